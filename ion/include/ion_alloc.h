@@ -1,0 +1,22 @@
+/* Memory owners: every region allocated with an owner is freed with it. */
+#ifndef ION_ALLOC_H
+#define ION_ALLOC_H
+
+#include "ion_types.h"
+#include "ion_string.h"
+
+ION_BEGIN_DECLS
+
+/* Sets the page size (at least 20) and the pool's page limit (-1: no limit);
+   only the first call has effect. */
+ION_API void ion_allocation_set_page_size(SIZE page_size, SIZE page_limit);
+ION_API void *ion_allocation_alloc_owner(SIZE size);
+ION_API void *ion_allocation_alloc_with_owner(hOWNER owner, SIZE size);
+ION_API void ion_free_owner(hOWNER owner);
+ION_API iERR ion_allocation_copy_string(hOWNER owner, ION_STRING *dst, ION_STRING *src);
+/* Frees every pooled page and unsets the page size; for the end of the process. */
+ION_API void ion_allocation_release_pool(void);
+
+ION_END_DECLS
+
+#endif

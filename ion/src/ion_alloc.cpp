@@ -1,0 +1,224 @@
+// Memory owners over blocks and a process-wide pool of standard pages.
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include "ion_alloc_internal.h"
+#include "ion_errors_internal.h"
+
+namespace {
+
+struct PageList {
+    SIZE page_size = -1;
+    SIZE page_count = 0;
+    SIZE page_limit = 0;
+    ION_ALLOCATION_CHAIN *head = nullptr;
+};
+
+// The pool and its settings are shared by every thread.
+std::mutex g_pool_mutex;
+PageList g_ion_alloc_page_list;
+
+void set_defaults_locked()
+{
+    if (g_ion_alloc_page_list.page_size == -1) {
+        g_ion_alloc_page_list.page_size = ION_ALLOC_DEFAULT_PAGE_SIZE;
+        g_ion_alloc_page_list.page_limit = ION_ALLOC_DEFAULT_PAGE_LIMIT;
+    }
+}
+
+void init_header(ION_ALLOCATION_CHAIN *block, size_t size)
+{
+    block->size = (intptr_t)size;
+    block->next = nullptr;
+    block->chain = nullptr;
+    block->position = (BYTE *)ION_ALLOC_BLOCK_TO_USER(block);
+    block->limit = (BYTE *)block + size;
+}
+
+// Pools a standard page while there is room, else frees it. Caller holds the lock.
+void release_block_locked(ION_ALLOCATION_CHAIN *block)
+{
+    PageList &pl = g_ion_alloc_page_list;
+    if (block->size <= pl.page_size &&
+        (pl.page_limit == -1 || pl.page_count < pl.page_limit)) {
+        block->next = pl.head;
+        pl.head = block;
+        pl.page_count++;
+    } else {
+        std::free(block);
+    }
+}
+
+// Rounds a request up to the alignment; -1 when negative or overflowing.
+int64_t round_request(SIZE size)
+{
+    if (size < 0) return -1;
+    int64_t n = (int64_t)ION_ALLOC_ROUND((size_t)size);
+    if (n > INT32_MAX - ION_ALLOC_HEADER_SIZE) return -1;
+    return n;
+}
+
+}  // namespace
+
+ION_ALLOC_POOL_STATE ion_allocation_pool_state(void)
+{
+    std::lock_guard<std::mutex> lock(g_pool_mutex);
+    return {g_ion_alloc_page_list.page_size, g_ion_alloc_page_list.page_count,
+            g_ion_alloc_page_list.page_limit};
+}
+
+void ion_allocation_set_page_size(SIZE page_size, SIZE page_limit)
+{
+    std::lock_guard<std::mutex> lock(g_pool_mutex);
+    if (g_ion_alloc_page_list.page_size != -1) return;
+    if (page_size < ION_ALLOC_MIN_PAGE_SIZE) page_size = ION_ALLOC_MIN_PAGE_SIZE;
+    g_ion_alloc_page_list.page_size = page_size;
+    g_ion_alloc_page_list.page_limit = page_limit;
+}
+
+ION_ALLOCATION_CHAIN *ion_allocation_get_page(void)
+{
+    ION_ALLOCATION_CHAIN *page;
+    size_t size;
+    {
+        std::lock_guard<std::mutex> lock(g_pool_mutex);
+        set_defaults_locked();
+        size = (size_t)g_ion_alloc_page_list.page_size;
+        page = g_ion_alloc_page_list.head;
+        if (page) {
+            g_ion_alloc_page_list.head = page->next;
+            g_ion_alloc_page_list.page_count--;
+        }
+    }
+    if (!page) {
+        page = (ION_ALLOCATION_CHAIN *)std::malloc(size);
+        if (!page) return nullptr;
+    }
+    init_header(page, size);
+    return page;
+}
+
+ION_ALLOCATION_CHAIN *ion_allocation_new_block(SIZE min_needed)
+{
+    if (min_needed < 0 || min_needed > INT32_MAX - ION_ALLOC_HEADER_SIZE) return nullptr;
+    size_t block_size = (size_t)min_needed + (size_t)ION_ALLOC_HEADER_SIZE;
+    SIZE page_size;
+    {
+        std::lock_guard<std::mutex> lock(g_pool_mutex);
+        set_defaults_locked();
+        page_size = g_ion_alloc_page_list.page_size;
+    }
+    if (block_size > (size_t)page_size) {
+        auto *block = (ION_ALLOCATION_CHAIN *)std::malloc(block_size);
+        if (!block) return nullptr;
+        init_header(block, block_size);
+        return block;
+    }
+    return ion_allocation_get_page();
+}
+
+void ion_allocation_return_page(ION_ALLOCATION_CHAIN *page)
+{
+    if (!page) return;
+    std::lock_guard<std::mutex> lock(g_pool_mutex);
+    release_block_locked(page);
+}
+
+void ion_allocation_free_block(ION_ALLOCATION_CHAIN *block)
+{
+    ion_allocation_return_page(block);
+}
+
+void *ion_allocation_alloc_from_block(ION_ALLOCATION_CHAIN *block, SIZE size)
+{
+    if (!block || size < 0 || block->limit - block->position < size) return nullptr;
+    BYTE *p = block->position;
+    block->position += size;
+    std::memset(p, 0, (size_t)size);
+    return p;
+}
+
+void *ion_allocation_alloc_owner(SIZE size)
+{
+    int64_t n = round_request(size);
+    if (n < 0) return nullptr;
+    ION_ALLOCATION_CHAIN *block = ion_allocation_new_block((SIZE)n);
+    if (!block) return nullptr;
+    return ion_allocation_alloc_from_block(block, (SIZE)n);
+}
+
+void *ion_allocation_alloc_with_owner(hOWNER owner, SIZE size)
+{
+    if (!owner) return nullptr;
+    int64_t n64 = round_request(size);
+    if (n64 < 0) return nullptr;
+    SIZE n = (SIZE)n64;
+    ION_ALLOCATION_CHAIN *first = ION_ALLOC_USER_TO_BLOCK(owner);
+    if (first->limit - first->position >= n) return ion_allocation_alloc_from_block(first, n);
+    ION_ALLOCATION_CHAIN *head = first->chain;
+    if (head && head->limit - head->position >= n) return ion_allocation_alloc_from_block(head, n);
+
+    ION_ALLOCATION_CHAIN *block = ion_allocation_new_block(n);
+    if (!block) return nullptr;
+    bool oversize = block->size > ion_allocation_pool_state().page_size;
+    if (oversize && head) {
+        // keep the partly used chain head first so it goes on serving small requests
+        block->next = head->next;
+        head->next = block;
+    } else {
+        block->next = head;
+        first->chain = block;
+    }
+    return ion_allocation_alloc_from_block(block, n);
+}
+
+void ion_free_owner(hOWNER owner)
+{
+    if (!owner) return;
+    ION_ALLOCATION_CHAIN *first = ION_ALLOC_USER_TO_BLOCK(owner);
+    std::lock_guard<std::mutex> lock(g_pool_mutex);
+    ION_ALLOCATION_CHAIN *block = first->chain;
+    while (block) {
+        ION_ALLOCATION_CHAIN *next = block->next;
+        release_block_locked(block);
+        block = next;
+    }
+    release_block_locked(first);
+}
+
+iERR ion_allocation_copy_string(hOWNER owner, ION_STRING *dst, ION_STRING *src)
+{
+    if (!owner || !dst || !src) return ion_fail(IERR_INVALID_ARG);
+    if (!src->value) {
+        dst->value = nullptr;
+        dst->length = 0;
+        return IERR_OK;
+    }
+    if (src->length < 0) return ion_fail(IERR_INVALID_ARG);
+    if (dst->value && dst->length >= src->length) {
+        std::memmove(dst->value, src->value, (size_t)src->length);
+    } else {
+        BYTE *buf = (BYTE *)ion_allocation_alloc_with_owner(owner, src->length);
+        if (!buf) return ion_fail(IERR_NO_MEMORY);
+        std::memcpy(buf, src->value, (size_t)src->length);
+        dst->value = buf;
+    }
+    dst->length = src->length;
+    return IERR_OK;
+}
+
+void ion_allocation_release_pool(void)
+{
+    std::lock_guard<std::mutex> lock(g_pool_mutex);
+    ION_ALLOCATION_CHAIN *page = g_ion_alloc_page_list.head;
+    while (page) {
+        ION_ALLOCATION_CHAIN *next = page->next;
+        std::free(page);
+        page = next;
+    }
+    g_ion_alloc_page_list.head = nullptr;
+    g_ion_alloc_page_list.page_count = 0;
+    g_ion_alloc_page_list.page_size = -1;
+}
