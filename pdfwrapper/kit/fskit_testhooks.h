@@ -1,0 +1,54 @@
+// Test hooks of the PDF kit: live-handle counters, injected failures and
+// MuPDF reference helpers. Not for production callers.
+#pragma once
+
+#include "fskit.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef enum FSKitHandleKind {
+  FSKIT_HANDLE_FILE = 0,
+  FSKIT_HANDLE_DOCUMENT,
+  FSKIT_HANDLE_PAGE,
+  FSKIT_HANDLE_PROGRESS,
+  FSKIT_HANDLE_BITMAP,
+  FSKIT_HANDLE_RENDERER,
+  FSKIT_HANDLE_RENDERCONTEXT,
+  FSKIT_HANDLE_PAGEOBJECTS,
+  FSKIT_HANDLE_TEXTPAGE,
+  FSKIT_HANDLE_IMAGEFILE,
+  FSKIT_HANDLE_BSTR,
+  FSKIT_HANDLE_KIND_COUNT
+} FSKitHandleKind;
+
+// Live handles of one kind, and of every kind together.
+FSKIT_API int64_t FSKitTest_LiveHandles(FSKitHandleKind kind);
+FSKIT_API int64_t FSKitTest_TotalLiveHandles(void);
+
+// The largest number of kit pages seen alive at once for one page index of
+// one document, since the start or the last reset.
+FSKIT_API int32_t FSKitTest_MaxLivePagesPerIndex(void);
+FSKIT_API void FSKitTest_ResetMaxLivePages(void);
+
+// How often a kit call was entered (by its name).
+FSKIT_API int64_t FSKitTest_CallCount(const char* name);
+
+// Makes the next call of NAME return CODE without doing anything.
+FSKIT_API void FSKitTest_FailNext(const char* name, FS_RESULT code);
+FSKIT_API void FSKitTest_ClearFailures(void);
+
+// Renders page INDEX of the PDF at PATH with MuPDF's fz_new_pixmap_from_page
+// (scale S, BGR, no alpha, white). Fills *width, *height; writes width*height*3
+// bytes into out when out is not null and capacity is large enough.
+FSKIT_API FS_RESULT FSKitTest_ReferenceRender(const char* path, int32_t index, float scale, uint8_t* out,
+                                              size_t capacity, int32_t* width, int32_t* height);
+
+// Saves the PDF at IN to OUT encrypted with AES-256 and the given passwords.
+FSKIT_API FS_RESULT FSKitTest_SaveEncrypted(const char* in, const char* out, const char* userPassword,
+                                            const char* ownerPassword);
+
+#ifdef __cplusplus
+}
+#endif

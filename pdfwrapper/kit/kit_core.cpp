@@ -1,0 +1,506 @@
+// Library set-up, per-thread contexts, test hooks, byte strings, files and
+// progress jobs of the PDF kit.
+#include "kit_internal.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <new>
+#include <unordered_map>
+#include <utility>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fskit {
+namespace {
+
+std::mutex g_fzLocks[FZ_LOCK_MAX];
+
+void lockFz(void*, int lock) { g_fzLocks[lock].lock(); }
+void unlockFz(void*, int lock) { g_fzLocks[lock].unlock(); }
+
+fz_locks_context g_locks = {nullptr, lockFz, unlockFz};
+
+void quietMessage(void*, const char*) {}
+
+struct LibraryState {
+  std::mutex mutex;
+  fz_context* base = nullptr;
+  std::atomic<uint64_t> generation{0};
+  std::atomic<bool> ready{false};
+  std::atomic<bool> pdfReady{false};
+};
+
+LibraryState& library() {
+  static LibraryState* state = new LibraryState;  // lives until the process ends
+  return *state;
+}
+
+struct ThreadContext {
+  fz_context* ctx = nullptr;
+  uint64_t generation = 0;
+  ~ThreadContext() {
+    if (ctx)
+      fz_drop_context(ctx);
+  }
+};
+
+thread_local ThreadContext t_context;
+
+// Test hooks.
+struct Hooks {
+  std::mutex mutex;
+  std::unordered_map<std::string, FS_RESULT> failures;
+  std::unordered_map<std::string, int64_t> calls;
+  std::atomic<bool> armed{false};
+  std::atomic<int64_t> live[FSKIT_HANDLE_KIND_COUNT] = {};
+  std::mutex pageMutex;
+  std::map<std::pair<const void*, int32_t>, int32_t> livePages;
+  int32_t maxLivePages = 0;
+};
+
+Hooks& hooks() {
+  static Hooks* h = new Hooks;
+  return *h;
+}
+
+}  // namespace
+
+fz_context* threadContext() {
+  LibraryState& lib = library();
+  if (!lib.ready.load(std::memory_order_acquire))
+    return nullptr;
+  uint64_t gen = lib.generation.load(std::memory_order_acquire);
+  if (t_context.ctx && t_context.generation == gen)
+    return t_context.ctx;
+  std::lock_guard<std::mutex> lock(lib.mutex);
+  if (!lib.base)
+    return nullptr;
+  if (t_context.ctx)
+    fz_drop_context(t_context.ctx);
+  t_context.ctx = fz_clone_context(lib.base);
+  t_context.generation = lib.generation.load();
+  if (t_context.ctx) {
+    fz_set_error_callback(t_context.ctx, quietMessage, nullptr);
+    fz_set_warning_callback(t_context.ctx, quietMessage, nullptr);
+  }
+  return t_context.ctx;
+}
+
+bool pdfModuleReady() { return library().pdfReady.load(std::memory_order_acquire); }
+
+bool enterCall(const char* name, FS_RESULT* injected) {
+  Hooks& h = hooks();
+  std::lock_guard<std::mutex> lock(h.mutex);
+  try {
+    ++h.calls[name];
+    if (h.armed.load(std::memory_order_relaxed)) {
+      auto it = h.failures.find(name);
+      if (it != h.failures.end()) {
+        *injected = it->second;
+        h.failures.erase(it);
+        h.armed.store(!h.failures.empty(), std::memory_order_relaxed);
+        return true;
+      }
+    }
+  } catch (...) {
+  }
+  return false;
+}
+
+void countHandle(FSKitHandleKind kind, int delta) {
+  hooks().live[kind].fetch_add(delta, std::memory_order_relaxed);
+}
+
+void trackPage(const void* document, int32_t index, int delta) {
+  Hooks& h = hooks();
+  std::lock_guard<std::mutex> lock(h.pageMutex);
+  try {
+    int32_t& n = h.livePages[{document, index}];
+    n += delta;
+    if (n > h.maxLivePages)
+      h.maxLivePages = n;
+    if (n == 0)
+      h.livePages.erase({document, index});
+  } catch (...) {
+  }
+}
+
+FS_RESULT caughtCode(fz_context* ctx, bool readFailed) {
+  if (fz_caught(ctx) == FZ_ERROR_MEMORY)
+    return FSCRT_ERR_OUTOFMEMORY;
+  if (readFailed)
+    return FSCRT_ERR_FILE;
+  return FSCRT_ERR_FORMAT;
+}
+
+void appendUtf8(std::string& out, int c) {
+  char buf[FZ_UTFMAX];
+  int n = fz_runetochar(buf, c);
+  out.append(buf, static_cast<size_t>(n));
+}
+
+FSCRT_RECTF toKitRect(fz_rect r, fz_matrix toPdf) {
+  fz_rect p = fz_transform_rect(r, toPdf);
+  return FSCRT_RECTF{p.x0, p.y1, p.x1, p.y0};
+}
+
+}  // namespace fskit
+
+using fskit::threadContext;
+
+// ---- Library -------------------------------------------------------------
+
+FS_RESULT FSCRT_Library_CreateDefaultMgr(void) {
+  FSKIT_ENTER("FSCRT_Library_CreateDefaultMgr");
+  auto& lib = fskit::library();
+  std::lock_guard<std::mutex> lock(lib.mutex);
+  if (lib.base)
+    return FSCRT_ERR_SUCCESS;
+  fz_context* base = fz_new_context(nullptr, &fskit::g_locks, FZ_STORE_DEFAULT);
+  if (!base)
+    return FSCRT_ERR_OUTOFMEMORY;
+  fz_set_error_callback(base, fskit::quietMessage, nullptr);
+  fz_set_warning_callback(base, fskit::quietMessage, nullptr);
+  lib.base = base;
+  lib.generation.fetch_add(1);
+  lib.ready.store(true, std::memory_order_release);
+  return FSCRT_ERR_SUCCESS;
+}
+
+FS_RESULT FSCRT_Library_DestroyDefaultMgr(void) {
+  FSKIT_ENTER("FSCRT_Library_DestroyDefaultMgr");
+  auto& lib = fskit::library();
+  std::lock_guard<std::mutex> lock(lib.mutex);
+  if (!lib.base)
+    return FSCRT_ERR_NOTINITIALIZED;
+  lib.ready.store(false, std::memory_order_release);
+  lib.pdfReady.store(false);
+  // Clones made from it keep the shared parts alive until they go.
+  fz_drop_context(lib.base);
+  lib.base = nullptr;
+  lib.generation.fetch_add(1);
+  return FSCRT_ERR_SUCCESS;
+}
+
+FS_RESULT FSCRT_PDFModule_Initialize(void) {
+  FSKIT_ENTER("FSCRT_PDFModule_Initialize");
+  if (!threadContext())
+    return FSCRT_ERR_NOTINITIALIZED;
+  fskit::library().pdfReady.store(true, std::memory_order_release);
+  return FSCRT_ERR_SUCCESS;
+}
+
+FS_RESULT FSCRT_PDFModule_Finalize(void) {
+  FSKIT_ENTER("FSCRT_PDFModule_Finalize");
+  fskit::library().pdfReady.store(false, std::memory_order_release);
+  return FSCRT_ERR_SUCCESS;
+}
+
+// ---- Byte strings and memory ---------------------------------------------
+
+FS_RESULT FSCRT_BStr_Init(FSCRT_BSTR* str) {
+  FSKIT_ENTER("FSCRT_BStr_Init");
+  if (!str)
+    return FSCRT_ERR_PARAM;
+  str->str = nullptr;
+  str->len = 0;
+  return FSCRT_ERR_SUCCESS;
+}
+
+FS_RESULT FSCRT_BStr_Set(FSCRT_BSTR* str, const char* bytes, uint32_t len) {
+  FSKIT_ENTER("FSCRT_BStr_Set");
+  if (!str || (!bytes && len))
+    return FSCRT_ERR_PARAM;
+  char* copy = static_cast<char*>(malloc(static_cast<size_t>(len) + 1));
+  if (!copy)
+    return FSCRT_ERR_OUTOFMEMORY;
+  if (len)
+    memcpy(copy, bytes, len);
+  copy[len] = 0;
+  if (str->str)
+    fskit::countHandle(FSKIT_HANDLE_BSTR, -1);
+  free(str->str);
+  str->str = copy;
+  str->len = len;
+  fskit::countHandle(FSKIT_HANDLE_BSTR, 1);
+  return FSCRT_ERR_SUCCESS;
+}
+
+FS_RESULT FSCRT_BStr_Clear(FSCRT_BSTR* str) {
+  FSKIT_ENTER("FSCRT_BStr_Clear");
+  if (!str)
+    return FSCRT_ERR_PARAM;
+  if (str->str)
+    fskit::countHandle(FSKIT_HANDLE_BSTR, -1);
+  free(str->str);
+  str->str = nullptr;
+  str->len = 0;
+  return FSCRT_ERR_SUCCESS;
+}
+
+FS_RESULT FSCRT_Memory_Alloc(size_t size, void** out) {
+  FSKIT_ENTER("FSCRT_Memory_Alloc");
+  if (!out)
+    return FSCRT_ERR_PARAM;
+  *out = malloc(size ? size : 1);
+  return *out ? FSCRT_ERR_SUCCESS : FSCRT_ERR_OUTOFMEMORY;
+}
+
+FS_RESULT FSPDF_ActionData_Clear(void* data) {
+  FSKIT_ENTER("FSPDF_ActionData_Clear");
+  free(data);
+  return FSCRT_ERR_SUCCESS;
+}
+
+// ---- Files ----------------------------------------------------------------
+
+namespace {
+
+struct HandlerStream {
+  FSKitFile* file;
+  uint64_t size;
+  unsigned char buffer[16384];
+};
+
+int handlerNext(fz_context* ctx, fz_stream* stm, size_t) {
+  auto* s = static_cast<HandlerStream*>(stm->state);
+  uint64_t pos = static_cast<uint64_t>(stm->pos);
+  if (pos >= s->size)
+    return EOF;
+  uint64_t left = s->size - pos;
+  uint32_t n = static_cast<uint32_t>(left < sizeof(s->buffer) ? left : sizeof(s->buffer));
+  FS_RESULT r = s->file->handler.ReadBlock(s->file->handler.clientData, static_cast<uint32_t>(pos), s->buffer, n);
+  if (r < 0) {
+    s->file->readFailed.store(true);
+    fz_throw(ctx, FZ_ERROR_GENERIC, "read failed");
+  }
+  stm->rp = s->buffer;
+  stm->wp = s->buffer + n;
+  stm->pos += n;
+  return *stm->rp++;
+}
+
+void handlerSeek(fz_context*, fz_stream* stm, int64_t offset, int whence) {
+  auto* s = static_cast<HandlerStream*>(stm->state);
+  int64_t target = whence == SEEK_END ? static_cast<int64_t>(s->size) + offset : offset;
+  if (target < 0)
+    target = 0;
+  if (static_cast<uint64_t>(target) > s->size)
+    target = static_cast<int64_t>(s->size);
+  stm->pos = target;
+  stm->rp = stm->wp = s->buffer;
+}
+
+void handlerDrop(fz_context* ctx, void* state) {
+  auto* s = static_cast<HandlerStream*>(state);
+  s->file->unref();
+  fz_free(ctx, s);
+}
+
+}  // namespace
+
+fz_stream* FSKitFile::openStream(fz_context* ctx) {
+  if (mode == Read)
+    return fz_open_file(ctx, path.c_str());
+  HandlerStream* s = fz_malloc_struct(ctx, HandlerStream);
+  s->file = this;
+  s->size = handler.GetSize ? handler.GetSize(handler.clientData) : 0;
+  ref();  // dropped with the stream (also when making the stream fails)
+  fz_stream* stm = fz_new_stream(ctx, s, handlerNext, handlerDrop);
+  stm->seek = handlerSeek;
+  return stm;
+}
+
+FS_RESULT FSKitFile::finish() {
+  if (mode != Write || finished)
+    return FSCRT_ERR_SUCCESS;
+  finished = true;
+  if (!committed) {
+    unlink(temp.c_str());
+    return FSCRT_ERR_SUCCESS;
+  }
+  struct stat st;
+  mode_t perm = 0644;
+  if (stat(path.c_str(), &st) == 0)
+    perm = st.st_mode & 07777;
+  chmod(temp.c_str(), perm);
+  if (rename(temp.c_str(), path.c_str()) != 0) {
+    unlink(temp.c_str());
+    return FSCRT_ERR_FILE;
+  }
+  return FSCRT_ERR_SUCCESS;
+}
+
+FSKitFile::~FSKitFile() {
+  finish();
+  if (mode == Handler && handler.Release)
+    handler.Release(handler.clientData);
+}
+
+FS_RESULT FSCRT_File_CreateFromFileName(const FSCRT_BSTR* fileName, uint32_t mode, FSCRT_FILE* file) {
+  FSKIT_ENTER("FSCRT_File_CreateFromFileName");
+  if (!file || !fileName || !fileName->str || fileName->len == 0)
+    return FSCRT_ERR_PARAM;
+  *file = nullptr;
+  if (mode != FSCRT_FILEMODE_READONLY && mode != FSCRT_FILEMODE_WRITE)
+    return FSCRT_ERR_PARAM;
+  try {
+    std::string path(fileName->str, fileName->len);
+    if (path.find('\0') != std::string::npos)
+      return FSCRT_ERR_PARAM;
+    auto* f = new FSKitFile;
+    f->path = path;
+    if (mode == FSCRT_FILEMODE_READONLY) {
+      FILE* probe = fopen(path.c_str(), "rb");
+      if (!probe) {
+        f->unref();
+        return FSCRT_ERR_FILE;
+      }
+      fclose(probe);
+      f->mode = FSKitFile::Read;
+    } else {
+      // Output goes to a file beside the target that replaces it only
+      // after a completed write.
+      f->mode = FSKitFile::Write;
+      std::string tmpl = path + ".XXXXXX";
+      std::vector<char> name(tmpl.begin(), tmpl.end());
+      name.push_back('\0');
+      int fd = mkstemp(name.data());
+      if (fd < 0) {
+        f->finished = true;
+        f->unref();
+        return FSCRT_ERR_FILE;
+      }
+      close(fd);
+      f->temp = name.data();
+    }
+    *file = f;
+    return FSCRT_ERR_SUCCESS;
+  } catch (const std::bad_alloc&) {
+    return FSCRT_ERR_OUTOFMEMORY;
+  }
+}
+
+FS_RESULT FSCRT_File_Create(const FSCRT_FILEHANDLER* handler, FSCRT_FILE* file) {
+  FSKIT_ENTER("FSCRT_File_Create");
+  if (!file || !handler || !handler->GetSize || !handler->ReadBlock)
+    return FSCRT_ERR_PARAM;
+  auto* f = new (std::nothrow) FSKitFile;
+  if (!f)
+    return FSCRT_ERR_OUTOFMEMORY;
+  f->mode = FSKitFile::Handler;
+  f->handler = *handler;
+  *file = f;
+  return FSCRT_ERR_SUCCESS;
+}
+
+FS_RESULT FSCRT_File_Release(FSCRT_FILE file) {
+  FSKIT_ENTER("FSCRT_File_Release");
+  if (!file)
+    return FSCRT_ERR_PARAM;
+  FS_RESULT r = file->finish();
+  file->unref();
+  return r;
+}
+
+// ---- Progress ------------------------------------------------------------
+
+FSKitProgress::~FSKitProgress() {
+  if (page)
+    page->unref();
+  if (renderer)
+    renderer->unref();
+  if (document)
+    document->unref();
+  if (file)
+    file->unref();
+}
+
+FS_RESULT FSCRT_Progress_Continue(FSCRT_PROGRESS progress, FSCRT_PAUSE) {
+  FSKIT_ENTER("FSCRT_Progress_Continue");
+  if (!progress)
+    return FSCRT_ERR_PARAM;
+  if (progress->done)
+    return progress->result < 0 ? progress->result : FSCRT_PROGRESS_FINISHED;
+  fz_context* ctx = threadContext();
+  if (!ctx)
+    return FSCRT_ERR_NOTINITIALIZED;
+  FS_RESULT r = FSCRT_ERR_PARAM;
+  switch (progress->job) {
+    case FSKitProgress::Parse:
+      r = fskit::runParse(ctx, progress);
+      break;
+    case FSKitProgress::Render:
+      r = fskit::runRender(ctx, progress);
+      break;
+    case FSKitProgress::Save:
+      r = fskit::runSave(ctx, progress);
+      break;
+  }
+  progress->done = true;
+  progress->result = r;
+  return r < 0 ? r : FSCRT_PROGRESS_FINISHED;
+}
+
+FS_RESULT FSCRT_Progress_Release(FSCRT_PROGRESS progress) {
+  FSKIT_ENTER("FSCRT_Progress_Release");
+  if (!progress)
+    return FSCRT_ERR_PARAM;
+  progress->unref();
+  return FSCRT_ERR_SUCCESS;
+}
+
+// ---- Test hooks ------------------------------------------------------------
+
+int64_t FSKitTest_LiveHandles(FSKitHandleKind kind) {
+  if (kind < 0 || kind >= FSKIT_HANDLE_KIND_COUNT)
+    return -1;
+  return fskit::hooks().live[kind].load();
+}
+
+int64_t FSKitTest_TotalLiveHandles(void) {
+  int64_t n = 0;
+  for (int k = 0; k < FSKIT_HANDLE_KIND_COUNT; ++k)
+    n += fskit::hooks().live[k].load();
+  return n;
+}
+
+int32_t FSKitTest_MaxLivePagesPerIndex(void) {
+  auto& h = fskit::hooks();
+  std::lock_guard<std::mutex> lock(h.pageMutex);
+  return h.maxLivePages;
+}
+
+void FSKitTest_ResetMaxLivePages(void) {
+  auto& h = fskit::hooks();
+  std::lock_guard<std::mutex> lock(h.pageMutex);
+  h.maxLivePages = 0;
+  for (auto& e : h.livePages)
+    if (e.second > h.maxLivePages)
+      h.maxLivePages = e.second;
+}
+
+int64_t FSKitTest_CallCount(const char* name) {
+  auto& h = fskit::hooks();
+  std::lock_guard<std::mutex> lock(h.mutex);
+  auto it = h.calls.find(name ? name : "");
+  return it == h.calls.end() ? 0 : it->second;
+}
+
+void FSKitTest_FailNext(const char* name, FS_RESULT code) {
+  auto& h = fskit::hooks();
+  std::lock_guard<std::mutex> lock(h.mutex);
+  h.failures[name ? name : ""] = code;
+  h.armed.store(true);
+}
+
+void FSKitTest_ClearFailures(void) {
+  auto& h = fskit::hooks();
+  std::lock_guard<std::mutex> lock(h.mutex);
+  h.failures.clear();
+  h.armed.store(false);
+}

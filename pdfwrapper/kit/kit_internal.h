@@ -1,0 +1,204 @@
+// Internal structures of the PDF kit. Every handle is a reference-counted
+// object; MuPDF calls on one document run under that document's mutex.
+#pragma once
+
+#include "fskit.h"
+#include "fskit_testhooks.h"
+
+extern "C" {
+#include <mupdf/fitz.h>
+#include <mupdf/pdf.h>
+}
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace fskit {
+
+// The calling thread's MuPDF context (cloned from the base context), or null
+// when the library is not set up.
+fz_context* threadContext();
+bool pdfModuleReady();
+
+// Counts the call; returns true (and the code) when a failure was injected.
+bool enterCall(const char* name, FS_RESULT* injected);
+
+#define FSKIT_ENTER(name)                       \
+  do {                                          \
+    FS_RESULT fskitInjected_ = 0;               \
+    if (fskit::enterCall(name, &fskitInjected_)) \
+      return fskitInjected_;                    \
+  } while (0)
+
+void countHandle(FSKitHandleKind kind, int delta);
+void trackPage(const void* document, int32_t index, int delta);
+
+// Maps the error caught in the current fz_catch to a kit code.
+FS_RESULT caughtCode(fz_context* ctx, bool readFailed = false);
+
+struct Object {
+  explicit Object(FSKitHandleKind k) : kind(k) { countHandle(kind, 1); }
+  virtual ~Object() { countHandle(kind, -1); }
+  Object(const Object&) = delete;
+  Object& operator=(const Object&) = delete;
+  void ref() { refs.fetch_add(1, std::memory_order_relaxed); }
+  void unref() {
+    if (refs.fetch_sub(1, std::memory_order_acq_rel) == 1)
+      delete this;
+  }
+  std::atomic<int> refs{1};
+  FSKitHandleKind kind;
+};
+
+}  // namespace fskit
+
+struct FSKitFile : fskit::Object {
+  FSKitFile() : Object(FSKIT_HANDLE_FILE) {}
+  ~FSKitFile() override;
+  enum Mode { Read, Handler, Write } mode = Read;
+  std::string path;            // Read: the file; Write: the target
+  FSCRT_FILEHANDLER handler{};  // Handler
+  std::atomic<bool> readFailed{false};
+  std::string temp;            // Write: file beside the target
+  bool committed = false;      // Write: a writer completed its output
+  bool finished = false;       // Write: committed or discarded
+  FS_RESULT finish();
+  fz_stream* openStream(fz_context* ctx);  // may throw (fz)
+};
+
+struct FSKitDocument : fskit::Object {
+  FSKitDocument() : Object(FSKIT_HANDLE_DOCUMENT) {}
+  ~FSKitDocument() override;
+  std::recursive_mutex mutex;
+  pdf_document* doc = nullptr;
+  FSKitFile* file = nullptr;
+  int32_t pageCount = 0;
+  bool closed = false;
+};
+
+struct FSKitPageObjects;
+
+struct FSKitPage : fskit::Object {
+  FSKitPage() : Object(FSKIT_HANDLE_PAGE) {}
+  ~FSKitPage() override;
+  FSKitDocument* document = nullptr;
+  int32_t index = 0;
+  fz_page* page = nullptr;
+  fz_rect bounds{};        // page space (y down, rotated)
+  fz_matrix toPage{};      // PDF space to page space
+  fz_matrix toPdf{};       // page space to PDF space
+  std::mutex listMutex;    // guards list
+  fz_display_list* list = nullptr;
+  std::mutex objectsMutex;  // guards objects
+  FSKitPageObjects* objects = nullptr;
+  bool cleared = false;
+  // Returns a kept display list (the caller drops it) or null with *code set.
+  fz_display_list* keepList(fz_context* ctx, FS_RESULT* code);
+};
+
+struct FSKitBitmap : fskit::Object {
+  FSKitBitmap() : Object(FSKIT_HANDLE_BITMAP) {}
+  ~FSKitBitmap() override {
+    if (owned)
+      free(data);
+  }
+  int32_t width = 0, height = 0, stride = 0, format = FSCRT_BITMAPFORMAT_BGRA;
+  uint8_t* data = nullptr;
+  bool owned = false;
+  int32_t imageType = FSCRT_IMAGETYPE_UNKNOWN;
+};
+
+struct FSKitRenderer : fskit::Object {
+  FSKitRenderer() : Object(FSKIT_HANDLE_RENDERER) {}
+  ~FSKitRenderer() override {
+    if (bitmap)
+      bitmap->unref();
+  }
+  FSKitBitmap* bitmap = nullptr;
+};
+
+struct FSKitRenderContext : fskit::Object {
+  FSKitRenderContext() : Object(FSKIT_HANDLE_RENDERCONTEXT) {}
+  FSCRT_MATRIX matrix{1, 0, 0, 1, 0, 0};
+};
+
+struct FSKitProgress : fskit::Object {
+  FSKitProgress() : Object(FSKIT_HANDLE_PROGRESS) {}
+  ~FSKitProgress() override;
+  enum Job { Parse, Render, Save } job = Parse;
+  bool done = false;
+  FS_RESULT result = 0;
+  FSKitPage* page = nullptr;
+  FSKitRenderer* renderer = nullptr;
+  FSCRT_MATRIX matrix{};
+  FSKitDocument* document = nullptr;
+  FSKitFile* file = nullptr;
+  uint32_t flags = 0;
+};
+
+struct FSKitPageObject {
+  FSKitPageObjects* owner = nullptr;
+  int32_t kind = 0;
+  FSCRT_RECTF rect{};
+  std::string text;
+  FSPDF_TEXTSTATE state{};
+  fz_image* image = nullptr;
+};
+
+struct FSKitPageObjects : fskit::Object {
+  FSKitPageObjects() : Object(FSKIT_HANDLE_PAGEOBJECTS) {}
+  ~FSKitPageObjects() override;
+  FSKitPage* page = nullptr;  // not owned: the page owns this
+  std::vector<FSKitPageObject*> all;
+  std::vector<FSKitPageObject*> byKind[6];
+};
+
+struct FSKitTextChar {
+  int32_t c = 0;
+  int32_t flag = FSPDF_CHAR_NORMAL;
+  float size = 0, originX = 0, originY = 0;
+  FSCRT_RECTF box{};
+};
+
+struct FSKitTextPage : fskit::Object {
+  FSKitTextPage() : Object(FSKIT_HANDLE_TEXTPAGE) {}
+  ~FSKitTextPage() override {
+    if (page)
+      page->unref();
+  }
+  FSKitPage* page = nullptr;
+  std::vector<FSKitTextChar> chars;
+};
+
+struct FSKitImageFile : fskit::Object {
+  FSKitImageFile() : Object(FSKIT_HANDLE_IMAGEFILE) {}
+  ~FSKitImageFile() override {
+    if (file)
+      file->unref();
+  }
+  FSKitFile* file = nullptr;
+  int32_t type = 0;
+  int32_t frames = 0;
+  int32_t added = 0;
+  bool failed = false;
+};
+
+namespace fskit {
+
+// Jobs run by FSCRT_Progress_Continue.
+FS_RESULT runParse(fz_context* ctx, FSKitProgress* p);
+FS_RESULT runRender(fz_context* ctx, FSKitProgress* p);
+FS_RESULT runSave(fz_context* ctx, FSKitProgress* p);
+
+// Rectangle in page space to a kit rectangle in PDF space.
+FSCRT_RECTF toKitRect(fz_rect pageRect, fz_matrix toPdf);
+
+// Writes a bitmap as an image file of the given type; false on failure.
+bool writeBitmapFile(fz_context* ctx, const FSKitBitmap* bitmap, int32_t type, const char* path);
+
+// UTF-8 of one code point appended to out.
+void appendUtf8(std::string& out, int c);
+
+}  // namespace fskit

@@ -1,0 +1,67 @@
+// MuPDF reference helpers for tests and benchmarks.
+#include "kit_internal.h"
+
+#include <cstring>
+
+using fskit::threadContext;
+
+FS_RESULT FSKitTest_ReferenceRender(const char* path, int32_t index, float scale, uint8_t* out, size_t capacity,
+                                    int32_t* width, int32_t* height) {
+  fz_context* ctx = threadContext();
+  if (!ctx)
+    return FSCRT_ERR_NOTINITIALIZED;
+  if (!path || !width || !height)
+    return FSCRT_ERR_PARAM;
+  pdf_document* doc = nullptr;
+  fz_page* page = nullptr;
+  fz_pixmap* pix = nullptr;
+  FS_RESULT code = FSCRT_ERR_SUCCESS;
+  fz_var(doc);
+  fz_var(page);
+  fz_var(pix);
+  fz_var(code);
+  fz_try(ctx) {
+    doc = pdf_open_document(ctx, path);
+    page = fz_load_page(ctx, &doc->super, index);
+    pix = fz_new_pixmap_from_page(ctx, page, fz_scale(scale, scale), fz_device_bgr(ctx), 0);
+    *width = pix->w;
+    *height = pix->h;
+    size_t row = static_cast<size_t>(pix->w) * 3;
+    if (out && capacity >= row * static_cast<size_t>(pix->h))
+      for (int y = 0; y < pix->h; ++y)
+        memcpy(out + row * static_cast<size_t>(y), pix->samples + static_cast<size_t>(y) * pix->stride, row);
+  }
+  fz_always(ctx) {
+    fz_drop_pixmap(ctx, pix);
+    fz_drop_page(ctx, page);
+    pdf_drop_document(ctx, doc);
+  }
+  fz_catch(ctx) code = fskit::caughtCode(ctx);
+  return code;
+}
+
+FS_RESULT FSKitTest_SaveEncrypted(const char* in, const char* out, const char* userPassword,
+                                  const char* ownerPassword) {
+  fz_context* ctx = threadContext();
+  if (!ctx)
+    return FSCRT_ERR_NOTINITIALIZED;
+  if (!in || !out || !userPassword || !ownerPassword || strlen(userPassword) >= 128 ||
+      strlen(ownerPassword) >= 128)
+    return FSCRT_ERR_PARAM;
+  pdf_document* doc = nullptr;
+  FS_RESULT code = FSCRT_ERR_SUCCESS;
+  fz_var(doc);
+  fz_var(code);
+  fz_try(ctx) {
+    doc = pdf_open_document(ctx, in);
+    pdf_write_options opts = pdf_default_write_options;
+    opts.do_encrypt = PDF_ENCRYPT_AES_256;
+    opts.permissions = ~0;
+    strcpy(opts.upwd_utf8, userPassword);
+    strcpy(opts.opwd_utf8, ownerPassword);
+    pdf_save_document(ctx, doc, out, &opts);
+  }
+  fz_always(ctx) pdf_drop_document(ctx, doc);
+  fz_catch(ctx) code = fskit::caughtCode(ctx);
+  return code;
+}

@@ -1,0 +1,76 @@
+#include "TestSupport.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace pdftest {
+
+TempDir::TempDir() {
+  std::string tmpl = (std::filesystem::temp_directory_path() / "pdfwrapper-XXXXXX").string();
+  std::vector<char> name(tmpl.begin(), tmpl.end());
+  name.push_back('\0');
+  if (!mkdtemp(name.data()))
+    throw std::runtime_error("mkdtemp failed");
+  path_ = name.data();
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  std::filesystem::remove_all(path_, ec);
+}
+
+std::string TempDir::write(const std::string& name, const std::string& bytes) const {
+  std::string p = file(name);
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out)
+    throw std::runtime_error("cannot write " + p);
+  return p;
+}
+
+std::vector<std::string> TempDir::list() const {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(path_))
+    names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+bool exists(const std::string& path) { return std::filesystem::exists(path); }
+
+MemoryStream::~MemoryStream() {
+  if (destroyed_)
+    destroyed_->store(true);
+}
+
+bool MemoryStream::seek(int64_t offset) {
+  if (offset < 0 || offset > static_cast<int64_t>(bytes_.size()))
+    return false;
+  pos_ = offset;
+  return true;
+}
+
+uint32_t MemoryStream::read(void* buffer, uint32_t count) {
+  ++reads;
+  size_t left = bytes_.size() - static_cast<size_t>(pos_);
+  size_t n = std::min<size_t>(count, left);
+  if (shortReads && n > 0)
+    --n;
+  std::memcpy(buffer, bytes_.data() + pos_, n);
+  pos_ += static_cast<int64_t>(n);
+  return static_cast<uint32_t>(n);
+}
+
+}  // namespace pdftest
