@@ -1,0 +1,236 @@
+// Opening documents from paths and streams, page counts and saving.
+#include <gtest/gtest.h>
+
+#include "PdfWriter.h"
+#include "TestSupport.h"
+#include "fskit_testhooks.h"
+#include "pdfwrapper/PDFDocument.h"
+#include "pdfwrapper/PDFPage.h"
+
+using namespace FSPDFWrapper;
+using namespace pdftest;
+
+namespace {
+
+std::string twoPages() {
+  DocSpec d;
+  PageSpec a;
+  a.mediaBox = {0, 0, 595.3f, 841.9f};
+  a.content = "1 0 0 rg 10 10 100 100 re f";
+  PageSpec b;
+  b.mediaBox = {0, 0, 300, 400};
+  d.pages = {a, b};
+  return makePdf(d);
+}
+
+std::string encrypted(const TempDir& dir, const char* user, const char* owner) {
+  initializeLibrary();
+  std::string plain = dir.write("plain.pdf", twoPages());
+  std::string out = dir.file("locked.pdf");
+  EXPECT_EQ(FSKitTest_SaveEncrypted(plain.c_str(), out.c_str(), user, owner), 0);
+  return out;
+}
+
+}  // namespace
+
+TEST(PdfDocumentOpen, MissingPathOrDirectoryIsFileError) {
+  TempDir dir;
+  std::string regular = dir.write("regular.txt", "x");
+  for (const std::string& path : {dir.file("missing.pdf"), dir.path(), regular + "/under-a-file.pdf"}) {
+    std::shared_ptr<IPDFDocument> doc = createPDFDocument(path);
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(doc->getStatus(), PDF_FILE_ERROR) << path;
+    EXPECT_EQ(doc->countPages(), 0);
+    std::shared_ptr<IPDFPage> page;
+    EXPECT_EQ(doc->getPage(0, page), PDF_FILE_ERROR);
+    EXPECT_FALSE(page);
+    int32_t count = 7;
+    EXPECT_EQ(doc->getPageCount(count), PDF_FILE_ERROR);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(doc->save(dir.file("out.pdf")), PDF_FILE_ERROR);
+    EXPECT_THROW(doc->getPage(0), FoxitWrapperException);
+  }
+  // The kit was never started for these.
+  EXPECT_EQ(FSKitTest_CallCount("FSCRT_Library_CreateDefaultMgr"), 0);
+}
+
+TEST(PdfDocumentOpen, NotAPdfIsFormatError) {
+  TempDir dir;
+  struct Case {
+    const char* name;
+    std::string bytes;
+  } cases[] = {{"text.pdf", "This is plain text, not a PDF at all.\nSecond line.\n"}, {"empty.pdf", ""}};
+  for (const Case& c : cases) {
+    std::shared_ptr<IPDFDocument> doc;
+    EXPECT_EQ(createPDFDocument(dir.write(c.name, c.bytes), doc), PDF_FORMAT_ERROR) << c.name;
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(doc->countPages(), 0);
+  }
+}
+
+TEST(PdfDocumentOpen, UserPasswordIsPasswordError) {
+  TempDir dir;
+  std::string path = encrypted(dir, "secret", "owner");
+  std::shared_ptr<IPDFDocument> doc;
+  EXPECT_EQ(createPDFDocument(path, doc), PDF_PASSWORD_ERROR);
+  EXPECT_EQ(doc->countPages(), 0);
+}
+
+TEST(PdfDocumentOpen, OwnerPasswordOnlyOpensWithPages) {
+  TempDir dir;
+  std::string path = encrypted(dir, "", "owner");
+  std::shared_ptr<IPDFDocument> doc;
+  ASSERT_EQ(createPDFDocument(path, doc), PDF_SUCCESS);
+  EXPECT_EQ(doc->countPages(), 2);
+  float w = 0, h = 0;
+  doc->getPage(1)->getSize(w, h);
+  EXPECT_FLOAT_EQ(w, 300);
+  EXPECT_FLOAT_EQ(h, 400);
+}
+
+TEST(PdfDocumentOpen, DamagedFilesOpenWithSurvivingPages) {
+  TempDir dir;
+  std::string good = twoPages();
+  DocSpec three;
+  three.pages.resize(3);
+  three.pages[2].content = "0 0 1 rg 0 0 10 10 re f";
+  std::string threePages = makePdf(three);
+  // Cut where the third page's object starts: the xref, trailer and that
+  // page are gone.
+  size_t third = threePages.find("/Contents", threePages.find("/Contents", threePages.find("/Contents") + 1) + 1);
+  size_t objStart = threePages.rfind(" 0 obj", third);
+  objStart = threePages.rfind('\n', objStart) + 1;
+  struct Case {
+    const char* name;
+    std::string bytes;
+    int32_t pages;
+  } cases[] = {{"badxref.pdf", withBadStartxref(good), 2},
+               {"shifted.pdf", withShiftedOffsets(good), 2},
+               {"cut.pdf", threePages.substr(0, objStart), 2}};
+  for (const Case& c : cases) {
+    std::shared_ptr<IPDFDocument> doc;
+    ASSERT_EQ(createPDFDocument(dir.write(c.name, c.bytes), doc), PDF_SUCCESS) << c.name;
+    EXPECT_EQ(doc->countPages(), c.pages) << c.name;
+    for (int32_t i = 0; i < c.pages; ++i) {
+      std::shared_ptr<IPDFPage> page;
+      EXPECT_EQ(doc->getPage(static_cast<uint32_t>(i), page), PDF_SUCCESS) << c.name << " page " << i;
+    }
+  }
+}
+
+TEST(PdfDocumentOpen, PageCountComesFromRealPages) {
+  TempDir dir;
+  struct Case {
+    const char* name;
+    int pages;
+    std::optional<int> count;
+    bool cycle;
+    int32_t expected;
+  } cases[] = {{"over.pdf", 2, 5, false, 2},
+               {"negative.pdf", 1, -3, false, 1},
+               {"under.pdf", 3, 1, false, 3},
+               {"cycle.pdf", 2, std::nullopt, true, 2},
+               {"none.pdf", 0, std::nullopt, false, 0}};
+  for (const Case& c : cases) {
+    DocSpec d;
+    d.pages.resize(static_cast<size_t>(c.pages));
+    for (int i = 0; i < c.pages; ++i)
+      d.pages[static_cast<size_t>(i)].mediaBox = {0, 0, 100.0f + static_cast<float>(i), 200};
+    d.countOverride = c.count;
+    d.kidsCycle = c.cycle;
+    std::shared_ptr<IPDFDocument> doc;
+    ASSERT_EQ(createPDFDocument(dir.write(c.name, makePdf(d)), doc), PDF_SUCCESS) << c.name;
+    int32_t count = -1;
+    EXPECT_EQ(doc->getPageCount(count), PDF_SUCCESS);
+    EXPECT_EQ(count, c.expected) << c.name;
+    for (int32_t i = 0; i < c.expected; ++i) {
+      float w = 0, h = 0;
+      doc->getPage(static_cast<uint32_t>(i))->getSize(w, h);
+      EXPECT_FLOAT_EQ(w, 100.0f + static_cast<float>(i)) << c.name << " page " << i;
+    }
+    std::shared_ptr<IPDFPage> page;
+    EXPECT_EQ(doc->getPage(static_cast<uint32_t>(c.expected), page), PDF_INVALID_ARGUMENT) << c.name;
+    EXPECT_EQ(doc->getPage(static_cast<uint32_t>(-1), page), PDF_INVALID_ARGUMENT);
+  }
+}
+
+TEST(PdfDocumentStream, SameCountAndSizesAsPath) {
+  TempDir dir;
+  std::string bytes = twoPages();
+  auto fromPath = createPDFDocument(dir.write("doc.pdf", bytes));
+  auto stream = std::make_shared<MemoryStream>(bytes);
+  std::shared_ptr<IPDFDocument> fromStream;
+  ASSERT_EQ(createPDFDocument(stream, fromStream), PDF_SUCCESS);
+  ASSERT_EQ(fromStream->countPages(), fromPath->countPages());
+  for (uint32_t i = 0; i < 2; ++i) {
+    float w1, h1, w2, h2;
+    fromPath->getPage(i)->getSize(w1, h1);
+    fromStream->getPage(i)->getSize(w2, h2);
+    EXPECT_EQ(w1, w2);
+    EXPECT_EQ(h1, h2);
+  }
+  EXPECT_GT(stream->reads.load(), 0);
+}
+
+TEST(PdfDocumentStream, ShortReadIsFileError) {
+  auto stream = std::make_shared<MemoryStream>(twoPages());
+  stream->shortReads = true;
+  std::shared_ptr<IPDFDocument> doc;
+  EXPECT_EQ(createPDFDocument(stream, doc), PDF_FILE_ERROR);
+  EXPECT_EQ(doc->countPages(), 0);
+}
+
+TEST(PdfDocumentStream, StreamLivesAsLongAsTheDocument) {
+  auto destroyed = std::make_shared<std::atomic<bool>>(false);
+  std::shared_ptr<IPDFDocument> doc;
+  {
+    auto stream = std::make_shared<MemoryStream>(twoPages(), destroyed);
+    ASSERT_EQ(createPDFDocument(stream, doc), PDF_SUCCESS);
+  }
+  EXPECT_FALSE(destroyed->load());
+  {
+    auto page = doc->getPage(1);
+    PDFError status;
+    page->parse(status);
+    EXPECT_EQ(status, PDF_SUCCESS);
+  }
+  EXPECT_FALSE(destroyed->load());
+  doc.reset();
+  EXPECT_TRUE(destroyed->load());
+  EXPECT_EQ(FSKitTest_TotalLiveHandles(), 0);
+}
+
+TEST(PdfDocumentStream, OversizedOrMissingStreamIsRefused) {
+  auto huge = std::make_shared<MemoryStream>(twoPages());
+  huge->fakeSize = (int64_t{1} << 32) + 10;
+  std::shared_ptr<IPDFDocument> doc;
+  EXPECT_EQ(createPDFDocument(huge, doc), PDF_FILE_ERROR);
+  EXPECT_EQ(huge->reads.load(), 0);
+  EXPECT_EQ(createPDFDocument(std::shared_ptr<SimpleInputStream>(), doc), PDF_FILE_ERROR);
+}
+
+TEST(PdfDocumentSave, SavedCopyReopens) {
+  TempDir dir;
+  auto doc = createPDFDocument(dir.write("in.pdf", twoPages()));
+  ASSERT_EQ(doc->save(dir.file("out.pdf")), PDF_SUCCESS);
+  auto copy = createPDFDocument(dir.file("out.pdf"));
+  EXPECT_EQ(copy->getStatus(), PDF_SUCCESS);
+  EXPECT_EQ(copy->countPages(), 2);
+  // Saving over the file the document was read from works too.
+  ASSERT_EQ(doc->save(dir.file("in.pdf")), PDF_SUCCESS);
+  EXPECT_EQ(createPDFDocument(dir.file("in.pdf"))->countPages(), 2);
+  EXPECT_EQ(dir.list(), (std::vector<std::string>{"in.pdf", "out.pdf"}));
+}
+
+TEST(PdfDocumentSave, FailedSaveLeavesTargetUntouched) {
+  TempDir dir;
+  auto doc = createPDFDocument(dir.write("in.pdf", twoPages()));
+  std::string target = dir.write("target.pdf", "previous content");
+  FSKitTest_FailNext("FSCRT_Progress_Continue", -8);
+  EXPECT_EQ(doc->save(target), PDF_FILE_ERROR);
+  EXPECT_EQ(readFile(target), "previous content");
+  EXPECT_EQ(dir.list(), (std::vector<std::string>{"in.pdf", "target.pdf"}));
+  EXPECT_EQ(doc->save(dir.file("no-such-folder/out.pdf")), PDF_FILE_ERROR);
+  EXPECT_EQ(FSKitTest_LiveHandles(FSKIT_HANDLE_PROGRESS), 0);
+  EXPECT_EQ(FSKitTest_LiveHandles(FSKIT_HANDLE_FILE), 1);  // the document's own
+}
