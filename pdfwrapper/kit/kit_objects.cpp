@@ -5,6 +5,7 @@
 #include "kit_internal.h"
 
 #include <cmath>
+#include <cstring>
 #include <new>
 
 using fskit::threadContext;
@@ -15,7 +16,9 @@ struct Recorder {
   FSKitPageObjects* out = nullptr;
   fz_matrix toPdf{};
   std::vector<fz_rect> clips;
-  const void* lastShape = nullptr;  // the text or path of the last object
+  const void* lastShape = nullptr;  // the text of the last object
+  bool lastWasFill = false;         // the last object was a filled path ...
+  fz_rect lastFill{};               // ... with this outline
   int hidden = 0;                   // inside a soft mask or a tile
   bool failed = false;
 };
@@ -46,6 +49,7 @@ FSKitPageObject* add(Recorder* r, int32_t kind, fz_rect bounds, const void* shap
     }
     r->out->byKind[kind].push_back(o);
     r->lastShape = shape;
+    r->lastWasFill = false;
     return o;
   } catch (...) {
     r->failed = true;
@@ -110,17 +114,27 @@ void checkFailed(fz_context* ctx, fz_device* dev) {
 void recFillPath(fz_context* ctx, fz_device* dev, const fz_path* path, int, fz_matrix ctm, fz_colorspace*,
                  const float*, float, fz_color_params) {
   fz_rect b = fz_bound_path(ctx, path, nullptr, ctm);
-  if (!rec(dev)->hidden)
-    add(rec(dev), FSPDF_PAGEOBJECT_PATH, b, path);
+  Recorder* r = rec(dev);
+  if (!r->hidden && add(r, FSPDF_PAGEOBJECT_PATH, b, path)) {
+    r->lastWasFill = true;
+    r->lastFill = b;
+  }
   checkFailed(ctx, dev);
 }
 
 void recStrokePath(fz_context* ctx, fz_device* dev, const fz_path* path, const fz_stroke_state* stroke,
                    fz_matrix ctm, fz_colorspace*, const float*, float, fz_color_params) {
   Recorder* r = rec(dev);
-  if (r->hidden || r->lastShape == path)  // fill and stroke of one path
+  if (r->hidden)
     return;
-  fz_rect b = fz_bound_path(ctx, path, stroke, ctm);
+  fz_rect outline = fz_bound_path(ctx, path, nullptr, ctm);
+  if (r->lastWasFill && memcmp(&outline, &r->lastFill, sizeof(outline)) == 0) {
+    r->lastWasFill = false;  // fill and stroke of one path: one object
+    return;
+  }
+  // The outline widened by half the line width.
+  float half = (stroke ? stroke->linewidth : 1.0f) * 0.5f * fz_matrix_expansion(ctm);
+  fz_rect b = fz_expand_rect(outline, half);
   add(r, FSPDF_PAGEOBJECT_PATH, b, path);
   checkFailed(ctx, dev);
 }

@@ -1,0 +1,267 @@
+// Page objects: counts, order, kinds, bounds, text, text state and images.
+#include <gtest/gtest.h>
+
+#include "PdfWriter.h"
+#include "TestSupport.h"
+#include "fskit_testhooks.h"
+#include "pdfwrapper/PDFDocument.h"
+#include "pdfwrapper/PDFPage.h"
+#include "pdfwrapper/PDFPageObjects.h"
+
+using namespace FSPDFWrapper;
+using namespace pdftest;
+
+namespace {
+
+const char* kMixedContent =
+    "BT /F1 24 Tf 72 700 Td (A) Tj ET\n"
+    "BT /F1 24 Tf 72 650 Td (B) Tj ET\n"
+    "BT /F1 24 Tf 72 600 Td (C) Tj ET\n"
+    "0 1 0 rg 100 100 200 50 re f\n"
+    "q 20 0 0 20 300 500 cm /Im1 Do Q\n"
+    "q 350 200 100 60 re W n /Sh1 sh Q\n";
+
+std::shared_ptr<IPDFPage> pageOf(const TempDir& dir, const std::string& content, bool image = false,
+                                 bool shading = false, bool form = false,
+                                 std::shared_ptr<IPDFDocument>* keep = nullptr) {
+  DocSpec d;
+  PageSpec p;
+  p.content = content;
+  p.withImage = image;
+  p.withShading = shading;
+  p.withForm = form;
+  d.pages.push_back(p);
+  auto doc = createPDFDocument(dir.write("objects.pdf", makePdf(d)));
+  EXPECT_EQ(doc->getStatus(), PDF_SUCCESS);
+  if (keep)
+    *keep = doc;
+  return doc->getPage(0);
+}
+
+struct Bounds {
+  float l, t, r, b;
+};
+
+Bounds boundsOf(const std::shared_ptr<IPDFPageObject>& o) {
+  Bounds b{};
+  o->getBounds(b.l, b.t, b.r, b.b);
+  return b;
+}
+
+}  // namespace
+
+TEST(PdfPageObjects, CountsKindsAndOrder) {
+  TempDir dir;
+  std::shared_ptr<IPDFDocument> doc;
+  auto page = pageOf(dir, kMixedContent, true, true, false, &doc);
+  auto objects = page->getPageObjects();
+  struct Case {
+    PDFPageObjectType kind;
+    int32_t count;
+  } cases[] = {{PDF_OBJECT_ALL, 6},   {PDF_OBJECT_TEXT, 3},    {PDF_OBJECT_PATH, 1},
+               {PDF_OBJECT_IMAGE, 1}, {PDF_OBJECT_SHADING, 1}, {PDF_OBJECT_FORMX, 0}};
+  for (const Case& c : cases)
+    EXPECT_EQ(objects->count(c.kind), c.count) << c.kind;
+
+  std::vector<std::string> texts;
+  std::shared_ptr<IPDFPageObject> o;
+  while (objects->hasNext(PDF_OBJECT_TEXT)) {
+    objects->next(PDF_OBJECT_TEXT, o);
+    ASSERT_TRUE(o);
+    std::shared_ptr<IPDFTextPageObject> text;
+    o->asTextObject(text);
+    EXPECT_EQ(static_cast<IPDFPageObject*>(text.get()), o.get());
+    texts.push_back(text->getText());
+  }
+  EXPECT_EQ(texts, (std::vector<std::string>{"A", "B", "C"}));
+  objects->next(PDF_OBJECT_TEXT, o);
+  EXPECT_FALSE(o);
+  EXPECT_TRUE(objects->hasNext(PDF_OBJECT_PATH));  // positions are per kind
+
+  const PDFPageObjectType order[] = {PDF_OBJECT_TEXT, PDF_OBJECT_TEXT, PDF_OBJECT_TEXT,
+                                     PDF_OBJECT_PATH, PDF_OBJECT_IMAGE, PDF_OBJECT_SHADING};
+  for (int32_t i = 0; i < 6; ++i) {
+    objects->getObject(PDF_OBJECT_ALL, i, o);
+    ASSERT_TRUE(o);
+    EXPECT_EQ(o->getType(), order[i]) << i;
+  }
+  EXPECT_THROW(objects->getObject(PDF_OBJECT_ALL, 6, o), FoxitWrapperException);
+  EXPECT_FALSE(o);
+}
+
+TEST(PdfPageObjects, BoundsInPdfCoordinates) {
+  TempDir dir;
+  std::shared_ptr<IPDFDocument> doc;
+  auto page = pageOf(dir, kMixedContent, true, true, false, &doc);
+  auto objects = page->getPageObjects();
+  struct Case {
+    PDFPageObjectType kind;
+    Bounds expected;
+  } cases[] = {{PDF_OBJECT_PATH, {100, 150, 300, 100}},
+               {PDF_OBJECT_IMAGE, {300, 520, 320, 500}},
+               {PDF_OBJECT_SHADING, {350, 260, 450, 200}}};
+  for (const Case& c : cases) {
+    std::shared_ptr<IPDFPageObject> o;
+    objects->getObject(c.kind, 0, o);
+    Bounds b = boundsOf(o);
+    EXPECT_NEAR(b.l, c.expected.l, 0.01) << c.kind;
+    EXPECT_NEAR(b.t, c.expected.t, 0.01) << c.kind;
+    EXPECT_NEAR(b.r, c.expected.r, 0.01) << c.kind;
+    EXPECT_NEAR(b.b, c.expected.b, 0.01) << c.kind;
+  }
+  // Text boxes sit on their baselines at x = 72, y = 700, 650, 600.
+  for (int32_t i = 0; i < 3; ++i) {
+    std::shared_ptr<IPDFPageObject> o;
+    objects->getObject(PDF_OBJECT_TEXT, i, o);
+    Bounds b = boundsOf(o);
+    float baseline = 700.0f - 50.0f * static_cast<float>(i);
+    EXPECT_NEAR(b.l, 72, 3);
+    EXPECT_GT(b.r, b.l);
+    EXPECT_LE(b.b, baseline + 0.5f);
+    EXPECT_GT(b.t, baseline + 10);
+    EXPECT_LT(b.t, baseline + 30);
+  }
+}
+
+TEST(PdfPageObjects, ImageObject) {
+  TempDir dir;
+  std::shared_ptr<IPDFDocument> doc;
+  auto page = pageOf(dir, kMixedContent, true, true, false, &doc);
+  auto objects = page->getPageObjects();
+  std::shared_ptr<IPDFPageObject> o;
+  objects->next(PDF_OBJECT_IMAGE, o);
+  std::shared_ptr<IPDFImagePageObject> image;
+  o->asImageObject(image);
+  int32_t w = 0, h = 0;
+  image->getImageSize(w, h);
+  EXPECT_EQ(w, 2);
+  EXPECT_EQ(h, 2);
+  EXPECT_EQ(image->getImageType(), PDF_IMAGE_UNKNOWN);  // raw samples, no file format
+  image->saveBitmap(dir.file("image.bmp"), PDF_IMAGE_BMP);
+  std::string bmp = readFile(dir.file("image.bmp"));
+  ASSERT_EQ(bmp.size(), 54u + 2 * 8);
+  // Bottom row first: blue, yellow; then red, green (B, G, R bytes, rows padded to 4).
+  const uint8_t expected[] = {255, 0, 0, 0, 255, 255, 0, 0, 0, 0, 255, 0, 255, 0, 0, 0};
+  for (size_t i = 0; i < sizeof(expected); ++i)
+    EXPECT_EQ(static_cast<uint8_t>(bmp[54 + i]), expected[i]) << i;
+  try {
+    image->saveBitmap(dir.file("image.gif"), PDF_IMAGE_GIF);
+    FAIL();
+  } catch (const FoxitWrapperException& e) {
+    EXPECT_STREQ(e.what(), "Unable to save bitmap image");
+  }
+  EXPECT_EQ(FSKitTest_LiveHandles(FSKIT_HANDLE_BITMAP), 0);
+  EXPECT_FALSE(exists(dir.file("image.gif")));
+}
+
+TEST(PdfPageObjects, ViewsOfOtherKindsFail) {
+  TempDir dir;
+  std::shared_ptr<IPDFDocument> doc;
+  auto page = pageOf(dir, kMixedContent, true, true, false, &doc);
+  auto objects = page->getPageObjects();
+  std::shared_ptr<IPDFPageObject> text;
+  objects->getObject(PDF_OBJECT_TEXT, 0, text);
+  std::shared_ptr<IPDFImagePageObject> image;
+  std::shared_ptr<IPDFPathPageObject> path;
+  std::shared_ptr<IPDFShadingPageObject> shading;
+  std::shared_ptr<IPDFFormXPageObject> form;
+  struct Case {
+    std::function<void()> call;
+    const char* message;
+  } cases[] = {{[&] { text->asImageObject(image); }, "Unable to get image page object"},
+               {[&] { text->asPathObject(path); }, "Unable to get path page object"},
+               {[&] { text->asShadingObject(shading); }, "Unable to get shading page object"},
+               {[&] { text->asFormXObject(form); }, "Unable to get formX page object"},
+               {[&] { objects->count(static_cast<PDFPageObjectType>(6)); },
+                "Failed to get number of FSPDF_PAGEOBJECT object"},
+               {[&] { objects->hasNext(static_cast<PDFPageObjectType>(-1)); },
+                "Failed to get number of FSPDF_PAGEOBJECT object"},
+               {[&] { pageObjectTypeFromInt(6); }, "Unable to get PDFPageObjectType for the given integer value"}};
+  for (const Case& c : cases) {
+    try {
+      c.call();
+      ADD_FAILURE() << c.message;
+    } catch (const FoxitWrapperException& e) {
+      EXPECT_EQ(e.getCode(), PDF_WRAPPER_ERROR);
+      EXPECT_STREQ(e.what(), c.message);
+    }
+  }
+  EXPECT_EQ(pageObjectTypeFromInt(4), PDF_OBJECT_SHADING);
+}
+
+TEST(PdfPageObjects, TextStateAndInvisibleText) {
+  TempDir dir;
+  std::shared_ptr<IPDFDocument> doc;
+  auto page = pageOf(dir,
+                     "BT /F1 18 Tf 2 Tc 3 Tw 150 Tz 4 Ts 72 700 Td (Shown) Tj ET\n"
+                     "BT /F1 12 Tf 3 Tr 72 600 Td (Hidden) Tj ET\n"
+                     "BT /F1 12 Tf 2 Tr 72 500 Td (Both) Tj ET\n"
+                     "BT /F1 12 Tf 72 400 Td () Tj ET\n",
+                     false, false, false, &doc);
+  auto objects = page->getPageObjects();
+  ASSERT_EQ(objects->count(PDF_OBJECT_TEXT), 3);
+  struct Case {
+    const char* text;
+    float size;
+    int32_t mode;
+  } cases[] = {{"Shown", 18, 0}, {"Hidden", 12, 3}, {"Both", 12, 2}};
+  for (int32_t i = 0; i < 3; ++i) {
+    std::shared_ptr<IPDFPageObject> o;
+    objects->getObject(PDF_OBJECT_TEXT, i, o);
+    std::shared_ptr<IPDFTextPageObject> t;
+    o->asTextObject(t);
+    EXPECT_EQ(t->getText(), cases[i].text);
+    PDFTextState s = t->getTextState();
+    EXPECT_NEAR(s.fontSize, cases[i].size, 0.01) << cases[i].text;
+    EXPECT_EQ(s.textMode, cases[i].mode) << cases[i].text;
+    // Values MuPDF does not keep.
+    EXPECT_EQ(s.charSpace, 0);
+    EXPECT_EQ(s.wordSpace, 0);
+    EXPECT_EQ(s.horzScale, 100);
+    EXPECT_EQ(s.textRise, 0);
+  }
+}
+
+TEST(PdfPageObjects, PathsImagesAndForms) {
+  TempDir dir;
+  std::shared_ptr<IPDFDocument> doc;
+  auto page = pageOf(dir,
+                     "1 0 0 rg 0 0 1 RG 10 10 20 20 re B\n"
+                     "q 100 100 m 200 200 l S Q\n"
+                     "q 1 0 0 1 300 300 cm /Fm1 Do Q\n",
+                     false, false, true, &doc);
+  auto objects = page->getPageObjects();
+  EXPECT_EQ(objects->count(PDF_OBJECT_FORMX), 0);
+  EXPECT_EQ(objects->count(PDF_OBJECT_PATH), 3);  // fill+stroke once, the line, the form's rectangle
+  EXPECT_EQ(objects->count(PDF_OBJECT_IMAGE), 0);
+  EXPECT_FALSE(objects->hasNext(PDF_OBJECT_IMAGE));
+  std::shared_ptr<IPDFPageObject> o;
+  objects->next(PDF_OBJECT_IMAGE, o);
+  EXPECT_FALSE(o);
+  objects->getObject(PDF_OBJECT_PATH, 1, o);
+  Bounds line = boundsOf(o);  // stroked: widened by half the line width
+  EXPECT_NEAR(line.l, 99.5, 0.01);
+  EXPECT_NEAR(line.t, 200.5, 0.01);
+  objects->getObject(PDF_OBJECT_PATH, 2, o);
+  Bounds b = boundsOf(o);
+  EXPECT_NEAR(b.l, 300, 0.01);
+  EXPECT_NEAR(b.t, 350, 0.01);
+  EXPECT_NEAR(b.r, 350, 0.01);
+  EXPECT_NEAR(b.b, 300, 0.01);
+  std::shared_ptr<IPDFPathPageObject> path;
+  o->asPathObject(path);
+  EXPECT_TRUE(path);
+}
+
+TEST(PdfPageObjects, EmptyPageAndHandles) {
+  TempDir dir;
+  {
+    std::shared_ptr<IPDFDocument> doc;
+    auto page = pageOf(dir, "", false, false, false, &doc);
+    auto objects = page->getPageObjects();
+    for (int k = 0; k <= 5; ++k)
+      EXPECT_EQ(objects->count(static_cast<PDFPageObjectType>(k)), 0);
+    EXPECT_EQ(FSKitTest_LiveHandles(FSKIT_HANDLE_PAGEOBJECTS), 1);
+  }
+  EXPECT_EQ(FSKitTest_TotalLiveHandles(), 0);
+}
