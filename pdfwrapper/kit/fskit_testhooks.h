@@ -45,6 +45,16 @@ FSKIT_API void FSKitTest_ClearFailures(void);
 FSKIT_API FS_RESULT FSKitTest_ReferenceRender(const char* path, int32_t index, float scale, uint8_t* out,
                                               size_t capacity, int32_t* width, int32_t* height);
 
+// MuPDF called directly, for benchmarks: open a document, read its page count
+// and sizes, render a page (loaded anew each time) into BGR pixels.
+typedef struct FSKitTestReference FSKitTestReference;
+FSKIT_API FSKitTestReference* FSKitTest_ReferenceOpen(const char* path);
+FSKIT_API int32_t FSKitTest_ReferencePageCount(FSKitTestReference* ref);
+FSKIT_API FS_RESULT FSKitTest_ReferencePageSize(FSKitTestReference* ref, int32_t index, float* width, float* height);
+FSKIT_API FS_RESULT FSKitTest_ReferenceRenderPage(FSKitTestReference* ref, int32_t index, float scale,
+                                                  int32_t* width, int32_t* height);
+FSKIT_API void FSKitTest_ReferenceClose(FSKitTestReference* ref);
+
 // Saves the PDF at IN to OUT encrypted with AES-256 and the given passwords.
 FSKIT_API FS_RESULT FSKitTest_SaveEncrypted(const char* in, const char* out, const char* userPassword,
                                             const char* ownerPassword);

@@ -17,9 +17,22 @@
 namespace fskit {
 namespace {
 
+// MuPDF takes its locks very often for very short times (every allocation
+// and reference count change takes one): spin briefly before sleeping.
 std::mutex g_fzLocks[FZ_LOCK_MAX];
 
-void lockFz(void*, int lock) { g_fzLocks[lock].lock(); }
+void lockFz(void*, int lock) {
+  std::mutex& m = g_fzLocks[lock];
+  for (int i = 0; i < 200; ++i) {
+    if (m.try_lock())
+      return;
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+  }
+  m.lock();
+}
+
 void unlockFz(void*, int lock) { g_fzLocks[lock].unlock(); }
 
 fz_locks_context g_locks = {nullptr, lockFz, unlockFz};

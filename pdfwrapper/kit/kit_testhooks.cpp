@@ -2,6 +2,7 @@
 #include "kit_internal.h"
 
 #include <cstring>
+#include <new>
 
 using fskit::threadContext;
 
@@ -64,4 +65,78 @@ FS_RESULT FSKitTest_SaveEncrypted(const char* in, const char* out, const char* u
   fz_always(ctx) pdf_drop_document(ctx, doc);
   fz_catch(ctx) code = fskit::caughtCode(ctx);
   return code;
+}
+
+struct FSKitTestReference {
+  pdf_document* doc;
+};
+
+FSKitTestReference* FSKitTest_ReferenceOpen(const char* path) {
+  fz_context* ctx = threadContext();
+  if (!ctx || !path)
+    return nullptr;
+  pdf_document* doc = nullptr;
+  fz_try(ctx) doc = pdf_open_document(ctx, path);
+  fz_catch(ctx) return nullptr;
+  auto* ref = new (std::nothrow) FSKitTestReference{doc};
+  if (!ref)
+    pdf_drop_document(ctx, doc);
+  return ref;
+}
+
+int32_t FSKitTest_ReferencePageCount(FSKitTestReference* ref) {
+  fz_context* ctx = threadContext();
+  int32_t n = -1;
+  fz_try(ctx) n = fz_count_pages(ctx, &ref->doc->super);
+  fz_catch(ctx) n = -1;
+  return n;
+}
+
+FS_RESULT FSKitTest_ReferencePageSize(FSKitTestReference* ref, int32_t index, float* width, float* height) {
+  fz_context* ctx = threadContext();
+  fz_page* page = nullptr;
+  FS_RESULT code = FSCRT_ERR_SUCCESS;
+  fz_var(page);
+  fz_var(code);
+  fz_try(ctx) {
+    page = fz_load_page(ctx, &ref->doc->super, index);
+    fz_rect b = fz_bound_page(ctx, page);
+    *width = b.x1 - b.x0;
+    *height = b.y1 - b.y0;
+  }
+  fz_always(ctx) fz_drop_page(ctx, page);
+  fz_catch(ctx) code = fskit::caughtCode(ctx);
+  return code;
+}
+
+FS_RESULT FSKitTest_ReferenceRenderPage(FSKitTestReference* ref, int32_t index, float scale, int32_t* width,
+                                        int32_t* height) {
+  fz_context* ctx = threadContext();
+  fz_page* page = nullptr;
+  fz_pixmap* pix = nullptr;
+  FS_RESULT code = FSCRT_ERR_SUCCESS;
+  fz_var(page);
+  fz_var(pix);
+  fz_var(code);
+  fz_try(ctx) {
+    page = fz_load_page(ctx, &ref->doc->super, index);
+    pix = fz_new_pixmap_from_page(ctx, page, fz_scale(scale, scale), fz_device_bgr(ctx), 0);
+    *width = pix->w;
+    *height = pix->h;
+  }
+  fz_always(ctx) {
+    fz_drop_pixmap(ctx, pix);
+    fz_drop_page(ctx, page);
+  }
+  fz_catch(ctx) code = fskit::caughtCode(ctx);
+  return code;
+}
+
+void FSKitTest_ReferenceClose(FSKitTestReference* ref) {
+  if (!ref)
+    return;
+  fz_context* ctx = threadContext();
+  fz_try(ctx) pdf_drop_document(ctx, ref->doc);
+  fz_catch(ctx) {}
+  delete ref;
 }
