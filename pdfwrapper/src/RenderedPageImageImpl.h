@@ -6,7 +6,7 @@
 
 namespace FSPDFWrapper {
 
-class RenderedPageImage : public IRenderedPageImage {
+class FSPDFWRAPPER_API RenderedPageImage : public IRenderedPageImage {
  public:
   RenderedPageImage(const PageRenderOptions& options, float baseWidth, float baseHeight);
   ~RenderedPageImage() override;

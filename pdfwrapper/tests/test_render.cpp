@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "PdfWriter.h"
+#include "RenderedPageImageImpl.h"
 #include "TestSupport.h"
 #include "fskit_testhooks.h"
 #include "pdfwrapper/PDFDocument.h"
@@ -349,5 +350,49 @@ TEST(PdfRenderSave, BufferHelpers) {
   FSCRT_BITMAP bitmap = nullptr;
   EXPECT_EQ(FSCRT_Bitmap_Create(16385, 1, FSCRT_BITMAPFORMAT_BGRA, pixels.data(), 16385 * 4, &bitmap), -16);
   EXPECT_FALSE(createBitmap(1, 16385, pixels.data(), bitmap));
+  EXPECT_EQ(FSKitTest_TotalLiveHandles(), 0);
+}
+
+TEST(PdfRenderCore, SizeChecksComeFirstWithTheirMessages) {
+  initializeLibrary();
+  PageRenderOptions clip;
+  clip.scale = 2;
+  clip.clipX = 10;
+  clip.clipY = 20;
+  clip.clipWidth = 100;
+  clip.clipHeight = 50;
+  PageRenderOptions target;
+  target.targetWidth = 300;
+  target.targetHeight = 400;
+  std::vector<uint8_t> pixels(1200 * 1700 * 4, 0x11);
+  struct Case {
+    PageRenderOptions options;
+    float imageW, imageH;  // the base size the image is made for
+    float renderW, renderH;
+    bool withPixels;
+    const char* message;
+  } cases[] = {
+      {PageRenderOptions(), 595, 842, 595, 842, false, "Invalid bitmap for rendering"},
+      {target, 300, 400, 595, 842, true, "Incorrect target bitmapWidth - 2"},
+      {target, 300, 400, 300, 500, true, "Incorrect target bitmapHeight - 2"},
+      {PageRenderOptions(), 0, 0, 0, 0, true, "Invalid bitmap metrics"},
+  };
+  for (const Case& c : cases) {
+    RenderedPageImage image(c.options, c.imageW, c.imageH);
+    if (c.withPixels)
+      image.setPixels(pixels.data());
+    try {
+      image.renderInto(nullptr, c.renderW, c.renderH);  // fails before any kit call
+      ADD_FAILURE() << c.message;
+    } catch (const FoxitWrapperException& e) {
+      EXPECT_EQ(e.getCode(), PDF_WRAPPER_ERROR);
+      EXPECT_STREQ(e.what(), c.message);
+    }
+  }
+  // Clip mode: the image is the clip's size; the page is drawn at twice its size.
+  RenderedPageImage clipped(clip, 612, 792);
+  EXPECT_EQ(clipped.getWidth(), 200);
+  EXPECT_EQ(clipped.getHeight(), 100);
+  EXPECT_EQ(pixels[0], 0x11);
   EXPECT_EQ(FSKitTest_TotalLiveHandles(), 0);
 }
