@@ -115,11 +115,20 @@ FS_RESULT FSCRT_Bitmap_FillRect(FSCRT_BITMAP bitmap, uint32_t argb, const FSCRT_
   // The colour is 0xAARRGGBB; in memory that is B, G, R, A.
   const uint8_t px[4] = {static_cast<uint8_t>(argb), static_cast<uint8_t>(argb >> 8),
                          static_cast<uint8_t>(argb >> 16), static_cast<uint8_t>(argb >> 24)};
-  for (int32_t y = y0; y < y1; ++y) {
-    uint8_t* row = bitmap->data + static_cast<size_t>(y) * static_cast<size_t>(bitmap->stride);
-    for (int32_t x = x0; x < x1; ++x)
-      memcpy(row + static_cast<size_t>(x) * 4, px, 4);
+  if (x0 >= x1 || y0 >= y1)
+    return FSCRT_ERR_SUCCESS;
+  const size_t stride = static_cast<size_t>(bitmap->stride);
+  const size_t bytes = static_cast<size_t>(x1 - x0) * 4;
+  uint8_t* first = bitmap->data + static_cast<size_t>(y0) * stride + static_cast<size_t>(x0) * 4;
+  if (px[0] == px[1] && px[1] == px[2] && px[2] == px[3]) {
+    for (int32_t y = y0; y < y1; ++y)
+      memset(first + static_cast<size_t>(y - y0) * stride, px[0], bytes);
+    return FSCRT_ERR_SUCCESS;
   }
+  for (size_t x = 0; x < bytes; x += 4)
+    memcpy(first + x, px, 4);
+  for (int32_t y = y0 + 1; y < y1; ++y)
+    memcpy(first + static_cast<size_t>(y - y0) * stride, first, bytes);
   return FSCRT_ERR_SUCCESS;
 }
 
