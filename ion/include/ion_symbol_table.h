@@ -98,6 +98,8 @@ ION_API iERR ion_symbol_table_get_local_symbol(ION_SYMBOL_TABLE *table, SID sid,
                                                ION_SYMBOL **p_sym);
 /* The id of a text, adding it when new; p_sid may be null. */
 ION_API iERR ion_symbol_table_add_symbol(ION_SYMBOL_TABLE *table, ION_STRING *name, SID *p_sid);
+/* Writes the table as an annotated struct through the writer's value calls. */
+ION_API iERR ion_symbol_table_write(ION_SYMBOL_TABLE *table, ION_WRITER *writer);
 
 /* 1 when the text must be written as a quoted symbol in Ion text; 0 for a missing text. */
 ION_API BOOL ion_symbol_table_needs_quotes(const ION_STRING *text);
