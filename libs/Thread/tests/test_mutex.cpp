@@ -1,0 +1,82 @@
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "LogCapture.h"
+#include "Mutex.h"
+
+using namespace quorsdk;
+
+namespace {
+
+TEST(SdkMutex, HolderMayLockAgain)
+{
+    Mutex m;
+    EXPECT_EQ(m.lock(), 0u);
+    EXPECT_EQ(m.lock(), 0u);  // does not block
+    EXPECT_NE(m.unlock(), 0u);
+    EXPECT_NE(m.unlock(), 0u);
+
+    // fully released: another thread acquires it
+    bool acquired = false;
+    std::thread other([&] {
+        acquired = m.lock() == 0;
+        m.unlock();
+    });
+    other.join();
+    EXPECT_TRUE(acquired);
+}
+
+TEST(SdkMutex, SerialisesThreads)
+{
+    Mutex m;
+    long counter = 0;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < 20000; ++i) {
+                ScopedMutexLock lock(&m);
+                ScopedMutexLock again(&m);
+                ++counter;
+            }
+        });
+    }
+    for (auto &t : threads) t.join();
+    EXPECT_EQ(counter, 80000);
+}
+
+TEST(SdkMutex, UnlockWithoutHoldingIsLogged)
+{
+    quorsdk_test::LogCapture log;
+    Mutex m;
+    EXPECT_EQ(m.unlock(), static_cast<unsigned>(EPERM));
+    auto messages = log.taken();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "ERROR::Failed to unlock the mutex: " + std::to_string(EPERM) + "\r");
+}
+
+TEST(SdkMutex, ScopedLockReleasesOnceAndToleratesNull)
+{
+    quorsdk_test::LogCapture log;
+    Mutex m;
+    {
+        ScopedMutexLock none(nullptr);
+        none.unlock();
+        ScopedMutexLock lock(&m);
+        lock.unlock();
+        lock.unlock();
+    }  // nothing left to release
+    EXPECT_TRUE(log.taken().empty());
+    bool acquired = false;
+    std::thread other([&] {
+        acquired = m.lock() == 0;
+        m.unlock();
+    });
+    other.join();
+    EXPECT_TRUE(acquired);
+}
+
+}  // namespace
