@@ -63,6 +63,10 @@ ION_API iERR ion_symbol_table_clone(ION_SYMBOL_TABLE *original, ION_SYMBOL_TABLE
 /* A copy in the original's owner. */
 ION_API iERR ion_symbol_table_clone_in_place(ION_SYMBOL_TABLE *original,
                                              ION_SYMBOL_TABLE **p_clone);
+/* Reads a table from the struct the reader is on, annotated "$ion_symbol_table" (local,
+   imports resolved in the reader's catalog) or "$ion_shared_symbol_table" (shared);
+   in owner, or its own owner when null. */
+ION_API iERR ion_symbol_table_load(ION_READER *reader, hOWNER owner, ION_SYMBOL_TABLE **p_table);
 /* Removes the table from its catalog and frees it when it owns itself. */
 ION_API iERR ion_symbol_table_close(ION_SYMBOL_TABLE *table);
 ION_API iERR ion_symbol_table_lock(ION_SYMBOL_TABLE *table);
