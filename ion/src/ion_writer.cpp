@@ -403,9 +403,13 @@ iERR ion_writer_add_symbol(ION_WRITER *writer, ION_STRING *symbol, SID *p_sid)
 {
     if (!writer) return ion_fail(IERR_NO_HANDLE);
     if (!symbol || !symbol->value || !p_sid) return ion_fail(IERR_INVALID_ARG);
-    ION_SYMBOL_TABLE *system = nullptr;
-    ION_CHECK(system_table(&system));
-    if (!writer->symbol_table || writer->symbol_table == system) {
+    bool need_local = !writer->symbol_table;
+    if (!need_local && !writer->owns_symbol_table) {
+        ION_SYMBOL_TABLE *system = nullptr;
+        ION_CHECK(system_table(&system));
+        need_local = writer->symbol_table == system;
+    }
+    if (need_local) {
         ION_SYMBOL_TABLE *local = nullptr;
         ION_CHECK(open_local_table(writer, &local));
         writer->symbol_table = local;
