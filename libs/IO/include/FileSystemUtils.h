@@ -1,0 +1,37 @@
+// File-system helpers of the SDK. Paths may be spelled with backslashes; they are turned
+// into the system's form here and nowhere else, where a file is opened, checked, copied
+// or removed.
+#ifndef QUORSDK_FILESYSTEMUTILS_H
+#define QUORSDK_FILESYSTEMUTILS_H
+
+#include <cstdio>
+#include <string>
+
+#include "SDKExport.h"
+#include "SharedPtr.h"
+
+namespace quorsdk {
+
+class __ISimpleIStream;
+class __ISimpleOStream;
+
+namespace FileSystemUtils {
+
+// The path with every backslash turned into '/'; empty for null.
+QUORSDK_API std::string nativePath(const char *path);
+// fopen of the path in its system form; null for a null path.
+QUORSDK_API FILE *openFile(const char *path, const char *mode);
+
+// Copies the whole input (from its start) into the output; the input's position is kept.
+// False when either is missing, the output cannot take data, the input is empty, or
+// fewer bytes reach the output than the input holds.
+QUORSDK_API bool copyStream(const SharedPtr<__ISimpleIStream> &input,
+                            const SharedPtr<__ISimpleOStream> &output);
+// Writes the input into a new file at path; false when the file cannot be created or
+// written completely.
+QUORSDK_API bool writeStreamToFile(const SharedPtr<__ISimpleIStream> &input, const char *path);
+
+}  // namespace FileSystemUtils
+}  // namespace quorsdk
+
+#endif
