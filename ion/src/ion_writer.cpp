@@ -367,6 +367,7 @@ iERR ion_writer_set_symbol_table(ION_WRITER *writer, ION_SYMBOL_TABLE *table)
 {
     if (!writer) return ion_fail(IERR_NO_HANDLE);
     if (!table) return ion_fail(IERR_INVALID_ARG);
+    if (table == writer->symbol_table) return IERR_OK;  // keeps how the writer holds it
     ION_SYMBOL_TABLE *chosen = nullptr;
     BOOL in_temp = FALSE;
     switch (ion_symbol_table_classify(table)) {

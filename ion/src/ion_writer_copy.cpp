@@ -16,11 +16,6 @@ struct CopyState {
     ~CopyState() { std::free(lob_buffer); }
 };
 
-bool is_container(ION_TYPE t)
-{
-    return t == tid_STRUCT || t == tid_LIST || t == tid_SEXP;
-}
-
 iERR copy_field_and_annotations(ION_WRITER *w, ION_READER *r)
 {
     ION_STRING name = ION_STRING_INIT;
@@ -64,9 +59,10 @@ iERR copy_lob(ION_WRITER *w, ION_READER *r, ION_TYPE type, CopyState *state)
     return ion_writer_finish_lob(w);
 }
 
-// Writes the scalar the reader is on, or opens the container (the caller steps in).
-iERR copy_scalar_or_open(ION_WRITER *w, ION_READER *r, ION_TYPE type, CopyState *state)
+// Writes the scalar the reader is on, or opens the container and steps in (*p_opened).
+iERR copy_scalar_or_open(ION_WRITER *w, ION_READER *r, ION_TYPE type, CopyState *state, bool *p_opened)
 {
+    *p_opened = false;
     switch (type) {
     case tid_NULL: case tid_BOOL: case tid_INT: case tid_FLOAT: case tid_DECIMAL:
     case tid_TIMESTAMP: case tid_SYMBOL: case tid_STRING: case tid_CLOB: case tid_BLOB:
@@ -118,6 +114,7 @@ iERR copy_scalar_or_open(ION_WRITER *w, ION_READER *r, ION_TYPE type, CopyState 
         return copy_lob(w, r, type, state);
     default:
         ION_CHECK(ion_reader_step_in(r));
+        *p_opened = true;
         return ion_writer_start_container(w, type);
     }
 }
@@ -132,8 +129,10 @@ iERR copy_current(ION_WRITER *w, ION_READER *r, ION_TYPE type, CopyState *state)
             ION_CHECK(ion_writer_finish_container(w));
             if (--depth == 0) return IERR_OK;
         } else {
-            ION_CHECK(copy_scalar_or_open(w, r, type, state));
-            if (is_container(type)) depth++;
+            bool opened = false;
+            iERR err = copy_scalar_or_open(w, r, type, state, &opened);
+            if (opened) depth++;
+            if (err) return ion_fail(err);
             if (depth == 0) return IERR_OK;
         }
         ION_CHECK(ion_reader_next(r, &type));

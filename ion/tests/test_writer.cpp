@@ -286,6 +286,30 @@ TEST_F(WriterTest, EncodingTableOptionImportsTheSharedTable)
     ion_symbol_table_close(shared);
 }
 
+TEST_F(WriterTest, EncodingTableOptionMustBeShared)
+{
+    ION_SYMBOL_TABLE *local = nullptr;
+    ASSERT_EQ(ion_symbol_table_open_local(&local, nullptr), 0);
+    options.encoding_psymbol_table = local;
+    ION_WRITER *out = (ION_WRITER *)1;
+    EXPECT_EQ(ion_writer_open_buffer(&out, buffer, sizeof buffer, &options), IERR_INVALID_SYMBOL_TABLE);
+    EXPECT_EQ(out, nullptr);
+    ion_symbol_table_close(local);
+}
+
+TEST_F(WriterTest, SettingTheCurrentTableAgainChangesNothing)
+{
+    open();
+    ION_STRING a = S("a");
+    SID sid = 0;
+    ASSERT_EQ(ion_writer_add_symbol(w, &a, &sid), 0);
+    ION_SYMBOL_TABLE *own = nullptr;
+    ASSERT_EQ(ion_writer_get_symbol_table(w, &own), 0);
+    ASSERT_EQ(ion_writer_set_symbol_table(w, own), 0);
+    EXPECT_EQ(w->owns_symbol_table, TRUE);
+    EXPECT_EQ(w->table_in_temp_owner, TRUE);
+}
+
 TEST_F(WriterTest, SetSharedTableIsWrappedAndResolvedThroughTheCatalog)
 {
     ION_SYMBOL_TABLE *shared = shared_table();
