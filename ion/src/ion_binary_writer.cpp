@@ -120,12 +120,24 @@ iERR write_annotation_list(ION_WRITER *w, const AnnotationIds &a)
     return IERR_OK;
 }
 
-iERR write_field_id(ION_WRITER *w)
+// Ids of the pending field name (0 outside a struct) and annotations, interned before
+// anything is written so that a refused text leaves the section as it was.
+iERR value_ids(ION_WRITER *w, SID *p_field, AnnotationIds *a)
 {
-    SID sid = 0;
-    ION_CHECK(ion_writer_field_sid_internal(w, &sid));
-    if (sid <= 0) return ion_fail(IERR_INVALID_STATE);
-    ION_CHECK(ion_binary_write_var_uint(w->binary.values, (uint64_t)sid));
+    *p_field = 0;
+    if (w->binary.lob_type != tid_none) return ion_fail(IERR_INVALID_STATE);
+    if (w->in_struct) {
+        ION_CHECK(ion_writer_field_sid_internal(w, p_field));
+        if (*p_field <= 0) return ion_fail(IERR_INVALID_STATE);
+    }
+    if (w->annotation_count > 0) ION_CHECK(annotation_ids(w, a));
+    return IERR_OK;
+}
+
+iERR write_field_id(ION_WRITER *w, SID field)
+{
+    if (!w->in_struct) return IERR_OK;
+    ION_CHECK(ion_binary_write_var_uint(w->binary.values, (uint64_t)field));
     ion_writer_consume_field_name(w);
     return IERR_OK;
 }
@@ -134,12 +146,12 @@ iERR write_field_id(ION_WRITER *w)
 // The caller adds everything written from *p_start on to the innermost patch.
 iERR scalar_start(ION_WRITER *w, int64_t scalar_len, POSITION *p_start)
 {
-    if (w->binary.lob_type != tid_none) return ion_fail(IERR_INVALID_STATE);
+    SID field = 0;
+    AnnotationIds a;
+    ION_CHECK(value_ids(w, &field, &a));
     *p_start = value_pos(w);
-    if (w->in_struct) ION_CHECK(write_field_id(w));
-    if (w->annotation_count > 0) {
-        AnnotationIds a;
-        ION_CHECK(annotation_ids(w, &a));
+    ION_CHECK(write_field_id(w, field));
+    if (a.count > 0) {
         int64_t wrapper = ion_binary_len_var_uint_64((uint64_t)a.len) + a.len + scalar_len;
         ION_CHECK(ion_binary_write_type_desc(w->binary.values, TID_UTA, wrapper));
         ION_CHECK(write_annotation_list(w, a));
@@ -156,12 +168,12 @@ inline void scalar_end(ION_WRITER *w, POSITION start)
 // Field id and annotations of a container or lob, then its own patch.
 iERR open_start(ION_WRITER *w, int32_t type)
 {
-    if (w->binary.lob_type != tid_none) return ion_fail(IERR_INVALID_STATE);
+    SID field = 0;
+    AnnotationIds a;
+    ION_CHECK(value_ids(w, &field, &a));
     POSITION start = value_pos(w);
-    if (w->in_struct) ION_CHECK(write_field_id(w));
-    if (w->annotation_count > 0) {
-        AnnotationIds a;
-        ION_CHECK(annotation_ids(w, &a));
+    ION_CHECK(write_field_id(w, field));
+    if (a.count > 0) {
         add_to_top(w, value_pos(w) - start + 1);  // field id and the wrapper's type byte
         ION_CHECK(push_patch(w, TID_UTA));
         start = value_pos(w);

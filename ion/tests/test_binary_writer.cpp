@@ -497,8 +497,14 @@ TEST_F(BinaryWriterTest, InterningIntoALockedCallerTableGives29)
     ASSERT_EQ(ion_writer_start_container(w, tid_STRUCT), 0);
     ASSERT_EQ(ion_writer_write_field_name(w, &b), 0);
     EXPECT_EQ(ion_writer_write_int(w, 1), IERR_SYMBOL_TABLE_LOCKED);
-    ASSERT_EQ(ion_writer_close(w), IERR_INVALID_STATE);  // the struct is still open
-    w = nullptr;
+    ASSERT_EQ(ion_writer_write_field_name(w, &a), 0);
+    ASSERT_EQ(ion_writer_add_annotation(w, &b), 0);
+    EXPECT_EQ(ion_writer_start_container(w, tid_LIST), IERR_SYMBOL_TABLE_LOCKED);
+    ASSERT_EQ(ion_writer_clear_annotations(w), 0);
+    // refused values left nothing behind: the field name is still pending
+    ASSERT_EQ(ion_writer_write_int(w, 1), 0);
+    ASSERT_EQ(ion_writer_finish_container(w), 0);
+    EXPECT_BYTES("E0 01 00 EA 71 0A D3 8A 21 01", finish());
     ion_symbol_table_close(table);
 }
 
