@@ -171,10 +171,11 @@ MemoryPage *MemoryPoolSingle::ownerOf(const void *address) const
 
 void *MemoryPoolSingle::alloc(std::size_t size)
 {
-    MemoryPage *current = m_current;
-    if (!current || size != current->elementSize) return nullptr;
+    // The pinned page never changes, so its element size is read without the lock.
+    if (!m_pinned || size != m_pinned->elementSize) return nullptr;
     ScopedMutexLock lock(&m_mutex);
     MemoryPage *page = m_current;
+    if (!page) return nullptr;
     MemoryPage *made = nullptr;
     if (!page->freeHead) {
         MemoryPage *visited = page;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "MemoryPool.h"
@@ -231,6 +232,37 @@ TEST(SdkPool, NewPageJoinsTheRingBeforeItsNeighbour)
     EXPECT_EQ(n, 4);
     trackedFree(a);
     trackedFree(b);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SdkPool, ThreadsShareOnePool)
+{
+    MemoryPoolSingle pool(32, 5);
+    std::vector<std::thread> threads;
+    std::vector<bool> ok(4, true);
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 50; ++round) {
+                std::vector<unsigned char *> mine;
+                for (int i = 0; i < 40; ++i) {
+                    auto *e = static_cast<unsigned char *>(pool.alloc(32));
+                    if (!e) { ok[t] = false; return; }
+                    std::memset(e, t + 1, 32);
+                    mine.push_back(e);
+                }
+                for (unsigned char *e : mine) {
+                    if (e[0] != t + 1 || e[31] != t + 1 || !pool.free(e)) ok[t] = false;
+                }
+            }
+        });
+    }
+    for (auto &th : threads) th.join();
+    for (bool b : ok) EXPECT_TRUE(b);
+    EXPECT_EQ(pool.pageCount(), 1u);
+    EXPECT_EQ(pool.currentPage()->useCount, 1u);
 }
 
 }  // namespace
