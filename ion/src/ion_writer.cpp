@@ -112,7 +112,7 @@ iERR copy_annotation_text(ION_WRITER *w, ION_STRING *src, ION_STRING *dst)
         w->annotation_owner = ion_allocation_alloc_owner(kTempOwnerSeed);
         if (!w->annotation_owner) return ion_fail(IERR_NO_MEMORY);
     }
-    return ion_allocation_copy_string(w->annotation_owner, dst, src);
+    return ion_string_copy_to_owner(w->annotation_owner, dst, src);  // always a fresh copy
 }
 
 // Text of an id through the writer's table (the system table when it has none).

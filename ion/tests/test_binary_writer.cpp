@@ -348,6 +348,25 @@ TEST_F(BinaryWriterTest, RepeatedTextReusesItsId)
     EXPECT_BYTES("E0 01 00 EA E9 81 83 D6 87 B4 81 61 81 62 C7 71 0A E4 81 8B 71 0A", finish());
 }
 
+TEST_F(BinaryWriterTest, AnnotationTextsOfSuccessiveValuesStayApart)
+{
+    open();
+    const char *sets[2][2] = {{"alpha", "beta"}, {"gamma", "delta"}};
+    for (int v = 0; v < 2; v++) {
+        for (const char *text : sets[v]) {
+            ION_STRING a = S(text);
+            ASSERT_EQ(ion_writer_add_annotation(w, &a), 0);
+        }
+        ION_STRING first = ION_STRING_INIT;
+        ASSERT_EQ(ion_writer_get_annotation(w, 0, &first), 0);
+        EXPECT_EQ(std::string((const char *)first.value, (size_t)first.length), sets[v][0]);
+        ASSERT_EQ(ion_writer_write_int(w, v + 1), 0);
+    }
+    EXPECT_BYTES("E0 01 00 EA EE 9E 81 83 DE 9A 87 BE 97 85 61 6C 70 68 61 84 62 65 74 61"
+                 "85 67 61 6D 6D 61 85 64 65 6C 74 61 E5 82 8A 8B 21 01 E5 82 8C 8D 21 02",
+                 finish());
+}
+
 TEST_F(BinaryWriterTest, VersionMarkerSymbolAtTopLevel)
 {
     struct Case {
