@@ -75,6 +75,58 @@ enum { FSPDF_CHAR_NORMAL = 1, FSPDF_CHAR_GENERATED = 2, FSPDF_CHAR_UNUNICODE = 3
 // Save flags: 8 writes the whole document anew.
 enum { FSPDF_SAVEFLAG_INCREMENTAL = 1, FSPDF_SAVEFLAG_NOORIGINAL = 8 };
 
+// Action types of bookmark actions (the PDF action kinds).
+enum {
+  FSPDF_ACTIONTYPE_UNKNOWN = 0,
+  FSPDF_ACTIONTYPE_GOTO = 1,
+  FSPDF_ACTIONTYPE_GOTOR = 2,
+  FSPDF_ACTIONTYPE_GOTOE = 3,
+  FSPDF_ACTIONTYPE_LAUNCH = 4,
+  FSPDF_ACTIONTYPE_THREAD = 5,
+  FSPDF_ACTIONTYPE_URI = 6,
+  FSPDF_ACTIONTYPE_SOUND = 7,
+  FSPDF_ACTIONTYPE_MOVIE = 8,
+  FSPDF_ACTIONTYPE_HIDE = 9,
+  FSPDF_ACTIONTYPE_NAMED = 10,
+  FSPDF_ACTIONTYPE_SUBMITFORM = 11,
+  FSPDF_ACTIONTYPE_RESETFORM = 12,
+  FSPDF_ACTIONTYPE_IMPORTDATA = 13,
+  FSPDF_ACTIONTYPE_JAVASCRIPT = 14,
+  FSPDF_ACTIONTYPE_SETOCGSTATE = 15,
+  FSPDF_ACTIONTYPE_RENDITION = 16,
+  FSPDF_ACTIONTYPE_TRANS = 17,
+  FSPDF_ACTIONTYPE_GOTO3DVIEW = 18,
+};
+
+// Zoom modes of a go-to destination, with their parameters in order:
+// XYZ (left, top, zoom), FitH and FitBH (top), FitV and FitBV (left),
+// FitR (left, bottom, right, top); Fit and FitB take none. A NaN parameter
+// stands for a null one.
+enum {
+  FSPDF_ZOOM_XYZ = 1,
+  FSPDF_ZOOM_FITPAGE = 2,
+  FSPDF_ZOOM_FITHORZ = 3,
+  FSPDF_ZOOM_FITVERT = 4,
+  FSPDF_ZOOM_FITRECT = 5,
+  FSPDF_ZOOM_FITBBOX = 6,
+  FSPDF_ZOOM_FITBHORZ = 7,
+  FSPDF_ZOOM_FITBVERT = 8,
+};
+
+// Where FSPDF_Bookmark_Insert puts the new bookmark, seen from the iterator's.
+enum {
+  FSPDF_BOOKMARKPOS_FIRSTCHILD = 0,
+  FSPDF_BOOKMARKPOS_LASTCHILD = 1,
+  FSPDF_BOOKMARKPOS_PREVSIBLING = 2,
+  FSPDF_BOOKMARKPOS_NEXTSIBLING = 3,
+};
+
+// Bookmark style flags.
+enum { FSPDF_BOOKMARKSTYLE_ITALIC = 1, FSPDF_BOOKMARKSTYLE_BOLD = 2 };
+
+// Bookmarks deeper than this below the outline cannot be reached or made.
+enum { FSPDF_BOOKMARK_MAXDEPTH = 256 };
+
 typedef struct FSCRT_BSTR {
   char* str;
   uint32_t len;
@@ -135,6 +187,26 @@ typedef struct FSKitPageObject* FSPDF_PAGEOBJECT;
 typedef struct FSKitTextPage* FSPDF_TEXTPAGE;
 typedef struct FSKitImageFile* FSCRT_IMAGEFILE;
 typedef struct FSKitPause* FSCRT_PAUSE;
+typedef struct FSKitBookmarkIterator* FSPDF_BOOKMARKITERATOR;
+
+// Title (UTF-8), colour 0xRRGGBB and style flags of a bookmark.
+typedef struct FSPDF_BOOKMARKDATA {
+  FSCRT_BSTR title;
+  uint32_t color;
+  uint32_t style;
+} FSPDF_BOOKMARKDATA;
+
+// One action: its type and, for go-to actions, an FSPDF_GOTOACTIONDATA.
+typedef struct FSPDF_ACTIONDATA {
+  int32_t actionType;
+  void* actionData;
+} FSPDF_ACTIONDATA;
+
+typedef struct FSPDF_GOTOACTIONDATA {
+  int32_t pageIndex;
+  int32_t zoomMode;
+  float zoomParams[4];
+} FSPDF_GOTOACTIONDATA;
 
 // Library
 FSKIT_API FS_RESULT FSCRT_Library_CreateDefaultMgr(void);
@@ -147,9 +219,10 @@ FSKIT_API FS_RESULT FSCRT_BStr_Init(FSCRT_BSTR* str);
 FSKIT_API FS_RESULT FSCRT_BStr_Set(FSCRT_BSTR* str, const char* bytes, uint32_t len);
 FSKIT_API FS_RESULT FSCRT_BStr_Clear(FSCRT_BSTR* str);
 
-// Memory handed to callers; freed by FSPDF_ActionData_Clear.
+// Memory for an action record's data; FSPDF_ActionData_Clear frees it.
 FSKIT_API FS_RESULT FSCRT_Memory_Alloc(size_t size, void** out);
-FSKIT_API FS_RESULT FSPDF_ActionData_Clear(void* data);
+FSKIT_API FS_RESULT FSPDF_ActionData_Init(FSPDF_ACTIONDATA* action);
+FSKIT_API FS_RESULT FSPDF_ActionData_Clear(FSPDF_ACTIONDATA* action);
 
 // Files
 FSKIT_API FS_RESULT FSCRT_File_CreateFromFileName(const FSCRT_BSTR* fileName, uint32_t mode, FSCRT_FILE* file);
@@ -169,9 +242,20 @@ FSKIT_API FS_RESULT FSPDF_Doc_CountPages(FSCRT_DOCUMENT document, int32_t* count
 FSKIT_API FS_RESULT FSPDF_Doc_GetPage(FSCRT_DOCUMENT document, int32_t index, FSCRT_PAGE* page);
 FSKIT_API FS_RESULT FSPDF_Doc_StartSaveToFile(FSCRT_DOCUMENT document, FSCRT_FILE file, uint32_t flags,
                                               FSCRT_PROGRESS* progress);
+// A new document without pages, kept in memory until saved.
+FSKIT_API FS_RESULT FSPDF_Doc_Create(FSCRT_DOCUMENT* document);
+// Copies pages of SOURCE in before page INDEX of DOCUMENT (an index outside
+// 0..count appends). RANGES holds COUNT values, pairs {first page, page count}.
+// The copy runs in FSCRT_Progress_Continue; a failed copy leaves DOCUMENT as
+// it was. SOURCE may be DOCUMENT itself.
+FSKIT_API FS_RESULT FSPDF_Doc_StartImportPages(FSCRT_DOCUMENT document, int32_t index, FSCRT_DOCUMENT source,
+                                               const int32_t* ranges, int32_t count, FSCRT_PROGRESS* progress);
 
 // Pages
 FSKIT_API FS_RESULT FSPDF_Page_Clear(FSCRT_PAGE page);
+// Deletes the page from its document and gives the handle back (also when
+// the deletion fails). Bookmarks that pointed at the page lose that target.
+FSKIT_API FS_RESULT FSPDF_Page_Delete(FSCRT_PAGE page);
 FSKIT_API FS_RESULT FSPDF_Page_GetSize(FSCRT_PAGE page, float* width, float* height);
 FSKIT_API FS_RESULT FSPDF_Page_GetRotation(FSCRT_PAGE page, int32_t* rotation);
 FSKIT_API FS_RESULT FSPDF_Page_SetRotation(FSCRT_PAGE page, int32_t rotation);
@@ -226,6 +310,40 @@ FSKIT_API FS_RESULT FSPDF_TextPage_CountChars(FSPDF_TEXTPAGE textPage, int32_t* 
 FSKIT_API FS_RESULT FSPDF_TextPage_GetChars(FSPDF_TEXTPAGE textPage, int32_t start, int32_t count, FSCRT_BSTR* chars);
 FSKIT_API FS_RESULT FSPDF_TextPage_GetCharInfo(FSPDF_TEXTPAGE textPage, int32_t index, FSPDF_CHARINFO* info);
 FSKIT_API FS_RESULT FSPDF_TextPage_ExportToFile(FSPDF_TEXTPAGE textPage, FSCRT_FILE file);
+
+// Bookmarks. An iterator starts on the outline itself (the root) and walks
+// /First and /Next links; it remembers its own path, so /Parent is never
+// read. An iterator and its clones enter each bookmark once: a link to a
+// bookmark met before ends that walk (-14), as does the lack of a link.
+// Going below FSPDF_BOOKMARK_MAXDEPTH gives -7.
+FSKIT_API FS_RESULT FSPDF_Doc_CreateBookmarkIterator(FSCRT_DOCUMENT document, FSPDF_BOOKMARKITERATOR* iterator);
+FSKIT_API FS_RESULT FSPDF_Bookmark_CloneIterator(FSPDF_BOOKMARKITERATOR iterator, FSPDF_BOOKMARKITERATOR* clone);
+FSKIT_API FS_RESULT FSPDF_Bookmark_ReleaseIterator(FSPDF_BOOKMARKITERATOR iterator);
+FSKIT_API FS_RESULT FSPDF_Bookmark_MoveToFirstChild(FSPDF_BOOKMARKITERATOR iterator);
+FSKIT_API FS_RESULT FSPDF_Bookmark_MoveToNextSibling(FSPDF_BOOKMARKITERATOR iterator);
+FSKIT_API FS_RESULT FSPDF_Bookmark_MoveToParent(FSPDF_BOOKMARKITERATOR iterator);
+FSKIT_API FS_RESULT FSPDF_Bookmark_IsLastChild(FSPDF_BOOKMARKITERATOR iterator, int32_t* isLast);
+FSKIT_API FS_RESULT FSPDF_BookmarkData_Init(FSPDF_BOOKMARKDATA* data);
+FSKIT_API FS_RESULT FSPDF_BookmarkData_Clear(FSPDF_BOOKMARKDATA* data);
+// The root has an empty title, colour 0 and style 0.
+FSKIT_API FS_RESULT FSPDF_Bookmark_GetData(FSPDF_BOOKMARKITERATOR iterator, FSPDF_BOOKMARKDATA* data);
+// Actions: the /Dest (as a go-to action) followed by the /A chain. A go-to
+// whose page cannot be found reads as an action of type 0.
+FSKIT_API FS_RESULT FSPDF_Bookmark_CountActions(FSPDF_BOOKMARKITERATOR iterator, int32_t* count);
+FSKIT_API FS_RESULT FSPDF_Bookmark_GetAction(FSPDF_BOOKMARKITERATOR iterator, int32_t index,
+                                             FSPDF_ACTIONDATA* action);
+// Adds a closed bookmark at POSITION and moves the iterator onto it. The
+// first bookmark made in a document without outline makes the outline.
+FSKIT_API FS_RESULT FSPDF_Bookmark_Insert(FSPDF_BOOKMARKITERATOR iterator, int32_t position,
+                                          const FSPDF_BOOKMARKDATA* data);
+// Inserts a go-to action (the only kind written) before action INDEX.
+FSKIT_API FS_RESULT FSPDF_Bookmark_InsertAction(FSPDF_BOOKMARKITERATOR iterator, int32_t index,
+                                                const FSPDF_ACTIONDATA* action);
+// Removes the bookmark with its children; the iterator moves to the next
+// sibling, or to the parent when there is none.
+FSKIT_API FS_RESULT FSPDF_Bookmark_Remove(FSPDF_BOOKMARKITERATOR iterator);
+// Edits take effect at once; this drops an outline left without bookmarks.
+FSKIT_API FS_RESULT FSPDF_Bookmark_Update(FSPDF_BOOKMARKITERATOR iterator);
 
 #ifdef __cplusplus
 }

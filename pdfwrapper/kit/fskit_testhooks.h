@@ -20,6 +20,8 @@ typedef enum FSKitHandleKind {
   FSKIT_HANDLE_TEXTPAGE,
   FSKIT_HANDLE_IMAGEFILE,
   FSKIT_HANDLE_BSTR,
+  FSKIT_HANDLE_BOOKMARKITERATOR,
+  FSKIT_HANDLE_ACTIONDATA,  // action data held by callers
   FSKIT_HANDLE_KIND_COUNT
 } FSKitHandleKind;
 
@@ -37,6 +39,9 @@ FSKIT_API int64_t FSKitTest_CallCount(const char* name);
 
 // Makes the next call of NAME return CODE without doing anything.
 FSKIT_API void FSKitTest_FailNext(const char* name, FS_RESULT code);
+// The same after SKIP calls of NAME have passed. Besides the public calls,
+// "FSKit_ImportPage" names the copy of one page during an import.
+FSKIT_API void FSKitTest_FailNth(const char* name, int32_t skip, FS_RESULT code);
 FSKIT_API void FSKitTest_ClearFailures(void);
 
 // Renders page INDEX of the PDF at PATH with MuPDF's fz_new_pixmap_from_page
@@ -58,6 +63,11 @@ FSKIT_API void FSKitTest_ReferenceClose(FSKitTestReference* ref);
 // Saves the PDF at IN to OUT encrypted with AES-256 and the given passwords.
 FSKIT_API FS_RESULT FSKitTest_SaveEncrypted(const char* in, const char* out, const char* userPassword,
                                             const char* ownerPassword);
+
+// MuPDF's own outline loader on the PDF at PATH: one line per bookmark,
+// two spaces of indent per level, then the title, " -> " and the page number
+// (-1 when it has no target in the document). The caller clears TEXT.
+FSKIT_API FS_RESULT FSKitTest_LoadOutline(const char* path, FSCRT_BSTR* text);
 
 #ifdef __cplusplus
 }

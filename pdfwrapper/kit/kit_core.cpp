@@ -66,7 +66,11 @@ thread_local ThreadContext t_context;
 // Test hooks.
 struct Hooks {
   std::mutex mutex;
-  std::unordered_map<std::string, FS_RESULT> failures;
+  struct Failure {
+    int32_t skip;
+    FS_RESULT code;
+  };
+  std::unordered_map<std::string, Failure> failures;
   std::unordered_map<std::string, int64_t> calls;
   std::atomic<bool> armed{false};
   std::atomic<int64_t> live[FSKIT_HANDLE_KIND_COUNT] = {};
@@ -113,7 +117,11 @@ bool enterCall(const char* name, FS_RESULT* injected) {
     if (h.armed.load(std::memory_order_relaxed)) {
       auto it = h.failures.find(name);
       if (it != h.failures.end()) {
-        *injected = it->second;
+        if (it->second.skip > 0) {
+          --it->second.skip;
+          return false;
+        }
+        *injected = it->second.code;
         h.failures.erase(it);
         h.armed.store(!h.failures.empty(), std::memory_order_relaxed);
         return true;
@@ -255,17 +263,44 @@ FS_RESULT FSCRT_BStr_Clear(FSCRT_BSTR* str) {
   return FSCRT_ERR_SUCCESS;
 }
 
+void* fskit::allocActionData(size_t size) {
+  void* p = calloc(1, size ? size : 1);
+  if (p)
+    countHandle(FSKIT_HANDLE_ACTIONDATA, 1);
+  return p;
+}
+
+void fskit::freeActionData(void* data) {
+  if (!data)
+    return;
+  countHandle(FSKIT_HANDLE_ACTIONDATA, -1);
+  free(data);
+}
+
 FS_RESULT FSCRT_Memory_Alloc(size_t size, void** out) {
   FSKIT_ENTER("FSCRT_Memory_Alloc");
   if (!out)
     return FSCRT_ERR_PARAM;
-  *out = malloc(size ? size : 1);
+  *out = fskit::allocActionData(size);
   return *out ? FSCRT_ERR_SUCCESS : FSCRT_ERR_OUTOFMEMORY;
 }
 
-FS_RESULT FSPDF_ActionData_Clear(void* data) {
+FS_RESULT FSPDF_ActionData_Init(FSPDF_ACTIONDATA* action) {
+  FSKIT_ENTER("FSPDF_ActionData_Init");
+  if (!action)
+    return FSCRT_ERR_PARAM;
+  action->actionType = FSPDF_ACTIONTYPE_UNKNOWN;
+  action->actionData = nullptr;
+  return FSCRT_ERR_SUCCESS;
+}
+
+FS_RESULT FSPDF_ActionData_Clear(FSPDF_ACTIONDATA* action) {
   FSKIT_ENTER("FSPDF_ActionData_Clear");
-  free(data);
+  if (!action)
+    return FSCRT_ERR_PARAM;
+  fskit::freeActionData(action->actionData);
+  action->actionData = nullptr;
+  action->actionType = FSPDF_ACTIONTYPE_UNKNOWN;
   return FSCRT_ERR_SUCCESS;
 }
 
@@ -431,6 +466,8 @@ FSKitProgress::~FSKitProgress() {
     document->unref();
   if (file)
     file->unref();
+  if (source)
+    source->unref();
 }
 
 FS_RESULT FSCRT_Progress_Continue(FSCRT_PROGRESS progress, FSCRT_PAUSE) {
@@ -452,6 +489,9 @@ FS_RESULT FSCRT_Progress_Continue(FSCRT_PROGRESS progress, FSCRT_PAUSE) {
       break;
     case FSKitProgress::Save:
       r = fskit::runSave(ctx, progress);
+      break;
+    case FSKitProgress::Import:
+      r = fskit::runImport(ctx, progress);
       break;
   }
   progress->done = true;
@@ -504,10 +544,12 @@ int64_t FSKitTest_CallCount(const char* name) {
   return it == h.calls.end() ? 0 : it->second;
 }
 
-void FSKitTest_FailNext(const char* name, FS_RESULT code) {
+void FSKitTest_FailNext(const char* name, FS_RESULT code) { FSKitTest_FailNth(name, 0, code); }
+
+void FSKitTest_FailNth(const char* name, int32_t skip, FS_RESULT code) {
   auto& h = fskit::hooks();
   std::lock_guard<std::mutex> lock(h.mutex);
-  h.failures[name ? name : ""] = code;
+  h.failures[name ? name : ""] = {skip > 0 ? skip : 0, code};
   h.armed.store(true);
 }
 

@@ -98,6 +98,28 @@ int repairPageTree(fz_context* ctx, pdf_document* doc) {
   return w.count;
 }
 
+}  // namespace
+
+int fskit::listPages(fz_context* ctx, pdf_document* doc, pdf_obj*** pages) {
+  *pages = nullptr;
+  pdf_obj* root = pdf_dict_get(ctx, pdf_trailer(ctx, doc), PDF_NAME(Root));
+  pdf_obj* tree = pdf_dict_get(ctx, root, PDF_NAME(Pages));
+  TreeWalk w = {nullptr, 0, 0, 0, 0};
+  fz_var(w);
+  fz_try(ctx) {
+    if (pdf_is_dict(ctx, tree))
+      walkPages(ctx, &w, tree, nullptr, 0);
+  }
+  fz_catch(ctx) {
+    fz_free(ctx, w.leaves);
+    fz_rethrow(ctx);
+  }
+  *pages = w.leaves;
+  return w.count;
+}
+
+namespace {
+
 FS_RESULT loadDocument(fz_context* ctx, FSKitFile* file, const char* password, pdf_document** out,
                        int32_t* count) {
   fz_stream* stm = nullptr;

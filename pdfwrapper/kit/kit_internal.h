@@ -11,8 +11,11 @@ extern "C" {
 }
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace fskit {
@@ -37,6 +40,10 @@ void trackPage(const void* document, int32_t index, int delta);
 
 // Maps the error caught in the current fz_catch to a kit code.
 FS_RESULT caughtCode(fz_context* ctx, bool readFailed = false);
+
+// Action data handed to callers (counted as FSKIT_HANDLE_ACTIONDATA).
+void* allocActionData(size_t size);
+void freeActionData(void* data);
 
 struct Object {
   explicit Object(FSKitHandleKind k) : kind(k) { countHandle(kind, 1); }
@@ -73,8 +80,9 @@ struct FSKitDocument : fskit::Object {
   ~FSKitDocument() override;
   std::recursive_mutex mutex;
   pdf_document* doc = nullptr;
-  FSKitFile* file = nullptr;
-  int32_t pageCount = 0;
+  FSKitFile* file = nullptr;  // null for a document made in memory
+  std::atomic<int32_t> pageCount{0};
+  uint64_t pageGeneration = 0;  // changes with every page deletion or import
   bool closed = false;
 };
 
@@ -127,7 +135,7 @@ struct FSKitRenderContext : fskit::Object {
 struct FSKitProgress : fskit::Object {
   FSKitProgress() : Object(FSKIT_HANDLE_PROGRESS) {}
   ~FSKitProgress() override;
-  enum Job { Parse, Render, Save } job = Parse;
+  enum Job { Parse, Render, Save, Import } job = Parse;
   bool done = false;
   FS_RESULT result = 0;
   FSKitPage* page = nullptr;
@@ -136,6 +144,9 @@ struct FSKitProgress : fskit::Object {
   FSKitDocument* document = nullptr;
   FSKitFile* file = nullptr;
   uint32_t flags = 0;
+  FSKitDocument* source = nullptr;  // Import: pages come from here
+  std::vector<int32_t> ranges;      // Import: {first, count} pairs
+  int32_t index = 0;                // Import: insert before this page
 };
 
 struct FSKitPageObject {
@@ -187,10 +198,45 @@ struct FSKitImageFile : fskit::Object {
 
 namespace fskit {
 
+// State shared by a bookmark iterator and its clones.
+struct OutlineWalk {
+  std::unordered_set<uintptr_t> visited;              // bookmarks entered
+  std::unordered_map<uintptr_t, pdf_obj*> lastChild;  // kept; parent -> its last child
+  std::unordered_map<int, int32_t> pageIndex;         // page object number -> index
+  uint64_t pageGeneration = ~uint64_t{0};
+  ~OutlineWalk();
+};
+
+}  // namespace fskit
+
+struct FSKitBookmarkIterator : fskit::Object {
+  FSKitBookmarkIterator() : Object(FSKIT_HANDLE_BOOKMARKITERATOR) {}
+  ~FSKitBookmarkIterator() override;
+  FSKitDocument* document = nullptr;
+  std::shared_ptr<fskit::OutlineWalk> walk;
+  std::vector<pdf_obj*> path;  // kept; path[0] is the outline (null when there is none)
+};
+
+namespace fskit {
+
 // Jobs run by FSCRT_Progress_Continue.
 FS_RESULT runParse(fz_context* ctx, FSKitProgress* p);
 FS_RESULT runRender(fz_context* ctx, FSKitProgress* p);
 FS_RESULT runSave(fz_context* ctx, FSKitProgress* p);
+FS_RESULT runImport(fz_context* ctx, FSKitProgress* p);
+
+// Page objects of the document in order, in an array the caller frees with
+// fz_free; returns their number. Throws (fz).
+int listPages(fz_context* ctx, pdf_document* doc, pdf_obj*** pages);
+
+// After pages were deleted or inserted: recounts the pages and renumbers the
+// pages MuPDF keeps open, so a page is never found under an old number.
+// Runs under the document mutex; throws (fz).
+void pagesChanged(fz_context* ctx, FSKitDocument* d);
+
+// Drops the go-to targets of bookmarks that point at the page object with
+// number PAGENUM. Throws (fz).
+void dropBookmarkTargets(fz_context* ctx, pdf_document* doc, int pageNum);
 
 // Rectangle in page space to a kit rectangle in PDF space.
 FSCRT_RECTF toKitRect(fz_rect pageRect, fz_matrix toPdf);

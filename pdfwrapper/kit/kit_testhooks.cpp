@@ -140,3 +140,50 @@ void FSKitTest_ReferenceClose(FSKitTestReference* ref) {
   fz_catch(ctx) {}
   delete ref;
 }
+
+namespace {
+
+void describeOutline(fz_context* ctx, fz_buffer* buf, fz_outline* item, int depth) {
+  for (; item; item = item->next) {
+    for (int i = 0; i < depth; ++i)
+      fz_append_string(ctx, buf, "  ");
+    int page = item->uri && !fz_is_external_link(ctx, item->uri) ? item->page.page : -1;
+    fz_append_printf(ctx, buf, "%s -> %d\n", item->title ? item->title : "", page);
+    if (depth < FSPDF_BOOKMARK_MAXDEPTH)
+      describeOutline(ctx, buf, item->down, depth + 1);
+  }
+}
+
+}  // namespace
+
+FS_RESULT FSKitTest_LoadOutline(const char* path, FSCRT_BSTR* text) {
+  fz_context* ctx = threadContext();
+  if (!ctx)
+    return FSCRT_ERR_NOTINITIALIZED;
+  if (!path || !text)
+    return FSCRT_ERR_PARAM;
+  pdf_document* doc = nullptr;
+  fz_outline* outline = nullptr;
+  fz_buffer* buf = nullptr;
+  FS_RESULT code = FSCRT_ERR_SUCCESS;
+  fz_var(doc);
+  fz_var(outline);
+  fz_var(buf);
+  fz_var(code);
+  fz_try(ctx) {
+    doc = pdf_open_document(ctx, path);
+    outline = pdf_load_outline(ctx, doc);
+    buf = fz_new_buffer(ctx, 256);
+    describeOutline(ctx, buf, outline, 0);
+    unsigned char* data = nullptr;
+    size_t len = fz_buffer_storage(ctx, buf, &data);
+    code = FSCRT_BStr_Set(text, reinterpret_cast<const char*>(data), static_cast<uint32_t>(len));
+  }
+  fz_always(ctx) {
+    fz_drop_buffer(ctx, buf);
+    fz_drop_outline(ctx, outline);
+    pdf_drop_document(ctx, doc);
+  }
+  fz_catch(ctx) code = fskit::caughtCode(ctx);
+  return code;
+}

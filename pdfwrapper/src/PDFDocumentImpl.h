@@ -8,6 +8,7 @@
 #include <string>
 
 #include "pdfwrapper/PDFDocument.h"
+#include "pdfwrapper/PDFEditableDocument.h"
 #include "pdfwrapper/PDFPage.h"
 
 namespace FSPDFWrapper {
@@ -38,10 +39,14 @@ class PDFPageWrapper : public std::enable_shared_from_this<PDFPageWrapper> {
   std::weak_ptr<PDFPage> live_;
 };
 
-class PDFDocument : public IPDFDocument {
+class PDFDocument : public IEditablePDFDocument {
  public:
+  struct EmptyDocument {};
+
   PDFDocument(const std::string& path, bool pageCache);
   PDFDocument(const std::shared_ptr<SimpleInputStream>& stream, bool pageCache);
+  // A new document without pages, in memory only (page cache off).
+  explicit PDFDocument(EmptyDocument);
   ~PDFDocument() override;
   PDFDocument(const PDFDocument&) = delete;
   PDFDocument& operator=(const PDFDocument&) = delete;
@@ -53,10 +58,20 @@ class PDFDocument : public IPDFDocument {
   PDFError getPage(uint32_t index, std::shared_ptr<IPDFPage>& page) override;
   std::shared_ptr<IPDFPage> getPage(uint32_t index) override;
 
+  PDFError exportText(const std::string& target, const std::string& tempFolder) override;
+  PDFError getBookmarks(const std::vector<BookmarkActionType>& types, std::shared_ptr<IPDFBookmark>& root) override;
+  PDFError deletePage(uint32_t index) override;
+  PDFError deletePages(uint32_t first, uint32_t last) override;
+  PDFError importPages(const std::shared_ptr<IPDFDocument>& source, const PDFPageRange& range,
+                       uint32_t index) override;
+  PDFError updateBookmarks(const std::shared_ptr<IPDFBookmark>& root) override;
+
   PDFError validatePageIndex(uint32_t index);
+  PDFError validatePageRange(const PDFPageRange& range);
 
  private:
   void load();
+  PDFError removeAllBookmarks();
 
   FSCRT_FILEHANDLER handler_{};
   FSCRT_FILE file_ = nullptr;

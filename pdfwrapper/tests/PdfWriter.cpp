@@ -1,5 +1,6 @@
 #include "PdfWriter.h"
 
+#include <cctype>
 #include <charconv>
 #include <cstdio>
 #include <stdexcept>
@@ -53,7 +54,113 @@ namespace {
 std::string box(const std::array<float, 4>& b) {
   return "[" + fmt(b[0]) + " " + fmt(b[1]) + " " + fmt(b[2]) + " " + fmt(b[3]) + "]";
 }
+
+struct Level {
+  int first = 0;
+  int last = 0;
+  int count = 0;
+};
+
+// Writes a level of outline items below PARENT; every item comes out open.
+Level writeItems(PdfWriter& w, const std::vector<OutlineItem>& items, int parent, const std::vector<int>& pages) {
+  Level level;
+  std::vector<int> nums;
+  for (size_t i = 0; i < items.size(); ++i)
+    nums.push_back(w.reserve());
+  for (size_t i = 0; i < items.size(); ++i) {
+    const OutlineItem& item = items[i];
+    Level below = writeItems(w, item.children, nums[i], pages);
+    std::string dict = "<< /Title " + item.title + " /Parent " + std::to_string(parent) + " 0 R";
+    if (i > 0)
+      dict += " /Prev " + std::to_string(nums[i - 1]) + " 0 R";
+    if (i + 1 < items.size())
+      dict += " /Next " + std::to_string(nums[i + 1]) + " 0 R";
+    if (below.first)
+      dict += " /First " + std::to_string(below.first) + " 0 R /Last " + std::to_string(below.last) +
+              " 0 R /Count " + std::to_string(below.count);
+    if (!item.color.empty())
+      dict += " /C " + item.color;
+    if (item.style)
+      dict += " /F " + std::to_string(*item.style);
+    if (!item.dest.empty())
+      dict += " /Dest " + withPageRefs(item.dest, pages);
+    if (!item.action.empty())
+      dict += " /A " + withPageRefs(item.action, pages);
+    w.set(nums[i], dict + " >>");
+    level.count += 1 + below.count;
+  }
+  if (!nums.empty()) {
+    level.first = nums.front();
+    level.last = nums.back();
+  }
+  return level;
+}
 }  // namespace
+
+std::string withPageRefs(const std::string& text, const std::vector<int>& pages) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '@' && i + 1 < text.size() && std::isdigit(static_cast<unsigned char>(text[i + 1]))) {
+      size_t end = i + 1;
+      while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end])))
+        ++end;
+      out += std::to_string(pages.at(std::stoul(text.substr(i + 1, end - i - 1)))) + " 0 R";
+      i = end - 1;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+std::string utf16(const std::string& utf8) {
+  static const char digits[] = "0123456789ABCDEF";
+  std::string out = "<FEFF";
+  auto unit = [&](unsigned u) {
+    for (int shift = 12; shift >= 0; shift -= 4)
+      out += digits[(u >> shift) & 0xF];
+  };
+  for (size_t i = 0; i < utf8.size();) {
+    unsigned char c = static_cast<unsigned char>(utf8[i]);
+    unsigned cp;
+    int n;
+    if (c < 0x80) {
+      cp = c;
+      n = 1;
+    } else if ((c >> 5) == 6) {
+      cp = c & 0x1F;
+      n = 2;
+    } else if ((c >> 4) == 14) {
+      cp = c & 0x0F;
+      n = 3;
+    } else {
+      cp = c & 0x07;
+      n = 4;
+    }
+    for (int k = 1; k < n && i + static_cast<size_t>(k) < utf8.size(); ++k)
+      cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + static_cast<size_t>(k)]) & 0x3F);
+    i += static_cast<size_t>(n);
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      unit(0xD800 | (cp >> 10));
+      unit(0xDC00 | (cp & 0x3FF));
+    } else {
+      unit(cp);
+    }
+  }
+  return out + ">";
+}
+
+DocSpec widthPages(const std::vector<int>& widths) {
+  DocSpec d;
+  for (int width : widths) {
+    PageSpec p;
+    p.mediaBox = {0, 0, static_cast<float>(width), 200};
+    p.content = "BT /F1 12 Tf 5 100 Td (P" + std::to_string(width) + ") Tj ET";
+    d.pages.push_back(p);
+  }
+  return d;
+}
 
 std::string makePdf(const DocSpec& spec) {
   PdfWriter w;
@@ -101,7 +208,21 @@ std::string makePdf(const DocSpec& spec) {
     kidList += std::to_string(inner) + " 0 R ";
   }
   w.set(pages, "<< /Type /Pages /Kids [" + kidList + "] /Count " + std::to_string(count) + " >>");
-  w.set(catalog, "<< /Type /Catalog /Pages " + std::to_string(pages) + " 0 R >>");
+  std::string catalogDict = "<< /Type /Catalog /Pages " + std::to_string(pages) + " 0 R";
+  int outlines = 0;
+  if (spec.rawOutline) {
+    outlines = spec.rawOutline(w, kids);
+  } else if (!spec.outline.empty()) {
+    outlines = w.reserve();
+    Level top = writeItems(w, spec.outline, outlines, kids);
+    w.set(outlines, "<< /Type /Outlines /First " + std::to_string(top.first) + " 0 R /Last " +
+                        std::to_string(top.last) + " 0 R /Count " + std::to_string(top.count) + " >>");
+  }
+  if (outlines)
+    catalogDict += " /Outlines " + std::to_string(outlines) + " 0 R";
+  if (!spec.names.empty())
+    catalogDict += " /Names << " + withPageRefs(spec.names, kids) + " >>";
+  w.set(catalog, catalogDict + " >>");
   return w.build(catalog);
 }
 

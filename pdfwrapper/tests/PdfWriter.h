@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,13 +36,35 @@ struct PageSpec {
   bool withForm = false;     // /Fm1: form drawing a 50x50 rectangle
 };
 
+// In the outline texts below, "@N" stands for a reference to page N.
+struct OutlineItem {
+  std::string title;         // a PDF string as written, e.g. "(Intro)"
+  std::string color;         // the /C value, e.g. "[1 0 0]"; empty for none
+  std::optional<int> style;  // /F
+  std::string dest;          // the /Dest value
+  std::string action;        // the /A value
+  std::vector<OutlineItem> children;
+};
+
 struct DocSpec {
   std::vector<PageSpec> pages;
   std::optional<int> countOverride;  // a wrong /Count in the page tree
   bool kidsCycle = false;            // an inner /Pages node lists the root again
+  std::vector<OutlineItem> outline;
+  std::string names;  // entries of the catalog's /Names dictionary
+  // Writes an outline of its own and returns the object number of its root;
+  // gets the page objects.
+  std::function<int(PdfWriter&, const std::vector<int>&)> rawOutline;
 };
 
 std::string makePdf(const DocSpec& spec);
+
+// Pages of the given widths (height 200), each showing "P" and its width.
+DocSpec widthPages(const std::vector<int>& widths);
+// A PDF text string in UTF-16BE for UTF-8 text.
+std::string utf16(const std::string& utf8);
+// "@N" replaced by references to pages[N].
+std::string withPageRefs(const std::string& text, const std::vector<int>& pages);
 
 // Ready-made documents.
 std::string onePage(float width, float height, const std::string& content = "");

@@ -1,12 +1,16 @@
 #include "TestSupport.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+
+#include "fskit_testhooks.h"
+#include "pdfwrapper/PDFPage.h"
 
 namespace pdftest {
 
@@ -49,6 +53,35 @@ std::string readFile(const std::string& path) {
 }
 
 bool exists(const std::string& path) { return std::filesystem::exists(path); }
+
+std::vector<int> pageWidths(FSPDFWrapper::IPDFDocument& doc) {
+  std::vector<int> widths;
+  int32_t count = doc.countPages();
+  for (int32_t i = 0; i < count; ++i) {
+    float w = 0, h = 0;
+    doc.getPage(static_cast<uint32_t>(i))->getSize(w, h);
+    widths.push_back(static_cast<int>(std::lround(w)));
+  }
+  return widths;
+}
+
+std::vector<int> pageWidths(const std::string& path) {
+  std::shared_ptr<FSPDFWrapper::IPDFDocument> doc = FSPDFWrapper::createPDFDocument(path);
+  if (doc->getStatus() != FSPDFWrapper::PDF_SUCCESS)
+    throw std::runtime_error("cannot open " + path);
+  return pageWidths(*doc);
+}
+
+std::string mupdfOutline(const std::string& path) {
+  FSPDFWrapper::initializeLibrary();
+  FSCRT_BSTR text{};
+  FS_RESULT r = FSKitTest_LoadOutline(path.c_str(), &text);
+  if (r != 0)
+    return "error " + std::to_string(r);
+  std::string out = text.str ? std::string(text.str, text.len) : std::string();
+  FSCRT_BStr_Clear(&text);
+  return out;
+}
 
 MemoryStream::~MemoryStream() {
   if (destroyed_)

@@ -31,6 +31,14 @@ class TempDir {
 std::string readFile(const std::string& path);
 bool exists(const std::string& path);
 
+// The widths of all pages, rounded to whole points.
+std::vector<int> pageWidths(FSPDFWrapper::IPDFDocument& doc);
+// The widths of the pages of the PDF at PATH, opened anew.
+std::vector<int> pageWidths(const std::string& path);
+// MuPDF's own reading of the outline of the PDF at PATH (one line a
+// bookmark: indent, title, " -> ", page), or "error N" when it fails.
+std::string mupdfOutline(const std::string& path);
+
 // An input stream over bytes in memory. shortReads makes every read return
 // one byte less than asked; fakeSize reports another size.
 class MemoryStream : public FSPDFWrapper::SimpleInputStream {
