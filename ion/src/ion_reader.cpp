@@ -371,7 +371,8 @@ iERR ion_reader_step_in(ION_READER *reader)
     auto step_in = VARIANT_OP(reader, step_in);
     if (!step_in) return ion_fail(IERR_INVALID_STATE);
     iERR err = step_in(reader);
-    sync_depth(reader);
+    if (!err) reader->depth++;
+    else sync_depth(reader);
     return err;
 }
 
@@ -381,7 +382,8 @@ iERR ion_reader_step_out(ION_READER *reader)
     auto step_out = VARIANT_OP(reader, step_out);
     if (!step_out) return ion_fail(IERR_INVALID_STATE);
     iERR err = step_out(reader);
-    sync_depth(reader);
+    if (!err && reader->depth > 0) reader->depth--;
+    else sync_depth(reader);
     return err;
 }
 

@@ -65,13 +65,8 @@ iERR read_var_uint(ION_STREAM *s, uint64_t limit, uint64_t *p_value)
     return IERR_OK;
 }
 
-iERR skip_forward(ION_STREAM *s, int64_t n)
+iERR skip_forward_slow(ION_STREAM *s, int64_t n)
 {
-    if (n <= 0) return IERR_OK;
-    if (s->_limit - s->_curr >= n) {
-        s->_curr += n;
-        return IERR_OK;
-    }
     while (n > 0) {
         SIZE chunk = n > INT32_MAX ? INT32_MAX : (SIZE)n;
         SIZE done = 0;
@@ -80,6 +75,16 @@ iERR skip_forward(ION_STREAM *s, int64_t n)
         n -= done;
     }
     return IERR_OK;
+}
+
+inline iERR skip_forward(ION_STREAM *s, int64_t n)
+{
+    if (n <= 0) return IERR_OK;
+    if (s->_limit - s->_curr >= n) {
+        s->_curr += n;
+        return IERR_OK;
+    }
+    return skip_forward_slow(s, n);
 }
 
 // Reads exactly n bytes (20 when the data ends first).
@@ -140,11 +145,16 @@ iERR read_length(ION_STREAM *s, int tid, int64_t *p_len)
     return IERR_OK;
 }
 
-void clear_annotations(ION_BINARY_READER *b)
+inline void clear_annotations(ION_BINARY_READER *b)
 {
-    ion_collection_reset(&b->annotation_sids);
+    if (b->annotation_sids._count) ion_collection_reset(&b->annotation_sids);
     b->annotation_start = -1;
 }
+
+// ION_TYPE of each binary type code (14 and 15: none).
+const ION_TYPE kTypeOfCode[16] = {tid_NULL,   tid_BOOL,   tid_INT,  tid_INT,  tid_FLOAT, tid_DECIMAL,
+                                  tid_TIMESTAMP, tid_SYMBOL, tid_STRING, tid_CLOB, tid_BLOB, tid_LIST,
+                                  tid_SEXP,   tid_STRUCT, tid_none, tid_none};
 
 void set_eof(ION_READER *r)
 {
@@ -1124,14 +1134,15 @@ iERR ion_reader_binary_next(ION_READER *r, ION_TYPE *p_type)
         } else {
             b->value_start = pos;
         }
-        int64_t len = 0;
-        ION_CHECK(read_length(s, c, &len));
+        int64_t len = c & 0x0F;
+        if (len >= ION_lnIsVarLen || (c >> 4) <= TID_BOOL || (c >> 4) >= TID_STRUCT)
+            ION_CHECK(read_length(s, c, &len));
         b->content_start = pos_of(s);
         if (wrapper_end >= 0 && b->content_start + len != wrapper_end) return ion_fail(IERR_INVALID_BINARY);
         b->value_tid = c;
         b->content_len = len;
         b->value_len = len;
-        b->value_type = ion_helpers_type_of_binary(c >> 4);
+        b->value_type = kTypeOfCode[c >> 4];
         b->state = ION_BINARY_STATE_ON_VALUE;
         *p_type = b->value_type;
         return IERR_OK;

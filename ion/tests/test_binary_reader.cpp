@@ -4,6 +4,8 @@
 #include <malloc.h>
 
 #include <climits>
+#include <deque>
+#include <random>
 #include <cmath>
 #include <set>
 #include <cstring>
@@ -17,6 +19,7 @@
 #include "ion_reader_impl.h"
 #include "ion_symbol_table.h"
 #include "ion_timestamp.h"
+#include "ion_writer.h"
 
 namespace {
 
@@ -746,6 +749,245 @@ TEST(BinaryReaderLengths, HugeStringOverAHandlerStreamFailsWithoutAllocating)
     EXPECT_LT(mallinfo2().hblkhd, (size_t)256 << 20);
 #endif
     ion_reader_close(r);
+}
+
+
+// ---------------------------------------------------------------- values written by the writer
+
+// A value as a canonical text, built from the writer's input and from the reader's output.
+struct Doc {
+    std::mt19937_64 rng{12345};
+    std::vector<std::string> words = {"alpha", "beta", "gamma", "delta", "epsilon", "zeta"};
+
+    std::deque<std::string> kept;   // texts the writer may refer to until the value is written
+
+    std::string word() { return words[rng() % words.size()]; }
+    ION_STRING keep(const std::string &text)
+    {
+        kept.push_back(text);
+        return {(int32_t)kept.back().size(), (BYTE *)kept.back().data()};
+    }
+
+    // Writes one random value and returns its canonical text.
+    std::string write_value(ION_WRITER *w, int depth)
+    {
+        std::string out;
+        int annotations = (int)(rng() % 4 == 0 ? rng() % 3 + 1 : 0);
+        for (int i = 0; i < annotations; i++) {
+            std::string a = word();
+            ION_STRING s = keep(a);
+            EXPECT_EQ(ion_writer_add_annotation(w, &s), 0);
+            out += a + "::";
+        }
+        int kind = (int)(rng() % (depth < 3 ? 12 : 9));
+        switch (kind) {
+        case 0: {
+            int64_t v = (int64_t)rng() >> (rng() % 64);
+            if (rng() & 1) v = -v;
+            EXPECT_EQ(ion_writer_write_int64(w, v), 0);
+            return out + "int " + std::to_string(v);
+        }
+        case 1: {
+            std::string text(rng() % 300, ' ');
+            for (char &c : text) c = (char)('a' + rng() % 26);
+            if (rng() % 3 == 0) text += "\xC3\xA9\xE2\x82\xAC";
+            ION_STRING s = {(int32_t)text.size(), (BYTE *)text.data()};
+            EXPECT_EQ(ion_writer_write_string(w, &s), 0);
+            return out + "string " + text;
+        }
+        case 2: {
+            std::string a = word();
+            ION_STRING s = {(int32_t)a.size(), (BYTE *)a.data()};
+            EXPECT_EQ(ion_writer_write_symbol(w, &s), 0);
+            return out + "symbol " + a;
+        }
+        case 3: {
+            double d = (double)(int64_t)rng() / 1e6;
+            EXPECT_EQ(ion_writer_write_double(w, d), 0);
+            char buf[64];
+            std::snprintf(buf, sizeof buf, "%a", d);
+            return out + "float " + buf;
+        }
+        case 4: {
+            decContext ctx;
+            decContextDefault(&ctx, DEC_INIT_DECQUAD);
+            std::string digits = std::to_string(rng() % 1000000007);
+            if (rng() & 1) digits += std::to_string(rng()) + std::to_string(rng() % 1000000000000ull);
+            if (digits.size() > 34) digits.resize(34);
+            std::string text = ((rng() & 1) ? "-" : "") + digits + "E" + std::to_string((int)(rng() % 40) - 20);
+            decQuad d;
+            decQuadFromString(&d, text.c_str(), &ctx);
+            EXPECT_EQ(ion_writer_write_decimal(w, &d), 0);
+            char buf[DECQUAD_String];
+            decQuadToString(&d, buf);
+            return out + "decimal " + buf;
+        }
+        case 5: {
+            ION_TIMESTAMP ts;
+            EXPECT_EQ(ion_timestamp_init_second(&ts, 1900 + (int)(rng() % 200), 1 + (int)(rng() % 12),
+                                                1 + (int)(rng() % 28), (int)(rng() % 24), (int)(rng() % 60),
+                                                (int)(rng() % 60)),
+                      0);
+            EXPECT_EQ(ion_timestamp_set_local_offset(&ts, (int)(rng() % 1439) - 719), 0);
+            EXPECT_EQ(ion_writer_write_timestamp(w, &ts), 0);
+            char buf[ION_TIMESTAMP_STRING_LENGTH];
+            SIZE n = 0;
+            decContext ctx;
+            decContextDefault(&ctx, DEC_INIT_DECQUAD);
+            EXPECT_EQ(ion_timestamp_to_string(&ts, buf, sizeof buf, &n, &ctx), 0);
+            return out + "timestamp " + std::string(buf, (size_t)n);
+        }
+        case 6: {
+            BOOL b = (BOOL)(rng() & 1);
+            EXPECT_EQ(ion_writer_write_bool(w, b), 0);
+            return out + (b ? "true" : "false");
+        }
+        case 7: {
+            Bytes blob(1 + rng() % 200);
+            for (BYTE &x : blob) x = (BYTE)rng();
+            EXPECT_EQ(ion_writer_write_blob(w, blob.data(), (SIZE)blob.size()), 0);
+            return out + "blob " + std::string(blob.begin(), blob.end());
+        }
+        case 8: {
+            ION_TYPE t = (ION_TYPE)(0x100 * (1 + rng() % 13));
+            if (t == 0x300) t = tid_NULL;
+            EXPECT_EQ(ion_writer_write_typed_null(w, t), 0);
+            return out + "null " + std::to_string(t);
+        }
+        default: {
+            ION_TYPE t = kind == 9 ? tid_LIST : kind == 10 ? tid_SEXP : tid_STRUCT;
+            EXPECT_EQ(ion_writer_start_container(w, t), 0);
+            out += std::to_string(t) + " [";
+            int n = (int)(rng() % 6);
+            for (int i = 0; i < n; i++) {
+                if (t == tid_STRUCT) {
+                    std::string f = word();
+                    ION_STRING s = keep(f);
+                    EXPECT_EQ(ion_writer_write_field_name(w, &s), 0);
+                    out += f + ":";
+                }
+                out += write_value(w, depth + 1) + ", ";
+            }
+            EXPECT_EQ(ion_writer_finish_container(w), 0);
+            return out + "]";
+        }
+        }
+    }
+};
+
+std::string read_value(ION_READER *r, ION_TYPE t, bool in_struct)
+{
+    std::string out;
+    if (in_struct) {
+        ION_STRING name = ION_STRING_INIT;
+        EXPECT_EQ(ion_reader_get_field_name(r, &name), 0);
+        out += std::string((const char *)name.value, (size_t)name.length) + ":";
+    }
+    SIZE count = 0;
+    ION_STRING annotations[4];
+    EXPECT_EQ(ion_reader_get_annotations(r, annotations, 4, &count), 0);
+    for (SIZE i = 0; i < count; i++)
+        out += std::string((const char *)annotations[i].value, (size_t)annotations[i].length) + "::";
+    BOOL is_null = FALSE;
+    EXPECT_EQ(ion_reader_is_null(r, &is_null), 0);
+    if (is_null) {
+        ION_TYPE nt = tid_none;
+        EXPECT_EQ(ion_reader_read_null(r, &nt), 0);
+        return out + "null " + std::to_string(nt);
+    }
+    switch (t) {
+    case tid_INT: {
+        int64_t v = 0;
+        EXPECT_EQ(ion_reader_read_int64(r, &v), 0);
+        return out + "int " + std::to_string(v);
+    }
+    case tid_STRING:
+    case tid_SYMBOL: {
+        ION_STRING s = ION_STRING_INIT;
+        EXPECT_EQ(ion_reader_read_string(r, &s), 0);
+        return out + (t == tid_STRING ? "string " : "symbol ") + std::string((const char *)s.value, (size_t)s.length);
+    }
+    case tid_FLOAT: {
+        double d = 0;
+        EXPECT_EQ(ion_reader_read_double(r, &d), 0);
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%a", d);
+        return out + "float " + buf;
+    }
+    case tid_DECIMAL: {
+        decQuad d;
+        EXPECT_EQ(ion_reader_read_decimal(r, &d), 0);
+        char buf[DECQUAD_String];
+        decQuadToString(&d, buf);
+        return out + "decimal " + buf;
+    }
+    case tid_TIMESTAMP: {
+        ION_TIMESTAMP ts;
+        EXPECT_EQ(ion_reader_read_timestamp(r, &ts), 0);
+        char buf[ION_TIMESTAMP_STRING_LENGTH];
+        SIZE n = 0;
+        decContext ctx;
+        decContextDefault(&ctx, DEC_INIT_DECQUAD);
+        EXPECT_EQ(ion_timestamp_to_string(&ts, buf, sizeof buf, &n, &ctx), 0);
+        return out + "timestamp " + std::string(buf, (size_t)n);
+    }
+    case tid_BOOL: {
+        BOOL b = FALSE;
+        EXPECT_EQ(ion_reader_read_bool(r, &b), 0);
+        return out + (b ? "true" : "false");
+    }
+    case tid_BLOB: {
+        SIZE size = 0, got = 0;
+        EXPECT_EQ(ion_reader_get_lob_size(r, &size), 0);
+        Bytes blob((size_t)size);
+        EXPECT_EQ(ion_reader_read_lob_bytes(r, blob.data(), size, &got), 0);
+        return out + "blob " + std::string(blob.begin(), blob.end());
+    }
+    case tid_LIST:
+    case tid_SEXP:
+    case tid_STRUCT: {
+        out += std::to_string(t) + " [";
+        EXPECT_EQ(ion_reader_step_in(r), 0);
+        ION_TYPE inner = tid_none;
+        while (ion_reader_next(r, &inner) == 0 && inner != tid_EOF)
+            out += read_value(r, inner, t == tid_STRUCT) + ", ";
+        EXPECT_EQ(ion_reader_step_out(r), 0);
+        return out + "]";
+    }
+    default:
+        ADD_FAILURE() << "unexpected type " << t;
+        return out;
+    }
+}
+
+TEST(BinaryReaderRoundTrip, WriterOutputReadsBackValueForValue)
+{
+    Doc doc;
+    std::vector<std::string> written;
+    Bytes buffer(1 << 22);
+    ION_WRITER_OPTIONS options{};
+    options.output_as_binary = 1;
+    ION_WRITER *w = nullptr;
+    ASSERT_EQ(ion_writer_open_buffer(&w, buffer.data(), (SIZE)buffer.size(), &options), 0);
+    for (int i = 0; i < 400; i++) {
+        written.push_back(doc.write_value(w, 0));
+        if (i % 97 == 96) {
+            ASSERT_EQ(ion_writer_finish(w, nullptr), 0);   // a new section
+        }
+    }
+    POSITION size = 0;
+    ASSERT_EQ(ion_writer_finish(w, &size), 0);
+    ASSERT_EQ(ion_writer_close(w), 0);
+
+    ION_READER *r = nullptr;
+    ASSERT_EQ(ion_reader_open_bytes(&r, buffer.data(), (SIZE)buffer.size(), nullptr), 0);
+    std::vector<std::string> read;
+    ION_TYPE t = tid_none;
+    while (read.size() < written.size() && ion_reader_next(r, &t) == 0 && t != tid_EOF)
+        read.push_back(read_value(r, t, false));
+    ion_reader_close(r);
+    ASSERT_EQ(read.size(), written.size());
+    for (size_t i = 0; i < written.size(); i++) EXPECT_EQ(read[i], written[i]) << "value " << i;
 }
 
 // ---------------------------------------------------------------- robustness

@@ -1,0 +1,1 @@
+folimor_add_bench(ion_reader_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/ion_reader_bench.cpp LIBS ion)
