@@ -71,6 +71,7 @@ class PDFDocument : public IEditablePDFDocument {
 
  private:
   void load();
+  void forgetCachedPages();
   PDFError removeAllBookmarks();
 
   FSCRT_FILEHANDLER handler_{};

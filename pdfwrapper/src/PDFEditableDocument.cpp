@@ -59,9 +59,18 @@ PDFError PDFDocument::deletePage(uint32_t index) {
     return PDF_SDK_ERROR;
   if (!page)
     return PDF_WRAPPER_ERROR;
-  if (FSPDF_Page_Delete(page) != 0)  // gives the page handle back either way
-    return PDF_SDK_ERROR;
-  return PDF_SUCCESS;
+  FS_RESULT r = FSPDF_Page_Delete(page);  // gives the page handle back either way
+  forgetCachedPages();
+  return r != 0 ? PDF_SDK_ERROR : PDF_SUCCESS;
+}
+
+void PDFDocument::forgetCachedPages() {
+  // Cache entries are kept by page index, which an edit moves. Pages still
+  // held keep their own entries alive.
+  if (!pageCache_)
+    return;
+  std::unique_lock<std::shared_mutex> lock(cacheLock_);
+  cache_.clear();
 }
 
 PDFError PDFDocument::deletePages(uint32_t first, uint32_t last) {
@@ -108,6 +117,7 @@ PDFError PDFDocument::importPages(const std::shared_ptr<IPDFDocument>& source, c
     r = FSCRT_Progress_Continue(progress, nullptr);
   } while (r == FSCRT_PROGRESS_TOBECONTINUED);
   FSCRT_Progress_Release(progress);
+  forgetCachedPages();
   return r == FSCRT_PROGRESS_FINISHED ? PDF_SUCCESS : PDF_SDK_ERROR;
 }
 

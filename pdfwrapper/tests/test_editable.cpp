@@ -136,6 +136,45 @@ TEST(PdfEditablePages, HeldPagesDoNotShadowNewNumbers) {
   EXPECT_EQ(pageWidths(*doc), (Widths{201, 101, 103, 104, 105}));
 }
 
+TEST(PdfEditablePages, CachedPagesFollowEdits) {
+  // A document opened for reading is edited through the editing interface.
+  TempDir dir;
+  std::shared_ptr<IPDFDocument> doc = createPDFDocument(dir.write("doc.pdf", makePdf(widthPages({101, 102, 103}))));
+  auto editable = std::dynamic_pointer_cast<IEditablePDFDocument>(doc);
+  ASSERT_TRUE(editable);
+  std::shared_ptr<IPDFPage> held = doc->getPage(1);
+  ASSERT_EQ(editable->deletePage(0), PDF_SUCCESS);
+  EXPECT_EQ(pageWidths(*doc), (Widths{102, 103}));  // index 1 no longer gives the held page
+  float width = 0, height = 0;
+  held->getSize(width, height);
+  EXPECT_EQ(width, 102);
+  ASSERT_EQ(editable->importPages(doc, {1, 1}, 0), PDF_SUCCESS);
+  EXPECT_EQ(pageWidths(*doc), (Widths{103, 102, 103}));
+}
+
+TEST(PdfEditableImport, InheritedPageAttributes) {
+  TempDir dir;
+  PdfWriter w;
+  int catalog = w.reserve(), pages = w.reserve(), page = w.reserve();
+  int content = w.addStream("", "0 0 1 rg 0 0 10 10 re f");
+  w.set(page, "<< /Type /Page /Parent " + std::to_string(pages) + " 0 R /Contents " + std::to_string(content) +
+                  " 0 R >>");
+  w.set(pages, "<< /Type /Pages /Kids [" + std::to_string(page) +
+                   " 0 R] /Count 1 /MediaBox [0 0 150 200] /Rotate 90 /Resources << >> >>");
+  w.set(catalog, "<< /Type /Catalog /Pages " + std::to_string(pages) + " 0 R >>");
+  std::shared_ptr<IEditablePDFDocument> source;
+  ASSERT_EQ(createEditablePDFDocument(dir.write("src.pdf", w.build(catalog)), source), PDF_SUCCESS);
+  auto doc = openEditable(dir, "doc.pdf", {101});
+  ASSERT_EQ(doc->importPages(source, {0, 0}, 1), PDF_SUCCESS);
+  ASSERT_EQ(doc->save(dir.file("out.pdf")), PDF_SUCCESS);
+  auto out = createPDFDocument(dir.file("out.pdf"));
+  ASSERT_EQ(out->countPages(), 2);
+  float width = 0, height = 0;
+  out->getPage(1)->getSize(width, height);
+  EXPECT_EQ(width, 200);  // rotated by the inherited /Rotate
+  EXPECT_EQ(height, 150);
+}
+
 TEST(PdfEditableImport, RangesAndIndexes) {
   struct Case {
     PDFPageRange range;
