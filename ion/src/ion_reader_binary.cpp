@@ -22,8 +22,9 @@ namespace {
 // as they arrive before the reader's memory is taken for them.
 constexpr int64_t kDirectStringLimit = 1 << 16;
 
-// Text handed out for an empty string: a valid pointer the caller must not write.
-BYTE g_empty_text[1] = {0};
+// Text handed out for an empty string: a valid pointer, never written.
+const BYTE kEmptyText[1] = {0};
+BYTE *const g_empty_text = const_cast<BYTE *>(kEmptyText);
 
 inline ION_BINARY_READER *bin(ION_READER *r) { return &r->typed_reader.binary; }
 
