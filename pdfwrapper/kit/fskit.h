@@ -315,7 +315,8 @@ FSKIT_API FS_RESULT FSPDF_TextPage_ExportToFile(FSPDF_TEXTPAGE textPage, FSCRT_F
 // /First and /Next links; it remembers its own path, so /Parent is never
 // read. An iterator and its clones enter each bookmark once: a link to a
 // bookmark met before ends that walk (-14), as does the lack of a link.
-// Going below FSPDF_BOOKMARK_MAXDEPTH gives -7.
+// Going below FSPDF_BOOKMARK_MAXDEPTH gives -7. Bookmarks made through the
+// iterator count as not yet met.
 FSKIT_API FS_RESULT FSPDF_Doc_CreateBookmarkIterator(FSCRT_DOCUMENT document, FSPDF_BOOKMARKITERATOR* iterator);
 FSKIT_API FS_RESULT FSPDF_Bookmark_CloneIterator(FSPDF_BOOKMARKITERATOR iterator, FSPDF_BOOKMARKITERATOR* clone);
 FSKIT_API FS_RESULT FSPDF_Bookmark_ReleaseIterator(FSPDF_BOOKMARKITERATOR iterator);

@@ -44,6 +44,44 @@ pdf_obj* enterable(fz_context* ctx, const fskit::OutlineWalk& walk, pdf_obj* ite
   return obj;
 }
 
+// The real next sibling of PATH's last bookmark, for edits: none when the
+// link leads to a removed bookmark or back onto the path (a loop).
+pdf_obj* nextForEdit(fz_context* ctx, const fskit::OutlineWalk& walk, const std::vector<pdf_obj*>& path) {
+  pdf_obj* next = link(ctx, path.back(), PDF_NAME(Next));
+  if (!next || walk.removed.count(keyOf(ctx, next)))
+    return nullptr;
+  for (pdf_obj* p : path)
+    if (sameObject(ctx, p, next))
+      return nullptr;
+  return next;
+}
+
+// The bookmark before TARGET in the chain from FIRST (null when TARGET is
+// first); FOUND tells whether TARGET is in the chain. Ends on loops.
+pdf_obj* findPrev(fz_context* ctx, pdf_obj* first, pdf_obj* target, bool* found) {
+  pdf_obj* prev = nullptr;
+  pdf_obj* x = first;
+  pdf_obj* tortoise = first;
+  long power = 1, length = 0;
+  while (x) {
+    if (sameObject(ctx, x, target)) {
+      *found = true;
+      return prev;
+    }
+    prev = x;
+    x = link(ctx, x, PDF_NAME(Next));
+    if (x && sameObject(ctx, x, tortoise))
+      break;
+    if (++length == power) {
+      tortoise = x;
+      power *= 2;
+      length = 0;
+    }
+  }
+  *found = false;
+  return nullptr;
+}
+
 // The last bookmark of a sibling chain; for a chain that loops, the one
 // whose /Next closes the loop.
 pdf_obj* chainEnd(fz_context* ctx, pdf_obj* first) {
@@ -337,11 +375,12 @@ FS_RESULT ensurePageIndex(fz_context* ctx, FSKitBookmarkIterator* it) {
   return code;
 }
 
-// Puts KEPT on the path (in place of the last entry when REPLACE is set)
-// and records it as entered. Takes ownership of KEPT.
-FS_RESULT enter(fz_context* ctx, FSKitBookmarkIterator* it, pdf_obj* kept, bool replace) {
+// Puts KEPT on the path (in place of the last entry when REPLACE is set),
+// recorded as entered when MARK is set. Takes ownership of KEPT.
+FS_RESULT enter(fz_context* ctx, FSKitBookmarkIterator* it, pdf_obj* kept, bool replace, bool mark = true) {
   try {
-    it->walk->visited.insert(keyOf(ctx, kept));
+    if (mark)
+      it->walk->visited.insert(keyOf(ctx, kept));
     if (replace) {
       pdf_drop_obj(ctx, it->path.back());
       it->path.back() = kept;
@@ -852,7 +891,7 @@ FS_RESULT FSPDF_Bookmark_Insert(FSPDF_BOOKMARKITERATOR iterator, int32_t positio
         pdf_dict_put(ctx, parent, PDF_NAME(First), item);
         break;
       case FSPDF_BOOKMARKPOS_NEXTSIBLING: {
-        pdf_obj* next = enterable(ctx, walk, current, PDF_NAME(Next));
+        pdf_obj* next = nextForEdit(ctx, walk, path);
         pdf_dict_put(ctx, current, PDF_NAME(Next), item);
         pdf_dict_put(ctx, item, PDF_NAME(Prev), current);
         if (next) {
@@ -864,10 +903,12 @@ FS_RESULT FSPDF_Bookmark_Insert(FSPDF_BOOKMARKITERATOR iterator, int32_t positio
         break;
       }
       default: {  // previous sibling: the one before CURRENT in the chain
-        pdf_obj* prev = nullptr;
-        size_t steps = walk.visited.size() + 1;
-        for (pdf_obj* x = first; x && !sameObject(ctx, x, current) && steps-- > 0; x = link(ctx, x, PDF_NAME(Next)))
-          prev = x;
+        bool found = false;
+        pdf_obj* prev = findPrev(ctx, first, current, &found);
+        if (!found) {
+          code = FSCRT_ERR_NOTFOUND;  // changed by another iterator
+          fz_throw(ctx, FZ_ERROR_GENERIC, "bookmark not in its parent's chain");
+        }
         pdf_dict_put(ctx, item, PDF_NAME(Next), current);
         pdf_dict_put(ctx, current, PDF_NAME(Prev), item);
         if (prev) {
@@ -883,7 +924,8 @@ FS_RESULT FSPDF_Bookmark_Insert(FSPDF_BOOKMARKITERATOR iterator, int32_t positio
   }
   fz_always(ctx) fz_free(ctx, title);
   fz_catch(ctx) {
-    code = fskit::caughtCode(ctx);
+    if (code == FSCRT_ERR_SUCCESS)
+      code = fskit::caughtCode(ctx);
     pdf_drop_obj(ctx, item);
     item = nullptr;
   }
@@ -902,7 +944,8 @@ FS_RESULT FSPDF_Bookmark_Insert(FSPDF_BOOKMARKITERATOR iterator, int32_t positio
       walk.lastChild.emplace(key, pdf_keep_obj(ctx, item));
   } catch (...) {
   }
-  return enter(ctx, iterator, item, !asChild);
+  // A bookmark made here is not marked as entered: a walk may still come to it.
+  return enter(ctx, iterator, item, !asChild, false);
 }
 
 FS_RESULT FSPDF_Bookmark_Remove(FSPDF_BOOKMARKITERATOR iterator) {
@@ -921,16 +964,11 @@ FS_RESULT FSPDF_Bookmark_Remove(FSPDF_BOOKMARKITERATOR iterator) {
   pdf_obj* parent = path[path.size() - 2];
   pdf_obj* next = nullptr;
   FS_RESULT code = guarded(ctx, [&] {
-    pdf_obj* prev = nullptr;
-    pdf_obj* x = link(ctx, parent, PDF_NAME(First));
-    size_t steps = walk.visited.size() + 1;
-    while (x && !sameObject(ctx, x, current) && steps-- > 0) {
-      prev = x;
-      x = link(ctx, x, PDF_NAME(Next));
-    }
-    if (!sameObject(ctx, x, current))
+    bool found = false;
+    pdf_obj* prev = findPrev(ctx, link(ctx, parent, PDF_NAME(First)), current, &found);
+    if (!found)
       return static_cast<FS_RESULT>(FSCRT_ERR_NOTFOUND);
-    next = enterable(ctx, walk, current, PDF_NAME(Next));
+    next = nextForEdit(ctx, walk, path);
     if (prev) {
       if (next)
         pdf_dict_put(ctx, prev, PDF_NAME(Next), next);
@@ -960,6 +998,10 @@ FS_RESULT FSPDF_Bookmark_Remove(FSPDF_BOOKMARKITERATOR iterator) {
   });
   if (code != FSCRT_ERR_SUCCESS)
     return code;
+  try {
+    walk.removed.insert(keyOf(ctx, current));
+  } catch (...) {
+  }
   auto hit = walk.lastChild.find(keyOf(ctx, parent));
   if (hit != walk.lastChild.end()) {
     pdf_drop_obj(ctx, hit->second);

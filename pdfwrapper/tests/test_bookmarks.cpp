@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "BookmarkSupport.h"
 #include "PdfWriter.h"
 #include "TestSupport.h"
 #include "fskit_testhooks.h"
 #include "pdfwrapper/PDFEditableDocument.h"
+#include "pdfwrapper/PDFPage.h"
 
 using namespace FSPDFWrapper;
 using namespace pdftest;
@@ -400,4 +402,133 @@ TEST(PdfBookmarkPages, DeletedPagesLoseTheirTargets) {
   EXPECT_EQ(pageWidths(dir.file("out.pdf")), (std::vector<int>{101, 104, 105}));
   EXPECT_EQ(mupdfOutline(dir.file("out.pdf")), "One -> -1\n  Three -> 1\nTwo by name -> -1\nTwo by action -> -1\nFour -> 2\n");
   EXPECT_EQ(shape(*reread(dir.file("out.pdf"))), "One{Three@1},Two by name,Two by action,Four@2");
+}
+
+namespace {
+
+// Saves a kit document to PATH.
+void kitSave(FSCRT_DOCUMENT doc, const std::string& path) {
+  FoxitString name(path);
+  FSCRT_FILE file = nullptr;
+  ASSERT_EQ(FSCRT_File_CreateFromFileName(name.get(), FSCRT_FILEMODE_WRITE, &file), 0);
+  FSCRT_PROGRESS progress = nullptr;
+  ASSERT_EQ(FSPDF_Doc_StartSaveToFile(doc, file, FSPDF_SAVEFLAG_NOORIGINAL, &progress), 0);
+  EXPECT_EQ(FSCRT_Progress_Continue(progress, nullptr), FSCRT_PROGRESS_FINISHED);
+  FSCRT_Progress_Release(progress);
+  EXPECT_EQ(FSCRT_File_Release(file), 0);
+}
+
+FS_RESULT insert(FSPDF_BOOKMARKITERATOR it, int32_t position, const char* title) {
+  FSPDF_BOOKMARKDATA data{};
+  data.title.str = const_cast<char*>(title);
+  data.title.len = static_cast<uint32_t>(strlen(title));
+  return FSPDF_Bookmark_Insert(it, position, &data);
+}
+
+std::string titleAt(FSPDF_BOOKMARKITERATOR it) {
+  FSPDF_BOOKMARKDATA data;
+  FSPDF_BookmarkData_Init(&data);
+  EXPECT_EQ(FSPDF_Bookmark_GetData(it, &data), 0);
+  std::string title(data.title.str, data.title.len);
+  FSPDF_BookmarkData_Clear(&data);
+  return title;
+}
+
+}  // namespace
+
+TEST(PdfBookmarkKit, InsertPositionsAndRemoval) {
+  initializeLibrary();
+  TempDir dir;
+  FSCRT_FILE file = nullptr;
+  {
+    FoxitString name(dir.write("doc.pdf", makePdf(widthPages({101}))));
+    ASSERT_EQ(FSCRT_File_CreateFromFileName(name.get(), FSCRT_FILEMODE_READONLY, &file), 0);
+  }
+  FSCRT_DOCUMENT doc = nullptr;
+  ASSERT_EQ(FSPDF_Doc_StartLoad(file, nullptr, &doc, nullptr), 0);
+  FSPDF_BOOKMARKITERATOR it = nullptr;
+  ASSERT_EQ(FSPDF_Doc_CreateBookmarkIterator(doc, &it), 0);
+
+  // The outline itself has no siblings, parent or actions and stays.
+  int32_t last = 0;
+  EXPECT_EQ(insert(it, FSPDF_BOOKMARKPOS_NEXTSIBLING, "x"), FSCRT_ERR_PARAM);
+  EXPECT_EQ(FSPDF_Bookmark_Remove(it), FSCRT_ERR_PARAM);
+  EXPECT_EQ(FSPDF_Bookmark_MoveToParent(it), FSCRT_ERR_NOTFOUND);
+  EXPECT_EQ(FSPDF_Bookmark_MoveToNextSibling(it), FSCRT_ERR_NOTFOUND);
+  EXPECT_EQ(FSPDF_Bookmark_MoveToFirstChild(it), FSCRT_ERR_NOTFOUND);
+  EXPECT_EQ(FSPDF_Bookmark_IsLastChild(it, &last), 0);
+  EXPECT_EQ(last, 1);
+  EXPECT_EQ(titleAt(it), "");
+
+  ASSERT_EQ(insert(it, FSPDF_BOOKMARKPOS_LASTCHILD, "B"), 0);
+  ASSERT_EQ(insert(it, FSPDF_BOOKMARKPOS_PREVSIBLING, "A"), 0);
+  ASSERT_EQ(insert(it, FSPDF_BOOKMARKPOS_NEXTSIBLING, "A2"), 0);
+  ASSERT_EQ(insert(it, FSPDF_BOOKMARKPOS_FIRSTCHILD, "A2b"), 0);
+  ASSERT_EQ(FSPDF_Bookmark_MoveToParent(it), 0);
+  ASSERT_EQ(insert(it, FSPDF_BOOKMARKPOS_FIRSTCHILD, "A2a"), 0);
+  ASSERT_EQ(FSPDF_Bookmark_MoveToParent(it), 0);
+  ASSERT_EQ(FSPDF_Bookmark_MoveToParent(it), 0);
+  ASSERT_EQ(insert(it, FSPDF_BOOKMARKPOS_FIRSTCHILD, "Start"), 0);
+  EXPECT_EQ(titleAt(it), "Start");
+  FSPDF_ACTIONDATA action{FSPDF_ACTIONTYPE_URI, nullptr};
+  EXPECT_EQ(FSPDF_Bookmark_InsertAction(it, 0, &action), FSCRT_ERR_UNSUPPORTED);
+  ASSERT_EQ(FSPDF_Bookmark_Update(it), 0);
+  ASSERT_EQ(FSPDF_Bookmark_ReleaseIterator(it), 0);
+  kitSave(doc, dir.file("inserted.pdf"));
+  EXPECT_EQ(mupdfOutline(dir.file("inserted.pdf")),
+            "Start -> -1\nA -> -1\nA2 -> -1\n  A2a -> -1\n  A2b -> -1\nB -> -1\n");
+
+  // Removing moves on to the next sibling, or up after the last one.
+  ASSERT_EQ(FSPDF_Doc_CreateBookmarkIterator(doc, &it), 0);
+  ASSERT_EQ(FSPDF_Bookmark_MoveToFirstChild(it), 0);
+  ASSERT_EQ(FSPDF_Bookmark_MoveToNextSibling(it), 0);
+  ASSERT_EQ(FSPDF_Bookmark_MoveToNextSibling(it), 0);
+  EXPECT_EQ(titleAt(it), "A2");
+  ASSERT_EQ(FSPDF_Bookmark_Remove(it), 0);
+  EXPECT_EQ(titleAt(it), "B");
+  ASSERT_EQ(FSPDF_Bookmark_IsLastChild(it, &last), 0);
+  EXPECT_EQ(last, 1);
+  ASSERT_EQ(FSPDF_Bookmark_Remove(it), 0);
+  EXPECT_EQ(titleAt(it), "");  // back on the outline
+  ASSERT_EQ(insert(it, FSPDF_BOOKMARKPOS_LASTCHILD, "End"), 0);
+  ASSERT_EQ(FSPDF_Bookmark_ReleaseIterator(it), 0);
+  kitSave(doc, dir.file("removed.pdf"));
+  EXPECT_EQ(mupdfOutline(dir.file("removed.pdf")), "Start -> -1\nA -> -1\nEnd -> -1\n");
+
+  FSPDF_Doc_Close(doc);
+  FSCRT_File_Release(file);
+  EXPECT_EQ(FSKitTest_TotalLiveHandles(), 0);
+}
+
+TEST(PdfBookmarkKit, RemovingKeepsSiblingsMetByAClone) {
+  initializeLibrary();
+  TempDir dir;
+  DocSpec d = widthPages({101});
+  d.outline = {{"(A)", "", std::nullopt, "", "", {}}, {"(B)", "", std::nullopt, "", "", {}},
+               {"(C)", "", std::nullopt, "", "", {}}};
+  FSCRT_FILE file = nullptr;
+  {
+    FoxitString name(dir.write("doc.pdf", makePdf(d)));
+    ASSERT_EQ(FSCRT_File_CreateFromFileName(name.get(), FSCRT_FILEMODE_READONLY, &file), 0);
+  }
+  FSCRT_DOCUMENT doc = nullptr;
+  ASSERT_EQ(FSPDF_Doc_StartLoad(file, nullptr, &doc, nullptr), 0);
+  FSPDF_BOOKMARKITERATOR it = nullptr, clone = nullptr;
+  ASSERT_EQ(FSPDF_Doc_CreateBookmarkIterator(doc, &it), 0);
+  ASSERT_EQ(FSPDF_Bookmark_MoveToFirstChild(it), 0);
+  ASSERT_EQ(FSPDF_Bookmark_CloneIterator(it, &clone), 0);
+  ASSERT_EQ(FSPDF_Bookmark_MoveToNextSibling(it), 0);  // B is met
+  EXPECT_EQ(titleAt(clone), "A");
+  ASSERT_EQ(FSPDF_Bookmark_Remove(clone), 0);
+  EXPECT_EQ(titleAt(clone), "B");
+  // A walk does not meet B twice.
+  EXPECT_EQ(FSPDF_Bookmark_MoveToParent(clone), 0);
+  EXPECT_EQ(FSPDF_Bookmark_MoveToFirstChild(clone), FSCRT_ERR_NOTFOUND);
+  FSPDF_Bookmark_ReleaseIterator(clone);
+  FSPDF_Bookmark_ReleaseIterator(it);
+  kitSave(doc, dir.file("out.pdf"));
+  EXPECT_EQ(mupdfOutline(dir.file("out.pdf")), "B -> -1\nC -> -1\n");
+  FSPDF_Doc_Close(doc);
+  FSCRT_File_Release(file);
+  EXPECT_EQ(FSKitTest_TotalLiveHandles(), 0);
 }
