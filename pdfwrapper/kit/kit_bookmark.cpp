@@ -868,7 +868,8 @@ FS_RESULT FSPDF_Bookmark_Insert(FSPDF_BOOKMARKITERATOR iterator, int32_t positio
     switch (position) {
       case FSPDF_BOOKMARKPOS_LASTCHILD: {
         pdf_obj* last = nullptr;
-        if (cached && pdf_is_dict(ctx, cached) && !link(ctx, cached, PDF_NAME(Next)))
+        if (cached && pdf_is_dict(ctx, cached) && !link(ctx, cached, PDF_NAME(Next)) &&
+            sameObject(ctx, link(ctx, parent, PDF_NAME(Last)), cached))
           last = cached;
         else
           last = chainEnd(ctx, first);
