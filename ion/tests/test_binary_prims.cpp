@@ -12,31 +12,11 @@
 #include "ion_int.h"
 #include "ion_stream.h"
 #include "ion_timestamp.h"
+#include "ion_test_support.h"
 
 namespace {
 
-typedef std::vector<BYTE> Bytes;
-
-decContext make_context()
-{
-    decContext ctx;
-    decContextDefault(&ctx, DEC_INIT_DECQUAD);
-    return ctx;
-}
-
-decQuad dec(const char *text)
-{
-    decContext ctx = make_context();
-    decQuad d;
-    decQuadFromString(&d, text, &ctx);
-    return d;
-}
-
-std::string dec_text(const decQuad &d)
-{
-    char buf[DECQUAD_String];
-    return decQuadToString(&d, buf);
-}
+using namespace iontest;
 
 // Bytes written by fn into a caller buffer; *p_err gets its result.
 Bytes written_by(const std::function<iERR(ION_STREAM *)> &fn, iERR *p_err = nullptr)
@@ -189,7 +169,7 @@ class BinaryDecimal : public ::testing::TestWithParam<DecimalCase> {};
 TEST_P(BinaryDecimal, WritesLengthAndReadsBack)
 {
     const DecimalCase &c = GetParam();
-    decContext ctx = make_context();
+    decContext ctx = quad_context();
     decQuad value = dec(c.text);
     Bytes body = written_by([&](ION_STREAM *s) { return ion_binary_write_decimal(s, &value, &ctx); });
     EXPECT_EQ(body, c.body);
@@ -241,7 +221,7 @@ class BinaryDecimalRead : public ::testing::TestWithParam<DecimalReadCase> {};
 TEST_P(BinaryDecimalRead, Reads)
 {
     const DecimalReadCase &c = GetParam();
-    decContext ctx = make_context();
+    decContext ctx = quad_context();
     Input in(c.bytes);
     decQuad d;
     ASSERT_EQ(ion_binary_read_decimal(in.s, c.len, &ctx, &d), c.err);
@@ -269,7 +249,7 @@ INSTANTIATE_TEST_SUITE_P(Table, BinaryDecimalRead, ::testing::ValuesIn(kDecimalR
 
 TEST(BinaryDecimal, NotFiniteIsRefused)
 {
-    decContext ctx = make_context();
+    decContext ctx = quad_context();
     decQuad inf = dec("Infinity"), nan = dec("NaN");
     iERR err = IERR_OK;
     written_by([&](ION_STREAM *s) { return ion_binary_write_decimal(s, &inf, &ctx); }, &err);
@@ -462,7 +442,7 @@ TEST(BinaryLengths, Floats)
 
 TEST(BinaryTimestamp, WritesAndReadsTheBody)
 {
-    decContext ctx = make_context();
+    decContext ctx = quad_context();
     ION_TIMESTAMP t;
     ASSERT_EQ(ion_timestamp_init_minute(&t, 2000, 1, 1, 0, 0), IERR_OK);
     ASSERT_EQ(ion_timestamp_set_local_offset(&t, 0), IERR_OK);

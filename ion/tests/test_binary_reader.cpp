@@ -20,62 +20,13 @@
 #include "ion_symbol_table.h"
 #include "ion_timestamp.h"
 #include "ion_writer.h"
+#include "ion_test_support.h"
 
 namespace {
 
-using Bytes = std::vector<BYTE>;
-
-// ---- hand encoding of Ion binary pieces
-
-Bytes cat(std::initializer_list<Bytes> parts)
-{
-    Bytes out;
-    for (const Bytes &p : parts) out.insert(out.end(), p.begin(), p.end());
-    return out;
-}
-
-Bytes varuint(uint64_t v)
-{
-    Bytes groups;
-    do {
-        groups.insert(groups.begin(), (BYTE)(v & 0x7F));
-        v >>= 7;
-    } while (v);
-    groups.back() |= 0x80;
-    return groups;
-}
+using namespace iontest;
 
 // Type descriptor with its length, then the contents.
-Bytes td(int type, const Bytes &content)
-{
-    Bytes out;
-    size_t n = content.size();
-    if (n < 14 && !(type == 13 && n == 1)) {
-        out.push_back((BYTE)(type << 4 | n));
-    } else {
-        out.push_back((BYTE)(type << 4 | 14));
-        Bytes len = varuint(n);
-        out.insert(out.end(), len.begin(), len.end());
-    }
-    out.insert(out.end(), content.begin(), content.end());
-    return out;
-}
-
-Bytes istr(const std::string &s) { return td(8, Bytes(s.begin(), s.end())); }
-Bytes isym(uint8_t sid) { return td(7, {sid}); }
-Bytes ilist(std::initializer_list<Bytes> items) { return td(11, cat(items)); }
-Bytes ifield(uint64_t sid, const Bytes &value) { return cat({varuint(sid), value}); }
-Bytes istruct(std::initializer_list<Bytes> fields) { return td(13, cat(fields)); }
-Bytes iannot(std::initializer_list<uint64_t> sids, const Bytes &value)
-{
-    Bytes list;
-    for (uint64_t s : sids) {
-        Bytes v = varuint(s);
-        list.insert(list.end(), v.begin(), v.end());
-    }
-    return td(14, cat({varuint(list.size()), list, value}));
-}
-const Bytes kIvm = {0xE0, 0x01, 0x00, 0xEA};
 
 // ---- a reader over bytes, closed at the end
 

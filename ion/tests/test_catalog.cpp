@@ -9,12 +9,11 @@
 #include "ion_catalog_impl.h"
 #include "ion_symbol_table.h"
 #include "ion_symbol_table_impl.h"
+#include "ion_test_support.h"
 
 namespace {
 
-ION_STRING S(const char *text) { return {(int32_t)std::strlen(text), (BYTE *)text}; }
-
-std::string str(const ION_STRING &s) { return std::string((const char *)s.value, (size_t)s.length); }
+using namespace iontest;
 
 class CatalogTest : public ::testing::Test {
 protected:

@@ -9,17 +9,14 @@
 
 #include "ion_decimal.h"
 #include "ion_errors.h"
+#include "ion_test_support.h"
 
 namespace {
 
-decContext quadContext() {
-  decContext ctx;
-  decContextDefault(&ctx, DEC_INIT_DECQUAD);
-  return ctx;
-}
+using namespace iontest;
 
 decQuad parse(const char *text) {
-  decContext ctx = quadContext();
+  decContext ctx = quad_context();
   decQuad d;
   decQuadFromString(&d, text, &ctx);
   EXPECT_EQ(ctx.status & ~DEC_Subnormal, 0u) << text;
@@ -53,7 +50,7 @@ TEST(IonDecimal, ToUInt64) {
       {"Infinity", IERR_INVALID_ARG, 0},
   };
   for (const auto &row : rows) {
-    decContext ctx = quadContext();
+    decContext ctx = quad_context();
     decContextSetRounding(&ctx, DEC_ROUND_UP);
     decQuad d = parse(row.text);
     uint64_t out = 77;
@@ -62,7 +59,7 @@ TEST(IonDecimal, ToUInt64) {
     EXPECT_EQ(ctx.status, 0u) << row.text;
     EXPECT_EQ(decContextGetRounding(&ctx), DEC_ROUND_UP) << row.text;
   }
-  decContext ctx = quadContext();
+  decContext ctx = quad_context();
   decQuad one = parse("1");
   uint64_t out;
   EXPECT_EQ(ion_decimal_to_uint64(nullptr, &ctx, &out), IERR_INVALID_ARG);
@@ -94,7 +91,7 @@ TEST(IonDecimal, GetCoefficient) {
       {"-Infinity", IERR_INVALID_ARG, 0, 0},
   };
   for (const auto &row : rows) {
-    decContext ctx = quadContext();
+    decContext ctx = quad_context();
     decQuad d = parse(row.text);
     int64_t coef = 99;
     int32_t exp = 99;
@@ -108,7 +105,7 @@ TEST(IonDecimal, GetCoefficient) {
     }
     EXPECT_EQ(ctx.status, 0u) << row.text;
   }
-  decContext ctx = quadContext();
+  decContext ctx = quad_context();
   decQuad one = parse("1");
   int64_t coef;
   int32_t exp;
@@ -120,7 +117,7 @@ TEST(IonDecimal, GetCoefficient) {
 TEST(IonDecimal, GetCoefficientRebuildsTheValue) {
   const char *texts[] = {"3.14159", "-2.5E+100", "1E-6176", "-922337203685477.5807", "0E+17"};
   for (const char *t : texts) {
-    decContext ctx = quadContext();
+    decContext ctx = quad_context();
     decQuad d = parse(t), back;
     int64_t coef;
     int32_t exp;
@@ -160,7 +157,7 @@ TEST(IonDecimal, ToDoubleIsCorrectlyRounded) {
       {"-Infinity", -HUGE_VAL},
   };
   for (const auto &row : rows) {
-    decContext ctx = quadContext();
+    decContext ctx = quad_context();
     decQuad d = parse(row.text);
     EXPECT_EQ(ion_decimal_to_double(&d, &ctx), row.value) << row.text;
     EXPECT_EQ(ctx.status, 0u) << row.text;
@@ -168,7 +165,7 @@ TEST(IonDecimal, ToDoubleIsCorrectlyRounded) {
 }
 
 TEST(IonDecimal, ToDoubleKeepsTheSignOfZeroAndNaN) {
-  decContext ctx = quadContext();
+  decContext ctx = quad_context();
   const char *negZeros[] = {"-0", "-0E-6176", "-1E-400"};
   for (const char *t : negZeros) {
     decQuad d = parse(t);
@@ -190,7 +187,7 @@ TEST(IonDecimal, ToDoubleIgnoresTheLocale) {
     if ((set = std::setlocale(LC_ALL, n)) != nullptr) break;
   }
   if (!set) GTEST_SKIP() << "no decimal-comma locale installed";
-  decContext ctx = quadContext();
+  decContext ctx = quad_context();
   decQuad d = parse("1234.5");
   EXPECT_EQ(ion_decimal_to_double(&d, &ctx), 1234.5);
   std::setlocale(LC_ALL, "C");

@@ -10,22 +10,11 @@
 #include <vector>
 
 #include "decQuad.h"
+#include "ion_test_support.h"
 
 namespace {
 
-decContext quadContext(enum rounding mode = DEC_ROUND_HALF_EVEN) {
-  decContext ctx;
-  decContextDefault(&ctx, DEC_INIT_DECQUAD);
-  decContextSetRounding(&ctx, mode);
-  return ctx;
-}
-
-decQuad parse(const char *text) {
-  decContext ctx = quadContext();
-  decQuad d;
-  decQuadFromString(&d, text, &ctx);
-  return d;
-}
+using namespace iontest;
 
 std::string str(const decQuad &d) {
   char buf[DECQUAD_String];
@@ -123,7 +112,7 @@ int runCases(std::initializer_list<const char *> ops) {
     if (!wanted) continue;
     ++count;
     SCOPED_TRACE("decquad_cases.txt line " + std::to_string(c.line) + ": " + c.op + " " + c.rounding);
-    decContext ctx = quadContext(roundingByName(c.rounding));
+    decContext ctx = quad_context(roundingByName(c.rounding));
     decQuad r;
     std::string got;
     if (c.op == "tostr") {
@@ -135,7 +124,7 @@ int runCases(std::initializer_list<const char *> ops) {
       decQuadFromInt32(&r, static_cast<int32_t>(std::stol(c.args[0])));
       got = str(r);
     } else if (c.op == "toint32" || c.op == "touint32") {
-      decQuad a = parse(c.args[0].c_str());
+      decQuad a = dec(c.args[0].c_str());
       if (c.op == "toint32") got = std::to_string(decQuadToInt32(&a, &ctx, ctx.round));
       else got = std::to_string(decQuadToUInt32(&a, &ctx, ctx.round));
       if (ctx.status & DEC_Invalid_operation) {
@@ -143,7 +132,7 @@ int runCases(std::initializer_list<const char *> ops) {
         got = "invalid";
       }
     } else if (c.op == "tointegral" || c.op == "reduce") {
-      decQuad a = parse(c.args[0].c_str());
+      decQuad a = dec(c.args[0].c_str());
       if (c.op == "tointegral") toIntegral(&r, &a, &ctx);
       else decQuadReduce(&r, &a, &ctx);
       got = str(r);
@@ -153,7 +142,7 @@ int runCases(std::initializer_list<const char *> ops) {
       if (it == binary.end()) continue;
       EXPECT_EQ(c.args.size(), 2u);
       if (c.args.size() != 2) continue;
-      decQuad a = parse(c.args[0].c_str()), b = parse(c.args[1].c_str());
+      decQuad a = dec(c.args[0].c_str()), b = dec(c.args[1].c_str());
       it->second(&r, &a, &b, &ctx);
       got = str(r);
     }
@@ -202,13 +191,13 @@ TEST(DecQuad, TextSurvivesRoundTrip) {
                          "-Infinity", "9.999999999999999999999999999999999E+6144",
                          "-0.000001234567890123456789012345678901234"};
   for (const char *t : texts) {
-    decContext ctx = quadContext();
+    decContext ctx = quad_context();
     decQuad d;
     decQuadFromString(&d, t, &ctx);
     EXPECT_EQ(str(d), t);
     EXPECT_EQ(ctx.status & ~DEC_Subnormal, 0u) << t;
   }
-  EXPECT_EQ(str(parse("123e2")), "1.23E+4");
+  EXPECT_EQ(str(dec("123e2")), "1.23E+4");
 }
 
 TEST(DecQuad, LongestTextFitsTheBuffer) {
@@ -217,7 +206,7 @@ TEST(DecQuad, LongestTextFitsTheBuffer) {
   for (const char *t : texts) {
     char buf[DECQUAD_String + 8];
     std::memset(buf, 'x', sizeof buf);
-    decQuad d = parse(t);
+    decQuad d = dec(t);
     decQuadToString(&d, buf);
     EXPECT_LT(std::strlen(buf), static_cast<size_t>(DECQUAD_String)) << t;
     EXPECT_EQ(buf[DECQUAD_String], 'x');
@@ -239,12 +228,12 @@ TEST(DecQuad, ConditionsAreTheSpecificOnes) {
       {"1", "0.5", decQuadScaleB, DEC_Invalid_operation},
   };
   for (const auto &row : rows) {
-    decContext ctx = quadContext();
-    decQuad a = parse(row.a), b = parse(row.b), r;
+    decContext ctx = quad_context();
+    decQuad a = dec(row.a), b = dec(row.b), r;
     row.op(&r, &a, &b, &ctx);
     EXPECT_EQ(ctx.status, row.status) << row.a << " " << row.b;
   }
-  decContext ctx = quadContext();
+  decContext ctx = quad_context();
   decQuad r;
   decQuadFromString(&r, "1.2x", &ctx);
   EXPECT_EQ(ctx.status, static_cast<uint32_t>(DEC_Conversion_syntax));
@@ -254,7 +243,7 @@ TEST(DecQuad, ConditionsAreTheSpecificOnes) {
 }
 
 TEST(DecQuad, NegativeZeroSurvivesCopyNegate) {
-  decQuad zero = parse("0"), neg, back, abs;
+  decQuad zero = dec("0"), neg, back, abs;
   decQuadCopyNegate(&neg, &zero);
   EXPECT_EQ(str(neg), "-0");
   EXPECT_TRUE(decQuadIsSigned(&neg));
@@ -263,7 +252,7 @@ TEST(DecQuad, NegativeZeroSurvivesCopyNegate) {
   EXPECT_EQ(str(back), "0");
   decQuadCopyAbs(&abs, &neg);
   EXPECT_EQ(str(abs), "0");
-  decQuad nan = parse("NaN7");
+  decQuad nan = dec("NaN7");
   decQuadCopyNegate(&neg, &nan);
   EXPECT_EQ(str(neg), "-NaN7");
 }
@@ -285,7 +274,7 @@ TEST(DecQuad, Queries) {
       {"sNaN123", 0, 0, 0, 1, 0, 3, DECFLOAT_sNaN},
   };
   for (const auto &r : rows) {
-    decQuad d = parse(r.text);
+    decQuad d = dec(r.text);
     EXPECT_EQ(decQuadIsZero(&d), r.zero) << r.text;
     EXPECT_EQ(decQuadIsFinite(&d), r.finite) << r.text;
     EXPECT_EQ(decQuadIsInfinite(&d), r.infinite) << r.text;
@@ -295,25 +284,25 @@ TEST(DecQuad, Queries) {
     EXPECT_EQ(decQuadGetExponent(&d), r.exponent) << r.text;
     EXPECT_EQ(decQuadIsSigned(&d), r.text[0] == '-' ? 1u : 0u) << r.text;
   }
-  decQuad sub = parse("1E-6170"), normal = parse("1E-6143");
+  decQuad sub = dec("1E-6170"), normal = dec("1E-6143");
   EXPECT_TRUE(decQuadIsSubnormal(&sub));
   EXPECT_FALSE(decQuadIsNormal(&sub));
   EXPECT_TRUE(decQuadIsNormal(&normal));
-  decQuad snan = parse("sNaN");
+  decQuad snan = dec("sNaN");
   EXPECT_TRUE(decQuadIsSignaling(&snan));
 }
 
 TEST(DecQuad, Int32Limits) {
   const int32_t values[] = {0, 1, -1, 2147483647, -2147483647 - 1};
   for (int32_t v : values) {
-    decContext ctx = quadContext();
+    decContext ctx = quad_context();
     decQuad d;
     decQuadFromInt32(&d, v);
     EXPECT_EQ(str(d), std::to_string(v));
     EXPECT_EQ(decQuadToInt32(&d, &ctx, DEC_ROUND_HALF_EVEN), v);
     EXPECT_EQ(ctx.status, 0u);
   }
-  decContext ctx = quadContext();
+  decContext ctx = quad_context();
   decQuad d;
   decQuadFromUInt32(&d, 4294967295u);
   EXPECT_EQ(str(d), "4294967295");
@@ -321,8 +310,8 @@ TEST(DecQuad, Int32Limits) {
   EXPECT_EQ(decQuadToInt32(&d, &ctx, DEC_ROUND_DOWN), 0);
   EXPECT_EQ(ctx.status, static_cast<uint32_t>(DEC_Invalid_operation));
 
-  decContext exact = quadContext();
-  decQuad half = parse("2.5");
+  decContext exact = quad_context();
+  decQuad half = dec("2.5");
   EXPECT_EQ(decQuadToInt32(&half, &exact, DEC_ROUND_HALF_EVEN), 2);
   EXPECT_EQ(exact.status, 0u);
   EXPECT_EQ(decQuadToInt32Exact(&half, &exact, DEC_ROUND_HALF_UP), 3);
@@ -333,7 +322,7 @@ TEST(DecQuad, CoefficientDigitsRoundTrip) {
   const char *texts[] = {"-12345678901234.56789012345678901234", "0", "-0E+7", "7E-6176", "NaN42", "-Infinity",
                          "9.999999999999999999999999999999999E+6144"};
   for (const char *t : texts) {
-    decQuad d = parse(t), back;
+    decQuad d = dec(t), back;
     uint8_t bcd[DECQUAD_Pmax];
     int32_t sign = decQuadGetCoefficient(&d, bcd);
     EXPECT_EQ(sign != 0, t[0] == '-') << t;
@@ -344,13 +333,13 @@ TEST(DecQuad, CoefficientDigitsRoundTrip) {
     sign = decQuadGetCoefficient128(&d, &coef);
     EXPECT_EQ(sign != 0, t[0] == '-') << t;
     if (decQuadIsFinite(&d)) {
-      decContext ctx = quadContext();
+      decContext ctx = quad_context();
       decQuadFromCoefficient128(&back, decQuadGetExponent(&d), coef, sign, &ctx);
       EXPECT_EQ(str(back), t);
       EXPECT_EQ(ctx.status & ~DEC_Subnormal, 0u);
     }
   }
-  decQuad d = parse("-12345678901234.56789012345678901234");
+  decQuad d = dec("-12345678901234.56789012345678901234");
   uint8_t bcd[DECQUAD_Pmax];
   decQuadGetCoefficient(&d, bcd);
   EXPECT_EQ(bcd[0], 1);
@@ -373,12 +362,12 @@ TEST(DecQuad, FromBCDRejectsWhatItCannotHold) {
 TEST(DecQuad, Coefficient128Rounds) {
   // 2^128 - 1 = 340282366920938463463374607431768211455 has 39 digits.
   unsigned __int128 max = ~static_cast<unsigned __int128>(0);
-  decContext ctx = quadContext();
+  decContext ctx = quad_context();
   decQuad d;
   decQuadFromCoefficient128(&d, -5, max, DECFLOAT_Sign, &ctx);
   EXPECT_EQ(str(d), "-3402823669209384634633746074317682");
   EXPECT_EQ(ctx.status, static_cast<uint32_t>(DEC_Inexact | DEC_Rounded));
-  ctx = quadContext();
+  ctx = quad_context();
   decQuadFromCoefficient128(&d, 6200, 1, 0, &ctx);
   EXPECT_TRUE(decQuadIsInfinite(&d));
   EXPECT_TRUE(ctx.status & DEC_Overflow);
@@ -415,8 +404,8 @@ TEST(DecQuad, ContextRoundingAndStatus) {
 }
 
 TEST(DecQuad, OperationsAllowAliasedResult) {
-  decContext ctx = quadContext();
-  decQuad a = parse("1.5"), b = parse("2");
+  decContext ctx = quad_context();
+  decQuad a = dec("1.5"), b = dec("2");
   decQuadAdd(&a, &a, &b, &ctx);
   EXPECT_EQ(str(a), "3.5");
   decQuadMultiply(&b, &a, &b, &ctx);

@@ -11,21 +11,11 @@
 #include "ion_reader_impl.h"
 #include "ion_stream.h"
 #include "ion_symbol_table.h"
+#include "ion_test_support.h"
 
 namespace {
 
-using Bytes = std::vector<BYTE>;
-
-const Bytes kIvm = {0xE0, 0x01, 0x00, 0xEA};
-
-Bytes cat(std::initializer_list<Bytes> parts)
-{
-    Bytes out;
-    for (const Bytes &p : parts) out.insert(out.end(), p.begin(), p.end());
-    return out;
-}
-
-std::string str(const ION_STRING &s) { return std::string((const char *)s.value, (size_t)s.length); }
+using namespace iontest;
 
 // Hands out the data a few bytes per call.
 struct ChunkSource {

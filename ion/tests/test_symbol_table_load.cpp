@@ -10,57 +10,16 @@
 #include "ion_reader.h"
 #include "ion_symbol_table.h"
 #include "ion_symbol_table_impl.h"
+#include "ion_test_support.h"
 
 namespace {
 
-using Bytes = std::vector<BYTE>;
+using namespace iontest;
 
-const Bytes kIvm = {0xE0, 0x01, 0x00, 0xEA};
-
-Bytes cat(std::initializer_list<Bytes> parts)
-{
-    Bytes out;
-    for (const Bytes &p : parts) out.insert(out.end(), p.begin(), p.end());
-    return out;
-}
-
-Bytes varuint(uint64_t v)
-{
-    Bytes groups;
-    do {
-        groups.insert(groups.begin(), (BYTE)(v & 0x7F));
-        v >>= 7;
-    } while (v);
-    groups.back() |= 0x80;
-    return groups;
-}
-
-Bytes td(int type, const Bytes &content)
-{
-    Bytes out;
-    size_t n = content.size();
-    if (n < 14 && !(type == 13 && n == 1)) {
-        out.push_back((BYTE)(type << 4 | n));
-    } else {
-        out.push_back((BYTE)(type << 4 | 14));
-        Bytes len = varuint(n);
-        out.insert(out.end(), len.begin(), len.end());
-    }
-    out.insert(out.end(), content.begin(), content.end());
-    return out;
-}
-
-Bytes istr(const std::string &s) { return td(8, Bytes(s.begin(), s.end())); }
-Bytes iint(uint8_t v) { return v ? td(2, {v}) : td(2, {}); }
-Bytes ilist(std::initializer_list<Bytes> items) { return td(11, cat(items)); }
-Bytes ifield(uint64_t sid, const Bytes &value) { return cat({varuint(sid), value}); }
-Bytes istruct(std::initializer_list<Bytes> fields) { return td(13, cat(fields)); }
 Bytes iannot(uint64_t sid, const Bytes &value) { return td(14, cat({{0x81}, varuint(sid), value})); }
 
 Bytes local(std::initializer_list<Bytes> fields) { return iannot(3, istruct(fields)); }
 Bytes shared(std::initializer_list<Bytes> fields) { return iannot(9, istruct(fields)); }
-
-ION_STRING S(const char *text) { return {(int32_t)std::strlen(text), (BYTE *)text}; }
 
 // Loads the table held in a one-element list (a top-level local table would be
 // applied by the binary reader itself).

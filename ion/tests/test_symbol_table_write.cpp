@@ -7,42 +7,11 @@
 #include "ion_symbol_table.h"
 #include "ion_symbol_table_impl.h"
 #include "ion_writer.h"
+#include "ion_test_support.h"
 
 namespace {
 
-typedef std::vector<BYTE> Bytes;
-
-Bytes hex(const char *text)
-{
-    Bytes out;
-    int nibbles = 0, acc = 0;
-    for (const char *p = text; *p; p++) {
-        int v = -1;
-        if (*p >= '0' && *p <= '9') v = *p - '0';
-        else if (*p >= 'A' && *p <= 'F') v = *p - 'A' + 10;
-        if (v < 0) continue;
-        acc = acc * 16 + v;
-        if (++nibbles == 2) {
-            out.push_back((BYTE)acc);
-            nibbles = acc = 0;
-        }
-    }
-    return out;
-}
-
-std::string dump(const Bytes &b)
-{
-    static const char *digits = "0123456789ABCDEF";
-    std::string s;
-    for (size_t i = 0; i < b.size(); i++) {
-        if (i) s += ' ';
-        s += digits[b[i] >> 4];
-        s += digits[b[i] & 15];
-    }
-    return s;
-}
-
-ION_STRING S(const char *text) { return {(int32_t)std::strlen(text), (BYTE *)text}; }
+using namespace iontest;
 
 class SymbolTableWriteTest : public ::testing::Test {
 protected:

@@ -10,29 +10,15 @@
 #include "ion_binary.h"
 #include "ion_stream.h"
 #include "ion_timestamp.h"
+#include "ion_test_support.h"
 
 namespace {
 
-typedef std::vector<BYTE> Bytes;
-
-decContext make_context()
-{
-    decContext ctx;
-    decContextDefault(&ctx, DEC_INIT_DECQUAD);
-    return ctx;
-}
-
-decQuad dec(const char *text)
-{
-    decContext ctx = make_context();
-    decQuad d;
-    decQuadFromString(&d, text, &ctx);
-    return d;
-}
+using namespace iontest;
 
 ION_TIMESTAMP parsed(const char *text)
 {
-    decContext ctx = make_context();
+    decContext ctx = quad_context();
     ION_TIMESTAMP t;
     SIZE used = 0;
     EXPECT_EQ(ion_timestamp_parse(&t, text, (SIZE)strlen(text), &used, &ctx), IERR_OK) << text;
@@ -41,7 +27,7 @@ ION_TIMESTAMP parsed(const char *text)
 
 std::string printed(const ION_TIMESTAMP *t)
 {
-    decContext ctx = make_context();
+    decContext ctx = quad_context();
     char buf[ION_TIMESTAMP_STRING_LENGTH];
     SIZE len = 0;
     EXPECT_EQ(ion_timestamp_to_string(t, buf, sizeof buf, &len, &ctx), IERR_OK);
@@ -176,7 +162,7 @@ class TimestampParse : public ::testing::TestWithParam<ParseCase> {};
 TEST_P(TimestampParse, ParsesAndPrints)
 {
     const ParseCase &c = GetParam();
-    decContext ctx = make_context();
+    decContext ctx = quad_context();
     ION_TIMESTAMP t;
     SIZE used = -1;
     ASSERT_EQ(ion_timestamp_parse(&t, c.text, (SIZE)strlen(c.text), &used, &ctx), c.err) << c.text;
@@ -238,7 +224,7 @@ INSTANTIATE_TEST_SUITE_P(Table, TimestampParse, ::testing::ValuesIn(kParseCases)
 
 TEST(TimestampParse, StopsAtNulAndLength)
 {
-    decContext ctx = make_context();
+    decContext ctx = quad_context();
     ION_TIMESTAMP t;
     SIZE used = 0;
     const char text[] = "2007-01-01T00:00Z\0garbage";
@@ -252,7 +238,7 @@ TEST(TimestampParse, StopsAtNulAndLength)
 
 TEST(TimestampPrint, Errors)
 {
-    decContext ctx = make_context();
+    decContext ctx = quad_context();
     char buf[64];
     SIZE len = 0;
     ION_TIMESTAMP t = parsed("2007-01-01T00:00Z");
@@ -367,7 +353,7 @@ class TimestampEquals : public ::testing::TestWithParam<EqualsCase> {};
 TEST_P(TimestampEquals, Compares)
 {
     const EqualsCase &c = GetParam();
-    decContext ctx = make_context();
+    decContext ctx = quad_context();
     ION_TIMESTAMP a = parsed(c.a), b = parsed(c.b);
     BOOL eq = !c.equal;
     ASSERT_EQ(ion_timestamp_equals(&a, &b, &eq, &ctx), IERR_OK);
@@ -403,7 +389,7 @@ TEST(TimestampEquals, SameRecordAndErrors)
 
 Bytes body_of(const ION_TIMESTAMP &t)
 {
-    decContext ctx = make_context();
+    decContext ctx = quad_context();
     BYTE area[64];
     ION_STREAM *s = nullptr;
     EXPECT_EQ(ion_stream_open_buffer(area, sizeof area, 0, FALSE, &s), IERR_OK);
@@ -415,7 +401,7 @@ Bytes body_of(const ION_TIMESTAMP &t)
 
 iERR read_body(const Bytes &bytes, SIZE len, ION_TIMESTAMP *t)
 {
-    decContext ctx = make_context();
+    decContext ctx = quad_context();
     static BYTE empty[1];
     ION_STREAM *s = nullptr;
     BYTE *p = bytes.empty() ? empty : (BYTE *)bytes.data();
@@ -535,7 +521,7 @@ TEST(TimestampBody, InvalidRecordsAreNotWritten)
     t.day = 32;
     SIZE len = 0;
     EXPECT_EQ(ion_timestamp_binary_length(&t, &len), IERR_INVALID_ARG);
-    decContext ctx = make_context();
+    decContext ctx = quad_context();
     BYTE area[16];
     ION_STREAM *s = nullptr;
     ASSERT_EQ(ion_stream_open_buffer(area, sizeof area, 0, FALSE, &s), IERR_OK);
