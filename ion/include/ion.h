@@ -18,6 +18,8 @@
 #include "ion_timestamp.h"
 #include "ion_symbol_table.h"
 #include "ion_catalog.h"
+#include "ion_reader.h"
+#include "ion_writer.h"
 #include "ion_binary.h"
 
 #endif

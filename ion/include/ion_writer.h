@@ -27,10 +27,6 @@ typedef struct _ion_writer_options {
     ION_SYMBOL_TABLE *encoding_psymbol_table; /* shared table the first local table imports */
 } ION_WRITER_OPTIONS;
 
-/* Returned by value, container and lob calls of a text writer while the text output is
-   not built into the library. */
-#define IERR_WRITER_TEXT_NOT_SUPPORTED IERR_INVALID_STATE
-
 ION_BEGIN_DECLS
 
 /* ---- opening and closing */

@@ -10,43 +10,11 @@
 #include "ion_symbol_table_impl.h"
 #include "ion_writer.h"
 #include "ion_writer_impl.h"
+#include "ion_test_support.h"
 
 namespace {
 
-typedef std::vector<BYTE> Bytes;
-
-Bytes hex(const char *text)
-{
-    Bytes out;
-    int nibbles = 0, acc = 0;
-    for (const char *p = text; *p; p++) {
-        int v = -1;
-        if (*p >= '0' && *p <= '9') v = *p - '0';
-        else if (*p >= 'A' && *p <= 'F') v = *p - 'A' + 10;
-        if (v < 0) continue;
-        acc = acc * 16 + v;
-        if (++nibbles == 2) {
-            out.push_back((BYTE)acc);
-            nibbles = acc = 0;
-        }
-    }
-    return out;
-}
-
-std::string dump(const Bytes &b)
-{
-    static const char *digits = "0123456789ABCDEF";
-    std::string s;
-    for (size_t i = 0; i < b.size(); i++) {
-        if (i) s += ' ';
-        s += digits[b[i] >> 4];
-        s += digits[b[i] & 15];
-    }
-    return s;
-}
-
-ION_STRING S(const char *text) { return {(int32_t)std::strlen(text), (BYTE *)text}; }
-std::string str(const ION_STRING &s) { return std::string((const char *)s.value, (size_t)s.length); }
+using namespace iontest;
 
 class WriterTest : public ::testing::Test {
 protected:
@@ -453,21 +421,20 @@ TEST_F(WriterTest, CallerStreamStaysOpen)
     EXPECT_EQ(ion_stream_close(stream), 0);
 }
 
-TEST_F(WriterTest, TextWriterValuesAreNotSupportedYet)
+TEST_F(WriterTest, TextWriterFinishReportsThePositionAndWritesNothing)
 {
     options.output_as_binary = 0;
     open();
     EXPECT_EQ(w->kind, ION_WRITER_KIND_TEXT);
     ION_STRING a = S("a");
-    EXPECT_EQ(ion_writer_write_int(w, 1), IERR_WRITER_TEXT_NOT_SUPPORTED);
-    EXPECT_EQ(ion_writer_write_symbol(w, &a), IERR_WRITER_TEXT_NOT_SUPPORTED);
-    EXPECT_EQ(ion_writer_start_container(w, tid_LIST), IERR_WRITER_TEXT_NOT_SUPPORTED);
-    EXPECT_EQ(ion_writer_start_lob(w, tid_BLOB), IERR_WRITER_TEXT_NOT_SUPPORTED);
-    // the common front end still works
     ASSERT_EQ(ion_writer_add_annotation(w, &a), 0);
+    ASSERT_EQ(ion_writer_write_int(w, 1), 0);
     POSITION n = -1;
     ASSERT_EQ(ion_writer_finish(w, &n), 0);
-    EXPECT_EQ(n, 0);
+    EXPECT_EQ(n, 4);
+    EXPECT_EQ(std::string((const char *)buffer, 4), "a::1");
+    ASSERT_EQ(ion_writer_finish(w, &n), 0);
+    EXPECT_EQ(n, 4);
     EXPECT_EQ(ion_writer_close(w), 0);
     w = nullptr;
 }

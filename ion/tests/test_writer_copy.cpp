@@ -10,25 +10,11 @@
 #include "ion_reader.h"
 #include "ion_timestamp.h"
 #include "ion_writer.h"
+#include "ion_test_support.h"
 
 namespace {
 
-typedef std::vector<BYTE> Bytes;
-
-ION_STRING S(const char *text) { return {(int32_t)std::strlen(text), (BYTE *)text}; }
-
-struct Sink {
-    BYTE chunk[4096];
-    Bytes data;
-    static iERR handler(ION_USER_STREAM *u)
-    {
-        auto *self = (Sink *)u->handler_state;
-        if (u->curr) self->data.insert(self->data.end(), self->chunk, u->curr);
-        u->curr = self->chunk;
-        u->limit = self->chunk + sizeof self->chunk;
-        return IERR_OK;
-    }
-};
+using namespace iontest;
 
 ION_WRITER_OPTIONS binary_options()
 {
@@ -323,7 +309,10 @@ TEST(WriterCopyTest, HandlesAndKinds)
 
     ION_WRITER_OPTIONS text{};
     ASSERT_EQ(ion_writer_open_buffer(&w, buffer, sizeof buffer, &text), 0);
-    EXPECT_EQ(ion_writer_write_all_values(w, r), IERR_WRITER_TEXT_NOT_SUPPORTED);
+    EXPECT_EQ(ion_writer_write_all_values(w, r), 0);
+    POSITION n = 0;
+    EXPECT_EQ(ion_writer_finish(w, &n), 0);
+    EXPECT_EQ(std::string((const char *)buffer, (size_t)n), "1");
     ion_writer_close(w);
     ion_reader_close(r);
 }

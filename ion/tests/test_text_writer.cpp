@@ -1,0 +1,896 @@
+#include <gtest/gtest.h>
+
+#include <charconv>
+#include <clocale>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "decContext.h"
+#include "decQuad.h"
+#include "ion_int.h"
+#include "ion_reader.h"
+#include "ion_timestamp.h"
+#include "ion_writer.h"
+#include "ion_writer_impl.h"
+
+namespace {
+
+typedef std::vector<BYTE> Bytes;
+typedef std::function<void(ION_WRITER *)> Fill;
+
+ION_STRING S(const char *text) { return {(int32_t)std::strlen(text), (BYTE *)text}; }
+ION_STRING S(const std::string &text) { return {(int32_t)text.size(), (BYTE *)text.data()}; }
+
+// Collects everything a handler stream hands over.
+struct Sink {
+    BYTE chunk[4096];
+    Bytes data;
+    static iERR handler(ION_USER_STREAM *u)
+    {
+        auto *self = (Sink *)u->handler_state;
+        if (u->curr) self->data.insert(self->data.end(), self->chunk, u->curr);
+        u->curr = self->chunk;
+        u->limit = self->chunk + sizeof self->chunk;
+        return IERR_OK;
+    }
+    std::string text() const { return std::string(data.begin(), data.end()); }
+};
+
+ION_WRITER_OPTIONS text_options(bool pretty = false, bool escape_all = false)
+{
+    ION_WRITER_OPTIONS o{};
+    o.pretty_print = pretty ? 1 : 0;
+    o.escape_all_non_ascii = escape_all ? 1 : 0;
+    return o;
+}
+
+// Everything a writer with these options produces, close included.
+std::string write_text(ION_WRITER_OPTIONS o, const Fill &fill)
+{
+    Sink sink;
+    ION_WRITER *w = nullptr;
+    EXPECT_EQ(ion_writer_open_stream(&w, Sink::handler, &sink, &o), 0);
+    fill(w);
+    EXPECT_EQ(ion_writer_close(w), 0);
+    return sink.text();
+}
+
+std::string compact(const Fill &fill) { return write_text(text_options(), fill); }
+
+Bytes write_binary(const Fill &fill)
+{
+    Sink sink;
+    ION_WRITER_OPTIONS o{};
+    o.output_as_binary = 1;
+    ION_WRITER *w = nullptr;
+    EXPECT_EQ(ion_writer_open_stream(&w, Sink::handler, &sink, &o), 0);
+    fill(w);
+    EXPECT_EQ(ion_writer_finish(w, nullptr), 0);
+    EXPECT_EQ(ion_writer_close(w), 0);
+    return sink.data;
+}
+
+// Reads every value of data and writes it with a writer of the given options.
+std::string copy_to_text(Bytes data, ION_WRITER_OPTIONS o)
+{
+    ION_READER *r = nullptr;
+    EXPECT_EQ(ion_reader_open_bytes(&r, data.data(), (SIZE)data.size(), nullptr), 0);
+    std::string out = write_text(o, [&](ION_WRITER *w) { EXPECT_EQ(ion_writer_write_all_values(w, r), 0); });
+    EXPECT_EQ(ion_reader_close(r), 0);
+    return out;
+}
+
+decQuad D(const char *text)
+{
+    decContext ctx;
+    decContextDefault(&ctx, DEC_INIT_DECQUAD);
+    decQuad d;
+    decQuadFromString(&d, text, &ctx);
+    return d;
+}
+
+void field(ION_WRITER *w, const char *name)
+{
+    ION_STRING s = S(name);
+    ASSERT_EQ(ion_writer_write_field_name(w, &s), 0);
+}
+
+void annotate(ION_WRITER *w, const char *text)
+{
+    ION_STRING s = S(text);
+    ASSERT_EQ(ion_writer_add_annotation(w, &s), 0);
+}
+
+void symbol(ION_WRITER *w, const char *text)
+{
+    ION_STRING s = S(text);
+    ASSERT_EQ(ion_writer_write_symbol(w, &s), 0);
+}
+
+// {a:1,b:[1,2],c:'c d'::x}
+void sample_struct(ION_WRITER *w)
+{
+    ASSERT_EQ(ion_writer_start_container(w, tid_STRUCT), 0);
+    field(w, "a");
+    ASSERT_EQ(ion_writer_write_int(w, 1), 0);
+    field(w, "b");
+    ASSERT_EQ(ion_writer_start_container(w, tid_LIST), 0);
+    ASSERT_EQ(ion_writer_write_int(w, 1), 0);
+    ASSERT_EQ(ion_writer_write_int(w, 2), 0);
+    ASSERT_EQ(ion_writer_finish_container(w), 0);
+    field(w, "c");
+    annotate(w, "c d");
+    symbol(w, "x");
+    ASSERT_EQ(ion_writer_finish_container(w), 0);
+}
+
+// ---------------------------------------------------------------- layout
+
+struct LayoutCase {
+    const char *name;
+    bool pretty;
+    Fill fill;
+    const char *expected;
+};
+
+class TextLayout : public ::testing::TestWithParam<LayoutCase> {};
+
+TEST_P(TextLayout, IsWrittenExactly)
+{
+    const LayoutCase &c = GetParam();
+    EXPECT_EQ(write_text(text_options(c.pretty), c.fill), c.expected);
+}
+
+void ints123(ION_WRITER *w)
+{
+    for (int i = 1; i <= 3; i++) ASSERT_EQ(ion_writer_write_int(w, i), 0);
+}
+
+const LayoutCase kLayouts[] = {
+    {"struct", false, sample_struct, "{a:1,b:[1,2],c:'c d'::x}"},
+    {"top_level", false, ints123, "1\n2\n3"},
+    {"null_decimal_in_list", false,
+     [](ION_WRITER *w) {
+         ASSERT_EQ(ion_writer_start_container(w, tid_LIST), 0);
+         ASSERT_EQ(ion_writer_write_int(w, 1), 0);
+         ASSERT_EQ(ion_writer_write_decimal(w, nullptr), 0);
+         ASSERT_EQ(ion_writer_finish_container(w), 0);
+     },
+     "[1,null.decimal]"},
+    {"spaces_after_top_level_container", false,
+     [](ION_WRITER *w) {
+         ASSERT_EQ(ion_writer_write_int(w, 0), 0);
+         ASSERT_EQ(ion_writer_start_container(w, tid_LIST), 0);
+         ASSERT_EQ(ion_writer_finish_container(w), 0);
+         ints123(w);
+     },
+     "0\n[] 1 2 3"},
+    {"sexp_and_annotated_containers", false,
+     [](ION_WRITER *w) {
+         annotate(w, "op");
+         ASSERT_EQ(ion_writer_start_container(w, tid_SEXP), 0);
+         symbol(w, "a");
+         symbol(w, "+");
+         annotate(w, "t");
+         annotate(w, "u");
+         ASSERT_EQ(ion_writer_start_container(w, tid_STRUCT), 0);
+         ASSERT_EQ(ion_writer_finish_container(w), 0);
+         ASSERT_EQ(ion_writer_write_null(w), 0);
+         ASSERT_EQ(ion_writer_finish_container(w), 0);
+     },
+     "op::(a '+' t::u::{} null)"},
+    {"lobs_in_pieces_keep_the_separator", false,
+     [](ION_WRITER *w) {
+         BYTE b[] = {1};
+         ASSERT_EQ(ion_writer_start_container(w, tid_LIST), 0);
+         ASSERT_EQ(ion_writer_start_lob(w, tid_BLOB), 0);
+         ASSERT_EQ(ion_writer_append_lob(w, b, 1), 0);
+         ASSERT_EQ(ion_writer_finish_lob(w), 0);
+         ASSERT_EQ(ion_writer_start_lob(w, tid_CLOB), 0);
+         ASSERT_EQ(ion_writer_finish_lob(w), 0);
+         ASSERT_EQ(ion_writer_write_int(w, 1), 0);
+         ASSERT_EQ(ion_writer_finish_container(w), 0);
+     },
+     "[{{AQ==}},{{\"\"}},1]"},
+    {"pretty_struct", true, sample_struct, "{\n  a:1,\n  b:[\n    1,\n    2\n  ],\n  c:'c d'::x\n}\n"},
+    {"pretty_top_level", true, ints123, "1\n2\n3\n"},
+    {"pretty_empty_containers_and_sexp", true,
+     [](ION_WRITER *w) {
+         ASSERT_EQ(ion_writer_start_container(w, tid_STRUCT), 0);
+         ASSERT_EQ(ion_writer_finish_container(w), 0);
+         ASSERT_EQ(ion_writer_start_container(w, tid_SEXP), 0);
+         symbol(w, "f");
+         ASSERT_EQ(ion_writer_write_int(w, 1), 0);
+         ASSERT_EQ(ion_writer_finish_container(w), 0);
+     },
+     "{\n}\n(\n  f\n  1\n)\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, TextLayout, ::testing::ValuesIn(kLayouts),
+                         [](const ::testing::TestParamInfo<LayoutCase> &i) { return std::string(i.param.name); });
+
+TEST(TextWriter, FinishReportsThePositionAndCloseAddsTheFinalNewlineOnlyWhenPretty)
+{
+    const std::string layouts[] = {"{a:1,b:[1,2],c:'c d'::x} 7",
+                                   "{\n  a:1,\n  b:[\n    1,\n    2\n  ],\n  c:'c d'::x\n}\n7\n"};
+    for (int pretty = 0; pretty < 2; pretty++) {
+        BYTE buffer[64] = {0};
+        ION_WRITER_OPTIONS o = text_options(pretty != 0);
+        ION_WRITER *w = nullptr;
+        ASSERT_EQ(ion_writer_open_buffer(&w, buffer, sizeof buffer, &o), 0);
+        sample_struct(w);
+        const std::string &all = layouts[pretty];
+        const POSITION struct_end = (POSITION)all.find('}') + 1;
+        POSITION n = 0;
+        ASSERT_EQ(ion_writer_finish(w, &n), 0);
+        EXPECT_EQ(n, struct_end);
+        ASSERT_EQ(ion_writer_finish(w, &n), 0);  // nothing further is written
+        EXPECT_EQ(n, struct_end);
+        ASSERT_EQ(ion_writer_write_int(w, 7), 0);  // still usable after finish
+        ASSERT_EQ(ion_writer_close(w), 0);
+        EXPECT_EQ(std::string((const char *)buffer), all);
+    }
+}
+
+TEST(TextWriter, FieldNameOutsideAStructWaitsForTheNextFieldInside)
+{
+    EXPECT_EQ(compact([](ION_WRITER *w) {
+                  field(w, "f");
+                  ASSERT_EQ(ion_writer_write_int(w, 1), 0);
+                  ASSERT_EQ(ion_writer_start_container(w, tid_STRUCT), 0);
+                  ASSERT_EQ(ion_writer_write_int(w, 2), 0);
+                  ASSERT_EQ(ion_writer_finish_container(w), 0);
+              }),
+              "1\n{f:2}");
+}
+
+TEST(TextWriter, FieldNamesAndAnnotationsByIdUseTheSymbolTable)
+{
+    EXPECT_EQ(compact([](ION_WRITER *w) {
+                  ION_STRING its = S("it's");
+                  SID sid = 0;
+                  ASSERT_EQ(ion_writer_add_symbol(w, &its, &sid), 0);
+                  ASSERT_EQ(ion_writer_start_container(w, tid_STRUCT), 0);
+                  ASSERT_EQ(ion_writer_write_field_sid(w, 4), 0);  // "name"
+                  SID ids[] = {sid, 3};
+                  ASSERT_EQ(ion_writer_add_annotation_sids(w, ids, 2), 0);
+                  ASSERT_EQ(ion_writer_write_symbol_sid(w, sid), 0);
+                  ASSERT_EQ(ion_writer_write_field_sid(w, 500), 0);  // no text: written as $500
+                  ASSERT_EQ(ion_writer_write_symbol_sid(w, 501), 0);
+                  ASSERT_EQ(ion_writer_finish_container(w), 0);
+              }),
+              "{name:'it\\'s'::$ion_symbol_table::'it\\'s',$500:$501}");
+}
+
+TEST(TextWriter, FlushEveryValueHandsEachValueToTheStream)
+{
+    Sink sink;
+    ION_WRITER_OPTIONS o = text_options();
+    o.flush_every_value = 1;
+    ION_WRITER *w = nullptr;
+    ASSERT_EQ(ion_writer_open_stream(&w, Sink::handler, &sink, &o), 0);
+    ASSERT_EQ(ion_writer_write_int(w, 1), 0);
+    EXPECT_EQ(sink.text(), "1");
+    ASSERT_EQ(ion_writer_start_container(w, tid_LIST), 0);
+    EXPECT_EQ(sink.text(), "1\n[");
+    ASSERT_EQ(ion_writer_finish_container(w), 0);
+    EXPECT_EQ(sink.text(), "1\n[]");
+    ASSERT_EQ(ion_writer_close(w), 0);
+}
+
+// ---------------------------------------------------------------- symbols and escapes
+
+struct SymbolCase {
+    const char *text;
+    const char *expected;
+};
+
+TEST(TextWriter, SymbolsAreQuotedUnlessTheyAreIdentifiers)
+{
+    const SymbolCase cases[] = {
+        {"true", "'true'"}, {"false", "'false'"}, {"null", "'null'"}, {"nan", "'nan'"},
+        {"a b", "'a b'"},   {"9x", "'9x'"},       {"", "''"},         {"it's", "'it\\'s'"},
+        {"_a1", "_a1"},     {"abc", "abc"},       {"$10", "$10"},     {"a-b", "'a-b'"},
+        {"x\n", "'x\\n'"},  {"b\\", "'b\\\\'"},   {"\"q\"", "'\"q\"'"}, {"truex", "truex"},
+    };
+    for (const SymbolCase &c : cases) {
+        ION_STRING s = {(int32_t)std::strlen(c.text), (BYTE *)c.text};
+        // as a value, a field name (not empty) and an annotation (not empty)
+        std::string out = compact([&](ION_WRITER *w) {
+            ASSERT_EQ(ion_writer_write_symbol(w, &s), 0);
+            if (s.length == 0) return;
+            ASSERT_EQ(ion_writer_start_container(w, tid_STRUCT), 0);
+            ASSERT_EQ(ion_writer_write_field_name(w, &s), 0);
+            ASSERT_EQ(ion_writer_add_annotation(w, &s), 0);
+            ASSERT_EQ(ion_writer_write_int(w, 0), 0);
+            ASSERT_EQ(ion_writer_finish_container(w), 0);
+        });
+        std::string e = c.expected;
+        EXPECT_EQ(out, s.length ? e + "\n{" + e + ":" + e + "::0}" : e) << c.text;
+    }
+}
+
+struct EscapeCase {
+    std::string bytes;
+    bool escape_all;
+    const char *string_text;    // as a string value
+    iERR error;
+};
+
+TEST(TextWriter, StringEscapes)
+{
+    const EscapeCase cases[] = {
+        {"\x22\x0A\xE2\x82\xAC", false, "\"\\\"\\n\xE2\x82\xAC\"", 0},
+        {"\x22\x0A\xE2\x82\xAC", true, "\"\\\"\\n\\u20AC\"", 0},
+        {std::string("\0\a\b\t\v\f\r\x01\x1F\\'", 11), false, "\"\\0\\a\\b\\t\\v\\f\\r\\x01\\x1F\\\\'\"", 0},
+        {"\xC3\xA9 \xF0\x9F\x98\x80 \x7F", true, "\"\\xE9 \\U0001F600 \x7F\"", 0},
+        {"\xC3\xA9 \xF0\x9F\x98\x80 \x7F", false, "\"\xC3\xA9 \xF0\x9F\x98\x80 \x7F\"", 0},
+        {"\xFF\xFE", false, "\"\xFF\xFE\"", 0},  // copied as they are without escape-all
+        {"\xC3", true, nullptr, IERR_INVALID_UTF8},
+        {"\xC3\x41", true, nullptr, IERR_INVALID_UTF8},
+        {"\xED\xA0\x80", true, nullptr, IERR_INVALID_UTF8},     // a surrogate
+        {"\xF4\x90\x80\x80", true, nullptr, IERR_INVALID_UTF8}, // above U+10FFFF
+        {"\xC0\x80", true, nullptr, IERR_INVALID_UTF8},         // overlong NUL
+        {"\xE0\x80\xAF", true, nullptr, IERR_INVALID_UTF8},     // overlong "/"
+        {"\xFF", true, nullptr, IERR_INVALID_UTF8},
+        {"\x80", true, nullptr, IERR_INVALID_UTF8},
+    };
+    for (const EscapeCase &c : cases) {
+        ION_STRING s = S(c.bytes);
+        iERR err = -1;
+        std::string out = write_text(text_options(false, c.escape_all),
+                                     [&](ION_WRITER *w) { err = ion_writer_write_string(w, &s); });
+        EXPECT_EQ(err, c.error) << c.bytes;
+        if (!c.error) {
+            EXPECT_EQ(out, c.string_text) << c.bytes;
+        }
+    }
+}
+
+TEST(TextWriter, QuotedSymbolsEscapeTheSingleQuoteAndHonourEscapeAll)
+{
+    ION_STRING s = S("\"\xC3\xA9'");
+    EXPECT_EQ(write_text(text_options(), [&](ION_WRITER *w) { ASSERT_EQ(ion_writer_write_symbol(w, &s), 0); }),
+              "'\"\xC3\xA9\\''");
+    EXPECT_EQ(write_text(text_options(false, true), [&](ION_WRITER *w) { ASSERT_EQ(ion_writer_write_symbol(w, &s), 0); }),
+              "'\"\\xE9\\''");
+}
+
+// ---------------------------------------------------------------- scalar spellings
+
+struct SpellingCase {
+    const char *name;
+    Fill fill;
+    const char *expected;
+};
+
+class TextSpelling : public ::testing::TestWithParam<SpellingCase> {};
+
+TEST_P(TextSpelling, IsWrittenExactly)
+{
+    EXPECT_EQ(compact(GetParam().fill), GetParam().expected);
+}
+
+Fill decimals(std::vector<const char *> texts)
+{
+    return [texts](ION_WRITER *w) {
+        for (const char *t : texts) {
+            decQuad d = D(t);
+            ASSERT_EQ(ion_writer_write_decimal(w, &d), 0);
+        }
+    };
+}
+
+Fill doubles(std::vector<double> values)
+{
+    return [values](ION_WRITER *w) {
+        for (double v : values) ASSERT_EQ(ion_writer_write_double(w, v), 0);
+    };
+}
+
+Fill big_ints(std::vector<const char *> texts)
+{
+    return [texts](ION_WRITER *w) {
+        for (const char *t : texts) {
+            ION_INT *i = nullptr;
+            ASSERT_EQ(ion_int_alloc(nullptr, &i), 0);
+            ION_STRING s = S(t);
+            ASSERT_EQ(ion_int_from_string(i, &s), 0);
+            EXPECT_EQ(ion_writer_write_ion_int(w, i), 0);
+            ion_int_free(i);
+        }
+    };
+}
+
+ION_TIMESTAMP stamp(int precision, int offset = 99999)
+{
+    ION_TIMESTAMP t;
+    decQuad frac = D("0.079");
+    switch (precision) {
+    case ION_TS_YEAR: ion_timestamp_init_year(&t, 2007); break;
+    case ION_TS_MONTH: ion_timestamp_init_month(&t, 2007, 2); break;
+    case ION_TS_DAY: ion_timestamp_init_day(&t, 2007, 2, 23); break;
+    case ION_TS_MIN: ion_timestamp_init_minute(&t, 2007, 2, 23, 12, 14); break;
+    case ION_TS_SEC: ion_timestamp_init_second(&t, 2007, 2, 23, 12, 14, 33); break;
+    default: ion_timestamp_init_fraction(&t, 2007, 2, 23, 12, 14, 33, &frac); break;
+    }
+    if (offset != 99999) ion_timestamp_set_local_offset(&t, offset);
+    return t;
+}
+
+Fill timestamps(std::vector<ION_TIMESTAMP> values)
+{
+    return [values](ION_WRITER *w) {
+        for (ION_TIMESTAMP t : values) ASSERT_EQ(ion_writer_write_timestamp(w, &t), 0);
+    };
+}
+
+const std::string kLongDigits = "-" + std::string(300, '9');
+
+const SpellingCase kSpellings[] = {
+    {"decimals", decimals({"123", "1.23", "1.23E+5", "0", "-0", "0.00", "-1.5E-20", "1E+3"}),
+     "123d+0\n1.23\n1.23d+5\n0d+0\n-0d+0\n0.00\n-1.5d-20\n1d+3"},
+    {"decimal_specials", decimals({"Inf", "-Inf", "NaN"}), "+inf\n-inf\nnan"},
+    {"float_specials",
+     doubles({0.0, -0.0, INFINITY, -INFINITY, NAN}), "0e0\n-0e0\n+inf\n-inf\nnan"},
+    {"floats_with_six_digits_or_fewer",
+     doubles({1.5, -2.5, 123456, 1e6, 0.0001, 1e-5, 100000, 1e100, 0.1, 5e-324}),
+     "1.5e+0\n-2.5e+0\n123456e+0\n1e+06\n0.0001e+0\n1e-05\n100000e+0\n1e+100\n0.1e+0\n5e-324"},
+    {"floats_with_more_digits",
+     doubles({3.14159265, 1234567, 0.1 + 0.2, 1.7976931348623157e308, 2.2250738585072014e-308,
+              9007199254740993.0, -1.0 / 3}),
+     "3.14159265e+0\n1234567e+0\n0.30000000000000004e+0\n1.7976931348623157e+308\n"
+     "2.2250738585072014e-308\n9007199254740992e+0\n-0.3333333333333333e+0"},
+    {"ints",
+     [](ION_WRITER *w) {
+         ASSERT_EQ(ion_writer_write_int64(w, 0), 0);
+         ASSERT_EQ(ion_writer_write_int64(w, -1), 0);
+         ASSERT_EQ(ion_writer_write_int64(w, INT64_MIN), 0);
+         ASSERT_EQ(ion_writer_write_int64(w, INT64_MAX), 0);
+     },
+     "0\n-1\n-9223372036854775808\n9223372036854775807"},
+    {"big_ints", big_ints({"0", "18446744073709551616", "-18446744073709551616"}),
+     "0\n18446744073709551616\n-18446744073709551616"},
+    {"big_int_beyond_the_stack_buffer", big_ints({kLongDigits.c_str()}), kLongDigits.c_str()},
+    {"bools",
+     [](ION_WRITER *w) {
+         ASSERT_EQ(ion_writer_write_bool(w, TRUE), 0);
+         ASSERT_EQ(ion_writer_write_bool(w, FALSE), 0);
+     },
+     "true\nfalse"},
+    {"typed_nulls",
+     [](ION_WRITER *w) {
+         const ION_TYPE types[] = {tid_NULL, tid_BOOL, tid_INT, tid_FLOAT, tid_DECIMAL, tid_TIMESTAMP, tid_SYMBOL,
+                                   tid_STRING, tid_CLOB, tid_BLOB, tid_STRUCT, tid_LIST, tid_SEXP};
+         ASSERT_EQ(ion_writer_start_container(w, tid_LIST), 0);
+         for (ION_TYPE t : types) ASSERT_EQ(ion_writer_write_typed_null(w, t), 0);
+         ASSERT_EQ(ion_writer_finish_container(w), 0);
+         ION_INT *i = nullptr;
+         ASSERT_EQ(ion_int_alloc(nullptr, &i), 0);  // never given a value
+         ASSERT_EQ(ion_writer_write_ion_int(w, i), 0);
+         ion_int_free(i);
+         ION_STRING none = ION_STRING_INIT;
+         ASSERT_EQ(ion_writer_write_symbol(w, &none), 0);
+         ASSERT_EQ(ion_writer_write_string(w, &none), 0);
+         ASSERT_EQ(ion_writer_write_string(w, nullptr), 0);
+         ASSERT_EQ(ion_writer_write_timestamp(w, nullptr), 0);
+         ASSERT_EQ(ion_writer_write_clob(w, nullptr, 0), 0);
+     },
+     "[null,null.bool,null.int,null.float,null.decimal,null.timestamp,null.symbol,null.string,null.clob,"
+     "null.blob,null.struct,null.list,null.sexp] null.int null.symbol null.string null.string "
+     "null.timestamp null.clob"},
+    {"timestamps",
+     timestamps({stamp(ION_TS_FRAC, -480), stamp(ION_TS_MIN, 0), stamp(ION_TS_DAY), stamp(ION_TS_MONTH),
+                 stamp(ION_TS_YEAR), stamp(ION_TS_SEC, 90), stamp(ION_TS_MIN)}),
+     "2007-02-23T12:14:33.079-08:00\n2007-02-23T12:14Z\n2007-02-23\n2007-02T\n2007T\n2007-02-23T12:14:33+01:30\n"
+     "2007-02-23T12:14-00:00"},
+    {"offsets_only_with_a_time_of_day",
+     timestamps({stamp(ION_TS_DAY, 0), stamp(ION_TS_MONTH, 60), stamp(ION_TS_YEAR, -60)}),
+     "2007-02-23\n2007-02T\n2007T"},
+    {"blobs",
+     [](ION_WRITER *w) {
+         BYTE b[] = {1, 2, 3, 4, 5};
+         ASSERT_EQ(ion_writer_write_blob(w, b, 4), 0);
+         ASSERT_EQ(ion_writer_write_blob(w, b, 3), 0);
+         ASSERT_EQ(ion_writer_write_blob(w, b, 2), 0);
+         ASSERT_EQ(ion_writer_write_blob(w, b, 1), 0);
+         ASSERT_EQ(ion_writer_write_blob(w, nullptr, 1), 0);
+     },
+     "{{AQIDBA==}}\n{{AQID}}\n{{AQI=}}\n{{AQ==}}\nnull.blob"},
+    {"blob_in_pieces",
+     [](ION_WRITER *w) {
+         BYTE a[] = {1, 2}, b[] = {3, 4};
+         ASSERT_EQ(ion_writer_start_lob(w, tid_BLOB), 0);
+         ASSERT_EQ(ion_writer_append_lob(w, a, 2), 0);
+         ASSERT_EQ(ion_writer_append_lob(w, b, 0), 0);
+         ASSERT_EQ(ion_writer_append_lob(w, b, 2), 0);
+         ASSERT_EQ(ion_writer_finish_lob(w), 0);
+         ASSERT_EQ(ion_writer_start_lob(w, tid_BLOB), 0);
+         ASSERT_EQ(ion_writer_finish_lob(w), 0);
+     },
+     "{{AQIDBA==}}\n{{}}"},
+    {"clobs",
+     [](ION_WRITER *w) {
+         BYTE c[] = {0x00, 0x0A, 0x22, 0x5C, 0x27, 0x41, 0x7E, 0x7F, 0x80, 0xC3, 0xA9, 0xFF, 0x1B};
+         ASSERT_EQ(ion_writer_write_clob(w, c, sizeof c), 0);
+         ASSERT_EQ(ion_writer_write_clob(w, c, 0), 0);
+         ASSERT_EQ(ion_writer_start_lob(w, tid_CLOB), 0);
+         ASSERT_EQ(ion_writer_append_lob(w, c + 5, 2), 0);
+         ASSERT_EQ(ion_writer_append_lob(w, c + 8, 1), 0);
+         ASSERT_EQ(ion_writer_finish_lob(w), 0);
+     },
+     "{{\"\\0\\n\\\"\\\\'A~\\x7F\\x80\\xC3\\xA9\\xFF\\x1B\"}}\n{{\"\"}}\n{{\"A~\\x80\"}}"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, TextSpelling, ::testing::ValuesIn(kSpellings),
+                         [](const ::testing::TestParamInfo<SpellingCase> &i) { return std::string(i.param.name); });
+
+TEST(TextWriter, TimestampFractionsAreWrittenInPlainDigits)
+{
+    const struct {
+        const char *fraction;
+        const char *expected;
+    } cases[] = {
+        {"0.0000001", "2007-02-23T12:14:33.0000001Z"},
+        {"1E-9", "2007-02-23T12:14:33.000000001Z"},
+        {"0.000000", "2007-02-23T12:14:33.000000Z"},
+        {"0E-9", "2007-02-23T12:14:33.000000000Z"},
+        {"0.1000000000", "2007-02-23T12:14:33.1000000000Z"},
+        {"0.999999999999999999999999999999999", "2007-02-23T12:14:33.999999999999999999999999999999999Z"},
+        {"1E-40", "2007-02-23T12:14:33.0000000000000000000000000000000000000001Z"},
+    };
+    for (const auto &c : cases) {
+        ION_TIMESTAMP t = stamp(ION_TS_SEC, 0);
+        t.precision |= ION_TT_BIT_FRAC;
+        t.fraction = D(c.fraction);
+        EXPECT_EQ(compact([&](ION_WRITER *w) { ASSERT_EQ(ion_writer_write_timestamp(w, &t), 0); }), c.expected)
+            << c.fraction;
+    }
+    for (const char *bad : {"1", "1.5", "-0.5", "Inf", "NaN"}) {
+        ION_TIMESTAMP t = stamp(ION_TS_SEC, 0);
+        t.precision |= ION_TT_BIT_FRAC;
+        t.fraction = D(bad);
+        std::string out = compact([&](ION_WRITER *w) {
+            EXPECT_EQ(ion_writer_write_timestamp(w, &t), IERR_INVALID_TIMESTAMP) << bad;
+        });
+        EXPECT_EQ(out, "");
+    }
+}
+
+TEST(TextWriter, BlobsWrittenInAnyPiecesMatchTheWholeBlob)
+{
+    std::vector<BYTE> bytes(301);
+    for (size_t i = 0; i < bytes.size(); i++) bytes[i] = (BYTE)(i * 37 + 11);
+    for (SIZE length : {1, 2, 3, 4, 100, 299, 300, 301}) {
+        std::string whole = compact([&](ION_WRITER *w) { ASSERT_EQ(ion_writer_write_blob(w, bytes.data(), length), 0); });
+        for (SIZE piece : {1, 2, 3, 5, 7, 64}) {
+            std::string pieces = compact([&](ION_WRITER *w) {
+                ASSERT_EQ(ion_writer_start_lob(w, tid_BLOB), 0);
+                for (SIZE at = 0; at < length; at += piece)
+                    ASSERT_EQ(ion_writer_append_lob(w, bytes.data() + at, std::min(piece, length - at)), 0);
+                ASSERT_EQ(ion_writer_finish_lob(w), 0);
+            });
+            EXPECT_EQ(pieces, whole) << length << " in pieces of " << piece;
+        }
+    }
+}
+
+// The shortest text of every double reads back to the same double.
+TEST(TextWriter, DoublesReadBackExactly)
+{
+    uint64_t s = 0x243F6A8885A308D3ull;
+    int checked = 0;
+    for (int i = 0; i < 20000; i++) {
+        s ^= s << 13;
+        s ^= s >> 7;
+        s ^= s << 17;
+        double v = 0;
+        uint64_t bits = i % 2 ? s : (s >> 12) | 0x3FF0000000000000ull;  // any pattern, or one near 1
+        std::memcpy(&v, &bits, sizeof v);
+        if (!std::isfinite(v) || v == 0) continue;
+        std::string text = compact([&](ION_WRITER *w) { ASSERT_EQ(ion_writer_write_double(w, v), 0); });
+        ASSERT_NE(text.find('e'), std::string::npos) << text;
+        double back = 0;
+        auto r = std::from_chars(text.data(), text.data() + text.size(), back);
+        ASSERT_EQ(r.ec, std::errc()) << text;
+        ASSERT_EQ(r.ptr, text.data() + text.size()) << text;
+        ASSERT_EQ(std::memcmp(&back, &v, sizeof v), 0) << text;
+        checked++;
+    }
+    EXPECT_GT(checked, 15000);
+}
+
+TEST(TextWriter, NumberTextIgnoresTheLocale)
+{
+    auto write_numbers = [](ION_WRITER *w) {
+        ASSERT_EQ(ion_writer_write_double(w, 1234.5), 0);
+        ASSERT_EQ(ion_writer_write_double(w, 3.14159265), 0);
+        decQuad d = D("1234.5");
+        ASSERT_EQ(ion_writer_write_decimal(w, &d), 0);
+        ASSERT_EQ(ion_writer_write_int64(w, 1234567), 0);
+        ION_TIMESTAMP t = stamp(ION_TS_FRAC, 0);
+        ASSERT_EQ(ion_writer_write_timestamp(w, &t), 0);
+    };
+    const char *expected = "1234.5e+0\n3.14159265e+0\n1234.5\n1234567\n2007-02-23T12:14:33.079Z";
+    EXPECT_EQ(compact(write_numbers), expected);
+    ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr) << "the de_DE.UTF-8 locale is not installed";
+    EXPECT_EQ(compact(write_numbers), expected);
+    std::setlocale(LC_ALL, "C");
+}
+
+// ---------------------------------------------------------------- failures
+
+class TextWriterErrors : public ::testing::Test {
+protected:
+    Sink sink;
+    ION_WRITER *w = nullptr;
+
+    void open(ION_WRITER_OPTIONS o = text_options())
+    {
+        ASSERT_EQ(ion_writer_open_stream(&w, Sink::handler, &sink, &o), 0);
+    }
+    void TearDown() override
+    {
+        if (w) ion_writer_close(w);
+    }
+    std::string output()
+    {
+        EXPECT_EQ(ion_stream_flush(w->output), 0);
+        return sink.text();
+    }
+};
+
+TEST_F(TextWriterErrors, ValueInsideAStructNeedsAFieldNameAndWritesNothingWithout)
+{
+    open();
+    ASSERT_EQ(ion_writer_start_container(w, tid_STRUCT), 0);
+    ASSERT_EQ(ion_writer_write_int(w, 1), IERR_INVALID_STATE);
+    ASSERT_EQ(ion_writer_start_container(w, tid_LIST), IERR_INVALID_STATE);
+    field(w, "a");
+    ASSERT_EQ(ion_writer_clear_field_name(w), 0);
+    ASSERT_EQ(ion_writer_write_int(w, 1), IERR_INVALID_ARG);  // a cleared name is empty
+    EXPECT_EQ(output(), "{");
+    field(w, "a");
+    ASSERT_EQ(ion_writer_write_int(w, 1), 0);
+    ASSERT_EQ(ion_writer_finish_container(w), 0);
+    EXPECT_EQ(output(), "{a:1}");
+}
+
+TEST_F(TextWriterErrors, LobsAndContainersMustBeClosedInOrder)
+{
+    open();
+    BYTE b[] = {1};
+    EXPECT_EQ(ion_writer_append_lob(w, b, 1), IERR_INVALID_STATE);
+    EXPECT_EQ(ion_writer_finish_lob(w), IERR_INVALID_STATE);
+    EXPECT_EQ(ion_writer_finish_container(w), IERR_INVALID_STATE);
+    ASSERT_EQ(ion_writer_start_container(w, tid_LIST), 0);
+    EXPECT_EQ(ion_writer_append_lob(w, b, 1), IERR_INVALID_STATE);
+    EXPECT_EQ(ion_writer_finish_lob(w), IERR_INVALID_ARG);
+    ASSERT_EQ(ion_writer_start_lob(w, tid_CLOB), 0);
+    EXPECT_EQ(ion_writer_write_int(w, 1), IERR_INVALID_STATE);
+    EXPECT_EQ(ion_writer_start_container(w, tid_LIST), IERR_INVALID_STATE);
+    EXPECT_EQ(ion_writer_start_lob(w, tid_BLOB), IERR_INVALID_STATE);
+    EXPECT_EQ(ion_writer_finish_container(w), IERR_INVALID_ARG);
+    ASSERT_EQ(ion_writer_append_lob(w, b, 1), 0);
+    ASSERT_EQ(ion_writer_finish_lob(w), 0);
+    ASSERT_EQ(ion_writer_write_int(w, 2), 0);
+    ASSERT_EQ(ion_writer_finish_container(w), 0);
+    EXPECT_EQ(output(), "[{{\"\\x01\"}},2]");
+}
+
+TEST_F(TextWriterErrors, ArgumentsTheBackEndRefuses)
+{
+    open();
+    ION_STRING no_text = {3, nullptr};
+    EXPECT_EQ(ion_writer_write_symbol(w, &no_text), IERR_INVALID_ARG);
+    EXPECT_EQ(ion_writer_write_string(w, &no_text), IERR_INVALID_ARG);
+    EXPECT_EQ(ion_writer_write_typed_null(w, tid_EOF), IERR_INVALID_STATE);
+    EXPECT_EQ(ion_writer_write_typed_null(w, tid_DATAGRAM), IERR_INVALID_ARG);
+    EXPECT_EQ(output(), "");
+}
+
+TEST(TextWriter, AFullBufferGivesAWriteError)
+{
+    BYTE buffer[8];
+    ION_WRITER_OPTIONS o = text_options();
+    ION_WRITER *w = nullptr;
+    ASSERT_EQ(ion_writer_open_buffer(&w, buffer, sizeof buffer, &o), 0);
+    EXPECT_EQ(ion_writer_write_int(w, 123456), 0);
+    symbol(w, "a");  // exactly fills the buffer
+    EXPECT_EQ(ion_writer_write_int(w, 1), IERR_WRITE_ERROR);
+    ION_STRING long_symbol = S("abcdefghij");
+    EXPECT_EQ(ion_writer_write_symbol(w, &long_symbol), IERR_WRITE_ERROR);
+    EXPECT_EQ(std::string((const char *)buffer, sizeof buffer), "123456\na");
+    ion_writer_close(w);
+}
+
+TEST(TextWriter, TheEightyFirstNestedContainerExhaustsTheDefaultTemporaryBuffer)
+{
+    for (ION_TYPE type : {tid_LIST, tid_STRUCT, tid_SEXP}) {
+        std::string out = compact([&](ION_WRITER *w) {
+            ION_STRING f = S("f");
+            for (int i = 0; i < 80; i++) {
+                if (type == tid_STRUCT && i > 0) {
+                    ASSERT_EQ(ion_writer_write_field_name(w, &f), 0);
+                }
+                ASSERT_EQ(ion_writer_start_container(w, type), 0) << i;
+            }
+            if (type == tid_STRUCT) {
+                ASSERT_EQ(ion_writer_write_field_name(w, &f), 0);
+            }
+            EXPECT_EQ(ion_writer_start_container(w, type), IERR_NO_MEMORY);
+            EXPECT_EQ(ion_writer_start_lob(w, tid_BLOB), IERR_NO_MEMORY);
+            for (int i = 0; i < 80; i++) ASSERT_EQ(ion_writer_finish_container(w), 0);
+        });
+        EXPECT_EQ(out.size(), type == tid_STRUCT ? 80u * 2 + 79 * 2 : 160u);
+    }
+}
+
+TEST(TextWriter, ALargerTemporaryBufferAllowsDeeperNesting)
+{
+    const int depth = 5000;
+    std::string out = compact([](ION_WRITER *w) {
+        ASSERT_EQ(ion_writer_set_temp_size(w, 64 * 1024), 0);
+        for (int i = 0; i < depth; i++) ASSERT_EQ(ion_writer_start_container(w, tid_LIST), 0);
+        ASSERT_EQ(ion_writer_write_int(w, 1), 0);
+        for (int i = 0; i < depth; i++) ASSERT_EQ(ion_writer_finish_container(w), 0);
+    });
+    EXPECT_EQ(out, std::string(depth, '[') + "1" + std::string(depth, ']'));
+}
+
+// ---------------------------------------------------------------- generated documents
+
+// Random documents over every kind of value, written through any writer. Values stay inside
+// Ion's data model (offsets only with a time of day) so every encoding holds them exactly.
+struct RandomDoc {
+    uint64_t state;
+    std::vector<std::string> texts;
+    std::vector<BYTE> bytes;
+
+    explicit RandomDoc(uint64_t seed) : state(seed)
+    {
+        const char *fixed[] = {"a", "b c", "true", "nan", "null", "it's", "_x9", "9x", "\xC3\xA9t\xC3\xA9",
+                               "tab\there", "q\"uote", "back\\slash", "\xF0\x9F\x98\x80", "sym_long_name_0123456789"};
+        for (const char *t : fixed) texts.push_back(t);
+        for (int i = 0; i < 400; i++) bytes.push_back((BYTE)(i * 7 + i / 3));
+    }
+    uint64_t next()
+    {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state;
+    }
+    int pick(int n) { return (int)(next() % (uint64_t)n); }
+    ION_STRING text() { return S(texts[(size_t)pick((int)texts.size())]); }
+
+    void value(ION_WRITER *w, int depth, bool in_struct)
+    {
+        if (in_struct) {
+            ION_STRING f = text();
+            ASSERT_EQ(ion_writer_write_field_name(w, &f), 0);
+        }
+        for (int n = pick(4) == 0 ? pick(3) + 1 : 0; n > 0; n--) {
+            ION_STRING a = text();
+            ASSERT_EQ(ion_writer_add_annotation(w, &a), 0);
+        }
+        int kind = pick(depth < 4 ? 17 : 14);
+        switch (kind) {
+        case 0: ASSERT_EQ(ion_writer_write_int64(w, (int64_t)next() >> pick(64)), 0); break;
+        case 1: {
+            double v = 0;
+            uint64_t bits = next();
+            std::memcpy(&v, &bits, sizeof v);
+            if (std::isnan(v)) v = pick(2) ? INFINITY : -0.0;
+            if (pick(3) == 0) v = (double)(int64_t)next() / 1e9;
+            ASSERT_EQ(ion_writer_write_double(w, v), 0);
+            break;
+        }
+        case 2: {
+            std::string d = std::to_string(next() % 1000000007) + "E" + std::to_string(pick(60) - 30);
+            if (pick(2)) d = "-" + d;
+            decQuad q = D(d.c_str());
+            ASSERT_EQ(ion_writer_write_decimal(w, &q), 0);
+            break;
+        }
+        case 3: {
+            ION_STRING s = text();
+            ASSERT_EQ(ion_writer_write_string(w, &s), 0);
+            break;
+        }
+        case 4: {
+            ION_STRING t = text();
+            ASSERT_EQ(ion_writer_write_symbol(w, &t), 0);
+            break;
+        }
+        case 5: ASSERT_EQ(ion_writer_write_blob(w, bytes.data() + pick(100), 1 + pick(200)), 0); break;
+        case 6: ASSERT_EQ(ion_writer_write_clob(w, bytes.data() + pick(100), pick(200)), 0); break;
+        case 7: {
+            ASSERT_EQ(ion_writer_start_lob(w, pick(2) ? tid_BLOB : tid_CLOB), 0);
+            for (int n = pick(4); n > 0; n--) ASSERT_EQ(ion_writer_append_lob(w, bytes.data() + pick(50), 1 + pick(100)), 0);
+            ASSERT_EQ(ion_writer_finish_lob(w), 0);
+            break;
+        }
+        case 8: {
+            ION_TIMESTAMP t;
+            int precision = pick(6);
+            int year = 1900 + pick(200), month = 1 + pick(12), day = 1 + pick(28), hour = pick(24), minute = pick(60);
+            switch (precision) {
+            case 0: ASSERT_EQ(ion_timestamp_init_year(&t, year), 0); break;
+            case 1: ASSERT_EQ(ion_timestamp_init_month(&t, year, month), 0); break;
+            case 2: ASSERT_EQ(ion_timestamp_init_day(&t, year, month, day), 0); break;
+            case 3: ASSERT_EQ(ion_timestamp_init_minute(&t, year, month, day, hour, minute), 0); break;
+            case 4: ASSERT_EQ(ion_timestamp_init_second(&t, year, month, day, hour, minute, pick(60)), 0); break;
+            default: {
+                std::string f = pick(2) ? "0." + std::to_string(1 + next() % 999999)
+                                        : std::to_string(next() % 1000) + "E-" + std::to_string(3 + pick(20));
+                decQuad frac = D(f.c_str());
+                ASSERT_EQ(ion_timestamp_init_fraction(&t, year, month, day, hour, minute, pick(60), &frac), 0);
+            }
+            }
+            if (precision >= 3 && pick(3)) {
+                ASSERT_EQ(ion_timestamp_set_local_offset(&t, pick(1440) - 720), 0);
+            }
+            ASSERT_EQ(ion_writer_write_timestamp(w, &t), 0);
+            break;
+        }
+        case 9: {
+            const ION_TYPE types[] = {tid_NULL, tid_BOOL, tid_INT, tid_FLOAT, tid_DECIMAL, tid_TIMESTAMP, tid_SYMBOL,
+                                      tid_STRING, tid_CLOB, tid_BLOB, tid_STRUCT, tid_LIST, tid_SEXP};
+            ASSERT_EQ(ion_writer_write_typed_null(w, types[pick(13)]), 0);
+            break;
+        }
+        case 10: ASSERT_EQ(ion_writer_write_bool(w, pick(2)), 0); break;
+        case 11: {
+            std::string digits = std::to_string(1 + next() % 9) + std::to_string(next()) + std::to_string(next());
+            if (pick(2)) digits = "-" + digits;
+            ION_INT *i = nullptr;
+            ASSERT_EQ(ion_int_alloc(nullptr, &i), 0);
+            ION_STRING s = S(digits);
+            ASSERT_EQ(ion_int_from_string(i, &s), 0);
+            ASSERT_EQ(ion_writer_write_ion_int(w, i), 0);
+            ion_int_free(i);
+            break;
+        }
+        case 12: {
+            const double specials[] = {NAN, INFINITY, -INFINITY, 0.0, -0.0, 1.5, 3.14159265};
+            ASSERT_EQ(ion_writer_write_double(w, specials[pick(7)]), 0);
+            break;
+        }
+        case 13: ASSERT_EQ(ion_writer_write_int64(w, pick(2) ? INT64_MIN : INT64_MAX), 0); break;
+        default: {
+            ION_TYPE t = kind == 14 ? tid_LIST : kind == 15 ? tid_SEXP : tid_STRUCT;
+            ASSERT_EQ(ion_writer_start_container(w, t), 0);
+            for (int n = pick(10); n > 0; n--) value(w, depth + 1, t == tid_STRUCT);
+            ASSERT_EQ(ion_writer_finish_container(w), 0);
+        }
+        }
+    }
+    void document(ION_WRITER *w)
+    {
+        for (int n = 1 + pick(8); n > 0; n--) value(w, 0, false);
+    }
+};
+
+// Copying binary data into a text writer gives the text that writer produces for the
+// same values written directly.
+TEST(TextWriter, BinaryCopiedToTextMatchesTextWrittenDirectly)
+{
+    for (int pretty = 0; pretty < 2; pretty++) {
+        for (uint64_t seed = 1; seed <= 120; seed++) {
+            uint64_t s = seed * 0x9E3779B97F4A7C15ull;
+            Bytes binary = write_binary([&](ION_WRITER *w) { RandomDoc(s).document(w); });
+            ION_WRITER_OPTIONS o = text_options(pretty != 0, seed % 3 == 0);
+            std::string direct = write_text(o, [&](ION_WRITER *w) { RandomDoc(s).document(w); });
+            std::string copied = copy_to_text(binary, o);
+            ASSERT_GT(direct.size(), 0u);
+            ASSERT_EQ(copied, direct) << "seed " << seed << (pretty ? " pretty" : " compact");
+        }
+    }
+}
+
+}  // namespace
