@@ -16,29 +16,16 @@
 #include "ion_timestamp.h"
 #include "ion_writer.h"
 #include "ion_writer_impl.h"
+#include "ion_test_support.h"
 
 namespace {
 
-typedef std::vector<BYTE> Bytes;
+using namespace iontest;
+
 typedef std::function<void(ION_WRITER *)> Fill;
 
-ION_STRING S(const char *text) { return {(int32_t)std::strlen(text), (BYTE *)text}; }
-ION_STRING S(const std::string &text) { return {(int32_t)text.size(), (BYTE *)text.data()}; }
-
-// Collects everything a handler stream hands over.
-struct Sink {
-    BYTE chunk[4096];
-    Bytes data;
-    static iERR handler(ION_USER_STREAM *u)
-    {
-        auto *self = (Sink *)u->handler_state;
-        if (u->curr) self->data.insert(self->data.end(), self->chunk, u->curr);
-        u->curr = self->chunk;
-        u->limit = self->chunk + sizeof self->chunk;
-        return IERR_OK;
-    }
-    std::string text() const { return std::string(data.begin(), data.end()); }
-};
+ION_STRING Str(const std::string &text) { return {(int32_t)text.size(), (BYTE *)text.data()}; }
+std::string as_text(const Bytes &b) { return std::string(b.begin(), b.end()); }
 
 ION_WRITER_OPTIONS text_options(bool pretty = false, bool escape_all = false)
 {
@@ -56,7 +43,7 @@ std::string write_text(ION_WRITER_OPTIONS o, const Fill &fill)
     EXPECT_EQ(ion_writer_open_stream(&w, Sink::handler, &sink, &o), 0);
     fill(w);
     EXPECT_EQ(ion_writer_close(w), 0);
-    return sink.text();
+    return as_text(sink.data);
 }
 
 std::string compact(const Fill &fill) { return write_text(text_options(), fill); }
@@ -82,15 +69,6 @@ std::string copy_to_text(Bytes data, ION_WRITER_OPTIONS o)
     std::string out = write_text(o, [&](ION_WRITER *w) { EXPECT_EQ(ion_writer_write_all_values(w, r), 0); });
     EXPECT_EQ(ion_reader_close(r), 0);
     return out;
-}
-
-decQuad D(const char *text)
-{
-    decContext ctx;
-    decContextDefault(&ctx, DEC_INIT_DECQUAD);
-    decQuad d;
-    decQuadFromString(&d, text, &ctx);
-    return d;
 }
 
 void field(ION_WRITER *w, const char *name)
@@ -274,11 +252,11 @@ TEST(TextWriter, FlushEveryValueHandsEachValueToTheStream)
     ION_WRITER *w = nullptr;
     ASSERT_EQ(ion_writer_open_stream(&w, Sink::handler, &sink, &o), 0);
     ASSERT_EQ(ion_writer_write_int(w, 1), 0);
-    EXPECT_EQ(sink.text(), "1");
+    EXPECT_EQ(as_text(sink.data), "1");
     ASSERT_EQ(ion_writer_start_container(w, tid_LIST), 0);
-    EXPECT_EQ(sink.text(), "1\n[");
+    EXPECT_EQ(as_text(sink.data), "1\n[");
     ASSERT_EQ(ion_writer_finish_container(w), 0);
-    EXPECT_EQ(sink.text(), "1\n[]");
+    EXPECT_EQ(as_text(sink.data), "1\n[]");
     ASSERT_EQ(ion_writer_close(w), 0);
 }
 
@@ -340,7 +318,7 @@ TEST(TextWriter, StringEscapes)
         {"\x80", true, nullptr, IERR_INVALID_UTF8},
     };
     for (const EscapeCase &c : cases) {
-        ION_STRING s = S(c.bytes);
+        ION_STRING s = Str(c.bytes);
         iERR err = -1;
         std::string out = write_text(text_options(false, c.escape_all),
                                      [&](ION_WRITER *w) { err = ion_writer_write_string(w, &s); });
@@ -379,7 +357,7 @@ Fill decimals(std::vector<const char *> texts)
 {
     return [texts](ION_WRITER *w) {
         for (const char *t : texts) {
-            decQuad d = D(t);
+            decQuad d = dec(t);
             ASSERT_EQ(ion_writer_write_decimal(w, &d), 0);
         }
     };
@@ -409,7 +387,7 @@ Fill big_ints(std::vector<const char *> texts)
 ION_TIMESTAMP stamp(int precision, int offset = 99999)
 {
     ION_TIMESTAMP t;
-    decQuad frac = D("0.079");
+    decQuad frac = dec("0.079");
     switch (precision) {
     case ION_TS_YEAR: ion_timestamp_init_year(&t, 2007); break;
     case ION_TS_MONTH: ion_timestamp_init_month(&t, 2007, 2); break;
@@ -546,14 +524,14 @@ TEST(TextWriter, TimestampFractionsAreWrittenInPlainDigits)
     for (const auto &c : cases) {
         ION_TIMESTAMP t = stamp(ION_TS_SEC, 0);
         t.precision |= ION_TT_BIT_FRAC;
-        t.fraction = D(c.fraction);
+        t.fraction = dec(c.fraction);
         EXPECT_EQ(compact([&](ION_WRITER *w) { ASSERT_EQ(ion_writer_write_timestamp(w, &t), 0); }), c.expected)
             << c.fraction;
     }
     for (const char *bad : {"1", "1.5", "-0.5", "Inf", "NaN"}) {
         ION_TIMESTAMP t = stamp(ION_TS_SEC, 0);
         t.precision |= ION_TT_BIT_FRAC;
-        t.fraction = D(bad);
+        t.fraction = dec(bad);
         std::string out = compact([&](ION_WRITER *w) {
             EXPECT_EQ(ion_writer_write_timestamp(w, &t), IERR_INVALID_TIMESTAMP) << bad;
         });
@@ -609,7 +587,7 @@ TEST(TextWriter, NumberTextIgnoresTheLocale)
     auto write_numbers = [](ION_WRITER *w) {
         ASSERT_EQ(ion_writer_write_double(w, 1234.5), 0);
         ASSERT_EQ(ion_writer_write_double(w, 3.14159265), 0);
-        decQuad d = D("1234.5");
+        decQuad d = dec("1234.5");
         ASSERT_EQ(ion_writer_write_decimal(w, &d), 0);
         ASSERT_EQ(ion_writer_write_int64(w, 1234567), 0);
         ION_TIMESTAMP t = stamp(ION_TS_FRAC, 0);
@@ -640,7 +618,7 @@ protected:
     std::string output()
     {
         EXPECT_EQ(ion_stream_flush(w->output), 0);
-        return sink.text();
+        return as_text(sink.data);
     }
 };
 
@@ -766,7 +744,7 @@ struct RandomDoc {
         return state;
     }
     int pick(int n) { return (int)(next() % (uint64_t)n); }
-    ION_STRING text() { return S(texts[(size_t)pick((int)texts.size())]); }
+    ION_STRING text() { return Str(texts[(size_t)pick((int)texts.size())]); }
 
     void value(ION_WRITER *w, int depth, bool in_struct)
     {
@@ -793,7 +771,7 @@ struct RandomDoc {
         case 2: {
             std::string d = std::to_string(next() % 1000000007) + "E" + std::to_string(pick(60) - 30);
             if (pick(2)) d = "-" + d;
-            decQuad q = D(d.c_str());
+            decQuad q = dec(d.c_str());
             ASSERT_EQ(ion_writer_write_decimal(w, &q), 0);
             break;
         }
@@ -828,7 +806,7 @@ struct RandomDoc {
             default: {
                 std::string f = pick(2) ? "0." + std::to_string(1 + next() % 999999)
                                         : std::to_string(next() % 1000) + "E-" + std::to_string(3 + pick(20));
-                decQuad frac = D(f.c_str());
+                decQuad frac = dec(f.c_str());
                 ASSERT_EQ(ion_timestamp_init_fraction(&t, year, month, day, hour, minute, pick(60), &frac), 0);
             }
             }
@@ -850,7 +828,7 @@ struct RandomDoc {
             if (pick(2)) digits = "-" + digits;
             ION_INT *i = nullptr;
             ASSERT_EQ(ion_int_alloc(nullptr, &i), 0);
-            ION_STRING s = S(digits);
+            ION_STRING s = Str(digits);
             ASSERT_EQ(ion_int_from_string(i, &s), 0);
             ASSERT_EQ(ion_writer_write_ion_int(w, i), 0);
             ion_int_free(i);

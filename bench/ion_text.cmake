@@ -1,0 +1,6 @@
+find_package(jsoncpp CONFIG)
+if(TARGET JsonCpp::JsonCpp)
+  folimor_add_bench(ion_text_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/ion_text_bench.cpp LIBS ion JsonCpp::JsonCpp)
+else()
+  message(STATUS "jsoncpp not found: ion_text_bench is not built")
+endif()

@@ -1,0 +1,268 @@
+// Ion text throughput over generated records, with jsoncpp on the same records as JSON as
+// the baseline. JSON has no decimal, timestamp, symbol or blob: they become strings there
+// (the blob as base64, as in Ion text).
+#include <benchmark/benchmark.h>
+
+#include <json/json.h>
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "decQuad.h"
+#include "ion_timestamp.h"
+#include "ion_writer.h"
+
+namespace {
+
+const int64_t kTargetBytes = 32ll << 20;   // about this much compact Ion text
+const int kValuesPerRecord = 13;           // struct, 9 fields, list and its 2 symbols
+
+struct Record {
+    int64_t id;
+    std::string name;
+    int kind;         // index into the vocabulary
+    int tags[2];
+    decQuad price;
+    ION_TIMESTAMP when;
+    double score;
+    bool flag;
+    std::vector<BYTE> data;
+};
+
+struct Corpus {
+    std::vector<std::string> vocabulary;
+    std::vector<Record> records;
+    std::string ion_text;     // the compact Ion text of all records
+    Json::Value json;         // the same records as a JSON array
+    std::string json_text;    // and as compact JSON text
+};
+
+uint64_t next_random(uint64_t &s)
+{
+    s ^= s << 13;
+    s ^= s >> 7;
+    s ^= s << 17;
+    return s;
+}
+
+ION_STRING S(const std::string &s) { return {(int32_t)s.size(), (BYTE *)s.data()}; }
+
+const char *kFields[] = {"id", "name", "kind", "tags", "price", "when", "score", "flag", "data"};
+
+// Writes every record as compact Ion text; returns the bytes written or -1 on an error.
+int64_t write_ion_text(const Corpus &c, BYTE *buffer, SIZE capacity)
+{
+    ION_WRITER_OPTIONS options{};
+    ION_WRITER *w = nullptr;
+    if (ion_writer_open_buffer(&w, buffer, capacity, &options)) return -1;
+    ION_STRING fields[9];
+    for (int i = 0; i < 9; i++) fields[i] = {(int32_t)std::strlen(kFields[i]), (BYTE *)kFields[i]};
+    iERR err = 0;
+    for (size_t i = 0; i < c.records.size() && !err; i++) {
+        const Record &r = c.records[i];
+        ION_STRING name = S(r.name), kind = S(c.vocabulary[r.kind]);
+        err |= ion_writer_start_container(w, tid_STRUCT);
+        err |= ion_writer_write_field_name(w, &fields[0]);
+        err |= ion_writer_write_int64(w, r.id);
+        err |= ion_writer_write_field_name(w, &fields[1]);
+        err |= ion_writer_write_string(w, &name);
+        err |= ion_writer_write_field_name(w, &fields[2]);
+        err |= ion_writer_write_symbol(w, &kind);
+        err |= ion_writer_write_field_name(w, &fields[3]);
+        err |= ion_writer_start_container(w, tid_LIST);
+        for (int t : r.tags) {
+            ION_STRING tag = S(c.vocabulary[t]);
+            err |= ion_writer_write_symbol(w, &tag);
+        }
+        err |= ion_writer_finish_container(w);
+        err |= ion_writer_write_field_name(w, &fields[4]);
+        err |= ion_writer_write_decimal(w, &r.price);
+        err |= ion_writer_write_field_name(w, &fields[5]);
+        err |= ion_writer_write_timestamp(w, (ION_TIMESTAMP *)&r.when);
+        err |= ion_writer_write_field_name(w, &fields[6]);
+        err |= ion_writer_write_double(w, r.score);
+        err |= ion_writer_write_field_name(w, &fields[7]);
+        err |= ion_writer_write_bool(w, r.flag);
+        err |= ion_writer_write_field_name(w, &fields[8]);
+        err |= ion_writer_write_blob(w, (BYTE *)r.data.data(), (SIZE)r.data.size());
+        err |= ion_writer_finish_container(w);
+    }
+    POSITION n = 0;
+    err |= ion_writer_finish(w, &n);
+    err |= ion_writer_close(w);
+    return err ? -1 : n;
+}
+
+std::string base64(const std::vector<BYTE> &bytes)
+{
+    static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    out.reserve((bytes.size() + 2) / 3 * 4);
+    size_t i = 0;
+    for (; i + 3 <= bytes.size(); i += 3) {
+        uint32_t v = (uint32_t)bytes[i] << 16 | (uint32_t)bytes[i + 1] << 8 | bytes[i + 2];
+        for (int k = 18; k >= 0; k -= 6) out += kAlphabet[(v >> k) & 63];
+    }
+    if (i < bytes.size()) {
+        uint32_t v = (uint32_t)bytes[i] << 16 | (i + 1 < bytes.size() ? (uint32_t)bytes[i + 1] << 8 : 0);
+        out += kAlphabet[(v >> 18) & 63];
+        out += kAlphabet[(v >> 12) & 63];
+        out += i + 1 < bytes.size() ? kAlphabet[(v >> 6) & 63] : '=';
+        out += '=';
+    }
+    return out;
+}
+
+// The JSON form of one record (decimal and timestamp in their Ion spelling, as strings).
+Json::Value json_record(const Corpus &c, const Record &r)
+{
+    decContext ctx;
+    decContextDefault(&ctx, DEC_INIT_DECQUAD);
+    char price[DECQUAD_String];
+    decQuadToString(&r.price, price);
+    char when[ION_TIMESTAMP_STRING_LENGTH];
+    SIZE n = 0;
+    ion_timestamp_to_string(&r.when, when, sizeof when, &n, &ctx);
+    Json::Value v(Json::objectValue);
+    v["id"] = Json::Value((Json::Int64)r.id);
+    v["name"] = r.name;
+    v["kind"] = c.vocabulary[r.kind];
+    Json::Value tags(Json::arrayValue);
+    tags.append(c.vocabulary[r.tags[0]]);
+    tags.append(c.vocabulary[r.tags[1]]);
+    v["tags"] = tags;
+    v["price"] = price;
+    v["when"] = std::string(when, (size_t)n);
+    v["score"] = r.score;
+    v["flag"] = r.flag;
+    v["data"] = base64(r.data);
+    return v;
+}
+
+Json::Value json_document(const Corpus &c)
+{
+    Json::Value doc(Json::arrayValue);
+    for (const Record &r : c.records) doc.append(json_record(c, r));
+    return doc;
+}
+
+std::unique_ptr<Json::StreamWriter> compact_json_writer()
+{
+    Json::StreamWriterBuilder builder;
+    builder["indentation"] = "";
+    builder["emitUTF8"] = true;
+    return std::unique_ptr<Json::StreamWriter>(builder.newStreamWriter());
+}
+
+std::string write_json(const Json::Value &doc, Json::StreamWriter &writer)
+{
+    std::ostringstream out;
+    writer.write(doc, &out);
+    return out.str();
+}
+
+Corpus &corpus()
+{
+    static Corpus c = [] {
+        Corpus c;
+        decContext ctx;
+        decContextDefault(&ctx, DEC_INIT_DECQUAD);
+        uint64_t s = 0x9E3779B97F4A7C15ull;
+        for (int i = 0; i < 200; i++) c.vocabulary.push_back("sym_" + std::to_string(i * 7919 % 1000));
+        int64_t estimate = 0;
+        while (estimate < kTargetBytes) {
+            Record r;
+            r.id = (int64_t)(next_random(s) >> (next_random(s) % 60));
+            r.name = "record name " + std::to_string(next_random(s) % 100000000) + " of the corpus";
+            r.kind = (int)(next_random(s) % c.vocabulary.size());
+            r.tags[0] = (int)(next_random(s) % c.vocabulary.size());
+            r.tags[1] = (int)(next_random(s) % c.vocabulary.size());
+            std::string price = std::to_string(next_random(s) % 1000000) + "." + std::to_string(next_random(s) % 100);
+            decQuadFromString(&r.price, price.c_str(), &ctx);
+            ion_timestamp_init_second(&r.when, 1990 + (int)(next_random(s) % 40), 1 + (int)(next_random(s) % 12),
+                                      1 + (int)(next_random(s) % 28), (int)(next_random(s) % 24),
+                                      (int)(next_random(s) % 60), (int)(next_random(s) % 60));
+            ion_timestamp_set_local_offset(&r.when, (int)(next_random(s) % 1440) - 720);
+            r.score = (double)(next_random(s) % 1000000) / 7.0;
+            r.flag = next_random(s) & 1;
+            r.data.resize(64 + next_random(s) % 192);
+            for (BYTE &b : r.data) b = (BYTE)next_random(s);
+            estimate += 180 + (int64_t)r.name.size() + (int64_t)r.data.size() * 4 / 3;
+            c.records.push_back(std::move(r));
+        }
+        std::vector<BYTE> buffer((size_t)(estimate * 2));
+        int64_t n = write_ion_text(c, buffer.data(), (SIZE)buffer.size());
+        if (n > 0) c.ion_text.assign((const char *)buffer.data(), (size_t)n);
+        c.json = json_document(c);
+        c.json_text = write_json(c.json, *compact_json_writer());
+        return c;
+    }();
+    return c;
+}
+
+void set_counters(benchmark::State &state, const Corpus &c, int64_t bytes)
+{
+    state.SetBytesProcessed(state.iterations() * bytes);
+    state.counters["values/s"] = benchmark::Counter((double)c.records.size() * kValuesPerRecord *
+                                                        (double)state.iterations(),
+                                                    benchmark::Counter::kIsRate);
+    state.counters["MB"] = (double)bytes / 1e6;
+    state.counters["records"] = (double)c.records.size();
+}
+
+void BM_IonTextWriteCompact(benchmark::State &state)
+{
+    Corpus &c = corpus();
+    if (c.ion_text.empty()) {
+        state.SkipWithError("writing the corpus failed");
+        return;
+    }
+    std::vector<BYTE> buffer(c.ion_text.size() + 4096);
+    int64_t bytes = 0;
+    for (auto _ : state) {
+        bytes = write_ion_text(c, buffer.data(), (SIZE)buffer.size());
+        if (bytes != (int64_t)c.ion_text.size()) {
+            state.SkipWithError("output differs in size");
+            return;
+        }
+        benchmark::ClobberMemory();
+    }
+    set_counters(state, c, bytes);
+}
+BENCHMARK(BM_IonTextWriteCompact)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+// jsoncpp writing the document tree it holds: its writer alone.
+void BM_JsoncppWriteCompact(benchmark::State &state)
+{
+    Corpus &c = corpus();
+    auto writer = compact_json_writer();
+    int64_t bytes = 0;
+    for (auto _ : state) {
+        std::string text = write_json(c.json, *writer);
+        bytes = (int64_t)text.size();
+        benchmark::DoNotOptimize(text.data());
+    }
+    set_counters(state, c, bytes);
+}
+BENCHMARK(BM_JsoncppWriteCompact)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+// jsoncpp from the records, as the Ion writer works: building the tree, then writing it.
+void BM_JsoncppBuildAndWriteCompact(benchmark::State &state)
+{
+    Corpus &c = corpus();
+    auto writer = compact_json_writer();
+    int64_t bytes = 0;
+    for (auto _ : state) {
+        std::string text = write_json(json_document(c), *writer);
+        bytes = (int64_t)text.size();
+        benchmark::DoNotOptimize(text.data());
+    }
+    set_counters(state, c, bytes);
+}
+BENCHMARK(BM_JsoncppBuildAndWriteCompact)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+}  // namespace
