@@ -115,6 +115,8 @@ public:
     static void initialize();
     // Releases it; once per SDK end.
     static void terminate();
+    // Builds the global default property list (the last step of initialize).
+    static void buildDefaultProperties();
 
     static MasterSymbolTable *getMasterSymbolTable();
     static ION_SYMBOL_TABLE *getIonTable();

@@ -5,6 +5,7 @@
 #include <limits>
 #include <mutex>
 
+#include "PropertyList.h"
 #include "SDKResult.h"
 #include "SimpleIStream.h"
 #include "StringTable.h"
@@ -331,10 +332,12 @@ void SymbolTable::initialize()
     SID maxId = kUlxLastVocabularyId;
     if (master && master->getIonSymbolTable()) ion_symbol_table_get_max_sid(master->getIonSymbolTable(), &maxId);
     g_masterMaxId.store(maxId, std::memory_order_release);
+    buildDefaultProperties();
 }
 
 void SymbolTable::terminate()
 {
+    __PropertyList::releaseDefaultProperties();
     sdkFree(g_flags.exchange(nullptr));
     delete g_master.exchange(nullptr);
     if (StringTable *strings = g_stringTable.exchange(nullptr)) strings->release();

@@ -1,0 +1,80 @@
+// The plain Ion writer of the SDK, over the Ion library's writer and an SDK output stream.
+#ifndef QUORSDK_IONWRITER_H
+#define QUORSDK_IONWRITER_H
+
+#include "IIonWriter.h"
+#include "SimpleOStream.h"
+#include "ion_writer.h"
+
+namespace quorsdk {
+
+class ICondition;
+class IStringTable;
+
+class QUORSDK_API IonWriter : public IIonWriter {
+public:
+    static const int kOutputBufferSize = 4096;
+
+    // Symbols are given text by the symbol table (which the Ion writer also uses), strings by
+    // the string table; neither is owned.
+    IonWriter(ION_SYMBOL_TABLE *symbolTable, IStringTable *stringTable, const ION_WRITER_OPTIONS &options);
+    ~IonWriter() override;
+    IonWriter(const IonWriter &) = delete;
+    IonWriter &operator=(const IonWriter &) = delete;
+
+    int addAnnotation(ION_STRING *annotation) override;
+    int addAnnotationSymbol(SymbolID id) override;
+    int startContainer(SymbolID field, ION_TYPE type) override;
+    int finishContainer() override;
+    int writeFieldName(ION_STRING *name) override;
+    int writeFieldSid(SymbolID field) override;
+    int writeFloat(SymbolID field, float value) override;
+    int writeInt(SymbolID field, int32_t value) override;
+    int writeBool(SymbolID field, bool value) override;
+    int writeString(SymbolID field, const char *text, int32_t length) override;
+    int writeSymbol(SymbolID field, SymbolID symbol) override;
+    int writeBlob(SymbolID field, const void *bytes, int32_t length) override;
+    int writeMeasure(SymbolID field, const PropertyValue &value) override;
+    int writePropertyValue(SymbolID field, const PropertyValue &value) override;
+    int writePropertyList(SymbolID field, const SharedPtr<__PropertyList> &list, bool asStruct) override;
+    int writePropertyVector(SymbolID field, const PropertyVector &values) override;
+    int close() override;
+
+    // A literal, or an s-expression of the operands; 1 for a null condition.
+    virtual int writeCondition(SymbolID field, ICondition *condition);
+    virtual int open(const SharedPtr<__ISimpleOStream> &stream);
+    // Nothing (0) for a null text; a length of 0 or less writes an empty text.
+    virtual int writeText(SymbolID field, const char *text, int32_t length, bool asSymbol);
+    virtual int writeIonString(ION_STRING *text, bool asSymbol);
+    // The text of an id; false for 0 and ids without text.
+    virtual bool symbolText(SymbolID id, ION_STRING *out);
+    // A side set (bits: 0x10 top, 0x20 bottom, 0x01 left, 0x02 right, 0x44 center).
+    virtual int writeSides(SymbolID field, const PropertyValue &value);
+    // A first/last pair (low nibble first, next nibble last).
+    virtual int writeFirstLast(SymbolID field, const PropertyValue &value);
+
+    bool isOpen() const { return m_writer != nullptr; }
+
+protected:
+    struct OutputState {
+        __ISimpleOStream *stream;
+        BYTE buffer[kOutputBufferSize];
+    };
+    static iERR outputHandler(ION_USER_STREAM *user);
+
+    ION_WRITER *m_writer;
+    SharedPtr<__ISimpleOStream> m_stream;
+    OutputState m_output;
+    ION_WRITER_OPTIONS m_options;
+    ION_SYMBOL_TABLE *m_symbolTable;
+    IStringTable *m_stringTable;
+};
+
+// A writer opened on the stream: 0 with out set; 20 with out untouched.
+QUORSDK_API int createIonWriter(SharedPtr<IIonWriter> &out, ION_SYMBOL_TABLE *symbolTable,
+                                IStringTable *stringTable, const SharedPtr<__ISimpleOStream> &stream,
+                                ION_WRITER_OPTIONS options);
+
+}  // namespace quorsdk
+
+#endif

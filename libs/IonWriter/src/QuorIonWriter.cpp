@@ -1,0 +1,42 @@
+#include "QuorIonWriter.h"
+
+#include <new>
+
+namespace quorsdk {
+
+QuorIonWriter::QuorIonWriter(ION_SYMBOL_TABLE *symbolTable, IStringTable *stringTable,
+                             const ION_WRITER_OPTIONS &options, SymbolID bookSymbolLimit)
+    : IonWriter(symbolTable, stringTable, options), m_bookSymbolLimit(bookSymbolLimit)
+{
+}
+
+int QuorIonWriter::writeSymbol(SymbolID field, SymbolID symbol)
+{
+    if (symbol < m_bookSymbolLimit) return IonWriter::writeSymbol(field, symbol);
+    ION_STRING text;
+    ION_STRING annotation;
+    if (!m_writer || !symbolText(symbol, &text) || !symbolText(kSym_ulx_id, &annotation)) return kIonWriterFailed;
+    int rc = addAnnotation(&annotation);
+    if (rc) return rc;
+    return writeText(field, reinterpret_cast<const char *>(text.value), text.length, false);
+}
+
+int createQuorIonWriter(SharedPtr<IIonWriter> &out, ION_SYMBOL_TABLE *symbolTable, IStringTable *stringTable,
+                        const SharedPtr<__ISimpleOStream> &stream, ION_WRITER_OPTIONS options,
+                        SymbolID bookSymbolLimit)
+{
+    QuorIonWriter *writer = new QuorIonWriter(symbolTable, stringTable, options, bookSymbolLimit);
+    if (!writer) return kIonWriterFailed;
+    SharedPtr<IIonWriter> held;
+    try {
+        held = SharedPtr<IIonWriter>(writer);
+    } catch (const std::bad_alloc &) {
+        return kIonWriterFailed;
+    }
+    int rc = writer->open(stream);
+    if (rc) return rc;
+    out = held;
+    return 0;
+}
+
+}  // namespace quorsdk

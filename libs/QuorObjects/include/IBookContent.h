@@ -1,0 +1,25 @@
+// The content of an opened book: what the property lists ask of it.
+#ifndef QUORSDK_IBOOKCONTENT_H
+#define QUORSDK_IBOOKCONTENT_H
+
+#include "SDKExport.h"
+#include "SDKMemory.h"
+#include "SharedPtr.h"
+#include "UlxSymbols.h"
+
+namespace quorsdk {
+
+class __PropertyList;
+
+class QUORSDK_API IBookContent {
+public:
+    QUORSDK_DECLARE_ALLOCATION
+    virtual ~IBookContent();
+    // 0 with the style's list when the book defines a style of that name; 2 with the out
+    // pointer empty when the id is 0 or there is no such style.
+    virtual int getStyle(SharedPtr<__PropertyList> &out, SymbolID styleId) = 0;
+};
+
+}  // namespace quorsdk
+
+#endif

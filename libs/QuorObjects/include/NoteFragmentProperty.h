@@ -1,0 +1,26 @@
+// A fragment property holding its own copies of key and value.
+#ifndef QUORSDK_NOTEFRAGMENTPROPERTY_H
+#define QUORSDK_NOTEFRAGMENTPROPERTY_H
+
+#include <string>
+
+#include "IFragmentProperty.h"
+
+namespace quorsdk {
+
+class QUORSDK_API NoteFragmentProperty : public IFragmentProperty {
+public:
+    NoteFragmentProperty(const std::string &key, const std::string &value);
+    ~NoteFragmentProperty() override;
+
+    const std::string &getKey() const override { return m_key; }
+    const std::string &getValue() const override { return m_value; }
+
+private:
+    std::string m_key;
+    std::string m_value;
+};
+
+}  // namespace quorsdk
+
+#endif
