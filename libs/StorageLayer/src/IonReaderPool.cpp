@@ -1,0 +1,134 @@
+#include "IonReaderPool.h"
+
+#include <cstring>
+#include <new>
+
+#include "ion_reader_impl.h"
+#include "ion_symbol_table.h"
+
+namespace quorsdk {
+
+ION_READER_OPTIONS defaultIonReaderOptions()
+{
+    ION_READER_OPTIONS options;
+    std::memset(&options, 0, sizeof options);
+    options.return_system_values = 0;
+    options.return_shared_symbol_tables = 0;
+    options.new_line_char = 10;
+    options.max_container_depth = 15;
+    options.max_annotation_count = 5;
+    options.max_annotation_buffered = 256;
+    options.symbol_threshold = 16384;
+    options.user_value_threshold = 32768;
+    options.chunk_threshold = 0;
+    options.allocation_page_size = 0;
+    options.skip_character_validation = 0;
+    options.pcatalog = nullptr;
+    return options;
+}
+
+IonReaderPool::IonReaderPool(uint16_t limit, ION_SYMBOL_TABLE *symbolTable, const ION_READER_OPTIONS &options)
+    : m_symbolTable(symbolTable), m_options(options), m_limit(limit)
+{
+    try {
+        m_readers.reserve(limit);
+    } catch (const std::bad_alloc &) {
+        // Grows on release instead.
+    }
+}
+
+IonReaderPool::~IonReaderPool()
+{
+    closeAll();
+}
+
+void IonReaderPool::closeAll()
+{
+    for (ION_READER *reader : m_readers) ion_reader_close(reader);
+    m_readers.clear();
+}
+
+int IonReaderPool::acquire(ION_READER **out, void *handlerState, ION_STREAM_HANDLER handler)
+{
+    if (!out || !handler) return 1;
+    ScopedMutexLock lock(&m_mutex);
+    ION_READER *reader = nullptr;
+    iERR err;
+    if (!m_readers.empty()) {
+        reader = m_readers.back();
+        m_readers.pop_back();
+        err = ion_reader_reset_stream_handler(reader, handlerState, handler);
+    } else {
+        ION_READER_OPTIONS options = m_options;
+        err = ion_reader_open_stream(&reader, handlerState, handler, &options);
+        if (err == IERR_OK && reader->type == ion_type_text_reader && m_symbolTable)
+            err = ion_reader_set_symbol_table(reader, m_symbolTable);
+    }
+    if (err != IERR_OK) {
+        if (reader) ion_reader_close(reader);
+        return 1;
+    }
+    *out = reader;
+    return 0;
+}
+
+int IonReaderPool::release(ION_READER *reader)
+{
+    if (!reader) return 1;
+    ScopedMutexLock lock(&m_mutex);
+    if (m_readers.size() < m_limit) {
+        try {
+            m_readers.push_back(reader);
+            return 0;
+        } catch (const std::bad_alloc &) {
+        }
+    }
+    ion_reader_close(reader);
+    return 0;
+}
+
+int IonReaderPool::setSymbolTable(ION_SYMBOL_TABLE *symbolTable)
+{
+    if (!symbolTable) return 1;
+    ScopedMutexLock lock(&m_mutex);
+    if (symbolTable == m_symbolTable) return 0;
+    bool replace = m_symbolTable == nullptr;
+    if (!replace) {
+        int32_t newVersion = 0, oldVersion = 0;
+        SID newMax = 0, oldMax = 0;
+        ion_symbol_table_get_version(symbolTable, &newVersion);
+        ion_symbol_table_get_version(m_symbolTable, &oldVersion);
+        ion_symbol_table_get_max_sid(symbolTable, &newMax);
+        ion_symbol_table_get_max_sid(m_symbolTable, &oldMax);
+        replace = newVersion != oldVersion || newMax > oldMax;
+    }
+    if (replace) {
+        m_symbolTable = symbolTable;
+        closeAll();
+        try {
+            m_readers.reserve(m_limit);
+        } catch (const std::bad_alloc &) {
+        }
+    }
+    return 0;
+}
+
+void IonReaderPool::clear()
+{
+    ScopedMutexLock lock(&m_mutex);
+    closeAll();
+}
+
+std::size_t IonReaderPool::pooledCount()
+{
+    ScopedMutexLock lock(&m_mutex);
+    return m_readers.size();
+}
+
+ION_SYMBOL_TABLE *IonReaderPool::getSymbolTable()
+{
+    ScopedMutexLock lock(&m_mutex);
+    return m_symbolTable;
+}
+
+}  // namespace quorsdk

@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+#include "IonReaderPool.h"
+#include "IonTestData.h"
+
+using namespace quorsdk;
+using namespace storage_test;
+
+namespace {
+
+// A local Ion table of the version with the given number of own symbols.
+struct Table {
+    ION_SYMBOL_TABLE *table = nullptr;
+    Table(int32_t version, int symbols)
+    {
+        EXPECT_EQ(ion_symbol_table_open_local(&table, nullptr), 0);
+        EXPECT_EQ(ion_symbol_table_set_version(table, version), 0);
+        for (int i = 0; i < symbols; ++i) {
+            std::string name = "s" + std::to_string(i);
+            ION_STRING s = ionText(name.c_str());
+            SID sid = 0;
+            EXPECT_EQ(ion_symbol_table_add_symbol(table, &s, &sid), 0);
+        }
+    }
+    ~Table() { ion_symbol_table_close(table); }
+};
+
+}  // namespace
+
+TEST(IonReaderPool, DefaultOptionsInFieldOrder)
+{
+    ION_READER_OPTIONS o = defaultIonReaderOptions();
+    const int32_t expected[] = {0, 0, 10, 15, 5, 256, 16384, 32768, 0, 0, 0};
+    const int32_t actual[] = {o.return_system_values,    o.return_shared_symbol_tables,
+                              o.new_line_char,           o.max_container_depth,
+                              o.max_annotation_count,    o.max_annotation_buffered,
+                              o.symbol_threshold,        o.user_value_threshold,
+                              o.chunk_threshold,         o.allocation_page_size,
+                              o.skip_character_validation};
+    for (std::size_t i = 0; i < sizeof expected / sizeof expected[0]; ++i) EXPECT_EQ(actual[i], expected[i]) << i;
+    EXPECT_EQ(o.pcatalog, nullptr);
+}
+
+TEST(IonReaderPool, AReleasedReaderIsHandedOutAgainOnNewData)
+{
+    IonReaderPool pool(5, nullptr, defaultIonReaderOptions());
+    ByteSource first(binaryInt(11));
+    ION_READER *a = nullptr;
+    ASSERT_EQ(pool.acquire(&a, &first, &ByteSource::fill), 0);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(firstInt(a), 11);
+    EXPECT_EQ(pool.release(a), 0);
+    EXPECT_EQ(pool.pooledCount(), 1u);
+
+    ByteSource second(binaryInt(22));
+    ION_READER *b = nullptr;
+    ASSERT_EQ(pool.acquire(&b, &second, &ByteSource::fill), 0);
+    EXPECT_EQ(b, a);
+    EXPECT_EQ(pool.pooledCount(), 0u);
+    EXPECT_EQ(firstInt(b), 22);
+    EXPECT_EQ(pool.release(b), 0);
+}
+
+TEST(IonReaderPool, ReleaseBeyondTheLimitClosesTheReader)
+{
+    IonReaderPool pool(5, nullptr, defaultIonReaderOptions());
+    std::vector<ByteSource> sources(6, ByteSource(binaryInt(1)));
+    std::vector<ION_READER *> readers(6, nullptr);
+    for (int i = 0; i < 6; ++i) ASSERT_EQ(pool.acquire(&readers[i], &sources[i], &ByteSource::fill), 0);
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(pool.release(readers[i]), 0);
+    EXPECT_EQ(pool.pooledCount(), 5u);  // the sixth was closed (a leak check would see it otherwise)
+    // The last one kept comes out first.
+    ByteSource again(binaryInt(3));
+    ION_READER *r = nullptr;
+    ASSERT_EQ(pool.acquire(&r, &again, &ByteSource::fill), 0);
+    EXPECT_EQ(r, readers[4]);
+    pool.release(r);
+    pool.clear();
+    EXPECT_EQ(pool.pooledCount(), 0u);
+}
+
+TEST(IonReaderPool, FailuresAnswerOne)
+{
+    IonReaderPool pool(5, nullptr, defaultIonReaderOptions());
+    ION_READER *r = nullptr;
+    EXPECT_EQ(pool.release(nullptr), 1);
+    EXPECT_EQ(pool.setSymbolTable(nullptr), 1);
+    ByteSource data(binaryInt(1));
+    EXPECT_EQ(pool.acquire(nullptr, &data, &ByteSource::fill), 1);
+    EXPECT_EQ(pool.acquire(&r, &data, nullptr), 1);
+
+    // A pooled binary reader cannot be put on data of another kind: it is closed.
+    ASSERT_EQ(pool.acquire(&r, &data, &ByteSource::fill), 0);
+    pool.release(r);
+    ByteSource text(std::vector<BYTE>{'1', '2', ' '});
+    ION_READER *other = nullptr;
+    EXPECT_EQ(pool.acquire(&other, &text, &ByteSource::fill), 1);
+    EXPECT_EQ(pool.pooledCount(), 0u);
+}
+
+TEST(IonReaderPool, SymbolTableChangesCloseThePooledReadersOnlyWhenNeeded)
+{
+    Table current(1, 3);
+    struct Case {
+        const char *what;
+        int32_t version;
+        int symbols;
+        bool replaces;
+    };
+    const Case cases[] = {
+        {"same version, same max id", 1, 3, false},
+        {"same version, smaller max id", 1, 1, false},
+        {"same version, larger max id", 1, 4, true},
+        {"other version, smaller max id", 2, 1, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        IonReaderPool pool(5, current.table, defaultIonReaderOptions());
+        ByteSource data(binaryInt(1));
+        ION_READER *r = nullptr;
+        ASSERT_EQ(pool.acquire(&r, &data, &ByteSource::fill), 0);
+        pool.release(r);
+        Table next(c.version, c.symbols);
+        EXPECT_EQ(pool.setSymbolTable(next.table), 0);
+        EXPECT_EQ(pool.getSymbolTable(), c.replaces ? next.table : current.table);
+        EXPECT_EQ(pool.pooledCount(), c.replaces ? 0u : 1u);
+        EXPECT_EQ(pool.setSymbolTable(pool.getSymbolTable()), 0);  // the current table: nothing changes
+        EXPECT_EQ(pool.pooledCount(), c.replaces ? 0u : 1u);
+        pool.clear();
+    }
+}
+
+TEST(IonReaderPool, SharedBySeveralThreads)
+{
+    IonReaderPool pool(5, nullptr, defaultIonReaderOptions());
+    std::vector<std::thread> threads;
+    std::vector<int> failures(8, 0);
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&pool, &failures, t] {
+            for (int i = 0; i < 200; ++i) {
+                ByteSource data(binaryInt(t * 1000 + i));
+                ION_READER *r = nullptr;
+                if (pool.acquire(&r, &data, &ByteSource::fill) != 0 || firstInt(r) != t * 1000 + i) ++failures[t];
+                if (r) pool.release(r);
+            }
+        });
+    }
+    for (auto &th : threads) th.join();
+    for (int f : failures) EXPECT_EQ(f, 0);
+    EXPECT_LE(pool.pooledCount(), 5u);
+}
