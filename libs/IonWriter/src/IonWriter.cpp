@@ -51,6 +51,13 @@ IonWriter::IonWriter(ION_SYMBOL_TABLE *symbolTable, IStringTable *stringTable, c
 IonWriter::~IonWriter()
 {
     if (m_writer) IonWriter::close();
+    if (m_writer) {
+        // The output could not be finished (a container left open, a failed write): the Ion
+        // writer is freed all the same.
+        ion_writer_detach_symbol_table(m_writer);
+        ion_writer_close(m_writer);
+        m_writer = nullptr;
+    }
 }
 
 // ---- opening and closing

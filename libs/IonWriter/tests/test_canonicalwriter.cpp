@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -16,7 +15,48 @@ using quorsdk_test::IonRender;
 
 namespace {
 
-const char *const kUuid = "[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}";
+// A lower-case version-4 UUID text.
+bool isUuid(const std::string &text)
+{
+    if (text.size() != 36) return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (i == 8 || i == 13 || i == 18 || i == 23) {
+            if (c != '-') return false;
+        } else if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) {
+            return false;
+        }
+    }
+    return text[14] == '4' && std::string("89ab").find(text[19]) != std::string::npos;
+}
+
+// Matches text against a pattern in which "<U>" stands for a UUID and "<N>" for digits;
+// the captures come out in order.
+bool matches(const std::string &text, const std::string &pattern, std::vector<std::string> &captures)
+{
+    captures.clear();
+    std::size_t t = 0;
+    for (std::size_t p = 0; p < pattern.size();) {
+        if (pattern.compare(p, 3, "<U>") == 0) {
+            std::string uuid = text.substr(t, 36);
+            if (!isUuid(uuid)) return false;
+            captures.push_back(uuid);
+            t += 36;
+            p += 3;
+        } else if (pattern.compare(p, 3, "<N>") == 0) {
+            std::size_t start = t;
+            while (t < text.size() && text[t] >= '0' && text[t] <= '9') ++t;
+            if (t == start) return false;
+            captures.push_back(text.substr(start, t - start));
+            p += 3;
+        } else {
+            if (t >= text.size() || text[t] != pattern[p]) return false;
+            ++t;
+            ++p;
+        }
+    }
+    return t == text.size();
+}
 
 class CanonicalWriter : public ::testing::Test {
 protected:
@@ -70,17 +110,16 @@ TEST_F(CanonicalWriter, StructureGainsIdAndStableId)
     ASSERT_EQ(m_writer->finishContainer(), 0);
     std::string out = finish();
 
-    std::smatch m;
-    ASSERT_TRUE(std::regex_match(out, m,
-                                 std::regex(std::string("\\{text_alignment:justify,id:(\\d+),mulx_id:(") + kUuid +
-                                            ")\\} mulx_editing_data::\\{name_mulx_id_map:\\{\\},"
-                                            "position_id_mulx_id_map:\\{(\\d+):(" + kUuid +
-                                            ")\\},last_element_id:(\\d+)\\}")))
+    std::vector<std::string> m;
+    ASSERT_TRUE(matches(out,
+                        "{text_alignment:justify,id:<N>,mulx_id:<U>} mulx_editing_data::{name_mulx_id_map:{},"
+                        "position_id_mulx_id_map:{<N>:<U>},last_element_id:<N>}",
+                        m))
         << out;
-    std::string id = m[1], uuid = m[2];
-    EXPECT_EQ(m[3], id);
-    EXPECT_EQ(m[4], uuid);
-    EXPECT_EQ(m[5], id);
+    std::string id = m[0], uuid = m[1];
+    EXPECT_EQ(m[2], id);
+    EXPECT_EQ(m[3], uuid);
+    EXPECT_EQ(m[4], id);
     EXPECT_EQ(std::to_string(m_book->symbols()->findSymbol(uuid.c_str(), -1)), id);
 }
 
@@ -197,15 +236,13 @@ TEST_F(CanonicalWriter, ElementsOfIdentifiedListsGetIds)
     ASSERT_EQ(m_writer->finishContainer(), 0);
     ASSERT_EQ(m_writer->finishContainer(), 0);
     std::string out = finish();
-    std::smatch m;
-    ASSERT_TRUE(std::regex_match(
-        out, m,
-        std::regex(std::string("document_data::\\{reading_orders:\\[\\{reading_order_name:main_order,"
-                               "sections:\\[\\{\\}\\],mulx_id:(") +
-                   kUuid + ")\\}\\]\\} mulx_editing_data::\\{name_mulx_id_map:\\{main_order:(" + kUuid +
-                   ")\\},position_id_mulx_id_map:\\{\\}\\}")))
+    std::vector<std::string> m;
+    ASSERT_TRUE(matches(out,
+                        "document_data::{reading_orders:[{reading_order_name:main_order,sections:[{}],mulx_id:<U>}]}"
+                        " mulx_editing_data::{name_mulx_id_map:{main_order:<U>},position_id_mulx_id_map:{}}",
+                        m))
         << out;
-    EXPECT_EQ(m[1], m[2]);
+    EXPECT_EQ(m[0], m[1]);
 }
 
 TEST_F(CanonicalWriter, AnnotationsThatAreNotWrittenAndAuxiliaryData)
@@ -228,12 +265,11 @@ TEST_F(CanonicalWriter, AnnotationsThatAreNotWrittenAndAuxiliaryData)
     ASSERT_EQ(m_writer->startContainer(0, tid_STRUCT), 0);
     ASSERT_EQ(m_writer->finishContainer(), 0);
     std::string out = finish();
-    std::smatch m;
-    ASSERT_TRUE(std::regex_match(out, m,
-                                 std::regex(std::string("\\{mulx_id:(") + kUuid +
-                                            ")\\} auxiliary_data::\\{ulx_id:u1,metadata:\\[\\{\\}\\]\\} \\{\\} "
-                                            "mulx_editing_data::\\{name_mulx_id_map:\\{\\},"
-                                            "position_id_mulx_id_map:\\{\\}\\}")))
+    std::vector<std::string> m;
+    EXPECT_TRUE(matches(out,
+                        "{mulx_id:<U>} auxiliary_data::{ulx_id:u1,metadata:[{}]} {} "
+                        "mulx_editing_data::{name_mulx_id_map:{},position_id_mulx_id_map:{}}",
+                        m))
         << out;
 }
 

@@ -401,3 +401,21 @@ TEST_F(Writer, DestructorCloses)
 }
 
 }  // namespace
+
+namespace {
+
+// Closing with a container still open fails; the writer is freed all the same when dropped
+// (checked by the sanitizer build).
+TEST_F(Writer, UnfinishedOutputIsFreedWithTheWriter)
+{
+    openPlain();
+    ASSERT_EQ(m_writer->startContainer(0, tid_STRUCT), 0);
+    ASSERT_EQ(m_writer->writeInt(kSym_width, 1), 0);
+    EXPECT_EQ(m_writer->close(), kIonWriterFailed);
+    m_writer.reset();
+    openPlain();
+    ASSERT_EQ(m_writer->startContainer(0, tid_LIST), 0);
+    m_writer.reset();
+}
+
+}  // namespace

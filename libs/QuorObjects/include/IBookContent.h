@@ -14,7 +14,9 @@ class __PropertyList;
 class QUORSDK_API IBookContent {
 public:
     QUORSDK_DECLARE_ALLOCATION
-    virtual ~IBookContent();
+    // Inline, as the other members: the property lists use this interface without linking
+    // its library.
+    virtual ~IBookContent() {}
     // 0 with the style's list when the book defines a style of that name; 2 with the out
     // pointer empty when the id is 0 or there is no such style.
     virtual int getStyle(SharedPtr<__PropertyList> &out, SymbolID styleId) = 0;

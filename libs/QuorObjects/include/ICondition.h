@@ -15,8 +15,9 @@ typedef Vector<ICondition *> ConditionVector;
 class QUORSDK_API ICondition {
 public:
     QUORSDK_DECLARE_ALLOCATION
-    // Frees the node and its operands.
-    virtual ~ICondition();
+    // Frees the node and its operands. Inline, as the other members: the property values
+    // use this interface without linking its library.
+    virtual ~ICondition() {}
     // Same shape and equal leaf values; false for null.
     virtual bool equals(const ICondition *other) const = 0;
     // Appends a leaf holding a copy of the value; 0.

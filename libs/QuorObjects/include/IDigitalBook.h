@@ -16,7 +16,9 @@ class IStringTable;
 class QUORSDK_API IDigitalBook {
 public:
     QUORSDK_DECLARE_ALLOCATION
-    virtual ~IDigitalBook();
+    // Inline, as the other members: the property lists use this interface without linking
+    // its library.
+    virtual ~IDigitalBook() {}
     // 0 with the book's storage; 1 with out untouched when the book has none.
     virtual int getBookStorage(SharedPtr<IBookStorage> &out) = 0;
     // 0 with the shared content (loaded on first use); 18 when it cannot be loaded. Out is

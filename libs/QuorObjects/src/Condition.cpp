@@ -4,8 +4,6 @@
 
 namespace quorsdk {
 
-ICondition::~ICondition() {}
-
 Condition::Condition() : m_operands(nullptr) {}
 
 Condition::Condition(const PropertyValue &value) : m_operands(nullptr), m_value(value) {}
