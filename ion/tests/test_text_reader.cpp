@@ -952,3 +952,43 @@ TEST(TextReaderPosition, ResetOntoANewHandlerStream)
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- damaged input
+
+namespace {
+
+// Every prefix and a set of single-byte changes of each text must give a result
+// code, never a crash or a hang.
+TEST(TextReaderDamage, PrefixesAndChangedBytes)
+{
+    std::vector<std::string> texts;
+    for (const WalkCase &c : kWalkCases) texts.push_back(c.text);
+    texts.push_back("$ion_symbol_table::{imports:[{name:\"s\",version:1,max_id:2}],symbols:[\"a\",\"b\"]} a::b::{c:[1,2.5,3e0,4d1]}");
+    texts.push_back("{a:'''x''' '''y''', b:{{AQIDBA==}}, c:{{\"z\\x41\"}}, d:(+ - * 1), e:2001-01-01T00:00:00.5Z}");
+    texts.push_back("/* c */ [null.int, true, \"\\u00e9\\U0001F600\", 'q\\'s', -0x1f, nan, +inf] // end");
+    const int flips[] = {0x00, 0x0A, '"', '\'', '[', '{', '}', '\\', ':', '/', 0xFF, 0xEF};
+    long runs = 0;
+    for (const std::string &text : texts) {
+        for (size_t cut = 0; cut <= text.size(); cut++) {
+            Reader rd(text.substr(0, cut));
+            std::string out;
+            walk(rd.r, &out);
+            runs++;
+        }
+        for (size_t at = 0; at < text.size(); at++) {
+            for (int f : flips) {
+                std::string changed = text;
+                changed[at] = (char)f;
+                for (size_t chunk : {(size_t)0, (size_t)1}) {
+                    Reader rd(changed, nullptr, chunk);
+                    std::string out;
+                    walk(rd.r, &out);
+                    runs++;
+                }
+            }
+        }
+    }
+    EXPECT_GT(runs, 1000);
+}
+
+}  // namespace
