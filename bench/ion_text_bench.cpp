@@ -13,13 +13,14 @@
 #include <vector>
 
 #include "decQuad.h"
+#include "ion_reader.h"
 #include "ion_timestamp.h"
 #include "ion_writer.h"
 
 namespace {
 
 const int64_t kTargetBytes = 32ll << 20;   // about this much compact Ion text
-const int kValuesPerRecord = 13;           // struct, 9 fields, list and its 2 symbols
+const int kValuesPerRecord = 12;           // struct, 9 fields (one a list) and the 2 symbols in the list
 
 struct Record {
     int64_t id;
@@ -264,5 +265,168 @@ void BM_JsoncppBuildAndWriteCompact(benchmark::State &state)
     set_counters(state, c, bytes);
 }
 BENCHMARK(BM_JsoncppBuildAndWriteCompact)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+// ---- parsing
+
+// Reads every value of the text, decoding each scalar and each field name; the number of
+// values read, or -1 on an error. *p_check sums bits of the values so none is skipped.
+int64_t read_ion_text(const std::string &text, uint64_t *p_check)
+{
+    ION_READER *r = nullptr;
+    if (ion_reader_open_bytes(&r, (BYTE *)text.data(), (SIZE)text.size(), nullptr)) return -1;
+    int64_t values = 0;
+    uint64_t check = 0;
+    int depth = 0;
+    iERR err = 0;
+    BYTE lob[1024];
+    while (!err) {
+        ION_TYPE t = tid_none;
+        if ((err = ion_reader_next(r, &t)) != 0) break;
+        if (t == tid_EOF) {
+            if (depth == 0) break;
+            err = ion_reader_step_out(r);
+            depth--;
+            continue;
+        }
+        values++;
+        if (depth > 0) {
+            ION_STRING name = ION_STRING_INIT;
+            err = ion_reader_get_field_name(r, &name);
+            check += (uint64_t)name.length;
+        }
+        switch (t) {
+        case tid_STRUCT:
+        case tid_LIST:
+        case tid_SEXP:
+            err = ion_reader_step_in(r);
+            depth++;
+            break;
+        case tid_INT: {
+            int64_t v = 0;
+            err = ion_reader_read_int64(r, &v);
+            check += (uint64_t)v;
+            break;
+        }
+        case tid_FLOAT: {
+            double v = 0;
+            err = ion_reader_read_double(r, &v);
+            check += (uint64_t)v;
+            break;
+        }
+        case tid_DECIMAL: {
+            decQuad v;
+            err = ion_reader_read_decimal(r, &v);
+            check += (uint64_t)decQuadDigits(&v);
+            break;
+        }
+        case tid_TIMESTAMP: {
+            ION_TIMESTAMP v;
+            err = ion_reader_read_timestamp(r, &v);
+            check += v.year;
+            break;
+        }
+        case tid_BOOL: {
+            BOOL v = FALSE;
+            err = ion_reader_read_bool(r, &v);
+            check += (uint64_t)v;
+            break;
+        }
+        case tid_SYMBOL:
+        case tid_STRING: {
+            ION_STRING v = ION_STRING_INIT;
+            err = ion_reader_read_string(r, &v);
+            check += (uint64_t)v.length;
+            break;
+        }
+        case tid_BLOB:
+        case tid_CLOB: {
+            SIZE n = 0;
+            err = ion_reader_read_lob_bytes(r, lob, (SIZE)sizeof lob, &n);
+            check += n ? lob[0] : 0;
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    ion_reader_close(r);
+    *p_check = check;
+    return err ? -1 : values;
+}
+
+// Walks the top-level records only: each record is skipped whole.
+int64_t skip_ion_text(const std::string &text)
+{
+    ION_READER *r = nullptr;
+    if (ion_reader_open_bytes(&r, (BYTE *)text.data(), (SIZE)text.size(), nullptr)) return -1;
+    int64_t records = 0;
+    iERR err = 0;
+    for (;;) {
+        ION_TYPE t = tid_none;
+        if ((err = ion_reader_next(r, &t)) != 0 || t == tid_EOF) break;
+        records++;
+    }
+    ion_reader_close(r);
+    return err ? -1 : records;
+}
+
+void BM_IonTextRead(benchmark::State &state)
+{
+    Corpus &c = corpus();
+    if (c.ion_text.empty()) {
+        state.SkipWithError("writing the corpus failed");
+        return;
+    }
+    const int64_t want = (int64_t)c.records.size() * kValuesPerRecord;
+    for (auto _ : state) {
+        uint64_t check = 0;
+        int64_t values = read_ion_text(c.ion_text, &check);
+        if (values != want) {
+            state.SkipWithError("reading the corpus failed");
+            return;
+        }
+        benchmark::DoNotOptimize(check);
+    }
+    set_counters(state, c, (int64_t)c.ion_text.size());
+}
+BENCHMARK(BM_IonTextRead)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+void BM_IonTextSkipRecords(benchmark::State &state)
+{
+    Corpus &c = corpus();
+    if (c.ion_text.empty()) {
+        state.SkipWithError("writing the corpus failed");
+        return;
+    }
+    for (auto _ : state) {
+        if (skip_ion_text(c.ion_text) != (int64_t)c.records.size()) {
+            state.SkipWithError("reading the corpus failed");
+            return;
+        }
+    }
+    set_counters(state, c, (int64_t)c.ion_text.size());
+}
+BENCHMARK(BM_IonTextSkipRecords)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+// jsoncpp parsing the same records as compact JSON into its document tree.
+void BM_JsoncppParse(benchmark::State &state)
+{
+    Corpus &c = corpus();
+    Json::CharReaderBuilder builder;
+    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    const char *begin = c.json_text.data();
+    const char *end = begin + c.json_text.size();
+    for (auto _ : state) {
+        Json::Value doc;
+        std::string errors;
+        if (!reader->parse(begin, end, &doc, &errors) || doc.size() != c.records.size()) {
+            state.SkipWithError("parsing the JSON failed");
+            return;
+        }
+        benchmark::DoNotOptimize(doc);
+    }
+    set_counters(state, c, (int64_t)c.json_text.size());
+}
+BENCHMARK(BM_JsoncppParse)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 }  // namespace

@@ -112,6 +112,23 @@ inline int base64_value(int c)
     return -1;
 }
 
+// Base64 digit values; -1 for any other byte.
+struct Base64Table {
+    int8_t v[256];
+    constexpr Base64Table() : v()
+    {
+        for (int i = 0; i < 256; i++) v[i] = -1;
+        for (int i = 0; i < 26; i++) {
+            v['A' + i] = (int8_t)i;
+            v['a' + i] = (int8_t)(26 + i);
+        }
+        for (int i = 0; i < 10; i++) v['0' + i] = (int8_t)(52 + i);
+        v['+'] = 62;
+        v['/'] = 63;
+    }
+};
+constexpr Base64Table kBase64;
+
 inline POSITION stream_position(const ION_STREAM *s) { return s->_offset + (s->_curr - s->_buffer); }
 
 // ---------------------------------------------------------------- bytes and characters
@@ -904,21 +921,91 @@ iERR read_base64_group(ION_SCANNER *sc, BYTE *out, int *p_len)
     return IERR_OK;
 }
 
+// Whether bytes may be taken straight from the stream's buffer.
+inline bool direct(const ION_SCANNER *sc) { return sc->pushback_count == 0 && sc->data_end == INT64_MAX; }
+
 iERR read_blob(ION_SCANNER *sc, BYTE *buf, SIZE buf_max, SIZE *p_n)
 {
     SIZE n = *p_n;
     while (n < buf_max && !sc->value_done) {
+        if (buf_max - n >= 3 && !sc->b64_padded && direct(sc)) {
+            // whole groups of four digits straight from the buffer
+            ION_STREAM *s = sc->stream;
+            const BYTE *p = s->_curr;
+            const BYTE *end = s->_limit;
+            while (end - p >= 4 && buf_max - n >= 3) {
+                int a = kBase64.v[p[0]], b = kBase64.v[p[1]], c = kBase64.v[p[2]], d = kBase64.v[p[3]];
+                if ((a | b | c | d) < 0) break;
+                uint32_t bits = (uint32_t)a << 18 | (uint32_t)b << 12 | (uint32_t)c << 6 | (uint32_t)d;
+                buf[n++] = (BYTE)(bits >> 16);
+                buf[n++] = (BYTE)(bits >> 8);
+                buf[n++] = (BYTE)bits;
+                p += 4;
+            }
+            sc->offset += (int32_t)(p - s->_curr);
+            s->_curr = (BYTE *)p;
+            if (n >= buf_max) break;
+        }
         BYTE unit[3];
         int len = 0;
-        if (buf_max - n >= 3 && !sc->b64_padded) {
-            ION_CHECK(read_base64_group(sc, buf + n, &len));
-            n += len;
-            continue;
-        }
         ION_CHECK(read_base64_group(sc, unit, &len));
         emit(sc, unit, len, buf, buf_max, &n);
     }
     *p_n = n;
+    return IERR_OK;
+}
+
+// Skips the rest of a blob without decoding it.
+iERR skip_blob(ION_SCANNER *sc)
+{
+    for (;;) {
+        if (direct(sc)) {
+            ION_STREAM *s = sc->stream;
+            const BYTE *p = s->_curr;
+            const BYTE *end = s->_limit;
+            while (p < end && (kBase64.v[*p] >= 0 || *p == '=' || *p == ' ' || *p == '\t')) p++;
+            sc->offset += (int32_t)(p - s->_curr);
+            s->_curr = (BYTE *)p;
+        }
+        int c = 0;
+        ION_CHECK(read_char(sc, &c));
+        if (is_white(c) || c == '=' || base64_value(c) >= 0) continue;
+        if (c == ION_CHAR_EOF) return ion_fail(IERR_UNEXPECTED_EOF);
+        if (c != '}') return ion_fail(IERR_INVALID_BASE64);
+        ION_CHECK(read_char(sc, &c));
+        if (c == '}') break;
+        if (c == ION_CHAR_EOF) return ion_fail(IERR_UNEXPECTED_EOF);
+        return ion_fail(IERR_UNTERMINATED_LOB);
+    }
+    sc->value_done = TRUE;
+    return IERR_OK;
+}
+
+// Skips the rest of a double-quoted string or quoted symbol without decoding it.
+iERR skip_quoted(ION_SCANNER *sc, int quote)
+{
+    for (;;) {
+        if (direct(sc)) {
+            ION_STREAM *s = sc->stream;
+            const BYTE *p = s->_curr;
+            const BYTE *end = s->_limit;
+            while (p < end && *p != quote && *p != '\\' && *p != '\n' && *p != '\r') p++;
+            sc->offset += (int32_t)(p - s->_curr);
+            s->_curr = (BYTE *)p;
+        }
+        int c = 0;
+        ION_CHECK(read_char(sc, &c));
+        if (c == quote) break;
+        if (c == '\\') {
+            ION_CHECK(read_char(sc, &c));
+            if (c == ION_CHAR_EOF) return ion_fail(IERR_UNEXPECTED_EOF);
+        } else if (c == ION_CHAR_EOF) {
+            return ion_fail(IERR_UNEXPECTED_EOF);
+        } else if (is_line_end(c)) {
+            return ion_fail(IERR_NEWLINE_IN_STRING);
+        }
+    }
+    sc->value_done = TRUE;
     return IERR_OK;
 }
 
@@ -1234,24 +1321,9 @@ iERR ion_scanner_skip_value(ION_SCANNER *sc)
 {
     sc->_pending_bytes_pos = sc->_pending_bytes_end = 0;
     if (sc->_value_location != ION_VALUE_IN_STREAM || sc->value_done) return IERR_OK;
-    if (sc->value_kind == IST_STRING_PLAIN || sc->value_kind == IST_SYMBOL_QUOTED) {
-        const int quote = sc->value_kind == IST_STRING_PLAIN ? '"' : '\'';
-        for (;;) {
-            int c = 0;
-            ION_CHECK(read_char(sc, &c));
-            if (c == quote) break;
-            if (c == '\\') {
-                ION_CHECK(read_char(sc, &c));
-                if (c == ION_CHAR_EOF) return ion_fail(IERR_UNEXPECTED_EOF);
-            } else if (c == ION_CHAR_EOF) {
-                return ion_fail(IERR_UNEXPECTED_EOF);
-            } else if (is_line_end(c)) {
-                return ion_fail(IERR_NEWLINE_IN_STRING);
-            }
-        }
-        sc->value_done = TRUE;
-        return IERR_OK;
-    }
+    if (sc->value_kind == IST_STRING_PLAIN) return skip_quoted(sc, '"');
+    if (sc->value_kind == IST_SYMBOL_QUOTED) return skip_quoted(sc, '\'');
+    if (sc->value_kind == IST_BLOB && !sc->b64_padded) return skip_blob(sc);
     BYTE scratch[512];
     BOOL done = FALSE;
     while (!done) {
