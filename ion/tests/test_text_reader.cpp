@@ -17,6 +17,7 @@
 #include "ion_reader_text.h"
 #include "ion_symbol_table.h"
 #include "ion_timestamp.h"
+#include "ion_writer.h"
 
 namespace {
 
@@ -989,6 +990,47 @@ TEST(TextReaderDamage, PrefixesAndChangedBytes)
         }
     }
     EXPECT_GT(runs, 1000);
+}
+
+TEST(TextReaderDamage, RandomEditsReadInSmallPieces)
+{
+    std::vector<std::string> texts;
+    for (const WalkCase &c : kWalkCases) texts.push_back(c.text);
+    static const char kBytes[] = "\"'[](){}:,\\/*+-.0123456789eEdDxXTZ_$abnultr\n\r\t \x00\xC3\xEF\xBB\xBF\xFF";
+    uint64_t s = 12345;
+    auto next = [&s]() {
+        s ^= s << 13;
+        s ^= s >> 7;
+        s ^= s << 17;
+        return s;
+    };
+    for (int i = 0; i < 20000; i++) {
+        std::string text = texts[next() % texts.size()] + " " + texts[next() % texts.size()];
+        int edits = 1 + (int)(next() % 4);
+        for (int e = 0; e < edits && !text.empty(); e++) {
+            size_t at = next() % text.size();
+            char c = kBytes[next() % (sizeof kBytes - 1)];
+            switch (next() % 3) {
+            case 0: text[at] = c; break;
+            case 1: text.insert(text.begin() + (long)at, c); break;
+            default: text.erase(at, 1); break;
+            }
+        }
+        Reader rd(text, nullptr, 1 + next() % 5);
+        if (i % 4 == 0) {
+            // copied into a binary writer instead of walked
+            static BYTE out[1 << 16];
+            ION_WRITER_OPTIONS options{};
+            options.output_as_binary = 1;
+            ION_WRITER *w = nullptr;
+            ASSERT_EQ(ion_writer_open_buffer(&w, out, (SIZE)sizeof out, &options), 0);
+            ion_writer_write_all_values(w, rd.r);
+            ion_writer_close(w);
+            continue;
+        }
+        std::string out;
+        walk(rd.r, &out);
+    }
 }
 
 }  // namespace
