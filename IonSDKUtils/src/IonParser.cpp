@@ -59,16 +59,16 @@ iERR readString(ION_READER *reader, std::string *out)
     return err;
 }
 
-// The text of a symbol id in the reader's current table; empty when it has none.
-iERR symbolText(ION_READER *reader, SID sid, std::string *out)
+// The id of a symbol text in the reader's current table; 0 when it has none.
+iERR symbolId(ION_READER *reader, const std::string &text, SID *out)
 {
     ION_SYMBOL_TABLE *table = nullptr;
     iERR err = ion_reader_get_symbol_table(reader, &table);
     if (err) return err;
     ION_STRING s;
-    ion_string_init(&s);
-    if (table && sid > 0 && ion_symbol_table_find_by_sid(table, sid, &s) != IERR_OK) ion_string_init(&s);
-    *out = textOf(s);
+    ion_string_assign_cstr(&s, (char *)text.data(), (SIZE)text.size());
+    *out = 0;
+    if (table && !text.empty() && ion_symbol_table_find_by_name(table, &s, out) != IERR_OK) *out = 0;
     return IERR_OK;
 }
 
@@ -205,11 +205,16 @@ int IonParser::dispatch(ParserHandler *handler, ION_TYPE type, int fieldId, cons
     iERR err = IERR_OK;
     switch (type) {
     case tid_SYMBOL: {
+        // A value is read once: with texts, read the text (text input may hold symbols the
+        // table does not know) and take the id from the reader's symbol table.
         SID sid = 0;
-        if ((err = ion_reader_read_symbol_sid(m_reader, &sid)) != IERR_OK) return err;
-        // The read consumed the value: its text comes from the reader's symbol table.
         std::string text;
-        if (m_readTexts && (err = symbolText(m_reader, sid, &text)) != IERR_OK) return err;
+        if (!m_readTexts) {
+            if ((err = ion_reader_read_symbol_sid(m_reader, &sid)) != IERR_OK) return err;
+        } else {
+            if ((err = readString(m_reader, &text)) != IERR_OK) return err;
+            if ((err = symbolId(m_reader, text, &sid)) != IERR_OK) return err;
+        }
         return handler->handleSymbol(this, fieldId, sid, text, fieldName);
     }
     case tid_INT: {

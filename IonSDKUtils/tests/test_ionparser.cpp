@@ -243,6 +243,27 @@ TEST(IonParser, EveryScalarTypeReachesItsOperation)
     }
 }
 
+// Symbols of Ion text arrive with their text and the id the reader's table gives them.
+TEST(IonParser, TextSymbolsArriveWithTheirText)
+{
+    struct Symbols : ParserHandler {
+        std::vector<std::pair<int, std::string>> seen;
+        int handleSymbol(IonParser *, int, int id, std::string text, std::string) override
+        {
+            seen.emplace_back(id, text);
+            return 0;
+        }
+    };
+    const char text[] = "alpha name 'two words' $ion_symbol_table";
+    std::vector<BYTE> bytes(text, text + sizeof text - 1);
+    auto parser = parserOver(bytes, true);
+    Symbols symbols;
+    EXPECT_EQ(parser->parse(&symbols), 0);
+    std::vector<std::pair<int, std::string>> expected = {
+        {10, "alpha"}, {4, "name"}, {11, "two words"}, {3, "$ion_symbol_table"}};
+    EXPECT_EQ(symbols.seen, expected);
+}
+
 TEST(IonParser, NullHandlerSkipsToTheEnd)
 {
     auto parser = parserOver(sampleDocument(), true);

@@ -16,18 +16,6 @@ PropertyValue textBlob(const std::string &text)
     return PropertyValue::makeBlob(text.data(), static_cast<int32_t>(text.size()));
 }
 
-// A symbol's text. The driver passes it empty when the reader's symbol table does not know
-// the symbol (text input); the reader still has the current value's text then.
-std::string symbolTextOf(ionutil::IonParser *parser, const std::string &given)
-{
-    if (!given.empty() || !parser || !parser->readsTexts() || !parser->getReader()) return given;
-    ION_STRING text;
-    ion_string_init(&text);
-    if (ion_reader_read_string(parser->getReader(), &text) != IERR_OK || !text.value || text.length <= 0)
-        return given;
-    return std::string(reinterpret_cast<const char *>(text.value), static_cast<std::size_t>(text.length));
-}
-
 }  // namespace
 
 // ---- SDLParserHandler
@@ -101,12 +89,12 @@ int ElementHandler::handle(ionutil::IonParser *, int, long long value, std::stri
     return 0;
 }
 
-int ElementHandler::handleSymbol(ionutil::IonParser *parser, int, int, std::string symbolText,
+int ElementHandler::handleSymbol(ionutil::IonParser *, int, int, std::string symbolText,
                                  std::string fieldName)
 {
     try {
         if (fieldName == "type_annotation")
-            m_annotation = symbolTextOf(parser, symbolText);
+            m_annotation = symbolText;
         else if (fieldName == "max_occurs")
             m_properties.emplace(fieldName, PropertyValue::setInteger(kSchemaUnbounded, kUnitNone));
     } catch (const std::bad_alloc &) {
@@ -124,12 +112,12 @@ int ElementHandler::handleStruct(ionutil::IonParser *parser, int, std::string fi
 
 // ---- ElementTypeHandler
 
-int ElementTypeHandler::handleSymbol(ionutil::IonParser *parser, int, int, std::string symbolText,
+int ElementTypeHandler::handleSymbol(ionutil::IonParser *, int, int, std::string symbolText,
                                      std::string fieldName)
 {
     if (!m_properties) return IERR_INVALID_ARG;
     try {
-        m_properties->emplace(fieldName, textBlob(symbolTextOf(parser, symbolText)));
+        m_properties->emplace(fieldName, textBlob(symbolText));
     } catch (const std::bad_alloc &) {
         return IERR_NO_MEMORY;
     }
@@ -153,11 +141,11 @@ int ElementTypeHandler::handleList(ionutil::IonParser *parser, int, std::string 
 
 // ---- ValueListHandler
 
-int ValueListHandler::handleSymbol(ionutil::IonParser *parser, int, int, std::string symbolText, std::string)
+int ValueListHandler::handleSymbol(ionutil::IonParser *, int, int, std::string symbolText, std::string)
 {
     if (!m_values) return IERR_INVALID_ARG;
     try {
-        m_values->push_back(textBlob(symbolTextOf(parser, symbolText)));
+        m_values->push_back(textBlob(symbolText));
     } catch (const std::bad_alloc &) {
         return IERR_NO_MEMORY;
     }
