@@ -723,7 +723,8 @@ TEST(TextWriter, ALargerTemporaryBufferAllowsDeeperNesting)
 // ---------------------------------------------------------------- generated documents
 
 // Random documents over every kind of value, written through any writer. Values stay inside
-// Ion's data model (offsets only with a time of day) so every encoding holds them exactly.
+// Ion's data model (offsets only with a time of day) and avoid NaN, whose bits text does not
+// keep, so every encoding holds them exactly.
 struct RandomDoc {
     uint64_t state;
     std::vector<std::string> texts;
@@ -835,7 +836,7 @@ struct RandomDoc {
             break;
         }
         case 12: {
-            const double specials[] = {NAN, INFINITY, -INFINITY, 0.0, -0.0, 1.5, 3.14159265};
+            const double specials[] = {1e300, INFINITY, -INFINITY, 0.0, -0.0, 1.5, 3.14159265};  // NaN: no fixed bits
             ASSERT_EQ(ion_writer_write_double(w, specials[pick(7)]), 0);
             break;
         }
@@ -868,6 +869,61 @@ TEST(TextWriter, BinaryCopiedToTextMatchesTextWrittenDirectly)
             ASSERT_GT(direct.size(), 0u);
             ASSERT_EQ(copied, direct) << "seed " << seed << (pretty ? " pretty" : " compact");
         }
+    }
+}
+
+// ---------------------------------------------------------------- round trips through the text reader
+
+std::string text_to_text(const std::string &text, ION_WRITER_OPTIONS o)
+{
+    Bytes data(text.begin(), text.end());
+    return copy_to_text(data, o);
+}
+
+Bytes text_to_binary(const std::string &text)
+{
+    Bytes data(text.begin(), text.end());
+    ION_READER *r = nullptr;
+    EXPECT_EQ(ion_reader_open_bytes(&r, data.data(), (SIZE)data.size(), nullptr), 0);
+    Bytes out = write_binary([&](ION_WRITER *w) { EXPECT_EQ(ion_writer_write_all_values(w, r), 0); });
+    EXPECT_EQ(ion_reader_close(r), 0);
+    return out;
+}
+
+Bytes binary_to_binary_through_text(const Bytes &binary, bool pretty)
+{
+    return text_to_binary(copy_to_text(binary, text_options(pretty)));
+}
+
+TEST(TextWriter, CompactTextReadBackIsWrittenAgainExactly)
+{
+    const char *texts[] = {
+        "{a:1,b:[1,2],c:'c d'::x}",
+        "1\n2\n3",
+        "[1,null.decimal]",
+        "[1.5e+0,3.14159265e+0,0e0,-0e0,+inf,-inf,nan,123d+0,1.23,1.23d+5,0d+0,-0d+0]",
+        "[2007-02-23T12:14:33.079-08:00,2007-02-23T12:14Z,2007-02-23,2007-02T,2007T,2007-02-23T12:14:33.000000001Z]",
+        "[{{AQIDBA==}},{{\"\\0\\n\\\"\\\\A\\x7F\\x80\\xFF\"}},\"\\\"\\n\xE2\x82\xAC\",'true','it\\'s',$ion]",
+        "(a '+' b) op::(f [] {} null.sexp) 18446744073709551616 -9223372036854775809",
+    };
+    for (const char *t : texts) EXPECT_EQ(text_to_text(t, text_options()), t);
+}
+
+// Includes escape-all text and fractions of any exponent.
+TEST(TextWriter, GeneratedDocumentsRoundTripThroughText)
+{
+    for (uint64_t seed = 1; seed <= 60; seed++) {
+        uint64_t s = seed * 0x9E3779B97F4A7C15ull;
+        // binary to text to binary is byte-identical
+        Bytes binary = write_binary([&](ION_WRITER *w) { RandomDoc(s).document(w); });
+        ASSERT_EQ(binary_to_binary_through_text(binary, seed % 2 == 0), binary) << "seed " << seed;
+        // text to binary to text is stable after one pass
+        ION_WRITER_OPTIONS o = text_options(seed % 2 == 0, seed % 3 == 0);
+        std::string text = write_text(o, [&](ION_WRITER *w) { RandomDoc(s).document(w); });
+        std::string once = copy_to_text(text_to_binary(text), o);
+        std::string twice = copy_to_text(text_to_binary(once), o);
+        ASSERT_EQ(twice, once) << "seed " << seed;
+        EXPECT_EQ(once, text) << "seed " << seed;
     }
 }
 
