@@ -59,19 +59,21 @@ TEST(ReaderOpen, KindFollowsTheFirstFourBytes)
     }
 }
 
-TEST(ReaderOpen, TextReaderAnswersNotSupportedForNow)
+TEST(ReaderOpen, DataWithoutTheMarkerIsReadAsText)
 {
     Bytes text = {'a', 'b', 'c'};
     ION_READER *r = nullptr;
     ASSERT_EQ(ion_reader_open_bytes(&r, text.data(), (SIZE)text.size(), nullptr), 0);
+    EXPECT_EQ(r->type, ion_type_text_reader);
     ION_TYPE t = tid_none;
-    EXPECT_EQ(ion_reader_next(r, &t), IERR_INVALID_STATE);
+    ASSERT_EQ(ion_reader_next(r, &t), 0);
+    EXPECT_EQ(t, tid_SYMBOL);
     ION_STRING s = ION_STRING_INIT;
-    EXPECT_EQ(ion_reader_read_string(r, &s), IERR_INVALID_STATE);
-    EXPECT_EQ(ion_reader_step_out(r), IERR_INVALID_STATE);
-    EXPECT_EQ(ion_reader_seek(r, 0, -1), IERR_INVALID_STATE);
-    ION_SYMBOL_TABLE *table = nullptr;
-    EXPECT_EQ(ion_reader_get_symbol_table(r, &table), 0);
+    ASSERT_EQ(ion_reader_read_string(r, &s), 0);
+    EXPECT_EQ(str(s), "abc");
+    EXPECT_EQ(ion_reader_next(r, &t), 0);
+    EXPECT_EQ(t, tid_EOF);
+    EXPECT_EQ(ion_reader_step_out(r), IERR_STEP_OUT_AT_TOP);
     EXPECT_EQ(ion_reader_close(r), 0);
 }
 
