@@ -207,6 +207,34 @@ struct TextOut {
     }
 };
 
+// A fraction's digits after the point: leading zeros, then the coefficient's significant
+// digits, whatever the exponent (decQuadToString would print 1E-7 for 0.0000001).
+// 10 unless the fraction is a finite value in [0, 1).
+struct FractionDigits {
+    int64_t leading_zeros = 0;
+    char digits[DECQUAD_Pmax];
+    int count = 0;
+};
+
+iERR fraction_digits(const decQuad *fraction, FractionDigits *f)
+{
+    if (!decQuadIsFinite(fraction)) return ion_fail(IERR_INVALID_TIMESTAMP);
+    uint8_t bcd[DECQUAD_Pmax];
+    decQuadGetCoefficient(fraction, bcd);
+    int first = 0;
+    while (first < DECQUAD_Pmax && bcd[first] == 0) first++;
+    int significant = DECQUAD_Pmax - first;
+    int64_t places = -(int64_t)decQuadGetExponent(fraction);
+    if (significant > 0 && (decQuadIsSigned(fraction) || places < significant))
+        return ion_fail(IERR_INVALID_TIMESTAMP);
+    f->count = 0;
+    f->leading_zeros = 0;
+    if (places <= 0) return IERR_OK;  // a zero without places
+    f->leading_zeros = places - significant;
+    for (int i = first; i < DECQUAD_Pmax; i++) f->digits[f->count++] = (char)('0' + bcd[i]);
+    return IERR_OK;
+}
+
 // ---- binary body reading
 
 struct BodyIn {
@@ -562,16 +590,20 @@ iERR ion_timestamp_to_string(const ION_TIMESTAMP *ptime, char *buffer, SIZE buf_
             out.digits(ptime->seconds, 2);
         }
         if (p & ION_TT_BIT_FRAC) {
-            char text[DECQUAD_String];
-            decQuadToString(&ptime->fraction, text);
-            const char *f = text;
-            while (*f == '0') f++;
-            if (*f != '.') return ion_fail(IERR_INVALID_TIMESTAMP);
-            out.put(f);
+            FractionDigits f;
+            ION_CHECK(fraction_digits(&ptime->fraction, &f));
+            if (f.leading_zeros > 0 || f.count > 0) {
+                out.put('.');
+                for (int64_t i = 0; i < f.leading_zeros && out.ok; i++) out.put('0');
+                for (int i = 0; i < f.count; i++) out.put(f.digits[i]);
+            }
         }
-        if (ptime->precision & ION_TT_BIT_TZ) {
+        // Ion text has an offset only with a time of day
+        if (p & ION_TT_BIT_MIN) {
             int offset = ptime->tz_offset;
-            if (offset == 0) {
+            if (!(ptime->precision & ION_TT_BIT_TZ)) {
+                out.put("-00:00");
+            } else if (offset == 0) {
                 out.put('Z');
             } else {
                 out.put(offset < 0 ? '-' : '+');
@@ -580,8 +612,6 @@ iERR ion_timestamp_to_string(const ION_TIMESTAMP *ptime, char *buffer, SIZE buf_
                 out.put(':');
                 out.digits(mag % 60, 2);
             }
-        } else if (p & ION_TT_BIT_MIN) {
-            out.put("-00:00");
         }
     }
     if (!out.ok) return ion_fail(IERR_BUFFER_TOO_SMALL);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "decQuad.h"
 #include "ion_alloc.h"
@@ -515,73 +516,19 @@ iERR text_decimal(ION_WRITER *w, const decQuad *value)
     return write_scalar(w, buf);
 }
 
-// A timestamp's fraction as the digits after the point: leading zeros, then the
-// coefficient's significant digits, whatever the exponent. 10 unless it is in [0, 1).
-struct FractionDigits {
-    int64_t leading_zeros = 0;
-    char digits[DECQUAD_Pmax];
-    int count = 0;
-};
-
-iERR fraction_digits(const decQuad *fraction, FractionDigits *f)
-{
-    if (!decQuadIsFinite(fraction)) return ion_fail(IERR_INVALID_TIMESTAMP);
-    uint8_t bcd[DECQUAD_Pmax];
-    decQuadGetCoefficient(fraction, bcd);
-    int first = 0;
-    while (first < DECQUAD_Pmax && bcd[first] == 0) first++;
-    int significant = DECQUAD_Pmax - first;
-    int64_t places = -(int64_t)decQuadGetExponent(fraction);   // digits after the point
-    if (significant > 0 && (decQuadIsSigned(fraction) || places < significant))
-        return ion_fail(IERR_INVALID_TIMESTAMP);
-    f->count = 0;
-    if (places <= 0) {   // a zero without places
-        f->leading_zeros = 0;
-        return IERR_OK;
-    }
-    f->leading_zeros = places - significant;
-    for (int i = first; i < DECQUAD_Pmax; i++) f->digits[f->count++] = (char)('0' + bcd[i]);
-    return IERR_OK;
-}
-
-iERR put_zeros(ION_WRITER *w, int64_t n)
-{
-    static const char kZeros[] = "0000000000000000000000000000000000000000000000000000000000000000";
-    const SIZE chunk = (SIZE)sizeof kZeros - 1;
-    while (n > 0) {
-        SIZE k = n < chunk ? (SIZE)n : chunk;
-        ION_CHECK(put_bytes(w, kZeros, k));
-        n -= k;
-    }
-    return IERR_OK;
-}
-
 iERR text_timestamp(ION_WRITER *w, ION_TIMESTAMP *value)
 {
     if (!value) return write_scalar(w, "null.timestamp");
-    ION_TIMESTAMP copy = *value;
-    // Ion text has an offset only with a time of day
-    if (!(copy.precision & ION_TT_BIT_MIN)) copy.precision &= (uint8_t)~ION_TT_BIT_TZ;
-    // the fraction is spelled here, in plain digits whatever its exponent
-    bool has_fraction = (copy.precision & ION_TT_BIT_FRAC) != 0;
-    FractionDigits fraction;
-    if (has_fraction) {
-        ION_CHECK(fraction_digits(&value->fraction, &fraction));
-        copy.precision &= (uint8_t)~ION_TT_BIT_FRAC;
-    }
-    char buf[ION_TIMESTAMP_STRING_LENGTH];
+    // a fraction may have thousands of places: grow the buffer until the text fits
+    std::vector<char> buf(ION_TIMESTAMP_STRING_LENGTH);
     SIZE n = 0;
-    ION_CHECK(ion_timestamp_to_string(&copy, buf, (SIZE)sizeof buf, &n, &w->deccontext));
-    const SIZE seconds_end = 19;   // "YYYY-MM-DDThh:mm:ss"
-    if (!has_fraction || (fraction.leading_zeros == 0 && fraction.count == 0)) return write_scalar(w, buf, n);
-    if (n < seconds_end) return ion_fail(IERR_INVALID_TIMESTAMP);
-    ION_CHECK(value_start(w));
-    ION_CHECK(put_bytes(w, buf, seconds_end));
-    ION_CHECK(put_byte(w, '.'));
-    ION_CHECK(put_zeros(w, fraction.leading_zeros));
-    ION_CHECK(put_bytes(w, fraction.digits, fraction.count));
-    ION_CHECK(put_bytes(w, buf + seconds_end, n - seconds_end));
-    return after_value(w);
+    iERR err;
+    while ((err = ion_timestamp_to_string(value, buf.data(), (SIZE)buf.size(), &n, &w->deccontext)) ==
+               IERR_BUFFER_TOO_SMALL &&
+           buf.size() < 8192)
+        buf.resize(buf.size() * 4);
+    ION_CHECK(err);
+    return write_scalar(w, buf.data(), n);
 }
 
 iERR text_symbol_sid(ION_WRITER *w, SID sid)

@@ -252,10 +252,16 @@ TEST(TimestampPrint, Errors)
     ASSERT_EQ(ion_timestamp_to_string(nullptr, buf, 64, &len, &ctx), IERR_OK);
     EXPECT_STREQ(buf, "null.timestamp");
 
-    // a fraction that does not print in point form
+    // a fraction whose decimal text has an exponent still prints in point form
     ION_TIMESTAMP tiny;
     ASSERT_EQ(ion_timestamp_init_fraction(&tiny, 2007, 1, 1, 0, 0, 0, &kTiny), IERR_OK);
-    EXPECT_EQ(ion_timestamp_to_string(&tiny, buf, 64, &len, &ctx), IERR_INVALID_TIMESTAMP);
+    ASSERT_EQ(ion_timestamp_to_string(&tiny, buf, 64, &len, &ctx), IERR_OK);
+    EXPECT_STREQ(buf, "2007-01-01T00:00:00.000000001-00:00");
+    decQuad seven = dec("1E-7"), scaled = dec("5.0E-1");
+    ASSERT_EQ(ion_timestamp_init_fraction(&tiny, 2007, 1, 1, 0, 0, 0, &seven), IERR_OK);
+    EXPECT_EQ(printed(&tiny), "2007-01-01T00:00:00.0000001-00:00");
+    ASSERT_EQ(ion_timestamp_init_fraction(&tiny, 2007, 1, 1, 0, 0, 0, &scaled), IERR_OK);
+    EXPECT_EQ(printed(&tiny), "2007-01-01T00:00:00.50-00:00");
 
     ION_TIMESTAMP big = t;
     big.year = 10000;
@@ -269,6 +275,10 @@ TEST(TimestampPrint, DayPrecisionHasNoTime)
     EXPECT_EQ(printed(&t), "2007-01-01");
     ASSERT_EQ(ion_timestamp_init_month(&t, 2007, 1), IERR_OK);
     EXPECT_EQ(printed(&t), "2007-01T");
+    // an offset is printed only with a time of day
+    ASSERT_EQ(ion_timestamp_init_day(&t, 2007, 1, 1), IERR_OK);
+    ASSERT_EQ(ion_timestamp_set_local_offset(&t, 60), IERR_OK);
+    EXPECT_EQ(printed(&t), "2007-01-01");
 }
 
 TEST(TimestampPrint, IndependentOfTheLocale)
