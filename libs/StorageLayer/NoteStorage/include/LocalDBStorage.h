@@ -1,0 +1,111 @@
+// The book database: the fragment storage over one SQLite file ("book.ovlb" in a book
+// folder). Fragments live in `fragments`, their properties in `fragment_properties`, the
+// capabilities the content needs in `capabilities`. While a branch is open (the tables
+// `tmp_fragments` and `tmp_fragment_properties` exist) writes of non-path fragments are
+// recorded there until committed or dropped. Each write of a fragment is one savepoint, so a
+// fragment never lands without its properties. Once closed, every operation answers 3.
+// No lock of its own besides the statement pool's: callers serialise edits.
+#ifndef QUORSDK_LOCALDBSTORAGE_H
+#define QUORSDK_LOCALDBSTORAGE_H
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "IDBStorage.h"
+#include "PreparedStatementPool.h"
+
+namespace quorsdk {
+
+class QUORSDK_API LocalDBStorage : public IDBStorage {
+public:
+    // Takes over the open connection.
+    LocalDBStorage(sqlite3 *connection, const std::string &path, const std::string &name,
+                   const DBStorageConfig &config);
+    ~LocalDBStorage() override;
+    LocalDBStorage(const LocalDBStorage &) = delete;
+    LocalDBStorage &operator=(const LocalDBStorage &) = delete;
+
+    const char *getName() override;
+    // Reads the committed row: 3 when there is none.
+    int getFragment(const char *id, SharedPtr<IFragment> &out) override;
+    // Inside a branch a non-path fragment is recorded in the branch. Properties, when the
+    // fragment has any, replace the stored ones; without any the stored ones stay.
+    int putFragment(const SharedPtr<IFragment> &fragment) override;
+    // The storage's name deletes every fragment (inside a branch: marks them deleted).
+    int deleteFragment(const char *id) override;
+    int getAllFragmentIds(std::vector<std::string> &out) override;
+    int getFragmentIdsByProperty(const SharedPtr<IFragmentProperty> &property, std::vector<std::string> &out) override;
+    // 3 while a branch is open or for an unknown relation.
+    int getDependencies(const char *id, int relation, std::vector<std::string> &out) override;
+    // The folder of the database file.
+    boost::filesystem::path getLocation() override;
+    int vacuum() override;
+    // 11 when a branch exists.
+    int createBranch() override;
+    int hasBranch(bool &out) override;
+    // Merges the branch and removes it in one transaction (a savepoint inside an open one);
+    // on failure nothing changes and the branch stays. 12 without a branch.
+    int commitBranch() override;
+    int dropBranch() override;
+    // 10 while a transaction is open (nothing is run).
+    int beginTransaction() override;
+    // A commit that fails rolls the transaction back and answers the failure.
+    int commitTransaction() override;
+    int rollbackTransaction() override;
+    int hasPendingChanges(bool &out) override;
+    int getConfig(DBStorageConfig &out) override;
+    // Copies this book's database and resource files into the target's folder and reopens
+    // the target there (the caller's pointer is replaced); this object is closed afterwards
+    // and its file has no branch. 13 for a target that is not a book database, 0 without
+    // doing anything when both are in the same folder, 7 when a copy fails (both storages
+    // are then open again as they were).
+    int saveAs(SharedPtr<IDBStorage> &target) override;
+    int type() override { return kLocalSqlLiteDB; }
+    int setCapabilities(const std::vector<StorageCapability> &capabilities) override;
+    int getCapabilities(std::vector<StorageCapability> &out) override;
+
+    // Sets the synchronous level and makes the main tables; closes the connection on failure.
+    int initialize();
+    // Closes the connection (0 when already closed).
+    int close();
+    bool isOpen() const { return m_connection != nullptr; }
+    const std::string &getPath() const { return m_path; }
+    int getFragmentIdsByPayloadType(const char *payloadType, std::vector<std::string> &out);
+    PreparedStatementPool &getStatementPool() { return m_pool; }
+    // The connection itself, for diagnostics and tests; null once closed.
+    sqlite3 *connection() const { return m_connection; }
+
+private:
+    int execute(const char *sql);
+    int step(sqlite3_stmt *statement);
+    int runStatement(sqlite3_stmt *statement);
+    int runQuery(int queryId);
+    int bindText(sqlite3_stmt *statement, int index, const char *text);
+    int bindInt(sqlite3_stmt *statement, int index, int value);
+    int bindBlob(sqlite3_stmt *statement, int index, const void *data, int size);
+    // Appends column 0 of every row.
+    int collectIds(sqlite3_stmt *statement, std::vector<std::string> &out);
+
+    int beginWrite(bool &outermost);
+    int endWrite(bool outermost, int result);
+    void undoWrite(bool outermost);
+
+    int writeFragmentRow(int queryId, const char *id, IPayload &payload);
+    int deleteFragmentProperties(int queryId, const char *id);
+    int writeFragmentProperties(int queryId, const char *id, const FragmentPropertyVector &properties);
+    int deleteFragmentRows(int queryId, const char *id);
+    bool isWholeBookId(const char *id) const;
+    int reopen();
+
+    std::map<int, std::string> m_relations;
+    std::string m_name;
+    std::string m_path;
+    sqlite3 *m_connection;
+    DBStorageConfig m_config;
+    PreparedStatementPool m_pool;
+};
+
+}  // namespace quorsdk
+
+#endif

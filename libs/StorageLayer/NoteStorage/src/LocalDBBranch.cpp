@@ -1,0 +1,244 @@
+// Operations of the book database on the database as a whole: branches, transactions,
+// vacuum and save-as.
+#include <new>
+
+#include <boost/filesystem/operations.hpp>
+#include <sqlite3.h>
+
+#include "LocalDBStorage.h"
+#include "LocalFileStorageUtils.h"
+#include "SDKLog.h"
+#include "SqlStatements.h"
+#include "StoragePaths.h"
+
+namespace fs = boost::filesystem;
+
+namespace quorsdk {
+
+int LocalDBStorage::hasBranch(bool &out)
+{
+    out = false;
+    if (!m_connection) return kDBFailure;
+    StatementHandle handle;
+    int rc = m_pool.checkOut(kQueryHasBranch, handle);
+    if (rc != 0) return rc;
+    rc = step(handle.get());
+    if (rc == kDBRow) {
+        out = true;
+        return 0;
+    }
+    return rc;
+}
+
+int LocalDBStorage::vacuum()
+{
+    if (!m_connection) return kDBFailure;
+    return runQuery(kQueryVacuum);
+}
+
+int LocalDBStorage::createBranch()
+{
+    if (!m_connection) return kDBFailure;
+    bool branch = false;
+    int rc = hasBranch(branch);
+    if (rc != 0) return rc;
+    if (branch) return kDBBranchExists;
+
+    bool outermost = false;
+    if ((rc = beginWrite(outermost)) != 0) return rc;
+    sdkLog(0, __FILE__, __LINE__, "%s:gSqlCreateTempFragmentTableQuery :- %s\r", kLogInfo,
+           gSqlCreateTempFragmentTableQuery);
+    rc = execute(gSqlCreateTempFragmentTableQuery);
+    if (rc == 0) {
+        sdkLog(0, __FILE__, __LINE__, "%s:gSqlCreateTempFragmentPropertiesTableQuery :- %s\r", kLogInfo,
+               gSqlCreateTempFragmentPropertiesTableQuery);
+        rc = execute(gSqlCreateTempFragmentPropertiesTableQuery);
+    }
+    return endWrite(outermost, rc);
+}
+
+int LocalDBStorage::commitBranch()
+{
+    if (!m_connection) return kDBFailure;
+    bool branch = false;
+    int rc = hasBranch(branch);
+    if (rc != 0) return rc;
+    if (!branch) return kDBNoBranch;
+
+    // Merge and removal of the branch tables commit together or not at all.
+    static const int kMerge[] = {
+        kQueryMergeWrites,     kQueryMergeDeletions,         kQueryMergeClearProperties,
+        kQueryMergeProperties, kQueryMergeDeletedProperties, kQueryDropBranchFragments,
+        kQueryDropBranchProperties,
+    };
+    bool outermost = false;
+    if ((rc = beginWrite(outermost)) != 0) return rc;
+    for (int query : kMerge)
+        if ((rc = runQuery(query)) != 0) break;
+    return endWrite(outermost, rc);
+}
+
+int LocalDBStorage::dropBranch()
+{
+    if (!m_connection) return kDBFailure;
+    bool outermost = false;
+    int rc = beginWrite(outermost);
+    if (rc != 0) return rc;
+    rc = runQuery(kQueryDropBranchFragments);
+    if (rc == 0) rc = runQuery(kQueryDropBranchProperties);
+    return endWrite(outermost, rc);
+}
+
+int LocalDBStorage::hasPendingChanges(bool &out)
+{
+    out = false;
+    bool branch = false;
+    int rc = hasBranch(branch);
+    if (rc != 0 || !branch) return rc;
+    StatementHandle handle;
+    if ((rc = m_pool.checkOut(kQueryHasPendingChanges, handle)) != 0) return rc;
+    rc = step(handle.get());
+    if (rc == kDBRow) {
+        out = sqlite3_column_int(handle.get(), 0) != 0;
+        return 0;
+    }
+    return rc;
+}
+
+// ---- transactions
+
+int LocalDBStorage::beginTransaction()
+{
+    if (!m_connection) return kDBFailure;
+    if (!sqlite3_get_autocommit(m_connection)) return kDBNotSupported;
+    return runQuery(kQueryBegin);
+}
+
+int LocalDBStorage::commitTransaction()
+{
+    if (!m_connection) return kDBFailure;
+    int rc = runQuery(kQueryCommit);
+    // A commit that could not finish would leave the edits in an open transaction that
+    // later dies with the connection: end it now and tell the caller.
+    if (rc != 0 && m_connection && !sqlite3_get_autocommit(m_connection)) runQuery(kQueryRollback);
+    return rc;
+}
+
+int LocalDBStorage::rollbackTransaction()
+{
+    if (!m_connection) return kDBFailure;
+    return runQuery(kQueryRollback);
+}
+
+// ---- save-as
+
+namespace {
+
+// Copies the file over the target through a temporary file beside it, so the target is
+// either the old file or a complete copy.
+bool replaceWithCopy(const fs::path &source, const fs::path &target)
+{
+    boost::system::error_code ec;
+    fs::path temporary = target.parent_path() / fs::unique_path(".~%%%%-%%%%-%%%%.part");
+    fs::copy_file(source, temporary, fs::copy_options::overwrite_existing, ec);
+    if (!ec) fs::rename(temporary, target, ec);
+    if (ec) {
+        boost::system::error_code ignored;
+        fs::remove(temporary, ignored);
+        return false;
+    }
+    return true;
+}
+
+bool sameFile(const fs::path &a, const fs::path &b)
+{
+    boost::system::error_code ec;
+    bool same = fs::equivalent(a.empty() ? fs::path(".") : a, b.empty() ? fs::path(".") : b, ec);
+    return !ec && same;
+}
+
+}  // namespace
+
+int LocalDBStorage::saveAs(SharedPtr<IDBStorage> &target)
+{
+    if (!target) return kDBFailure;
+    if (target->type() != kLocalSqlLiteDB) return kDBNotDatabase;
+    LocalDBStorage *other = dynamic_cast<LocalDBStorage *>(target.get());
+    if (!other) return kDBNotDatabase;
+    if (!m_connection) return kDBFailure;
+
+    fs::path here = getLocation();
+    fs::path there = other->getLocation();
+    if (other == this || sameFile(here, there) || sameFile(fs::path(m_path), fs::path(other->m_path))) return 0;
+
+    DBStorageConfig targetConfig;
+    int rc = other->getConfig(targetConfig);
+    if (rc != 0) return rc;
+    bool hadBranch = false;
+    if ((rc = hasBranch(hadBranch)) != 0) return rc;
+
+    // The resource files: relative path payloads name files below this folder. Absolute
+    // ones stay where they are; a stored path that would leave the folder is not followed.
+    std::vector<std::string> ids;
+    if ((rc = getFragmentIdsByPayloadType("path", ids)) != 0) return rc;
+    std::vector<fs::path> resources;
+    for (const std::string &id : ids) {
+        SharedPtr<IFragment> fragment;
+        if ((rc = getFragment(id.c_str(), fragment)) != 0) return rc;
+        SharedPtr<IPayload> payload;
+        fragment->getPayload(payload);
+        if (!payload || payload->getSize() <= 0) continue;
+        std::string text(reinterpret_cast<const char *>(payload->getData()), static_cast<std::size_t>(payload->getSize()));
+        fs::path path = storagepaths::systemPath(text);
+        if (path.is_absolute() || !storagepaths::isSafeRelativePath(text)) continue;
+        try {
+            resources.push_back(path);
+        } catch (const std::bad_alloc &) {
+            return kDBNoMemory;
+        }
+    }
+
+    if ((rc = close()) != 0) {
+        reopen();
+        return rc;
+    }
+    std::string targetPath = other->m_path;
+    std::string targetName = other->m_name;
+    if ((rc = other->close()) != 0) {
+        other->reopen();
+        reopen();
+        return rc;
+    }
+
+    // Resources first: the target's database changes only when they are all there.
+    bool copied = true;
+    for (const fs::path &resource : resources) {
+        fs::path folder = (there / resource).parent_path();
+        boost::system::error_code ec;
+        fs::create_directories(folder, ec);
+        if (LocalFileStorageUtils::copyFileIntoFolder((here / resource).string(), folder.string()) != 0) {
+            copied = false;
+            break;
+        }
+    }
+    if (copied) copied = replaceWithCopy(fs::path(m_path), fs::path(targetPath));
+    if (!copied) {
+        other->reopen();
+        reopen();
+        return kDBIOError;
+    }
+
+    target.reset();
+    if ((rc = openLocalDBStorage(target, targetPath, targetName, targetConfig)) != 0) {
+        reopen();
+        return rc;
+    }
+
+    // This book's own file goes back to its last committed state; this object stays closed.
+    SharedPtr<IDBStorage> own;
+    rc = openLocalDBStorage(own, m_path, m_name, m_config);
+    if (rc == 0 && hadBranch) rc = own->dropBranch();
+    return rc;
+}
+
+}  // namespace quorsdk

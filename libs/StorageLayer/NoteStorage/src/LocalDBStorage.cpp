@@ -1,0 +1,502 @@
+#include "LocalDBStorage.h"
+
+#include <cstring>
+#include <new>
+
+#include <sqlite3.h>
+
+#include "FileSystemUtils.h"
+#include "SDKLog.h"
+#include "SqlStatements.h"
+
+namespace fs = boost::filesystem;
+
+namespace quorsdk {
+
+namespace {
+
+const unsigned char kNoBytes[1] = {0};
+
+const char *messageOf(sqlite3 *connection, int rc)
+{
+    return connection ? sqlite3_errmsg(connection) : sqlite3_errstr(rc);
+}
+
+}  // namespace
+
+int openLocalDBStorage(SharedPtr<IDBStorage> &out, const std::string &path, const std::string &name,
+                       const DBStorageConfig &config)
+{
+    std::string file = FileSystemUtils::nativePath(path.c_str());
+    sqlite3 *connection = nullptr;
+    int rc = sqlite3_open_v2(file.c_str(), &connection, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK) {
+        sdkLog(0, __FILE__, __LINE__, "%s:Can't open/create database: %s\n\r", kLogError, messageOf(connection, rc));
+        sqlite3_close_v2(connection);
+        int mapped = mapSqliteError(rc);
+        return mapped ? mapped : kDBFailure;
+    }
+    LocalDBStorage *storage = new LocalDBStorage(connection, file, name, config);
+    if (!storage) {
+        sqlite3_close_v2(connection);
+        return kDBNoMemory;
+    }
+    try {
+        out = SharedPtr<IDBStorage>(storage);
+    } catch (const std::bad_alloc &) {
+        return kDBNoMemory;
+    }
+    return storage->initialize();
+}
+
+LocalDBStorage::LocalDBStorage(sqlite3 *connection, const std::string &path, const std::string &name,
+                               const DBStorageConfig &config)
+    : m_relations{{kRelationChild, kFragmentChild}, {kRelationElementType, kFragmentElementType}},
+      m_name(name),
+      m_path(path),
+      m_connection(connection),
+      m_config(config),
+      m_pool(connection, &sqlStatementTable(), 3)
+{
+}
+
+LocalDBStorage::~LocalDBStorage()
+{
+    close();
+}
+
+// ---- connection
+
+int LocalDBStorage::initialize()
+{
+    if (!m_connection) return kDBFailure;
+    int mode = 2;
+    int rc = m_config.getSynchronousMode(mode);
+    if (rc != 0) {
+        sdkLog(0, __FILE__, __LINE__, "%s:Error synchronousMode :- %d\r", kLogError, mode);
+        close();
+        return rc;
+    }
+    const char *pragma = nullptr;
+    switch (mode) {
+    case 0: pragma = "PRAGMA synchronous = OFF"; break;
+    case 1: pragma = "PRAGMA synchronous = NORMAL"; break;
+    case 2: pragma = "PRAGMA synchronous = FULL"; break;
+    default:
+        sdkLog(0, __FILE__, __LINE__, "%s:Error synchronousMode query:- %s\r", kLogError, "");
+        close();
+        return kDBNotSupported;
+    }
+    if ((rc = execute(pragma)) != 0) {
+        close();
+        return rc;
+    }
+    struct {
+        const char *name;
+        const char *sql;
+    } const tables[] = {
+        {"gSqlCreateCapabilitiesTableQuery", gSqlCreateCapabilitiesTableQuery},
+        {"gSqlCreateFragmentTableQuery", gSqlCreateFragmentTableQuery},
+        {"gSqlCreateFragmentPropertiesTableQuery", gSqlCreateFragmentPropertiesTableQuery},
+    };
+    for (const auto &table : tables) {
+        sdkLog(0, __FILE__, __LINE__, "%s:%s :- %s\r", kLogInfo, table.name, table.sql);
+        if ((rc = execute(table.sql)) != 0) {
+            close();
+            return rc;
+        }
+    }
+    return 0;
+}
+
+int LocalDBStorage::close()
+{
+    if (!m_connection) return 0;
+    m_pool.close();
+    int rc = sqlite3_close_v2(m_connection);
+    m_connection = nullptr;
+    if (rc != SQLITE_OK)
+        sdkLog(0, __FILE__, __LINE__, "%s:sqlite3_close_v2 not able to close database connection - result code : %d\n\r",
+               kLogWarn, rc);
+    return mapSqliteError(rc);
+}
+
+int LocalDBStorage::reopen()
+{
+    if (m_connection) return 0;
+    sqlite3 *connection = nullptr;
+    int rc = sqlite3_open_v2(m_path.c_str(), &connection, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK) {
+        sdkLog(0, __FILE__, __LINE__, "%s:Can't open/create database: %s\n\r", kLogError, messageOf(connection, rc));
+        sqlite3_close_v2(connection);
+        return mapSqliteError(rc) ? mapSqliteError(rc) : kDBFailure;
+    }
+    m_connection = connection;
+    m_pool.attach(connection);
+    return initialize();
+}
+
+// ---- statements
+
+int LocalDBStorage::execute(const char *sql)
+{
+    if (!m_connection) return kDBFailure;
+    char *message = nullptr;
+    int rc = sqlite3_exec(m_connection, sql, nullptr, nullptr, &message);
+    if (rc != SQLITE_OK && rc != SQLITE_ROW)
+        sdkLog(0, __FILE__, __LINE__, "%s:statement %s execution failed - SQL error: %s\n\r", kLogError, sql,
+               message ? message : messageOf(m_connection, rc));
+    sqlite3_free(message);
+    return mapSqliteError(rc);
+}
+
+int LocalDBStorage::step(sqlite3_stmt *statement)
+{
+    int rc = sqlite3_step(statement);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        sdkLog(0, __FILE__, __LINE__, "%s:step stmt SQL error: %s\n\r", kLogError, messageOf(m_connection, rc));
+    return mapSqliteError(rc);
+}
+
+int LocalDBStorage::runStatement(sqlite3_stmt *statement)
+{
+    sdkLog(0, __FILE__, __LINE__, "%s:starting executing statement for db file %s\r", kLogInfo, m_path.c_str());
+    int rc = mapSqliteError(sqlite3_step(statement));
+    if (rc != kDBOk && rc != kDBRow)
+        sdkLog(0, __FILE__, __LINE__,
+               "%s:could not execute statement, please check if some transactions are still active :- %s\n\r",
+               kLogError, messageOf(m_connection, rc));
+    sqlite3_reset(statement);
+    sdkLog(0, __FILE__, __LINE__, "%s:finished executing statement for db file %s\r", kLogInfo, m_path.c_str());
+    return rc;
+}
+
+int LocalDBStorage::runQuery(int queryId)
+{
+    StatementHandle handle;
+    int rc = m_pool.checkOut(queryId, handle);
+    if (rc != 0) return rc;
+    return runStatement(handle.get());
+}
+
+int LocalDBStorage::bindText(sqlite3_stmt *statement, int index, const char *text)
+{
+    int rc = sqlite3_bind_text(statement, index, text, -1, SQLITE_STATIC);
+    if (rc != SQLITE_OK)
+        sdkLog(0, __FILE__, __LINE__, "%s:text bind stmt SQL error: %s\n\r", kLogError, messageOf(m_connection, rc));
+    return mapSqliteError(rc);
+}
+
+int LocalDBStorage::bindInt(sqlite3_stmt *statement, int index, int value)
+{
+    int rc = sqlite3_bind_int(statement, index, value);
+    if (rc != SQLITE_OK)
+        sdkLog(0, __FILE__, __LINE__, "%s:int bind stmt SQL error: %s\n\r", kLogError, messageOf(m_connection, rc));
+    return mapSqliteError(rc);
+}
+
+// A zero-length blob is bound as an empty blob, not as NULL.
+int LocalDBStorage::bindBlob(sqlite3_stmt *statement, int index, const void *data, int size)
+{
+    int rc = sqlite3_bind_blob(statement, index, data && size > 0 ? data : kNoBytes, size > 0 ? size : 0,
+                               SQLITE_STATIC);
+    if (rc != SQLITE_OK)
+        sdkLog(0, __FILE__, __LINE__, "%s:blob bind stmt SQL error: %s\n\r", kLogError, messageOf(m_connection, rc));
+    return mapSqliteError(rc);
+}
+
+int LocalDBStorage::collectIds(sqlite3_stmt *statement, std::vector<std::string> &out)
+{
+    for (;;) {
+        int rc = step(statement);
+        if (rc != kDBRow) return rc;
+        const unsigned char *text = sqlite3_column_text(statement, 0);
+        int length = sqlite3_column_bytes(statement, 0);
+        try {
+            out.emplace_back(text ? reinterpret_cast<const char *>(text) : "", text ? length : 0);
+        } catch (const std::bad_alloc &) {
+            return kDBNoMemory;
+        }
+    }
+}
+
+// ---- writes in one savepoint
+
+int LocalDBStorage::beginWrite(bool &outermost)
+{
+    outermost = sqlite3_get_autocommit(m_connection) != 0;
+    return runQuery(kQuerySavepoint);
+}
+
+int LocalDBStorage::endWrite(bool outermost, int result)
+{
+    if (result == 0) {
+        result = runQuery(kQueryReleaseSavepoint);
+        if (result == 0) return 0;
+    }
+    undoWrite(outermost);
+    return result;
+}
+
+void LocalDBStorage::undoWrite(bool outermost)
+{
+    // SQLite may already have rolled the whole transaction back.
+    if (!m_connection || sqlite3_get_autocommit(m_connection)) return;
+    if (outermost) {
+        runQuery(kQueryRollback);
+    } else {
+        runQuery(kQueryRollbackToSavepoint);
+        runQuery(kQueryReleaseSavepoint);
+    }
+}
+
+// ---- fragments
+
+const char *LocalDBStorage::getName()
+{
+    return m_name.c_str();
+}
+
+bool LocalDBStorage::isWholeBookId(const char *id) const
+{
+    return !m_name.empty() && m_name == id;
+}
+
+int LocalDBStorage::getFragment(const char *id, SharedPtr<IFragment> &out)
+{
+    if (!m_connection || !id) return kDBFailure;
+    StatementHandle handle;
+    int rc = m_pool.checkOut(kQuerySelectFragment, handle);
+    if (rc != 0) return rc;
+    sqlite3_stmt *statement = handle.get();
+    if ((rc = bindText(statement, 1, id)) != 0) return rc;
+    rc = step(statement);
+    if (rc == kDBOk) return kDBFailure;
+    if (rc != kDBRow) return rc;
+
+    const unsigned char *kind = sqlite3_column_text(statement, 0);
+    int kindLength = sqlite3_column_bytes(statement, 0);
+    int type = kind && kindLength == 4 && std::memcmp(kind, "path", 4) == 0 ? kPayloadPath : kPayloadObject;
+    const void *bytes = sqlite3_column_blob(statement, 1);
+    int size = sqlite3_column_bytes(statement, 1);
+    void *buffer = sdkAlloc(size > 0 ? static_cast<std::size_t>(size) : 1, __FILE__, __LINE__);
+    if (!buffer) return kDBNoMemory;
+    if (size > 0 && bytes) std::memcpy(buffer, bytes, static_cast<std::size_t>(size));
+    handle.release();
+
+    SharedPtr<IPayload> payload;
+    if (createNotePayload(payload, buffer, size, type) != 0 || !payload) return kDBFailure;
+    NoteFragment *fragment = new NoteFragment(id, payload);
+    if (!fragment) return kDBNoMemory;
+    try {
+        out = SharedPtr<IFragment>(fragment);
+    } catch (const std::bad_alloc &) {
+        return kDBNoMemory;
+    }
+    return 0;
+}
+
+int LocalDBStorage::writeFragmentRow(int queryId, const char *id, IPayload &payload)
+{
+    StatementHandle handle;
+    int rc = m_pool.checkOut(queryId, handle);
+    if (rc != 0) return rc;
+    sqlite3_stmt *statement = handle.get();
+    if ((rc = bindText(statement, 1, id)) != 0) return rc;
+    if ((rc = bindText(statement, 2, payload.getType() == kPayloadPath ? "path" : "blob")) != 0) return rc;
+    if ((rc = bindBlob(statement, 3, payload.getData(), payload.getSize())) != 0) return rc;
+    return runStatement(statement);
+}
+
+int LocalDBStorage::deleteFragmentProperties(int queryId, const char *id)
+{
+    StatementHandle handle;
+    int rc = m_pool.checkOut(queryId, handle);
+    if (rc != 0) return rc;
+    if ((rc = bindText(handle.get(), 1, id)) != 0) return rc;
+    return runStatement(handle.get());
+}
+
+int LocalDBStorage::writeFragmentProperties(int queryId, const char *id, const FragmentPropertyVector &properties)
+{
+    StatementHandle handle;
+    int rc = m_pool.checkOut(queryId, handle);
+    if (rc != 0) return rc;
+    sqlite3_stmt *statement = handle.get();
+    for (const SharedPtr<IFragmentProperty> &property : properties) {
+        if (!property) continue;
+        if ((rc = bindText(statement, 1, id)) != 0) return rc;
+        if ((rc = bindText(statement, 2, property->getKey().c_str())) != 0) return rc;
+        if ((rc = bindText(statement, 3, property->getValue().c_str())) != 0) return rc;
+        if ((rc = runStatement(statement)) != 0) return rc;
+    }
+    return 0;
+}
+
+int LocalDBStorage::deleteFragmentRows(int queryId, const char *id)
+{
+    StatementHandle handle;
+    int rc = m_pool.checkOut(queryId, handle);
+    if (rc != 0) return rc;
+    if ((rc = bindText(handle.get(), 1, id)) != 0) return rc;
+    return runStatement(handle.get());
+}
+
+int LocalDBStorage::putFragment(const SharedPtr<IFragment> &fragment)
+{
+    if (!m_connection || !fragment) return kDBFailure;
+    SharedPtr<IPayload> payload;
+    fragment->getPayload(payload);
+    const char *id = fragment->getId();
+    if (!payload || !id) return kDBFailure;
+
+    bool branch = false;
+    int rc = hasBranch(branch);
+    if (rc != 0) return rc;
+    bool inBranch = branch && payload->getType() != kPayloadPath;
+    SharedPtr<FragmentPropertyVector> properties = fragment->getProperties();
+
+    bool outermost = false;
+    if ((rc = beginWrite(outermost)) != 0) return rc;
+    rc = writeFragmentRow(inBranch ? kQueryBranchPutFragment : kQueryPutFragment, id, *payload);
+    if (rc == 0 && properties && !properties->empty()) {
+        rc = deleteFragmentProperties(inBranch ? kQueryBranchDeleteProperties : kQueryDeleteProperties, id);
+        if (rc == 0)
+            rc = writeFragmentProperties(inBranch ? kQueryBranchPutProperty : kQueryPutProperty, id, *properties);
+    }
+    return endWrite(outermost, rc);
+}
+
+int LocalDBStorage::deleteFragment(const char *id)
+{
+    if (!m_connection || !id) return kDBFailure;
+    bool branch = false;
+    int rc = hasBranch(branch);
+    if (rc != 0) return rc;
+
+    bool outermost = false;
+    if ((rc = beginWrite(outermost)) != 0) return rc;
+    if (isWholeBookId(id)) {
+        if (branch) {
+            rc = runQuery(kQueryBranchDeleteAllPending);
+            if (rc == 0) rc = runQuery(kQueryBranchDeleteAllFragments);
+        } else {
+            rc = runQuery(kQueryDeleteAllFragments);
+            if (rc == 0) rc = runQuery(kQueryDeleteAllProperties);
+        }
+    } else if (branch) {
+        rc = deleteFragmentRows(kQueryBranchDeleteFragment, id);
+    } else {
+        rc = deleteFragmentRows(kQueryDeleteFragment, id);
+        if (rc == 0) rc = deleteFragmentProperties(kQueryDeleteProperties, id);
+    }
+    return endWrite(outermost, rc);
+}
+
+int LocalDBStorage::getAllFragmentIds(std::vector<std::string> &out)
+{
+    if (!m_connection) return kDBFailure;
+    StatementHandle handle;
+    int rc = m_pool.checkOut(kQuerySelectAllIds, handle);
+    if (rc != 0) return rc;
+    return collectIds(handle.get(), out);
+}
+
+int LocalDBStorage::getFragmentIdsByProperty(const SharedPtr<IFragmentProperty> &property,
+                                             std::vector<std::string> &out)
+{
+    if (!m_connection || !property) return kDBFailure;
+    StatementHandle handle;
+    int rc = m_pool.checkOut(kQuerySelectIdsByProperty, handle);
+    if (rc != 0) return rc;
+    if ((rc = bindText(handle.get(), 1, property->getKey().c_str())) != 0) return rc;
+    if ((rc = bindText(handle.get(), 2, property->getValue().c_str())) != 0) return rc;
+    return collectIds(handle.get(), out);
+}
+
+int LocalDBStorage::getFragmentIdsByPayloadType(const char *payloadType, std::vector<std::string> &out)
+{
+    if (!m_connection || !payloadType) return kDBFailure;
+    StatementHandle handle;
+    int rc = m_pool.checkOut(kQuerySelectIdsByPayloadType, handle);
+    if (rc != 0) return rc;
+    if ((rc = bindText(handle.get(), 1, payloadType)) != 0) return rc;
+    return collectIds(handle.get(), out);
+}
+
+int LocalDBStorage::getDependencies(const char *id, int relation, std::vector<std::string> &out)
+{
+    if (!m_connection || !id) return kDBFailure;
+    bool branch = false;
+    int rc = hasBranch(branch);
+    if (rc != 0) return rc;
+    if (branch) {
+        sdkLog(0, __FILE__, __LINE__, "%s:Unable to execute getDependencies due to branch status :%d\r", kLogError,
+               1);
+        return kDBFailure;
+    }
+    StatementHandle handle;
+    if ((rc = m_pool.checkOut(kQueryDependencies, handle)) != 0) return rc;
+    if ((rc = bindText(handle.get(), 1, id)) != 0) return rc;
+    auto found = m_relations.find(relation);
+    if (found == m_relations.end()) {
+        sdkLog(0, __FILE__, __LINE__, "%s:Unkown Relation Parameter ERROR :%d\r", kLogError, relation);
+        return kDBFailure;
+    }
+    if ((rc = bindText(handle.get(), 2, found->second.c_str())) != 0) return rc;
+    return collectIds(handle.get(), out);
+}
+
+fs::path LocalDBStorage::getLocation()
+{
+    return fs::path(m_path).parent_path();
+}
+
+int LocalDBStorage::getConfig(DBStorageConfig &out)
+{
+    out = m_config;
+    return 0;
+}
+
+// ---- capabilities
+
+int LocalDBStorage::setCapabilities(const std::vector<StorageCapability> &capabilities)
+{
+    if (!m_connection) return kDBFailure;
+    if (capabilities.empty()) return 0;
+    StatementHandle handle;
+    int rc = m_pool.checkOut(kQueryPutCapability, handle);
+    if (rc != 0) return rc;
+    sqlite3_stmt *statement = handle.get();
+    for (const StorageCapability &capability : capabilities) {
+        if ((rc = bindText(statement, 1, capability.name.c_str())) != 0) return rc;
+        if ((rc = bindInt(statement, 2, capability.version)) != 0) return rc;
+        rc = step(statement);
+        sqlite3_reset(statement);
+        if (rc != 0) return rc;
+    }
+    return 0;
+}
+
+int LocalDBStorage::getCapabilities(std::vector<StorageCapability> &out)
+{
+    if (!m_connection) return kDBFailure;
+    StatementHandle handle;
+    int rc = m_pool.checkOut(kQuerySelectCapabilities, handle);
+    if (rc != 0) return rc;
+    sqlite3_stmt *statement = handle.get();
+    for (;;) {
+        rc = step(statement);
+        if (rc != kDBRow) return rc;
+        const unsigned char *name = sqlite3_column_text(statement, 0);
+        int length = sqlite3_column_bytes(statement, 0);
+        try {
+            out.emplace_back(std::string(name ? reinterpret_cast<const char *>(name) : "", name ? length : 0),
+                             sqlite3_column_int(statement, 1));
+        } catch (const std::bad_alloc &) {
+            return kDBNoMemory;
+        }
+    }
+}
+
+}  // namespace quorsdk

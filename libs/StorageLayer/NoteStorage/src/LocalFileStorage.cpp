@@ -1,0 +1,283 @@
+#include "LocalFileStorage.h"
+
+#include <cstdint>
+#include <new>
+
+#include <boost/filesystem/operations.hpp>
+
+#include "FileSystemUtils.h"
+#include "IonWriter.h"
+#include "LocalFileStorageUtils.h"
+#include "SDKLog.h"
+#include "SimpleIStream.h"
+#include "SimpleOStream.h"
+#include "StoragePaths.h"
+#include "StorageWriterOptions.h"
+#include "ion_symbol_table.h"
+
+namespace fs = boost::filesystem;
+
+namespace quorsdk {
+
+namespace {
+
+const char *const kIndexFile = "notes";
+
+ION_WRITER_OPTIONS makeStorageWriterOptions()
+{
+    ION_WRITER_OPTIONS options{};
+    options.pretty_print = 1;
+    options.indent_size = 2;
+    options.max_container_depth = 10;
+    options.max_annotation_count = 10;
+    options.temp_buffer_size = 1024;
+    options.allocation_page_size = 4096;
+    return options;
+}
+
+// A new file in the target's folder that replaces the target only once all of it is written.
+class ReplacingFile {
+public:
+    explicit ReplacingFile(const fs::path &target) : m_target(target)
+    {
+        m_temporary = target.parent_path() / fs::unique_path(".~%%%%-%%%%-%%%%.part");
+        FILE *file = FileSystemUtils::openFile(m_temporary.string().c_str(), "wb");
+        if (file) m_stream = SharedPtr<__SimpleOStream_File>(new __SimpleOStream_File(file, true));
+        if (file && !m_stream) std::fclose(file);
+    }
+    ~ReplacingFile()
+    {
+        if (m_stream) m_stream->close();
+        if (!m_done) {
+            boost::system::error_code ec;
+            fs::remove(m_temporary, ec);
+        }
+    }
+    ReplacingFile(const ReplacingFile &) = delete;
+    ReplacingFile &operator=(const ReplacingFile &) = delete;
+
+    bool isOpen() const { return static_cast<bool>(m_stream); }
+    SharedPtr<__SimpleOStream_File> stream() const { return m_stream; }
+    bool write(const void *data, int length) { return m_stream->write(data, length) == length; }
+
+    // Closes the file and puts it in the target's place; false when anything failed.
+    bool commit()
+    {
+        bool closed = m_stream->close();
+        m_stream.reset();
+        if (!closed) return false;
+        boost::system::error_code ec;
+        fs::rename(m_temporary, m_target, ec);
+        m_done = !ec;
+        return m_done;
+    }
+
+private:
+    fs::path m_target;
+    fs::path m_temporary;
+    SharedPtr<__SimpleOStream_File> m_stream;
+    bool m_done = false;
+};
+
+bool folderExists(const std::string &folder)
+{
+    boost::system::error_code ec;
+    return fs::is_directory(storagepaths::systemPath(folder), ec);
+}
+
+}  // namespace
+
+ION_WRITER_OPTIONS storageWriterOptions()
+{
+    static const ION_WRITER_OPTIONS options = makeStorageWriterOptions();
+    return options;
+}
+
+int createLocalFileStorage(SharedPtr<IDBStorage> &out, const std::string &folder, const std::string &name)
+{
+    LocalFileStorage *storage = new LocalFileStorage(folder, name);
+    if (!storage) return kDBNoMemory;
+    try {
+        out = SharedPtr<IDBStorage>(storage);
+    } catch (const std::bad_alloc &) {
+        return kDBNoMemory;
+    }
+    if (storage->loadIndex() != 0)
+        sdkLog(0, __FILE__, __LINE__, "%s:Unable to load fragment id's for the book %s\r", kLogWarn, name.c_str());
+    return 0;
+}
+
+LocalFileStorage::LocalFileStorage(const std::string &folder, const std::string &name)
+    : m_folder(folder), m_name(name), m_symbolTable(nullptr), m_stringTable(nullptr)
+{
+}
+
+LocalFileStorage::~LocalFileStorage() {}
+
+const char *LocalFileStorage::getName()
+{
+    return m_name.c_str();
+}
+
+fs::path LocalFileStorage::fragmentPath(const char *id)
+{
+    if (!id || !storagepaths::isSafeRelativePath(id)) return fs::path();
+    return storagepaths::systemPath(m_folder) / storagepaths::systemPath(id);
+}
+
+int LocalFileStorage::loadIndex()
+{
+    if (!m_ids.empty()) return 0;
+    fs::path index = storagepaths::systemPath(m_folder) / kIndexFile;
+    FILE *file = FileSystemUtils::openFile(index.string().c_str(), "rb");
+    if (!file) return kDBIOError;
+    int err;
+    try {
+        err = LocalFileStorageUtils::readStringList(file, m_ids);
+    } catch (const std::bad_alloc &) {
+        err = kDBNoMemory;
+    }
+    std::fclose(file);
+    return err ? kDBIOError : 0;
+}
+
+int LocalFileStorage::getFragment(const char *id, SharedPtr<IFragment> &out)
+{
+    fs::path path = fragmentPath(id);
+    if (path.empty()) return kDBFailure;
+    FILE *file = FileSystemUtils::openFile(path.string().c_str(), "rb");
+    if (!file) return kDBFailure;
+    MultiAccessFile *shared = new MultiAccessFile(file);
+    if (!shared) {
+        std::fclose(file);
+        return kDBNoMemory;
+    }
+    SharedPtr<MultiAccessFile> holder;
+    try {
+        holder = SharedPtr<MultiAccessFile>(shared);
+    } catch (const std::bad_alloc &) {
+        return kDBNoMemory;
+    }
+
+    int64_t size = holder->getSize();
+    if (size <= 0 || size - 1 > INT32_MAX) return kDBFailure;
+    unsigned char kind = 0;
+    int count = 0;
+    if (holder->readAt(0, &kind, 1, &count) != 0 || count != 1) return kDBFailure;
+    int length = static_cast<int>(size - 1);
+    unsigned char *buffer = static_cast<unsigned char *>(sdkAlloc(length > 0 ? length : 1, __FILE__, __LINE__));
+    if (!buffer) return kDBNoMemory;
+    if (length > 0 && (holder->readAt(1, buffer, length, &count) != 0 || count != length)) {
+        sdkFree(buffer);
+        return kDBFailure;
+    }
+
+    SharedPtr<IPayload> payload;
+    if (createNotePayload(payload, buffer, length, kind) != 0 || !payload) return kDBFailure;
+    NoteFragment *fragment = new NoteFragment(id, payload);
+    if (!fragment) return kDBNoMemory;
+    try {
+        out = SharedPtr<IFragment>(fragment);
+    } catch (const std::bad_alloc &) {
+        return kDBNoMemory;
+    }
+    return 0;
+}
+
+int LocalFileStorage::putFragment(const SharedPtr<IFragment> &fragment)
+{
+    if (!fragment) return kDBFailure;
+    SharedPtr<IPayload> payload;
+    fragment->getPayload(payload);
+    const char *id = fragment->getId();
+    if (!payload || !folderExists(m_folder)) return kDBFailure;
+    fs::path path = fragmentPath(id);
+    if (path.empty()) return kDBFailure;
+
+    fs::path parent = path.parent_path();
+    boost::system::error_code ec;
+    if (!fs::is_directory(parent, ec)) {
+        fs::create_directories(parent, ec);
+        if (ec) {
+            sdkLog(0, __FILE__, __LINE__, "%s:Unable to create directories: [%s]!\r", kLogWarn,
+                   parent.string().c_str());
+            return kDBFailure;
+        }
+    }
+
+    ReplacingFile file(path);
+    if (!file.isOpen()) {
+        sdkLog(0, __FILE__, __LINE__, "%s:Unable to open file: [%s]!\r", kLogWarn, path.string().c_str());
+        return kDBFailure;
+    }
+    unsigned char kind = static_cast<unsigned char>(payload->getType() & 0xFF);
+    bool written = file.write(&kind, 1);
+    if (written && payload->getSize() > 0) written = file.write(payload->getData(), payload->getSize());
+    if (!written || !file.commit()) return kDBIOError;
+
+    try {
+        m_ids.insert(id);
+    } catch (const std::bad_alloc &) {
+        return kDBNoMemory;
+    }
+    return 0;
+}
+
+int LocalFileStorage::deleteFragment(const char *id)
+{
+    if (!id) return kDBFailure;
+    if (m_name == id) {
+        LocalFileStorageUtils::removeIfExists(m_folder);
+        m_ids.clear();
+        return 0;
+    }
+    fs::path path = fragmentPath(id);
+    if (path.empty()) return kDBFailure;
+    boost::system::error_code ec;
+    fs::remove(path, ec);
+    if (ec && ec != boost::system::errc::no_such_file_or_directory) return kDBIOError;
+    m_ids.erase(id);
+    return 0;
+}
+
+int LocalFileStorage::getAllFragmentIds(std::vector<std::string> &out)
+{
+    try {
+        for (const std::string &id : m_ids)
+            if (id != "max_id") out.push_back(id);
+    } catch (const std::bad_alloc &) {
+        return kDBNoMemory;
+    }
+    return 0;
+}
+
+fs::path LocalFileStorage::getLocation()
+{
+    return storagepaths::systemPath(m_folder);
+}
+
+int LocalFileStorage::saveIndex()
+{
+    if (!folderExists(m_folder)) return kDBIOError;
+    ION_SYMBOL_TABLE *symbols = m_symbolTable;
+    if (!symbols && ion_symbol_table_get_system_table(&symbols, 1) != IERR_OK) return kIonWriterFailed;
+
+    ReplacingFile file(storagepaths::systemPath(m_folder) / kIndexFile);
+    if (!file.isOpen()) return kDBIOError;
+    ION_WRITER_OPTIONS options = storageWriterOptions();
+    options.output_as_binary = 0;
+    SharedPtr<IIonWriter> writer;
+    int rc = createIonWriter(writer, symbols, m_stringTable, file.stream(), options);
+    if (rc) return rc;
+    rc = writer->startContainer(0, tid_LIST);
+    for (auto it = m_ids.begin(); !rc && it != m_ids.end(); ++it)
+        rc = writer->writeString(0, it->c_str(), static_cast<int32_t>(it->size()));
+    if (!rc) rc = writer->finishContainer();
+    int closed = writer->close();
+    if (!rc) rc = closed;
+    writer.reset();
+    if (rc) return rc;
+    return file.commit() ? 0 : kDBIOError;
+}
+
+}  // namespace quorsdk

@@ -1,0 +1,408 @@
+#include "OvrStorage.h"
+
+#include <cstring>
+#include <new>
+
+#include <boost/filesystem/operations.hpp>
+
+#include "FileSystemUtils.h"
+#include "NoteFragmentProperty.h"
+#include "SDKLog.h"
+#include "SDKResult.h"
+#include "StoragePaths.h"
+#include "StorageWriterOptions.h"
+#include "UlxVocabulary.h"
+
+namespace fs = boost::filesystem;
+
+namespace quorsdk {
+
+namespace {
+
+const char *const kResourceFolder = "res";
+
+template <class T>
+bool share(SharedPtr<T> &out, T *object)
+{
+    if (!object) return false;
+    try {
+        out = SharedPtr<T>(object);
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int createOvrStorage(SharedPtr<IBookStorage> &out, const char *folder, const SharedPtr<IDBStorage> &database)
+{
+    SharedPtr<IBookStorage> made;
+    if (!share<IBookStorage>(made, new OvrStorage(folder, database))) return kResultOutOfMemory;
+    out = made;
+    return 0;
+}
+
+int openStorageForDatabase(SharedPtr<IBookStorage> &out, const char *folder, const SharedPtr<IDBStorage> &database)
+{
+    return createOvrStorage(out, folder, database);
+}
+
+OvrStorage::OvrStorage(const char *folder, const SharedPtr<IDBStorage> &database) : m_database(database)
+{
+    if (IStringTable *strings = getStringTable()) strings->internString(m_folder, folder ? folder : "", -1);
+}
+
+OvrStorage::~OvrStorage() {}
+
+SharedPtr<IDBStorage> OvrStorage::database()
+{
+    std::lock_guard<std::mutex> guard(m_memberLock);
+    return m_database;
+}
+
+bool OvrStorage::symbolText(SymbolID id, std::string &out)
+{
+    int32_t length = 0;
+    const char *name = getSymbolTable()->getSymbolName(id, &length);
+    if (!name) return false;
+    try {
+        out.assign(name, static_cast<std::size_t>(length > 0 ? length : 0));
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+    return true;
+}
+
+bool OvrStorage::payloadFile(const SharedPtr<IPayload> &payload, const SharedPtr<IDBStorage> &db, std::string &out)
+{
+    if (!payload || payload->getSize() <= 0 || !payload->getData()) return false;
+    std::string text(reinterpret_cast<const char *>(payload->getData()), static_cast<std::size_t>(payload->getSize()));
+    fs::path path = storagepaths::systemPath(text);
+    if (path.is_absolute()) {
+        out = path.string();
+        return true;
+    }
+    if (!storagepaths::isSafeRelativePath(text)) return false;
+    out = (db->getLocation() / path).string();
+    return true;
+}
+
+// ---- lookups
+
+int OvrStorage::getObjectsByType(ObjectStreamVector &out, SymbolID type)
+{
+    if (type != kSym_book_navigation && type != kSym_book_metadata && type != kSym_document_data)
+        return kResultNotSupported;
+    SharedPtr<IObjectStream> stream;
+    int rc = getObject(stream, type);
+    if (rc != 0) return rc;
+    try {
+        out.push_back(stream);
+    } catch (const std::bad_alloc &) {
+        return kResultOutOfMemory;
+    }
+    return 0;
+}
+
+int OvrStorage::getObject(SharedPtr<IObjectStream> &out, SymbolID id)
+{
+    std::string name;
+    if (!symbolText(id, name)) return kResultNotFound;
+    return getObjectByName(out, name.c_str());
+}
+
+int OvrStorage::getObjects(ObjectStreamVector &out, SymbolID, SymbolID id)
+{
+    SharedPtr<IObjectStream> stream;
+    int rc = getObject(stream, id);
+    if (rc != 0) return rc;
+    try {
+        out.push_back(stream);
+    } catch (const std::bad_alloc &) {
+        return kResultOutOfMemory;
+    }
+    return 0;
+}
+
+int OvrStorage::getObjectByName(SharedPtr<IObjectStream> &out, const char *name)
+{
+    SharedPtr<IDBStorage> db = database();
+    if (!db || !name) return kResultNotFound;
+    SharedPtr<IFragment> fragment;
+    int rc = db->getFragment(name, fragment);
+    if (rc != 0 || !fragment) {
+        sdkLog(0, __FILE__, __LINE__, "%s:could not get fragment for fragment id : %s, error %d \n\r", kLogError, name,
+               rc);
+        return kResultNotFound;
+    }
+    SharedPtr<IPayload> payload;
+    fragment->getPayload(payload);
+    if (!payload) return kResultNotFound;
+
+    SharedPtr<__ISimpleIStream> stream;
+    if (payload->getType() == kPayloadObject) {
+        if (!share<__ISimpleIStream>(stream, new __SimpleIStream_NotePayload_Buffer(payload)))
+            return kResultOutOfMemory;
+    } else if (payload->getType() == kPayloadPath) {
+        std::string file;
+        if (!payloadFile(payload, db, file)) return kResultNotFound;
+        if (!share<__ISimpleIStream>(stream, new __SimpleIStream_File(file.c_str()))) return kResultOutOfMemory;
+    } else {
+        return kResultNotFound;
+    }
+    if (!stream->isValid()) return kResultNotFound;
+    SharedPtr<IObjectStream> object;
+    if (!share<IObjectStream>(object, new StorageStream(0, 0, stream))) return kResultOutOfMemory;
+    out = object;
+    return 0;
+}
+
+// ---- resources
+
+int OvrStorage::getLocationForRawMedia(const char *name, std::string &out)
+{
+    SharedPtr<IDBStorage> db = database();
+    if (!db || !name || !storagepaths::isResourceName(name)) return kResultMissingArgument;
+    fs::path location = db->getLocation();
+    if (location.empty()) return kResultMissingArgument;
+    fs::path folder = location / kResourceFolder;
+
+    boost::system::error_code ec;
+    fs::file_status status = fs::status(folder, ec);
+    if (status.type() == fs::file_not_found) {
+        std::unique_lock<boost::shared_mutex> lock(m_lock);
+        status = fs::status(folder, ec);
+        if (status.type() == fs::file_not_found) {
+            fs::create_directory(folder, ec);
+            if (ec) {
+                sdkLog(0, __FILE__, __LINE__,
+                       "%s:OvrStorage::getLocationForRawMedia Unable to create folder: [%s] for resources\r", kLogError,
+                       folder.string().c_str());
+                return kResultFileSystem;
+            }
+            ec.clear();
+        }
+    }
+    if (ec) {
+        sdkLog(0, __FILE__, __LINE__, "%s:OvrStorage::getLocationForRawMedia Unable to check folder: [%s] for resources\r",
+               kLogError, folder.string().c_str());
+        return kResultFileSystem;
+    }
+    try {
+        out = (folder / name).string();
+    } catch (const std::bad_alloc &) {
+        return kResultOutOfMemory;
+    }
+    return 0;
+}
+
+int OvrStorage::insertResource(const SharedPtr<__ISimpleIStream> &content, const char *name)
+{
+    if (!content) return kResultMissingArgument;
+    std::string file;
+    int rc = getLocationForRawMedia(name, file);
+    if (rc != 0) return rc;
+    if (file.empty()) return kResultMissingArgument;
+
+    fs::path path(file);
+    boost::system::error_code ec;
+    if (!fs::is_directory(path.parent_path(), ec)) {
+        sdkLog(0, __FILE__, __LINE__, "%s:resource location to insert doesn't exist [%s]\r", kLogError,
+               path.parent_path().string().c_str());
+        return kResultFileSystem;
+    }
+    // Written beside the target first, so a failed write leaves any earlier file whole.
+    fs::path temporary = path.parent_path() / fs::unique_path(".~%%%%-%%%%-%%%%.part");
+    bool written = FileSystemUtils::writeStreamToFile(content, temporary.string().c_str());
+    if (written) {
+        fs::rename(temporary, path, ec);
+        written = !ec;
+    }
+    if (!written) {
+        fs::remove(temporary, ec);
+        return kResultFileSystem;
+    }
+
+    // The stored path keeps the backslash form that existing books use.
+    std::string relative = std::string(kResourceFolder) + "\\" + name;
+    void *bytes = sdkAlloc(relative.size(), __FILE__, __LINE__);
+    if (!bytes) return kResultOutOfMemory;
+    std::memcpy(bytes, relative.data(), relative.size());
+    SharedPtr<IPayload> payload;
+    if ((rc = createNotePayload(payload, bytes, static_cast<int>(relative.size()), kPayloadPath)) != 0) return rc;
+    SharedPtr<NoteFragment> fragment;
+    SharedPtr<IFragmentProperty> property;
+    if (!share(fragment, new NoteFragment(name, payload)) ||
+        !share<IFragmentProperty>(property, new NoteFragmentProperty(kFragmentElementType,
+                                                                     ulxVocabularyName(kSym_bcRawMedia))))
+        return kResultOutOfMemory;
+    fragment->addProperty(property);
+
+    SharedPtr<IDBStorage> db = database();
+    if (!db) return kResultMissingArgument;
+    rc = db->putFragment(fragment);
+    return rc ? mapStorageError(rc) : 0;
+}
+
+int OvrStorage::resolveResourceLocation(ImmutableString &out, const ImmutableString &location)
+{
+    const char *text = location.c_str();
+    if (!text || !*text) return kResultNotFound;
+    if (storagepaths::systemPath(text).is_absolute()) {
+        out = location;
+        return 0;
+    }
+    SharedPtr<IDBStorage> db = database();
+    if (!db) return kResultNotFound;
+    SharedPtr<IFragment> fragment;
+    if (db->getFragment(text, fragment) != 0 || !fragment) return kResultNotFound;
+    SharedPtr<IPayload> payload;
+    fragment->getPayload(payload);
+    if (!payload || payload->getType() != kPayloadPath) return kResultNotFound;
+    std::string file;
+    if (!payloadFile(payload, db, file)) return kResultNotFound;
+    try {
+        out = ImmutableString(file);
+    } catch (const std::bad_alloc &) {
+        return kResultOutOfMemory;
+    }
+    return 0;
+}
+
+int OvrStorage::getResourceStream(SharedPtr<__ISimpleIStream> &out, const ImmutableString &location)
+{
+    ImmutableString resolved;
+    int rc = resolveResourceLocation(resolved, location);
+    if (rc != 0) return rc;
+    fs::path path = storagepaths::systemPath(resolved.c_str());
+    fs::path folder = path.parent_path();
+    boost::system::error_code ec;
+    if (!folder.empty() && !fs::is_directory(folder, ec)) {
+        sdkLog(0, __FILE__, __LINE__, "%s:resource location for reading doesn't exist [%s]\r", kLogError,
+               folder.string().c_str());
+        return kResultFileSystem;
+    }
+    FILE *file = FileSystemUtils::openFile(path.string().c_str(), "rb");
+    if (!file) return kResultNotFound;
+    std::fclose(file);
+    SharedPtr<__ISimpleIStream> stream;
+    if (!share<__ISimpleIStream>(stream, new __SimpleIStream_LazyFileLoad(path.string().c_str())))
+        return kResultOutOfMemory;
+    out = stream;
+    return 0;
+}
+
+// ---- writes
+
+int OvrStorage::putObjectData(const SharedPtr<ObjectRecord> &record, const SharedPtr<ByteVector> &data)
+{
+    SharedPtr<IPayload> payload;
+    int rc = createVectorNotePayload(payload, data);
+    if (rc != 0) return rc;
+    return putObject(record, payload);
+}
+
+int OvrStorage::putObjectBytes(const SharedPtr<ObjectRecord> &record, void *data, int size, int payloadType)
+{
+    SharedPtr<IPayload> payload;
+    int rc = createNotePayload(payload, data, size, payloadType);
+    if (rc != 0) return rc;
+    return putObject(record, payload);
+}
+
+int OvrStorage::putObject(const SharedPtr<ObjectRecord> &record, const SharedPtr<IPayload> &payload)
+{
+    if (!record || !payload) return kResultMissingArgument;
+    SharedPtr<IDBStorage> db = database();
+    if (!db) return kResultMissingArgument;
+    std::string id;
+    if (!symbolText(record->id, id)) return mapStorageError(kDBFailure);
+
+    SharedPtr<NoteFragment> fragment;
+    if (!share(fragment, new NoteFragment(id, payload))) return kResultOutOfMemory;
+    std::string text;
+    if (symbolText(record->type, text)) {
+        SharedPtr<IFragmentProperty> property;
+        if (!share<IFragmentProperty>(property, new NoteFragmentProperty(kFragmentElementType, text)))
+            return kResultOutOfMemory;
+        fragment->addProperty(property);
+    }
+    for (int child : record->children) {
+        if (!symbolText(child, text)) continue;
+        SharedPtr<IFragmentProperty> property;
+        if (!share<IFragmentProperty>(property, new NoteFragmentProperty(kFragmentChild, text)))
+            return kResultOutOfMemory;
+        fragment->addProperty(property);
+    }
+    int rc = db->putFragment(fragment);
+    return rc ? mapStorageError(rc) : 0;
+}
+
+int OvrStorage::deleteObject(SymbolID id)
+{
+    std::string name;
+    if (!symbolText(id, name)) return mapStorageError(kDBFailure);
+    SharedPtr<IDBStorage> db = database();
+    if (!db) return kResultMissingArgument;
+    int rc = db->deleteFragment(name.c_str());
+    if (rc != 0) return mapStorageError(rc);
+
+    // Only a plain file name can be a resource file; nothing outside "res" is touched.
+    if (!storagepaths::isResourceName(name)) return 0;
+    fs::path location = db->getLocation();
+    if (location.empty()) return kResultMissingArgument;
+    fs::path file = location / kResourceFolder / name;
+    boost::system::error_code ec;
+    if (fs::is_regular_file(file, ec) && fs::remove(file, ec))
+        sdkLog(0, __FILE__, __LINE__, "%s:Deleting External Resource File :%s\r", kLogInfo, file.string().c_str());
+    return 0;
+}
+
+// ---- settings
+
+const char *OvrStorage::getFolder()
+{
+    const char *text = m_folder.c_str();
+    return text ? text : "";
+}
+
+int OvrStorage::getDBStorage(SharedPtr<IDBStorage> &out)
+{
+    out = database();
+    return 0;
+}
+
+int OvrStorage::setDBStorage(const SharedPtr<IDBStorage> &database)
+{
+    if (!database) return kResultMissingArgument;
+    std::lock_guard<std::mutex> guard(m_memberLock);
+    m_database = database;
+    return 0;
+}
+
+int OvrStorage::getSerializerSettings(SharedPtr<SerializerSettings> &out)
+{
+    std::lock_guard<std::mutex> guard(m_memberLock);
+    out = m_settings;
+    return 0;
+}
+
+int OvrStorage::setSerializerSettings(ISymbolTable *symbolTable, IStringTable *stringTable, const char *text,
+                                      bool binary)
+{
+    ION_WRITER_OPTIONS options = storageWriterOptions();
+    options.output_as_binary = binary ? 1 : 0;
+    SharedPtr<SerializerSettings> settings;
+    try {
+        if (!share(settings, new SerializerSettings(options, symbolTable, stringTable, text ? text : "")))
+            return kResultOutOfMemory;
+    } catch (const std::bad_alloc &) {
+        return kResultOutOfMemory;
+    }
+    std::lock_guard<std::mutex> guard(m_memberLock);
+    m_settings = settings;
+    return 0;
+}
+
+}  // namespace quorsdk

@@ -1,0 +1,33 @@
+#include "StoragePaths.h"
+
+#include "FileSystemUtils.h"
+
+namespace quorsdk {
+namespace storagepaths {
+
+bool isSafeRelativePath(const std::string &text)
+{
+    if (text.empty() || text.find('\0') != std::string::npos) return false;
+    std::string path = FileSystemUtils::nativePath(text.c_str());
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t end = path.find('/', start);
+        std::string part = path.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (part.empty() || part == "." || part == "..") return false;
+        if (end == std::string::npos) return true;
+        start = end + 1;
+    }
+}
+
+bool isResourceName(const std::string &text)
+{
+    return text.find_first_of("/\\") == std::string::npos && isSafeRelativePath(text);
+}
+
+boost::filesystem::path systemPath(const std::string &text)
+{
+    return boost::filesystem::path(FileSystemUtils::nativePath(text.c_str()));
+}
+
+}  // namespace storagepaths
+}  // namespace quorsdk

@@ -1,0 +1,24 @@
+// Checks of path texts that come from stored data or from callers, before they reach the
+// file system.
+#ifndef QUORSDK_STORAGEPATHS_H
+#define QUORSDK_STORAGEPATHS_H
+
+#include <string>
+
+#include <boost/filesystem/path.hpp>
+
+namespace quorsdk {
+namespace storagepaths {
+
+// A relative path made of normal parts only: no root, no empty part, no "." or "..".
+// Backslashes separate parts like slashes.
+bool isSafeRelativePath(const std::string &text);
+// One normal path part: not empty, no slash or backslash, not "." or "..".
+bool isResourceName(const std::string &text);
+// The text in the system's form (backslashes become slashes).
+boost::filesystem::path systemPath(const std::string &text);
+
+}  // namespace storagepaths
+}  // namespace quorsdk
+
+#endif

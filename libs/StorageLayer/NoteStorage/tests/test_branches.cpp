@@ -1,0 +1,298 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "LocalDBStorage.h"
+#include "LogCapture.h"
+#include "NoteStorageTestSupport.h"
+#include "StorageTempDir.h"
+
+using namespace quorsdk;
+using namespace notestorage_test;
+
+namespace {
+
+class BranchTest : public testing::Test {
+protected:
+    void SetUp() override { open(); }
+
+    void open()
+    {
+        db.reset();
+        ASSERT_EQ(openLocalDBStorage(db, path(), "book", DBStorageConfig()), 0);
+    }
+    std::string path() const { return dir.file("book.ovlb"); }
+
+    bool branch()
+    {
+        bool flag = false;
+        EXPECT_EQ(db->hasBranch(flag), 0);
+        return flag;
+    }
+    bool pending()
+    {
+        bool flag = false;
+        EXPECT_EQ(db->hasPendingChanges(flag), 0);
+        return flag;
+    }
+    std::vector<std::string> mainState()
+    {
+        RawDatabase raw(path());
+        std::vector<std::string> rows = raw.rows("select 'f', id, payload_type, payload_value from fragments");
+        for (const std::string &row : raw.rows("select 'p', id, key, value from fragment_properties"))
+            rows.push_back(row);
+        return rows;
+    }
+    std::string bytes(const char *id)
+    {
+        SharedPtr<IFragment> fragment;
+        int rc = db->getFragment(id, fragment);
+        return rc ? "<" + std::to_string(rc) + ">" : bytesOf(fragment);
+    }
+
+    storage_test::TempDir dir;
+    SharedPtr<IDBStorage> db;
+};
+
+}  // namespace
+
+TEST_F(BranchTest, BranchLifecycleResults)
+{
+    ASSERT_EQ(db->putFragment(fragmentOf("a", "1")), 0);
+    EXPECT_FALSE(branch());
+    EXPECT_FALSE(pending());
+    EXPECT_EQ(db->commitBranch(), kDBNoBranch);
+    EXPECT_EQ(db->dropBranch(), 0);
+
+    quorsdk_test::LogCapture log;
+    EXPECT_EQ(db->createBranch(), 0);
+    std::vector<std::string> lines = log.taken();
+    bool temp = false, tempProperties = false;
+    for (const std::string &line : lines) {
+        if (line.rfind("INFO::gSqlCreateTempFragmentTableQuery :- create table tmp_fragments(", 0) == 0) temp = true;
+        if (line.rfind("INFO::gSqlCreateTempFragmentPropertiesTableQuery :- create table tmp_fragment_properties(", 0) ==
+            0)
+            tempProperties = true;
+    }
+    EXPECT_TRUE(temp && tempProperties);
+
+    EXPECT_TRUE(branch());
+    EXPECT_FALSE(pending());
+    EXPECT_EQ(db->createBranch(), kDBBranchExists);
+    EXPECT_TRUE(branch());
+
+    // An empty branch commits without changing a row and goes away.
+    std::vector<std::string> before = mainState();
+    EXPECT_EQ(db->commitBranch(), 0);
+    EXPECT_FALSE(branch());
+    EXPECT_EQ(mainState(), before);
+    RawDatabase raw(path());
+    EXPECT_FALSE(raw.hasTable("tmp_fragments"));
+    EXPECT_FALSE(raw.hasTable("tmp_fragment_properties"));
+}
+
+TEST_F(BranchTest, WritesWaitInTheBranchUntilCommit)
+{
+    ASSERT_EQ(db->putFragment(fragmentOf("a", "old", {{"child", "c"}, {"element_type", "section"}})), 0);
+    ASSERT_EQ(db->putFragment(fragmentOf("c", "gone", {{"child", "d"}})), 0);
+    ASSERT_EQ(db->putFragment(fragmentOf("d", "kept", {{"element_type", "c"}})), 0);
+    ASSERT_EQ(db->putFragment(fragmentOf("e", "untouched", {{"child", "a"}})), 0);
+    std::vector<std::string> before = mainState();
+
+    ASSERT_EQ(db->createBranch(), 0);
+    ASSERT_EQ(db->putFragment(fragmentOf("a", "new", {{"child", "b"}})), 0);
+    ASSERT_EQ(db->putFragment(fragmentOf("n", "written then deleted")), 0);
+    ASSERT_EQ(db->deleteFragment("n"), 0);
+    ASSERT_EQ(db->deleteFragment("c"), 0);
+    EXPECT_TRUE(pending());
+    EXPECT_EQ(mainState(), before);
+    EXPECT_EQ(bytes("a"), "old");
+    EXPECT_EQ(bytes("n"), "<3>");
+
+    ASSERT_EQ(db->commitBranch(), 0);
+    EXPECT_FALSE(branch());
+    EXPECT_FALSE(pending());
+    EXPECT_EQ(bytes("a"), "new");
+    EXPECT_EQ(bytes("c"), "<3>");
+    EXPECT_EQ(bytes("n"), "<3>");
+    // a has exactly its new property rows; the rows of c and the child links to c are gone;
+    // a value that equals c under another key is not a link and stays.
+    EXPECT_EQ(mainState(), (std::vector<std::string>{"f|a|blob|new", "f|d|blob|kept", "f|e|blob|untouched",
+                                                     "p|a|child|b", "p|d|element_type|c", "p|e|child|a"}));
+    RawDatabase raw(path());
+    EXPECT_FALSE(raw.hasTable("tmp_fragments"));
+    EXPECT_FALSE(raw.hasTable("tmp_fragment_properties"));
+}
+
+TEST_F(BranchTest, BranchWriteWithoutPropertiesKeepsCommittedOnes)
+{
+    ASSERT_EQ(db->putFragment(fragmentOf("a", "1", {{"child", "x"}})), 0);
+    ASSERT_EQ(db->createBranch(), 0);
+    ASSERT_EQ(db->putFragment(fragmentOf("a", "2")), 0);
+    ASSERT_EQ(db->commitBranch(), 0);
+    EXPECT_EQ(mainState(), (std::vector<std::string>{"f|a|blob|2", "p|a|child|x"}));
+}
+
+TEST_F(BranchTest, PathPayloadsGoStraightToTheMainTables)
+{
+    ASSERT_EQ(db->createBranch(), 0);
+    ASSERT_EQ(db->putFragment(fragmentOf("img.png", "res\\img.png", {{"element_type", "bcRawMedia"}}, kPayloadPath)), 0);
+    EXPECT_EQ(bytes("img.png"), "res\\img.png");
+    EXPECT_FALSE(pending());
+    ASSERT_EQ(db->dropBranch(), 0);
+    EXPECT_EQ(bytes("img.png"), "res\\img.png");
+}
+
+TEST_F(BranchTest, DroppedBranchLosesItsChanges)
+{
+    ASSERT_EQ(db->putFragment(fragmentOf("a", "1")), 0);
+    std::vector<std::string> before = mainState();
+    ASSERT_EQ(db->createBranch(), 0);
+    ASSERT_EQ(db->putFragment(fragmentOf("a", "2", {{"child", "z"}})), 0);
+    ASSERT_EQ(db->deleteFragment("a"), 0);
+    ASSERT_EQ(db->dropBranch(), 0);
+    EXPECT_FALSE(branch());
+    EXPECT_EQ(mainState(), before);
+}
+
+TEST_F(BranchTest, BranchSurvivesReopening)
+{
+    ASSERT_EQ(db->createBranch(), 0);
+    open();
+    EXPECT_TRUE(branch());
+    EXPECT_FALSE(pending());
+    ASSERT_EQ(db->putFragment(fragmentOf("a", "1")), 0);
+    open();
+    EXPECT_TRUE(branch());
+    EXPECT_TRUE(pending());
+    ASSERT_EQ(db->commitBranch(), 0);
+    EXPECT_EQ(bytes("a"), "1");
+}
+
+TEST_F(BranchTest, HalfMadeBranchIsDropped)
+{
+    {
+        RawDatabase raw(path());
+        ASSERT_EQ(raw.exec("create table tmp_fragments(id varchar(100), payload_type varchar(10), payload_value blob, "
+                           "deleted smallint, primary key (id))"),
+                  SQLITE_OK);
+    }
+    EXPECT_TRUE(branch());
+    EXPECT_NE(db->commitBranch(), 0);
+    EXPECT_TRUE(branch());
+    EXPECT_EQ(db->dropBranch(), 0);
+    EXPECT_FALSE(branch());
+    EXPECT_EQ(db->createBranch(), 0);
+}
+
+TEST_F(BranchTest, FailedCommitKeepsTheBranchAndTheMainTables)
+{
+    ASSERT_EQ(db->putFragment(fragmentOf("a", "old", {{"child", "b"}})), 0);
+    ASSERT_EQ(db->createBranch(), 0);
+    ASSERT_EQ(db->putFragment(fragmentOf("a", "new", {{"child", "c"}})), 0);
+    std::vector<std::string> before = mainState();
+    {
+        // A reader holding its lock keeps the commit from finishing.
+        RawDatabase reader(path());
+        ASSERT_EQ(reader.exec("begin"), SQLITE_OK);
+        ASSERT_EQ(reader.rows("select count(*) from fragments"), (std::vector<std::string>{"1"}));
+        EXPECT_EQ(db->commitBranch(), kDBBusy);
+        ASSERT_EQ(reader.exec("commit"), SQLITE_OK);
+    }
+    EXPECT_TRUE(branch());
+    EXPECT_TRUE(pending());
+    EXPECT_EQ(mainState(), before);
+    // No transaction was left open, and the commit goes through once the reader is gone.
+    EXPECT_EQ(db->beginTransaction(), 0);
+    EXPECT_EQ(db->rollbackTransaction(), 0);
+    EXPECT_EQ(db->commitBranch(), 0);
+    EXPECT_EQ(bytes("a"), "new");
+    EXPECT_FALSE(branch());
+}
+
+TEST_F(BranchTest, CommitFailingMidwayChangesNothing)
+{
+    ASSERT_EQ(db->putFragment(fragmentOf("a", "old")), 0);
+    ASSERT_EQ(db->createBranch(), 0);
+    ASSERT_EQ(db->putFragment(fragmentOf("a", "new", {{"child", "poison"}})), 0);
+    ASSERT_EQ(db->deleteFragment("x"), 0);
+    {
+        RawDatabase raw(path());
+        ASSERT_EQ(raw.exec("create trigger poison before insert on fragment_properties when new.value = 'poison' "
+                           "begin select raise(abort, 'poisoned'); end"),
+                  SQLITE_OK);
+    }
+    std::vector<std::string> before = mainState();
+    EXPECT_EQ(db->commitBranch(), kDBFailure);
+    EXPECT_EQ(mainState(), before);
+    EXPECT_TRUE(branch());
+    EXPECT_TRUE(pending());
+}
+
+TEST_F(BranchTest, StorageNameInsideABranchOnlyMarksFragmentsDeleted)
+{
+    ASSERT_EQ(db->putFragment(fragmentOf("a", "1", {{"child", "b"}})), 0);
+    ASSERT_EQ(db->putFragment(fragmentOf("b", "2", {{"element_type", "x"}})), 0);
+    ASSERT_EQ(db->createBranch(), 0);
+    ASSERT_EQ(db->putFragment(fragmentOf("new", "3", {{"child", "a"}})), 0);
+    std::vector<std::string> before = mainState();
+    ASSERT_EQ(db->deleteFragment("book"), 0);
+    EXPECT_EQ(mainState(), before);
+    EXPECT_TRUE(pending());
+
+    ASSERT_EQ(db->dropBranch(), 0);
+    EXPECT_EQ(mainState(), before);
+
+    ASSERT_EQ(db->createBranch(), 0);
+    ASSERT_EQ(db->putFragment(fragmentOf("new", "3", {{"child", "a"}})), 0);
+    ASSERT_EQ(db->deleteFragment("book"), 0);
+    ASSERT_EQ(db->commitBranch(), 0);
+    EXPECT_TRUE(mainState().empty());
+}
+
+TEST_F(BranchTest, BeginWhileOpenRunsNothing)
+{
+    EXPECT_EQ(db->beginTransaction(), 0);
+    quorsdk_test::LogCapture log;
+    EXPECT_EQ(db->beginTransaction(), kDBNotSupported);
+    EXPECT_TRUE(log.taken().empty());
+    ASSERT_EQ(db->putFragment(fragmentOf("a", "1")), 0);
+    EXPECT_EQ(db->commitTransaction(), 0);
+    EXPECT_EQ(bytes("a"), "1");
+    EXPECT_EQ(db->commitTransaction(), kDBFailure);  // none is open
+
+    EXPECT_EQ(db->beginTransaction(), 0);
+    ASSERT_EQ(db->putFragment(fragmentOf("b", "1")), 0);
+    EXPECT_EQ(db->rollbackTransaction(), 0);
+    EXPECT_EQ(bytes("b"), "<3>");
+}
+
+TEST_F(BranchTest, BranchWorkInsideATransactionCommitsWithIt)
+{
+    ASSERT_EQ(db->beginTransaction(), 0);
+    ASSERT_EQ(db->createBranch(), 0);
+    ASSERT_EQ(db->putFragment(fragmentOf("a", "1")), 0);
+    ASSERT_EQ(db->commitBranch(), 0);
+    EXPECT_EQ(db->rollbackTransaction(), 0);
+    EXPECT_FALSE(branch());
+    EXPECT_EQ(bytes("a"), "<3>");
+}
+
+TEST_F(BranchTest, FailedCommitTransactionIsRolledBack)
+{
+    ASSERT_EQ(db->beginTransaction(), 0);
+    ASSERT_EQ(db->putFragment(fragmentOf("a", "1", {{"child", "b"}})), 0);
+    {
+        RawDatabase reader(path());
+        ASSERT_EQ(reader.exec("begin"), SQLITE_OK);
+        ASSERT_EQ(reader.rows("select count(*) from fragments"), (std::vector<std::string>{"0"}));
+        EXPECT_EQ(db->commitTransaction(), kDBBusy);
+        ASSERT_EQ(reader.exec("commit"), SQLITE_OK);
+    }
+    // The transaction is over: a new one can begin, and the failed edits are not there.
+    EXPECT_EQ(db->beginTransaction(), 0);
+    EXPECT_EQ(db->commitTransaction(), 0);
+    EXPECT_EQ(bytes("a"), "<3>");
+    EXPECT_TRUE(mainState().empty());
+}

@@ -1,0 +1,364 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "LocalDBStorage.h"
+#include "LogCapture.h"
+#include "NoteStorageTestSupport.h"
+#include "StorageTempDir.h"
+
+using namespace quorsdk;
+using namespace notestorage_test;
+
+namespace {
+
+class DatabaseTest : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(openLocalDBStorage(db, path(), "book", DBStorageConfig()), 0); }
+
+    std::string path() const { return dir.file("book.ovlb"); }
+
+    std::vector<std::string> ids()
+    {
+        std::vector<std::string> out;
+        EXPECT_EQ(db->getAllFragmentIds(out), 0);
+        return sorted(out);
+    }
+
+    std::vector<std::string> dependencies(const char *id)
+    {
+        std::vector<std::string> out;
+        EXPECT_EQ(db->getDependencies(id, kRelationChild, out), 0);
+        return out;
+    }
+
+    storage_test::TempDir dir;
+    SharedPtr<IDBStorage> db;
+};
+
+struct ColumnCase {
+    const char *table;
+    std::vector<std::string> columns;  // name|type|notnull|default|pk, as table_info lists them
+};
+
+}  // namespace
+
+TEST_F(DatabaseTest, NewDatabaseHoldsExactlyTheThreeTables)
+{
+    const ColumnCase cases[] = {
+        {"capabilities", {"0|key|varchar(20)|0|~|1", "1|version|smallint|0|~|2"}},
+        {"fragments", {"0|id|varchar(100)|0|~|1", "1|payload_type|varchar(10)|0|~|0", "2|payload_value|BLOB|0|~|0"}},
+        {"fragment_properties",
+         {"0|id|varchar(100)|0|~|1", "1|key|varchar(100)|0|~|2", "2|value|varchar(100)|0|~|3"}},
+    };
+    for (int round = 0; round < 2; ++round) {
+        RawDatabase raw(path());
+        EXPECT_EQ(raw.rows("select name from sqlite_master where type='table'"),
+                  (std::vector<std::string>{"capabilities", "fragment_properties", "fragments"}));
+        EXPECT_TRUE(raw.rows("select name from sqlite_master where type='index' and name not like "
+                             "'sqlite_autoindex_%'")
+                        .empty());
+        for (const ColumnCase &c : cases)
+            EXPECT_EQ(raw.rows("select * from pragma_table_info(?)", {c.table}), c.columns) << c.table;
+        // Reopening changes nothing.
+        db.reset();
+        ASSERT_EQ(openLocalDBStorage(db, path(), "book", DBStorageConfig()), 0);
+    }
+    bool branch = true;
+    EXPECT_EQ(db->hasBranch(branch), 0);
+    EXPECT_FALSE(branch);
+}
+
+struct PayloadCase {
+    const char *id;
+    std::string bytes;
+    int type;
+    const char *storedType;
+};
+
+TEST_F(DatabaseTest, PayloadsRoundTrip)
+{
+    const PayloadCase cases[] = {
+        {"blob", std::string("ion\0bytes\xff", 10), kPayloadObject, "blob"},
+        {"empty", "", kPayloadObject, "blob"},
+        {"image", "res\\img.png", kPayloadPath, "path"},
+        {"absolute", "/var/media/a.png", kPayloadPath, "path"},
+        {"other type", "x", 7, "blob"},
+        {"x/y", "nested", kPayloadObject, "blob"},
+    };
+    for (const PayloadCase &c : cases) ASSERT_EQ(db->putFragment(fragmentOf(c.id, c.bytes, {}, c.type)), 0) << c.id;
+
+    RawDatabase raw(path());
+    for (const PayloadCase &c : cases) {
+        SharedPtr<IFragment> fragment;
+        ASSERT_EQ(db->getFragment(c.id, fragment), 0) << c.id;
+        EXPECT_STREQ(fragment->getId(), c.id);
+        int type = -1;
+        EXPECT_EQ(bytesOf(fragment, &type), c.bytes) << c.id;
+        EXPECT_EQ(type, c.type == kPayloadPath ? kPayloadPath : kPayloadObject) << c.id;
+        EXPECT_FALSE(fragment->getProperties());
+        EXPECT_EQ(raw.rows("select payload_type, length(payload_value), typeof(payload_value) from fragments "
+                           "where id = ?",
+                           {c.id}),
+                  (std::vector<std::string>{std::string(c.storedType) + "|" + std::to_string(c.bytes.size()) +
+                                            "|blob"}))
+            << c.id;
+    }
+}
+
+TEST_F(DatabaseTest, StoredTypeMustBeExactlyPath)
+{
+    RawDatabase raw(path());
+    ASSERT_EQ(raw.exec("insert into fragments values('upper', 'PATH', x'41'), ('odd', 'paths', x'42')"), SQLITE_OK);
+    for (const char *id : {"upper", "odd"}) {
+        SharedPtr<IFragment> fragment;
+        ASSERT_EQ(db->getFragment(id, fragment), 0);
+        int type = -1;
+        bytesOf(fragment, &type);
+        EXPECT_EQ(type, kPayloadObject) << id;
+    }
+}
+
+TEST_F(DatabaseTest, MissingFragmentsAndBadArguments)
+{
+    SharedPtr<IFragment> fragment;
+    EXPECT_EQ(db->getFragment("nothing", fragment), kDBFailure);
+    EXPECT_FALSE(fragment);
+    EXPECT_EQ(db->getFragment(nullptr, fragment), kDBFailure);
+    EXPECT_EQ(db->putFragment(SharedPtr<IFragment>()), kDBFailure);
+    EXPECT_EQ(db->putFragment(SharedPtr<IFragment>(new NoteFragment("p", SharedPtr<IPayload>()))), kDBFailure);
+    EXPECT_EQ(db->deleteFragment("nothing"), 0);
+    std::vector<std::string> out;
+    EXPECT_EQ(db->getFragmentIdsByProperty(SharedPtr<IFragmentProperty>(), out), kDBFailure);
+    EXPECT_EQ(db->saveIndex(), kDBNotSupported);
+    EXPECT_EQ(db->type(), kLocalSqlLiteDB);
+}
+
+TEST_F(DatabaseTest, IdListingLeavesOutMaxId)
+{
+    for (const char *id : {"max_id", "a", "b", "max_id2"}) ASSERT_EQ(db->putFragment(fragmentOf(id, "1")), 0);
+    EXPECT_EQ(ids(), (std::vector<std::string>{"a", "b", "max_id2"}));
+    SharedPtr<IFragment> fragment;
+    EXPECT_EQ(db->getFragment("max_id", fragment), 0);
+}
+
+TEST_F(DatabaseTest, PropertiesStayWhenAWriteHasNoneAndAreReplacedOtherwise)
+{
+    ASSERT_EQ(db->putFragment(fragmentOf("a", "1", {{"child", "b"}, {"child", "c"}})), 0);
+    ASSERT_EQ(db->putFragment(fragmentOf("a", "2")), 0);
+    RawDatabase raw(path());
+    EXPECT_EQ(raw.rows("select key, value from fragment_properties where id = 'a'"),
+              (std::vector<std::string>{"child|b", "child|c"}));
+
+    ASSERT_EQ(db->putFragment(fragmentOf("a", "3", {{"element_type", "section"}, {"child", "d"}, {"child", "d"}})),
+              0);
+    EXPECT_EQ(raw.rows("select key, value from fragment_properties where id = 'a'"),
+              (std::vector<std::string>{"child|d", "element_type|section"}));
+
+    std::vector<std::string> found;
+    EXPECT_EQ(db->getFragmentIdsByProperty(
+                  SharedPtr<IFragmentProperty>(new NoteFragmentProperty("element_type", "section")), found),
+              0);
+    EXPECT_EQ(found, (std::vector<std::string>{"a"}));
+}
+
+TEST_F(DatabaseTest, DeletionRemovesTheRowAndItsProperties)
+{
+    ASSERT_EQ(db->putFragment(fragmentOf("a", "1", {{"child", "b"}})), 0);
+    ASSERT_EQ(db->putFragment(fragmentOf("b", "2", {{"element_type", "a"}})), 0);
+    ASSERT_EQ(db->deleteFragment("a"), 0);
+    RawDatabase raw(path());
+    EXPECT_EQ(raw.rows("select id from fragments"), (std::vector<std::string>{"b"}));
+    EXPECT_EQ(raw.rows("select id, key, value from fragment_properties"), (std::vector<std::string>{"b|element_type|a"}));
+}
+
+TEST_F(DatabaseTest, DependenciesFollowChildLinksThroughCycles)
+{
+    ASSERT_EQ(db->putFragment(fragmentOf("a", "", {{"child", "b"}, {"element_type", "x"}})), 0);
+    ASSERT_EQ(db->putFragment(fragmentOf("b", "", {{"child", "c"}})), 0);
+    ASSERT_EQ(db->putFragment(fragmentOf("c", "", {{"child", "a"}})), 0);
+    ASSERT_EQ(db->putFragment(fragmentOf("d", "", {{"child", "a"}})), 0);
+
+    std::vector<std::string> out = dependencies("a");
+    ASSERT_EQ(out.size(), 3u);
+    EXPECT_EQ(out[0], "a");
+    EXPECT_EQ(sorted(out), (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(dependencies("lonely"), (std::vector<std::string>{"lonely"}));
+
+    std::vector<std::string> types;
+    EXPECT_EQ(db->getDependencies("a", kRelationElementType, types), 0);
+    EXPECT_EQ(types, (std::vector<std::string>{"a", "x"}));
+
+    quorsdk_test::LogCapture log;
+    std::vector<std::string> none;
+    EXPECT_EQ(db->getDependencies("a", 2, none), kDBFailure);
+    EXPECT_TRUE(none.empty());
+    EXPECT_EQ(log.taken(), (std::vector<std::string>{"ERROR::Unkown Relation Parameter ERROR :2\r"}));
+
+    ASSERT_EQ(db->createBranch(), 0);
+    EXPECT_EQ(db->getDependencies("a", kRelationChild, none), kDBFailure);
+}
+
+TEST_F(DatabaseTest, CapabilitiesAreKeptOncePerKeyAndVersion)
+{
+    std::vector<StorageCapability> in = {{"db.schema", 1}, {"db.schema", 1}, {"other", 3}};
+    EXPECT_EQ(db->setCapabilities(in), 0);
+    EXPECT_EQ(db->setCapabilities({}), 0);
+    std::vector<StorageCapability> out;
+    EXPECT_EQ(db->getCapabilities(out), 0);
+    ASSERT_EQ(out.size(), 2u);
+    std::vector<std::string> seen;
+    for (const auto &c : out) seen.push_back(c.name + "/" + std::to_string(c.version));
+    EXPECT_EQ(sorted(seen), (std::vector<std::string>{"db.schema/1", "other/3"}));
+}
+
+TEST_F(DatabaseTest, ValuesAreBoundNotSpliced)
+{
+    const char *hostile = "x'); drop table fragments; --";
+    ASSERT_EQ(db->putFragment(fragmentOf(hostile, "1", {{"child", "' or 1=1 --"}})), 0);
+    SharedPtr<IFragment> fragment;
+    ASSERT_EQ(db->getFragment(hostile, fragment), 0);
+    EXPECT_EQ(bytesOf(fragment), "1");
+    std::vector<std::string> found;
+    EXPECT_EQ(db->getFragmentIdsByProperty(SharedPtr<IFragmentProperty>(new NoteFragmentProperty("child", "b")), found),
+              0);
+    EXPECT_TRUE(found.empty());
+    EXPECT_EQ(ids(), (std::vector<std::string>{hostile}));
+}
+
+// A fragment row never lands without its property rows.
+TEST_F(DatabaseTest, FailedPropertyWriteLeavesTheEarlierVersionWhole)
+{
+    ASSERT_EQ(db->putFragment(fragmentOf("a", "old", {{"child", "b"}})), 0);
+    {
+        RawDatabase raw(path());
+        ASSERT_EQ(raw.exec("create trigger poison before insert on fragment_properties when new.value = 'poison' "
+                           "begin select raise(abort, 'poisoned'); end"),
+                  SQLITE_OK);
+    }
+    EXPECT_EQ(db->putFragment(fragmentOf("a", "new", {{"child", "c"}, {"child", "poison"}})), kDBFailure);
+    EXPECT_EQ(db->putFragment(fragmentOf("fresh", "new", {{"child", "poison"}})), kDBFailure);
+
+    SharedPtr<IFragment> fragment;
+    ASSERT_EQ(db->getFragment("a", fragment), 0);
+    EXPECT_EQ(bytesOf(fragment), "old");
+    EXPECT_EQ(db->getFragment("fresh", fragment), kDBFailure);
+    RawDatabase raw(path());
+    EXPECT_EQ(raw.rows("select id, value from fragment_properties"), (std::vector<std::string>{"a|b"}));
+
+    // The same inside an explicit transaction: only the failed put is undone.
+    ASSERT_EQ(db->beginTransaction(), 0);
+    ASSERT_EQ(db->putFragment(fragmentOf("kept", "1")), 0);
+    EXPECT_EQ(db->putFragment(fragmentOf("lost", "1", {{"child", "poison"}})), kDBFailure);
+    ASSERT_EQ(db->commitTransaction(), 0);
+    EXPECT_EQ(ids(), (std::vector<std::string>{"a", "kept"}));
+}
+
+TEST_F(DatabaseTest, BusyDatabaseRefusesTheWholeWrite)
+{
+    ASSERT_EQ(db->putFragment(fragmentOf("a", "old", {{"child", "b"}})), 0);
+    RawDatabase other(path());
+    ASSERT_EQ(other.exec("begin exclusive"), SQLITE_OK);
+    EXPECT_EQ(db->putFragment(fragmentOf("a", "new", {{"child", "c"}})), kDBBusy);
+    EXPECT_EQ(db->deleteFragment("a"), kDBBusy);
+    ASSERT_EQ(other.exec("commit"), SQLITE_OK);
+
+    SharedPtr<IFragment> fragment;
+    ASSERT_EQ(db->getFragment("a", fragment), 0);
+    EXPECT_EQ(bytesOf(fragment), "old");
+    // The storage is usable again once the lock is gone.
+    EXPECT_EQ(db->putFragment(fragmentOf("a", "new", {{"child", "c"}})), 0);
+    ASSERT_EQ(db->getFragment("a", fragment), 0);
+    EXPECT_EQ(bytesOf(fragment), "new");
+}
+
+TEST_F(DatabaseTest, FullDatabaseRefusesTheWriteAndStaysUsable)
+{
+    ASSERT_EQ(db->putFragment(fragmentOf("a", "small", {{"child", "b"}})), 0);
+    LocalDBStorage *local = dynamic_cast<LocalDBStorage *>(db.get());
+    ASSERT_TRUE(local);
+    // The page limit belongs to the connection that sets it.
+    sqlite3 *connection = local->connection();
+    ASSERT_EQ(sqlite3_exec(connection, "pragma max_page_count = 4", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    EXPECT_EQ(db->putFragment(fragmentOf("a", std::string(64 * 1024, 'x'), {{"child", "c"}})), kDBFull);
+    SharedPtr<IFragment> fragment;
+    ASSERT_EQ(db->getFragment("a", fragment), 0);
+    EXPECT_EQ(bytesOf(fragment), "small");
+    bool flag = true;
+    EXPECT_EQ(db->beginTransaction(), 0);  // no transaction was left open
+    EXPECT_EQ(db->rollbackTransaction(), 0);
+
+    ASSERT_EQ(sqlite3_exec(connection, "pragma max_page_count = 100000", nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_EQ(db->putFragment(fragmentOf("a", std::string(64 * 1024, 'x'), {{"child", "c"}})), 0);
+    EXPECT_EQ(db->hasBranch(flag), 0);
+    RawDatabase raw(path());
+    EXPECT_EQ(raw.rows("select id, value from fragment_properties"), (std::vector<std::string>{"a|c"}));
+}
+
+TEST_F(DatabaseTest, StorageNameDeletesTheWholeBookInOneStep)
+{
+    ASSERT_EQ(db->putFragment(fragmentOf("a", "1", {{"child", "b"}})), 0);
+    ASSERT_EQ(db->putFragment(fragmentOf("b", "2", {{"element_type", "x"}})), 0);
+    ASSERT_EQ(db->putFragment(fragmentOf("book", "3", {{"child", "a"}})), 0);
+    // A write of the book's own id only replaces its own properties.
+    ASSERT_EQ(db->putFragment(fragmentOf("book", "4", {{"child", "b"}})), 0);
+    RawDatabase raw(path());
+    EXPECT_EQ(raw.rows("select id, value from fragment_properties"),
+              (std::vector<std::string>{"a|b", "book|b", "b|x"}));
+
+    ASSERT_EQ(db->deleteFragment("book"), 0);
+    EXPECT_TRUE(raw.rows("select id from fragments").empty());
+    EXPECT_TRUE(raw.rows("select id from fragment_properties").empty());
+}
+
+TEST(DatabaseClosed, EveryOperationAnswersThreeAfterClose)
+{
+    storage_test::TempDir dir;
+    SharedPtr<IDBStorage> db;
+    ASSERT_EQ(openLocalDBStorage(db, dir.file("book.ovlb"), "book", DBStorageConfig()), 0);
+    ASSERT_EQ(db->putFragment(fragmentOf("a", "1")), 0);
+    LocalDBStorage *local = dynamic_cast<LocalDBStorage *>(db.get());
+    ASSERT_EQ(local->close(), 0);
+    EXPECT_FALSE(local->isOpen());
+    EXPECT_EQ(local->close(), 0);
+
+    SharedPtr<IFragment> fragment;
+    std::vector<std::string> out;
+    std::vector<StorageCapability> capabilities;
+    bool flag = true;
+    SharedPtr<IDBStorage> target = db;
+    EXPECT_EQ(db->getFragment("a", fragment), kDBFailure);
+    EXPECT_EQ(db->putFragment(fragmentOf("a", "1")), kDBFailure);
+    EXPECT_EQ(db->deleteFragment("a"), kDBFailure);
+    EXPECT_EQ(db->getAllFragmentIds(out), kDBFailure);
+    EXPECT_EQ(db->getFragmentIdsByProperty(SharedPtr<IFragmentProperty>(new NoteFragmentProperty("k", "v")), out),
+              kDBFailure);
+    EXPECT_EQ(db->getDependencies("a", 0, out), kDBFailure);
+    EXPECT_EQ(db->vacuum(), kDBFailure);
+    EXPECT_EQ(db->createBranch(), kDBFailure);
+    EXPECT_EQ(db->hasBranch(flag), kDBFailure);
+    EXPECT_EQ(db->commitBranch(), kDBFailure);
+    EXPECT_EQ(db->dropBranch(), kDBFailure);
+    EXPECT_EQ(db->beginTransaction(), kDBFailure);
+    EXPECT_EQ(db->commitTransaction(), kDBFailure);
+    EXPECT_EQ(db->rollbackTransaction(), kDBFailure);
+    EXPECT_EQ(db->hasPendingChanges(flag), kDBFailure);
+    EXPECT_EQ(db->setCapabilities({{"db.schema", 1}}), kDBFailure);
+    EXPECT_EQ(db->getCapabilities(capabilities), kDBFailure);
+    EXPECT_EQ(local->getFragmentIdsByPayloadType("path", out), kDBFailure);
+    EXPECT_TRUE(out.empty());
+    EXPECT_STREQ(db->getName(), "book");
+    EXPECT_EQ(db->getLocation(), boost::filesystem::path(dir.path()));
+}
+
+TEST_F(DatabaseTest, VacuumWorksOutsideATransactionOnly)
+{
+    ASSERT_EQ(db->putFragment(fragmentOf("a", std::string(100000, 'x'))), 0);
+    ASSERT_EQ(db->deleteFragment("a"), 0);
+    EXPECT_EQ(db->vacuum(), 0);
+    ASSERT_EQ(db->beginTransaction(), 0);
+    EXPECT_EQ(db->vacuum(), kDBFailure);
+    EXPECT_EQ(db->rollbackTransaction(), 0);
+}

@@ -1,0 +1,215 @@
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include <sys/resource.h>
+
+#include <boost/filesystem.hpp>
+
+#include "LocalFileStorage.h"
+#include "LogCapture.h"
+#include "NoteStorageTestSupport.h"
+#include "StorageTempDir.h"
+
+using namespace quorsdk;
+using namespace notestorage_test;
+namespace fs = boost::filesystem;
+
+namespace {
+
+class FileStorageTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder = dir.file("book");
+        fs::create_directory(folder);
+        ASSERT_EQ(createLocalFileStorage(storage, folder, "book"), 0);
+    }
+
+    std::string bytes(const char *id, int *type = nullptr)
+    {
+        SharedPtr<IFragment> fragment;
+        int rc = storage->getFragment(id, fragment);
+        return rc ? "<" + std::to_string(rc) + ">" : bytesOf(fragment, type);
+    }
+    std::vector<std::string> ids()
+    {
+        std::vector<std::string> out;
+        EXPECT_EQ(storage->getAllFragmentIds(out), 0);
+        return out;
+    }
+
+    storage_test::TempDir dir;
+    std::string folder;
+    SharedPtr<IDBStorage> storage;
+};
+
+}  // namespace
+
+TEST_F(FileStorageTest, FragmentsRoundTripWithTheTypeByte)
+{
+    const struct {
+        const char *id;
+        std::string bytes;
+        int type;
+        int typeBack;
+        const char *file;
+    } cases[] = {
+        {"plain", "abc", 0, 0, "plain"},
+        {"x/y", std::string("a\0b", 3), 1, 1, "x/y"},
+        {"deep\\inner\\z", "z", 0, 0, "deep/inner/z"},
+        {"wide", "w", 0x1234, 0x34, "wide"},
+        {"empty", "", 5, 5, "empty"},
+    };
+    for (const auto &c : cases) ASSERT_EQ(storage->putFragment(fragmentOf(c.id, c.bytes, {{"child", "p"}}, c.type)), 0);
+    for (const auto &c : cases) {
+        int type = -1;
+        EXPECT_EQ(bytes(c.id, &type), c.bytes) << c.id;
+        EXPECT_EQ(type, c.typeBack) << c.id;
+        std::string stored = storage_test::TempDir::read(folder + "/" + c.file);
+        ASSERT_EQ(stored.size(), c.bytes.size() + 1) << c.id;
+        EXPECT_EQ(static_cast<unsigned char>(stored[0]), c.typeBack);
+    }
+    EXPECT_TRUE(fs::is_directory(folder + "/x"));
+    EXPECT_EQ(ids(), (std::vector<std::string>{"deep\\inner\\z", "empty", "plain", "wide", "x/y"}));
+    EXPECT_EQ(storage->type(), kLocalFileStorage);
+    EXPECT_EQ(storage->getLocation(), fs::path(folder));
+    EXPECT_STREQ(storage->getName(), "book");
+}
+
+TEST_F(FileStorageTest, EmptyOrMissingFilesAreNotFragments)
+{
+    storage_test::TempDir::write(folder + "/zero", "");
+    storage_test::TempDir::write(folder + "/one", std::string(1, '\x07'));
+    EXPECT_EQ(bytes("zero"), "<3>");
+    EXPECT_EQ(bytes("missing"), "<3>");
+    int type = -1;
+    EXPECT_EQ(bytes("one", &type), "");
+    EXPECT_EQ(type, 7);
+}
+
+TEST_F(FileStorageTest, IdsStayInsideTheFolder)
+{
+    storage_test::TempDir::write(dir.file("secret"), std::string("\0secret", 7));
+    const char *bad[] = {"../secret", "..", "x/../../secret", "/etc/passwd", "a//b", "a/", "", "./a", "a\\..\\..\\secret"};
+    for (const char *id : bad) {
+        SharedPtr<IFragment> fragment;
+        EXPECT_EQ(storage->getFragment(id, fragment), kDBFailure) << id;
+        EXPECT_EQ(storage->putFragment(fragmentOf(id, "overwritten")), kDBFailure) << id;
+        EXPECT_EQ(storage->deleteFragment(id), kDBFailure) << id;
+    }
+    EXPECT_EQ(storage_test::TempDir::read(dir.file("secret")), std::string("\0secret", 7));
+    EXPECT_TRUE(ids().empty());
+}
+
+TEST_F(FileStorageTest, MaxIdIsNotListed)
+{
+    ASSERT_EQ(storage->putFragment(fragmentOf("max_id", "9")), 0);
+    ASSERT_EQ(storage->putFragment(fragmentOf("a", "1")), 0);
+    EXPECT_EQ(ids(), (std::vector<std::string>{"a"}));
+    EXPECT_EQ(bytes("max_id"), "9");
+}
+
+TEST_F(FileStorageTest, DeletingTheNameRemovesTheFolder)
+{
+    ASSERT_EQ(storage->putFragment(fragmentOf("a", "1")), 0);
+    ASSERT_EQ(storage->putFragment(fragmentOf("b", "2")), 0);
+    ASSERT_EQ(storage->deleteFragment("a"), 0);
+    EXPECT_FALSE(fs::exists(folder + "/a"));
+    EXPECT_EQ(ids(), (std::vector<std::string>{"b"}));
+    EXPECT_EQ(storage->deleteFragment("never"), 0);
+
+    ASSERT_EQ(storage->deleteFragment("book"), 0);
+    EXPECT_FALSE(fs::exists(folder));
+    EXPECT_TRUE(fs::exists(dir.path()));
+    EXPECT_TRUE(ids().empty());
+    EXPECT_EQ(storage->putFragment(fragmentOf("c", "3")), kDBFailure);
+}
+
+TEST_F(FileStorageTest, ShortWriteGivesSevenAndKeepsTheEarlierFile)
+{
+    ASSERT_EQ(storage->putFragment(fragmentOf("a", "first")), 0);
+    struct rlimit saved;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    void (*previous)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limited = saved;
+    limited.rlim_cur = 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    int rc = storage->putFragment(fragmentOf("a", std::string(64 * 1024, 'x')));
+    int fresh = storage->putFragment(fragmentOf("b", std::string(64 * 1024, 'x')));
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+
+    EXPECT_EQ(rc, kDBIOError);
+    EXPECT_EQ(fresh, kDBIOError);
+    EXPECT_EQ(bytes("a"), "first");
+    EXPECT_EQ(bytes("b"), "<3>");
+    EXPECT_EQ(ids(), (std::vector<std::string>{"a"}));
+    // No partial file is left behind.
+    std::vector<std::string> names;
+    for (const auto &entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, (std::vector<std::string>{"a"}));
+}
+
+TEST_F(FileStorageTest, SubFolderThatCannotBeMadeIsLogged)
+{
+    storage_test::TempDir::write(folder + "/file", "\x01x");
+    quorsdk_test::LogCapture log;
+    EXPECT_EQ(storage->putFragment(fragmentOf("file/inner", "1")), kDBFailure);
+    ASSERT_FALSE(log.taken().empty());
+    EXPECT_EQ(log.taken()[0].rfind("WARN::Unable to create directories: [", 0), 0u);
+}
+
+TEST_F(FileStorageTest, NewFolderWithoutIndexOpensEmpty)
+{
+    quorsdk_test::LogCapture log;
+    SharedPtr<IDBStorage> fresh;
+    EXPECT_EQ(createLocalFileStorage(fresh, dir.file("book"), "mine"), 0);
+    ASSERT_TRUE(fresh);
+    std::vector<std::string> out;
+    EXPECT_EQ(fresh->getAllFragmentIds(out), 0);
+    EXPECT_TRUE(out.empty());
+    EXPECT_EQ(log.taken(), (std::vector<std::string>{"WARN::Unable to load fragment id's for the book mine\r"}));
+}
+
+TEST_F(FileStorageTest, IndexIsSavedAndReadBack)
+{
+    for (const char *id : {"b", "a", "x/y", "max_id"}) ASSERT_EQ(storage->putFragment(fragmentOf(id, "1")), 0);
+    ASSERT_EQ(storage->saveIndex(), 0);
+    std::string text = storage_test::TempDir::read(folder + "/notes");
+    EXPECT_NE(text.find("\"x/y\""), std::string::npos) << text;
+
+    quorsdk_test::LogCapture log;
+    SharedPtr<IDBStorage> reopened;
+    ASSERT_EQ(createLocalFileStorage(reopened, folder, "book"), 0);
+    EXPECT_TRUE(log.taken().empty());
+    std::vector<std::string> out;
+    EXPECT_EQ(reopened->getAllFragmentIds(out), 0);
+    EXPECT_EQ(out, (std::vector<std::string>{"a", "b", "x/y"}));
+}
+
+TEST_F(FileStorageTest, UnsupportedOperationsAnswerTen)
+{
+    std::vector<std::string> out;
+    bool flag = false;
+    DBStorageConfig config;
+    std::vector<StorageCapability> capabilities;
+    SharedPtr<IDBStorage> other = storage;
+    EXPECT_EQ(storage->getFragmentIdsByProperty(SharedPtr<IFragmentProperty>(), out), kDBNotSupported);
+    EXPECT_EQ(storage->getDependencies("a", 0, out), kDBNotSupported);
+    EXPECT_EQ(storage->vacuum(), kDBNotSupported);
+    EXPECT_EQ(storage->createBranch(), kDBNotSupported);
+    EXPECT_EQ(storage->hasBranch(flag), kDBNotSupported);
+    EXPECT_EQ(storage->commitBranch(), kDBNotSupported);
+    EXPECT_EQ(storage->dropBranch(), kDBNotSupported);
+    EXPECT_EQ(storage->beginTransaction(), kDBNotSupported);
+    EXPECT_EQ(storage->commitTransaction(), kDBNotSupported);
+    EXPECT_EQ(storage->rollbackTransaction(), kDBNotSupported);
+    EXPECT_EQ(storage->hasPendingChanges(flag), kDBNotSupported);
+    EXPECT_EQ(storage->getConfig(config), kDBNotSupported);
+    EXPECT_EQ(storage->saveAs(other), kDBNotSupported);
+    EXPECT_EQ(storage->setCapabilities(capabilities), kDBNotSupported);
+    EXPECT_EQ(storage->getCapabilities(capabilities), kDBNotSupported);
+}

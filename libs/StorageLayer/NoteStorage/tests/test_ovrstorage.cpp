@@ -1,0 +1,303 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include <boost/filesystem.hpp>
+
+#include "LocalDBStorage.h"
+#include "LogCapture.h"
+#include "NoteStorageTestSupport.h"
+#include "OvrStorage.h"
+#include "StorageTempDir.h"
+#include "SymbolTable.h"
+
+using namespace quorsdk;
+using namespace notestorage_test;
+namespace fs = boost::filesystem;
+
+namespace {
+
+class OvrStorageTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        SymbolTable::initialize();
+        book = dir.file("book");
+        ASSERT_EQ(StorageFactory::createStorage(db, dir.path(), "book", 1, nullptr, 3), 0);
+        ASSERT_EQ(openStorageForDatabase(storage, book.c_str(), db), 0);
+        ovr = dynamic_cast<OvrStorage *>(storage.get());
+        ASSERT_TRUE(ovr);
+    }
+    void TearDown() override
+    {
+        storage.reset();
+        SymbolTable::terminate();
+    }
+
+    static SharedPtr<__ISimpleIStream> streamOf(const std::string &bytes)
+    {
+        return SharedPtr<__ISimpleIStream>(
+            new __SimpleIStream_Buffer(bytes.data(), static_cast<int>(bytes.size()), true));
+    }
+    static std::string readAll(const SharedPtr<__ISimpleIStream> &stream)
+    {
+        std::string out;
+        char buffer[7];
+        for (int n; (n = stream->read(buffer, sizeof buffer)) > 0;) out.append(buffer, n);
+        return out;
+    }
+    static std::string readObject(const SharedPtr<IObjectStream> &object)
+    {
+        SharedPtr<__ISimpleIStream> stream;
+        EXPECT_EQ(object->getStream(stream), 0);
+        return stream ? readAll(stream) : std::string("<none>");
+    }
+    SymbolID symbol(const char *text) { return storage->getSymbolTable()->addSymbol(text, -1); }
+    std::vector<std::string> rows(const std::string &sql)
+    {
+        RawDatabase raw(book + "/book.ovlb");
+        return raw.rows(sql);
+    }
+
+    storage_test::TempDir dir;
+    std::string book;
+    SharedPtr<IDBStorage> db;
+    SharedPtr<IBookStorage> storage;
+    OvrStorage *ovr = nullptr;
+};
+
+}  // namespace
+
+TEST_F(OvrStorageTest, ObjectsByTypeAreTheNamedFragments)
+{
+    const struct {
+        SymbolID type;
+        const char *id;
+    } cases[] = {{kSym_book_navigation, "book_navigation"},
+                 {kSym_book_metadata, "book_metadata"},
+                 {kSym_document_data, "document_data"}};
+    for (const auto &c : cases) {
+        ASSERT_EQ(db->putFragment(fragmentOf(c.id, std::string("bytes of ") + c.id)), 0);
+        ObjectStreamVector out;
+        ASSERT_EQ(storage->getObjectsByType(out, c.type), 0) << c.id;
+        ASSERT_EQ(out.size(), 1u);
+        EXPECT_EQ(readObject(out[0]), std::string("bytes of ") + c.id);
+        EXPECT_EQ(out[0]->getId(), 0);
+        EXPECT_EQ(out[0]->getType(), 0);
+    }
+    ObjectStreamVector out;
+    EXPECT_EQ(storage->getObjectsByType(out, 164), kResultNotSupported);
+    EXPECT_TRUE(out.empty());
+    EXPECT_EQ(storage->getStorageType(), kOvrStorage);
+}
+
+TEST_F(OvrStorageTest, MaxIdIsReadBySystemSymbol)
+{
+    ASSERT_EQ(db->putFragment(fragmentOf("max_id", "700")), 0);
+    SharedPtr<IObjectStream> object;
+    ASSERT_EQ(storage->getObject(object, kSym_max_id), 0);
+    EXPECT_EQ(readObject(object), "700");
+
+    SharedPtr<IObjectStream> untouched;
+    quorsdk_test::LogCapture log;
+    EXPECT_EQ(storage->getObject(untouched, kSym_book_metadata), kResultNotFound);
+    EXPECT_FALSE(untouched);
+    EXPECT_EQ(log.taken(), (std::vector<std::string>{
+                               "ERROR::could not get fragment for fragment id : book_metadata, error 3 \n\r"}));
+    EXPECT_EQ(storage->getObject(untouched, 99999), kResultNotFound);
+}
+
+TEST_F(OvrStorageTest, PutObjectWritesTypeAndChildren)
+{
+    SharedPtr<ObjectRecord> record(new ObjectRecord(symbol("section_1"), kSym_book_metadata));
+    record->children = {symbol("story_1"), 99999, symbol("story_2")};
+    SharedPtr<ByteVector> data(new ByteVector{'i', 'o', 'n'});
+    ASSERT_EQ(storage->putObjectData(record, data), 0);
+    EXPECT_EQ(rows("select id, payload_type, payload_value from fragments"),
+              (std::vector<std::string>{"section_1|blob|ion"}));
+    EXPECT_EQ(rows("select key, value from fragment_properties"),
+              (std::vector<std::string>{"child|story_1", "child|story_2", "element_type|book_metadata"}));
+
+    // A type without text writes no element_type.
+    SharedPtr<ObjectRecord> untyped(new ObjectRecord(symbol("loose"), 99999));
+    void *bytes = sdkAlloc(2, __FILE__, __LINE__);
+    std::memcpy(bytes, "hi", 2);
+    ASSERT_EQ(storage->putObjectBytes(untyped, bytes, 2, kPayloadObject), 0);
+    EXPECT_EQ(rows("select key from fragment_properties where id = 'loose'"), std::vector<std::string>());
+    SharedPtr<IObjectStream> object;
+    ASSERT_EQ(storage->getObjectByName(object, "loose"), 0);
+    EXPECT_EQ(readObject(object), "hi");
+
+    EXPECT_EQ(storage->putObjectData(SharedPtr<ObjectRecord>(), data), kResultMissingArgument);
+    EXPECT_EQ(ovr->putObject(record, SharedPtr<IPayload>()), kResultMissingArgument);
+    EXPECT_EQ(storage->putObjectData(SharedPtr<ObjectRecord>(new ObjectRecord(99999, 0)), data), 25);
+}
+
+TEST_F(OvrStorageTest, InsertedResourceIsAFileAndAPathFragment)
+{
+    EXPECT_FALSE(fs::exists(book + "/res"));
+    ASSERT_EQ(storage->insertResource(streamOf("PNG DATA"), "img.png"), 0);
+    EXPECT_EQ(storage_test::TempDir::read(book + "/res/img.png"), "PNG DATA");
+    EXPECT_EQ(rows("select id, payload_type, payload_value from fragments"),
+              (std::vector<std::string>{"img.png|path|res\\img.png"}));
+    EXPECT_EQ(rows("select id, key, value from fragment_properties"),
+              (std::vector<std::string>{"img.png|element_type|bcRawMedia"}));
+
+    // Read through the fragment, from another current folder.
+    std::string previous = fs::current_path().string();
+    fs::current_path(dir.path());
+    SharedPtr<IObjectStream> object;
+    int rc = storage->getObjectByName(object, "img.png");
+    SharedPtr<__ISimpleIStream> stream;
+    int streamRc = storage->getResourceStream(stream, ImmutableString(std::string("img.png")));
+    ImmutableString resolved;
+    int resolveRc = storage->resolveResourceLocation(resolved, ImmutableString(std::string("img.png")));
+    fs::current_path(previous);
+    ASSERT_EQ(rc, 0);
+    EXPECT_EQ(readObject(object), "PNG DATA");
+    ASSERT_EQ(streamRc, 0);
+    EXPECT_EQ(readAll(stream), "PNG DATA");
+    ASSERT_EQ(resolveRc, 0);
+    EXPECT_EQ(fs::path(resolved.c_str()), fs::path(book) / "res/img.png");
+
+    std::string location;
+    EXPECT_EQ(ovr->getLocationForRawMedia("img.png", location), 0);
+    EXPECT_EQ(fs::path(location), fs::path(book) / "res" / "img.png");
+}
+
+TEST_F(OvrStorageTest, ResourceNamesAreOnePlainFileName)
+{
+    storage_test::TempDir::write(dir.file("victim"), "safe");
+    const char *bad[] = {"../victim", "..", ".", "", "a/b", "a\\b", "/abs", "..\\victim", nullptr};
+    for (const char *name : bad) {
+        EXPECT_EQ(storage->insertResource(streamOf("evil"), name), kResultMissingArgument) << (name ? name : "null");
+        std::string location;
+        EXPECT_EQ(ovr->getLocationForRawMedia(name, location), kResultMissingArgument);
+    }
+    EXPECT_EQ(storage_test::TempDir::read(dir.file("victim")), "safe");
+    EXPECT_TRUE(rows("select id from fragments").empty());
+    EXPECT_EQ(storage->insertResource(SharedPtr<__ISimpleIStream>(), "ok.png"), kResultMissingArgument);
+}
+
+TEST_F(OvrStorageTest, StoredPathsMayNotLeaveTheBookFolder)
+{
+    storage_test::TempDir::write(dir.file("victim"), "outside");
+    ASSERT_EQ(db->putFragment(fragmentOf("sneaky", "res\\..\\..\\victim", {}, kPayloadPath)), 0);
+    ASSERT_EQ(db->putFragment(fragmentOf("absolute", dir.file("victim"), {}, kPayloadPath)), 0);
+    SharedPtr<IObjectStream> object;
+    EXPECT_EQ(storage->getObjectByName(object, "sneaky"), kResultNotFound);
+    ImmutableString resolved;
+    EXPECT_EQ(storage->resolveResourceLocation(resolved, ImmutableString(std::string("sneaky"))), kResultNotFound);
+
+    // Absolute paths stored by our own database are still read.
+    ASSERT_EQ(storage->getObjectByName(object, "absolute"), 0);
+    EXPECT_EQ(readObject(object), "outside");
+    SharedPtr<__ISimpleIStream> stream;
+    ASSERT_EQ(storage->getResourceStream(stream, ImmutableString(std::string("absolute"))), 0);
+    EXPECT_EQ(readAll(stream), "outside");
+    // An absolute location is answered without the database.
+    ASSERT_EQ(storage->resolveResourceLocation(resolved, ImmutableString(std::string("/no/such/file.png"))), 0);
+    EXPECT_STREQ(resolved.c_str(), "/no/such/file.png");
+}
+
+TEST_F(OvrStorageTest, MissingResourceFilesAndFolders)
+{
+    ASSERT_EQ(storage->insertResource(streamOf("bytes"), "img.png"), 0);
+    fs::remove(book + "/res/img.png");
+    SharedPtr<__ISimpleIStream> stream;
+    EXPECT_EQ(storage->getResourceStream(stream, ImmutableString(std::string("img.png"))), kResultNotFound);
+    EXPECT_FALSE(stream);
+
+    fs::remove_all(book + "/res");
+    quorsdk_test::LogCapture log;
+    EXPECT_EQ(storage->getResourceStream(stream, ImmutableString(std::string("img.png"))), kResultFileSystem);
+    ASSERT_EQ(log.taken().size(), 1u);
+    EXPECT_EQ(log.taken()[0].rfind("ERROR::resource location for reading doesn't exist [", 0), 0u);
+    EXPECT_EQ(storage->getResourceStream(stream, ImmutableString(std::string("unknown"))), kResultNotFound);
+}
+
+TEST_F(OvrStorageTest, ResourceFolderThatCannotBeMade)
+{
+    storage_test::TempDir::write(book + "/res", "a file where the folder should be");
+    quorsdk_test::LogCapture log;
+    EXPECT_EQ(storage->insertResource(streamOf("bytes"), "img.png"), kResultFileSystem);
+    EXPECT_TRUE(rows("select id from fragments").empty());
+}
+
+TEST_F(OvrStorageTest, DeleteObjectRemovesFragmentAndResourceFile)
+{
+    ASSERT_EQ(storage->insertResource(streamOf("bytes"), "img.png"), 0);
+    ASSERT_EQ(db->putFragment(fragmentOf("section_1", "s")), 0);
+    quorsdk_test::LogCapture log;
+    EXPECT_EQ(storage->deleteObject(symbol("img.png")), 0);
+    EXPECT_FALSE(fs::exists(book + "/res/img.png"));
+    std::vector<std::string> deleting;
+    for (const std::string &line : log.taken())
+        if (line.rfind("INFO::Deleting External Resource File :", 0) == 0) deleting.push_back(line);
+    EXPECT_EQ(deleting, (std::vector<std::string>{"INFO::Deleting External Resource File :" + book + "/res/img.png\r"}));
+
+    // No resource file: the fragment goes and the result is still 0.
+    EXPECT_EQ(storage->deleteObject(symbol("section_1")), 0);
+    EXPECT_TRUE(rows("select id from fragments").empty());
+    EXPECT_EQ(storage->deleteObject(99999), 25);
+}
+
+TEST_F(OvrStorageTest, DeleteObjectNeverLeavesTheResourceFolder)
+{
+    storage_test::TempDir::write(dir.file("victim"), "keep");
+    storage_test::TempDir::write(book + "/keep.txt", "keep");
+    EXPECT_EQ(storage->deleteObject(symbol("../../victim")), 0);
+    EXPECT_EQ(storage->deleteObject(symbol("../keep.txt")), 0);
+    EXPECT_EQ(storage_test::TempDir::read(dir.file("victim")), "keep");
+    EXPECT_EQ(storage_test::TempDir::read(book + "/keep.txt"), "keep");
+}
+
+TEST_F(OvrStorageTest, ContainerOperationsAreNotSupported)
+{
+    unsigned char *buffer = nullptr;
+    int size = 0;
+    std::vector<ImmutableString> dependencies;
+    EXPECT_EQ(storage->attachContainer("x"), kResultNotSupported);
+    EXPECT_EQ(storage->isContainerAttached("x"), kResultNotSupported);
+    EXPECT_EQ(storage->readResource(buffer, size, ImmutableString(std::string("x"))), kResultNotSupported);
+    EXPECT_EQ(storage->getEntityDependencies(dependencies, 10, 0), kResultNotSupported);
+}
+
+TEST_F(OvrStorageTest, SettingsAndDatabase)
+{
+    EXPECT_STREQ(ovr->getFolder(), book.c_str());
+    SharedPtr<IDBStorage> out;
+    EXPECT_EQ(ovr->getDBStorage(out), 0);
+    EXPECT_EQ(out.get(), db.get());
+    EXPECT_EQ(ovr->setDBStorage(SharedPtr<IDBStorage>()), kResultMissingArgument);
+    EXPECT_EQ(ovr->getDBStorage(out), 0);
+    EXPECT_EQ(out.get(), db.get());
+
+    SharedPtr<SerializerSettings> settings;
+    EXPECT_EQ(ovr->getSerializerSettings(settings), 0);
+    EXPECT_FALSE(settings);
+    EXPECT_EQ(ovr->setSerializerSettings(storage->getSymbolTable(), storage->getStringTable(), ovr->getFolder(), true),
+              0);
+    ASSERT_EQ(ovr->getSerializerSettings(settings), 0);
+    ASSERT_TRUE(settings);
+    const ION_WRITER_OPTIONS &options = settings->getWriterOptions();
+    EXPECT_EQ(options.output_as_binary, 1);
+    EXPECT_EQ(options.pretty_print, 1);
+    EXPECT_EQ(options.indent_size, 2);
+    EXPECT_EQ(options.max_container_depth, 10);
+    EXPECT_EQ(options.max_annotation_count, 10);
+    EXPECT_EQ(options.temp_buffer_size, 1024);
+    EXPECT_EQ(options.allocation_page_size, 4096);
+    EXPECT_EQ(settings->getText(), book);
+    EXPECT_EQ(settings->getSymbolTable(), storage->getSymbolTable());
+
+    SharedPtr<IDBStorage> other;
+    ASSERT_EQ(openLocalDBStorage(other, dir.file("other.ovlb"), "other", DBStorageConfig()), 0);
+    EXPECT_EQ(ovr->setDBStorage(other), 0);
+    ovr->getDBStorage(out);
+    EXPECT_EQ(out.get(), other.get());
+}
