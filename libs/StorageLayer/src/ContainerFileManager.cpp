@@ -1,0 +1,102 @@
+#include "ContainerFileManager.h"
+
+#include <limits>
+#include <new>
+
+#include "FileSystemUtils.h"
+#include "SDKResult.h"
+
+namespace quorsdk {
+
+namespace {
+const int kRangeOutsideFile = 4;
+}
+
+IContainerFileManager::~IContainerFileManager() {}
+
+ContainerFileManager::ContainerFileManager() {}
+
+ContainerFileManager::~ContainerFileManager() {}
+
+int ContainerFileManager::registerFile(const char *path, uint16_t &fileId)
+{
+    if (!path || !*path) return kResultMissingArgument;
+    std::string native = FileSystemUtils::nativePath(path);
+    try {
+        ScopedMutexLock lock(&m_mutex);
+        for (std::size_t i = 0; i < m_files.size(); ++i) {
+            if (m_files[i].path == native) {
+                fileId = static_cast<uint16_t>(i + 1);
+                return QUORSDK_OK;
+            }
+        }
+        if (m_files.size() >= std::numeric_limits<uint16_t>::max()) return kResultFileNotOpened;
+        FILE *handle = FileSystemUtils::openFile(path, "rb");
+        if (!handle) return kResultFileNotOpened;
+        MultiAccessFile *shared = new MultiAccessFile(handle);
+        if (!shared) {
+            std::fclose(handle);
+            return kResultFileNotOpened;
+        }
+        File file;
+        file.path = native;
+        file.file = SharedPtr<MultiAccessFile>(shared);
+        int64_t size = shared->getSize();
+        file.size = size > 0 ? static_cast<uint64_t>(size) : 0;
+        m_files.push_back(file);
+        fileId = static_cast<uint16_t>(m_files.size());
+    } catch (const std::bad_alloc &) {
+        return kResultFileNotOpened;
+    }
+    return QUORSDK_OK;
+}
+
+bool ContainerFileManager::find(uint16_t fileId, File &out)
+{
+    ScopedMutexLock lock(&m_mutex);
+    if (fileId == 0 || fileId > m_files.size()) return false;
+    out = m_files[fileId - 1];
+    return true;
+}
+
+int ContainerFileManager::openRange(uint16_t fileId, uint64_t offset, uint64_t length,
+                                    SharedPtr<__ISimpleIStream> &out)
+{
+    File file;
+    if (!find(fileId, file)) return kResultMissingArgument;
+    if (offset > file.size || length > file.size - offset) return kRangeOutsideFile;
+    __ISimpleIStream *stream =
+        new __SimpleIStream_Chunk(file.file, static_cast<int64_t>(offset), static_cast<int64_t>(length));
+    if (!stream) return kResultFileNotOpened;
+    try {
+        out = SharedPtr<__ISimpleIStream>(stream);
+    } catch (const std::bad_alloc &) {
+        return kResultFileNotOpened;
+    }
+    return QUORSDK_OK;
+}
+
+int ContainerFileManager::getFileSize(uint16_t fileId, uint64_t &size)
+{
+    File file;
+    if (!find(fileId, file)) return kResultMissingArgument;
+    size = file.size;
+    return QUORSDK_OK;
+}
+
+void ContainerFileManager::addContainerFile(uint16_t fileId)
+{
+    ScopedMutexLock lock(&m_mutex);
+    try {
+        m_containerFiles.push_back(fileId);
+    } catch (const std::bad_alloc &) {
+    }
+}
+
+std::vector<uint16_t> ContainerFileManager::getContainerFiles()
+{
+    ScopedMutexLock lock(&m_mutex);
+    return m_containerFiles;
+}
+
+}  // namespace quorsdk

@@ -1,0 +1,208 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "BinaryStorage.h"
+#include "ContainerBuilder.h"
+#include "ContainerEntityMap.h"
+#include "LogCapture.h"
+#include "SymbolTable.h"
+
+using namespace quorsdk;
+using namespace container_test;
+
+namespace {
+
+enum : SID { A = 700, B = 701, C = 702, D = 703, E = 704, Nowhere = 799 };
+
+class EntityMapTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        SymbolTable::initialize();
+        m_storage.reset(new BinaryStorage());
+    }
+    void TearDown() override
+    {
+        m_storage.reset();
+        SymbolTable::terminate();
+    }
+
+    // Attaches a container that holds the map entity.
+    void attachMap(const Bytes &map, const std::string &containerId = "C1")
+    {
+        ContainerBuilder b;
+        b.containerId = containerId;
+        b.entity(800, kSym_container_entity_map, map);
+        std::string path = ContainerBuilder::write(m_dir, containerId, b.build());
+        ASSERT_EQ(m_storage->attachContainer(path.c_str()), 0);
+    }
+
+    std::vector<std::string> containersFor(SymbolID entity, int mode, int expectedResult = 0)
+    {
+        std::vector<ImmutableString> out;
+        EXPECT_EQ(m_storage->getEntityDependencies(out, entity, mode), expectedResult);
+        std::vector<std::string> texts;
+        for (const ImmutableString &s : out) texts.push_back(s.c_str() ? s.c_str() : "<null>");
+        return texts;
+    }
+
+    storage_test::TempDir m_dir;
+    std::unique_ptr<BinaryStorage> m_storage;
+};
+
+typedef std::vector<std::string> Texts;
+
+}  // namespace
+
+TEST_F(EntityMapTest, ContainersFollowTheDependenciesOfTheMode)
+{
+    // A needs B, B needs C; A can use E. A and B lie in C1, C in C2, E in C3.
+    attachMap(entityMap({{ionString("C1"), {A, B}}, {ionString("C2"), {C}}, {ionString("C3"), {E}}},
+                        {{A, {B}, {E}}, {B, {C}, {}}}));
+    struct Case {
+        SymbolID entity;
+        int mode;
+        Texts expected;
+    } cases[] = {
+        {A, 0, {"C1", "C2"}},       {A, 1, {"C1", "C3"}}, {A, 2, {"C1", "C3", "C2"}}, {A, 3, {"C1"}},
+        {A, -1, {"C1"}},            {B, 0, {"C1", "C2"}}, {B, 1, {"C1"}},             {C, 2, {"C2"}},
+        {Nowhere, 0, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.entity) + " mode " + std::to_string(c.mode));
+        EXPECT_EQ(containersFor(c.entity, c.mode), c.expected);
+    }
+}
+
+TEST_F(EntityMapTest, CyclesEndAndSharedEntitiesCountOnce)
+{
+    // A <-> B; A -> C -> D and A -> E -> D (a diamond through D).
+    attachMap(entityMap({{ionString("C1"), {A}}, {ionString("C2"), {B}}, {ionString("C3"), {C, E}}, {ionString("C4"), {D}}},
+                        {{A, {B, C, E}, {}}, {B, {A}, {}}, {C, {D}, {}}, {E, {D}, {}}}));
+    EXPECT_EQ(containersFor(A, 0), (Texts{"C1", "C2", "C3", "C4"}));
+    EXPECT_EQ(containersFor(B, 0), (Texts{"C2", "C1", "C3", "C4"}));
+    EXPECT_EQ(containersFor(E, 0), (Texts{"C3", "C4"}));
+}
+
+TEST_F(EntityMapTest, FirstEntriesWin)
+{
+    // A is listed by two containers; B has two dependency structs.
+    attachMap(entityMap({{ionString("C1"), {A}}, {ionString("C2"), {A, B}}, {ionString("C3"), {C}}, {ionString("C4"), {D}}},
+                        {{B, {C}, {}}, {B, {D}, {}}}));
+    EXPECT_EQ(containersFor(A, 0), (Texts{"C1"}));
+    EXPECT_EQ(containersFor(B, 0), (Texts{"C2", "C3"}));
+}
+
+TEST_F(EntityMapTest, ValuesOfOtherTypesInSymbolListsArePassedOver)
+{
+    Bytes map = ionDocument(ionStruct(
+        {{kSym_container_list,
+          ionList({ionStruct({{kSym_id, ionString("C1")}, {kSym_contains, ionList({ionString("x"), ionSymbol(A), ionInt(B)})}})})},
+         {kSym_entity_dependencies, ionList({ionStruct({{kSym_id, ionSymbol(A)},
+                                                          {kSym_mandatory_dependencies, ionList({ionInt(C), ionSymbol(B)})}})})},
+         {kSym_type, ionList({ionInt(1)})}}));
+    attachMap(map);
+    EXPECT_EQ(containersFor(A, 0), (Texts{"C1"}));
+    EXPECT_EQ(containersFor(B, 0), Texts{});
+}
+
+TEST_F(EntityMapTest, MapsThatCannotBeReadAreLoggedOnEveryCall)
+{
+    struct Case {
+        const char *what;
+        Bytes map;
+    } cases[] = {
+        {"container without id", entityMap({{IonValue(), {A}}}, {})},
+        {"container id a number", entityMap({{ionInt(4), {A}}}, {})},
+        {"dependency without id", entityMap({{ionString("C1"), {A}}}, {{0, {B}, {}}})},
+        {"a list", ionDocument(ionList({ionInt(1)}))},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        m_storage.reset(new BinaryStorage());
+        attachMap(c.map);
+        quorsdk_test::LogCapture log;
+        EXPECT_EQ(containersFor(A, 0, 1), Texts{});
+        EXPECT_EQ(containersFor(A, 0, 1), Texts{});
+        EXPECT_EQ(log.taken(), (Texts{"WARN::ContainerEntityMap initialization failed! ErrorCode (4)\r",
+                                      "WARN::ContainerEntityMap initialization failed! ErrorCode (4)\r"}));
+    }
+}
+
+TEST_F(EntityMapTest, NoMapEntityGivesOne)
+{
+    ContainerBuilder b;
+    b.entity(A, kSym_bcRawMedia, "x");
+    std::string path = ContainerBuilder::write(m_dir, "plain", b.build());
+    ASSERT_EQ(m_storage->attachContainer(path.c_str()), 0);
+    quorsdk_test::LogCapture log;
+    EXPECT_EQ(containersFor(A, 0, 1), Texts{});
+    EXPECT_TRUE(log.taken().empty());
+}
+
+TEST_F(EntityMapTest, TheMapIsBuiltOnceFromTheContainersAttachedThen)
+{
+    attachMap(entityMap({{ionString("C1"), {A}}}, {}), "C1");
+    EXPECT_EQ(containersFor(A, 0), (Texts{"C1"}));
+    attachMap(entityMap({{ionString("C9"), {A, B}}}, {}), "C2");
+    EXPECT_EQ(containersFor(A, 0), (Texts{"C1"}));
+    EXPECT_EQ(containersFor(B, 0), Texts{});
+}
+
+TEST_F(EntityMapTest, CreatorResults)
+{
+    ContainerEntityMapCreator creator(m_storage.get());
+    struct Case {
+        const char *what;
+        Bytes bytes;
+        int result;
+    } cases[] = {
+        {"empty", Bytes(), 4},
+        {"version marker only", Bytes{0xE0, 0x01, 0x00, 0xEA}, 4},
+        {"a symbol", ionDocument(ionSymbol(A)), 4},
+        {"an empty struct", ionDocument(ionStruct({})), 0},
+        {"a map", entityMap({{ionString("C1"), {A}}}, {{A, {B}, {}}}), 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        SharedPtr<ContainerEntityMap> map;
+        SharedPtr<__ISimpleIStream> stream(
+            new __SimpleIStream_Buffer(c.bytes.data(), static_cast<int>(c.bytes.size()), true));
+        EXPECT_EQ(creator.create(map, stream), c.result);
+        EXPECT_EQ(static_cast<bool>(map), c.result == 0);
+    }
+}
+
+TEST_F(EntityMapTest, DenseGraphsAreWalkedOncePerEntity)
+{
+    // 60 layers of 4 entities, every entity needing all four of the next layer: a walk that
+    // expanded every path would not end. Each layer lies in its own container.
+    const int layers = 60;
+    const int width = 4;
+    ContainerEntityMap map(m_storage.get());
+    std::vector<int32_t> expected;
+    for (int layer = 0; layer < layers; ++layer) {
+        ImmutableString name;
+        m_storage->getStringTable()->internString(name, ("L" + std::to_string(layer)).c_str(), -1);
+        expected.push_back(name.id());
+        std::vector<SymbolID> next;
+        for (int i = 0; i < width; ++i) next.push_back(1000 + (layer + 1) * width + i);
+        for (int i = 0; i < width; ++i) {
+            SymbolID entity = 1000 + layer * width + i;
+            map.addEntity(entity, name.id());
+            if (layer + 1 < layers) map.setMandatoryDependencies(entity, next);
+        }
+    }
+    std::vector<int32_t> out;
+    EXPECT_EQ(map.collectContainerIds(out, 1000, kDependenciesMandatory), 0);
+    EXPECT_EQ(out, expected);
+
+    std::vector<ImmutableString> texts;
+    EXPECT_EQ(map.getContainersForEntity(texts, 1000 + (layers - 2) * width, kDependenciesAll), 0);
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_STREQ(texts[0].c_str(), ("L" + std::to_string(layers - 2)).c_str());
+    EXPECT_STREQ(texts[1].c_str(), ("L" + std::to_string(layers - 1)).c_str());
+}
