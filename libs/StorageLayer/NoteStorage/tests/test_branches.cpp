@@ -296,3 +296,33 @@ TEST_F(BranchTest, FailedCommitTransactionIsRolledBack)
     EXPECT_EQ(bytes("a"), "<3>");
     EXPECT_TRUE(mainState().empty());
 }
+
+// A branch merged inside an explicit transaction whose commit fails comes back whole.
+TEST_F(BranchTest, FailedCommitTransactionKeepsTheBranch)
+{
+    ASSERT_EQ(db->putFragment(fragmentOf("a", "old", {{"child", "c"}})), 0);
+    ASSERT_EQ(db->putFragment(fragmentOf("c", "gone")), 0);
+    ASSERT_EQ(db->createBranch(), 0);
+    ASSERT_EQ(db->putFragment(fragmentOf("a", "new", {{"child", "b"}})), 0);
+    ASSERT_EQ(db->deleteFragment("c"), 0);
+    std::vector<std::string> before = mainState();
+
+    ASSERT_EQ(db->beginTransaction(), 0);
+    ASSERT_EQ(db->commitBranch(), 0);
+    {
+        RawDatabase reader(path());
+        ASSERT_EQ(reader.exec("begin"), SQLITE_OK);
+        ASSERT_EQ(reader.rows("select count(*) from fragments"), (std::vector<std::string>{"2"}));
+        EXPECT_EQ(db->commitTransaction(), kDBBusy);
+        ASSERT_EQ(reader.exec("commit"), SQLITE_OK);
+    }
+    EXPECT_TRUE(branch());
+    EXPECT_TRUE(pending());
+    EXPECT_EQ(mainState(), before);
+    EXPECT_EQ(db->beginTransaction(), 0);  // the failed one was ended
+    EXPECT_EQ(db->rollbackTransaction(), 0);
+
+    ASSERT_EQ(db->commitBranch(), 0);
+    EXPECT_EQ(mainState(), (std::vector<std::string>{"f|a|blob|new", "p|a|child|b"}));
+    EXPECT_FALSE(branch());
+}

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -255,6 +256,68 @@ TEST_F(DatabaseTest, FailedPropertyWriteLeavesTheEarlierVersionWhole)
     EXPECT_EQ(ids(), (std::vector<std::string>{"a", "kept"}));
 }
 
+TEST_F(DatabaseTest, EachWriteIsOneCommit)
+{
+    LocalDBStorage *local = dynamic_cast<LocalDBStorage *>(db.get());
+    ASSERT_TRUE(local);
+    int commits = 0;
+    sqlite3_commit_hook(
+        local->connection(),
+        [](void *counter) {
+            ++*static_cast<int *>(counter);
+            return 0;
+        },
+        &commits);
+    const Properties three = {{"element_type", "section"}, {"child", "b"}, {"child", "c"}};
+    const struct {
+        const char *label;
+        std::function<int()> run;
+        int commits;
+    } cases[] = {
+        {"put with three properties", [&] { return db->putFragment(fragmentOf("a", "1", three)); }, 1},
+        {"put without properties", [&] { return db->putFragment(fragmentOf("b", "2")); }, 1},
+        {"delete", [&] { return db->deleteFragment("b"); }, 1},
+        {"whole book", [&] { return db->deleteFragment("book"); }, 1},
+        {"begin", [&] { return db->beginTransaction(); }, 0},
+        {"put in transaction", [&] { return db->putFragment(fragmentOf("a", "1", three)); }, 0},
+        {"delete in transaction", [&] { return db->deleteFragment("a"); }, 0},
+        {"commit", [&] { return db->commitTransaction(); }, 1},
+        {"create branch", [&] { return db->createBranch(); }, 1},
+        {"put in branch", [&] { return db->putFragment(fragmentOf("a", "1", three)); }, 1},
+        {"commit branch", [&] { return db->commitBranch(); }, 1},
+    };
+    for (const auto &c : cases) {
+        commits = 0;
+        EXPECT_EQ(c.run(), 0) << c.label;
+        EXPECT_EQ(commits, c.commits) << c.label;
+    }
+    sqlite3_commit_hook(local->connection(), nullptr, nullptr);
+}
+
+// Deleting the row and its property rows is one step too, also for the whole book.
+TEST_F(DatabaseTest, FailedDeletionLeavesEverything)
+{
+    ASSERT_EQ(db->putFragment(fragmentOf("a", "1", {{"child", "poison"}})), 0);
+    ASSERT_EQ(db->putFragment(fragmentOf("b", "2", {{"element_type", "x"}})), 0);
+    RawDatabase raw(path());
+    ASSERT_EQ(raw.exec("create trigger poison before delete on fragment_properties when old.value = 'poison' "
+                       "begin select raise(abort, 'poisoned'); end"),
+              SQLITE_OK);
+    const std::vector<std::string> before = raw.rows("select 'f', id, payload_value from fragments union all "
+                                                     "select 'p', id, value from fragment_properties");
+    for (const char *id : {"a", "book"}) {
+        EXPECT_EQ(db->deleteFragment(id), kDBFailure) << id;
+        EXPECT_EQ(raw.rows("select 'f', id, payload_value from fragments union all "
+                           "select 'p', id, value from fragment_properties"),
+                  before)
+            << id;
+    }
+    // No transaction was left open.
+    EXPECT_EQ(db->beginTransaction(), 0);
+    EXPECT_EQ(db->rollbackTransaction(), 0);
+    EXPECT_EQ(db->deleteFragment("b"), 0);
+}
+
 TEST_F(DatabaseTest, BusyDatabaseRefusesTheWholeWrite)
 {
     ASSERT_EQ(db->putFragment(fragmentOf("a", "old", {{"child", "b"}})), 0);
@@ -328,7 +391,6 @@ TEST(DatabaseClosed, EveryOperationAnswersThreeAfterClose)
     std::vector<std::string> out;
     std::vector<StorageCapability> capabilities;
     bool flag = true;
-    SharedPtr<IDBStorage> target = db;
     EXPECT_EQ(db->getFragment("a", fragment), kDBFailure);
     EXPECT_EQ(db->putFragment(fragmentOf("a", "1")), kDBFailure);
     EXPECT_EQ(db->deleteFragment("a"), kDBFailure);
@@ -348,6 +410,13 @@ TEST(DatabaseClosed, EveryOperationAnswersThreeAfterClose)
     EXPECT_EQ(db->setCapabilities({{"db.schema", 1}}), kDBFailure);
     EXPECT_EQ(db->getCapabilities(capabilities), kDBFailure);
     EXPECT_EQ(local->getFragmentIdsByPayloadType("path", out), kDBFailure);
+    // A closed source copies nothing and leaves the target alone.
+    SharedPtr<IDBStorage> other;
+    ASSERT_EQ(openLocalDBStorage(other, dir.file("other.ovlb"), "other", DBStorageConfig()), 0);
+    SharedPtr<IDBStorage> held = other;
+    EXPECT_EQ(db->saveAs(other), kDBFailure);
+    EXPECT_EQ(other.get(), held.get());
+    EXPECT_EQ(other->putFragment(fragmentOf("b", "2")), 0);
     EXPECT_TRUE(out.empty());
     EXPECT_STREQ(db->getName(), "book");
     EXPECT_EQ(db->getLocation(), boost::filesystem::path(dir.path()));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include <boost/filesystem.hpp>
@@ -27,21 +28,21 @@ struct FactoryCase {
     int expected;
     bool folderAfter;
     bool databaseAfter;
-    const char *log;  // a logged text that must appear, or null
+    const char *log;  // a line that must be logged ({book} is the book folder), or null
 };
 
 const FactoryCase kCases[] = {
     {"NoRequiredFlag", kNothing, 0, 1, 2, 19, false, false, nullptr},
     {"OpenMissingFolder", kNothing, 1, 1, 2, 12, false, false, nullptr},
     {"OpenMissingFolderFileKind", kNothing, 1, 0, 2, 12, false, false, nullptr},
-    {"OpenFolderWithoutDatabase", kFolder, 1, 1, 2, 12, true, false, "ERROR::DB file doesn't exists: ["},
-    {"OpenExistingDatabase", kFolderAndDatabase, 1, 1, 2, 0, true, true, "INFO::DATABASE file for book: book: is: "},
-    {"CreateDatabase", kNothing, 3, 1, 2, 0, true, true, "INFO::DATABASE file for book: book: is: "},
-    {"CreateFileStorage", kNothing, 3, 0, 2, 0, true, false, "WARN::Unable to load fragment id's for the book book"},
-    {"ParentMissing", kParentMissing, 3, 1, 2, 28, false, false, "ERROR::Unable to create folder: ["},
-    {"ParentIsAFile", kParentIsFile, 3, 1, 2, 28, false, false, "ERROR::Unable to create folder: ["},
+    {"OpenFolderWithoutDatabase", kFolder, 1, 1, 2, 12, true, false, "ERROR::DB file doesn't exists: [{book}/book.ovlb] for storage\r"},
+    {"OpenExistingDatabase", kFolderAndDatabase, 1, 1, 2, 0, true, true, "INFO::DATABASE file for book: book: is: {book}/book.ovlb\n\r"},
+    {"CreateDatabase", kNothing, 3, 1, 2, 0, true, true, "INFO::DATABASE file for book: book: is: {book}/book.ovlb\n\r"},
+    {"CreateFileStorage", kNothing, 3, 0, 2, 0, true, false, "WARN::Unable to load fragment id's for the book book\r"},
+    {"ParentMissing", kParentMissing, 3, 1, 2, 28, false, false, "ERROR::Unable to create folder: [{book}] for storage\r"},
+    {"ParentIsAFile", kParentIsFile, 3, 1, 2, 28, false, false, "ERROR::Unable to create folder: [{book}] for storage\r"},
     {"UnknownKindAfterMakingFolder", kNothing, 3, 2, 2, 19, true, false, nullptr},
-    {"UnknownSynchronousMode", kNothing, 3, 1, 5, 15, true, true, "ERROR::Error synchronousMode query:- "},
+    {"UnknownSynchronousMode", kNothing, 3, 1, 5, 15, true, true, "ERROR::Error synchronousMode query:- \r"},
     {"OffSynchronousMode", kNothing, 3, 1, 0, 0, true, true, nullptr},
     {"NormalSynchronousMode", kNothing, 3, 1, 1, 0, true, true, nullptr},
 };
@@ -53,11 +54,10 @@ void PrintTo(const FactoryCase &c, std::ostream *os)
 
 class FactoryTest : public testing::TestWithParam<FactoryCase> {};
 
-bool logged(const std::vector<std::string> &lines, const std::string &text)
+bool logged(const std::vector<std::string> &lines, std::string text, const std::string &book)
 {
-    for (const std::string &line : lines)
-        if (line.find(text) != std::string::npos) return true;
-    return false;
+    for (std::size_t at; (at = text.find("{book}")) != std::string::npos;) text.replace(at, 6, book);
+    return std::find(lines.begin(), lines.end(), text) != lines.end();
 }
 
 }  // namespace
@@ -89,7 +89,8 @@ TEST_P(FactoryTest, CreatesOrOpensAsTheFlagsSay)
     EXPECT_EQ(fs::is_directory(book, ec), c.folderAfter);
     EXPECT_EQ(fs::exists(book / "book.ovlb", ec), c.databaseAfter);
     if (c.log) {
-        EXPECT_TRUE(logged(log.taken(), c.log)) << c.log;
+        std::vector<std::string> lines = log.taken();
+        EXPECT_TRUE(logged(lines, c.log, book.string())) << c.log << "\n" << testing::PrintToString(lines);
     }
     if (c.expected == 0) {
         ASSERT_TRUE(storage);

@@ -72,6 +72,8 @@ protected:
 
 }  // namespace
 
+static_assert(kSym_book_metadata == 490 && kSym_max_id == 8 && kSym_bcRawMedia == 417, "vocabulary ids");
+
 TEST_F(OvrStorageTest, ObjectsByTypeAreTheNamedFragments)
 {
     const struct {

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <sqlite3.h>
@@ -85,6 +89,64 @@ TEST_F(StatementPoolTest, IdleStatementsPerQueryStopAtTheLimit)
         }
         EXPECT_EQ(pool->idleCount(1), c.idleAfter) << c.concurrent;
     }
+}
+
+// Four threads that hold a statement of one query at the same time get four statements;
+// three stay idle afterwards.
+TEST_F(StatementPoolTest, FourThreadsHoldingOneQueryLeaveThreeIdle)
+{
+    std::mutex lock;
+    std::condition_variable allHolding;
+    int holding = 0;
+    std::set<sqlite3_stmt *> seen;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&] {
+            StatementHandle handle;
+            int rc = pool->checkOut(1, handle);
+            std::unique_lock<std::mutex> guard(lock);
+            EXPECT_EQ(rc, 0);
+            seen.insert(handle.get());
+            ++holding;
+            allHolding.notify_all();
+            allHolding.wait(guard, [&] { return holding == 4; });
+        });
+    for (std::thread &thread : threads) thread.join();
+    EXPECT_EQ(seen.size(), 4u);
+    EXPECT_EQ(seen.count(nullptr), 0u);
+    EXPECT_EQ(pool->idleCount(1), 3u);
+}
+
+TEST_F(StatementPoolTest, ThreadsNeverShareAStatement)
+{
+    std::mutex lock;
+    std::set<sqlite3_stmt *> inUse;
+    bool shared = false;
+    int failures = 0;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 500; ++i) {
+                StatementHandle handle;
+                if (pool->checkOut(1, handle) != 0) {
+                    std::lock_guard<std::mutex> guard(lock);
+                    ++failures;
+                    continue;
+                }
+                {
+                    std::lock_guard<std::mutex> guard(lock);
+                    if (!inUse.insert(handle.get()).second) shared = true;
+                }
+                sqlite3_step(handle.get());
+                std::lock_guard<std::mutex> guard(lock);
+                inUse.erase(handle.get());
+            }
+        });
+    for (std::thread &thread : threads) thread.join();
+    EXPECT_FALSE(shared);
+    EXPECT_EQ(failures, 0);
+    EXPECT_LE(pool->idleCount(1), 3u);
+    EXPECT_GE(pool->idleCount(1), 1u);
 }
 
 TEST_F(StatementPoolTest, ReturnedStatementIsReusedFromTheStart)
