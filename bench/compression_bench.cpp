@@ -106,19 +106,22 @@ void BM_ChunkedDecompress(benchmark::State &state)
 }
 BENCHMARK(BM_ChunkedDecompress)->Arg(4096)->Arg(65536)->Arg(0)->Unit(benchmark::kMillisecond);
 
-CLzmaEncProps directProps()
+// With sizeHint the encoder is sized to the input, as the chunk coder sizes it to each chunk.
+CLzmaEncProps directProps(bool sizeHint = false)
 {
     CLzmaEncProps props;
     LzmaEncProps_Init(&props);
     props.level = kChunkLevel;
     props.dictSize = kChunkDictionarySize;
+    if (sizeHint) props.reduceSize = kInputSize;
     return props;
 }
 
+// Argument: 0 plain properties, 1 with the input size as the encoder's size hint.
 void BM_DirectLzmaEncode(benchmark::State &state)
 {
     const auto &data = input();
-    const CLzmaEncProps props = directProps();
+    const CLzmaEncProps props = directProps(state.range(0) != 0);
     std::vector<std::uint8_t> out(kInputSize);
     unsigned char encodedProps[LZMA_PROPS_SIZE];
     SizeT size = 0;
@@ -131,7 +134,7 @@ void BM_DirectLzmaEncode(benchmark::State &state)
     }
     report(state, static_cast<std::uint32_t>(size));
 }
-BENCHMARK(BM_DirectLzmaEncode)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DirectLzmaEncode)->ArgName("sizeHint")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_DirectLzmaDecode(benchmark::State &state)
 {

@@ -1,5 +1,6 @@
 #include "ChunkCodec.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include <lzma/LzmaDec.h>
@@ -30,6 +31,11 @@ std::uint64_t readLE64(const std::uint8_t *p)
     return v;
 }
 
+void writeLE32(std::uint8_t *p, std::uint32_t v)
+{
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
 void writeLE64(std::uint8_t *p, std::uint64_t v)
 {
     for (int i = 0; i < 8; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
@@ -47,6 +53,10 @@ ChunkStatus encodeChunk(std::uint8_t *output, std::size_t *outputSize, const std
     LzmaEncProps_Init(&props);
     props.level = kChunkLevel;
     props.dictSize = kChunkDictionarySize;
+    // The size hint sizes the match finder to the chunk instead of some 170 MiB of tables
+    // for the 16 MiB dictionary. The coded bytes stay those of the full dictionary, which
+    // the header keeps stating.
+    props.reduceSize = static_cast<UInt32>(std::min<std::size_t>(size, kChunkDictionarySize));
 
     output[0] = 0;  // no filter
     writeLE64(output + 1 + kChunkPropsSize, size);
@@ -57,6 +67,7 @@ ChunkStatus encodeChunk(std::uint8_t *output, std::size_t *outputSize, const std
     if (res == SZ_ERROR_OUTPUT_EOF) return kChunkNoRoom;
     if (res == SZ_ERROR_MEM) return kChunkNoMemory;
     if (res != SZ_OK || propsSize != kChunkPropsSize) return kChunkEncodeError;
+    writeLE32(output + 2, kChunkDictionarySize);
     *outputSize = kChunkHeaderSize + dataSize;
     return kChunkOk;
 }

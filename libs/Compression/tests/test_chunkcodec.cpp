@@ -2,8 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <random>
 #include <vector>
+
+#include <lzma/LzmaEnc.h>
 
 #include "ChunkCodec.h"
 #include "TestData.h"
@@ -54,6 +57,36 @@ TEST(ChunkCodec, RoundTripsExactly)
             << size;
         EXPECT_EQ(unpacked, size);
         EXPECT_EQ(out, input);
+    }
+}
+
+void *plainAlloc(void *, size_t size) { return std::malloc(size); }
+void plainFree(void *, void *address) { std::free(address); }
+
+TEST(ChunkCodec, SameBytesAsTheFullDictionaryEncoder)
+{
+    // The encoder is sized to the chunk; header and data stay those of a plain LzmaEncode at
+    // level 9 with the 16 MiB dictionary.
+    ISzAlloc alloc = {plainAlloc, plainFree};
+    for (const auto &input : {dcs_test::textBytes(1), dcs_test::textBytes(4096), dcs_test::textBytes(70000, 3),
+                              dcs_test::randomBytes(3000)}) {
+        SCOPED_TRACE(input.size());
+        const auto chunk = encode(input);
+        CLzmaEncProps props;
+        LzmaEncProps_Init(&props);
+        props.level = 9;
+        props.dictSize = 1u << 24;
+        std::vector<std::uint8_t> plain(input.size() + 1024);
+        SizeT size = plain.size();
+        unsigned char header[5];
+        SizeT headerSize = sizeof header;
+        ASSERT_EQ(LzmaEncode(plain.data(), &size, input.data(), input.size(), &props, header, &headerSize, 0,
+                             nullptr, &alloc, &alloc),
+                  SZ_OK);
+        plain.resize(size);
+        EXPECT_EQ(std::vector<std::uint8_t>(chunk.begin() + 1, chunk.begin() + 6),
+                  std::vector<std::uint8_t>(header, header + 5));
+        EXPECT_EQ(std::vector<std::uint8_t>(chunk.begin() + kChunkHeaderSize, chunk.end()), plain);
     }
 }
 

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string>
 
+#include <sys/stat.h>
+
 #include <boost/filesystem.hpp>
 
 #include "CompressionCommon.h"
@@ -76,6 +78,15 @@ TEST_F(TemporaryFileTest, OpensAReadWriteFileThatLeavesNoName)
     ASSERT_NE(a, nullptr);
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(entries(), 0u);
+
+    // Made by mkstemp: a regular file private to its owner, its name already gone.
+    for (FILE *f : {a, b}) {
+        struct stat info;
+        ASSERT_EQ(fstat(fileno(f), &info), 0);
+        EXPECT_TRUE(S_ISREG(info.st_mode));
+        EXPECT_EQ(info.st_mode & 0777, 0600u);
+        EXPECT_EQ(info.st_nlink, 0u);
+    }
 
     const char text[] = "chunk data";
     ASSERT_EQ(std::fwrite(text, 1, sizeof text, a), sizeof text);
