@@ -46,8 +46,9 @@ public:
 private:
     // The resolved path of a location, or an empty string when it is refused.
     std::string resolvedPath(const ImmutableString &location);
-    // Whether the file, with links followed, lies inside the book's folder.
-    bool insideFolder(const std::string &path);
+    // Whether the path, with links followed, is a regular file inside the book's folder;
+    // canonical then holds its path with every link resolved.
+    bool insideFolder(const std::string &path, std::string &canonical);
 
     SharedPtr<MultiAccessFile> m_file;
     std::string m_folder;

@@ -154,7 +154,7 @@ std::string QuorTextStorage::resolvedPath(const ImmutableString &location)
     return joined;
 }
 
-bool QuorTextStorage::insideFolder(const std::string &path)
+bool QuorTextStorage::insideFolder(const std::string &path, std::string &canonical)
 {
     namespace fs = boost::filesystem;
     boost::system::error_code error;
@@ -167,7 +167,10 @@ bool QuorTextStorage::insideFolder(const std::string &path)
     auto p = file.begin();
     for (; f != folder.end(); ++f, ++p)
         if (p == file.end() || *p != *f) return false;
-    return p != file.end();
+    // Only regular files are resources (a folder opens, but reads nothing).
+    if (p == file.end() || !fs::is_regular_file(file, error) || error) return false;
+    canonical = file.string();
+    return true;
 }
 
 int QuorTextStorage::resolveResourceLocation(ImmutableString &out, const ImmutableString &location)
@@ -184,8 +187,10 @@ int QuorTextStorage::readResource(unsigned char *&buffer, int &size, const Immut
 {
     std::string path = resolvedPath(location);
     if (path.empty()) return kResultNotFound;
-    if (!insideFolder(path)) return kResultFileNotOpened;
-    FILE *file = FileSystemUtils::openFile(path.c_str(), "rb");
+    // The checked path, links resolved, is the one opened.
+    std::string checked;
+    if (!insideFolder(path, checked)) return kResultFileNotOpened;
+    FILE *file = FileSystemUtils::openFile(checked.c_str(), "rb");
     if (!file) return kResultFileNotOpened;
     FileWrapper wrapper(file);
     int64_t length = -1;
@@ -215,11 +220,12 @@ int QuorTextStorage::readResource(unsigned char *&buffer, int &size, const Immut
 int QuorTextStorage::getResourceStream(SharedPtr<__ISimpleIStream> &out, const ImmutableString &location)
 {
     std::string path = resolvedPath(location);
-    if (path.empty() || !insideFolder(path)) return kResultNotFound;
-    FILE *file = FileSystemUtils::openFile(path.c_str(), "rb");
+    std::string checked;
+    if (path.empty() || !insideFolder(path, checked)) return kResultNotFound;
+    FILE *file = FileSystemUtils::openFile(checked.c_str(), "rb");
     if (!file) return kResultNotFound;
     std::fclose(file);
-    SharedPtr<__ISimpleIStream> stream(new __SimpleIStream_LazyFileLoad(path.c_str()));
+    SharedPtr<__ISimpleIStream> stream(new __SimpleIStream_LazyFileLoad(checked.c_str()));
     if (!stream || !stream->isValid()) return kResultNotFound;
     out = stream;
     return QUORSDK_OK;

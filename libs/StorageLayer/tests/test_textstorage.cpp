@@ -167,10 +167,22 @@ TEST_F(TextStorageTest, ResourcesResolveInsideTheBookFolder)
     ASSERT_EQ(storage->getResourceStream(stream, location), 0);
     EXPECT_EQ(bytesOf(stream), "PNGDATA");
 
-    // A step back that stays inside the folder is fine.
-    ASSERT_EQ(storage->readResource(buffer, size, ImmutableString(std::string("img/../img/a.png"))), 0);
-    EXPECT_EQ(size, 7);
-    sdkFree(buffer);
+    // A step back that stays inside the folder is fine, and so is a link to a file inside it.
+    boost::system::error_code error;
+    boost::filesystem::create_symlink(m_dir.file("img/a.png"), m_dir.file("alias.png"), error);
+    ASSERT_FALSE(error);
+    for (const char *inside : {"img/../img/a.png", "alias.png"}) {
+        SCOPED_TRACE(inside);
+        ImmutableString other{std::string(inside)};
+        buffer = nullptr;
+        size = 0;
+        ASSERT_EQ(storage->readResource(buffer, size, other), 0);
+        EXPECT_EQ(std::string(reinterpret_cast<char *>(buffer), size), "PNGDATA");
+        sdkFree(buffer);
+        SharedPtr<__ISimpleIStream> linked;
+        ASSERT_EQ(storage->getResourceStream(linked, other), 0);
+        EXPECT_EQ(bytesOf(linked), "PNGDATA");
+    }
 }
 
 TEST_F(TextStorageTest, LocationsOutsideTheBookFolderAreRefused)
@@ -203,6 +215,7 @@ TEST_F(TextStorageTest, LocationsOutsideTheBookFolderAreRefused)
         {"img/..", 13, 13, 13},
         {"link.txt", 0, 12, 13},
         {"img/missing.png", 0, 12, 13},
+        {"img", 0, 12, 13},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.location);
