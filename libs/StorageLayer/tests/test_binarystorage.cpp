@@ -3,6 +3,7 @@
 #include <atomic>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,14 +22,18 @@ namespace {
 
 typedef std::vector<std::string> Texts;
 
-// The default file manager, counting the ranges opened per file; optionally handing out
-// streams one byte short of the range asked for, for ranges of one length.
+// The default file manager, counting the ranges opened per file (lookups on several threads
+// open ranges at once); optionally handing out streams one byte short of the range asked
+// for, for ranges of one length.
 class TestFileManager : public IContainerFileManager {
 public:
     int registerFile(const char *path, uint16_t &fileId) override { return m_files.registerFile(path, fileId); }
     int openRange(uint16_t fileId, uint64_t offset, uint64_t length, SharedPtr<__ISimpleIStream> &out) override
     {
-        ++opened[fileId];
+        {
+            std::lock_guard<std::mutex> lock(m_countLock);
+            ++m_opened[fileId];
+        }
         if (shortenLength != 0 && length == shortenLength) --length;
         return m_files.openRange(fileId, offset, length, out);
     }
@@ -36,10 +41,17 @@ public:
     void addContainerFile(uint16_t fileId) override { m_files.addContainerFile(fileId); }
     std::vector<uint16_t> getContainerFiles() override { return m_files.getContainerFiles(); }
 
-    std::map<uint16_t, int> opened;
+    int opened(uint16_t fileId)
+    {
+        std::lock_guard<std::mutex> lock(m_countLock);
+        return m_opened[fileId];
+    }
+
     uint64_t shortenLength = 0;
 
 private:
+    std::mutex m_countLock;
+    std::map<uint16_t, int> m_opened;
     ContainerFileManager m_files;
 };
 
@@ -190,9 +202,9 @@ TEST_F(StorageTest, DocumentSymbolsReindexTheContainersAttachedBefore)
     // Second: no document symbols either; the first is not read again.
     ContainerBuilder second = container("C2");
     second.entity(602, kSym_bcRawMedia, "second");
-    int before = m_files.opened[firstFile];
+    int before = m_files.opened(firstFile);
     ASSERT_EQ(attach(write("second", second)), 0);
-    EXPECT_EQ(m_files.opened[firstFile], before);
+    EXPECT_EQ(m_files.opened(firstFile), before);
 
     // Third: a book table importing the vocabulary with max id 600, so stored ids above 600
     // move up by 9, in every container indexed again.
@@ -201,7 +213,7 @@ TEST_F(StorageTest, DocumentSymbolsReindexTheContainersAttachedBefore)
     third.entity(603, kSym_bcRawMedia, "third");
     IonReaderPool *pool = m_storage->createIonReaderPool();
     ASSERT_EQ(attach(write("third", third)), 0);
-    EXPECT_GT(m_files.opened[firstFile], before);
+    EXPECT_GT(m_files.opened(firstFile), before);
     EXPECT_EQ(m_storage->getSymbolTable()->idShift(), 9);
     EXPECT_EQ(pool->getSymbolTable(), m_storage->getSymbolTable()->getIonSymbolTable());
 
@@ -286,10 +298,10 @@ TEST_F(StorageTest, ResourcesByName)
     }
 
     // An unknown name is answered from the symbol table alone.
-    int opened = m_files.opened[file];
+    int opened = m_files.opened(file);
     SharedPtr<__ISimpleIStream> stream;
     EXPECT_EQ(m_storage->getResourceStream(stream, ImmutableString(std::string("unknown"))), 13);
-    EXPECT_EQ(m_files.opened[file], opened);
+    EXPECT_EQ(m_files.opened(file), opened);
     EXPECT_FALSE(stream);
     EXPECT_EQ(m_storage->getResourceStream(stream, ImmutableString(std::string("res_ten"))), 0);
     EXPECT_EQ(readAll(stream.get()), "0123456789");
@@ -423,6 +435,9 @@ TEST_F(StorageTest, LookupsWhileContainersAttachOnOtherThreads)
 {
     ContainerBuilder base = container("C0");
     for (SymbolID id = 700; id < 710; ++id) base.entity(id, kSym_bcRawMedia, "base " + std::to_string(id));
+    // The entity map is built by whichever reader asks first, while attaches go on.
+    base.entity(720, kSym_container_entity_map,
+                entityMap({{ionString("C0"), {700, 701}}, {ionString("elsewhere"), {702}}}, {{700, {701, 702}, {}}}));
     ASSERT_EQ(attach(write("base", base)), 0);
     m_storage->createIonReaderPool();
 
@@ -470,6 +485,11 @@ TEST_F(StorageTest, LookupsWhileContainersAttachOnOtherThreads)
                 ObjectStreamVector media;
                 if (m_storage->getObjectsByType(media, kSym_bcRawMedia) != 0 || media.size() < 10) ++wrong;
                 if (m_storage->isContainerAttached("C0") != 0) ++wrong;
+                std::vector<ImmutableString> needed;
+                Texts texts;
+                if (m_storage->getEntityDependencies(needed, 700, kDependenciesMandatory) != 0) ++wrong;
+                for (const ImmutableString &n : needed) texts.push_back(n.c_str() ? n.c_str() : "<null>");
+                if (texts != Texts{"C0", "elsewhere"}) ++wrong;
             }
         });
     }

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -75,6 +78,15 @@ TEST_F(EntityMapTest, ContainersFollowTheDependenciesOfTheMode)
         SCOPED_TRACE(std::to_string(c.entity) + " mode " + std::to_string(c.mode));
         EXPECT_EQ(containersFor(c.entity, c.mode), c.expected);
     }
+}
+
+TEST_F(EntityMapTest, AChainOverTwoContainers)
+{
+    // A needs B, B needs C; A and B lie in C1, C in C2.
+    attachMap(entityMap({{ionString("C1"), {A, B}}, {ionString("C2"), {C}}}, {{A, {B}, {}}, {B, {C}, {}}}));
+    EXPECT_EQ(containersFor(A, 0), (Texts{"C1", "C2"}));
+    EXPECT_EQ(containersFor(A, 1), (Texts{"C1"}));
+    EXPECT_EQ(containersFor(A, 2), (Texts{"C1", "C2"}));
 }
 
 TEST_F(EntityMapTest, CyclesEndAndSharedEntitiesCountOnce)
@@ -205,4 +217,77 @@ TEST_F(EntityMapTest, DenseGraphsAreWalkedOncePerEntity)
     ASSERT_EQ(texts.size(), 2u);
     EXPECT_STREQ(texts[0].c_str(), ("L" + std::to_string(layers - 2)).c_str());
     EXPECT_STREQ(texts[1].c_str(), ("L" + std::to_string(layers - 1)).c_str());
+}
+
+namespace {
+
+// The walk that marks an entity when it is taken from the queue, so an entity reached
+// twice before its turn is queued and expanded twice.
+std::vector<int32_t> revisitingWalk(const std::map<SymbolID, int32_t> &containers,
+                                    const std::map<SymbolID, std::vector<SymbolID>> &mandatory,
+                                    const std::map<SymbolID, std::vector<SymbolID>> &optional, SymbolID start,
+                                    int mode)
+{
+    std::vector<SymbolID> queue{start};
+    std::set<SymbolID> visited;
+    for (std::size_t position = 0; position < queue.size(); ++position) {
+        SymbolID x = queue[position];
+        visited.insert(x);
+        std::vector<SymbolID> candidates;
+        auto m = mandatory.find(x);
+        if ((mode == 0 || mode == 2) && m != mandatory.end())
+            candidates.insert(candidates.end(), m->second.begin(), m->second.end());
+        auto o = optional.find(x);
+        if ((mode == 1 || mode == 2) && o != optional.end())
+            candidates.insert(candidates.end(), o->second.begin(), o->second.end());
+        for (SymbolID c : candidates)
+            if (!visited.count(c)) queue.push_back(c);
+    }
+    std::vector<int32_t> out;
+    std::set<int32_t> seen;
+    for (SymbolID e : queue) {
+        auto found = containers.find(e);
+        if (found != containers.end() && seen.insert(found->second).second) out.push_back(found->second);
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST_F(EntityMapTest, WalkingEachEntityOnceKeepsTheOrder)
+{
+    // Small random graphs with cycles, self-dependencies, repeated ids in one list and
+    // entities without a container: the same containers in the same order as the walk
+    // that revisits.
+    std::mt19937 random(9);
+    for (int graph = 0; graph < 200; ++graph) {
+        SCOPED_TRACE(graph);
+        const int entities = 2 + static_cast<int>(random() % 9);
+        std::map<SymbolID, int32_t> containers;
+        std::map<SymbolID, std::vector<SymbolID>> mandatory, optional;
+        ContainerEntityMap map(m_storage.get());
+        for (int e = 0; e < entities; ++e) {
+            SymbolID id = 1000 + e;
+            if (random() % 5 != 0) {
+                int32_t container = 1 + static_cast<int32_t>(random() % 4);
+                containers[id] = container;
+                map.addEntity(id, container);
+            }
+            for (auto *kind : {&mandatory, &optional}) {
+                std::vector<SymbolID> list;
+                for (int n = static_cast<int>(random() % 5); n > 0; --n) list.push_back(1000 + random() % entities);
+                if (list.empty()) continue;
+                (*kind)[id] = list;
+                if (kind == &mandatory) map.setMandatoryDependencies(id, list);
+                else map.setOptionalDependencies(id, list);
+            }
+        }
+        for (int mode = 0; mode <= 3; ++mode) {
+            for (int e = 0; e < entities; ++e) {
+                std::vector<int32_t> out;
+                EXPECT_EQ(map.collectContainerIds(out, 1000 + e, mode), 0);
+                EXPECT_EQ(out, revisitingWalk(containers, mandatory, optional, 1000 + e, mode));
+            }
+        }
+    }
 }
