@@ -69,17 +69,6 @@ void recycle_value_owner(ION_READER *r)
     free_value_owner(r);
 }
 
-void free_table_owner(ION_READER *r)
-{
-    if (!r->table_owner) return;
-    ION_SYMBOL_TABLE *system = nullptr;
-    if (ion_symbol_table_get_system_table(&system, ION_SYSTEM_VERSION) == IERR_OK &&
-        r->current_symtab && r->current_symtab->owner == r->table_owner)
-        r->current_symtab = system;
-    ion_free_owner(r->table_owner);
-    r->table_owner = nullptr;
-}
-
 void clear_value_area(ION_READER *r)
 {
     r->int_is_int64 = FALSE;
@@ -156,7 +145,7 @@ void reader_free(ION_READER *r)
     if (r->stream && r->stream_owned) ion_stream_close(r->stream);
     r->stream = nullptr;
     free_value_owner(r);
-    free_table_owner(r);
+    ion_reader_free_table_owner(r);
     ion_free_owner(r);
 }
 
@@ -193,7 +182,7 @@ iERR reset_onto_handler(ION_READER *r, void *handler_state, ION_STREAM_HANDLER f
     r->stream_owned = TRUE;
     r->buffer_flag = FALSE;
     free_value_owner(r);
-    free_table_owner(r);
+    ion_reader_free_table_owner(r);
     clear_value_area(r);
     ION_SYMBOL_TABLE *system = nullptr;
     ION_CHECK(ion_symbol_table_get_system_table(&system, ION_SYSTEM_VERSION));
@@ -223,10 +212,21 @@ void *ion_reader_alloc_value(ION_READER *reader, SIZE size)
     return ion_allocation_alloc_with_owner(reader->value_owner, size);
 }
 
+void ion_reader_free_table_owner(ION_READER *r)
+{
+    if (!r->table_owner) return;
+    ION_SYMBOL_TABLE *system = nullptr;
+    if (ion_symbol_table_get_system_table(&system, ION_SYSTEM_VERSION) == IERR_OK &&
+        r->current_symtab && r->current_symtab->owner == r->table_owner)
+        r->current_symtab = system;
+    ion_free_owner(r->table_owner);
+    r->table_owner = nullptr;
+}
+
 iERR ion_reader_new_table_owner(ION_READER *reader, hOWNER *p_owner)
 {
     if (!reader || !p_owner) return ion_fail(IERR_INVALID_ARG);
-    free_table_owner(reader);
+    ion_reader_free_table_owner(reader);
     reader->table_owner = ion_allocation_alloc_owner(kValueOwnerHead);
     if (!reader->table_owner) return ion_fail(IERR_NO_MEMORY);
     *p_owner = reader->table_owner;
@@ -301,7 +301,7 @@ iERR ion_reader_close(ION_READER *reader)
     }
     reader->stream = nullptr;
     free_value_owner(reader);
-    free_table_owner(reader);
+    ion_reader_free_table_owner(reader);
     ion_free_owner(reader);
     return err ? ion_fail(err) : IERR_OK;
 }

@@ -312,21 +312,33 @@ iERR read_int_magnitude(ION_READER *r, uint64_t *p_mag)
     return IERR_OK;
 }
 
-iERR read_int64_value(ION_READER *r, int64_t *p_value)
+// A whole non-null value of one of the types: decode(len, &value) reads its len bytes,
+// all of them. On an error the reader stays on the value.
+template <class T, class Decode>
+iERR read_whole_value(ION_READER *r, unsigned types, T *p_value, Decode decode)
 {
     ION_BINARY_READER *b = bin(r);
-    ION_CHECK(begin_read(b, kIntTypes));
+    ION_CHECK(begin_read(b, types));
     if (is_null_value(b)) return ion_fail(IERR_NULL_VALUE);
     POSITION start = pos_of(r->stream);
     int64_t len = b->value_len;
-    uint64_t mag = 0;
-    iERR err = read_int_magnitude(r, &mag);
-    int64_t value = 0;
-    if (!err) err = ion_helpers_int64_from_magnitude(mag, (b->value_tid >> 4) == TID_NEG_INT, &value);
+    T value{};
+    iERR err = decode(len, &value);
+    if (!err && pos_of(r->stream) != start + len) err = IERR_INVALID_BINARY;
     if (err) return read_failed(r, start, len, err);
     value_consumed(b);
     *p_value = value;
     return IERR_OK;
+}
+
+iERR read_int64_value(ION_READER *r, int64_t *p_value)
+{
+    return read_whole_value(r, kIntTypes, p_value, [r](int64_t, int64_t *p_v) {
+        uint64_t mag = 0;
+        iERR err = read_int_magnitude(r, &mag);
+        if (!err) err = ion_helpers_int64_from_magnitude(mag, (bin(r)->value_tid >> 4) == TID_NEG_INT, p_v);
+        return err;
+    });
 }
 
 // Reads a string's remaining bytes into memory of the value owner.
@@ -389,18 +401,13 @@ iERR sid_text(ION_READER *r, SID sid, ION_STRING *p_str)
 
 iERR read_symbol_sid_value(ION_READER *r, SID *p_sid)
 {
-    ION_BINARY_READER *b = bin(r);
-    ION_CHECK(begin_read(b, TYPE_BIT(TID_SYMBOL)));
-    if (is_null_value(b)) return ion_fail(IERR_NULL_VALUE);
-    POSITION start = pos_of(r->stream);
-    int64_t len = b->value_len;
-    uint64_t v = 0;
-    iERR err = len > 4 ? IERR_NUMERIC_OVERFLOW : read_int_magnitude(r, &v);
-    if (!err && v > INT32_MAX) err = IERR_NUMERIC_OVERFLOW;
-    if (err) return read_failed(r, start, len, err);
-    value_consumed(b);
-    *p_sid = (SID)v;
-    return IERR_OK;
+    return read_whole_value(r, TYPE_BIT(TID_SYMBOL), p_sid, [r](int64_t len, SID *p_v) {
+        uint64_t v = 0;
+        iERR err = len > 4 ? IERR_NUMERIC_OVERFLOW : read_int_magnitude(r, &v);
+        if (!err && v > INT32_MAX) err = IERR_NUMERIC_OVERFLOW;
+        *p_v = (SID)v;
+        return err;
+    });
 }
 
 // Bytes of a string or lob into the caller's buffer: at most buf_max of what remains.
@@ -855,52 +862,26 @@ iERR bin_load_int_value(ION_READER *r)
 
 iERR bin_read_double(ION_READER *r, double *p_value)
 {
-    ION_BINARY_READER *b = bin(r);
-    ION_CHECK(begin_read(b, TYPE_BIT(TID_FLOAT)));
-    if (is_null_value(b)) return ion_fail(IERR_NULL_VALUE);
-    POSITION start = pos_of(r->stream);
-    int64_t len = b->value_len;
-    iERR err = (len != 0 && len != 8) ? IERR_INVALID_BINARY : check_room(r, len);
-    double d = 0;
-    if (!err) err = ion_binary_read_double(r->stream, (SIZE)len, &d);
-    if (err) return read_failed(r, start, len, err);
-    value_consumed(b);
-    *p_value = d;
-    return IERR_OK;
+    return read_whole_value(r, TYPE_BIT(TID_FLOAT), p_value, [r](int64_t len, double *p_v) {
+        iERR err = (len != 0 && len != 8) ? IERR_INVALID_BINARY : check_room(r, len);
+        return err ? err : ion_binary_read_double(r->stream, (SIZE)len, p_v);
+    });
 }
 
 iERR bin_read_decimal(ION_READER *r, decQuad *p_value)
 {
-    ION_BINARY_READER *b = bin(r);
-    ION_CHECK(begin_read(b, TYPE_BIT(TID_DECIMAL)));
-    if (is_null_value(b)) return ion_fail(IERR_NULL_VALUE);
-    POSITION start = pos_of(r->stream);
-    int64_t len = b->value_len;
-    iERR err = check_room(r, len);
-    decQuad d;
-    if (!err) err = ion_binary_read_decimal(r->stream, (SIZE)len, &r->deccontext, &d);
-    if (!err && pos_of(r->stream) != start + len) err = IERR_INVALID_BINARY;
-    if (err) return read_failed(r, start, len, err);
-    value_consumed(b);
-    *p_value = d;
-    return IERR_OK;
+    return read_whole_value(r, TYPE_BIT(TID_DECIMAL), p_value, [r](int64_t len, decQuad *p_v) {
+        iERR err = check_room(r, len);
+        return err ? err : ion_binary_read_decimal(r->stream, (SIZE)len, &r->deccontext, p_v);
+    });
 }
 
 iERR bin_read_timestamp(ION_READER *r, ION_TIMESTAMP *p_value)
 {
-    ION_BINARY_READER *b = bin(r);
-    ION_CHECK(begin_read(b, TYPE_BIT(TID_TIMESTAMP)));
-    if (is_null_value(b)) return ion_fail(IERR_NULL_VALUE);
-    POSITION start = pos_of(r->stream);
-    int64_t len = b->value_len;
-    iERR err = check_room(r, len);
-    ION_TIMESTAMP ts;
-    if (!err) err = ion_binary_read_timestamp(r->stream, (SIZE)len, &r->deccontext, &ts);
-    if (!err && pos_of(r->stream) != start + len) err = IERR_INVALID_BINARY;
-    if (err) return read_failed(r, start, len, err);
-    value_consumed(b);
-    *p_value = ts;
-    return IERR_OK;
+    return read_whole_value(r, TYPE_BIT(TID_TIMESTAMP), p_value, [r](int64_t len, ION_TIMESTAMP *p_v) {
+        iERR err = check_room(r, len);
+        return err ? err : ion_binary_read_timestamp(r->stream, (SIZE)len, &r->deccontext, p_v);
+    });
 }
 
 iERR bin_read_symbol_sid(ION_READER *r, SID *p_value) { return read_symbol_sid_value(r, p_value); }
@@ -1040,14 +1021,7 @@ iERR ion_reader_binary_reset(ION_READER *r, POSITION data_end)
 
 iERR ion_reader_binary_close(ION_READER *r)
 {
-    if (r->table_owner) {
-        ION_SYMBOL_TABLE *system = nullptr;
-        if (ion_symbol_table_get_system_table(&system, ION_SYSTEM_VERSION) == IERR_OK &&
-            r->current_symtab && r->current_symtab->owner == r->table_owner)
-            r->current_symtab = system;
-        ion_free_owner(r->table_owner);
-        r->table_owner = nullptr;
-    }
+    ion_reader_free_table_owner(r);
     return IERR_OK;
 }
 
@@ -1150,6 +1124,20 @@ iERR ion_reader_binary_next(ION_READER *r, ION_TYPE *p_type)
     }
 }
 
+// Before the first value of the level just stepped into or back to.
+static void enter_level(ION_READER *r)
+{
+    ION_BINARY_READER *b = bin(r);
+    b->state = ION_BINARY_STATE_BETWEEN;
+    b->value_len = 0;
+    b->value_type = tid_none;
+    b->value_field_id = -1;
+    b->value_tid = 0;
+    b->pieces_done = FALSE;
+    clear_annotations(b);
+    r->_eof = FALSE;
+}
+
 iERR ion_reader_binary_step_in(ION_READER *r)
 {
     ION_BINARY_READER *b = bin(r);
@@ -1167,14 +1155,7 @@ iERR ion_reader_binary_step_in(ION_READER *r)
     b->container_end = end;
     b->parent_tid = t;
     b->in_struct = t == TID_STRUCT ? TRUE : FALSE;
-    b->state = ION_BINARY_STATE_BETWEEN;
-    b->value_len = 0;
-    b->value_type = tid_none;
-    b->value_field_id = -1;
-    b->value_tid = 0;
-    b->pieces_done = FALSE;
-    clear_annotations(b);
-    r->_eof = FALSE;
+    enter_level(r);
     return IERR_OK;
 }
 
@@ -1188,14 +1169,7 @@ iERR ion_reader_binary_step_out(ION_READER *r)
     b->container_end = frame->container_end;
     b->in_struct = frame->in_struct;
     ion_collection_pop_tail(&b->parent_stack);
-    b->state = ION_BINARY_STATE_BETWEEN;
-    b->value_len = 0;
-    b->value_type = tid_none;
-    b->value_field_id = -1;
-    b->value_tid = 0;
-    b->pieces_done = FALSE;
-    clear_annotations(b);
-    r->_eof = FALSE;
+    enter_level(r);
     r->utf8_pending = 0;
     POSITION pos = pos_of(r->stream);
     if (pos > next) {

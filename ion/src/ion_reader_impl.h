@@ -125,6 +125,8 @@ const ION_READER_VARIANT *ion_reader_text_variant(void);
 
 // Allocation in the value owner (created on demand); null when memory runs out.
 void *ion_reader_alloc_value(ION_READER *reader, SIZE size);
+// Frees the table owner; a current table that lived there becomes the system table.
+void ion_reader_free_table_owner(ION_READER *reader);
 // Frees the table owner and hands out a fresh one.
 iERR ion_reader_new_table_owner(ION_READER *reader, hOWNER *p_owner);
 // Makes table the current symbol table, freeing the previous table owner when

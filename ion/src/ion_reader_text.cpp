@@ -638,14 +638,7 @@ iERR text_close(ION_READER *r)
         t->text_buffer_size = 0;
         ion_string_init(&t->text);
     }
-    if (r->table_owner) {
-        ION_SYMBOL_TABLE *system = nullptr;
-        if (ion_symbol_table_get_system_table(&system, ION_SYSTEM_VERSION) == IERR_OK &&
-            r->current_symtab && r->current_symtab->owner == r->table_owner)
-            r->current_symtab = system;
-        ion_free_owner(r->table_owner);
-        r->table_owner = nullptr;
-    }
+    ion_reader_free_table_owner(r);
     return IERR_OK;
 }
 

@@ -242,8 +242,9 @@ iERR check_bom(ION_SCANNER *sc, bool *p_bom)
     return IERR_OK;
 }
 
-// The first character that is not white space or part of a comment (consumed).
-iERR skip_white_and_comments(ION_SCANNER *sc, int *p_c)
+// The first character that is not white space, a byte order mark or (with comments)
+// part of a comment (consumed).
+iERR skip_white(ION_SCANNER *sc, bool comments, int *p_c)
 {
     for (;;) {
         int c = 0;
@@ -253,7 +254,7 @@ iERR skip_white_and_comments(ION_SCANNER *sc, int *p_c)
             bool bom = false;
             ION_CHECK(check_bom(sc, &bom));
             if (bom) continue;
-        } else if (c == '/') {
+        } else if (comments && c == '/') {
             int c2 = 0;
             ION_CHECK(read_char(sc, &c2));
             if (c2 == '/') {
@@ -278,22 +279,10 @@ iERR skip_white_and_comments(ION_SCANNER *sc, int *p_c)
     }
 }
 
+inline iERR skip_white_and_comments(ION_SCANNER *sc, int *p_c) { return skip_white(sc, true, p_c); }
+
 // White space inside a lob: no comments there.
-iERR skip_lob_white(ION_SCANNER *sc, int *p_c)
-{
-    for (;;) {
-        int c = 0;
-        ION_CHECK(read_char(sc, &c));
-        if (is_white(c)) continue;
-        if (c == 0xEF) {
-            bool bom = false;
-            ION_CHECK(check_bom(sc, &bom));
-            if (bom) continue;
-        }
-        *p_c = c;
-        return IERR_OK;
-    }
-}
+inline iERR skip_lob_white(ION_SCANNER *sc, int *p_c) { return skip_white(sc, false, p_c); }
 
 // Whether c ends a keyword or number (a following "/" must start a comment).
 iERR is_terminator(ION_SCANNER *sc, int c, bool *p_yes)
@@ -379,6 +368,21 @@ iERR match_rest(ION_SCANNER *sc, const char *rest, bool *p_match)
     return IERR_OK;
 }
 
+// After "+" or "-" that starts no number: the infinity, else an operator symbol from c on.
+iERR scan_inf_or_operator(ION_SCANNER *sc, int c, ION_SUB_TYPE inf, ION_SUB_TYPE *p_token)
+{
+    bool match = false;
+    ION_CHECK(match_rest(sc, "inf", &match));
+    if (match) {
+        *p_token = inf;
+        return IERR_OK;
+    }
+    ION_CHECK(unread_char(sc, c));
+    *p_token = IST_SYMBOL_EXTENDED;
+    begin_stream_value(sc, IST_SYMBOL_EXTENDED);
+    return IERR_OK;
+}
+
 // After "n": null, a typed null, nan or a plain symbol.
 iERR scan_n(ION_SCANNER *sc, ION_SUB_TYPE *p_token)
 {
@@ -443,6 +447,18 @@ iERR scan_n(ION_SCANNER *sc, ION_SUB_TYPE *p_token)
     ION_CHECK(unread_char(sc, 'n'));
     begin_stream_value(sc, IST_SYMBOL_PLAIN);
     *p_token = IST_SYMBOL_PLAIN;
+    return IERR_OK;
+}
+
+// Ends a number or timestamp in the image at c, which must be a terminator (else bad).
+iERR finish_image_token(ION_SCANNER *sc, int c, ION_SUB_TYPE token, iERR bad, ION_SUB_TYPE *p_token)
+{
+    bool term = false;
+    ION_CHECK(is_terminator(sc, c, &term));
+    if (!term) return ion_fail(bad);
+    ION_CHECK(unread_char(sc, c));
+    image_finish(sc);
+    *p_token = token;
     return IERR_OK;
 }
 
@@ -524,13 +540,7 @@ iERR scan_timestamp(ION_SCANNER *sc, int c, ION_SUB_TYPE *p_token)
             }
         }
     }
-    bool term = false;
-    ION_CHECK(is_terminator(sc, c, &term));
-    if (!term) return ion_fail(IERR_INVALID_TIMESTAMP);
-    ION_CHECK(unread_char(sc, c));
-    image_finish(sc);
-    *p_token = token;
-    return IERR_OK;
+    return finish_image_token(sc, c, token, IERR_INVALID_TIMESTAMP, p_token);
 }
 
 // Digits after an exponent mark and its optional sign; c is the mark.
@@ -560,7 +570,6 @@ iERR scan_number(ION_SCANNER *sc, int c, bool negative, ION_SUB_TYPE *p_token)
     ION_CHECK(image_add(sc, c));
     ION_CHECK(read_char(sc, &c));
     ION_SUB_TYPE token;
-    bool term = false;
     if (first == '0' && (c == 'x' || c == 'X')) {
         ION_CHECK(image_add(sc, c));
         ION_CHECK(read_char(sc, &c));
@@ -604,12 +613,7 @@ iERR scan_number(ION_SCANNER *sc, int c, bool negative, ION_SUB_TYPE *p_token)
             ION_CHECK(scan_exponent(sc, &c));
         }
     }
-    ION_CHECK(is_terminator(sc, c, &term));
-    if (!term) return ion_fail(IERR_INVALID_VALUE_START);
-    ION_CHECK(unread_char(sc, c));
-    image_finish(sc);
-    *p_token = token;
-    return IERR_OK;
+    return finish_image_token(sc, c, token, IERR_INVALID_VALUE_START, p_token);
 }
 
 // ---------------------------------------------------------------- values in the stream
@@ -783,26 +787,33 @@ iERR read_quoted(ION_SCANNER *sc, int quote, bool clob, BYTE *buf, SIZE buf_max,
     return IERR_OK;
 }
 
+// After a quote: whether two more follow (consumed); otherwise what was read is given back.
+iERR rest_of_triple_quote(ION_SCANNER *sc, bool *p_yes)
+{
+    int c2 = 0;
+    *p_yes = false;
+    ION_CHECK(read_char(sc, &c2));
+    if (c2 == '\'') {
+        int c3 = 0;
+        ION_CHECK(read_char(sc, &c3));
+        if (c3 == '\'') {
+            *p_yes = true;
+            return IERR_OK;
+        }
+        ION_CHECK(unread_char(sc, c3));
+    }
+    return unread_char(sc, c2);
+}
+
 // After a closing ''': whether another long string follows (its quotes consumed).
 iERR next_long_segment(ION_SCANNER *sc, bool clob, bool *p_more)
 {
     int c = 0;
     *p_more = false;
-    if (clob) ION_CHECK(skip_lob_white(sc, &c));
-    else ION_CHECK(skip_white_and_comments(sc, &c));
+    ION_CHECK(skip_white(sc, !clob, &c));
     if (c == '\'') {
-        int c2 = 0;
-        ION_CHECK(read_char(sc, &c2));
-        if (c2 == '\'') {
-            int c3 = 0;
-            ION_CHECK(read_char(sc, &c3));
-            if (c3 == '\'') {
-                *p_more = true;
-                return IERR_OK;
-            }
-            ION_CHECK(unread_char(sc, c3));
-        }
-        ION_CHECK(unread_char(sc, c2));
+        ION_CHECK(rest_of_triple_quote(sc, p_more));
+        if (*p_more) return IERR_OK;
     }
     return unread_char(sc, c);
 }
@@ -837,24 +848,16 @@ iERR read_long(ION_SCANNER *sc, bool clob, BYTE *buf, SIZE buf_max, SIZE *p_n)
             ION_CHECK(read_escape(sc, clob, unit, &len));
             break;
         default: {   // a quote
-            int c2 = 0;
-            ION_CHECK(read_char(sc, &c2));
-            if (c2 == '\'') {
-                int c3 = 0;
-                ION_CHECK(read_char(sc, &c3));
-                if (c3 == '\'') {
-                    bool more = false;
-                    ION_CHECK(next_long_segment(sc, clob, &more));
-                    if (more) continue;
-                    sc->value_done = TRUE;
-                    if (clob) ION_CHECK(expect_lob_close(sc));
-                    *p_n = n;
-                    return IERR_OK;
-                }
-                ION_CHECK(unread_char(sc, c3));
-                unit[len++] = '\'';
-            } else {
-                ION_CHECK(unread_char(sc, c2));
+            bool closed = false;
+            ION_CHECK(rest_of_triple_quote(sc, &closed));
+            if (closed) {
+                bool more = false;
+                ION_CHECK(next_long_segment(sc, clob, &more));
+                if (more) continue;
+                sc->value_done = TRUE;
+                if (clob) ION_CHECK(expect_lob_close(sc));
+                *p_n = n;
+                return IERR_OK;
             }
             unit[len++] = '\'';
             break;
@@ -864,6 +867,19 @@ iERR read_long(ION_SCANNER *sc, bool clob, BYTE *buf, SIZE buf_max, SIZE *p_n)
     }
     *p_n = n;
     return IERR_OK;
+}
+
+// After a "}" in a blob: the second one ends it.
+iERR close_blob(ION_SCANNER *sc)
+{
+    int c = 0;
+    ION_CHECK(read_char(sc, &c));
+    if (c == '}') {
+        sc->value_done = TRUE;
+        return IERR_OK;
+    }
+    if (c == ION_CHAR_EOF) return ion_fail(IERR_UNEXPECTED_EOF);
+    return ion_fail(IERR_UNTERMINATED_LOB);
 }
 
 // One base64 group of a blob: up to three bytes, or the end of the blob.
@@ -902,15 +918,7 @@ iERR read_base64_group(ION_SCANNER *sc, BYTE *out, int *p_len)
             continue;
         }
         if (c == ION_CHAR_EOF) return ion_fail(IERR_UNEXPECTED_EOF);
-        if (c == '}' && count == 0) {
-            ION_CHECK(read_char(sc, &c));
-            if (c == '}') {
-                sc->value_done = TRUE;
-                return IERR_OK;
-            }
-            if (c == ION_CHAR_EOF) return ion_fail(IERR_UNEXPECTED_EOF);
-            return ion_fail(IERR_UNTERMINATED_LOB);
-        }
+        if (c == '}' && count == 0) return close_blob(sc);
         return ion_fail(IERR_INVALID_BASE64);
     }
     out[0] = (BYTE)(bits >> 16);
@@ -923,6 +931,19 @@ iERR read_base64_group(ION_SCANNER *sc, BYTE *out, int *p_len)
 
 // Whether bytes may be taken straight from the stream's buffer.
 inline bool direct(const ION_SCANNER *sc) { return sc->pushback_count == 0 && sc->data_end == INT64_MAX; }
+
+// Moves straight over the buffered bytes keep accepts, where that is allowed.
+template <class Keep>
+inline void skip_direct(ION_SCANNER *sc, Keep keep)
+{
+    if (!direct(sc)) return;
+    ION_STREAM *s = sc->stream;
+    const BYTE *p = s->_curr;
+    const BYTE *end = s->_limit;
+    while (p < end && keep(*p)) p++;
+    sc->offset += (int32_t)(p - s->_curr);
+    s->_curr = (BYTE *)p;
+}
 
 iERR read_blob(ION_SCANNER *sc, BYTE *buf, SIZE buf_max, SIZE *p_n)
 {
@@ -959,40 +980,21 @@ iERR read_blob(ION_SCANNER *sc, BYTE *buf, SIZE buf_max, SIZE *p_n)
 iERR skip_blob(ION_SCANNER *sc)
 {
     for (;;) {
-        if (direct(sc)) {
-            ION_STREAM *s = sc->stream;
-            const BYTE *p = s->_curr;
-            const BYTE *end = s->_limit;
-            while (p < end && (kBase64.v[*p] >= 0 || *p == '=' || *p == ' ' || *p == '\t')) p++;
-            sc->offset += (int32_t)(p - s->_curr);
-            s->_curr = (BYTE *)p;
-        }
+        skip_direct(sc, [](BYTE b) { return kBase64.v[b] >= 0 || b == '=' || b == ' ' || b == '\t'; });
         int c = 0;
         ION_CHECK(read_char(sc, &c));
         if (is_white(c) || c == '=' || base64_value(c) >= 0) continue;
         if (c == ION_CHAR_EOF) return ion_fail(IERR_UNEXPECTED_EOF);
         if (c != '}') return ion_fail(IERR_INVALID_BASE64);
-        ION_CHECK(read_char(sc, &c));
-        if (c == '}') break;
-        if (c == ION_CHAR_EOF) return ion_fail(IERR_UNEXPECTED_EOF);
-        return ion_fail(IERR_UNTERMINATED_LOB);
+        return close_blob(sc);
     }
-    sc->value_done = TRUE;
-    return IERR_OK;
 }
 
 // Skips the rest of a double-quoted string or quoted symbol without decoding it.
 iERR skip_quoted(ION_SCANNER *sc, int quote)
 {
     for (;;) {
-        if (direct(sc)) {
-            ION_STREAM *s = sc->stream;
-            const BYTE *p = s->_curr;
-            const BYTE *end = s->_limit;
-            while (p < end && *p != quote && *p != '\\' && *p != '\n' && *p != '\r') p++;
-            sc->offset += (int32_t)(p - s->_curr);
-            s->_curr = (BYTE *)p;
-        }
+        skip_direct(sc, [quote](BYTE b) { return b != quote && b != '\\' && b != '\n' && b != '\r'; });
         int c = 0;
         ION_CHECK(read_char(sc, &c));
         if (c == quote) break;
@@ -1118,14 +1120,7 @@ iERR ion_scanner_next_token(ION_SCANNER *sc, ION_SUB_TYPE *p_token)
         break;
     }
     case '+':
-        ION_CHECK(match_rest(sc, "inf", &match));
-        if (match) {
-            token = IST_PLUS_INF;
-        } else {
-            ION_CHECK(unread_char(sc, c));
-            token = IST_SYMBOL_EXTENDED;
-            begin_stream_value(sc, token);
-        }
+        ION_CHECK(scan_inf_or_operator(sc, c, IST_PLUS_INF, &token));
         break;
     case '-': {
         int c2 = 0;
@@ -1135,14 +1130,7 @@ iERR ion_scanner_next_token(ION_SCANNER *sc, ION_SUB_TYPE *p_token)
             break;
         }
         ION_CHECK(unread_char(sc, c2));
-        ION_CHECK(match_rest(sc, "inf", &match));
-        if (match) {
-            token = IST_MINUS_INF;
-        } else {
-            ION_CHECK(unread_char(sc, c));
-            token = IST_SYMBOL_EXTENDED;
-            begin_stream_value(sc, token);
-        }
+        ION_CHECK(scan_inf_or_operator(sc, c, IST_MINUS_INF, &token));
         break;
     }
     case 't':
