@@ -7,6 +7,7 @@
 #include "PropertyList.h"
 #include "SDKLog.h"
 #include "StringTable.h"
+#include "WriterCreation.h"
 #include "ion_symbol_table.h"
 
 namespace quorsdk {
@@ -383,10 +384,8 @@ int IonWriter::writeFirstLast(SymbolID field, const PropertyValue &value)
 
 // ---- creation
 
-int createIonWriter(SharedPtr<IIonWriter> &out, ION_SYMBOL_TABLE *symbolTable, IStringTable *stringTable,
-                    const SharedPtr<__ISimpleOStream> &stream, ION_WRITER_OPTIONS options)
+int adoptOpenedWriter(SharedPtr<IIonWriter> &out, IonWriter *writer, const SharedPtr<__ISimpleOStream> &stream)
 {
-    IonWriter *writer = new IonWriter(symbolTable, stringTable, options);
     if (!writer) return kIonWriterFailed;
     SharedPtr<IIonWriter> held;
     try {
@@ -398,6 +397,13 @@ int createIonWriter(SharedPtr<IIonWriter> &out, ION_SYMBOL_TABLE *symbolTable, I
     if (rc) return rc;
     out = held;
     return 0;
+}
+
+int createIonWriter(SharedPtr<IIonWriter> &out, ION_SYMBOL_TABLE *symbolTable, IStringTable *stringTable,
+                    const SharedPtr<__ISimpleOStream> &stream, ION_WRITER_OPTIONS options)
+{
+    IonWriter *writer = new IonWriter(symbolTable, stringTable, options);
+    return adoptOpenedWriter(out, writer, stream);
 }
 
 }  // namespace quorsdk

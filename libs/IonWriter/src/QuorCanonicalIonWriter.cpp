@@ -5,9 +5,9 @@
 #include <charconv>
 #include <cstring>
 #include <mutex>
-#include <new>
 
 #include "RandomUuid.h"
+#include "WriterCreation.h"
 #include "ion_symbol_table.h"
 
 namespace quorsdk {
@@ -272,17 +272,7 @@ int createQuorCanonicalIonWriter(SharedPtr<IIonWriter> &out, ION_SYMBOL_TABLE *s
                                  ION_WRITER_OPTIONS options)
 {
     QuorCanonicalIonWriter *writer = new QuorCanonicalIonWriter(symbolTable, stringTable, options);
-    if (!writer) return kIonWriterFailed;
-    SharedPtr<IIonWriter> held;
-    try {
-        held = SharedPtr<IIonWriter>(writer);
-    } catch (const std::bad_alloc &) {
-        return kIonWriterFailed;
-    }
-    int rc = writer->open(stream);
-    if (rc) return rc;
-    out = held;
-    return 0;
+    return adoptOpenedWriter(out, writer, stream);
 }
 
 }  // namespace quorsdk

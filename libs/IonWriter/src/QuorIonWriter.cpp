@@ -1,6 +1,6 @@
 #include "QuorIonWriter.h"
 
-#include <new>
+#include "WriterCreation.h"
 
 namespace quorsdk {
 
@@ -26,17 +26,7 @@ int createQuorIonWriter(SharedPtr<IIonWriter> &out, ION_SYMBOL_TABLE *symbolTabl
                         SymbolID bookSymbolLimit)
 {
     QuorIonWriter *writer = new QuorIonWriter(symbolTable, stringTable, options, bookSymbolLimit);
-    if (!writer) return kIonWriterFailed;
-    SharedPtr<IIonWriter> held;
-    try {
-        held = SharedPtr<IIonWriter>(writer);
-    } catch (const std::bad_alloc &) {
-        return kIonWriterFailed;
-    }
-    int rc = writer->open(stream);
-    if (rc) return rc;
-    out = held;
-    return 0;
+    return adoptOpenedWriter(out, writer, stream);
 }
 
 }  // namespace quorsdk

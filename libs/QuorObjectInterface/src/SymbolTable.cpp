@@ -45,6 +45,20 @@ ION_STRING ionText(const char *bytes, int32_t length)
     return s;
 }
 
+// use(table, text) under the lock for the name (length 0 or less: up to its NUL); 0 without
+// a name or a table.
+template <class Use>
+SymbolID withSymbolName(boost::shared_mutex &lock, ION_SYMBOL_TABLE *const &table, const char *name, int32_t length,
+                        Use use)
+{
+    if (!name) return 0;
+    if (length <= 0) length = static_cast<int32_t>(std::strlen(name));
+    std::unique_lock<boost::shared_mutex> held(lock);
+    if (!table) return 0;
+    ION_STRING text = ionText(name, length);
+    return use(table, &text);
+}
+
 // Reads the stream into the Ion reader through one 2048-byte buffer.
 struct ReadState {
     __ISimpleIStream *stream;
@@ -124,28 +138,22 @@ ION_SYMBOL_TABLE *MasterSymbolTable::getIonSymbolTable()
 
 SymbolID MasterSymbolTable::findSymbol(const char *name, int32_t length)
 {
-    if (!name) return 0;
-    if (length <= 0) length = static_cast<int32_t>(std::strlen(name));
-    std::unique_lock<boost::shared_mutex> lock(m_lock);
-    if (!m_table) return 0;
-    ION_STRING text = ionText(name, length);
-    SID sid = 0;
-    if (ion_symbol_table_find_by_name(m_table, &text, &sid) != IERR_OK) return 0;
-    return sid;
+    return withSymbolName(m_lock, m_table, name, length, [](ION_SYMBOL_TABLE *table, ION_STRING *text) -> SymbolID {
+        SID sid = 0;
+        if (ion_symbol_table_find_by_name(table, text, &sid) != IERR_OK) return 0;
+        return sid;
+    });
 }
 
 SymbolID MasterSymbolTable::addSymbol(const char *name, int32_t length)
 {
-    if (!name) return 0;
-    if (length <= 0) length = static_cast<int32_t>(std::strlen(name));
-    std::unique_lock<boost::shared_mutex> lock(m_lock);
-    if (!m_table) return 0;
-    ION_STRING text = ionText(name, length);
-    SID sid = 0;
-    if (ion_symbol_table_find_by_name(m_table, &text, &sid) == IERR_OK && sid != 0) return sid;
-    sid = 0;
-    if (ion_symbol_table_add_symbol(m_table, &text, &sid) != IERR_OK) return 0;
-    return sid;
+    return withSymbolName(m_lock, m_table, name, length, [](ION_SYMBOL_TABLE *table, ION_STRING *text) -> SymbolID {
+        SID sid = 0;
+        if (ion_symbol_table_find_by_name(table, text, &sid) == IERR_OK && sid != 0) return sid;
+        sid = 0;
+        if (ion_symbol_table_add_symbol(table, text, &sid) != IERR_OK) return 0;
+        return sid;
+    });
 }
 
 SymbolID MasterSymbolTable::mapSymbolID(SymbolID id)

@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include "FileSystemUtils.h"
+#include "FragmentFromBytes.h"
 #include "SDKLog.h"
 #include "SqlStatements.h"
 
@@ -284,16 +285,7 @@ int LocalDBStorage::getFragment(const char *id, SharedPtr<IFragment> &out)
     if (size > 0 && bytes) std::memcpy(buffer, bytes, static_cast<std::size_t>(size));
     handle.release();
 
-    SharedPtr<IPayload> payload;
-    if (createNotePayload(payload, buffer, size, type) != 0 || !payload) return kDBFailure;
-    NoteFragment *fragment = new NoteFragment(id, payload);
-    if (!fragment) return kDBNoMemory;
-    try {
-        out = SharedPtr<IFragment>(fragment);
-    } catch (const std::bad_alloc &) {
-        return kDBNoMemory;
-    }
-    return 0;
+    return makeNoteFragment(out, id, buffer, size, type);
 }
 
 int LocalDBStorage::writeFragmentRow(int queryId, const char *id, IPayload &payload)

@@ -6,6 +6,7 @@
 #include <boost/filesystem/operations.hpp>
 
 #include "FileSystemUtils.h"
+#include "FragmentFromBytes.h"
 #include "IonWriter.h"
 #include "LocalFileStorageUtils.h"
 #include "SDKLog.h"
@@ -172,16 +173,7 @@ int LocalFileStorage::getFragment(const char *id, SharedPtr<IFragment> &out)
         return kDBFailure;
     }
 
-    SharedPtr<IPayload> payload;
-    if (createNotePayload(payload, buffer, length, kind) != 0 || !payload) return kDBFailure;
-    NoteFragment *fragment = new NoteFragment(id, payload);
-    if (!fragment) return kDBNoMemory;
-    try {
-        out = SharedPtr<IFragment>(fragment);
-    } catch (const std::bad_alloc &) {
-        return kDBNoMemory;
-    }
-    return 0;
+    return makeNoteFragment(out, id, buffer, length, kind);
 }
 
 int LocalFileStorage::putFragment(const SharedPtr<IFragment> &fragment)

@@ -94,15 +94,7 @@ int OvrStorage::getObjectsByType(ObjectStreamVector &out, SymbolID type)
 {
     if (type != kSym_book_navigation && type != kSym_book_metadata && type != kSym_document_data)
         return kResultNotSupported;
-    SharedPtr<IObjectStream> stream;
-    int rc = getObject(stream, type);
-    if (rc != 0) return rc;
-    try {
-        out.push_back(stream);
-    } catch (const std::bad_alloc &) {
-        return kResultOutOfMemory;
-    }
-    return 0;
+    return OvrStorage::getObjects(out, type, type);
 }
 
 int OvrStorage::getObject(SharedPtr<IObjectStream> &out, SymbolID id)
