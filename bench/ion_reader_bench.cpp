@@ -9,9 +9,12 @@
 
 #include "decQuad.h"
 #include "ion_reader.h"
+#include "ion_record_corpus.h"
 #include "ion_timestamp.h"
 
 namespace {
+
+using ionbench::next_random;
 
 using Bytes = std::vector<BYTE>;
 
@@ -102,14 +105,6 @@ void put_double(Bytes &out, double d)
     std::memcpy(&bits, &d, 8);
     out.push_back(0x48);
     for (int i = 7; i >= 0; i--) out.push_back((BYTE)(bits >> (8 * i)));
-}
-
-uint64_t next_random(uint64_t &s)
-{
-    s ^= s << 13;
-    s ^= s >> 7;
-    s ^= s << 17;
-    return s;
 }
 
 void put_local_table(Bytes &out, const std::vector<std::string> &words)

@@ -21,6 +21,15 @@ bool logged(const quorsdk_test::LogCapture &log, const std::string &message)
     return std::find(all.begin(), all.end(), message) != all.end();
 }
 
+// The input compressed in 4 KiB chunks, its compressed size in *size.
+void compressInChunks(Compressor &c, const std::vector<std::uint8_t> &input, std::uint32_t *size)
+{
+    c.setInput(input.data(), static_cast<std::uint32_t>(input.size()));
+    c.setChunkSize(4096);
+    int type = 0;
+    ASSERT_EQ(c.compress(&type, size), 0);
+}
+
 std::vector<std::uint8_t> chunk(ICompressor &c, std::uint32_t n)
 {
     std::uint32_t length = 0;
@@ -100,11 +109,8 @@ TEST(Compressor, ChunkNumbersOutOfRange)
 {
     const auto input = dcs_test::textBytes(10000);
     Compressor c;
-    c.setInput(input.data(), 10000);
-    c.setChunkSize(4096);
-    int type = 0;
     std::uint32_t size = 0;
-    ASSERT_EQ(c.compress(&type, &size), 0);
+    ASSERT_NO_FATAL_FAILURE(compressInChunks(c, input, &size));
     quorsdk_test::LogCapture log;
     std::vector<std::uint8_t> out(size);
     for (std::uint32_t n : {0u, 4u, 0xFFFFFFFFu}) {
@@ -119,11 +125,8 @@ TEST(Compressor, ChunkCopyStopsAtTheDestinationCapacity)
 {
     const auto input = dcs_test::textBytes(10000);
     Compressor c;
-    c.setInput(input.data(), 10000);
-    c.setChunkSize(4096);
-    int type = 0;
     std::uint32_t size = 0;
-    ASSERT_EQ(c.compress(&type, &size), 0);
+    ASSERT_NO_FATAL_FAILURE(compressInChunks(c, input, &size));
     const std::uint32_t need = c.chunkOffsets()[1];
     std::vector<std::uint8_t> out(need + 8, 0xAA);
     std::uint32_t length = 0;

@@ -47,6 +47,13 @@ private:
     int m_left;
 };
 
+struct ValueCase {
+    const char *what;
+    SymbolID field;
+    PropertyValue value;
+    const char *expected;
+};
+
 class Writer : public ::testing::Test {
 protected:
     void SetUp() override
@@ -86,17 +93,23 @@ protected:
         return finish();
     }
 
+    // Each case's value in a struct of a fresh plain writer.
+    template <size_t N>
+    void expectInStruct(const ValueCase (&cases)[N])
+    {
+        for (const ValueCase &c : cases) {
+            SCOPED_TRACE(c.what);
+            TearDown();
+            SetUp();
+            openPlain();
+            EXPECT_EQ(inStruct(c.field, c.value), c.expected);
+        }
+    }
+
     std::unique_ptr<BookDouble> m_book;
     SharedPtr<ByteVector> m_bytes;
     SharedPtr<__ISimpleOStream> m_stream;
     SharedPtr<IIonWriter> m_writer;
-};
-
-struct ValueCase {
-    const char *what;
-    SymbolID field;
-    PropertyValue value;
-    const char *expected;
 };
 
 TEST_F(Writer, PropertyValuesByType)
@@ -124,13 +137,7 @@ TEST_F(Writer, PropertyValuesByType)
         {"timestamp", kSym_value, PropertyValue::makeTimestamp(PropertyTimestamp()), "{}"},
         {"core list", kSym_value, PropertyValue::makeCorePropertyList(SharedPtr<void>()), "{}"},
     };
-    for (const ValueCase &c : cases) {
-        SCOPED_TRACE(c.what);
-        TearDown();
-        SetUp();
-        openPlain();
-        EXPECT_EQ(inStruct(c.field, c.value), c.expected);
-    }
+    expectInStruct(cases);
 }
 
 TEST_F(Writer, MeasureUnits)
@@ -212,13 +219,7 @@ TEST_F(Writer, RenderFloatAndKeepTogether)
         {"keep_together 0", kSym_keep_together, integer(0), "{}"},
         {"keep_together float", kSym_keep_together, number(1.5f), "{keep_together:1.5e0}"},
     };
-    for (const ValueCase &c : cases) {
-        SCOPED_TRACE(c.what);
-        TearDown();
-        SetUp();
-        openPlain();
-        EXPECT_EQ(inStruct(c.field, c.value), c.expected);
-    }
+    expectInStruct(cases);
 }
 
 TEST_F(Writer, MissingDataResults)

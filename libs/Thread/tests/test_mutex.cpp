@@ -12,6 +12,18 @@ using namespace quorsdk;
 
 namespace {
 
+// Whether another thread takes m (and gives it back).
+bool anotherThreadAcquires(Mutex &m)
+{
+    bool acquired = false;
+    std::thread other([&] {
+        acquired = m.lock() == 0;
+        m.unlock();
+    });
+    other.join();
+    return acquired;
+}
+
 TEST(SdkMutex, HolderMayLockAgain)
 {
     Mutex m;
@@ -21,13 +33,7 @@ TEST(SdkMutex, HolderMayLockAgain)
     EXPECT_NE(m.unlock(), 0u);
 
     // fully released: another thread acquires it
-    bool acquired = false;
-    std::thread other([&] {
-        acquired = m.lock() == 0;
-        m.unlock();
-    });
-    other.join();
-    EXPECT_TRUE(acquired);
+    EXPECT_TRUE(anotherThreadAcquires(m));
 }
 
 TEST(SdkMutex, SerialisesThreads)
@@ -70,13 +76,7 @@ TEST(SdkMutex, ScopedLockReleasesOnceAndToleratesNull)
         lock.unlock();
     }  // nothing left to release
     EXPECT_TRUE(log.taken().empty());
-    bool acquired = false;
-    std::thread other([&] {
-        acquired = m.lock() == 0;
-        m.unlock();
-    });
-    other.join();
-    EXPECT_TRUE(acquired);
+    EXPECT_TRUE(anotherThreadAcquires(m));
 }
 
 }  // namespace
