@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "IonReaderDefaults.h"
 #include "decContext.h"
 #include "decQuad.h"
 #include "ion_alloc.h"
@@ -17,22 +18,6 @@ namespace ionutil {
 namespace {
 
 const int kChunkSize = 4096;
-
-// The same values as the SDK's default reader options.
-ION_READER_OPTIONS parserReaderOptions()
-{
-    ION_READER_OPTIONS options;
-    std::memset(&options, 0, sizeof options);
-    options.return_system_values = 0;
-    options.return_shared_symbol_tables = 0;
-    options.new_line_char = 10;
-    options.max_container_depth = 15;
-    options.max_annotation_count = 5;
-    options.max_annotation_buffered = 256;
-    options.symbol_threshold = 16384;
-    options.user_value_threshold = 32768;
-    return options;
-}
 
 std::string textOf(const ION_STRING &s)
 {
@@ -152,7 +137,7 @@ int IonParser::open(const memoryutil::SharedPtr<fileutil::__ISimpleIStream> &str
     if (!m_holder) return IERR_INVALID_ARG;
     m_holder->stream = stream;
 
-    ION_READER_OPTIONS options = parserReaderOptions();
+    ION_READER_OPTIONS options = ionreaderdefaults::options();
     iERR err = ion_reader_open_stream(&m_reader, m_holder, &IonParser::readStreamChunk, &options);
     if (err == IERR_OK && symbolTable) err = ion_reader_set_symbol_table(m_reader, symbolTable);
     return err == IERR_OK ? IERR_OK : IERR_INVALID_ARG;

@@ -4,7 +4,16 @@
 #include <cstring>
 #include <new>
 
+#include "StringTableCore.h"
+
 namespace stringutil {
+
+namespace {
+struct GeneralHeap {
+    static void *alloc(std::size_t n) { return std::malloc(n); }
+    static void release(void *p) { std::free(p); }
+};
+}  // namespace
 
 // ---- StringRef
 
@@ -69,17 +78,12 @@ IStringTable::~IStringTable() {}
 
 std::size_t StringTable::KeyHash::operator()(const Key &key) const
 {
-    uint32_t h = 0x811c9dc5u;
-    for (int32_t i = 0; i < key.length; ++i) {
-        h ^= static_cast<unsigned char>(key.bytes[i]);
-        h *= 16777619u;
-    }
-    return h;
+    return stringtablecore::hashBytes(key.bytes, key.length);
 }
 
 bool StringTable::KeyEqual::operator()(const Key &a, const Key &b) const
 {
-    return a.length == b.length && std::memcmp(a.bytes, b.bytes, static_cast<std::size_t>(a.length)) == 0;
+    return stringtablecore::sameBytes(a.bytes, a.length, b.bytes, b.length);
 }
 
 StringTable::StringTable() : m_index(8), m_refCount(1)
@@ -125,23 +129,9 @@ int32_t StringTable::getId(const char *text, int32_t length, bool add)
     if (found != m_index.end()) return found->second;
     if (!add) return 0;
 
-    char *copy = static_cast<char *>(std::malloc(static_cast<std::size_t>(length) + 1));
-    if (!copy) return 0;
-    std::memcpy(copy, text, static_cast<std::size_t>(length));
-    copy[length] = 0;
-    try {
-        m_entries.push_back(Entry{length, copy});
-    } catch (const std::bad_alloc &) {
-        std::free(copy);
-        return 0;
-    }
-    int32_t id = static_cast<int32_t>(m_entries.size());
-    try {
-        m_index.emplace(Key{length, copy}, id);
-    } catch (const std::bad_alloc &) {
-        // Kept unindexed: the id stays valid, later lookups add a second entry.
-    }
-    return id;
+    // A text whose indexing fails stays unindexed: its id is valid, later lookups add a
+    // second entry.
+    return stringtablecore::appendEntry<GeneralHeap>(m_entries, &m_index, text, length, true);
 }
 
 const char *StringTable::getText(int32_t id, int32_t *outLength)

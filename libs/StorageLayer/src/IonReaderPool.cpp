@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "IonReaderDefaults.h"
 #include "ion_reader_impl.h"
 #include "ion_symbol_table.h"
 
@@ -10,21 +11,7 @@ namespace quorsdk {
 
 ION_READER_OPTIONS defaultIonReaderOptions()
 {
-    ION_READER_OPTIONS options;
-    std::memset(&options, 0, sizeof options);
-    options.return_system_values = 0;
-    options.return_shared_symbol_tables = 0;
-    options.new_line_char = 10;
-    options.max_container_depth = 15;
-    options.max_annotation_count = 5;
-    options.max_annotation_buffered = 256;
-    options.symbol_threshold = 16384;
-    options.user_value_threshold = 32768;
-    options.chunk_threshold = 0;
-    options.allocation_page_size = 0;
-    options.skip_character_validation = 0;
-    options.pcatalog = nullptr;
-    return options;
+    return ionreaderdefaults::options();
 }
 
 IonReaderPool::IonReaderPool(uint16_t limit, ION_SYMBOL_TABLE *symbolTable, const ION_READER_OPTIONS &options)

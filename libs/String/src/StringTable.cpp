@@ -4,11 +4,18 @@
 #include <mutex>
 #include <new>
 
+#include "StringTableCore.h"
+
 namespace quorsdk {
 
 namespace {
 const char kEmptyText[1] = {0};
-}
+
+struct SdkHeap {
+    static void *alloc(std::size_t n) { return sdkAlloc(n, __FILE__, __LINE__); }
+    static void release(void *p) { sdkFree(p); }
+};
+}  // namespace
 
 IStringTable::~IStringTable() {}
 
@@ -16,17 +23,12 @@ IStringTable::~IStringTable() {}
 
 std::size_t StringTable::KeyHash::operator()(const Key &key) const
 {
-    uint32_t hash = 2166136261u;
-    for (int32_t i = 0; i < key.length; ++i) {
-        hash ^= static_cast<unsigned char>(key.bytes[i]);
-        hash *= 16777619u;
-    }
-    return hash;
+    return stringtablecore::hashBytes(key.bytes, key.length);
 }
 
 bool StringTable::KeyEqual::operator()(const Key &a, const Key &b) const
 {
-    return a.length == b.length && std::memcmp(a.bytes, b.bytes, static_cast<std::size_t>(a.length)) == 0;
+    return stringtablecore::sameBytes(a.bytes, a.length, b.bytes, b.length);
 }
 
 StringTable *StringTable::create()
@@ -72,27 +74,7 @@ void StringTable::stringFromId(ImmutableString &out, int32_t id)
 
 int32_t StringTable::addEntry(const char *text, int32_t length, bool index)
 {
-    auto *copy = static_cast<char *>(sdkAlloc(static_cast<std::size_t>(length) + 1, __FILE__, __LINE__));
-    if (!copy) return 0;
-    std::memcpy(copy, text, static_cast<std::size_t>(length));
-    copy[length] = 0;
-    try {
-        m_entries.push_back(Entry{length, copy});
-    } catch (const std::bad_alloc &) {
-        sdkFree(copy);
-        return 0;
-    }
-    int32_t id = static_cast<int32_t>(m_entries.size());
-    if (index) {
-        try {
-            m_index.emplace(Key{length, copy}, id);
-        } catch (const std::bad_alloc &) {
-            m_entries.pop_back();
-            sdkFree(copy);
-            return 0;
-        }
-    }
-    return id;
+    return stringtablecore::appendEntry<SdkHeap>(m_entries, index ? &m_index : nullptr, text, length, false);
 }
 
 int32_t StringTable::getId(int32_t &outId, const char *text, int32_t length, bool add)
