@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "FileHandleManager.h"
-#include "TempDir.h"
+#include "TestTempDir.h"
 
 using namespace fileutil;
 
@@ -19,7 +19,7 @@ struct Table {
 
 TEST(FileHandleManager, MissingFileIsNotCachedAndOpensOnceCreated)
 {
-    TempDir dir;
+    folimor_test::TempDir dir("ionsdkutils");
     Table table;
     std::unique_ptr<FileHandleManager> manager(createFileHandleManager(4, table.t));
     ASSERT_TRUE(manager);
@@ -52,7 +52,7 @@ TEST(FileHandleManager, UnknownIdsFail)
 
 TEST(FileHandleManager, AnEvictedFileStaysOpenForItsHoldersAndIsReopenedLater)
 {
-    TempDir dir;
+    folimor_test::TempDir dir("ionsdkutils");
     Table table;
     std::unique_ptr<FileHandleManager> manager(createFileHandleManager(1, table.t));
     ionutil::StringID ids[2];

@@ -7,41 +7,21 @@
 #include <vector>
 
 #include "IonParser.h"
+#include "IonWriterBytes.h"
 #include "ion.h"
 
 using namespace ionutil;
 
 namespace {
 
-ION_STRING str(const char *text)
-{
-    ION_STRING s;
-    s.length = static_cast<int32_t>(std::strlen(text));
-    s.value = reinterpret_cast<BYTE *>(const_cast<char *>(text));
-    return s;
-}
-
-// Binary Ion written by the given steps.
-std::vector<BYTE> binaryIon(const std::function<void(ION_WRITER *)> &body)
-{
-    std::vector<BYTE> buffer(1 << 16);
-    ION_WRITER_OPTIONS options{};
-    options.output_as_binary = 1;
-    ION_WRITER *w = nullptr;
-    EXPECT_EQ(ion_writer_open_buffer(&w, buffer.data(), static_cast<SIZE>(buffer.size()), &options), 0);
-    body(w);
-    POSITION size = 0;
-    EXPECT_EQ(ion_writer_finish(w, &size), 0);
-    EXPECT_EQ(ion_writer_close(w), 0);
-    buffer.resize(static_cast<std::size_t>(size));
-    return buffer;
-}
+using folimor_test::binaryIon;
+using folimor_test::ionText;
 
 // a::{x:1, y:null, z:[2,"s"]}
 std::vector<BYTE> sampleDocument()
 {
     return binaryIon([](ION_WRITER *w) {
-        ION_STRING a = str("a"), x = str("x"), y = str("y"), z = str("z"), s = str("s");
+        ION_STRING a = ionText("a"), x = ionText("x"), y = ionText("y"), z = ionText("z"), s = ionText("s");
         ion_writer_add_annotation(w, &a);
         ion_writer_start_container(w, tid_STRUCT);
         ion_writer_write_field_name(w, &x);
@@ -207,7 +187,7 @@ TEST(IonParser, WalksTheHandlerTree)
 TEST(IonParser, EveryScalarTypeReachesItsOperation)
 {
     std::vector<BYTE> bytes = binaryIon([](ION_WRITER *w) {
-        ION_STRING sym = str("sym"), text = str("text"), f = str("f");
+        ION_STRING sym = ionText("sym"), text = ionText("text"), f = ionText("f");
         ion_writer_write_bool(w, TRUE);
         ion_writer_write_double(w, 2.5);
         decContext ctx;
@@ -286,7 +266,7 @@ TEST(IonParser, ReadsInChunksAcrossTheBuffer)
     // A string longer than one 4096-byte read of the stream.
     std::string longText(10000, 'q');
     std::vector<BYTE> bytes = binaryIon([&](ION_WRITER *w) {
-        ION_STRING s = str(longText.c_str());
+        ION_STRING s = ionText(longText.c_str());
         ion_writer_write_string(w, &s);
         ion_writer_write_int64(w, INT64_C(-9000000000));
     });

@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "TempDir.h"
+#include "TestTempDir.h"
 #include "UtilStreams.h"
 
 using namespace fileutil;
@@ -53,7 +53,7 @@ TEST(UtilBufferStream, SeekBoundsAndShortReads)
 
 TEST(UtilFileStream, MissingPathIsValidButEmpty)
 {
-    TempDir dir;
+    folimor_test::TempDir dir("ionsdkutils");
     __SimpleIStream_File s(dir.file("absent").c_str());
     char b[4];
     EXPECT_TRUE(s.isValid());
@@ -63,7 +63,7 @@ TEST(UtilFileStream, MissingPathIsValidButEmpty)
 
 TEST(UtilLazyStream, MissingFilePrintsToStandardOutputThenReadsOnceCreated)
 {
-    TempDir dir;
+    folimor_test::TempDir dir("ionsdkutils");
     std::string path = dir.file("later");
     __SimpleIStream_LazyFileLoad s(path.c_str());
     EXPECT_TRUE(s.isValid());
@@ -81,7 +81,7 @@ TEST(UtilLazyStream, MissingFilePrintsToStandardOutputThenReadsOnceCreated)
 
 TEST(UtilSharedFile, ChunkIsBoundedAndReadAtReportsEmptyReads)
 {
-    TempDir dir;
+    folimor_test::TempDir dir("ionsdkutils");
     std::string bytes(120, 'x');
     for (int i = 0; i < 120; ++i) bytes[i] = static_cast<char>(i);
     writeFile(dir.file("f"), bytes);
@@ -111,7 +111,7 @@ TEST(UtilSharedFile, ChunkIsBoundedAndReadAtReportsEmptyReads)
 
 TEST(UtilSharedFile, StreamsOnTwoThreadsReadTheirOwnPositions)
 {
-    TempDir dir;
+    folimor_test::TempDir dir("ionsdkutils");
     std::string bytes(64 * 1024, 0);
     for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7);
     writeFile(dir.file("f"), bytes);
@@ -134,7 +134,7 @@ TEST(UtilSharedFile, StreamsOnTwoThreadsReadTheirOwnPositions)
 // Positions beyond 4 GiB reach the right bytes (sparse file).
 TEST(UtilFileStreams, PositionsBeyondFourGiB)
 {
-    TempDir dir;
+    folimor_test::TempDir dir("ionsdkutils");
     std::string path = dir.file("big");
     const int64_t at = kFourGiB + 100;
     {
@@ -218,7 +218,7 @@ TEST(UtilBufferOutput, BlocksSeeksAndReadBack)
 
 TEST(UtilFileOutput, WritesAFileAndReportsAnUncreatableOne)
 {
-    TempDir dir;
+    folimor_test::TempDir dir("ionsdkutils");
     {
         __SimpleOStream_File out(dir.file("o").c_str());
         EXPECT_TRUE(out.isValid());

@@ -9,6 +9,7 @@
 #include "AbstractParserHandler.h"
 #include "BookDouble.h"
 #include "IonReaderPool.h"
+#include "IonWriterBytes.h"
 #include "StreamParser.h"
 #include "SymbolTable.h"
 #include "ion.h"
@@ -20,28 +21,12 @@ namespace {
 
 typedef std::vector<BYTE> Bytes;
 
-ION_STRING text(const char *s)
-{
-    ION_STRING out;
-    out.value = reinterpret_cast<BYTE *>(const_cast<char *>(s));
-    out.length = static_cast<SIZE>(std::strlen(s));
-    return out;
-}
+using folimor_test::ionText;
 
 // Binary Ion from the Ion writer, fields and symbols by id, without a symbol table.
 Bytes ionBytes(const std::function<void(ION_WRITER *)> &body)
 {
-    Bytes buffer(1 << 14);
-    ION_WRITER_OPTIONS options = {};
-    options.output_as_binary = 1;
-    ION_WRITER *w = nullptr;
-    EXPECT_EQ(ion_writer_open_buffer(&w, buffer.data(), static_cast<SIZE>(buffer.size()), &options), 0);
-    body(w);
-    POSITION size = 0;
-    EXPECT_EQ(ion_writer_finish(w, &size), 0);
-    EXPECT_EQ(ion_writer_close(w), 0);
-    buffer.resize(static_cast<std::size_t>(size));
-    return buffer;
+    return folimor_test::binaryIon(body, 1 << 14);
 }
 
 SharedPtr<__ISimpleIStream> streamOf(const Bytes &bytes)
@@ -53,7 +38,7 @@ SharedPtr<__ISimpleIStream> streamOf(const Bytes &bytes)
 void field(ION_WRITER *w, SID sid) { ion_writer_write_field_sid(w, sid); }
 void str(ION_WRITER *w, const char *s)
 {
-    ION_STRING t = text(s);
+    ION_STRING t = ionText(s);
     ion_writer_write_string(w, &t);
 }
 

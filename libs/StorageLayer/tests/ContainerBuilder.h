@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "IonWriterBytes.h"
 #include "StorageTempDir.h"
 #include "UlxSymbols.h"
 #include "ion.h"
@@ -25,28 +26,12 @@ typedef std::vector<unsigned char> Bytes;
 // Writes one Ion value (its field name, when any, is already set).
 typedef std::function<void(ION_WRITER *)> IonValue;
 
-inline ION_STRING ionText(const std::string &s)
-{
-    ION_STRING out;
-    out.value = reinterpret_cast<BYTE *>(const_cast<char *>(s.data()));
-    out.length = static_cast<SIZE>(s.size());
-    return out;
-}
+using folimor_test::ionText;
 
 // Binary Ion from the Ion writer, fields and symbols by id, no local symbol table.
 inline Bytes ionBytes(const std::function<void(ION_WRITER *)> &body)
 {
-    Bytes buffer(1 << 20);
-    ION_WRITER_OPTIONS options = {};
-    options.output_as_binary = 1;
-    ION_WRITER *w = nullptr;
-    EXPECT_EQ(ion_writer_open_buffer(&w, buffer.data(), static_cast<SIZE>(buffer.size()), &options), 0);
-    body(w);
-    POSITION size = 0;
-    EXPECT_EQ(ion_writer_finish(w, &size), 0);
-    EXPECT_EQ(ion_writer_close(w), 0);
-    buffer.resize(static_cast<std::size_t>(size));
-    return buffer;
+    return folimor_test::binaryIon(body, 1 << 20);
 }
 
 inline IonValue ionInt(int64_t v)

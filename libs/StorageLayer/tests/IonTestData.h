@@ -3,38 +3,17 @@
 #ifndef QUORSDK_TESTS_IONTESTDATA_H
 #define QUORSDK_TESTS_IONTESTDATA_H
 
-#include <cstring>
-#include <functional>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "IonWriterBytes.h"
 #include "ion.h"
 
 namespace storage_test {
 
-inline ION_STRING ionText(const char *text)
-{
-    ION_STRING s;
-    s.length = static_cast<int32_t>(std::strlen(text));
-    s.value = reinterpret_cast<BYTE *>(const_cast<char *>(text));
-    return s;
-}
-
-inline std::vector<BYTE> binaryIon(const std::function<void(ION_WRITER *)> &body)
-{
-    std::vector<BYTE> buffer(1 << 16);
-    ION_WRITER_OPTIONS options{};
-    options.output_as_binary = 1;
-    ION_WRITER *w = nullptr;
-    EXPECT_EQ(ion_writer_open_buffer(&w, buffer.data(), static_cast<SIZE>(buffer.size()), &options), 0);
-    body(w);
-    POSITION size = 0;
-    EXPECT_EQ(ion_writer_finish(w, &size), 0);
-    EXPECT_EQ(ion_writer_close(w), 0);
-    buffer.resize(static_cast<std::size_t>(size));
-    return buffer;
-}
+using folimor_test::binaryIon;
+using folimor_test::ionText;
 
 inline std::vector<BYTE> binaryInt(int value)
 {

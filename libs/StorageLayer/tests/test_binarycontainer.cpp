@@ -6,6 +6,7 @@
 
 #include "BinaryContainer.h"
 #include "BinaryStorage.h"
+#include "BinaryStorageFixture.h"
 #include "ContainerBuilder.h"
 #include "SymbolTable.h"
 
@@ -19,27 +20,9 @@ void patch32(Bytes &bytes, std::size_t at, uint32_t value)
     for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<unsigned char>((value >> (8 * i)) & 0xFF);
 }
 
-class ContainerTest : public testing::Test {
+class ContainerTest : public BinaryStorageTest {
 protected:
-    void SetUp() override
-    {
-        SymbolTable::initialize();
-        m_storage.reset(new BinaryStorage());
-    }
-    void TearDown() override
-    {
-        m_storage.reset();
-        SymbolTable::terminate();
-    }
-
-    // A container over the bytes, written to a new file and registered.
-    std::unique_ptr<BinaryContainer> over(const Bytes &bytes)
-    {
-        std::string path = ContainerBuilder::write(m_dir, "c" + std::to_string(m_files++), bytes);
-        uint16_t id = 0;
-        EXPECT_EQ(m_storage->getFileManager()->registerFile(path.c_str(), id), 0);
-        return std::unique_ptr<BinaryContainer>(new BinaryContainer(id, m_storage.get()));
-    }
+    std::unique_ptr<BinaryContainer> over(const Bytes &bytes) { return registered(bytes); }
     std::unique_ptr<BinaryContainer> over(ContainerBuilder &builder) { return over(builder.build()); }
 
     static std::string payloadOf(const SharedPtr<IObjectStream> &object)
@@ -48,10 +31,6 @@ protected:
         if (!object || object->getStream(stream) != 0) return "<none>";
         return readAll(stream.get());
     }
-
-    storage_test::TempDir m_dir;
-    int m_files = 0;
-    std::unique_ptr<BinaryStorage> m_storage;
 };
 
 ContainerBuilder twoEntities()

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "BinaryStorage.h"
+#include "BinaryStorageFixture.h"
 #include "ContainerBuilder.h"
 #include "ContainerEntityMap.h"
 #include "LogCapture.h"
@@ -20,19 +21,8 @@ namespace {
 
 enum : SID { A = 700, B = 701, C = 702, D = 703, E = 704, Nowhere = 799 };
 
-class EntityMapTest : public testing::Test {
+class EntityMapTest : public BinaryStorageTest {
 protected:
-    void SetUp() override
-    {
-        SymbolTable::initialize();
-        m_storage.reset(new BinaryStorage());
-    }
-    void TearDown() override
-    {
-        m_storage.reset();
-        SymbolTable::terminate();
-    }
-
     // Attaches a container that holds the map entity.
     void attachMap(const Bytes &map, const std::string &containerId = "C1")
     {
@@ -51,9 +41,6 @@ protected:
         for (const ImmutableString &s : out) texts.push_back(s.c_str() ? s.c_str() : "<null>");
         return texts;
     }
-
-    storage_test::TempDir m_dir;
-    std::unique_ptr<BinaryStorage> m_storage;
 };
 
 typedef std::vector<std::string> Texts;

@@ -6,6 +6,7 @@
 
 #include "BinaryContainer.h"
 #include "BinaryStorage.h"
+#include "BinaryStorageFixture.h"
 #include "ContainerBuilder.h"
 #include "FormatCapabilities.h"
 #include "LogCapture.h"
@@ -16,33 +17,15 @@ using namespace container_test;
 
 namespace {
 
-class CapabilityTest : public testing::Test {
+class CapabilityTest : public BinaryStorageTest {
 protected:
-    void SetUp() override
-    {
-        SymbolTable::initialize();
-        m_storage.reset(new BinaryStorage());
-    }
-    void TearDown() override
-    {
-        m_storage.reset();
-        SymbolTable::terminate();
-    }
-
+    // A registered container over the builder's bytes, its header read.
     std::unique_ptr<BinaryContainer> over(ContainerBuilder &builder)
     {
-        Bytes bytes = builder.build();
-        std::string path = ContainerBuilder::write(m_dir, "c" + std::to_string(m_files++), bytes);
-        uint16_t id = 0;
-        EXPECT_EQ(m_storage->getFileManager()->registerFile(path.c_str(), id), 0);
-        std::unique_ptr<BinaryContainer> container(new BinaryContainer(id, m_storage.get()));
+        std::unique_ptr<BinaryContainer> container = registered(builder.build());
         EXPECT_EQ(container->readHeader(), 0);
         return container;
     }
-
-    storage_test::TempDir m_dir;
-    int m_files = 0;
-    std::unique_ptr<BinaryStorage> m_storage;
 };
 
 ContainerBuilder withCapabilities(const Bytes &list)
