@@ -36,6 +36,11 @@ pdf_obj* link(fz_context* ctx, pdf_obj* item, pdf_obj* key) {
   return pdf_is_dict(ctx, obj) ? obj : nullptr;
 }
 
+// The document's outline dictionary, or null when it has none.
+pdf_obj* outlineOf(fz_context* ctx, pdf_document* doc) {
+  return link(ctx, fskit::catalogOf(ctx, doc), PDF_NAME(Outlines));
+}
+
 // A link the walk may follow: to a bookmark not entered before.
 pdf_obj* enterable(fz_context* ctx, const fskit::OutlineWalk& walk, pdf_obj* item, pdf_obj* key) {
   pdf_obj* obj = link(ctx, item, key);
@@ -394,6 +399,31 @@ FS_RESULT enter(fz_context* ctx, FSKitBookmarkIterator* it, pdf_obj* kept, bool 
   return FSCRT_ERR_SUCCESS;
 }
 
+// Steps back from the last bookmark of the path.
+void leave(fz_context* ctx, FSKitBookmarkIterator* it) {
+  pdf_drop_obj(ctx, it->path.back());
+  it->path.pop_back();
+}
+
+// The bookmark that KEY of FROM leads to, or null when there is none or the
+// walk entered it before.
+FS_RESULT findEnterable(fz_context* ctx, FSKitBookmarkIterator* it, pdf_obj* from, pdf_obj* key, pdf_obj** found) {
+  *found = nullptr;
+  return guarded(ctx, [&] {
+    *found = enterable(ctx, *it->walk, from, key);
+    return FSCRT_ERR_SUCCESS;
+  });
+}
+
+// Forgets the last child remembered for PARENT.
+void forgetLastChild(fz_context* ctx, fskit::OutlineWalk& walk, pdf_obj* parent) {
+  auto hit = walk.lastChild.find(keyOf(ctx, parent));
+  if (hit != walk.lastChild.end()) {
+    pdf_drop_obj(ctx, hit->second);
+    walk.lastChild.erase(hit);
+  }
+}
+
 }  // namespace
 
 namespace fskit {
@@ -410,9 +440,8 @@ void dropBookmarkTargets(fz_context* ctx, pdf_document* doc, int pageNum) {
   MarkList marks = {nullptr, 0, 0};
   fz_var(marks);
   fz_try(ctx) {
-    pdf_obj* catalog = pdf_dict_get(ctx, pdf_trailer(ctx, doc), PDF_NAME(Root));
-    pdf_obj* outline = pdf_dict_get(ctx, catalog, PDF_NAME(Outlines));
-    if (pdf_is_dict(ctx, outline))
+    pdf_obj* outline = outlineOf(ctx, doc);
+    if (outline)
       dropTargetsBelow(ctx, doc, pdf_dict_get(ctx, outline, PDF_NAME(First)), pageNum, 1, &marks);
   }
   fz_always(ctx) {
@@ -467,9 +496,8 @@ FS_RESULT FSPDF_Doc_CreateBookmarkIterator(FSCRT_DOCUMENT document, FSPDF_BOOKMA
   std::lock_guard<std::recursive_mutex> lock(document->mutex);
   pdf_obj* root = nullptr;
   FS_RESULT code = guarded(ctx, [&] {
-    pdf_obj* catalog = pdf_dict_get(ctx, pdf_trailer(ctx, document->doc), PDF_NAME(Root));
-    pdf_obj* outline = pdf_dict_get(ctx, catalog, PDF_NAME(Outlines));
-    if (pdf_is_dict(ctx, outline))
+    pdf_obj* outline = outlineOf(ctx, document->doc);
+    if (outline)
       root = pdf_keep_obj(ctx, outline);
     return FSCRT_ERR_SUCCESS;
   });
@@ -537,10 +565,7 @@ FS_RESULT FSPDF_Bookmark_MoveToFirstChild(FSPDF_BOOKMARKITERATOR iterator) {
   if (!current)
     return FSCRT_ERR_NOTFOUND;
   pdf_obj* child = nullptr;
-  FS_RESULT code = guarded(ctx, [&] {
-    child = enterable(ctx, *iterator->walk, current, PDF_NAME(First));
-    return FSCRT_ERR_SUCCESS;
-  });
+  FS_RESULT code = findEnterable(ctx, iterator, current, PDF_NAME(First), &child);
   if (code != FSCRT_ERR_SUCCESS)
     return code;
   if (!child)
@@ -561,10 +586,7 @@ FS_RESULT FSPDF_Bookmark_MoveToNextSibling(FSPDF_BOOKMARKITERATOR iterator) {
   if (iterator->path.size() < 2)
     return FSCRT_ERR_NOTFOUND;
   pdf_obj* next = nullptr;
-  FS_RESULT code = guarded(ctx, [&] {
-    next = enterable(ctx, *iterator->walk, iterator->path.back(), PDF_NAME(Next));
-    return FSCRT_ERR_SUCCESS;
-  });
+  FS_RESULT code = findEnterable(ctx, iterator, iterator->path.back(), PDF_NAME(Next), &next);
   if (code != FSCRT_ERR_SUCCESS)
     return code;
   if (!next)
@@ -582,8 +604,7 @@ FS_RESULT FSPDF_Bookmark_MoveToParent(FSPDF_BOOKMARKITERATOR iterator) {
   std::lock_guard<std::recursive_mutex> lock(iterator->document->mutex);
   if (iterator->path.size() < 2)
     return FSCRT_ERR_NOTFOUND;
-  pdf_drop_obj(ctx, iterator->path.back());
-  iterator->path.pop_back();
+  leave(ctx, iterator);
   return FSCRT_ERR_SUCCESS;
 }
 
@@ -599,10 +620,7 @@ FS_RESULT FSPDF_Bookmark_IsLastChild(FSPDF_BOOKMARKITERATOR iterator, int32_t* i
   if (iterator->path.size() < 2)
     return FSCRT_ERR_SUCCESS;
   pdf_obj* next = nullptr;
-  FS_RESULT code = guarded(ctx, [&] {
-    next = enterable(ctx, *iterator->walk, iterator->path.back(), PDF_NAME(Next));
-    return FSCRT_ERR_SUCCESS;
-  });
+  FS_RESULT code = findEnterable(ctx, iterator, iterator->path.back(), PDF_NAME(Next), &next);
   if (code == FSCRT_ERR_SUCCESS)
     *isLast = next ? 0 : 1;
   return code;
@@ -840,7 +858,7 @@ FS_RESULT FSPDF_Bookmark_Insert(FSPDF_BOOKMARKITERATOR iterator, int32_t positio
       path[0] = newRoot;  // owns the reference from here
     }
     pdf_obj* root = path[0];
-    pdf_obj* catalog = pdf_dict_get(ctx, pdf_trailer(ctx, doc), PDF_NAME(Root));
+    pdf_obj* catalog = fskit::catalogOf(ctx, doc);
     if (!sameObject(ctx, pdf_dict_get(ctx, catalog, PDF_NAME(Outlines)), root))
       pdf_dict_put(ctx, catalog, PDF_NAME(Outlines), root);
     pdf_obj* parent = path[parentAt];
@@ -934,15 +952,10 @@ FS_RESULT FSPDF_Bookmark_Insert(FSPDF_BOOKMARKITERATOR iterator, int32_t positio
     return code;
   // Remember the new last child, then step onto the new bookmark.
   pdf_obj* parent = path[parentAt];
+  forgetLastChild(ctx, walk, parent);
   try {
-    uintptr_t key = keyOf(ctx, parent);
-    auto hit = walk.lastChild.find(key);
-    if (hit != walk.lastChild.end()) {
-      pdf_drop_obj(ctx, hit->second);
-      walk.lastChild.erase(hit);
-    }
     if (position == FSPDF_BOOKMARKPOS_LASTCHILD)
-      walk.lastChild.emplace(key, pdf_keep_obj(ctx, item));
+      walk.lastChild.emplace(keyOf(ctx, parent), pdf_keep_obj(ctx, item));
   } catch (...) {
   }
   // A bookmark made here is not marked as entered: a walk may still come to it.
@@ -1003,15 +1016,10 @@ FS_RESULT FSPDF_Bookmark_Remove(FSPDF_BOOKMARKITERATOR iterator) {
     walk.removed.insert(keyOf(ctx, current));
   } catch (...) {
   }
-  auto hit = walk.lastChild.find(keyOf(ctx, parent));
-  if (hit != walk.lastChild.end()) {
-    pdf_drop_obj(ctx, hit->second);
-    walk.lastChild.erase(hit);
-  }
+  forgetLastChild(ctx, walk, parent);
   if (next)
     return enter(ctx, iterator, pdf_keep_obj(ctx, next), true);
-  pdf_drop_obj(ctx, path.back());
-  path.pop_back();
+  leave(ctx, iterator);
   return FSCRT_ERR_SUCCESS;
 }
 
@@ -1029,7 +1037,7 @@ FS_RESULT FSPDF_Bookmark_Update(FSPDF_BOOKMARKITERATOR iterator) {
   pdf_document* doc = iterator->document->doc;
   return guarded(ctx, [&] {
     if (!link(ctx, root, PDF_NAME(First))) {
-      pdf_obj* catalog = pdf_dict_get(ctx, pdf_trailer(ctx, doc), PDF_NAME(Root));
+      pdf_obj* catalog = fskit::catalogOf(ctx, doc);
       if (sameObject(ctx, pdf_dict_get(ctx, catalog, PDF_NAME(Outlines)), root))
         pdf_dict_del(ctx, catalog, PDF_NAME(Outlines));
       pdf_dict_del(ctx, root, PDF_NAME(First));

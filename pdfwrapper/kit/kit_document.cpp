@@ -65,7 +65,7 @@ int walkPages(fz_context* ctx, TreeWalk* w, pdf_obj* node, pdf_cycle_list* up, i
 // Makes the page tree agree with its real pages: MuPDF trusts /Count, so a
 // broken tree is replaced by one flat level of the pages that exist.
 int repairPageTree(fz_context* ctx, pdf_document* doc) {
-  pdf_obj* root = pdf_dict_get(ctx, pdf_trailer(ctx, doc), PDF_NAME(Root));
+  pdf_obj* root = fskit::catalogOf(ctx, doc);
   pdf_obj* pages = pdf_dict_get(ctx, root, PDF_NAME(Pages));
   if (!pdf_is_dict(ctx, root) || !pdf_is_dict(ctx, pages))
     fz_throw(ctx, FZ_ERROR_SYNTAX, "no page tree");
@@ -102,7 +102,7 @@ int repairPageTree(fz_context* ctx, pdf_document* doc) {
 
 int fskit::listPages(fz_context* ctx, pdf_document* doc, pdf_obj*** pages) {
   *pages = nullptr;
-  pdf_obj* root = pdf_dict_get(ctx, pdf_trailer(ctx, doc), PDF_NAME(Root));
+  pdf_obj* root = fskit::catalogOf(ctx, doc);
   pdf_obj* tree = pdf_dict_get(ctx, root, PDF_NAME(Pages));
   TreeWalk w = {nullptr, 0, 0, 0, 0};
   fz_var(w);

@@ -239,6 +239,11 @@ void pagesChanged(fz_context* ctx, FSKitDocument* d);
 // number PAGENUM. Throws (fz).
 void dropBookmarkTargets(fz_context* ctx, pdf_document* doc, int pageNum);
 
+// The document's catalog (/Root of the trailer).
+inline pdf_obj* catalogOf(fz_context* ctx, pdf_document* doc) {
+  return pdf_dict_get(ctx, pdf_trailer(ctx, doc), PDF_NAME(Root));
+}
+
 // Rectangle in page space to a kit rectangle in PDF space.
 FSCRT_RECTF toKitRect(fz_rect pageRect, fz_matrix toPdf);
 

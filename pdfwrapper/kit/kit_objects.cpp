@@ -139,17 +139,15 @@ void recStrokePath(fz_context* ctx, fz_device* dev, const fz_path* path, const f
   checkFailed(ctx, dev);
 }
 
-void recClipPath(fz_context* ctx, fz_device* dev, const fz_path* path, int, fz_matrix ctm, fz_rect) {
-  fz_rect b = fz_bound_path(ctx, path, nullptr, ctm);
-  pushClip(dev, b);
-  checkFailed(ctx, dev);
-}
-
 void recClipStrokePath(fz_context* ctx, fz_device* dev, const fz_path* path, const fz_stroke_state* stroke,
                        fz_matrix ctm, fz_rect) {
   fz_rect b = fz_bound_path(ctx, path, stroke, ctm);
   pushClip(dev, b);
   checkFailed(ctx, dev);
+}
+
+void recClipPath(fz_context* ctx, fz_device* dev, const fz_path* path, int, fz_matrix ctm, fz_rect scissor) {
+  recClipStrokePath(ctx, dev, path, nullptr, ctm, scissor);
 }
 
 void updateMode(fz_device* dev, const fz_text* text, int add) {
@@ -180,19 +178,6 @@ void recStrokeText(fz_context* ctx, fz_device* dev, const fz_text* text, const f
   checkFailed(ctx, dev);
 }
 
-void recClipText(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matrix ctm, fz_rect) {
-  fz_rect b = fz_bound_text(ctx, text, nullptr, ctm);
-  Recorder* r = rec(dev);
-  if (!r->hidden) {
-    if (r->lastShape == text)
-      updateMode(dev, text, 4);
-    else
-      addText(ctx, dev, text, b, 7);
-  }
-  pushClip(dev, b);
-  checkFailed(ctx, dev);
-}
-
 void recClipStrokeText(fz_context* ctx, fz_device* dev, const fz_text* text, const fz_stroke_state* stroke,
                        fz_matrix ctm, fz_rect) {
   fz_rect b = fz_bound_text(ctx, text, stroke, ctm);
@@ -205,6 +190,10 @@ void recClipStrokeText(fz_context* ctx, fz_device* dev, const fz_text* text, con
   }
   pushClip(dev, b);
   checkFailed(ctx, dev);
+}
+
+void recClipText(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matrix ctm, fz_rect scissor) {
+  recClipStrokeText(ctx, dev, text, nullptr, ctm, scissor);
 }
 
 void recIgnoreText(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matrix ctm) {
@@ -309,8 +298,28 @@ FS_RESULT record(fz_context* ctx, fz_display_list* list, Recorder* r) {
   return code;
 }
 
-bool validObject(FSCRT_PAGE page, FSPDF_PAGEOBJECT object) {
-  return page && object && object->owner && object->owner->page == page;
+// The objects of KIND in OBJECTS of PAGE (all of them for FSPDF_PAGEOBJECT_ALL);
+// null for a bad kind or objects of another page.
+const std::vector<FSKitPageObject*>* objectsOfKind(FSCRT_PAGE page, FSPDF_PAGEOBJECTS objects, int32_t kind) {
+  if (!page || !objects || objects->page != page || kind < FSPDF_PAGEOBJECT_ALL ||
+      kind > FSPDF_PAGEOBJECT_FORMXOBJECT)
+    return nullptr;
+  return kind == FSPDF_PAGEOBJECT_ALL ? &objects->all : &objects->byKind[kind];
+}
+
+// An object of PAGE, of KIND unless KIND is FSPDF_PAGEOBJECT_ALL.
+bool validObject(FSCRT_PAGE page, FSPDF_PAGEOBJECT object, int32_t kind = FSPDF_PAGEOBJECT_ALL) {
+  return page && object && object->owner && object->owner->page == page &&
+         (kind == FSPDF_PAGEOBJECT_ALL || object->kind == kind);
+}
+
+// Copies FIELD of a valid OBJECT of KIND to OUT.
+template <class T>
+FS_RESULT readField(FSCRT_PAGE page, FSPDF_PAGEOBJECT object, int32_t kind, T FSKitPageObject::*field, T* out) {
+  if (!validObject(page, object, kind) || !out)
+    return FSCRT_ERR_PARAM;
+  *out = object->*field;
+  return FSCRT_ERR_SUCCESS;
 }
 
 FS_RESULT imageToBitmap(fz_context* ctx, fz_image* image, FSKitBitmap* bmp) {
@@ -453,44 +462,39 @@ FS_RESULT FSPDF_Page_GetPageObjects(FSCRT_PAGE page, FSPDF_PAGEOBJECTS* objects)
 FS_RESULT FSPDF_PageObjects_CountObjects(FSCRT_PAGE page, FSPDF_PAGEOBJECTS objects, int32_t kind,
                                          int32_t* count) {
   FSKIT_ENTER("FSPDF_PageObjects_CountObjects");
-  if (!page || !objects || !count || objects->page != page || kind < 0 || kind > 5)
+  const auto* list = objectsOfKind(page, objects, kind);
+  if (!list || !count)
     return FSCRT_ERR_PARAM;
-  *count = static_cast<int32_t>(kind == FSPDF_PAGEOBJECT_ALL ? objects->all.size() : objects->byKind[kind].size());
+  *count = static_cast<int32_t>(list->size());
   return FSCRT_ERR_SUCCESS;
 }
 
 FS_RESULT FSPDF_PageObjects_GetObject(FSCRT_PAGE page, FSPDF_PAGEOBJECTS objects, int32_t kind, int32_t index,
                                       FSPDF_PAGEOBJECT* object) {
   FSKIT_ENTER("FSPDF_PageObjects_GetObject");
-  if (!page || !objects || !object || objects->page != page || kind < 0 || kind > 5)
+  const auto* list = objectsOfKind(page, objects, kind);
+  if (!list || !object)
     return FSCRT_ERR_PARAM;
   *object = nullptr;
-  const auto& list = kind == FSPDF_PAGEOBJECT_ALL ? objects->all : objects->byKind[kind];
-  if (index < 0 || static_cast<size_t>(index) >= list.size())
+  if (index < 0 || static_cast<size_t>(index) >= list->size())
     return FSCRT_ERR_NOTFOUND;
-  *object = list[static_cast<size_t>(index)];
+  *object = (*list)[static_cast<size_t>(index)];
   return FSCRT_ERR_SUCCESS;
 }
 
 FS_RESULT FSPDF_PageObject_GetType(FSCRT_PAGE page, FSPDF_PAGEOBJECT object, int32_t* kind) {
   FSKIT_ENTER("FSPDF_PageObject_GetType");
-  if (!validObject(page, object) || !kind)
-    return FSCRT_ERR_PARAM;
-  *kind = object->kind;
-  return FSCRT_ERR_SUCCESS;
+  return readField(page, object, FSPDF_PAGEOBJECT_ALL, &FSKitPageObject::kind, kind);
 }
 
 FS_RESULT FSPDF_PageObject_GetRect(FSCRT_PAGE page, FSPDF_PAGEOBJECT object, FSCRT_RECTF* rect) {
   FSKIT_ENTER("FSPDF_PageObject_GetRect");
-  if (!validObject(page, object) || !rect)
-    return FSCRT_ERR_PARAM;
-  *rect = object->rect;
-  return FSCRT_ERR_SUCCESS;
+  return readField(page, object, FSPDF_PAGEOBJECT_ALL, &FSKitPageObject::rect, rect);
 }
 
 FS_RESULT FSPDF_TextObject_GetUnicodeString(FSCRT_PAGE page, FSPDF_PAGEOBJECT object, FSCRT_BSTR* text) {
   FSKIT_ENTER("FSPDF_TextObject_GetUnicodeString");
-  if (!validObject(page, object) || !text || object->kind != FSPDF_PAGEOBJECT_TEXT)
+  if (!validObject(page, object, FSPDF_PAGEOBJECT_TEXT) || !text)
     return FSCRT_ERR_PARAM;
   if (object->text.empty()) {
     FSCRT_BStr_Clear(text);
@@ -501,15 +505,12 @@ FS_RESULT FSPDF_TextObject_GetUnicodeString(FSCRT_PAGE page, FSPDF_PAGEOBJECT ob
 
 FS_RESULT FSPDF_TextObject_GetTextState(FSCRT_PAGE page, FSPDF_PAGEOBJECT object, FSPDF_TEXTSTATE* state) {
   FSKIT_ENTER("FSPDF_TextObject_GetTextState");
-  if (!validObject(page, object) || !state || object->kind != FSPDF_PAGEOBJECT_TEXT)
-    return FSCRT_ERR_PARAM;
-  *state = object->state;
-  return FSCRT_ERR_SUCCESS;
+  return readField(page, object, FSPDF_PAGEOBJECT_TEXT, &FSKitPageObject::state, state);
 }
 
 FS_RESULT FSPDF_ImageObject_CloneBitmap(FSCRT_PAGE page, FSPDF_PAGEOBJECT object, FSCRT_BITMAP* bitmap) {
   FSKIT_ENTER("FSPDF_ImageObject_CloneBitmap");
-  if (!validObject(page, object) || !bitmap || object->kind != FSPDF_PAGEOBJECT_IMAGE || !object->image)
+  if (!validObject(page, object, FSPDF_PAGEOBJECT_IMAGE) || !bitmap || !object->image)
     return FSCRT_ERR_PARAM;
   *bitmap = nullptr;
   fz_context* ctx = threadContext();

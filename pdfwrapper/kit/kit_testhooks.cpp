@@ -6,23 +6,19 @@
 
 using fskit::threadContext;
 
-FS_RESULT FSKitTest_ReferenceRender(const char* path, int32_t index, float scale, uint8_t* out, size_t capacity,
-                                    int32_t* width, int32_t* height) {
-  fz_context* ctx = threadContext();
-  if (!ctx)
-    return FSCRT_ERR_NOTINITIALIZED;
-  if (!path || !width || !height)
-    return FSCRT_ERR_PARAM;
-  pdf_document* doc = nullptr;
+namespace {
+
+// Renders page INDEX of DOC with fz_new_pixmap_from_page (BGR, no alpha) and
+// copies the rows into OUT when it is given and large enough.
+FS_RESULT renderReference(fz_context* ctx, pdf_document* doc, int32_t index, float scale, uint8_t* out,
+                          size_t capacity, int32_t* width, int32_t* height) {
   fz_page* page = nullptr;
   fz_pixmap* pix = nullptr;
   FS_RESULT code = FSCRT_ERR_SUCCESS;
-  fz_var(doc);
   fz_var(page);
   fz_var(pix);
   fz_var(code);
   fz_try(ctx) {
-    doc = pdf_open_document(ctx, path);
     page = fz_load_page(ctx, &doc->super, index);
     pix = fz_new_pixmap_from_page(ctx, page, fz_scale(scale, scale), fz_device_bgr(ctx), 0);
     *width = pix->w;
@@ -35,9 +31,25 @@ FS_RESULT FSKitTest_ReferenceRender(const char* path, int32_t index, float scale
   fz_always(ctx) {
     fz_drop_pixmap(ctx, pix);
     fz_drop_page(ctx, page);
-    pdf_drop_document(ctx, doc);
   }
   fz_catch(ctx) code = fskit::caughtCode(ctx);
+  return code;
+}
+
+}  // namespace
+
+FS_RESULT FSKitTest_ReferenceRender(const char* path, int32_t index, float scale, uint8_t* out, size_t capacity,
+                                    int32_t* width, int32_t* height) {
+  fz_context* ctx = threadContext();
+  if (!ctx)
+    return FSCRT_ERR_NOTINITIALIZED;
+  if (!path || !width || !height)
+    return FSCRT_ERR_PARAM;
+  pdf_document* doc = nullptr;
+  fz_try(ctx) doc = pdf_open_document(ctx, path);
+  fz_catch(ctx) return fskit::caughtCode(ctx);
+  FS_RESULT code = renderReference(ctx, doc, index, scale, out, capacity, width, height);
+  pdf_drop_document(ctx, doc);
   return code;
 }
 
@@ -111,25 +123,7 @@ FS_RESULT FSKitTest_ReferencePageSize(FSKitTestReference* ref, int32_t index, fl
 
 FS_RESULT FSKitTest_ReferenceRenderPage(FSKitTestReference* ref, int32_t index, float scale, int32_t* width,
                                         int32_t* height) {
-  fz_context* ctx = threadContext();
-  fz_page* page = nullptr;
-  fz_pixmap* pix = nullptr;
-  FS_RESULT code = FSCRT_ERR_SUCCESS;
-  fz_var(page);
-  fz_var(pix);
-  fz_var(code);
-  fz_try(ctx) {
-    page = fz_load_page(ctx, &ref->doc->super, index);
-    pix = fz_new_pixmap_from_page(ctx, page, fz_scale(scale, scale), fz_device_bgr(ctx), 0);
-    *width = pix->w;
-    *height = pix->h;
-  }
-  fz_always(ctx) {
-    fz_drop_pixmap(ctx, pix);
-    fz_drop_page(ctx, page);
-  }
-  fz_catch(ctx) code = fskit::caughtCode(ctx);
-  return code;
+  return renderReference(threadContext(), ref->doc, index, scale, nullptr, 0, width, height);
 }
 
 void FSKitTest_ReferenceClose(FSKitTestReference* ref) {
