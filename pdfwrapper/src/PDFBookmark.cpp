@@ -129,6 +129,27 @@ std::shared_ptr<IPDFBookmarkData> cloneData(const std::shared_ptr<IPDFBookmarkDa
   return copy;
 }
 
+// Calls VISIT with each go-to action of DATA, up to the first code other
+// than success.
+template <class F>
+PDFError forEachGoto(IPDFBookmarkData& data, F&& visit) {
+  std::vector<std::shared_ptr<IPDFBookmarkActionData>> actions;
+  PDFError code = data.getActions(actions);
+  if (code != PDF_SUCCESS)
+    return code;
+  for (const auto& action : actions) {
+    if (!action || action->getType() != ACTION_GOTO)
+      continue;
+    std::shared_ptr<IPDFBookmarkGotoData> go;
+    code = action->getGotoData(go);
+    if (code == PDF_SUCCESS)
+      code = visit(*go);
+    if (code != PDF_SUCCESS)
+      return code;
+  }
+  return PDF_SUCCESS;
+}
+
 // Where PAGE goes when the pages of RANGES move to TARGETS (kept when there
 // are no targets).
 PDFError mapPage(int32_t page, const std::vector<PDFPageRange>& ranges, const std::vector<int32_t>& targets,
@@ -167,32 +188,21 @@ PDFError extractNode(IPDFBookmark* node, const std::vector<PDFPageRange>& ranges
     return code;
   std::shared_ptr<IPDFBookmark> copy;
   if (data) {
-    std::vector<std::shared_ptr<IPDFBookmarkActionData>> actions;
-    code = data->getActions(actions);
-    if (code != PDF_SUCCESS)
-      return code;
-    for (const auto& action : actions) {
-      if (!action || action->getType() != ACTION_GOTO)
-        continue;
-      std::shared_ptr<IPDFBookmarkGotoData> go;
-      code = action->getGotoData(go);
-      if (code != PDF_SUCCESS)
-        return code;
+    code = forEachGoto(*data, [&](IPDFBookmarkGotoData& go) {
       bool found = false;
       int32_t newPage = -1;
-      code = mapPage(go->getPageIndex(), ranges, targets, found, newPage);
-      if (code != PDF_SUCCESS)
-        return code;
-      if (!found)
-        continue;
+      PDFError c = mapPage(go.getPageIndex(), ranges, targets, found, newPage);
+      if (c != PDF_SUCCESS || !found)
+        return c;
       bool made = !copy;
       if (made)
         node->clone(copy, false);
-      if (newPage != -1 && (code = copy->setPageIndex(newPage)) != PDF_SUCCESS)
-        return code;
-      if (made && (code = dest->addChild(copy, false)) != PDF_SUCCESS)
-        return code;
-    }
+      if (newPage != -1 && (c = copy->setPageIndex(newPage)) != PDF_SUCCESS)
+        return c;
+      return made ? dest->addChild(copy, false) : PDF_SUCCESS;
+    });
+    if (code != PDF_SUCCESS)
+      return code;
   }
   std::vector<std::shared_ptr<IPDFBookmark>> children;
   code = node->getChildren(children);
@@ -309,20 +319,10 @@ PDFError PDFBookmark::getPageIndex(int32_t& pageIndex) {
   pageIndex = -1;
   if (!data_)
     return PDF_SUCCESS;
-  std::vector<std::shared_ptr<IPDFBookmarkActionData>> actions;
-  PDFError code = data_->getActions(actions);
-  if (code != PDF_SUCCESS)
-    return code;
-  for (const auto& action : actions) {
-    if (!action || action->getType() != ACTION_GOTO)
-      continue;
-    std::shared_ptr<IPDFBookmarkGotoData> go;
-    code = action->getGotoData(go);
-    if (code != PDF_SUCCESS)
-      return code;
-    pageIndex = go->getPageIndex();
-  }
-  return PDF_SUCCESS;
+  return forEachGoto(*data_, [&](IPDFBookmarkGotoData& go) {
+    pageIndex = go.getPageIndex();
+    return PDF_SUCCESS;
+  });
 }
 
 PDFError PDFBookmark::extractPages(const std::vector<PDFPageRange>& ranges, const std::vector<int32_t>& targets,
@@ -421,6 +421,7 @@ namespace {
 // Gives a kit bookmark iterator back when it goes out of scope.
 class IteratorHolder {
  public:
+  IteratorHolder() = default;
   explicit IteratorHolder(FSPDF_BOOKMARKITERATOR it) : it_(it) {}
   ~IteratorHolder() {
     if (it_)
@@ -429,6 +430,8 @@ class IteratorHolder {
   IteratorHolder(const IteratorHolder&) = delete;
   IteratorHolder& operator=(const IteratorHolder&) = delete;
   FSPDF_BOOKMARKITERATOR get() const { return it_; }
+  // Starts a walk at DOCUMENT's outline; false when the kit refuses.
+  bool open(FSCRT_DOCUMENT document) { return !it_ && FSPDF_Doc_CreateBookmarkIterator(document, &it_) == 0; }
   FS_RESULT release() {
     FS_RESULT r = FSPDF_Bookmark_ReleaseIterator(it_);
     it_ = nullptr;
@@ -436,54 +439,37 @@ class IteratorHolder {
   }
 
  private:
-  FSPDF_BOOKMARKITERATOR it_;
+  FSPDF_BOOKMARKITERATOR it_ = nullptr;
 };
 
-// Clears a kit action record when it goes out of scope.
-class ActionHolder {
+// Clears a kit record (action or bookmark data) with CLEAR when it goes out
+// of scope.
+template <class Record, FS_RESULT (*Clear)(Record*)>
+class RecordHolder {
  public:
-  ActionHolder() = default;
-  ~ActionHolder() {
+  RecordHolder() = default;
+  ~RecordHolder() {
     if (armed_)
-      FSPDF_ActionData_Clear(&record_);
+      Clear(&record_);
   }
-  ActionHolder(const ActionHolder&) = delete;
-  ActionHolder& operator=(const ActionHolder&) = delete;
-  FSPDF_ACTIONDATA* get() { return &record_; }
+  RecordHolder(const RecordHolder&) = delete;
+  RecordHolder& operator=(const RecordHolder&) = delete;
+  Record* get() { return &record_; }
   void arm() { armed_ = true; }
   // Stays armed when the clear fails, so leaving the scope tries again.
   FS_RESULT clear() {
-    FS_RESULT r = FSPDF_ActionData_Clear(&record_);
+    FS_RESULT r = Clear(&record_);
     armed_ = r != 0;
     return r;
   }
 
  private:
-  FSPDF_ACTIONDATA record_{};
+  Record record_{};
   bool armed_ = false;
 };
 
-class BookmarkDataHolder {
- public:
-  BookmarkDataHolder() = default;
-  ~BookmarkDataHolder() {
-    if (armed_)
-      FSPDF_BookmarkData_Clear(&record_);
-  }
-  BookmarkDataHolder(const BookmarkDataHolder&) = delete;
-  BookmarkDataHolder& operator=(const BookmarkDataHolder&) = delete;
-  FSPDF_BOOKMARKDATA* get() { return &record_; }
-  void arm() { armed_ = true; }
-  FS_RESULT clear() {
-    FS_RESULT r = FSPDF_BookmarkData_Clear(&record_);
-    armed_ = r != 0;
-    return r;
-  }
-
- private:
-  FSPDF_BOOKMARKDATA record_{};
-  bool armed_ = false;
-};
+using ActionHolder = RecordHolder<FSPDF_ACTIONDATA, FSPDF_ActionData_Clear>;
+using BookmarkDataHolder = RecordHolder<FSPDF_BOOKMARKDATA, FSPDF_BookmarkData_Clear>;
 
 std::shared_ptr<PDFBookmark> readBookmarkNode(FSPDF_BOOKMARKITERATOR it, bool root,
                                               const std::vector<BookmarkActionType>& types) {
@@ -594,10 +580,9 @@ PDFError PDFDocument::getBookmarks(const std::vector<BookmarkActionType>& types,
   root.reset();
   if (status_ != PDF_SUCCESS)
     return status_;
-  FSPDF_BOOKMARKITERATOR created = nullptr;
-  if (FSPDF_Doc_CreateBookmarkIterator(document_, &created) != 0)
+  IteratorHolder it;
+  if (!it.open(document_))
     return PDF_SDK_ERROR;
-  IteratorHolder it(created);
   std::shared_ptr<PDFBookmark> node;
   try {
     node = readBookmarkNode(it.get(), true, types);
@@ -611,10 +596,9 @@ PDFError PDFDocument::getBookmarks(const std::vector<BookmarkActionType>& types,
 PDFError PDFDocument::removeAllBookmarks() {
   if (status_ != PDF_SUCCESS)
     return status_;
-  FSPDF_BOOKMARKITERATOR created = nullptr;
-  if (FSPDF_Doc_CreateBookmarkIterator(document_, &created) != 0)
+  IteratorHolder it;
+  if (!it.open(document_))
     return PDF_SDK_ERROR;
-  IteratorHolder it(created);
   try {
     FS_RESULT r = FSPDF_Bookmark_MoveToFirstChild(it.get());
     if (r != FSCRT_ERR_NOTFOUND) {
@@ -647,10 +631,9 @@ PDFError PDFDocument::updateBookmarks(const std::shared_ptr<IPDFBookmark>& root)
   code = root->getChildren(children);
   if (code != PDF_SUCCESS)
     return code;
-  FSPDF_BOOKMARKITERATOR created = nullptr;
-  if (FSPDF_Doc_CreateBookmarkIterator(document_, &created) != 0)
+  IteratorHolder it;
+  if (!it.open(document_))
     return PDF_SDK_ERROR;
-  IteratorHolder it(created);
   try {
     writeBookmarkChildren(root.get(), it.get());
     throwIfFoxitError(FSPDF_Bookmark_Update(it.get()), "Unable to update the bookmarks");
