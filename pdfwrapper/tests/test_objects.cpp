@@ -21,22 +21,27 @@ const char* kMixedContent =
     "q 20 0 0 20 300 500 cm /Im1 Do Q\n"
     "q 350 200 100 60 re W n /Sh1 sh Q\n";
 
-std::shared_ptr<IPDFPage> pageOf(const TempDir& dir, const std::string& content, bool image = false,
-                                 bool shading = false, bool form = false,
-                                 std::shared_ptr<IPDFDocument>* keep = nullptr) {
-  DocSpec d;
-  PageSpec p;
-  p.content = content;
-  p.withImage = image;
-  p.withShading = shading;
-  p.withForm = form;
-  d.pages.push_back(p);
-  auto doc = createPDFDocument(dir.write("objects.pdf", makePdf(d)));
-  EXPECT_EQ(doc->getStatus(), PDF_SUCCESS);
-  if (keep)
-    *keep = doc;
-  return doc->getPage(0);
-}
+// A one-page document made from CONTENT (with the image, shading and form
+// resources asked for) and the objects of its page.
+struct ObjectsPage {
+  explicit ObjectsPage(const std::string& content, bool image = false, bool shading = false, bool form = false) {
+    DocSpec d;
+    PageSpec p;
+    p.content = content;
+    p.withImage = image;
+    p.withShading = shading;
+    p.withForm = form;
+    d.pages.push_back(p);
+    doc = createPDFDocument(dir.write("objects.pdf", makePdf(d)));
+    EXPECT_EQ(doc->getStatus(), PDF_SUCCESS);
+    page = doc->getPage(0);
+    objects = page->getPageObjects();
+  }
+  TempDir dir;
+  std::shared_ptr<IPDFDocument> doc;
+  std::shared_ptr<IPDFPage> page;
+  std::shared_ptr<IPDFPageObjectsIter> objects;
+};
 
 struct Bounds {
   float l, t, r, b;
@@ -48,13 +53,19 @@ Bounds boundsOf(const std::shared_ptr<IPDFPageObject>& o) {
   return b;
 }
 
+void expectBounds(const std::shared_ptr<IPDFPageObject>& o, const Bounds& expected, PDFPageObjectType kind) {
+  Bounds b = boundsOf(o);
+  EXPECT_NEAR(b.l, expected.l, 0.01) << kind;
+  EXPECT_NEAR(b.t, expected.t, 0.01) << kind;
+  EXPECT_NEAR(b.r, expected.r, 0.01) << kind;
+  EXPECT_NEAR(b.b, expected.b, 0.01) << kind;
+}
+
 }  // namespace
 
 TEST(PdfPageObjects, CountsKindsAndOrder) {
-  TempDir dir;
-  std::shared_ptr<IPDFDocument> doc;
-  auto page = pageOf(dir, kMixedContent, true, true, false, &doc);
-  auto objects = page->getPageObjects();
+  ObjectsPage p(kMixedContent, true, true);
+  auto& objects = p.objects;
   struct Case {
     PDFPageObjectType kind;
     int32_t count;
@@ -90,10 +101,8 @@ TEST(PdfPageObjects, CountsKindsAndOrder) {
 }
 
 TEST(PdfPageObjects, BoundsInPdfCoordinates) {
-  TempDir dir;
-  std::shared_ptr<IPDFDocument> doc;
-  auto page = pageOf(dir, kMixedContent, true, true, false, &doc);
-  auto objects = page->getPageObjects();
+  ObjectsPage p(kMixedContent, true, true);
+  auto& objects = p.objects;
   struct Case {
     PDFPageObjectType kind;
     Bounds expected;
@@ -103,11 +112,7 @@ TEST(PdfPageObjects, BoundsInPdfCoordinates) {
   for (const Case& c : cases) {
     std::shared_ptr<IPDFPageObject> o;
     objects->getObject(c.kind, 0, o);
-    Bounds b = boundsOf(o);
-    EXPECT_NEAR(b.l, c.expected.l, 0.01) << c.kind;
-    EXPECT_NEAR(b.t, c.expected.t, 0.01) << c.kind;
-    EXPECT_NEAR(b.r, c.expected.r, 0.01) << c.kind;
-    EXPECT_NEAR(b.b, c.expected.b, 0.01) << c.kind;
+    expectBounds(o, c.expected, c.kind);
   }
   // Text boxes sit on their baselines at x = 72, y = 700, 650, 600.
   for (int32_t i = 0; i < 3; ++i) {
@@ -124,10 +129,8 @@ TEST(PdfPageObjects, BoundsInPdfCoordinates) {
 }
 
 TEST(PdfPageObjects, ImageObject) {
-  TempDir dir;
-  std::shared_ptr<IPDFDocument> doc;
-  auto page = pageOf(dir, kMixedContent, true, true, false, &doc);
-  auto objects = page->getPageObjects();
+  ObjectsPage p(kMixedContent, true, true);
+  auto& objects = p.objects;
   std::shared_ptr<IPDFPageObject> o;
   objects->next(PDF_OBJECT_IMAGE, o);
   std::shared_ptr<IPDFImagePageObject> image;
@@ -137,28 +140,26 @@ TEST(PdfPageObjects, ImageObject) {
   EXPECT_EQ(w, 2);
   EXPECT_EQ(h, 2);
   EXPECT_EQ(image->getImageType(), PDF_IMAGE_UNKNOWN);  // raw samples, no file format
-  image->saveBitmap(dir.file("image.bmp"), PDF_IMAGE_BMP);
-  std::string bmp = readFile(dir.file("image.bmp"));
+  image->saveBitmap(p.dir.file("image.bmp"), PDF_IMAGE_BMP);
+  std::string bmp = readFile(p.dir.file("image.bmp"));
   ASSERT_EQ(bmp.size(), 54u + 2 * 8);
   // Bottom row first: blue, yellow; then red, green (B, G, R bytes, rows padded to 4).
   const uint8_t expected[] = {255, 0, 0, 0, 255, 255, 0, 0, 0, 0, 255, 0, 255, 0, 0, 0};
   for (size_t i = 0; i < sizeof(expected); ++i)
     EXPECT_EQ(static_cast<uint8_t>(bmp[54 + i]), expected[i]) << i;
   try {
-    image->saveBitmap(dir.file("image.gif"), PDF_IMAGE_GIF);
+    image->saveBitmap(p.dir.file("image.gif"), PDF_IMAGE_GIF);
     FAIL();
   } catch (const FoxitWrapperException& e) {
     EXPECT_STREQ(e.what(), "Unable to save bitmap image");
   }
   EXPECT_EQ(FSKitTest_LiveHandles(FSKIT_HANDLE_BITMAP), 0);
-  EXPECT_FALSE(exists(dir.file("image.gif")));
+  EXPECT_FALSE(exists(p.dir.file("image.gif")));
 }
 
 TEST(PdfPageObjects, ViewsOfOtherKindsFail) {
-  TempDir dir;
-  std::shared_ptr<IPDFDocument> doc;
-  auto page = pageOf(dir, kMixedContent, true, true, false, &doc);
-  auto objects = page->getPageObjects();
+  ObjectsPage p(kMixedContent, true, true);
+  auto& objects = p.objects;
   std::shared_ptr<IPDFPageObject> text;
   objects->getObject(PDF_OBJECT_TEXT, 0, text);
   std::shared_ptr<IPDFImagePageObject> image;
@@ -190,15 +191,12 @@ TEST(PdfPageObjects, ViewsOfOtherKindsFail) {
 }
 
 TEST(PdfPageObjects, TextStateAndInvisibleText) {
-  TempDir dir;
-  std::shared_ptr<IPDFDocument> doc;
-  auto page = pageOf(dir,
-                     "BT /F1 18 Tf 2 Tc 3 Tw 150 Tz 4 Ts 72 700 Td (Shown) Tj ET\n"
-                     "BT /F1 12 Tf 3 Tr 72 600 Td (Hidden) Tj ET\n"
-                     "BT /F1 12 Tf 2 Tr 72 500 Td (Both) Tj ET\n"
-                     "BT /F1 12 Tf 72 400 Td () Tj ET\n",
-                     false, false, false, &doc);
-  auto objects = page->getPageObjects();
+  ObjectsPage p(
+      "BT /F1 18 Tf 2 Tc 3 Tw 150 Tz 4 Ts 72 700 Td (Shown) Tj ET\n"
+      "BT /F1 12 Tf 3 Tr 72 600 Td (Hidden) Tj ET\n"
+      "BT /F1 12 Tf 2 Tr 72 500 Td (Both) Tj ET\n"
+      "BT /F1 12 Tf 72 400 Td () Tj ET\n");
+  auto& objects = p.objects;
   ASSERT_EQ(objects->count(PDF_OBJECT_TEXT), 3);
   struct Case {
     const char* text;
@@ -223,14 +221,12 @@ TEST(PdfPageObjects, TextStateAndInvisibleText) {
 }
 
 TEST(PdfPageObjects, PathsImagesAndForms) {
-  TempDir dir;
-  std::shared_ptr<IPDFDocument> doc;
-  auto page = pageOf(dir,
-                     "1 0 0 rg 0 0 1 RG 10 10 20 20 re B\n"
-                     "q 100 100 m 200 200 l S Q\n"
-                     "q 1 0 0 1 300 300 cm /Fm1 Do Q\n",
-                     false, false, true, &doc);
-  auto objects = page->getPageObjects();
+  ObjectsPage p(
+      "1 0 0 rg 0 0 1 RG 10 10 20 20 re B\n"
+      "q 100 100 m 200 200 l S Q\n"
+      "q 1 0 0 1 300 300 cm /Fm1 Do Q\n",
+      false, false, true);
+  auto& objects = p.objects;
   EXPECT_EQ(objects->count(PDF_OBJECT_FORMX), 0);
   EXPECT_EQ(objects->count(PDF_OBJECT_PATH), 3);  // fill+stroke once, the line, the form's rectangle
   EXPECT_EQ(objects->count(PDF_OBJECT_IMAGE), 0);
@@ -243,24 +239,17 @@ TEST(PdfPageObjects, PathsImagesAndForms) {
   EXPECT_NEAR(line.l, 99.5, 0.01);
   EXPECT_NEAR(line.t, 200.5, 0.01);
   objects->getObject(PDF_OBJECT_PATH, 2, o);
-  Bounds b = boundsOf(o);
-  EXPECT_NEAR(b.l, 300, 0.01);
-  EXPECT_NEAR(b.t, 350, 0.01);
-  EXPECT_NEAR(b.r, 350, 0.01);
-  EXPECT_NEAR(b.b, 300, 0.01);
+  expectBounds(o, {300, 350, 350, 300}, PDF_OBJECT_PATH);
   std::shared_ptr<IPDFPathPageObject> path;
   o->asPathObject(path);
   EXPECT_TRUE(path);
 }
 
 TEST(PdfPageObjects, EmptyPageAndHandles) {
-  TempDir dir;
   {
-    std::shared_ptr<IPDFDocument> doc;
-    auto page = pageOf(dir, "", false, false, false, &doc);
-    auto objects = page->getPageObjects();
+    ObjectsPage p("");
     for (int k = 0; k <= 5; ++k)
-      EXPECT_EQ(objects->count(static_cast<PDFPageObjectType>(k)), 0);
+      EXPECT_EQ(p.objects->count(static_cast<PDFPageObjectType>(k)), 0);
     EXPECT_EQ(FSKitTest_LiveHandles(FSKIT_HANDLE_PAGEOBJECTS), 1);
   }
   EXPECT_EQ(FSKitTest_TotalLiveHandles(), 0);
