@@ -54,6 +54,15 @@ inline std::string dump(const Bytes &b)
     return s;
 }
 
+// One xorshift step: the next pseudo-random number from the state.
+inline uint64_t xorshift(uint64_t &s)
+{
+    s ^= s << 13;
+    s ^= s >> 7;
+    s ^= s << 17;
+    return s;
+}
+
 inline ION_STRING S(const char *text) { return {(int32_t)std::strlen(text), (BYTE *)text}; }
 inline std::string str(const ION_STRING &s)
 {

@@ -705,6 +705,24 @@ TEST(BinaryReaderLengths, HugeStringOverAHandlerStreamFailsWithoutAllocating)
 
 // ---------------------------------------------------------------- values written by the writer
 
+// The canonical texts of a decimal and a timestamp, the same for both sides.
+std::string decimal_text(const decQuad &d)
+{
+    char buf[DECQUAD_String];
+    decQuadToString(&d, buf);
+    return std::string("decimal ") + buf;
+}
+
+std::string timestamp_text(ION_TIMESTAMP &ts)
+{
+    char buf[ION_TIMESTAMP_STRING_LENGTH];
+    SIZE n = 0;
+    decContext ctx;
+    decContextDefault(&ctx, DEC_INIT_DECQUAD);
+    EXPECT_EQ(ion_timestamp_to_string(&ts, buf, sizeof buf, &n, &ctx), 0);
+    return "timestamp " + std::string(buf, (size_t)n);
+}
+
 // A value as a canonical text, built from the writer's input and from the reader's output.
 struct Doc {
     std::mt19937_64 rng{12345};
@@ -769,9 +787,7 @@ struct Doc {
             decQuad d;
             decQuadFromString(&d, text.c_str(), &ctx);
             EXPECT_EQ(ion_writer_write_decimal(w, &d), 0);
-            char buf[DECQUAD_String];
-            decQuadToString(&d, buf);
-            return out + "decimal " + buf;
+            return out + decimal_text(d);
         }
         case 5: {
             ION_TIMESTAMP ts;
@@ -781,12 +797,7 @@ struct Doc {
                       0);
             EXPECT_EQ(ion_timestamp_set_local_offset(&ts, (int)(rng() % 1439) - 719), 0);
             EXPECT_EQ(ion_writer_write_timestamp(w, &ts), 0);
-            char buf[ION_TIMESTAMP_STRING_LENGTH];
-            SIZE n = 0;
-            decContext ctx;
-            decContextDefault(&ctx, DEC_INIT_DECQUAD);
-            EXPECT_EQ(ion_timestamp_to_string(&ts, buf, sizeof buf, &n, &ctx), 0);
-            return out + "timestamp " + std::string(buf, (size_t)n);
+            return out + timestamp_text(ts);
         }
         case 6: {
             BOOL b = (BOOL)(rng() & 1);
@@ -868,19 +879,12 @@ std::string read_value(ION_READER *r, ION_TYPE t, bool in_struct)
     case tid_DECIMAL: {
         decQuad d;
         EXPECT_EQ(ion_reader_read_decimal(r, &d), 0);
-        char buf[DECQUAD_String];
-        decQuadToString(&d, buf);
-        return out + "decimal " + buf;
+        return out + decimal_text(d);
     }
     case tid_TIMESTAMP: {
         ION_TIMESTAMP ts;
         EXPECT_EQ(ion_reader_read_timestamp(r, &ts), 0);
-        char buf[ION_TIMESTAMP_STRING_LENGTH];
-        SIZE n = 0;
-        decContext ctx;
-        decContextDefault(&ctx, DEC_INIT_DECQUAD);
-        EXPECT_EQ(ion_timestamp_to_string(&ts, buf, sizeof buf, &n, &ctx), 0);
-        return out + "timestamp " + std::string(buf, (size_t)n);
+        return out + timestamp_text(ts);
     }
     case tid_BOOL: {
         BOOL b = FALSE;

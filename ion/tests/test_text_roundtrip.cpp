@@ -22,13 +22,7 @@ using namespace iontest;
 struct Random {
     uint64_t s;
     explicit Random(uint64_t seed) : s(seed * 0x9E3779B97F4A7C15ull + 1) {}
-    uint64_t next()
-    {
-        s ^= s << 13;
-        s ^= s >> 7;
-        s ^= s << 17;
-        return s;
-    }
+    uint64_t next() { return xorshift(s); }
     int pick(int n) { return (int)(next() % (uint64_t)n); }
 };
 

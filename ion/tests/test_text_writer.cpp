@@ -563,9 +563,7 @@ TEST(TextWriter, DoublesReadBackExactly)
     uint64_t s = 0x243F6A8885A308D3ull;
     int checked = 0;
     for (int i = 0; i < 20000; i++) {
-        s ^= s << 13;
-        s ^= s >> 7;
-        s ^= s << 17;
+        xorshift(s);
         double v = 0;
         uint64_t bits = i % 2 ? s : (s >> 12) | 0x3FF0000000000000ull;  // any pattern, or one near 1
         std::memcpy(&v, &bits, sizeof v);
@@ -737,13 +735,7 @@ struct RandomDoc {
         for (const char *t : fixed) texts.push_back(t);
         for (int i = 0; i < 400; i++) bytes.push_back((BYTE)(i * 7 + i / 3));
     }
-    uint64_t next()
-    {
-        state ^= state << 13;
-        state ^= state >> 7;
-        state ^= state << 17;
-        return state;
-    }
+    uint64_t next() { return xorshift(state); }
     int pick(int n) { return (int)(next() % (uint64_t)n); }
     ION_STRING text() { return Str(texts[(size_t)pick((int)texts.size())]); }
 

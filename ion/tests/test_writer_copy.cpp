@@ -206,13 +206,7 @@ struct RandomDoc {
         bytes.resize(400);
         for (size_t i = 0; i < bytes.size(); i++) bytes[i] = (BYTE)('A' + i % 26);
     }
-    uint64_t next()
-    {
-        state ^= state << 13;
-        state ^= state >> 7;
-        state ^= state << 17;
-        return state;
-    }
+    uint64_t next() { return xorshift(state); }
     int pick(int n) { return (int)(next() % (uint64_t)n); }
     ION_STRING text() { const std::string &t = texts[(size_t)pick((int)texts.size())]; return {(int32_t)t.size(), (BYTE *)t.data()}; }
 
