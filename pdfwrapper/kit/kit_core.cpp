@@ -71,7 +71,7 @@ struct Hooks {
     FS_RESULT code;
   };
   std::unordered_map<std::string, Failure> failures;
-  std::unordered_map<std::string, int64_t> calls;
+  std::vector<const CallSite*> sites;
   std::atomic<bool> armed{false};
   std::atomic<int64_t> live[FSKIT_HANDLE_KIND_COUNT] = {};
   std::mutex pageMutex;
@@ -109,24 +109,33 @@ fz_context* threadContext() {
 
 bool pdfModuleReady() { return library().pdfReady.load(std::memory_order_acquire); }
 
-bool enterCall(const char* name, FS_RESULT* injected) {
+CallSite::CallSite(const char* n) : name(n) {
   Hooks& h = hooks();
   std::lock_guard<std::mutex> lock(h.mutex);
   try {
-    ++h.calls[name];
-    if (h.armed.load(std::memory_order_relaxed)) {
-      auto it = h.failures.find(name);
-      if (it != h.failures.end()) {
-        if (it->second.skip > 0) {
-          --it->second.skip;
-          return false;
-        }
-        *injected = it->second.code;
-        h.failures.erase(it);
-        h.armed.store(!h.failures.empty(), std::memory_order_relaxed);
-        return true;
-      }
+    h.sites.push_back(this);
+  } catch (...) {  // the site goes uncounted
+  }
+}
+
+bool enterCall(CallSite& site, FS_RESULT* injected) {
+  site.calls.fetch_add(1, std::memory_order_relaxed);
+  Hooks& h = hooks();
+  if (!h.armed.load(std::memory_order_acquire))
+    return false;
+  std::lock_guard<std::mutex> lock(h.mutex);
+  try {
+    auto it = h.failures.find(site.name);
+    if (it == h.failures.end())
+      return false;
+    if (it->second.skip > 0) {
+      --it->second.skip;
+      return false;
     }
+    *injected = it->second.code;
+    h.failures.erase(it);
+    h.armed.store(!h.failures.empty(), std::memory_order_release);
+    return true;
   } catch (...) {
   }
   return false;
@@ -540,8 +549,11 @@ void FSKitTest_ResetMaxLivePages(void) {
 int64_t FSKitTest_CallCount(const char* name) {
   auto& h = fskit::hooks();
   std::lock_guard<std::mutex> lock(h.mutex);
-  auto it = h.calls.find(name ? name : "");
-  return it == h.calls.end() ? 0 : it->second;
+  int64_t n = 0;
+  for (const fskit::CallSite* site : h.sites)
+    if (name && strcmp(site->name, name) == 0)
+      n += site->calls.load(std::memory_order_relaxed);
+  return n;
 }
 
 void FSKitTest_FailNext(const char* name, FS_RESULT code) { FSKitTest_FailNth(name, 0, code); }
@@ -550,12 +562,12 @@ void FSKitTest_FailNth(const char* name, int32_t skip, FS_RESULT code) {
   auto& h = fskit::hooks();
   std::lock_guard<std::mutex> lock(h.mutex);
   h.failures[name ? name : ""] = {skip > 0 ? skip : 0, code};
-  h.armed.store(true);
+  h.armed.store(true, std::memory_order_release);
 }
 
 void FSKitTest_ClearFailures(void) {
   auto& h = fskit::hooks();
   std::lock_guard<std::mutex> lock(h.mutex);
   h.failures.clear();
-  h.armed.store(false);
+  h.armed.store(false, std::memory_order_release);
 }

@@ -90,7 +90,8 @@ FS_RESULT importPages(fz_context* ctx, FSKitDocument* dst, FSKitDocument* src, c
     int next = 0;  // page of the scratch document
     for (int r = 0; r + 1 < values; r += 2) {
       for (int k = 0; k < ranges[r + 1]; ++k) {
-        if (fskit::enterCall("FSKit_ImportPage", &injected))
+        static fskit::CallSite site("FSKit_ImportPage");
+        if (fskit::enterCall(site, &injected))
           fz_throw(ctx, FZ_ERROR_GENERIC, "page import failed");
         int page = viaScratch ? next++ : ranges[r] + k;
         pdf_graft_mapped_page(ctx, map, at + inserted, from, page);
@@ -178,8 +179,9 @@ FS_RESULT FSPDF_Doc_Create(FSCRT_DOCUMENT* document) {
 
 FS_RESULT FSPDF_Page_Delete(FSCRT_PAGE page) {
   // The handle goes back on every path, an injected failure included.
+  static fskit::CallSite site("FSPDF_Page_Delete");
   FS_RESULT injected = 0;
-  bool fail = fskit::enterCall("FSPDF_Page_Delete", &injected);
+  bool fail = fskit::enterCall(site, &injected);
   if (!page)
     return fail ? injected : FSCRT_ERR_PARAM;
   FS_RESULT code = fail ? injected : FSCRT_ERR_NOTINITIALIZED;

@@ -25,14 +25,23 @@ namespace fskit {
 fz_context* threadContext();
 bool pdfModuleReady();
 
-// Counts the call; returns true (and the code) when a failure was injected.
-bool enterCall(const char* name, FS_RESULT* injected);
+// One named kit call and how often it was entered; made once per call site.
+struct CallSite {
+  explicit CallSite(const char* name);
+  const char* const name;
+  std::atomic<int64_t> calls{0};
+};
 
-#define FSKIT_ENTER(name)                       \
-  do {                                          \
-    FS_RESULT fskitInjected_ = 0;               \
-    if (fskit::enterCall(name, &fskitInjected_)) \
-      return fskitInjected_;                    \
+// Counts the call; returns true (and the code) when a failure was injected.
+// Takes no lock unless a failure is armed.
+bool enterCall(CallSite& site, FS_RESULT* injected);
+
+#define FSKIT_ENTER(name)                              \
+  do {                                                 \
+    static fskit::CallSite fskitSite_(name);           \
+    FS_RESULT fskitInjected_ = 0;                      \
+    if (fskit::enterCall(fskitSite_, &fskitInjected_)) \
+      return fskitInjected_;                           \
   } while (0)
 
 void countHandle(FSKitHandleKind kind, int delta);
