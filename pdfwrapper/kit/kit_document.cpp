@@ -330,7 +330,6 @@ FS_RESULT FSPDF_Doc_Close(FSCRT_DOCUMENT document) {
   FSKIT_ENTER("FSPDF_Doc_Close");
   if (!document)
     return FSCRT_ERR_PARAM;
-  document->closed = true;
   document->unref();
   return FSCRT_ERR_SUCCESS;
 }
@@ -362,7 +361,6 @@ FS_RESULT FSPDF_Doc_GetPage(FSCRT_DOCUMENT document, int32_t index, FSCRT_PAGE* 
     code = loadPage(ctx, document, index, p);
   }
   if (code != FSCRT_ERR_SUCCESS) {
-    p->cleared = true;
     p->unref();
     return code;
   }
@@ -392,7 +390,6 @@ FS_RESULT FSPDF_Doc_StartSaveToFile(FSCRT_DOCUMENT document, FSCRT_FILE file, ui
   p->document = document;
   file->ref();
   p->file = file;
-  p->flags = flags;
   *progress = p;
   return FSCRT_ERR_SUCCESS;
 }
@@ -451,7 +448,6 @@ FS_RESULT FSPDF_Page_Clear(FSCRT_PAGE page) {
   FSKIT_ENTER("FSPDF_Page_Clear");
   if (!page)
     return FSCRT_ERR_PARAM;
-  page->cleared = true;
   page->unref();
   return FSCRT_ERR_SUCCESS;
 }

@@ -190,7 +190,6 @@ FS_RESULT FSPDF_Page_Delete(FSCRT_PAGE page) {
     std::lock_guard<std::recursive_mutex> lock(page->document->mutex);
     code = deletePage(ctx, page->document, page);
   }
-  page->cleared = true;
   page->unref();
   return code;
 }

@@ -92,7 +92,6 @@ struct FSKitDocument : fskit::Object {
   FSKitFile* file = nullptr;  // null for a document made in memory
   std::atomic<int32_t> pageCount{0};
   uint64_t pageGeneration = 0;  // changes with every page deletion or import
-  bool closed = false;
 };
 
 struct FSKitPageObjects;
@@ -110,7 +109,6 @@ struct FSKitPage : fskit::Object {
   fz_display_list* list = nullptr;
   std::mutex objectsMutex;  // guards objects
   FSKitPageObjects* objects = nullptr;
-  bool cleared = false;
   // Returns a kept display list (the caller drops it) or null with *code set.
   fz_display_list* keepList(fz_context* ctx, FS_RESULT* code);
 };
@@ -152,7 +150,6 @@ struct FSKitProgress : fskit::Object {
   FSCRT_MATRIX matrix{};
   FSKitDocument* document = nullptr;
   FSKitFile* file = nullptr;
-  uint32_t flags = 0;
   FSKitDocument* source = nullptr;  // Import: pages come from here
   std::vector<int32_t> ranges;      // Import: {first, count} pairs
   int32_t index = 0;                // Import: insert before this page

@@ -57,7 +57,7 @@ FSKitPageObject* add(Recorder* r, int32_t kind, fz_rect bounds, const void* shap
   }
 }
 
-void addText(fz_context* ctx, fz_device* dev, const fz_text* text, fz_rect bounds, int mode) noexcept {
+void addText(fz_device* dev, const fz_text* text, fz_rect bounds, int mode) noexcept {
   Recorder* r = rec(dev);
   if (r->hidden)
     return;
@@ -92,7 +92,6 @@ void addText(fz_context* ctx, fz_device* dev, const fz_text* text, fz_rect bound
   } catch (...) {
     r->failed = true;
   }
-  (void)ctx;
 }
 
 void pushClip(fz_device* dev, fz_rect area) noexcept {
@@ -150,17 +149,17 @@ void recClipPath(fz_context* ctx, fz_device* dev, const fz_path* path, int, fz_m
   recClipStrokePath(ctx, dev, path, nullptr, ctm, scissor);
 }
 
-void updateMode(fz_device* dev, const fz_text* text, int add) {
+// The text just recorded is also stroked or clipped: its mode grows by ADD.
+void updateMode(fz_device* dev, int add) {
   Recorder* r = rec(dev);
   if (!r->out->byKind[FSPDF_PAGEOBJECT_TEXT].empty())
     r->out->byKind[FSPDF_PAGEOBJECT_TEXT].back()->state.textMode += add;
-  (void)text;
 }
 
 void recFillText(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matrix ctm, fz_colorspace*,
                  const float*, float, fz_color_params) {
   fz_rect b = fz_bound_text(ctx, text, nullptr, ctm);
-  addText(ctx, dev, text, b, 0);
+  addText(dev, text, b, 0);
   checkFailed(ctx, dev);
 }
 
@@ -170,11 +169,11 @@ void recStrokeText(fz_context* ctx, fz_device* dev, const fz_text* text, const f
   if (r->hidden)
     return;
   if (r->lastShape == text) {
-    updateMode(dev, text, 2);  // fill then stroke: mode 2
+    updateMode(dev, 2);  // fill then stroke: mode 2
     return;
   }
   fz_rect b = fz_bound_text(ctx, text, stroke, ctm);
-  addText(ctx, dev, text, b, 1);
+  addText(dev, text, b, 1);
   checkFailed(ctx, dev);
 }
 
@@ -184,9 +183,9 @@ void recClipStrokeText(fz_context* ctx, fz_device* dev, const fz_text* text, con
   Recorder* r = rec(dev);
   if (!r->hidden) {
     if (r->lastShape == text)
-      updateMode(dev, text, 4);
+      updateMode(dev, 4);
     else
-      addText(ctx, dev, text, b, 7);
+      addText(dev, text, b, 7);
   }
   pushClip(dev, b);
   checkFailed(ctx, dev);
@@ -198,7 +197,7 @@ void recClipText(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matrix
 
 void recIgnoreText(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matrix ctm) {
   fz_rect b = fz_bound_text(ctx, text, nullptr, ctm);
-  addText(ctx, dev, text, b, 3);  // invisible text
+  addText(dev, text, b, 3);  // invisible text
   checkFailed(ctx, dev);
 }
 

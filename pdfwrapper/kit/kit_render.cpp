@@ -178,7 +178,7 @@ FS_RESULT FSPDF_RenderContext_SetMatrix(FSPDF_RENDERCONTEXT context, const FSCRT
 }
 
 FS_RESULT FSPDF_RenderContext_StartPage(FSPDF_RENDERCONTEXT context, FSCRT_RENDERER renderer, FSCRT_PAGE page,
-                                        uint32_t flags, FSCRT_PROGRESS* progress) {
+                                        uint32_t, FSCRT_PROGRESS* progress) {
   FSKIT_ENTER("FSPDF_RenderContext_StartPage");
   if (!context || !renderer || !page || !progress)
     return FSCRT_ERR_PARAM;
@@ -192,7 +192,6 @@ FS_RESULT FSPDF_RenderContext_StartPage(FSPDF_RENDERCONTEXT context, FSCRT_RENDE
   renderer->ref();
   p->renderer = renderer;
   p->matrix = context->matrix;
-  p->flags = flags;
   *progress = p;
   return FSCRT_ERR_SUCCESS;
 }

@@ -180,7 +180,6 @@ TEST(PdfPageCache, OneObjectPerIndexWhileHeld) {
   EXPECT_EQ(FSKitTest_CallCount("FSPDF_Doc_GetPage"), 2);
   EXPECT_EQ(FSKitTest_LiveHandles(FSKIT_HANDLE_PAGE), 2);
 
-  IPDFPage* before = first.get();
   first.reset();
   second.reset();
   EXPECT_EQ(FSKitTest_LiveHandles(FSKIT_HANDLE_PAGE), 1);  // the idle kit page was cleared
@@ -188,7 +187,6 @@ TEST(PdfPageCache, OneObjectPerIndexWhileHeld) {
   ASSERT_EQ(doc->getPage(0, again), PDF_SUCCESS);
   EXPECT_EQ(FSKitTest_CallCount("FSPDF_Doc_GetPage"), 3);  // a fresh kit page
   EXPECT_EQ(FSKitTest_LiveHandles(FSKIT_HANDLE_PAGE), 2);
-  (void)before;
   again.reset();
   other.reset();
   doc.reset();
