@@ -41,6 +41,24 @@ FS_RESULT streamWrite(void*, uint32_t, const void*, uint32_t) { return FSCRT_ERR
 FS_RESULT streamFlush(void*) { return FSCRT_ERR_SUCCESS; }
 FS_RESULT streamTruncate(void*, uint32_t) { return FSCRT_ERR_UNSUPPORTED; }
 
+// A new page object over the kit page of INDEX (bound to ENTRY when given):
+// 5 when the kit fails, 6 when it hands out no page.
+PDFError makePage(FSCRT_DOCUMENT document, uint32_t index, std::shared_ptr<PDFPageWrapper> entry,
+                  std::shared_ptr<PDFPage>& page) {
+  FSCRT_PAGE kitPage = nullptr;
+  if (FSPDF_Doc_GetPage(document, static_cast<int32_t>(index), &kitPage) != 0)
+    return PDF_SDK_ERROR;
+  if (!kitPage)
+    return PDF_WRAPPER_ERROR;
+  try {
+    page = entry ? std::make_shared<PDFPage>(kitPage, std::move(entry)) : std::make_shared<PDFPage>(kitPage);
+  } catch (...) {
+    FSPDF_Page_Clear(kitPage);
+    throw;
+  }
+  return PDF_SUCCESS;
+}
+
 }  // namespace
 
 // ---- Page-cache entry ----------------------------------------------------------
@@ -71,21 +89,12 @@ PDFError PDFPageWrapper::createPage(std::shared_ptr<PDFPage>& page) {
   // an older page object cannot clear the kit page fetched here.
   std::unique_lock<std::shared_mutex> lock(releaseLock_);
   releaseIdleKitPageLocked();
-  FSCRT_PAGE kitPage = nullptr;
-  FS_RESULT r = FSPDF_Doc_GetPage(document_, static_cast<int32_t>(index_), &kitPage);
-  if (r != 0)
-    return PDF_SDK_ERROR;
-  if (!kitPage)
-    return PDF_WRAPPER_ERROR;
-  try {
-    page = std::make_shared<PDFPage>(kitPage, shared_from_this());
-  } catch (...) {
-    FSPDF_Page_Clear(kitPage);
-    throw;
+  PDFError code = makePage(document_, index_, shared_from_this(), page);
+  if (code == PDF_SUCCESS) {
+    kitPage_ = page->kitPage();
+    live_ = page;
   }
-  kitPage_ = kitPage;
-  live_ = page;
-  return PDF_SUCCESS;
+  return code;
 }
 
 void PDFPageWrapper::releaseIdleKitPageLocked() {
@@ -219,18 +228,10 @@ PDFError PDFDocument::getPage(uint32_t index, std::shared_ptr<IPDFPage>& page) {
     return code;
   try {
     if (!pageCache_) {
-      FSCRT_PAGE kitPage = nullptr;
-      if (FSPDF_Doc_GetPage(document_, static_cast<int32_t>(index), &kitPage) != 0)
-        return PDF_SDK_ERROR;
-      if (!kitPage)
-        return PDF_WRAPPER_ERROR;
-      try {
-        page = std::make_shared<PDFPage>(kitPage);
-      } catch (...) {
-        FSPDF_Page_Clear(kitPage);
-        throw;
-      }
-      return PDF_SUCCESS;
+      std::shared_ptr<PDFPage> made;
+      code = makePage(document_, index, nullptr, made);
+      page = std::move(made);
+      return code;
     }
     std::shared_ptr<PDFPageWrapper> entry;
     {

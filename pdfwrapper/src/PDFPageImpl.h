@@ -33,6 +33,8 @@ class PDFPage : public IPDFPage {
   std::shared_ptr<IPDFTextPage> getTextPage() override;
   std::shared_ptr<IPDFPageObjectsIter> getPageObjects() override;
 
+  FSCRT_PAGE kitPage() const { return page_; }
+
  private:
   void renderAt(PDFError& status, const std::shared_ptr<IRenderedPageImage>& image, float width, float height);
 
