@@ -80,6 +80,8 @@ private:
     int prepareQuery(int queryId, PooledStatement *pooled);
     int prepare(const char *sql, PooledStatement *pooled);
     void discard(PooledStatement *pooled);
+    // Finalizes every idle statement; the caller holds the lock.
+    void discardIdle();
 
     std::unordered_multimap<int, PooledStatement *> m_idle;
     uint16_t m_idleLimit;

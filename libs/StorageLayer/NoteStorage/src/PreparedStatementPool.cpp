@@ -137,8 +137,7 @@ PreparedStatementPool::PreparedStatementPool(sqlite3 *connection, const Statemen
 
 PreparedStatementPool::~PreparedStatementPool()
 {
-    for (auto &entry : m_idle) discard(entry.second);
-    m_idle.clear();
+    close();
 }
 
 void PreparedStatementPool::discard(PooledStatement *pooled)
@@ -146,6 +145,12 @@ void PreparedStatementPool::discard(PooledStatement *pooled)
     if (!pooled) return;
     if (pooled->statement) sqlite3_finalize(pooled->statement);
     delete pooled;
+}
+
+void PreparedStatementPool::discardIdle()
+{
+    for (auto &entry : m_idle) discard(entry.second);
+    m_idle.clear();
 }
 
 int PreparedStatementPool::checkOut(int queryId, StatementHandle &handle)
@@ -171,12 +176,12 @@ int PreparedStatementPool::checkOut(int queryId, StatementHandle &handle)
 
 int PreparedStatementPool::prepareQuery(int queryId, PooledStatement *pooled)
 {
-    auto found = m_table ? m_table->find(queryId) : StatementTable::const_iterator();
-    if (!m_table || found == m_table->end()) {
-        sdkLog(0, __FILE__, __LINE__, "%s:no such query : %d\r", kLogError, queryId);
-        return kDBNoSuchQuery;
+    if (m_table) {
+        auto found = m_table->find(queryId);
+        if (found != m_table->end()) return prepare(found->second, pooled);
     }
-    return prepare(found->second, pooled);
+    sdkLog(0, __FILE__, __LINE__, "%s:no such query : %d\r", kLogError, queryId);
+    return kDBNoSuchQuery;
 }
 
 int PreparedStatementPool::prepare(const char *sql, PooledStatement *pooled)
@@ -220,17 +225,13 @@ int PreparedStatementPool::checkIn(StatementHandle &handle)
 
 void PreparedStatementPool::close()
 {
-    ScopedMutexLock lock(&m_mutex);
-    for (auto &entry : m_idle) discard(entry.second);
-    m_idle.clear();
-    m_connection = nullptr;
+    attach(nullptr);
 }
 
 void PreparedStatementPool::attach(sqlite3 *connection)
 {
     ScopedMutexLock lock(&m_mutex);
-    for (auto &entry : m_idle) discard(entry.second);
-    m_idle.clear();
+    discardIdle();
     m_connection = connection;
 }
 
