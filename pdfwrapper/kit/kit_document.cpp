@@ -149,6 +149,16 @@ FS_RESULT loadDocument(fz_context* ctx, FSKitFile* file, const char* password, p
   return code;
 }
 
+// Reads the page's bounds and its PDF-to-page transform. Throws (fz).
+void measurePage(fz_context* ctx, FSKitPage* p) {
+  fz_rect mediabox;
+  fz_matrix ctm;
+  pdf_page_transform(ctx, pdf_page_from_fz_page(ctx, p->page), &mediabox, &ctm);
+  p->bounds = fz_bound_page(ctx, p->page);
+  p->toPage = ctm;
+  p->toPdf = fz_invert_matrix(ctm);
+}
+
 FS_RESULT loadPage(fz_context* ctx, FSKitDocument* d, int32_t index, FSKitPage* p) {
   fz_page* page = nullptr;
   FS_RESULT code = FSCRT_ERR_SUCCESS;
@@ -156,19 +166,14 @@ FS_RESULT loadPage(fz_context* ctx, FSKitDocument* d, int32_t index, FSKitPage* 
   fz_var(code);
   fz_try(ctx) {
     page = fz_load_page(ctx, &d->doc->super, index);
-    fz_rect mediabox;
-    fz_matrix ctm;
-    pdf_page_transform(ctx, pdf_page_from_fz_page(ctx, page), &mediabox, &ctm);
-    p->bounds = fz_bound_page(ctx, page);
-    p->toPage = ctm;
-    p->toPdf = fz_invert_matrix(ctm);
+    p->page = page;
+    measurePage(ctx, p);
   }
   fz_catch(ctx) {
     code = fskit::caughtCode(ctx, d->file && d->file->readFailed.load());
     fz_drop_page(ctx, page);
-    page = nullptr;
+    p->page = nullptr;
   }
-  p->page = page;
   return code;
 }
 
@@ -209,14 +214,8 @@ FS_RESULT pageRotation(fz_context* ctx, pdf_obj* pageObj, int32_t* rotation) {
 FS_RESULT setPageRotation(fz_context* ctx, FSKitPage* p, int32_t rotation) {
   FS_RESULT code = FSCRT_ERR_SUCCESS;
   fz_try(ctx) {
-    pdf_page* pp = pdf_page_from_fz_page(ctx, p->page);
-    pdf_dict_put_int(ctx, pp->obj, PDF_NAME(Rotate), rotation * 90);
-    fz_rect mediabox;
-    fz_matrix ctm;
-    pdf_page_transform(ctx, pp, &mediabox, &ctm);
-    p->bounds = fz_bound_page(ctx, p->page);
-    p->toPage = ctm;
-    p->toPdf = fz_invert_matrix(ctm);
+    pdf_dict_put_int(ctx, pdf_page_from_fz_page(ctx, p->page)->obj, PDF_NAME(Rotate), rotation * 90);
+    measurePage(ctx, p);
   }
   fz_catch(ctx) code = fskit::caughtCode(ctx);
   return code;
