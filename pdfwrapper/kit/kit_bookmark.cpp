@@ -135,11 +135,7 @@ void adjustCounts(fz_context* ctx, pdf_obj* const* path, size_t last, int delta)
   for (size_t i = last + 1; i-- > 0;) {
     pdf_obj* node = path[i];
     int count = pdf_dict_get_int(ctx, node, PDF_NAME(Count));
-    if (i == 0) {
-      putCount(ctx, node, count + delta > 0 ? count + delta : 0);
-      return;
-    }
-    if (count > 0) {
+    if (i == 0 || count > 0) {  // the outline itself counts like an open bookmark
       putCount(ctx, node, count + delta > 0 ? count + delta : 0);
       continue;
     }
