@@ -333,44 +333,36 @@ FS_RESULT imageToBitmap(fz_context* ctx, fz_image* image, FSKitBitmap* bmp) {
     if (pix->w > FSCRT_BITMAP_MAXSIDE || pix->h > FSCRT_BITMAP_MAXSIDE) {
       code = FSCRT_ERR_UNSUPPORTED;
     } else {
-      if (!pix->colorspace) {  // an image mask: alpha only
-        bgr = fz_new_pixmap(ctx, fz_device_bgr(ctx), pix->w, pix->h, nullptr, 1);
-        for (int y = 0; y < pix->h; ++y)
-          for (int x = 0; x < pix->w; ++x) {
-            unsigned char a = pix->samples[static_cast<size_t>(y) * pix->stride + static_cast<size_t>(x) * pix->n];
-            unsigned char* d = bgr->samples + static_cast<size_t>(y) * bgr->stride + static_cast<size_t>(x) * 4;
-            d[0] = d[1] = d[2] = 0;
-            d[3] = a;
-          }
-      } else {
+      // An image mask (no colour space) is alpha only: black where it paints.
+      if (pix->colorspace)
         bgr = fz_convert_pixmap(ctx, pix, fz_device_bgr(ctx), nullptr, nullptr, fz_default_color_params, 1);
-      }
-      if (bgr->alpha == 0) {
-        fz_pixmap* withAlpha = fz_new_pixmap(ctx, fz_device_bgr(ctx), bgr->w, bgr->h, nullptr, 1);
-        for (int y = 0; y < bgr->h; ++y)
-          for (int x = 0; x < bgr->w; ++x) {
-            const unsigned char* s = bgr->samples + static_cast<size_t>(y) * bgr->stride + static_cast<size_t>(x) * 3;
-            unsigned char* d = withAlpha->samples + static_cast<size_t>(y) * withAlpha->stride +
-                               static_cast<size_t>(x) * 4;
-            d[0] = s[0];
-            d[1] = s[1];
-            d[2] = s[2];
-            d[3] = 255;
-          }
-        fz_drop_pixmap(ctx, bgr);
-        bgr = withAlpha;
-      }
-      size_t bytes = static_cast<size_t>(bgr->w) * 4 * static_cast<size_t>(bgr->h);
+      const fz_pixmap* src = bgr ? bgr : pix;
+      const size_t width = static_cast<size_t>(src->w);
+      size_t bytes = width * 4 * static_cast<size_t>(src->h);
       bmp->data = static_cast<uint8_t*>(malloc(bytes ? bytes : 1));
       if (!bmp->data)
         fz_throw(ctx, FZ_ERROR_MEMORY, "out of memory");
       bmp->owned = true;
-      bmp->width = bgr->w;
-      bmp->height = bgr->h;
-      bmp->stride = bgr->w * 4;
-      for (int y = 0; y < bgr->h; ++y)
-        memcpy(bmp->data + static_cast<size_t>(y) * bmp->stride, bgr->samples + static_cast<size_t>(y) * bgr->stride,
-               static_cast<size_t>(bmp->stride));
+      bmp->width = src->w;
+      bmp->height = src->h;
+      bmp->stride = src->w * 4;
+      for (int y = 0; y < src->h; ++y) {
+        const unsigned char* s = src->samples + static_cast<size_t>(y) * src->stride;
+        uint8_t* d = bmp->data + static_cast<size_t>(y) * static_cast<size_t>(bmp->stride);
+        if (!bgr) {
+          for (size_t x = 0; x < width; ++x, d += 4) {
+            d[0] = d[1] = d[2] = 0;
+            d[3] = s[x * static_cast<size_t>(src->n)];
+          }
+        } else if (src->alpha) {
+          memcpy(d, s, width * 4);
+        } else {
+          for (size_t x = 0; x < width; ++x, d += 4, s += 3) {
+            memcpy(d, s, 3);
+            d[3] = 255;
+          }
+        }
+      }
     }
   }
   fz_always(ctx) {

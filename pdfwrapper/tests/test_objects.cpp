@@ -254,3 +254,44 @@ TEST(PdfPageObjects, EmptyPageAndHandles) {
   }
   EXPECT_EQ(FSKitTest_TotalLiveHandles(), 0);
 }
+
+TEST(PdfPageObjects, ImageMaskBitmapIsBlackWithItsAlpha) {
+  // A 2x1 stencil mask: bit 0 paints (the first pixel), bit 1 does not.
+  PdfWriter w;
+  auto ref = [](int n) { return std::to_string(n) + " 0 R"; };
+  int mask = w.addStream("/Type /XObject /Subtype /Image /Width 2 /Height 1 /ImageMask true /BitsPerComponent 1",
+                         std::string(1, '\x40'));
+  int content = w.addStream("", "q 20 0 0 20 100 100 cm /Im1 Do Q");
+  int pages = w.reserve();
+  int page = w.add("<< /Type /Page /Parent " + ref(pages) + " /MediaBox [0 0 200 200] /Resources << /XObject << /Im1 " +
+                   ref(mask) + " >> >> /Contents " + ref(content) + " >>");
+  w.set(pages, "<< /Type /Pages /Kids [" + ref(page) + "] /Count 1 >>");
+  TempDir dir;
+  std::string path = dir.write("mask.pdf", w.build(w.add("<< /Type /Catalog /Pages " + ref(pages) + " >>")));
+  initializeLibrary();
+  {
+    FoxitString name(path);
+    FSCRT_FILE file = nullptr;
+    FSCRT_DOCUMENT doc = nullptr;
+    FSCRT_PAGE kitPage = nullptr;
+    FSPDF_PAGEOBJECTS objects = nullptr;
+    FSPDF_PAGEOBJECT image = nullptr;
+    FSCRT_BITMAP bitmap = nullptr;
+    uint8_t* pixels = nullptr;
+    ASSERT_EQ(FSCRT_File_CreateFromFileName(name.get(), FSCRT_FILEMODE_READONLY, &file), 0);
+    ASSERT_EQ(FSPDF_Doc_StartLoad(file, nullptr, &doc, nullptr), 0);
+    ASSERT_EQ(FSPDF_Doc_GetPage(doc, 0, &kitPage), 0);
+    ASSERT_EQ(FSPDF_Page_GetPageObjects(kitPage, &objects), 0);
+    ASSERT_EQ(FSPDF_PageObjects_GetObject(kitPage, objects, FSPDF_PAGEOBJECT_IMAGE, 0, &image), 0);
+    ASSERT_EQ(FSPDF_ImageObject_CloneBitmap(kitPage, image, &bitmap), 0);
+    ASSERT_EQ(FSCRT_Bitmap_GetBuffer(bitmap, &pixels), 0);
+    const uint8_t expected[] = {0, 0, 0, 255, 0, 0, 0, 0};  // B, G, R, A
+    for (size_t i = 0; i < sizeof(expected); ++i)
+      EXPECT_EQ(pixels[i], expected[i]) << i;
+    FSCRT_Bitmap_Release(bitmap);
+    FSPDF_Page_Clear(kitPage);
+    FSPDF_Doc_Close(doc);
+    FSCRT_File_Release(file);
+  }
+  EXPECT_EQ(FSKitTest_TotalLiveHandles(), 0);
+}
