@@ -102,16 +102,6 @@ inline int hex_value(int c)
     return -1;
 }
 
-inline int base64_value(int c)
-{
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-    if (c >= '0' && c <= '9') return c - '0' + 52;
-    if (c == '+') return 62;
-    if (c == '/') return 63;
-    return -1;
-}
-
 // Base64 digit values; -1 for any other byte.
 struct Base64Table {
     int8_t v[256];
@@ -128,6 +118,9 @@ struct Base64Table {
     }
 };
 constexpr Base64Table kBase64;
+
+// The digit value of a character (line ends and the end of data included); -1 when none.
+inline int base64_value(int c) { return c >= 0 && c < 256 ? kBase64.v[c] : -1; }
 
 inline POSITION stream_position(const ION_STREAM *s) { return s->_offset + (s->_curr - s->_buffer); }
 
@@ -1083,21 +1076,9 @@ iERR ion_scanner_next_token(ION_SCANNER *sc, ION_SUB_TYPE *p_token)
         begin_stream_value(sc, token);
         break;
     case '\'': {
-        int c2 = 0;
-        ION_CHECK(read_char(sc, &c2));
-        token = IST_SYMBOL_QUOTED;
-        if (c2 == '\'') {
-            int c3 = 0;
-            ION_CHECK(read_char(sc, &c3));
-            if (c3 == '\'') {
-                token = IST_STRING_LONG;
-            } else {
-                ION_CHECK(unread_char(sc, c3));
-                ION_CHECK(unread_char(sc, c2));
-            }
-        } else {
-            ION_CHECK(unread_char(sc, c2));
-        }
+        bool long_string = false;
+        ION_CHECK(rest_of_triple_quote(sc, &long_string));
+        token = long_string ? IST_STRING_LONG : IST_SYMBOL_QUOTED;
         begin_stream_value(sc, token);
         break;
     }
@@ -1187,10 +1168,9 @@ iERR ion_scanner_classify_lob(ION_SCANNER *sc, ION_SUB_TYPE *p_token)
         return IERR_OK;
     }
     if (c == '\'') {
-        int c2 = 0, c3 = 0;
-        ION_CHECK(read_char(sc, &c2));
-        if (c2 == '\'') ION_CHECK(read_char(sc, &c3));
-        if (c2 != '\'' || c3 != '\'') return ion_fail(IERR_INVALID_BASE64);
+        bool long_string = false;
+        ION_CHECK(rest_of_triple_quote(sc, &long_string));
+        if (!long_string) return ion_fail(IERR_INVALID_BASE64);
         begin_stream_value(sc, IST_CLOB_LONG);
         *p_token = IST_CLOB_LONG;
         return IERR_OK;
