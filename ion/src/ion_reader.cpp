@@ -92,6 +92,13 @@ iERR reader_new(ION_READER **p_reader, ION_READER_OPTIONS *p_options)
     return IERR_OK;
 }
 
+// Whether the data's first bytes are the binary version marker.
+bool is_binary_lead(const BYTE *lead, SIZE lead_len)
+{
+    return lead_len >= ION_VERSION_MARKER_LENGTH &&
+           std::memcmp(lead, ION_VERSION_MARKER, ION_VERSION_MARKER_LENGTH) == 0;
+}
+
 // Sets up the reader over its stream given the data's first bytes.
 iERR reader_initialize(ION_READER *r, const BYTE *lead, SIZE lead_len)
 {
@@ -106,11 +113,7 @@ iERR reader_initialize(ION_READER *r, const BYTE *lead, SIZE lead_len)
     r->current_symtab = system;
     r->depth = 0;
     r->_eof = FALSE;
-    if (lead_len >= ION_VERSION_MARKER_LENGTH &&
-        std::memcmp(lead, ION_VERSION_MARKER, ION_VERSION_MARKER_LENGTH) == 0)
-        r->type = ion_type_binary_reader;
-    else
-        r->type = ion_type_text_reader;
+    r->type = is_binary_lead(lead, lead_len) ? ion_type_binary_reader : ion_type_text_reader;
     auto init = VARIANT_OP(r, initialize);
     if (init) ION_CHECK(init(r));
     return IERR_OK;
@@ -138,19 +141,28 @@ iERR sniff_stream(ION_STREAM *stream, BYTE *lead, SIZE *p_len)
     return IERR_OK;
 }
 
-void reader_free(ION_READER *r)
+// Closes the kind's state and an owned stream, then frees the owners and the reader;
+// the first failure is returned.
+iERR reader_free(ION_READER *r)
 {
+    iERR err = IERR_OK;
     auto close = VARIANT_OP(r, close);
-    if (close) close(r);
-    if (r->stream && r->stream_owned) ion_stream_close(r->stream);
+    if (close) err = close(r);
+    if (r->stream && r->stream_owned) {
+        iERR stream_err = ion_stream_close(r->stream);
+        if (stream_err) err = stream_err;
+    }
     r->stream = nullptr;
     free_value_owner(r);
     ion_reader_free_table_owner(r);
     ion_free_owner(r);
+    return err;
 }
 
-iERR open_over_stream(ION_READER **p_reader, ION_STREAM *stream, BOOL owned,
-                      ION_READER_OPTIONS *p_options)
+// A reader over the stream (closed on failure when owned). lead holds the data's first
+// bytes when they are in memory; otherwise they are read from the stream and put back.
+iERR open_over_stream(ION_READER **p_reader, ION_STREAM *stream, BOOL owned, const BYTE *lead,
+                      SIZE lead_len, ION_READER_OPTIONS *p_options)
 {
     ION_READER *r = nullptr;
     iERR err = reader_new(&r, p_options);
@@ -160,9 +172,12 @@ iERR open_over_stream(ION_READER **p_reader, ION_STREAM *stream, BOOL owned,
     }
     r->stream = stream;
     r->stream_owned = owned;
-    BYTE lead[ION_VERSION_MARKER_LENGTH];
-    SIZE lead_len = 0;
-    err = sniff_stream(stream, lead, &lead_len);
+    r->buffer_flag = lead ? TRUE : FALSE;
+    BYTE sniffed[ION_VERSION_MARKER_LENGTH];
+    if (!lead) {
+        err = sniff_stream(stream, sniffed, &lead_len);
+        lead = sniffed;
+    }
     if (!err) err = reader_initialize(r, lead, lead_len);
     if (err) {
         reader_free(r);
@@ -202,6 +217,21 @@ void sync_depth(ION_READER *r)
 }  // namespace
 
 // ---------------------------------------------------------------- internal
+
+const BYTE ion_reader_empty_text[1] = {0};
+
+iERR ion_reader_copy_to_value_owner(ION_READER *reader, const BYTE *bytes, SIZE len, ION_STRING *p_out)
+{
+    BYTE *dst = (BYTE *)ion_reader_empty_text;
+    if (len > 0) {
+        dst = (BYTE *)ion_reader_alloc_value(reader, len);
+        if (!dst) return ion_fail(IERR_NO_MEMORY);
+        std::memcpy(dst, bytes, (size_t)len);
+    }
+    p_out->value = dst;
+    p_out->length = len;
+    return IERR_OK;
+}
 
 void *ion_reader_alloc_value(ION_READER *reader, SIZE size)
 {
@@ -252,23 +282,7 @@ iERR ion_reader_open_bytes(ION_READER **p_reader, BYTE *buffer, SIZE buffer_leng
     *p_reader = nullptr;
     ION_STREAM *stream = nullptr;
     ION_CHECK(ion_stream_open_buffer(buffer, buffer_length, buffer_length, TRUE, &stream));
-    ION_READER *r = nullptr;
-    iERR err = reader_new(&r, p_options);
-    if (err) {
-        ion_stream_close(stream);
-        return ion_fail(err);
-    }
-    r->stream = stream;
-    r->stream_owned = TRUE;
-    r->buffer_flag = TRUE;
-    SIZE lead_len = buffer_length < ION_VERSION_MARKER_LENGTH ? buffer_length : ION_VERSION_MARKER_LENGTH;
-    err = reader_initialize(r, buffer, lead_len);
-    if (err) {
-        reader_free(r);
-        return ion_fail(err);
-    }
-    *p_reader = r;
-    return IERR_OK;
+    return open_over_stream(p_reader, stream, TRUE, buffer, buffer_length, p_options);
 }
 
 iERR ion_reader_open_stream(ION_READER **p_reader, void *handler_state,
@@ -278,31 +292,20 @@ iERR ion_reader_open_stream(ION_READER **p_reader, void *handler_state,
     *p_reader = nullptr;
     ION_STREAM *stream = nullptr;
     ION_CHECK(ion_stream_open_handler_in(fn_input_handler, handler_state, &stream));
-    return open_over_stream(p_reader, stream, TRUE, p_options);
+    return open_over_stream(p_reader, stream, TRUE, nullptr, 0, p_options);
 }
 
 iERR ion_reader_open(ION_READER **p_reader, ION_STREAM *stream, ION_READER_OPTIONS *p_options)
 {
     if (!p_reader || !stream) return ion_fail(IERR_INVALID_ARG);
     *p_reader = nullptr;
-    return open_over_stream(p_reader, stream, FALSE, p_options);
+    return open_over_stream(p_reader, stream, FALSE, nullptr, 0, p_options);
 }
 
 iERR ion_reader_close(ION_READER *reader)
 {
     if (!reader) return ion_fail(IERR_INVALID_ARG);
-    iERR err = IERR_OK;
-    auto close = VARIANT_OP(reader, close);
-    if (close) err = close(reader);
-    reader->type = ion_type_unknown_reader;
-    if (reader->stream && reader->stream_owned) {
-        iERR stream_err = ion_stream_close(reader->stream);
-        if (stream_err) err = stream_err;
-    }
-    reader->stream = nullptr;
-    free_value_owner(reader);
-    ion_reader_free_table_owner(reader);
-    ion_free_owner(reader);
+    iERR err = reader_free(reader);
     return err ? ion_fail(err) : IERR_OK;
 }
 
@@ -317,8 +320,7 @@ iERR ion_reader_reset_stream_handler(ION_READER *reader, void *handler_state,
     BYTE lead[ION_VERSION_MARKER_LENGTH];
     SIZE lead_len = 0;
     ION_CHECK(sniff_stream(reader->stream, lead, &lead_len));
-    bool binary = lead_len >= ION_VERSION_MARKER_LENGTH &&
-                  std::memcmp(lead, ION_VERSION_MARKER, ION_VERSION_MARKER_LENGTH) == 0;
+    bool binary = is_binary_lead(lead, lead_len);
     auto close = VARIANT_OP(reader, close);
     if (close) ION_CHECK(close(reader));
     auto init = VARIANT_OP(reader, initialize);

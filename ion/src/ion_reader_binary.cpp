@@ -22,10 +22,6 @@ namespace {
 // as they arrive before the reader's memory is taken for them.
 constexpr int64_t kDirectStringLimit = 1 << 16;
 
-// Text handed out for an empty string: a valid pointer, never written.
-const BYTE kEmptyText[1] = {0};
-BYTE *const g_empty_text = const_cast<BYTE *>(kEmptyText);
-
 inline ION_BINARY_READER *bin(ION_READER *r) { return &r->typed_reader.binary; }
 
 inline POSITION pos_of(const ION_STREAM *s) { return s->_offset + (s->_curr - s->_buffer); }
@@ -57,10 +53,7 @@ iERR read_var_uint(ION_STREAM *s, uint64_t limit, uint64_t *p_value)
         ION_CHECK(need_byte(s, &c));
         if (v >> 56) return ion_fail(IERR_NUMERIC_OVERFLOW);
         v = (v << 7) | (uint64_t)(c & 0x7F);
-        if (v > limit) {
-            // keep consuming the field so the error is about its value, not its form
-            return ion_fail(IERR_NUMERIC_OVERFLOW);
-        }
+        if (v > limit) return ion_fail(IERR_NUMERIC_OVERFLOW);
     } while (!(c & 0x80));
     *p_value = v;
     return IERR_OK;
@@ -204,15 +197,8 @@ iERR read_wrapper(ION_READER *r, int wrapper_tid, POSITION pos, int *p_tid, POSI
     ION_BINARY_READER *b = bin(r);
     ION_STREAM *s = r->stream;
     b->annotation_start = pos;
-    int l = wrapper_tid & 0x0F;
     int64_t wrapper_len = 0;
-    if (l == ION_lnIsVarLen) {
-        uint64_t len = 0;
-        ION_CHECK(read_var_uint(s, UINT32_MAX, &len));
-        wrapper_len = (int64_t)len;
-    } else if (l != ION_lnIsNull) {
-        wrapper_len = l;
-    }
+    ION_CHECK(read_length(s, wrapper_tid, &wrapper_len));
     POSITION wrapper_end = pos_of(s) + wrapper_len;
     if (wrapper_end > b->container_end) return ion_fail(IERR_INVALID_BINARY);
     uint64_t list_len = 0;
@@ -372,21 +358,6 @@ iERR read_string_bytes(ION_READER *r, int64_t len, BYTE **p_bytes)
     return IERR_OK;
 }
 
-// A copy of the text in the value owner.
-iERR copy_to_value_owner(ION_READER *r, const ION_STRING *src, ION_STRING *dst)
-{
-    if (!src->value) {
-        ion_string_init(dst);
-        return IERR_OK;
-    }
-    BYTE *bytes = src->length > 0 ? (BYTE *)ion_reader_alloc_value(r, src->length) : g_empty_text;
-    if (!bytes) return ion_fail(IERR_NO_MEMORY);
-    if (src->length > 0) std::memcpy(bytes, src->value, (size_t)src->length);
-    dst->value = bytes;
-    dst->length = src->length;
-    return IERR_OK;
-}
-
 // The text of a symbol id in the current table, copied into the value owner.
 iERR sid_text(ION_READER *r, SID sid, ION_STRING *p_str)
 {
@@ -396,7 +367,11 @@ iERR sid_text(ION_READER *r, SID sid, ION_STRING *p_str)
     ION_STRING text;
     ion_string_init(&text);
     ION_CHECK(ion_symbol_table_find_by_sid_in_owner(r->current_symtab, sid, r->value_owner, &text));
-    return copy_to_value_owner(r, &text, p_str);
+    if (!text.value) {
+        ion_string_init(p_str);
+        return IERR_OK;
+    }
+    return ion_reader_copy_to_value_owner(r, text.value, text.length, p_str);
 }
 
 iERR read_symbol_sid_value(ION_READER *r, SID *p_sid)
@@ -636,8 +611,6 @@ iERR load_symbol_table(ION_READER *r, int tid, POSITION wrapper_end)
 }
 
 // ---------------------------------------------------------------- variant operations
-
-iERR bin_initialize(ION_READER *r) { return ion_reader_binary_open(r); }
 
 iERR bin_get_depth(ION_READER *r, SIZE *p_depth)
 {
@@ -921,7 +894,7 @@ iERR bin_read_string(ION_READER *r, ION_STRING *p_value)
     }
     POSITION start = pos_of(r->stream);
     int64_t len = b->value_len;
-    BYTE *bytes = g_empty_text;
+    BYTE *bytes = (BYTE *)ion_reader_empty_text;
     iERR err = len > 0 ? read_string_bytes(r, len, &bytes) : IERR_OK;
     if (!err && !r->options.skip_character_validation) {
         int32_t pending = r->utf8_pending;
@@ -1016,12 +989,6 @@ iERR ion_reader_binary_reset(ION_READER *r, POSITION data_end)
     b->pieces_done = FALSE;
     r->_eof = FALSE;
     r->utf8_pending = 0;
-    return IERR_OK;
-}
-
-iERR ion_reader_binary_close(ION_READER *r)
-{
-    ion_reader_free_table_owner(r);
     return IERR_OK;
 }
 
@@ -1215,9 +1182,9 @@ iERR ion_reader_binary_validate_utf8(const BYTE *bytes, SIZE len, int32_t *p_pen
 }
 
 const ION_READER_VARIANT ion_reader_binary_variant = {
-    bin_initialize,
+    ion_reader_binary_open,
     ion_reader_binary_reset,
-    ion_reader_binary_close,
+    nullptr,   // close: nothing of its own to release
     ion_reader_binary_next,
     ion_reader_binary_step_in,
     ion_reader_binary_step_out,

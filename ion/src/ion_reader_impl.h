@@ -48,7 +48,8 @@ typedef struct _ion_binary_reader {
     BOOL pieces_done;            // a string or lob was read to its end in pieces
 } ION_BINARY_READER;
 
-// Operations of one reader kind. A null entry answers 5 (not supported).
+// Operations of one reader kind. A null entry answers 5 (not supported); close only
+// releases the kind's own state (the reader layer frees the table owner).
 typedef struct _ion_reader_variant {
     iERR (*initialize)(ION_READER *reader);
     iERR (*reset)(ION_READER *reader, POSITION data_end);
@@ -125,6 +126,10 @@ const ION_READER_VARIANT *ion_reader_text_variant(void);
 
 // Allocation in the value owner (created on demand); null when memory runs out.
 void *ion_reader_alloc_value(ION_READER *reader, SIZE size);
+// Text handed out for an empty string: a valid pointer, never written.
+extern const BYTE ion_reader_empty_text[1];
+// A copy of len bytes in the value owner; an empty text takes no memory.
+iERR ion_reader_copy_to_value_owner(ION_READER *reader, const BYTE *bytes, SIZE len, ION_STRING *p_out);
 // Frees the table owner; a current table that lived there becomes the system table.
 void ion_reader_free_table_owner(ION_READER *reader);
 // Frees the table owner and hands out a fresh one.
@@ -136,7 +141,6 @@ void ion_reader_install_table(ION_READER *reader, ION_SYMBOL_TABLE *table, hOWNE
 // Binary reader pieces used by the reader layer and the loader.
 iERR ion_reader_binary_open(ION_READER *reader);
 iERR ion_reader_binary_reset(ION_READER *reader, POSITION data_end);
-iERR ion_reader_binary_close(ION_READER *reader);
 iERR ion_reader_binary_next(ION_READER *reader, ION_TYPE *p_type);
 iERR ion_reader_binary_step_in(ION_READER *reader);
 iERR ion_reader_binary_step_out(ION_READER *reader);

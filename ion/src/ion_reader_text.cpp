@@ -22,10 +22,6 @@ namespace {
 // Size of the first region of an owner made for a symbol table.
 constexpr SIZE kTableOwnerHead = 16;
 
-// Text handed out for an empty string: a valid pointer, never written.
-const BYTE kEmptyText[1] = {0};
-BYTE *const g_empty_text = const_cast<BYTE *>(kEmptyText);
-
 inline ION_TEXT_READER *txt(ION_READER *r) { return (ION_TEXT_READER *)r->typed_reader.text; }
 
 inline iERR broken(ION_TEXT_READER *t, iERR err)
@@ -331,15 +327,8 @@ bool has_value(const ION_TEXT_READER *t)
 
 inline bool is_null_token(ION_SUB_TYPE token) { return (ion_token_kind(token)->flags & IST_FLAG_NULL) != 0; }
 
-// The current value must be of the type (5 otherwise) and not null (8).
-iERR begin_read(ION_TEXT_READER *t, ION_TYPE type)
-{
-    if (!has_value(t) || t->value_type != type) return ion_fail(IERR_INVALID_STATE);
-    if (is_null_token(t->token)) return ion_fail(IERR_NULL_VALUE);
-    return IERR_OK;
-}
-
-iERR begin_read2(ION_TEXT_READER *t, ION_TYPE type1, ION_TYPE type2)
+// The current value must be of one of the types (5 otherwise) and not null (8).
+iERR begin_read(ION_TEXT_READER *t, ION_TYPE type1, ION_TYPE type2 = tid_none)
 {
     if (!has_value(t) || (t->value_type != type1 && t->value_type != type2)) return ion_fail(IERR_INVALID_STATE);
     if (is_null_token(t->token)) return ion_fail(IERR_NULL_VALUE);
@@ -396,23 +385,9 @@ iERR read_whole(ION_TEXT_READER *t, SIZE limit, iERR too_long)
         if (err) return broken(t, err);
         len += got;
     }
-    t->text.value = t->text_buffer ? t->text_buffer : g_empty_text;
+    t->text.value = t->text_buffer ? t->text_buffer : (BYTE *)ion_reader_empty_text;
     t->text.length = len;
     t->state = ION_TEXT_STATE_COMPLETE;
-    return IERR_OK;
-}
-
-// A copy of the bytes in the value owner.
-iERR copy_to_value_owner(ION_READER *r, const BYTE *bytes, SIZE len, ION_STRING *out)
-{
-    BYTE *dst = g_empty_text;
-    if (len > 0) {
-        dst = (BYTE *)ion_reader_alloc_value(r, len);
-        if (!dst) return ion_fail(IERR_NO_MEMORY);
-        std::memcpy(dst, bytes, (size_t)len);
-    }
-    out->value = dst;
-    out->length = len;
     return IERR_OK;
 }
 
@@ -456,7 +431,7 @@ iERR symbol_text(ION_READER *r, ION_STRING *image, ION_STRING *out)
         *out = sym->value;
         return IERR_OK;
     }
-    return copy_to_value_owner(r, image->value, image->length, out);
+    return ion_reader_copy_to_value_owner(r, image->value, image->length, out);
 }
 
 // The next piece of a text held in memory.
@@ -638,7 +613,6 @@ iERR text_close(ION_READER *r)
         t->text_buffer_size = 0;
         ion_string_init(&t->text);
     }
-    ion_reader_free_table_owner(r);
     return IERR_OK;
 }
 
@@ -785,7 +759,7 @@ iERR text_get_annotation(ION_READER *r, SIZE idx, ION_STRING *p_str)
 {
     ION_TEXT_READER *t = txt(r);
     if (idx >= t->_annotation_count) return ion_fail(IERR_INVALID_ARG);
-    return copy_to_value_owner(r, t->annotations[idx].value, t->annotations[idx].length, p_str);
+    return ion_reader_copy_to_value_owner(r, t->annotations[idx].value, t->annotations[idx].length, p_str);
 }
 
 iERR text_get_annotations(ION_READER *r, ION_STRING *p_strs, SIZE max_count, SIZE *p_count)
@@ -793,7 +767,7 @@ iERR text_get_annotations(ION_READER *r, ION_STRING *p_strs, SIZE max_count, SIZ
     ION_TEXT_READER *t = txt(r);
     if (max_count < t->_annotation_count) return ion_fail(IERR_BUFFER_TOO_SMALL);
     for (SIZE i = 0; i < t->_annotation_count; i++)
-        ION_CHECK(copy_to_value_owner(r, t->annotations[i].value, t->annotations[i].length, &p_strs[i]));
+        ION_CHECK(ion_reader_copy_to_value_owner(r, t->annotations[i].value, t->annotations[i].length, &p_strs[i]));
     *p_count = t->_annotation_count;
     return IERR_OK;
 }
@@ -972,7 +946,7 @@ iERR text_read_symbol_sid(ION_READER *r, SID *p_value)
 iERR text_get_string_length(ION_READER *r, SIZE *p_length)
 {
     ION_TEXT_READER *t = txt(r);
-    ION_CHECK(begin_read2(t, tid_STRING, tid_SYMBOL));
+    ION_CHECK(begin_read(t, tid_STRING, tid_SYMBOL));
     if (t->value_type == tid_SYMBOL) {
         ION_CHECK(symbol_to_image(t, IERR_BUFFER_TOO_SMALL));
         *p_length = t->_scanner._value_image.length;
@@ -986,7 +960,7 @@ iERR text_get_string_length(ION_READER *r, SIZE *p_length)
 iERR text_read_string(ION_READER *r, ION_STRING *p_value)
 {
     ION_TEXT_READER *t = txt(r);
-    ION_CHECK(begin_read2(t, tid_STRING, tid_SYMBOL));
+    ION_CHECK(begin_read(t, tid_STRING, tid_SYMBOL));
     if (t->value_type == tid_SYMBOL) {
         ION_CHECK(symbol_to_image(t, IERR_TOKEN_TOO_LONG));
         ION_STRING image = t->_scanner._value_image;
@@ -995,13 +969,13 @@ iERR text_read_string(ION_READER *r, ION_STRING *p_value)
     }
     ION_CHECK(read_whole(t, ION_TEXT_MAX_STRING, IERR_TOKEN_TOO_LONG));
     ION_CHECK(check_utf8(r, t->text.value, t->text.length));
-    return copy_to_value_owner(r, t->text.value, t->text.length, p_value);
+    return ion_reader_copy_to_value_owner(r, t->text.value, t->text.length, p_value);
 }
 
 iERR text_read_partial_string(ION_READER *r, BYTE *p_buf, SIZE buf_max, SIZE *p_length)
 {
     ION_TEXT_READER *t = txt(r);
-    ION_CHECK(begin_read2(t, tid_STRING, tid_SYMBOL));
+    ION_CHECK(begin_read(t, tid_STRING, tid_SYMBOL));
     if (t->value_type == tid_SYMBOL) ION_CHECK(symbol_to_image(t, IERR_TOKEN_TOO_LONG));
     return read_piece(r, t, p_buf, buf_max, true, p_length);
 }
@@ -1009,7 +983,7 @@ iERR text_read_partial_string(ION_READER *r, BYTE *p_buf, SIZE buf_max, SIZE *p_
 iERR text_get_lob_size(ION_READER *r, SIZE *p_length)
 {
     ION_TEXT_READER *t = txt(r);
-    ION_CHECK(begin_read2(t, tid_CLOB, tid_BLOB));
+    ION_CHECK(begin_read(t, tid_CLOB, tid_BLOB));
     ION_CHECK(read_whole(t, INT32_MAX, IERR_LOB_TOO_LONG));
     *p_length = t->text.length;
     return IERR_OK;
@@ -1018,7 +992,7 @@ iERR text_get_lob_size(ION_READER *r, SIZE *p_length)
 iERR text_read_lob_bytes(ION_READER *r, BYTE *p_buf, SIZE buf_max, SIZE *p_length)
 {
     ION_TEXT_READER *t = txt(r);
-    ION_CHECK(begin_read2(t, tid_CLOB, tid_BLOB));
+    ION_CHECK(begin_read(t, tid_CLOB, tid_BLOB));
     if (t->text.value) {
         if (t->text.length > buf_max) return ion_fail(IERR_BUFFER_TOO_SMALL);
         if (t->text.length > 0) std::memcpy(p_buf, t->text.value, (size_t)t->text.length);
@@ -1051,7 +1025,7 @@ iERR text_read_lob_bytes(ION_READER *r, BYTE *p_buf, SIZE buf_max, SIZE *p_lengt
 iERR text_read_partial_lob_bytes(ION_READER *r, BYTE *p_buf, SIZE buf_max, SIZE *p_length)
 {
     ION_TEXT_READER *t = txt(r);
-    ION_CHECK(begin_read2(t, tid_CLOB, tid_BLOB));
+    ION_CHECK(begin_read(t, tid_CLOB, tid_BLOB));
     return read_piece(r, t, p_buf, buf_max, false, p_length);
 }
 
