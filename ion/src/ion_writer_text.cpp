@@ -282,6 +282,16 @@ iERR ensure_stack_room(ION_WRITER *w)
     return IERR_OK;
 }
 
+// Records an open container or lob on the stack (room was ensured before any output).
+void push_entry(ION_WRITER *w, ION_TYPE type)
+{
+    TextState *t = state_of(w);
+    t->types[t->depth] = type;
+    t->flags[t->depth] =
+        (BYTE)((type == tid_STRUCT ? kEntryStruct : 0) | (t->pending_separator ? kEntryPendingSep : 0));
+    t->depth++;
+}
+
 // Separator, indentation, field name and annotations of the next value.
 iERR value_start(ION_WRITER *w)
 {
@@ -519,14 +529,19 @@ iERR text_decimal(ION_WRITER *w, const decQuad *value)
 iERR text_timestamp(ION_WRITER *w, ION_TIMESTAMP *value)
 {
     if (!value) return write_scalar(w, "null.timestamp");
-    // a fraction may have thousands of places: grow the buffer until the text fits
-    std::vector<char> buf(ION_TIMESTAMP_STRING_LENGTH);
+    char local[256];
     SIZE n = 0;
-    iERR err;
-    while ((err = ion_timestamp_to_string(value, buf.data(), (SIZE)buf.size(), &n, &w->deccontext)) ==
-               IERR_BUFFER_TOO_SMALL &&
-           buf.size() < 8192)
+    iERR err = ion_timestamp_to_string(value, local, (SIZE)sizeof local, &n, &w->deccontext);
+    if (err != IERR_BUFFER_TOO_SMALL) {
+        ION_CHECK(err);
+        return write_scalar(w, local, n);
+    }
+    // a fraction may have thousands of places: grow a heap buffer until the text fits
+    std::vector<char> buf(sizeof local);
+    while (err == IERR_BUFFER_TOO_SMALL && buf.size() < 8192) {
         buf.resize(buf.size() * 4);
+        err = ion_timestamp_to_string(value, buf.data(), (SIZE)buf.size(), &n, &w->deccontext);
+    }
     ION_CHECK(err);
     return write_scalar(w, buf.data(), n);
 }
@@ -594,12 +609,9 @@ iERR text_start_lob(ION_WRITER *w, ION_TYPE lob_type)
     if (!is_lob(lob_type)) return ion_fail(IERR_INVALID_ARG);
     ION_CHECK(ensure_stack_room(w));
     ION_CHECK(value_start(w));
-    TextState *t = state_of(w);
     ION_CHECK(lob_type == tid_CLOB ? put_bytes(w, "{{\"", 3) : put_bytes(w, "{{", 2));
-    t->types[t->depth] = lob_type;
-    t->flags[t->depth] = (BYTE)((w->in_struct ? kEntryStruct : 0) | (t->pending_separator ? kEntryPendingSep : 0));
-    t->depth++;   // a lob holds no values: the level's separator stays as it is
-    t->carry_count = 0;
+    push_entry(w, lob_type);   // a lob holds no values: the level's separator stays as it is
+    state_of(w)->carry_count = 0;
     return IERR_OK;
 }
 
@@ -657,9 +669,7 @@ iERR text_start_container(ION_WRITER *w, ION_TYPE type)
     ION_CHECK(value_start(w));
     TextState *t = state_of(w);
     w->in_struct = type == tid_STRUCT ? TRUE : FALSE;
-    t->types[t->depth] = type;
-    t->flags[t->depth] = (BYTE)((w->in_struct ? kEntryStruct : 0) | (t->pending_separator ? kEntryPendingSep : 0));
-    t->depth++;
+    push_entry(w, type);
     t->pending_separator = FALSE;
     t->separator = separator_for(w, type);
     ION_CHECK(put_byte(w, open));
