@@ -184,14 +184,29 @@ iERR open_start(ION_WRITER *w, int32_t type)
     return push_patch(w, type);
 }
 
-iERR write_type_and_bytes(ION_WRITER *w, int type, const BYTE *bytes, int64_t len)
+// A scalar of the binary type with len content bytes: its field id, wrapper and type
+// descriptor, then body() writes the contents (not called for an empty value).
+template <class Body>
+iERR write_scalar(ION_WRITER *w, int type, int64_t len, Body body)
 {
     POSITION start = 0;
     ION_CHECK(scalar_start(w, header_len(len) + len, &start));
     ION_CHECK(ion_binary_write_type_desc(w->binary.values, type, len));
-    ION_CHECK(write_bytes(w->binary.values, bytes, len));
+    if (len > 0) ION_CHECK(body(w->binary.values));
     scalar_end(w, start);
     return IERR_OK;
+}
+
+iERR write_type_and_bytes(ION_WRITER *w, int type, const BYTE *bytes, int64_t len)
+{
+    return write_scalar(w, type, len, [=](ION_STREAM *out) { return write_bytes(out, bytes, len); });
+}
+
+// A scalar whose contents are the UInt of mag (ints and symbol ids).
+iERR write_uint_scalar(ION_WRITER *w, int type, uint64_t mag)
+{
+    return write_scalar(w, type, ion_binary_len_uint_64(mag),
+                        [=](ION_STREAM *out) { return ion_binary_write_uint(out, mag); });
 }
 
 iERR write_null_byte(ION_WRITER *w, int type)
@@ -216,14 +231,17 @@ int64_t int_field_size(int64_t value)
     return 1 + 1 + ion_binary_len_uint_64(ion_helpers_abs64(value));
 }
 
+// Contents of an import's struct: name, version and (when set) max_id fields.
+int64_t import_size(const ION_SYMBOL_TABLE_IMPORT *imp)
+{
+    int64_t n = 1 + string_size(&imp->name) + int_field_size(imp->version);
+    if (imp->max_id > 0) n += int_field_size(imp->max_id);
+    return n;
+}
+
 bool owns(const ION_SYMBOL_TABLE *table, const ION_SYMBOL *sym)
 {
     return sym->owning_table == table;
-}
-
-iERR write_struct_or_list_header(ION_STREAM *out, int type, int64_t len)
-{
-    return ion_binary_write_type_desc(out, type, len);
 }
 
 // The table as an annotated struct: $ion_symbol_table::{imports:[...], symbols:[...]}.
@@ -236,9 +254,7 @@ iERR write_local_table(ION_WRITER *w, ION_SYMBOL_TABLE *table)
 
     int64_t imports_len = 0;
     ION_COLLECTION_FOR_EACH(&table->import_list, node) {
-        auto *imp = (ION_SYMBOL_TABLE_IMPORT *)ION_COLLECTION_NODE_DATA(node);
-        int64_t n = 1 + string_size(&imp->name) + int_field_size(imp->version);
-        if (imp->max_id > 0) n += int_field_size(imp->max_id);
+        int64_t n = import_size((ION_SYMBOL_TABLE_IMPORT *)ION_COLLECTION_NODE_DATA(node));
         imports_len += header_len(n) + n;
     }
 
@@ -276,15 +292,13 @@ iERR write_local_table(ION_WRITER *w, ION_SYMBOL_TABLE *table)
     ION_CHECK(ion_binary_write_type_desc(out, TID_UTA, wrapper));
     ION_CHECK(ion_stream_write_byte(out, 0x81));
     ION_CHECK(ion_stream_write_byte(out, 0x80 | ION_SYS_SID_SYMBOL_TABLE));
-    ION_CHECK(write_struct_or_list_header(out, TID_STRUCT, content));
+    ION_CHECK(ion_binary_write_type_desc(out, TID_STRUCT, content));
     if (table->import_list._count > 0) {
         ION_CHECK(ion_binary_write_var_uint(out, ION_SYS_SID_IMPORTS));
-        ION_CHECK(write_struct_or_list_header(out, TID_LIST, imports_len));
+        ION_CHECK(ion_binary_write_type_desc(out, TID_LIST, imports_len));
         ION_COLLECTION_FOR_EACH(&table->import_list, node) {
             auto *imp = (ION_SYMBOL_TABLE_IMPORT *)ION_COLLECTION_NODE_DATA(node);
-            int64_t n = 1 + string_size(&imp->name) + int_field_size(imp->version);
-            if (imp->max_id > 0) n += int_field_size(imp->max_id);
-            ION_CHECK(write_struct_or_list_header(out, TID_STRUCT, n));
+            ION_CHECK(ion_binary_write_type_desc(out, TID_STRUCT, import_size(imp)));
             ION_CHECK(ion_binary_write_field_string(out, ION_SYS_SID_NAME, &imp->name));
             ION_CHECK(ion_binary_write_field_int32(out, ION_SYS_SID_VERSION, imp->version));
             if (imp->max_id > 0) ION_CHECK(ion_binary_write_field_int32(out, ION_SYS_SID_MAX_ID, imp->max_id));
@@ -292,7 +306,7 @@ iERR write_local_table(ION_WRITER *w, ION_SYMBOL_TABLE *table)
     }
     if (any_own) {
         ION_CHECK(ion_binary_write_var_uint(out, ION_SYS_SID_SYMBOLS));
-        ION_CHECK(write_struct_or_list_header(out, consecutive ? TID_LIST : TID_STRUCT, symbols_len));
+        ION_CHECK(ion_binary_write_type_desc(out, consecutive ? TID_LIST : TID_STRUCT, symbols_len));
         ION_COLLECTION_FOR_EACH(&table->symbols, node) {
             auto *sym = (ION_SYMBOL *)ION_COLLECTION_NODE_DATA(node);
             if (!owns(table, sym)) continue;
@@ -416,14 +430,7 @@ iERR bin_bool(ION_WRITER *w, BOOL value)
 
 iERR bin_int64(ION_WRITER *w, int64_t value)
 {
-    uint64_t mag = ion_helpers_abs64(value);
-    SIZE n = ion_binary_len_uint_64(mag);
-    POSITION start = 0;
-    ION_CHECK(scalar_start(w, 1 + n, &start));
-    ION_CHECK(ion_stream_write_byte(w->binary.values, ((value < 0 ? TID_NEG_INT : TID_POS_INT) << 4) | n));
-    if (n > 0) ION_CHECK(ion_binary_write_uint(w->binary.values, mag));
-    scalar_end(w, start);
-    return IERR_OK;
+    return write_uint_scalar(w, value < 0 ? TID_NEG_INT : TID_POS_INT, ion_helpers_abs64(value));
 }
 
 iERR bin_ion_int(ION_WRITER *w, ION_INT *value)
@@ -436,31 +443,24 @@ iERR bin_ion_int(ION_WRITER *w, ION_INT *value)
     if (sign == 0) return bin_int64(w, 0);
     SIZE n = 0;
     ION_CHECK(ion_int_abs_bytes_length(value, &n));
-    POSITION start = 0;
-    ION_CHECK(scalar_start(w, header_len(n) + n, &start));
-    ION_CHECK(ion_binary_write_type_desc(w->binary.values, sign < 0 ? TID_NEG_INT : TID_POS_INT, n));
-    BYTE piece[kIntPiece];
-    for (SIZE off = 0; off < n;) {
-        SIZE got = 0;
-        ION_CHECK(ion_int_to_abs_bytes(value, off, piece, kIntPiece, &got));
-        if (got <= 0) return ion_fail(IERR_INVALID_STATE);
-        ION_CHECK(write_bytes(w->binary.values, piece, got));
-        off += got;
-    }
-    scalar_end(w, start);
-    return IERR_OK;
+    return write_scalar(w, sign < 0 ? TID_NEG_INT : TID_POS_INT, n, [=](ION_STREAM *out) {
+        BYTE piece[kIntPiece];
+        for (SIZE off = 0; off < n;) {
+            SIZE got = 0;
+            ION_CHECK(ion_int_to_abs_bytes(value, off, piece, kIntPiece, &got));
+            if (got <= 0) return ion_fail(IERR_INVALID_STATE);
+            ION_CHECK(write_bytes(out, piece, got));
+            off += got;
+        }
+        return IERR_OK;
+    });
 }
 
 iERR bin_double(ION_WRITER *w, double value)
 {
     // only a positive zero is the empty float; -0.0 keeps its sign in eight bytes
-    SIZE n = ion_binary_len_ion_float(value);
-    POSITION start = 0;
-    ION_CHECK(scalar_start(w, 1 + n, &start));
-    ION_CHECK(ion_stream_write_byte(w->binary.values, (TID_FLOAT << 4) | n));
-    if (n > 0) ION_CHECK(ion_binary_write_double(w->binary.values, value));
-    scalar_end(w, start);
-    return IERR_OK;
+    return write_scalar(w, TID_FLOAT, ion_binary_len_ion_float(value),
+                        [=](ION_STREAM *out) { return ion_binary_write_double(out, value); });
 }
 
 iERR bin_decimal(ION_WRITER *w, const decQuad *value)
@@ -468,12 +468,8 @@ iERR bin_decimal(ION_WRITER *w, const decQuad *value)
     if (!value) return write_null_byte(w, TID_DECIMAL);
     SIZE n = 0;
     ION_CHECK(ion_binary_len_decimal(value, &n));
-    POSITION start = 0;
-    ION_CHECK(scalar_start(w, header_len(n) + n, &start));
-    ION_CHECK(ion_binary_write_type_desc(w->binary.values, TID_DECIMAL, n));
-    ION_CHECK(ion_binary_write_decimal(w->binary.values, value, &w->deccontext));
-    scalar_end(w, start);
-    return IERR_OK;
+    return write_scalar(w, TID_DECIMAL, n,
+                        [=](ION_STREAM *out) { return ion_binary_write_decimal(out, value, &w->deccontext); });
 }
 
 iERR bin_timestamp(ION_WRITER *w, ION_TIMESTAMP *value)
@@ -481,12 +477,8 @@ iERR bin_timestamp(ION_WRITER *w, ION_TIMESTAMP *value)
     if (!value) return write_null_byte(w, TID_TIMESTAMP);
     SIZE n = 0;
     ION_CHECK(ion_timestamp_binary_length(value, &n));
-    POSITION start = 0;
-    ION_CHECK(scalar_start(w, header_len(n) + n, &start));
-    ION_CHECK(ion_binary_write_type_desc(w->binary.values, TID_TIMESTAMP, n));
-    ION_CHECK(ion_binary_write_timestamp(w->binary.values, value, &w->deccontext));
-    scalar_end(w, start);
-    return IERR_OK;
+    return write_scalar(w, TID_TIMESTAMP, n,
+                        [=](ION_STREAM *out) { return ion_binary_write_timestamp(out, value, &w->deccontext); });
 }
 
 // $ion_1_0 at top level: a version marker opening a new section. Values already
@@ -506,14 +498,7 @@ iERR bin_symbol_sid(ION_WRITER *w, SID sid)
     ION_BINARY_WRITER_STATE *b = bstate(w);
     if (sid == ION_SYS_SID_IVM && !b->top && b->lob_type == tid_none && w->annotation_count == 0)
         return write_version_marker(w);
-    uint64_t mag = (uint64_t)(uint32_t)sid;
-    SIZE n = ion_binary_len_uint_64(mag);
-    POSITION start = 0;
-    ION_CHECK(scalar_start(w, 1 + n, &start));
-    ION_CHECK(ion_stream_write_byte(b->values, (TID_SYMBOL << 4) | n));
-    if (n > 0) ION_CHECK(ion_binary_write_uint(b->values, mag));
-    scalar_end(w, start);
-    return IERR_OK;
+    return write_uint_scalar(w, TID_SYMBOL, (uint64_t)(uint32_t)sid);
 }
 
 iERR bin_symbol(ION_WRITER *w, ION_STRING *symbol)
