@@ -124,6 +124,14 @@ iERR text_of_sid(ION_WRITER *w, SID sid, ION_STRING *p_text)
     return ion_symbol_table_find_by_sid_in_owner(table, sid, w->temp_owner, p_text);
 }
 
+// Forgets the writer's table without freeing it.
+void forget_table(ION_WRITER *w)
+{
+    w->symbol_table = nullptr;
+    w->owns_symbol_table = FALSE;
+    w->table_in_temp_owner = FALSE;
+}
+
 iERR open_writer(ION_WRITER **p_writer, ION_STREAM *stream, ION_WRITER_OPTIONS *p_options)
 {
     auto *w = (ION_WRITER *)ion_allocation_alloc_owner((SIZE)sizeof(ION_WRITER));
@@ -179,6 +187,19 @@ iERR open_writer(ION_WRITER **p_writer, ION_STREAM *stream, ION_WRITER_OPTIONS *
         return ion_fail(close_err ? close_err : err);
     }
     *p_writer = w;
+    return IERR_OK;
+}
+
+// A writer over a stream it opened for the caller: it owns the stream, which is closed
+// here when the writer cannot be opened.
+iERR open_owning(ION_WRITER **p_writer, ION_STREAM *stream, ION_WRITER_OPTIONS *p_options)
+{
+    iERR err = open_writer(p_writer, stream, p_options);
+    if (err) {
+        ion_stream_close(stream);
+        return ion_fail(err);
+    }
+    (*p_writer)->owns_stream = TRUE;
     return IERR_OK;
 }
 
@@ -240,11 +261,7 @@ void ion_writer_clear_annotations_internal(ION_WRITER *writer)
 
 void ion_writer_drop_owned_table(ION_WRITER *writer)
 {
-    if (writer->owns_symbol_table) {
-        writer->symbol_table = nullptr;
-        writer->owns_symbol_table = FALSE;
-        writer->table_in_temp_owner = FALSE;
-    }
+    if (writer->owns_symbol_table) forget_table(writer);
 }
 
 // ---------------------------------------------------------------- opening and closing
@@ -255,13 +272,7 @@ iERR ion_writer_open_buffer(ION_WRITER **p_writer, BYTE *buffer, SIZE buf_length
     if (!p_writer || !buffer || buf_length < 0) return ion_fail(IERR_INVALID_ARG);
     ION_STREAM *stream = nullptr;
     ION_CHECK(ion_stream_open_buffer(buffer, buf_length, 0, FALSE, &stream));
-    iERR err = open_writer(p_writer, stream, p_options);
-    if (err) {
-        ion_stream_close(stream);
-        return ion_fail(err);
-    }
-    (*p_writer)->owns_stream = TRUE;
-    return IERR_OK;
+    return open_owning(p_writer, stream, p_options);
 }
 
 iERR ion_writer_open_stream(ION_WRITER **p_writer, ION_STREAM_HANDLER fn_output_handler,
@@ -270,13 +281,7 @@ iERR ion_writer_open_stream(ION_WRITER **p_writer, ION_STREAM_HANDLER fn_output_
     if (!p_writer) return ion_fail(IERR_INVALID_ARG);
     ION_STREAM *stream = nullptr;
     ION_CHECK(ion_stream_open_handler_out(fn_output_handler, handler_state, &stream));
-    iERR err = open_writer(p_writer, stream, p_options);
-    if (err) {
-        ion_stream_close(stream);
-        return ion_fail(err);
-    }
-    (*p_writer)->owns_stream = TRUE;
-    return IERR_OK;
+    return open_owning(p_writer, stream, p_options);
 }
 
 iERR ion_writer_open(ION_WRITER **p_writer, ION_STREAM *stream, ION_WRITER_OPTIONS *p_options)
@@ -301,11 +306,7 @@ iERR ion_writer_finish(ION_WRITER *writer, POSITION *p_bytes_flushed)
         return ion_fail(IERR_INVALID_ARG);
     }
     // tables the writer made or wrapped, and annotation texts, go with the temporary memory
-    if (writer->table_in_temp_owner) {
-        writer->symbol_table = nullptr;
-        writer->owns_symbol_table = FALSE;
-        writer->table_in_temp_owner = FALSE;
-    }
+    if (writer->table_in_temp_owner) forget_table(writer);
     ion_writer_clear_annotations_internal(writer);
     ion_free_owner(writer->temp_owner);
     writer->temp_owner = nullptr;
@@ -393,9 +394,7 @@ iERR ion_writer_set_symbol_table(ION_WRITER *writer, ION_SYMBOL_TABLE *table)
 iERR ion_writer_detach_symbol_table(ION_WRITER *writer)
 {
     if (!writer) return ion_fail(IERR_NO_HANDLE);
-    writer->symbol_table = nullptr;
-    writer->owns_symbol_table = FALSE;
-    writer->table_in_temp_owner = FALSE;
+    forget_table(writer);
     writer->symbols_changed = FALSE;
     return IERR_OK;
 }
@@ -481,7 +480,7 @@ iERR ion_writer_get_field_sid(ION_WRITER *writer, SID *p_sid)
     case tid_INT:
         *p_sid = writer->field_name_sid;
         return IERR_OK;
-    case tid_STRING:
+    case tid_STRING:   // a cleared text gives 2 from the interning
         return ion_writer_add_symbol(writer, &writer->field_name, p_sid);
     default:
         return ion_fail(IERR_INVALID_STATE);
