@@ -24,18 +24,6 @@ namespace {
 
 const char *const kIndexFile = "notes";
 
-ION_WRITER_OPTIONS makeStorageWriterOptions()
-{
-    ION_WRITER_OPTIONS options{};
-    options.pretty_print = 1;
-    options.indent_size = 2;
-    options.max_container_depth = 10;
-    options.max_annotation_count = 10;
-    options.temp_buffer_size = 1024;
-    options.allocation_page_size = 4096;
-    return options;
-}
-
 // A new file in the target's folder that replaces the target only once all of it is written.
 class ReplacingFile {
 public:
@@ -87,12 +75,6 @@ bool folderExists(const std::string &folder)
 }
 
 }  // namespace
-
-ION_WRITER_OPTIONS storageWriterOptions()
-{
-    static const ION_WRITER_OPTIONS options = makeStorageWriterOptions();
-    return options;
-}
 
 int createLocalFileStorage(SharedPtr<IDBStorage> &out, const std::string &folder, const std::string &name)
 {

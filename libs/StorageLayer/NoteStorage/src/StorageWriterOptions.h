@@ -4,12 +4,21 @@
 #ifndef QUORSDK_STORAGEWRITEROPTIONS_H
 #define QUORSDK_STORAGEWRITEROPTIONS_H
 
-#include "SDKExport.h"
 #include "ion_writer.h"
 
 namespace quorsdk {
 
-QUORSDK_API ION_WRITER_OPTIONS storageWriterOptions();
+inline ION_WRITER_OPTIONS storageWriterOptions()
+{
+    ION_WRITER_OPTIONS options{};
+    options.pretty_print = 1;
+    options.indent_size = 2;
+    options.max_container_depth = 10;
+    options.max_annotation_count = 10;
+    options.temp_buffer_size = 1024;
+    options.allocation_page_size = 4096;
+    return options;
+}
 
 }  // namespace quorsdk
 
