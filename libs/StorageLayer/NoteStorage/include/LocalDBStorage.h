@@ -92,9 +92,10 @@ private:
     void undoWrite(bool outermost);
 
     int writeFragmentRow(int queryId, const char *id, IPayload &payload);
-    int deleteFragmentProperties(int queryId, const char *id);
     int writeFragmentProperties(int queryId, const char *id, const FragmentPropertyVector &properties);
+    // Both run the id's delete statement of the query id.
     int deleteFragmentRows(int queryId, const char *id);
+    int deleteFragmentProperties(int queryId, const char *id) { return deleteFragmentRows(queryId, id); }
     bool isWholeBookId(const char *id) const;
     int reopen();
 

@@ -23,6 +23,22 @@ const char *messageOf(sqlite3 *connection, int rc)
     return connection ? sqlite3_errmsg(connection) : sqlite3_errstr(rc);
 }
 
+// Opens (creating when missing) the database file: kDBOk with the connection, else the
+// mapped failure with nothing open.
+int openConnection(const std::string &file, sqlite3 *&out)
+{
+    out = nullptr;
+    sqlite3 *connection = nullptr;
+    int rc = sqlite3_open_v2(file.c_str(), &connection, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK) {
+        sdkLog(0, __FILE__, __LINE__, "%s:Can't open/create database: %s\n\r", kLogError, messageOf(connection, rc));
+        sqlite3_close_v2(connection);
+        return mapSqliteError(rc);
+    }
+    out = connection;
+    return kDBOk;
+}
+
 }  // namespace
 
 int openLocalDBStorage(SharedPtr<IDBStorage> &out, const std::string &path, const std::string &name,
@@ -30,13 +46,8 @@ int openLocalDBStorage(SharedPtr<IDBStorage> &out, const std::string &path, cons
 {
     std::string file = FileSystemUtils::nativePath(path.c_str());
     sqlite3 *connection = nullptr;
-    int rc = sqlite3_open_v2(file.c_str(), &connection, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    if (rc != SQLITE_OK) {
-        sdkLog(0, __FILE__, __LINE__, "%s:Can't open/create database: %s\n\r", kLogError, messageOf(connection, rc));
-        sqlite3_close_v2(connection);
-        int mapped = mapSqliteError(rc);
-        return mapped ? mapped : kDBFailure;
-    }
+    int rc = openConnection(file, connection);
+    if (rc != kDBOk) return rc;
     LocalDBStorage *storage = new LocalDBStorage(connection, file, name, config);
     if (!storage) {
         sqlite3_close_v2(connection);
@@ -126,12 +137,8 @@ int LocalDBStorage::reopen()
 {
     if (m_connection) return 0;
     sqlite3 *connection = nullptr;
-    int rc = sqlite3_open_v2(m_path.c_str(), &connection, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    if (rc != SQLITE_OK) {
-        sdkLog(0, __FILE__, __LINE__, "%s:Can't open/create database: %s\n\r", kLogError, messageOf(connection, rc));
-        sqlite3_close_v2(connection);
-        return mapSqliteError(rc) ? mapSqliteError(rc) : kDBFailure;
-    }
+    int rc = openConnection(m_path, connection);
+    if (rc != kDBOk) return rc;
     m_connection = connection;
     m_pool.attach(connection);
     return initialize();
@@ -300,15 +307,6 @@ int LocalDBStorage::writeFragmentRow(int queryId, const char *id, IPayload &payl
     return runStatement(statement);
 }
 
-int LocalDBStorage::deleteFragmentProperties(int queryId, const char *id)
-{
-    StatementHandle handle;
-    int rc = m_pool.checkOut(queryId, handle);
-    if (rc != 0) return rc;
-    if ((rc = bindText(handle.get(), 1, id)) != 0) return rc;
-    return runStatement(handle.get());
-}
-
 int LocalDBStorage::writeFragmentProperties(int queryId, const char *id, const FragmentPropertyVector &properties)
 {
     StatementHandle handle;
@@ -325,6 +323,7 @@ int LocalDBStorage::writeFragmentProperties(int queryId, const char *id, const F
     return 0;
 }
 
+// Binds the id to the statement's only parameter and runs it.
 int LocalDBStorage::deleteFragmentRows(int queryId, const char *id)
 {
     StatementHandle handle;
