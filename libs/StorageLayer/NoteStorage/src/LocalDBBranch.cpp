@@ -139,15 +139,9 @@ namespace {
 bool replaceWithCopy(const fs::path &source, const fs::path &target)
 {
     boost::system::error_code ec;
-    fs::path temporary = target.parent_path() / fs::unique_path(".~%%%%-%%%%-%%%%.part");
+    fs::path temporary = storagepaths::temporaryBeside(target);
     fs::copy_file(source, temporary, fs::copy_options::overwrite_existing, ec);
-    if (!ec) fs::rename(temporary, target, ec);
-    if (ec) {
-        boost::system::error_code ignored;
-        fs::remove(temporary, ignored);
-        return false;
-    }
-    return true;
+    return storagepaths::replaceWith(temporary, target, !ec);
 }
 
 bool sameFile(const fs::path &a, const fs::path &b)

@@ -27,20 +27,18 @@ const char *const kIndexFile = "notes";
 // A new file in the target's folder that replaces the target only once all of it is written.
 class ReplacingFile {
 public:
-    explicit ReplacingFile(const fs::path &target) : m_target(target)
+    explicit ReplacingFile(const fs::path &target)
+        : m_target(target), m_temporary(storagepaths::temporaryBeside(target))
     {
-        m_temporary = target.parent_path() / fs::unique_path(".~%%%%-%%%%-%%%%.part");
         FILE *file = FileSystemUtils::openFile(m_temporary.string().c_str(), "wb");
         if (file) m_stream = SharedPtr<__SimpleOStream_File>(new __SimpleOStream_File(file, true));
         if (file && !m_stream) std::fclose(file);
     }
     ~ReplacingFile()
     {
+        if (m_committed) return;
         if (m_stream) m_stream->close();
-        if (!m_done) {
-            boost::system::error_code ec;
-            fs::remove(m_temporary, ec);
-        }
+        storagepaths::replaceWith(m_temporary, m_target, false);
     }
     ReplacingFile(const ReplacingFile &) = delete;
     ReplacingFile &operator=(const ReplacingFile &) = delete;
@@ -54,18 +52,15 @@ public:
     {
         bool closed = m_stream->close();
         m_stream.reset();
-        if (!closed) return false;
-        boost::system::error_code ec;
-        fs::rename(m_temporary, m_target, ec);
-        m_done = !ec;
-        return m_done;
+        m_committed = true;
+        return storagepaths::replaceWith(m_temporary, m_target, closed);
     }
 
 private:
     fs::path m_target;
     fs::path m_temporary;
     SharedPtr<__SimpleOStream_File> m_stream;
-    bool m_done = false;
+    bool m_committed = false;
 };
 
 bool folderExists(const std::string &folder)

@@ -205,16 +205,9 @@ int OvrStorage::insertResource(const SharedPtr<__ISimpleIStream> &content, const
         return kResultFileSystem;
     }
     // Written beside the target first, so a failed write leaves any earlier file whole.
-    fs::path temporary = path.parent_path() / fs::unique_path(".~%%%%-%%%%-%%%%.part");
+    fs::path temporary = storagepaths::temporaryBeside(path);
     bool written = FileSystemUtils::writeStreamToFile(content, temporary.string().c_str());
-    if (written) {
-        fs::rename(temporary, path, ec);
-        written = !ec;
-    }
-    if (!written) {
-        fs::remove(temporary, ec);
-        return kResultFileSystem;
-    }
+    if (!storagepaths::replaceWith(temporary, path, written)) return kResultFileSystem;
 
     // The stored path keeps the backslash form that existing books use.
     std::string relative = std::string(kResourceFolder) + "\\" + name;

@@ -1,5 +1,7 @@
 #include "StoragePaths.h"
 
+#include <boost/filesystem/operations.hpp>
+
 #include "FileSystemUtils.h"
 
 namespace quorsdk {
@@ -27,6 +29,22 @@ bool isResourceName(const std::string &text)
 boost::filesystem::path systemPath(const std::string &text)
 {
     return boost::filesystem::path(FileSystemUtils::nativePath(text.c_str()));
+}
+
+boost::filesystem::path temporaryBeside(const boost::filesystem::path &target)
+{
+    return target.parent_path() / boost::filesystem::unique_path(".~%%%%-%%%%-%%%%.part");
+}
+
+bool replaceWith(const boost::filesystem::path &temporary, const boost::filesystem::path &target, bool written)
+{
+    boost::system::error_code ec;
+    if (written) {
+        boost::filesystem::rename(temporary, target, ec);
+        if (!ec) return true;
+    }
+    boost::filesystem::remove(temporary, ec);
+    return false;
 }
 
 }  // namespace storagepaths

@@ -1,5 +1,5 @@
 // Checks of path texts that come from stored data or from callers, before they reach the
-// file system.
+// file system, and the replacement of a file by one written beside it.
 #ifndef QUORSDK_STORAGEPATHS_H
 #define QUORSDK_STORAGEPATHS_H
 
@@ -17,6 +17,12 @@ bool isSafeRelativePath(const std::string &text);
 bool isResourceName(const std::string &text);
 // The text in the system's form (backslashes become slashes).
 boost::filesystem::path systemPath(const std::string &text);
+
+// A fresh name in the target's folder for a file that is to take the target's place.
+boost::filesystem::path temporaryBeside(const boost::filesystem::path &target);
+// When written, renames the temporary over the target; otherwise, or when that fails, removes
+// the temporary. True when the target was replaced.
+bool replaceWith(const boost::filesystem::path &temporary, const boost::filesystem::path &target, bool written);
 
 }  // namespace storagepaths
 }  // namespace quorsdk
