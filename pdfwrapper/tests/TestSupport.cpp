@@ -83,6 +83,20 @@ std::string mupdfOutline(const std::string& path) {
   return out;
 }
 
+KitDocument::KitDocument(const std::string& path) {
+  FSPDFWrapper::initializeLibrary();
+  FSPDFWrapper::FoxitString name(path);
+  if (FSCRT_File_CreateFromFileName(name.get(), FSCRT_FILEMODE_READONLY, &file) == 0)
+    FSPDF_Doc_StartLoad(file, nullptr, &doc, nullptr);
+}
+
+KitDocument::~KitDocument() {
+  if (doc)
+    FSPDF_Doc_Close(doc);
+  if (file)
+    FSCRT_File_Release(file);
+}
+
 MemoryStream::~MemoryStream() {
   if (destroyed_)
     destroyed_->store(true);

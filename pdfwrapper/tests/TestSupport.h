@@ -39,6 +39,17 @@ std::vector<int> pageWidths(const std::string& path);
 // bookmark: indent, title, " -> ", page), or "error N" when it fails.
 std::string mupdfOutline(const std::string& path);
 
+// A kit document opened straight from the PDF at PATH (doc stays null when
+// that fails); closed with its file at the end.
+struct KitDocument {
+  explicit KitDocument(const std::string& path);
+  ~KitDocument();
+  KitDocument(const KitDocument&) = delete;
+  KitDocument& operator=(const KitDocument&) = delete;
+  FSCRT_FILE file = nullptr;
+  FSCRT_DOCUMENT doc = nullptr;
+};
+
 // An input stream over bytes in memory. shortReads makes every read return
 // one byte less than asked; fakeSize reports another size.
 class MemoryStream : public FSPDFWrapper::SimpleInputStream {

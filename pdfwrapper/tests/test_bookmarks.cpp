@@ -437,15 +437,10 @@ std::string titleAt(FSPDF_BOOKMARKITERATOR it) {
 }  // namespace
 
 TEST(PdfBookmarkKit, InsertPositionsAndRemoval) {
-  initializeLibrary();
   TempDir dir;
-  FSCRT_FILE file = nullptr;
-  {
-    FoxitString name(dir.write("doc.pdf", makePdf(widthPages({101}))));
-    ASSERT_EQ(FSCRT_File_CreateFromFileName(name.get(), FSCRT_FILEMODE_READONLY, &file), 0);
-  }
-  FSCRT_DOCUMENT doc = nullptr;
-  ASSERT_EQ(FSPDF_Doc_StartLoad(file, nullptr, &doc, nullptr), 0);
+  auto kit = std::make_unique<KitDocument>(dir.write("doc.pdf", makePdf(widthPages({101}))));
+  FSCRT_DOCUMENT doc = kit->doc;
+  ASSERT_TRUE(doc);
   FSPDF_BOOKMARKITERATOR it = nullptr;
   ASSERT_EQ(FSPDF_Doc_CreateBookmarkIterator(doc, &it), 0);
 
@@ -495,24 +490,18 @@ TEST(PdfBookmarkKit, InsertPositionsAndRemoval) {
   kitSave(doc, dir.file("removed.pdf"));
   EXPECT_EQ(mupdfOutline(dir.file("removed.pdf")), "Start -> -1\nA -> -1\nEnd -> -1\n");
 
-  FSPDF_Doc_Close(doc);
-  FSCRT_File_Release(file);
+  kit.reset();
   EXPECT_EQ(FSKitTest_TotalLiveHandles(), 0);
 }
 
 TEST(PdfBookmarkKit, RemovingKeepsSiblingsMetByAClone) {
-  initializeLibrary();
   TempDir dir;
   DocSpec d = widthPages({101});
   d.outline = {{"(A)", "", std::nullopt, "", "", {}}, {"(B)", "", std::nullopt, "", "", {}},
                {"(C)", "", std::nullopt, "", "", {}}};
-  FSCRT_FILE file = nullptr;
-  {
-    FoxitString name(dir.write("doc.pdf", makePdf(d)));
-    ASSERT_EQ(FSCRT_File_CreateFromFileName(name.get(), FSCRT_FILEMODE_READONLY, &file), 0);
-  }
-  FSCRT_DOCUMENT doc = nullptr;
-  ASSERT_EQ(FSPDF_Doc_StartLoad(file, nullptr, &doc, nullptr), 0);
+  auto kit = std::make_unique<KitDocument>(dir.write("doc.pdf", makePdf(d)));
+  FSCRT_DOCUMENT doc = kit->doc;
+  ASSERT_TRUE(doc);
   FSPDF_BOOKMARKITERATOR it = nullptr, clone = nullptr;
   ASSERT_EQ(FSPDF_Doc_CreateBookmarkIterator(doc, &it), 0);
   ASSERT_EQ(FSPDF_Bookmark_MoveToFirstChild(it), 0);
@@ -528,7 +517,6 @@ TEST(PdfBookmarkKit, RemovingKeepsSiblingsMetByAClone) {
   FSPDF_Bookmark_ReleaseIterator(it);
   kitSave(doc, dir.file("out.pdf"));
   EXPECT_EQ(mupdfOutline(dir.file("out.pdf")), "B -> -1\nC -> -1\n");
-  FSPDF_Doc_Close(doc);
-  FSCRT_File_Release(file);
+  kit.reset();
   EXPECT_EQ(FSKitTest_TotalLiveHandles(), 0);
 }

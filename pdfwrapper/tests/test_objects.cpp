@@ -267,20 +267,15 @@ TEST(PdfPageObjects, ImageMaskBitmapIsBlackWithItsAlpha) {
                    ref(mask) + " >> >> /Contents " + ref(content) + " >>");
   w.set(pages, "<< /Type /Pages /Kids [" + ref(page) + "] /Count 1 >>");
   TempDir dir;
-  std::string path = dir.write("mask.pdf", w.build(w.add("<< /Type /Catalog /Pages " + ref(pages) + " >>")));
-  initializeLibrary();
   {
-    FoxitString name(path);
-    FSCRT_FILE file = nullptr;
-    FSCRT_DOCUMENT doc = nullptr;
+    KitDocument kit(dir.write("mask.pdf", w.build(w.add("<< /Type /Catalog /Pages " + ref(pages) + " >>"))));
+    ASSERT_TRUE(kit.doc);
     FSCRT_PAGE kitPage = nullptr;
     FSPDF_PAGEOBJECTS objects = nullptr;
     FSPDF_PAGEOBJECT image = nullptr;
     FSCRT_BITMAP bitmap = nullptr;
     uint8_t* pixels = nullptr;
-    ASSERT_EQ(FSCRT_File_CreateFromFileName(name.get(), FSCRT_FILEMODE_READONLY, &file), 0);
-    ASSERT_EQ(FSPDF_Doc_StartLoad(file, nullptr, &doc, nullptr), 0);
-    ASSERT_EQ(FSPDF_Doc_GetPage(doc, 0, &kitPage), 0);
+    ASSERT_EQ(FSPDF_Doc_GetPage(kit.doc, 0, &kitPage), 0);
     ASSERT_EQ(FSPDF_Page_GetPageObjects(kitPage, &objects), 0);
     ASSERT_EQ(FSPDF_PageObjects_GetObject(kitPage, objects, FSPDF_PAGEOBJECT_IMAGE, 0, &image), 0);
     ASSERT_EQ(FSPDF_ImageObject_CloneBitmap(kitPage, image, &bitmap), 0);
@@ -290,8 +285,6 @@ TEST(PdfPageObjects, ImageMaskBitmapIsBlackWithItsAlpha) {
       EXPECT_EQ(pixels[i], expected[i]) << i;
     FSCRT_Bitmap_Release(bitmap);
     FSPDF_Page_Clear(kitPage);
-    FSPDF_Doc_Close(doc);
-    FSCRT_File_Release(file);
   }
   EXPECT_EQ(FSKitTest_TotalLiveHandles(), 0);
 }
