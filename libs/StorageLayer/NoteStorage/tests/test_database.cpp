@@ -78,6 +78,24 @@ struct PayloadCase {
     const char *storedType;
 };
 
+TEST(DatabaseOpen, SynchronousModeIsSetOnTheConnection)
+{
+    for (int mode : {0, 1, 2}) {
+        storage_test::TempDir dir;
+        DBStorageConfig config;
+        config.setSynchronousMode(mode);
+        SharedPtr<IDBStorage> db;
+        ASSERT_EQ(openLocalDBStorage(db, dir.file("book.ovlb"), "book", config), 0);
+        sqlite3_stmt *statement = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(dynamic_cast<LocalDBStorage &>(*db).connection(), "pragma synchronous", -1,
+                                     &statement, nullptr),
+                  SQLITE_OK);
+        ASSERT_EQ(sqlite3_step(statement), SQLITE_ROW);
+        EXPECT_EQ(sqlite3_column_int(statement, 0), mode);
+        sqlite3_finalize(statement);
+    }
+}
+
 TEST_F(DatabaseTest, PayloadsRoundTrip)
 {
     const PayloadCase cases[] = {
@@ -356,6 +374,7 @@ TEST_F(DatabaseTest, FullDatabaseRefusesTheWriteAndStaysUsable)
     ASSERT_EQ(sqlite3_exec(connection, "pragma max_page_count = 100000", nullptr, nullptr, nullptr), SQLITE_OK);
     EXPECT_EQ(db->putFragment(fragmentOf("a", std::string(64 * 1024, 'x'), {{"child", "c"}})), 0);
     EXPECT_EQ(db->hasBranch(flag), 0);
+    EXPECT_FALSE(flag);
     RawDatabase raw(path());
     EXPECT_EQ(raw.rows("select id, value from fragment_properties"), (std::vector<std::string>{"a|c"}));
 }

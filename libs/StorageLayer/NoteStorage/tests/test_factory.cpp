@@ -150,12 +150,11 @@ TEST(Factory, BookNamesMayNotLeaveTheFolder)
     EXPECT_FALSE(fs::exists(dir.file("escape")));
 }
 
-TEST(Factory, UnreadableDatabaseGivesAFileSystemError)
+TEST(Factory, FileThatIsNotADatabaseIsAGeneralFailure)
 {
     storage_test::TempDir dir;
     fs::create_directory(dir.file("book"));
     storage_test::TempDir::write(dir.file("book/book.ovlb"), std::string(4096, 'z'));
-    quorsdk_test::LogCapture log;
     SharedPtr<IDBStorage> storage;
     // Not a database: SQLite's "not a database" is a general failure (25 for SDK callers).
     EXPECT_EQ(StorageFactory::createStorage(storage, dir.path(), "book", 1, nullptr, 1), 25);

@@ -227,6 +227,8 @@ TEST_F(OvrStorageTest, ResourceFolderThatCannotBeMade)
     storage_test::TempDir::write(book + "/res", "a file where the folder should be");
     quorsdk_test::LogCapture log;
     EXPECT_EQ(storage->insertResource(streamOf("bytes"), "img.png"), kResultFileSystem);
+    EXPECT_EQ(log.taken(), (std::vector<std::string>{"ERROR::resource location to insert doesn't exist [" + book +
+                                                     "/res]\r"}));
     EXPECT_TRUE(rows("select id from fragments").empty());
 }
 
