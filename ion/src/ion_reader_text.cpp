@@ -364,11 +364,10 @@ iERR read_whole(ION_TEXT_READER *t, SIZE limit, iERR too_long)
     while (!done) {
         if (len >= limit) {
             // full: the value may still end right here
-            BYTE extra = 0;
-            SIZE got = 0;
-            iERR err = ion_scanner_read_piece(sc, &extra, 1, &got, &done);
+            SIZE none = 0;
+            iERR err = ion_scanner_read_all(sc, nullptr, 0, &none);
+            if (err == IERR_TOKEN_TOO_LONG) return ion_fail(too_long);
             if (err) return broken(t, err);
-            if (got || !done) return ion_fail(too_long);
             break;
         }
         if (len == t->text_buffer_size) {
@@ -1003,20 +1002,9 @@ iERR text_read_lob_bytes(ION_READER *r, BYTE *p_buf, SIZE buf_max, SIZE *p_lengt
     if (t->value_used || sc->_value_location != ION_VALUE_IN_STREAM) return ion_fail(IERR_INVALID_STATE);
     t->value_used = TRUE;
     SIZE len = 0;
-    BOOL done = FALSE;
-    while (!done && len < buf_max) {
-        SIZE got = 0;
-        iERR err = ion_scanner_read_piece(sc, p_buf + len, buf_max - len, &got, &done);
-        if (err) return broken(t, err);
-        len += got;
-    }
-    if (!done) {
-        BYTE extra = 0;
-        SIZE got = 0;
-        iERR err = ion_scanner_read_piece(sc, &extra, 1, &got, &done);
-        if (err) return broken(t, err);
-        if (got || !done) return ion_fail(IERR_BUFFER_TOO_SMALL);
-    }
+    iERR err = ion_scanner_read_all(sc, p_buf, buf_max, &len);
+    if (err == IERR_TOKEN_TOO_LONG) return ion_fail(IERR_BUFFER_TOO_SMALL);
+    if (err) return broken(t, err);
     t->state = ION_TEXT_STATE_COMPLETE;
     *p_length = len;
     return IERR_OK;

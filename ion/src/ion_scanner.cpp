@@ -1262,16 +1262,16 @@ iERR ion_scanner_read_piece(ION_SCANNER *sc, BYTE *buf, SIZE buf_max, SIZE *p_le
     return IERR_OK;
 }
 
-iERR ion_scanner_read_to_image(ION_SCANNER *sc)
+iERR ion_scanner_read_all(ION_SCANNER *sc, BYTE *buf, SIZE buf_max, SIZE *p_length)
 {
-    SIZE room = sc->value_buffer_size - 1;
     SIZE len = 0;
     BOOL done = FALSE;
-    while (!done && len < room) {
+    while (!done && len < buf_max) {
         SIZE got = 0;
-        ION_CHECK(ion_scanner_read_piece(sc, sc->value_buffer + len, room - len, &got, &done));
+        ION_CHECK(ion_scanner_read_piece(sc, buf + len, buf_max - len, &got, &done));
         len += got;
     }
+    *p_length = len;
     if (!done) {
         // full: the value may still end right here
         BYTE extra = 0;
@@ -1279,6 +1279,13 @@ iERR ion_scanner_read_to_image(ION_SCANNER *sc)
         ION_CHECK(ion_scanner_read_piece(sc, &extra, 1, &got, &done));
         if (got || !done) return ion_fail(IERR_TOKEN_TOO_LONG);
     }
+    return IERR_OK;
+}
+
+iERR ion_scanner_read_to_image(ION_SCANNER *sc)
+{
+    SIZE len = 0;
+    ION_CHECK(ion_scanner_read_all(sc, sc->value_buffer, sc->value_buffer_size - 1, &len));
     sc->_value_image.value = sc->value_buffer;
     sc->_value_image.length = len;
     image_finish(sc);

@@ -160,6 +160,9 @@ iERR ion_scanner_check_double_colon(ION_SCANNER *sc, BOOL *p_found);
 // Reads the next piece of the value still in the stream into buf; *p_done when the
 // value is complete and nothing is left to hand out.
 iERR ion_scanner_read_piece(ION_SCANNER *sc, BYTE *buf, SIZE buf_max, SIZE *p_length, BOOL *p_done);
+// Reads the rest of the value into buf; 18 when more than buf_max bytes remain (the
+// bytes that fit are then read).
+iERR ion_scanner_read_all(ION_SCANNER *sc, BYTE *buf, SIZE buf_max, SIZE *p_length);
 // Reads the whole value into the value buffer (NUL-terminated); 18 when it does not fit.
 iERR ion_scanner_read_to_image(ION_SCANNER *sc);
 // Skips what is left of the value still in the stream.
