@@ -24,6 +24,8 @@
 namespace quorsdk {
 
 class BinaryStorage;
+class IBookStorage;
+class IonReaderPool;
 
 // Results of the container layer besides the SDK's common ones.
 enum {
@@ -190,6 +192,13 @@ private:
 
 // Reads exactly length bytes (looping over short reads); false when fewer arrive.
 QUORSDK_API bool readFully(__ISimpleIStream *stream, void *buffer, uint64_t length);
+
+// Walks the stream's first value, which must be of the type, with the handler; ids and
+// strings go to the tables of the storage and readers come from the pool (either may be
+// null). 0; 4 when the stream is missing or empty, its first value is of another type or
+// the walk fails (the reader is then closed, not pooled).
+QUORSDK_API int parseFirstValue(const SharedPtr<__ISimpleIStream> &stream, IBookStorage *storage, IonReaderPool *pool,
+                                ION_TYPE type, AbstractParserHandler *handler);
 
 }  // namespace quorsdk
 

@@ -341,18 +341,21 @@ int handler_StreamCatalog::handleValue(StreamParser *, SymbolID field, PropertyV
     return 0;
 }
 
-namespace {
-
-// Runs the handler over the stream's first value, which must be a struct: 0 or 4.
-int parseFirstStruct(BinaryStorage *storage, const SharedPtr<__ISimpleIStream> &stream,
-                     AbstractParserHandler *handler)
+int parseFirstValue(const SharedPtr<__ISimpleIStream> &stream, IBookStorage *storage, IonReaderPool *pool,
+                    ION_TYPE type, AbstractParserHandler *handler)
 {
     if (!stream) return kResultUnreadable;
     StreamParser parser(stream, storage ? storage->getStringTable() : nullptr,
-                        storage ? storage->getSymbolTable() : nullptr, storage ? storage->getIonReaderPool() : nullptr);
+                        storage ? storage->getSymbolTable() : nullptr, pool);
     int rc = parser.next();
-    if (rc == 0 && parser.getType() != tid_STRUCT) rc = kResultUnreadable;
-    if (rc == 0) rc = parser.parseContainer(handler);
+    if (rc == 0 && parser.getType() != type) rc = kResultUnreadable;
+    if (rc == 0) {
+        try {
+            rc = parser.parseContainer(handler);
+        } catch (const std::bad_alloc &) {
+            rc = kResultUnreadable;
+        }
+    }
     if (rc != 0) {
         parser.nextStream();
         return kResultUnreadable;
@@ -360,14 +363,13 @@ int parseFirstStruct(BinaryStorage *storage, const SharedPtr<__ISimpleIStream> &
     return QUORSDK_OK;
 }
 
-}  // namespace
-
 int FileMetadataCreator::create(BinaryContainer *container, SharedPtr<__ISimpleIStream> stream)
 {
     if (!container) return kResultMissingArgument;
     ContainerInfo info;
     handler_FileMetadata handler(info);
-    int rc = parseFirstStruct(container->getStorage(), stream, &handler);
+    BinaryStorage *storage = container->getStorage();
+    int rc = parseFirstValue(stream, storage, storage ? storage->getIonReaderPool() : nullptr, tid_STRUCT, &handler);
     if (rc != QUORSDK_OK) return rc;
     container->setInfo(info);
     return QUORSDK_OK;
@@ -377,7 +379,7 @@ int FileMetadataCreator::readCompressionSettings(CompressionSettings &settings, 
 {
     CompressionSettings read;
     handler_StreamCatalog handler(read);
-    int rc = parseFirstStruct(nullptr, stream, &handler);
+    int rc = parseFirstValue(stream, nullptr, nullptr, tid_STRUCT, &handler);
     if (rc != QUORSDK_OK) return rc;
     settings = read;
     return QUORSDK_OK;

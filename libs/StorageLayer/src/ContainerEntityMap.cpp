@@ -84,7 +84,6 @@ int ContainerEntityMap::getContainersForEntity(std::vector<ImmutableString> &out
 
 int ContainerEntityMapCreator::create(SharedPtr<ContainerEntityMap> &out, SharedPtr<__ISimpleIStream> stream)
 {
-    if (!stream) return kResultUnreadable;
     ContainerEntityMap *created = new ContainerEntityMap(m_storage);
     if (!created) return kResultUnreadable;
     SharedPtr<ContainerEntityMap> map;
@@ -93,22 +92,9 @@ int ContainerEntityMapCreator::create(SharedPtr<ContainerEntityMap> &out, Shared
     } catch (const std::bad_alloc &) {
         return kResultUnreadable;
     }
-    StreamParser parser(stream, m_storage ? m_storage->getStringTable() : nullptr,
-                        m_storage ? m_storage->getSymbolTable() : nullptr, nullptr);
     handler_ContainerEntityMapStruct handler(*map);
-    int rc = parser.next();
-    if (rc == 0 && parser.getType() != tid_STRUCT) rc = kResultUnreadable;
-    if (rc == 0) {
-        try {
-            rc = parser.parseContainer(&handler);
-        } catch (const std::bad_alloc &) {
-            rc = kResultUnreadable;
-        }
-    }
-    if (rc != 0) {
-        parser.nextStream();
-        return kResultUnreadable;
-    }
+    int rc = parseFirstValue(stream, m_storage, nullptr, tid_STRUCT, &handler);
+    if (rc != QUORSDK_OK) return rc;
     out = map;
     return QUORSDK_OK;
 }

@@ -108,19 +108,11 @@ int handler_FormatCapabilityStruct::handleEnd(StreamParser *)
 int FormatCapabilitiesCreator::create(std::vector<FormatCapability> &out, BinaryContainer *container,
                                       SharedPtr<__ISimpleIStream> stream)
 {
-    if (!stream) return kResultUnreadable;
     BinaryStorage *storage = container ? container->getStorage() : nullptr;
-    StreamParser parser(stream, storage ? storage->getStringTable() : nullptr,
-                        storage ? storage->getSymbolTable() : nullptr, storage ? storage->getIonReaderPool() : nullptr);
     std::vector<FormatCapability> read;
     handler_FormatCapabilities handler(read);
-    int rc = parser.next();
-    if (rc == 0 && parser.getType() != tid_LIST) rc = kResultUnreadable;
-    if (rc == 0) rc = parser.parseContainer(&handler);
-    if (rc != 0) {
-        parser.nextStream();
-        return kResultUnreadable;
-    }
+    int rc = parseFirstValue(stream, storage, storage ? storage->getIonReaderPool() : nullptr, tid_LIST, &handler);
+    if (rc != QUORSDK_OK) return rc;
     try {
         out.insert(out.end(), read.begin(), read.end());
     } catch (const std::bad_alloc &) {
