@@ -266,8 +266,7 @@ int BinaryContainer::getEntityById(SymbolID id, SharedPtr<IObjectStream> &out)
 {
     ObjectStreamVector found;
     int rc = getEntitiesById(found, id);
-    if (rc != QUORSDK_OK) return rc;
-    if (found.empty()) return kResultNotFound;
+    if (rc != QUORSDK_OK) return rc;  // 13 when nothing was found
     out = found.front();
     return QUORSDK_OK;
 }
