@@ -260,21 +260,10 @@ int BinaryStorage::getObjects(ObjectStreamVector &out, SymbolID type, SymbolID i
 {
     SharedLock lock(m_containersLock);
     auto range = m_entityContainers.equal_range(static_cast<uint32_t>(id));
-    std::vector<BinaryContainer *> asked;
-    for (auto it = range.first; it != range.second; ++it) {
-        bool seen = false;
-        for (BinaryContainer *c : asked) seen = seen || c == it->second;
-        if (seen) continue;
-        try {
-            asked.push_back(it->second);
-        } catch (const std::bad_alloc &) {
-            return kResultOutOfMemory;
-        }
-    }
-    // In the order of attachment, each container once.
+    // In the order of attachment, each container that lists the id once.
     for (BinaryContainer *container : m_containers) {
-        for (BinaryContainer *c : asked) {
-            if (c == container) {
+        for (auto it = range.first; it != range.second; ++it) {
+            if (it->second == container) {
                 container->getEntities(out, type, id);
                 break;
             }
