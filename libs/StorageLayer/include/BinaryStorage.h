@@ -58,8 +58,13 @@ private:
     // Under containersLock held exclusively.
     int indexContainer(BinaryContainer *container);
     void registerContainerFile(uint16_t fileId);
+    typedef int (BinaryContainer::*ContainerLookup)(ObjectStreamVector &, SymbolID);
+
     // Under containersLock held (shared or exclusive).
     bool knowsContainerId(const char *containerId);
+    // Every attached container's answer, in attachment order: a result other than 0 and 13
+    // at once, else 13 when out is empty.
+    int collectFromContainers(ObjectStreamVector &out, ContainerLookup lookup, SymbolID key);
     BinaryContainer *firstContainerFor(SymbolID id);
     // Reads the header, information, capabilities and index of a new container: 0 or the
     // failure (logged).

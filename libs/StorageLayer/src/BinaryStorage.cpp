@@ -236,14 +236,19 @@ BinaryContainer *BinaryStorage::firstContainerFor(SymbolID id)
     return nullptr;
 }
 
-int BinaryStorage::getObjectsByType(ObjectStreamVector &out, SymbolID type)
+int BinaryStorage::collectFromContainers(ObjectStreamVector &out, ContainerLookup lookup, SymbolID key)
 {
-    SharedLock lock(m_containersLock);
     for (BinaryContainer *container : m_containers) {
-        int rc = container->getEntitiesByType(out, type);
+        int rc = (container->*lookup)(out, key);
         if (rc != QUORSDK_OK && rc != kResultNotFound) return rc;
     }
     return out.empty() ? kResultNotFound : QUORSDK_OK;
+}
+
+int BinaryStorage::getObjectsByType(ObjectStreamVector &out, SymbolID type)
+{
+    SharedLock lock(m_containersLock);
+    return collectFromContainers(out, &BinaryContainer::getEntitiesByType, type);
 }
 
 int BinaryStorage::getObject(SharedPtr<IObjectStream> &out, SymbolID id)
@@ -275,11 +280,7 @@ int BinaryStorage::getObjects(ObjectStreamVector &out, SymbolID type, SymbolID i
 int BinaryStorage::getObjectsById(ObjectStreamVector &out, SymbolID id)
 {
     SharedLock lock(m_containersLock);
-    for (BinaryContainer *container : m_containers) {
-        int rc = container->getEntitiesById(out, id);
-        if (rc != QUORSDK_OK && rc != kResultNotFound) return rc;
-    }
-    return out.empty() ? kResultNotFound : QUORSDK_OK;
+    return collectFromContainers(out, &BinaryContainer::getEntitiesById, id);
 }
 
 // ---- resources
@@ -361,12 +362,8 @@ int BinaryStorage::getEntityDependencies(std::vector<ImmutableString> &out, Symb
         // that no attach changes the symbol table meanwhile.
         SharedLock containers(m_containersLock);
         ObjectStreamVector maps;
-        int rc = kResultNotFound;
-        for (BinaryContainer *container : m_containers) {
-            rc = container->getEntitiesByType(maps, kSym_container_entity_map);
-            if (rc != QUORSDK_OK && rc != kResultNotFound) break;
-        }
-        if (rc != QUORSDK_OK) maps.clear();
+        if (collectFromContainers(maps, &BinaryContainer::getEntitiesByType, kSym_container_entity_map) != QUORSDK_OK)
+            maps.clear();
         SharedPtr<__ISimpleIStream> payload;
         if (!maps.empty() && maps.front()->getStream(payload) == QUORSDK_OK) {
             ContainerEntityMapCreator creator(this);
