@@ -82,12 +82,7 @@ int sniffTextBookFile(bool &isText, const char *path)
 int openStorageForFile(SharedPtr<IBookStorage> &out, const char *path, IContainerFileManager *fileManager)
 {
     bool isText = false;
-    int sniffed = kResultFileNotOpened;
-    if (FILE *file = FileSystemUtils::openFile(path, "r")) {
-        sniffed = sniffTextBook(isText, file);
-        std::fclose(file);
-    }
-    if (sniffed == QUORSDK_OK && isText) return createQuorTextStorage(out, path);
+    if (sniffTextBookFile(isText, path) == QUORSDK_OK && isText) return createQuorTextStorage(out, path);
     return BinaryStorage::create(out, path, fileManager);
 }
 
