@@ -44,6 +44,9 @@ public:
     const std::string &getFileName() const { return m_fileName; }
 
 private:
+    // Appends a stream for every listed entity of the type (and of the id when matchId):
+    // 0, or 13 when there is none.
+    int collect(ObjectStreamVector &out, SymbolID type, bool matchId, SymbolID id);
     // The resolved path of a location, or an empty string when it is refused.
     std::string resolvedPath(const ImmutableString &location);
     // Whether the path, with links followed, is a regular file inside the book's folder;

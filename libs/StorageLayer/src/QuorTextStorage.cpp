@@ -71,17 +71,23 @@ QuorTextStorage::QuorTextStorage(const char *path) : m_pathSplit(false)
 
 QuorTextStorage::~QuorTextStorage() {}
 
-int QuorTextStorage::getObjectsByType(ObjectStreamVector &out, SymbolID type)
+int QuorTextStorage::collect(ObjectStreamVector &out, SymbolID type, bool matchId, SymbolID id)
 {
     bool found = false;
     for (const TextEntityRecord &record : m_index) {
         if (static_cast<SymbolID>(record.type) != type) continue;
+        if (matchId && static_cast<SymbolID>(record.id) != id) continue;
         SharedPtr<IObjectStream> stream(new QuorTextObjectStream(record, m_file));
         if (!stream) return kResultOutOfMemory;
         out.push_back(stream);
         found = true;
     }
     return found ? QUORSDK_OK : kResultNotFound;
+}
+
+int QuorTextStorage::getObjectsByType(ObjectStreamVector &out, SymbolID type)
+{
+    return collect(out, type, false, 0);
 }
 
 int QuorTextStorage::getObject(SharedPtr<IObjectStream> &out, SymbolID id)
@@ -98,15 +104,7 @@ int QuorTextStorage::getObject(SharedPtr<IObjectStream> &out, SymbolID id)
 
 int QuorTextStorage::getObjects(ObjectStreamVector &out, SymbolID type, SymbolID id)
 {
-    bool found = false;
-    for (const TextEntityRecord &record : m_index) {
-        if (static_cast<SymbolID>(record.type) != type || static_cast<SymbolID>(record.id) != id) continue;
-        SharedPtr<IObjectStream> stream(new QuorTextObjectStream(record, m_file));
-        if (!stream) return kResultOutOfMemory;
-        out.push_back(stream);
-        found = true;
-    }
-    return found ? QUORSDK_OK : kResultNotFound;
+    return collect(out, type, true, id);
 }
 
 int QuorTextStorage::attachContainer(const char *)
