@@ -66,7 +66,6 @@ int ElementListHandler::handleStruct(ionutil::IonParser *parser, int, std::strin
         }
         sdkLog(0, __FILE__, __LINE__, "%s:Replacing properties for entity %s\r", kLogWarn,
                element.getAnnotation().c_str());
-        found->second.clear();
         found->second = element.getProperties();
     } catch (const std::bad_alloc &) {
         return IERR_NO_MEMORY;
