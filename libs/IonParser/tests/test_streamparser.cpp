@@ -57,24 +57,8 @@ public:
         seen.push_back({"value", field, value});
         return field != 0 && field == stopAt ? 7 : 0;
     }
-    int handleStruct(StreamParser *parser, SymbolID field) override
-    {
-        seen.push_back({"struct", field, PropertyValue()});
-        if (!descend) return 0;
-        Recorder inner;
-        int rc = parser->parseContainer(&inner);
-        for (Seen &s : inner.seen) seen.push_back({"inner " + s.what, s.field, s.value});
-        return rc;
-    }
-    int handleList(StreamParser *parser, SymbolID field) override
-    {
-        seen.push_back({"list", field, PropertyValue()});
-        if (!descend) return 0;
-        Recorder inner;
-        int rc = parser->parseContainer(&inner);
-        for (Seen &s : inner.seen) seen.push_back({"inner " + s.what, s.field, s.value});
-        return rc;
-    }
+    int handleStruct(StreamParser *parser, SymbolID field) override { return container(parser, "struct", field); }
+    int handleList(StreamParser *parser, SymbolID field) override { return container(parser, "list", field); }
     int handleSExp(StreamParser *, SymbolID field) override
     {
         seen.push_back({"sexp", field, PropertyValue()});
@@ -84,6 +68,17 @@ public:
     {
         ++ends;
         return 0;
+    }
+
+    // Records the container and, when descending, what an inner recorder saw in it.
+    int container(StreamParser *parser, const char *what, SymbolID field)
+    {
+        seen.push_back({what, field, PropertyValue()});
+        if (!descend) return 0;
+        Recorder inner;
+        int rc = parser->parseContainer(&inner);
+        for (Seen &s : inner.seen) seen.push_back({"inner " + s.what, s.field, s.value});
+        return rc;
     }
 
     std::vector<Seen> seen;
