@@ -56,12 +56,23 @@ class TemporaryFileTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        const char *old = std::getenv("TMPDIR");
+        m_hadTmpdir = old != nullptr;
+        if (old) m_oldTmpdir = old;
         m_dir = boost::filesystem::temp_directory_path() /
                 boost::filesystem::unique_path("dcs-test-%%%%-%%%%-%%%%");
         boost::filesystem::create_directories(m_dir);
         setenv("TMPDIR", m_dir.string().c_str(), 1);
     }
-    void TearDown() override { boost::filesystem::remove_all(m_dir); }
+    void TearDown() override
+    {
+        // The next test of the process finds the temporary folder it started with.
+        if (m_hadTmpdir)
+            setenv("TMPDIR", m_oldTmpdir.c_str(), 1);
+        else
+            unsetenv("TMPDIR");
+        boost::filesystem::remove_all(m_dir);
+    }
     std::size_t entries() const
     {
         std::size_t n = 0;
@@ -69,6 +80,8 @@ protected:
         return n;
     }
     boost::filesystem::path m_dir;
+    bool m_hadTmpdir = false;
+    std::string m_oldTmpdir;
 };
 
 TEST_F(TemporaryFileTest, OpensAReadWriteFileThatLeavesNoName)
