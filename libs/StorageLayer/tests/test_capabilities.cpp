@@ -60,16 +60,21 @@ TEST(StorageCapabilities, RegisteringANameTwiceKeepsTheFirstRow)
 
 TEST(StorageCapabilities, ReadFromSeveralThreadsWhileARegistrationHappens)
 {
+    // Rows registered by earlier tests of the process stay; the one added here may or may
+    // not be seen yet.
+    std::vector<StorageCapability> before;
+    StorageCapabilityManager::getCapabilities(before);
+    const std::size_t rows = before.size();
     std::vector<std::thread> threads;
     std::vector<int> wrong(6, 0);
     for (int t = 0; t < 6; ++t) {
-        threads.emplace_back([&wrong, t] {
+        threads.emplace_back([&wrong, t, rows] {
             for (int i = 0; i < 2000; ++i) {
                 if (!StorageCapabilityManager::isSupported(StorageCapability("db.schema", 1))) ++wrong[t];
                 if (mapStorageError(14) != 13) ++wrong[t];
                 std::vector<StorageCapability> list;
                 StorageCapabilityManager::getCapabilities(list);
-                if (list.empty() || list.size() > 2) ++wrong[t];
+                if (list.size() < rows || list.size() > rows + 1) ++wrong[t];
             }
         });
     }
