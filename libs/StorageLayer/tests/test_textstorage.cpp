@@ -157,31 +157,21 @@ TEST_F(TextStorageTest, ResourcesResolveInsideTheBookFolder)
     EXPECT_EQ(std::string(resolved.c_str()), backslashed(m_dir.path()) + "\\img\\a.png");
     EXPECT_EQ(resolved.table(), storage->getStringTable());
 
-    unsigned char *buffer = nullptr;
-    int size = 0;
-    ASSERT_EQ(storage->readResource(buffer, size, location), 0);
-    EXPECT_EQ(std::string(reinterpret_cast<char *>(buffer), size), "PNGDATA");
-    sdkFree(buffer);
-
-    SharedPtr<__ISimpleIStream> stream;
-    ASSERT_EQ(storage->getResourceStream(stream, location), 0);
-    EXPECT_EQ(bytesOf(stream), "PNGDATA");
-
     // A step back that stays inside the folder is fine, and so is a link to a file inside it.
     boost::system::error_code error;
     boost::filesystem::create_symlink(m_dir.file("img/a.png"), m_dir.file("alias.png"), error);
     ASSERT_FALSE(error);
-    for (const char *inside : {"img/../img/a.png", "alias.png"}) {
+    for (const char *inside : {"img/a.png", "img/../img/a.png", "alias.png"}) {
         SCOPED_TRACE(inside);
         ImmutableString other{std::string(inside)};
-        buffer = nullptr;
-        size = 0;
+        unsigned char *buffer = nullptr;
+        int size = 0;
         ASSERT_EQ(storage->readResource(buffer, size, other), 0);
         EXPECT_EQ(std::string(reinterpret_cast<char *>(buffer), size), "PNGDATA");
         sdkFree(buffer);
-        SharedPtr<__ISimpleIStream> linked;
-        ASSERT_EQ(storage->getResourceStream(linked, other), 0);
-        EXPECT_EQ(bytesOf(linked), "PNGDATA");
+        SharedPtr<__ISimpleIStream> stream;
+        ASSERT_EQ(storage->getResourceStream(stream, other), 0);
+        EXPECT_EQ(bytesOf(stream), "PNGDATA");
     }
 }
 
