@@ -70,9 +70,7 @@ public:
     // Closes the connection (0 when already closed).
     int close();
     bool isOpen() const { return m_connection != nullptr; }
-    const std::string &getPath() const { return m_path; }
     int getFragmentIdsByPayloadType(const char *payloadType, std::vector<std::string> &out);
-    PreparedStatementPool &getStatementPool() { return m_pool; }
     // The connection itself, for diagnostics and tests; null once closed.
     sqlite3 *connection() const { return m_connection; }
 

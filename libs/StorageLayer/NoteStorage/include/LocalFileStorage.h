@@ -5,7 +5,6 @@
 #ifndef QUORSDK_LOCALFILESTORAGE_H
 #define QUORSDK_LOCALFILESTORAGE_H
 
-#include <cstdio>
 #include <set>
 #include <string>
 
