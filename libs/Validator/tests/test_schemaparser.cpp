@@ -8,6 +8,7 @@
 #include "SchemaParser.h"
 #include "SchemaTestSupport.h"
 #include "SchemaText.h"
+#include "IonWriterBytes.h"
 #include "ion.h"
 
 using namespace quorsdk;
@@ -218,50 +219,41 @@ TEST(SchemaParser, NestingDepthIsBounded)
 // The same handlers over binary Ion written by the Ion writer.
 TEST(SchemaParser, BinaryInputReadsAlike)
 {
-    std::vector<BYTE> buffer(4096);
-    ION_WRITER_OPTIONS options{};
-    options.output_as_binary = 1;
-    ION_WRITER *w = nullptr;
-    ASSERT_EQ(ion_writer_open_buffer(&w, buffer.data(), static_cast<SIZE>(buffer.size()), &options), 0);
-    auto name = [](const char *text) {
-        ION_STRING s;
-        s.value = reinterpret_cast<BYTE *>(const_cast<char *>(text));
-        s.length = static_cast<int32_t>(std::strlen(text));
-        return s;
-    };
-    ION_STRING elements = name("elements"), type = name("type"), base = name("base"), symbol = name("symbol"),
-               values = name("values"), a = name("A"), annotation = name("type_annotation"), t = name("t"),
-               min = name("min_occurs"), max = name("max_occurs"), unbounded = name("unbounded");
-    ion_writer_start_container(w, tid_STRUCT);
-    ion_writer_write_field_name(w, &elements);
-    ion_writer_start_container(w, tid_LIST);
-    ion_writer_start_container(w, tid_STRUCT);
-    ion_writer_write_field_name(w, &type);
-    ion_writer_start_container(w, tid_STRUCT);
-    ion_writer_write_field_name(w, &base);
-    ion_writer_write_symbol(w, &symbol);
-    ion_writer_write_field_name(w, &values);
-    ion_writer_start_container(w, tid_LIST);
-    ion_writer_write_symbol(w, &a);
-    ion_writer_finish_container(w);
-    ion_writer_finish_container(w);
-    ion_writer_write_field_name(w, &annotation);
-    ion_writer_write_symbol(w, &t);
-    ion_writer_write_field_name(w, &min);
-    ion_writer_write_int64(w, 4294967297LL);
-    ion_writer_write_field_name(w, &max);
-    ion_writer_write_symbol(w, &unbounded);
-    ion_writer_finish_container(w);
-    ion_writer_finish_container(w);
-    ion_writer_finish_container(w);
-    POSITION size = 0;
-    ASSERT_EQ(ion_writer_finish(w, &size), 0);
-    ASSERT_EQ(ion_writer_close(w), 0);
+    const std::vector<BYTE> bytes = folimor_test::binaryIon([](ION_WRITER *w) {
+        auto field = [w](const char *text) {
+            ION_STRING s = folimor_test::ionText(text);
+            ion_writer_write_field_name(w, &s);
+        };
+        auto symbol = [w](const char *text) {
+            ION_STRING s = folimor_test::ionText(text);
+            ion_writer_write_symbol(w, &s);
+        };
+        ion_writer_start_container(w, tid_STRUCT);
+        field("elements");
+        ion_writer_start_container(w, tid_LIST);
+        ion_writer_start_container(w, tid_STRUCT);
+        field("type");
+        ion_writer_start_container(w, tid_STRUCT);
+        field("base");
+        symbol("symbol");
+        field("values");
+        ion_writer_start_container(w, tid_LIST);
+        symbol("A");
+        ion_writer_finish_container(w);
+        ion_writer_finish_container(w);
+        field("type_annotation");
+        symbol("t");
+        field("min_occurs");
+        ion_writer_write_int64(w, 4294967297LL);
+        field("max_occurs");
+        symbol("unbounded");
+        ion_writer_finish_container(w);
+        ion_writer_finish_container(w);
+        ion_writer_finish_container(w);
+    });
 
     SchemaEntityTable table;
-    ASSERT_EQ(parseSchema(std::string(reinterpret_cast<const char *>(buffer.data()), static_cast<std::size_t>(size)),
-                          table),
-              0);
+    ASSERT_EQ(parseSchema(std::string(bytes.begin(), bytes.end()), table), 0);
     const SchemaPropertyMap *e = entity(table, "t");
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(blobText(e->at("base")), "symbol");

@@ -7,6 +7,7 @@
 
 #include "IBookStorage.h"
 #include "IDigitalBook.h"
+#include "IonWriterBytes.h"
 #include "LogCapture.h"
 #include "SchemaParser.h"
 #include "SymbolTable.h"
@@ -31,23 +32,15 @@ const std::vector<std::string> kAnnotations = {
 // One small object, as the Ion writer writes it: {n:<number>}.
 std::vector<BYTE> objectBytes(int number)
 {
-    std::vector<BYTE> buffer(256);
-    ION_WRITER_OPTIONS options{};
-    options.output_as_binary = 1;
-    ION_WRITER *w = nullptr;
-    EXPECT_EQ(ion_writer_open_buffer(&w, buffer.data(), static_cast<SIZE>(buffer.size()), &options), 0);
-    ION_STRING field;
-    field.value = reinterpret_cast<BYTE *>(const_cast<char *>("n"));
-    field.length = 1;
-    EXPECT_EQ(ion_writer_start_container(w, tid_STRUCT), 0);
-    EXPECT_EQ(ion_writer_write_field_name(w, &field), 0);
-    EXPECT_EQ(ion_writer_write_int(w, number), 0);
-    EXPECT_EQ(ion_writer_finish_container(w), 0);
-    POSITION size = 0;
-    EXPECT_EQ(ion_writer_finish(w, &size), 0);
-    EXPECT_EQ(ion_writer_close(w), 0);
-    buffer.resize(static_cast<std::size_t>(size));
-    return buffer;
+    return folimor_test::binaryIon(
+        [number](ION_WRITER *w) {
+            ION_STRING field = folimor_test::ionText("n");
+            EXPECT_EQ(ion_writer_start_container(w, tid_STRUCT), 0);
+            EXPECT_EQ(ion_writer_write_field_name(w, &field), 0);
+            EXPECT_EQ(ion_writer_write_int(w, number), 0);
+            EXPECT_EQ(ion_writer_finish_container(w), 0);
+        },
+        256);
 }
 
 // Objects kept in memory by type; notes every type it is asked for.
