@@ -500,28 +500,12 @@ iERR ion_writer_set_max_annotation_count(ION_WRITER *writer, SIZE annotation_lim
 
 iERR ion_writer_add_annotation(ION_WRITER *writer, ION_STRING *annotation)
 {
-    if (!writer) return ion_fail(IERR_NO_HANDLE);
-    if (!valid_text(annotation)) return ion_fail(IERR_INVALID_ARG);
-    if (writer->annotations_type == tid_INT) return ion_fail(IERR_INVALID_STATE);
-    ION_CHECK(ensure_annotation_slots(writer));
-    if (writer->annotation_count >= writer->annotation_limit) return ion_fail(IERR_TOO_MANY_ANNOTATIONS);
-    ION_WRITER_ANNOTATION_SLOT *slot = &writer->annotations[writer->annotation_count];
-    ION_CHECK(copy_annotation_text(writer, annotation, &slot->text));
-    writer->annotation_count++;
-    writer->annotations_type = tid_STRING;
-    return IERR_OK;
+    return ion_writer_add_annotations(writer, &annotation, 1);
 }
 
 iERR ion_writer_add_annotation_sid(ION_WRITER *writer, SID sid)
 {
-    if (!writer) return ion_fail(IERR_NO_HANDLE);
-    if (sid <= 0) return ion_fail(IERR_INVALID_ARG);
-    if (writer->annotations_type == tid_STRING) return ion_fail(IERR_INVALID_STATE);
-    ION_CHECK(ensure_annotation_slots(writer));
-    if (writer->annotation_count >= writer->annotation_limit) return ion_fail(IERR_TOO_MANY_ANNOTATIONS);
-    writer->annotations[writer->annotation_count++].sid = sid;
-    writer->annotations_type = tid_INT;
-    return IERR_OK;
+    return ion_writer_add_annotation_sids(writer, &sid, 1);
 }
 
 iERR ion_writer_add_annotations(ION_WRITER *writer, ION_STRING **annotations, SIZE count)
