@@ -783,18 +783,25 @@ iERR bin_read_int32(ION_READER *r, int32_t *p_value)
     return IERR_OK;
 }
 
+// The whole magnitude of the int the reader is on into iint, with its sign.
+iERR read_ion_int_value(ION_READER *r, ION_INT *iint)
+{
+    ION_BINARY_READER *b = bin(r);
+    POSITION start = pos_of(r->stream);
+    int64_t len = b->value_len;
+    iERR err = len > INT32_MAX ? IERR_NUMERIC_OVERFLOW : check_room(r, len);
+    if (!err) err = ion_binary_read_ion_int(r->stream, (SIZE)len, (b->value_tid >> 4) == TID_NEG_INT, iint);
+    if (err) return read_failed(r, start, len, err);
+    value_consumed(b);
+    return IERR_OK;
+}
+
 iERR bin_read_ion_int(ION_READER *r, ION_INT *p_value)
 {
     ION_BINARY_READER *b = bin(r);
     ION_CHECK(begin_read(b, kIntTypes));
     if (is_null_value(b)) return ion_fail(IERR_NULL_VALUE);
-    POSITION start = pos_of(r->stream);
-    int64_t len = b->value_len;
-    iERR err = len > INT32_MAX ? IERR_NUMERIC_OVERFLOW : check_room(r, len);
-    if (!err) err = ion_binary_read_ion_int(r->stream, (SIZE)len, (b->value_tid >> 4) == TID_NEG_INT, p_value);
-    if (err) return read_failed(r, start, len, err);
-    value_consumed(b);
-    return IERR_OK;
+    return read_ion_int_value(r, p_value);
 }
 
 iERR bin_load_int_value(ION_READER *r)
@@ -823,13 +830,11 @@ iERR bin_load_int_value(ION_READER *r)
             if (err) return read_failed(r, start, len, err);
             r->int_is_int64 = FALSE;
         }
-    } else {
-        err = len > INT32_MAX ? IERR_NUMERIC_OVERFLOW : check_room(r, len);
-        if (!err) err = ion_binary_read_ion_int(r->stream, (SIZE)len, negative ? TRUE : FALSE, r->big_int);
-        if (err) return read_failed(r, start, len, err);
-        r->int_is_int64 = FALSE;
+        value_consumed(b);
+        return IERR_OK;
     }
-    value_consumed(b);
+    ION_CHECK(read_ion_int_value(r, r->big_int));
+    r->int_is_int64 = FALSE;
     return IERR_OK;
 }
 
