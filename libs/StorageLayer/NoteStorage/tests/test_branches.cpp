@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,17 @@ protected:
         for (const std::string &row : raw.rows("select 'p', id, key, value from fragment_properties"))
             rows.push_back(row);
         return rows;
+    }
+    // The call's result while another connection holds a read transaction that has seen
+    // the given number of committed fragments.
+    int whileReading(const char *fragmentCount, const std::function<int()> &call)
+    {
+        RawDatabase reader(path());
+        EXPECT_EQ(reader.exec("begin"), SQLITE_OK);
+        EXPECT_EQ(reader.rows("select count(*) from fragments"), (std::vector<std::string>{fragmentCount}));
+        int rc = call();
+        EXPECT_EQ(reader.exec("commit"), SQLITE_OK);
+        return rc;
     }
     std::string bytes(const char *id)
     {
@@ -192,14 +204,8 @@ TEST_F(BranchTest, FailedCommitKeepsTheBranchAndTheMainTables)
     ASSERT_EQ(db->createBranch(), 0);
     ASSERT_EQ(db->putFragment(fragmentOf("a", "new", {{"child", "c"}})), 0);
     std::vector<std::string> before = mainState();
-    {
-        // A reader holding its lock keeps the commit from finishing.
-        RawDatabase reader(path());
-        ASSERT_EQ(reader.exec("begin"), SQLITE_OK);
-        ASSERT_EQ(reader.rows("select count(*) from fragments"), (std::vector<std::string>{"1"}));
-        EXPECT_EQ(db->commitBranch(), kDBBusy);
-        ASSERT_EQ(reader.exec("commit"), SQLITE_OK);
-    }
+    // A reader holding its lock keeps the commit from finishing.
+    EXPECT_EQ(whileReading("1", [&] { return db->commitBranch(); }), kDBBusy);
     EXPECT_TRUE(branch());
     EXPECT_TRUE(pending());
     EXPECT_EQ(mainState(), before);
@@ -283,13 +289,7 @@ TEST_F(BranchTest, FailedCommitTransactionIsRolledBack)
 {
     ASSERT_EQ(db->beginTransaction(), 0);
     ASSERT_EQ(db->putFragment(fragmentOf("a", "1", {{"child", "b"}})), 0);
-    {
-        RawDatabase reader(path());
-        ASSERT_EQ(reader.exec("begin"), SQLITE_OK);
-        ASSERT_EQ(reader.rows("select count(*) from fragments"), (std::vector<std::string>{"0"}));
-        EXPECT_EQ(db->commitTransaction(), kDBBusy);
-        ASSERT_EQ(reader.exec("commit"), SQLITE_OK);
-    }
+    EXPECT_EQ(whileReading("0", [&] { return db->commitTransaction(); }), kDBBusy);
     // The transaction is over: a new one can begin, and the failed edits are not there.
     EXPECT_EQ(db->beginTransaction(), 0);
     EXPECT_EQ(db->commitTransaction(), 0);
@@ -309,13 +309,7 @@ TEST_F(BranchTest, FailedCommitTransactionKeepsTheBranch)
 
     ASSERT_EQ(db->beginTransaction(), 0);
     ASSERT_EQ(db->commitBranch(), 0);
-    {
-        RawDatabase reader(path());
-        ASSERT_EQ(reader.exec("begin"), SQLITE_OK);
-        ASSERT_EQ(reader.rows("select count(*) from fragments"), (std::vector<std::string>{"2"}));
-        EXPECT_EQ(db->commitTransaction(), kDBBusy);
-        ASSERT_EQ(reader.exec("commit"), SQLITE_OK);
-    }
+    EXPECT_EQ(whileReading("2", [&] { return db->commitTransaction(); }), kDBBusy);
     EXPECT_TRUE(branch());
     EXPECT_TRUE(pending());
     EXPECT_EQ(mainState(), before);
