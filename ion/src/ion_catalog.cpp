@@ -8,15 +8,6 @@
 
 namespace {
 
-bool names_equal(const ION_STRING *a, const ION_STRING *b)
-{
-    if (a == b) return true;
-    if (a->length != b->length) return false;
-    if (a->length <= 0 || a->value == b->value) return true;
-    if (!a->value || !b->value) return false;
-    return std::memcmp(a->value, b->value, (size_t)a->length) == 0;
-}
-
 bool name_is_empty(const ION_STRING *s) { return !s || !s->value || s->length <= 0; }
 
 ION_SYMBOL_TABLE *table_at(ION_COLLECTION_NODE *node)
@@ -26,7 +17,7 @@ ION_SYMBOL_TABLE *table_at(ION_COLLECTION_NODE *node)
 
 bool matches(const ION_SYMBOL_TABLE *t, const ION_STRING *name, int32_t version)
 {
-    return t->version == version && names_equal(&t->name, name);
+    return t->version == version && ion_string_equals(&t->name, name);
 }
 
 // The added table with this name and version, not counting the system table.
@@ -120,7 +111,7 @@ iERR ion_catalog_find_best_match(ION_CATALOG *catalog, ION_STRING *name, int32_t
     ION_SYMBOL_TABLE *best = nullptr;
     ION_COLLECTION_FOR_EACH(&catalog->table_list, node) {
         ION_SYMBOL_TABLE *candidate = table_at(node);
-        if (!names_equal(&candidate->name, name)) continue;
+        if (!ion_string_equals(&candidate->name, name)) continue;
         if (candidate->version == version) {
             best = candidate;
             break;

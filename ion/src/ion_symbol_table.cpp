@@ -55,15 +55,6 @@ bool has_lookup(const ION_SYMBOL_TABLE *t) { return t->by_id != nullptr; }
 
 bool text_is_empty(const ION_STRING *s) { return !s || !s->value || s->length <= 0; }
 
-bool texts_equal(const ION_STRING *a, const ION_STRING *b)
-{
-    if (a == b) return true;
-    if (a->length != b->length) return false;
-    if (a->value == b->value) return true;
-    if (!a->value || !b->value) return false;
-    return std::memcmp(a->value, b->value, (size_t)a->length) == 0;
-}
-
 int hash_symbol(void *key, void *)
 {
     const ION_STRING *s = &((ION_SYMBOL *)key)->value;
@@ -74,7 +65,7 @@ int hash_symbol(void *key, void *)
 
 int compare_symbols(void *a, void *b, void *)
 {
-    return texts_equal(&((ION_SYMBOL *)a)->value, &((ION_SYMBOL *)b)->value) ? 0 : 1;
+    return ion_string_equals(&((ION_SYMBOL *)a)->value, &((ION_SYMBOL *)b)->value) ? 0 : 1;
 }
 
 // Lead bytes C0-DF, E0-EF, F0-F7 take 1, 2, 3 continuation bytes 80-BF.
@@ -105,7 +96,7 @@ ION_SYMBOL *find_text_linear(ION_SYMBOL_TABLE *t, ION_STRING *text)
 {
     ION_COLLECTION_FOR_EACH(&t->symbols, node) {
         auto *sym = (ION_SYMBOL *)ION_COLLECTION_NODE_DATA(node);
-        if (texts_equal(&sym->value, text)) return sym;
+        if (ion_string_equals(&sym->value, text)) return sym;
     }
     return nullptr;
 }
@@ -354,7 +345,7 @@ ION_SYMBOL_TABLE_TYPE ion_symbol_table_classify(const ION_SYMBOL_TABLE *table)
     if (!table) return ist_EMPTY;
     if (text_is_empty(&table->name)) return ist_LOCAL;
     static const ION_STRING ivm = {(int32_t)std::strlen(ION_SYS_STR_IVM), (BYTE *)ION_SYS_STR_IVM};
-    if (table->version == ION_SYSTEM_VERSION && texts_equal(&table->name, &ivm)) return ist_SYSTEM;
+    if (table->version == ION_SYSTEM_VERSION && ion_string_equals(&table->name, &ivm)) return ist_SYSTEM;
     return ist_SHARED;
 }
 
