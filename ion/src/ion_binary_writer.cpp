@@ -1,8 +1,6 @@
 // Binary back end of the writer. Values go into an in-memory value stream without the
 // headers of containers, lobs and annotation wrappers; each such header is a patch that is
 // inserted when the section is emitted, so every length is exact and minimal.
-#include <cmath>
-#include <cstring>
 #include <vector>
 
 #include "ion_binary.h"

@@ -4,7 +4,6 @@
 #include "ion_reader_text.h"
 
 #include <charconv>
-#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
