@@ -12,6 +12,7 @@
 #include "ion_catalog.h"
 #include "ion_errors_internal.h"
 #include "ion_helpers.h"
+#include "ion_reader_impl.h"
 #include "ion_symbol_table_impl.h"
 
 namespace {
@@ -66,25 +67,6 @@ int hash_symbol(void *key, void *)
 int compare_symbols(void *a, void *b, void *)
 {
     return ion_string_equals(&((ION_SYMBOL *)a)->value, &((ION_SYMBOL *)b)->value) ? 0 : 1;
-}
-
-// Lead bytes C0-DF, E0-EF, F0-F7 take 1, 2, 3 continuation bytes 80-BF.
-bool is_valid_utf8(const BYTE *p, int32_t n)
-{
-    int32_t i = 0;
-    while (i < n) {
-        BYTE c = p[i++];
-        int need;
-        if (c < 0x80) continue;
-        if (c >= 0xC0 && c <= 0xDF) need = 1;
-        else if (c >= 0xE0 && c <= 0xEF) need = 2;
-        else if (c >= 0xF0 && c <= 0xF7) need = 3;
-        else return false;
-        if (n - i < need) return false;
-        for (int k = 0; k < need; k++, i++)
-            if ((p[i] & 0xC0) != 0x80) return false;
-    }
-    return true;
 }
 
 int64_t by_id_limit(const ION_SYMBOL_TABLE *t)
@@ -371,7 +353,10 @@ iERR ion_symbol_table_append_symbol(ION_SYMBOL_TABLE *table, ION_STRING *text, S
 {
     if (!table || text_is_empty(text) || sid < 0) return ion_fail(IERR_INVALID_ARG);
     if (table->is_locked) return ion_fail(IERR_SYMBOL_TABLE_LOCKED);
-    if (!is_valid_utf8(text->value, text->length)) return ion_fail(IERR_INVALID_UTF8_TEXT);
+    // the readers' check; a sequence cut off at the end of the text is refused too
+    int32_t pending = 0;
+    ION_CHECK(ion_reader_binary_validate_utf8(text->value, text->length, &pending));
+    if (pending) return ion_fail(IERR_INVALID_UTF8_TEXT);
     auto *sym = (ION_SYMBOL *)ion_collection_append(&table->symbols);
     if (!sym) return ion_fail(IERR_NO_MEMORY);
     iERR err = ion_string_copy_to_owner(table->owner, &sym->value, text);
