@@ -28,15 +28,6 @@ void set_defaults_locked()
     }
 }
 
-void init_header(ION_ALLOCATION_CHAIN *block, size_t size)
-{
-    block->size = (intptr_t)size;
-    block->next = nullptr;
-    block->chain = nullptr;
-    block->position = (BYTE *)ION_ALLOC_BLOCK_TO_USER(block);
-    block->limit = (BYTE *)block + size;
-}
-
 // Pools a standard page while there is room, else frees it. Caller holds the lock.
 void release_block_locked(ION_ALLOCATION_CHAIN *block)
 {
@@ -78,6 +69,15 @@ void ion_allocation_set_page_size(SIZE page_size, SIZE page_limit)
     g_ion_alloc_page_list.page_limit = page_limit;
 }
 
+void ion_allocation_init_block(ION_ALLOCATION_CHAIN *block, size_t size)
+{
+    block->size = (intptr_t)size;
+    block->next = nullptr;
+    block->chain = nullptr;
+    block->position = (BYTE *)ION_ALLOC_BLOCK_TO_USER(block);
+    block->limit = (BYTE *)block + size;
+}
+
 ION_ALLOCATION_CHAIN *ion_allocation_get_page(void)
 {
     ION_ALLOCATION_CHAIN *page;
@@ -96,7 +96,7 @@ ION_ALLOCATION_CHAIN *ion_allocation_get_page(void)
         page = (ION_ALLOCATION_CHAIN *)std::malloc(size);
         if (!page) return nullptr;
     }
-    init_header(page, size);
+    ion_allocation_init_block(page, size);
     return page;
 }
 
@@ -113,7 +113,7 @@ ION_ALLOCATION_CHAIN *ion_allocation_new_block(SIZE min_needed)
     if (block_size > (size_t)page_size) {
         auto *block = (ION_ALLOCATION_CHAIN *)std::malloc(block_size);
         if (!block) return nullptr;
-        init_header(block, block_size);
+        ion_allocation_init_block(block, block_size);
         return block;
     }
     return ion_allocation_get_page();

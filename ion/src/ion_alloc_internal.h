@@ -27,6 +27,8 @@ struct alignas(ION_ALLOC_ALIGNMENT) _ion_allocation_chain {
 #define ION_ALLOC_DEFAULT_PAGE_LIMIT 16
 #define ION_ALLOC_MIN_PAGE_SIZE      20
 
+// Sets up the header of a block of size bytes (heap or static memory) with all its space free.
+void ion_allocation_init_block(ION_ALLOCATION_CHAIN *block, size_t size);
 ION_ALLOCATION_CHAIN *ion_allocation_new_block(SIZE min_needed);
 ION_ALLOCATION_CHAIN *ion_allocation_get_page(void);
 void ion_allocation_return_page(ION_ALLOCATION_CHAIN *page);

@@ -188,6 +188,15 @@ iERR made_up_text(ION_SYMBOL_TABLE *t, SID sid, hOWNER owner, ION_STRING *p_name
     return IERR_OK;
 }
 
+// Zeroes a table's record and opens its collections in owner.
+iERR init_table(ION_SYMBOL_TABLE *t, hOWNER owner)
+{
+    std::memset(t, 0, sizeof(*t));
+    t->owner = owner;
+    ION_CHECK(ion_collection_open(owner, &t->import_list, sizeof(ION_SYMBOL_TABLE_IMPORT)));
+    return ion_collection_open(owner, &t->symbols, sizeof(ION_SYMBOL));
+}
+
 iERR new_table(ION_SYMBOL_TABLE **p_table, hOWNER owner)
 {
     ION_SYMBOL_TABLE *t;
@@ -198,10 +207,7 @@ iERR new_table(ION_SYMBOL_TABLE **p_table, hOWNER owner)
         owner = t;
     }
     if (!t) return ion_fail(IERR_NO_MEMORY);
-    std::memset(t, 0, sizeof(*t));
-    t->owner = owner;
-    iERR err = ion_collection_open(owner, &t->import_list, sizeof(ION_SYMBOL_TABLE_IMPORT));
-    if (!err) err = ion_collection_open(owner, &t->symbols, sizeof(ION_SYMBOL));
+    iERR err = init_table(t, owner);
     if (err) {
         if (owner == t) ion_free_owner(t);
         return ion_fail(err);
@@ -213,20 +219,14 @@ iERR new_table(ION_SYMBOL_TABLE **p_table, hOWNER owner)
 void make_system_once()
 {
     auto *block = (ION_ALLOCATION_CHAIN *)g_system_block;
-    block->size = (intptr_t)kSystemBlockSize;
-    block->next = nullptr;
-    block->chain = nullptr;
-    block->position = (BYTE *)ION_ALLOC_BLOCK_TO_USER(block);
-    block->limit = g_system_block + kSystemBlockSize;
+    ion_allocation_init_block(block, kSystemBlockSize);
     auto *t = (ION_SYMBOL_TABLE *)ion_allocation_alloc_from_block(
         block, (SIZE)ION_ALLOC_ROUND(sizeof(ION_SYMBOL_TABLE)));
     if (!t) {
         g_system_error = IERR_NO_MEMORY;
         return;
     }
-    t->owner = t;
-    iERR err = ion_collection_open(t, &t->import_list, sizeof(ION_SYMBOL_TABLE_IMPORT));
-    if (!err) err = ion_collection_open(t, &t->symbols, sizeof(ION_SYMBOL));
+    iERR err = init_table(t, t);
     t->version = ION_SYSTEM_VERSION;
     t->system_symbol_table = t;
     ION_STRING name = {(int32_t)std::strlen(ION_SYS_STR_ION), (BYTE *)ION_SYS_STR_ION};
