@@ -30,6 +30,16 @@ std::string uniqueName() {
   return name;
 }
 
+// Removes the file at PATH (once one is named) on every way out.
+struct TempFile {
+  std::filesystem::path path;
+  ~TempFile() {
+    std::error_code ec;
+    if (!path.empty())
+      std::filesystem::remove(path, ec);
+  }
+};
+
 }  // namespace
 
 PDFTextPage::~PDFTextPage() { FSPDF_TextPage_Release(textPage_); }
@@ -81,14 +91,14 @@ std::shared_ptr<IPDFCharInfo> PDFTextPage::getCharInfo(int32_t index) {
 
 void PDFTextPage::exportText(PDFError& status, const std::string& outputPath, const std::string& tempFolder) {
   FSCRT_FILE file = nullptr;
-  std::filesystem::path tempPath;
+  TempFile temp;
   try {
     if (countChars() == 0) {
       status = PDF_SUCCESS;
       return;
     }
-    tempPath = std::filesystem::path(tempFolder) / uniqueName();
-    FoxitString name(tempPath.string());
+    temp.path = std::filesystem::path(tempFolder) / uniqueName();
+    FoxitString name(temp.path.string());
     if (FSCRT_File_CreateFromFileName(name.get(), FSCRT_FILEMODE_WRITE, &file) != 0) {
       file = nullptr;
       status = PDF_INVALID_ARGUMENT;
@@ -99,33 +109,19 @@ void PDFTextPage::exportText(PDFError& status, const std::string& outputPath, co
     file = nullptr;
     throwIfFoxitError(FSCRT_File_Release(done), "Unable to release file");
 
-    std::ifstream in(tempPath, std::ios::in);
+    std::ifstream in(temp.path, std::ios::in);
     throwIfFalse(in.is_open(), "Unable to open temp file");
     std::ofstream out(outputPath, std::ios::out | std::ios::app);
     if (!out.is_open()) {
-      // The output cannot be opened: nothing is appended and the temporary
-      // file goes.
-      in.close();
-      std::error_code ec;
-      std::filesystem::remove(tempPath, ec);
-      status = PDF_FILE_ERROR;
+      status = PDF_FILE_ERROR;  // nothing is appended
       return;
     }
     out << in.rdbuf();
     out.flush();
-    bool written = out.good();
-    in.close();
-    out.close();
-    std::error_code ec;
-    std::filesystem::remove(tempPath, ec);
-    status = written ? PDF_SUCCESS : PDF_FILE_ERROR;
+    status = out.good() ? PDF_SUCCESS : PDF_FILE_ERROR;
   } catch (const FoxitWrapperException& e) {
     if (file)
       FSCRT_File_Release(file);
-    if (!tempPath.empty()) {
-      std::error_code ec;
-      std::filesystem::remove(tempPath, ec);
-    }
     status = e.getCode();
   }
 }
