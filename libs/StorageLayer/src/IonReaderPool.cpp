@@ -92,10 +92,6 @@ int IonReaderPool::setSymbolTable(ION_SYMBOL_TABLE *symbolTable)
     if (replace) {
         m_symbolTable = symbolTable;
         closeAll();
-        try {
-            m_readers.reserve(m_limit);
-        } catch (const std::bad_alloc &) {
-        }
     }
     return 0;
 }
