@@ -55,8 +55,9 @@ private:
         SharedPtr<MultiAccessFile> file;
         uint64_t size;
     };
-    // Ids start at 1; the file of id n is files[n - 1].
-    bool find(uint16_t fileId, File &out);
+    // Ids start at 1; the file of id n is files[n - 1]. Its shared file (when asked for)
+    // and size; false for an unknown id.
+    bool find(uint16_t fileId, SharedPtr<MultiAccessFile> *file, uint64_t &size);
 
     Mutex m_mutex;
     std::vector<File> m_files;

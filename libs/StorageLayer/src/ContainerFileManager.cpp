@@ -51,22 +51,25 @@ int ContainerFileManager::registerFile(const char *path, uint16_t &fileId)
     return QUORSDK_OK;
 }
 
-bool ContainerFileManager::find(uint16_t fileId, File &out)
+bool ContainerFileManager::find(uint16_t fileId, SharedPtr<MultiAccessFile> *file, uint64_t &size)
 {
     ScopedMutexLock lock(&m_mutex);
     if (fileId == 0 || fileId > m_files.size()) return false;
-    out = m_files[fileId - 1];
+    const File &found = m_files[fileId - 1];
+    if (file) *file = found.file;
+    size = found.size;
     return true;
 }
 
 int ContainerFileManager::openRange(uint16_t fileId, uint64_t offset, uint64_t length,
                                     SharedPtr<__ISimpleIStream> &out)
 {
-    File file;
-    if (!find(fileId, file)) return kResultMissingArgument;
-    if (offset > file.size || length > file.size - offset) return kRangeOutsideFile;
+    SharedPtr<MultiAccessFile> file;
+    uint64_t size = 0;
+    if (!find(fileId, &file, size)) return kResultMissingArgument;
+    if (offset > size || length > size - offset) return kRangeOutsideFile;
     __ISimpleIStream *stream =
-        new __SimpleIStream_Chunk(file.file, static_cast<int64_t>(offset), static_cast<int64_t>(length));
+        new __SimpleIStream_Chunk(file, static_cast<int64_t>(offset), static_cast<int64_t>(length));
     if (!stream) return kResultFileNotOpened;
     try {
         out = SharedPtr<__ISimpleIStream>(stream);
@@ -78,10 +81,7 @@ int ContainerFileManager::openRange(uint16_t fileId, uint64_t offset, uint64_t l
 
 int ContainerFileManager::getFileSize(uint16_t fileId, uint64_t &size)
 {
-    File file;
-    if (!find(fileId, file)) return kResultMissingArgument;
-    size = file.size;
-    return QUORSDK_OK;
+    return find(fileId, nullptr, size) ? QUORSDK_OK : kResultMissingArgument;
 }
 
 void ContainerFileManager::addContainerFile(uint16_t fileId)
