@@ -63,6 +63,7 @@ private:
 
     SymbolID m_soughtField;
     PropertyValue m_found;
+    std::vector<ION_TYPE> m_open;  // the containers findIdField stands in
     SharedPtr<__ISimpleIStream> m_stream;
     IBookStorage *m_storage;
     ION_READER *m_reader;

@@ -141,8 +141,10 @@ SymbolID SimpleIonParser::currentSymbolValue(iERR *error)
 
 iERR SimpleIonParser::findIdField(ION_TYPE containerType)
 {
-    // Iterative, so that deeply nested input cannot exhaust the call stack.
-    std::vector<ION_TYPE> open(1, containerType);
+    // Iterative, so that deeply nested input cannot exhaust the call stack; the stack of
+    // open containers is kept from entity to entity.
+    std::vector<ION_TYPE> &open = m_open;
+    open.assign(1, containerType);
     while (!open.empty()) {
         ION_TYPE type = tid_none;
         iERR err = ion_reader_next(m_reader, &type);
