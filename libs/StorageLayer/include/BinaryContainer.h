@@ -35,6 +35,9 @@ enum {
     kResultUnsupportedContainer = 18,
 };
 
+// The four bytes a container file begins with.
+constexpr char kContainerMagic[4] = {'C', 'O', 'N', 'T'};
+
 // Sizes of the fixed records.
 constexpr uint64_t kContainerFixedHeaderOffset = 4;
 constexpr uint64_t kContainerFixedHeaderSize = 14;

@@ -18,8 +18,6 @@ namespace {
 typedef boost::shared_lock<boost::shared_mutex> SharedLock;
 typedef boost::unique_lock<boost::shared_mutex> ExclusiveLock;
 
-const char kContainerMagic[4] = {'C', 'O', 'N', 'T'};
-
 }  // namespace
 
 BinaryStorage::BinaryStorage(IContainerFileManager *fileManager)

@@ -11,7 +11,6 @@ namespace quorsdk {
 
 namespace {
 
-const char kContainerMagic[] = "CONT";
 const char kBookWord[] = "ZunaroDigitalBook";
 constexpr std::size_t kBookWordLength = sizeof kBookWord - 1;
 
@@ -41,7 +40,7 @@ int detectBookFileFormat(int &format, FILE *file)
     if (!file) return kResultMissingArgument;
     int c = std::getc(file);
     if (c == kContainerMagic[0]) {
-        for (int i = 1; i < 4; ++i)
+        for (std::size_t i = 1; i < sizeof kContainerMagic; ++i)
             if (std::getc(file) != kContainerMagic[i]) return kResultMissingArgument;
         format = kBookFileBinaryContainer;
         return QUORSDK_OK;
