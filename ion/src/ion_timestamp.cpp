@@ -78,21 +78,6 @@ bool fraction_ok(const decQuad *f)
     return coef < limit;
 }
 
-// The checks of the init functions, on every field the precision includes.
-bool fields_ok(const ION_TIMESTAMP *t)
-{
-    int p = t->precision & 0x7F;
-    if (!is_precision(p)) return false;
-    if (t->year < 1 || t->year > 9999) return false;
-    if ((p & ION_TT_BIT_MONTH) && (t->month < 1 || t->month > 12)) return false;
-    if ((p & ION_TT_BIT_DAY) && (t->day < 1 || t->day > days_in_month(t->year, t->month))) return false;
-    if ((p & ION_TT_BIT_MIN) && (t->hours > 24 || t->minutes > 59)) return false;
-    if ((p & ION_TT_BIT_SEC) && t->seconds > 59) return false;
-    if ((p & ION_TT_BIT_FRAC) && !fraction_ok(&t->fraction)) return false;
-    if ((t->precision & ION_TT_BIT_TZ) && (t->tz_offset < -kMaxOffset || t->tz_offset > kMaxOffset)) return false;
-    return true;
-}
-
 void reset(ION_TIMESTAMP *t)
 {
     std::memset(t, 0, sizeof *t);
@@ -113,21 +98,31 @@ void set_fields(ION_TIMESTAMP *t, int precision, int year, int month, int day, i
     t->seconds = (uint16_t)((precision & ION_TT_BIT_SEC) ? seconds : 0);
 }
 
-iERR check_range(int year, int month, int day, int hours, int minutes, int seconds, int precision)
+bool in_range(int year, int month, int day, int hours, int minutes, int seconds, int precision)
 {
-    if (year < 1 || year > 9999) return IERR_INVALID_ARG;
-    if ((precision & ION_TT_BIT_MONTH) && (month < 1 || month > 12)) return IERR_INVALID_ARG;
-    if ((precision & ION_TT_BIT_DAY) && (day < 1 || day > days_in_month(year, month))) return IERR_INVALID_ARG;
-    if ((precision & ION_TT_BIT_MIN) && (hours < 0 || hours > 24 || minutes < 0 || minutes > 59))
-        return IERR_INVALID_ARG;
-    if ((precision & ION_TT_BIT_SEC) && (seconds < 0 || seconds > 59)) return IERR_INVALID_ARG;
-    return IERR_OK;
+    if (year < 1 || year > 9999) return false;
+    if ((precision & ION_TT_BIT_MONTH) && (month < 1 || month > 12)) return false;
+    if ((precision & ION_TT_BIT_DAY) && (day < 1 || day > days_in_month(year, month))) return false;
+    if ((precision & ION_TT_BIT_MIN) && (hours < 0 || hours > 24 || minutes < 0 || minutes > 59)) return false;
+    if ((precision & ION_TT_BIT_SEC) && (seconds < 0 || seconds > 59)) return false;
+    return true;
+}
+
+// The checks of the init functions, on every field the precision includes.
+bool fields_ok(const ION_TIMESTAMP *t)
+{
+    int p = t->precision & 0x7F;
+    if (!is_precision(p)) return false;
+    if (!in_range(t->year, t->month, t->day, t->hours, t->minutes, t->seconds, p)) return false;
+    if ((p & ION_TT_BIT_FRAC) && !fraction_ok(&t->fraction)) return false;
+    if ((t->precision & ION_TT_BIT_TZ) && (t->tz_offset < -kMaxOffset || t->tz_offset > kMaxOffset)) return false;
+    return true;
 }
 
 iERR init_to(ION_TIMESTAMP *t, int precision, int year, int month, int day, int hours, int minutes, int seconds)
 {
     if (!t) return ion_fail(IERR_INVALID_ARG);
-    ION_CHECK(check_range(year, month, day, hours, minutes, seconds, precision));
+    if (!in_range(year, month, day, hours, minutes, seconds, precision)) return ion_fail(IERR_INVALID_ARG);
     set_fields(t, precision, year, month, day, hours, minutes, seconds);
     return IERR_OK;
 }
@@ -309,8 +304,8 @@ iERR ion_timestamp_init_fraction(ION_TIMESTAMP *ptime, int year, int month, int 
 {
     if (!p_fraction) return init_to(ptime, ION_TS_SEC, year, month, day, hours, minutes, seconds);
     if (!ptime) return ion_fail(IERR_INVALID_ARG);
-    ION_CHECK(check_range(year, month, day, hours, minutes, seconds, ION_TS_FRAC));
-    if (!fraction_ok(p_fraction)) return ion_fail(IERR_INVALID_ARG);
+    if (!in_range(year, month, day, hours, minutes, seconds, ION_TS_FRAC) || !fraction_ok(p_fraction))
+        return ion_fail(IERR_INVALID_ARG);
     set_fields(ptime, ION_TS_FRAC, year, month, day, hours, minutes, seconds);
     ptime->fraction = *p_fraction;
     return IERR_OK;
