@@ -244,6 +244,22 @@ struct BodyIn {
         remaining--;
         return IERR_OK;
     }
+    // A VarUInt or VarInt of one or two bytes: the value bits (the first byte's under
+    // first_mask); *p_first gets the first byte for its sign bit.
+    iERR short_var(int first_mask, int *p_first, int *p_value)
+    {
+        int c = 0;
+        ION_CHECK(next(&c));
+        *p_first = c;
+        int v = c & first_mask;
+        if (!(c & 0x80)) {
+            ION_CHECK(next(&c));
+            if (!(c & 0x80)) return ion_fail(IERR_INVALID_BINARY);
+            v = (v << 7) | (c & 0x7F);
+        }
+        *p_value = v;
+        return IERR_OK;
+    }
     // A field of one byte: its low seven bits, the end flag required.
     iERR field(uint16_t *p_value)
     {
@@ -666,27 +682,14 @@ iERR ion_timestamp_binary_read(ION_STREAM *stream, SIZE len, decContext *context
     t.month = 1;
     t.day = 1;
 
-    // offset: a VarInt of one or two bytes; C0 (negative zero) is unknown
-    int c = 0;
-    ION_CHECK(in.next(&c));
-    bool negative = (c & 0x40) != 0;
-    int offset = c & 0x3F;
-    if (!(c & 0x80)) {
-        ION_CHECK(in.next(&c));
-        if (!(c & 0x80)) return ion_fail(IERR_INVALID_BINARY);
-        offset = (offset << 7) | (c & 0x7F);
-    }
+    // offset: a VarInt; C0 (negative zero) is unknown
+    int first = 0, offset = 0, year = 0;
+    ION_CHECK(in.short_var(0x3F, &first, &offset));
+    bool negative = (first & 0x40) != 0;
     bool offset_known = offset != 0 || !negative;
     if (negative) offset = -offset;
 
-    // year: a VarUInt of one or two bytes
-    ION_CHECK(in.next(&c));
-    int year = c & 0x7F;
-    if (!(c & 0x80)) {
-        ION_CHECK(in.next(&c));
-        if (!(c & 0x80)) return ion_fail(IERR_INVALID_BINARY);
-        year = (year << 7) | (c & 0x7F);
-    }
+    ION_CHECK(in.short_var(0x7F, &first, &year));
     t.year = (uint16_t)year;
     t.precision = ION_TS_YEAR;
 
