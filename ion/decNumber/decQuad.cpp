@@ -402,18 +402,7 @@ bool nanResult(decQuad *r, const Num &a, const Num &b, decContext *set) {
   return false;
 }
 
-bool nanResult1(decQuad *r, const Num &a, decContext *set) {
-  if (a.kind == kSNaN) {
-    set->status |= DEC_Invalid_operation;
-    pack(r, Num{a.neg, kQNaN, 0, a.coef});
-    return true;
-  }
-  if (a.kind == kQNaN) {
-    pack(r, a);
-    return true;
-  }
-  return false;
-}
+bool nanResult1(decQuad *r, const Num &a, decContext *set) { return nanResult(r, a, a, set); }
 
 bool isNaNKind(Kind k) { return k == kQNaN || k == kSNaN; }
 
