@@ -108,6 +108,16 @@ iERR register_page(ION_STREAM *s, ION_STREAM_PAGE *page)
     return IERR_OK;
 }
 
+// Resets an unregistered page and puts it on the free list.
+void free_page(ION_STREAM *s, ION_STREAM_PAGE *page)
+{
+    page->_page_id = -1;
+    page->_page_start = 0;
+    page->_page_count = 0;
+    page->_next = s->_free_pages;
+    s->_free_pages = page;
+}
+
 void release_page(ION_STREAM *s, ION_STREAM_PAGE *page)
 {
     if (!page || page == s->_curr_page) return;
@@ -115,11 +125,7 @@ void release_page(ION_STREAM *s, ION_STREAM_PAGE *page)
         ion_index_remove(&s->_index, page_key(page->_page_id), nullptr);
     if (s->_last_page == page)
         s->_last_page = (ION_STREAM_PAGE *)ion_index_find(&s->_index, page_key(page->_page_id - 1));
-    page->_page_id = -1;
-    page->_page_start = 0;
-    page->_page_count = 0;
-    page->_next = s->_free_pages;
-    s->_free_pages = page;
+    free_page(s, page);
 }
 
 // Releases the registered pages with ids in [first, end).
@@ -226,7 +232,7 @@ iERR read_forward(ION_STREAM *s, ION_STREAM_PAGE *target_page, POSITION target)
                 page->_page_start = off;
                 iERR err = register_page(s, page);
                 if (err) {
-                    release_page(s, page);
+                    free_page(s, page);
                     return err;
                 }
             }
@@ -371,10 +377,7 @@ iERR move_to(ION_STREAM *s, POSITION pos)
     bool is_current = page == s->_curr_page;
     if (is_current) sync_current_page(s);
     SIZE off = (SIZE)(pos - page_first(s, id));
-    if (off < page->_page_start) {
-        if (is_new) release_page(s, page);
-        return ion_fail(IERR_SEEK_ERROR);
-    }
+    if (off < page->_page_start) return ion_fail(IERR_SEEK_ERROR);   // a page made for unread bytes
     while (off >= page->_page_start + page->_page_count) {
         SIZE n = 0;
         iERR err = fill_page(s, page, &n);
@@ -382,12 +385,8 @@ iERR move_to(ION_STREAM *s, POSITION pos)
         if (err == IERR_EOF && _ion_stream_can_write(s)) break;  // writing goes on past the end
         if (err) {
             if (!is_current && page->_page_count == 0) {
-                if (is_new) {
-                    page->_next = s->_free_pages;
-                    s->_free_pages = page;
-                } else {
-                    release_page(s, page);
-                }
+                if (is_new) free_page(s, page);
+                else release_page(s, page);
             }
             return err == IERR_EOF ? err : ion_fail(err);
         }
@@ -396,9 +395,7 @@ iERR move_to(ION_STREAM *s, POSITION pos)
     if (is_new) {
         iERR err = register_page(s, page);
         if (err) {
-            page->_page_id = -1;
-            page->_next = s->_free_pages;
-            s->_free_pages = page;
+            free_page(s, page);
             return err;
         }
     }
@@ -720,9 +717,7 @@ iERR ion_stream_unread_byte(ION_STREAM *stream, int c)
     if (is_new) {
         iERR err = register_page(stream, held);
         if (err) {
-            held->_page_id = -1;
-            held->_next = stream->_free_pages;
-            stream->_free_pages = held;
+            free_page(stream, held);
             return err;
         }
     }
