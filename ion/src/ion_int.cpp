@@ -147,13 +147,13 @@ BYTE mag_byte(const uint32_t *d, int32_t len, int64_t j)
     return (BYTE)(v & 0xFF);
 }
 
-// ORs a byte into the magnitude at byte j from the least significant end.
-void put_mag_byte(uint32_t *d, int32_t len, int64_t j, BYTE b)
+// ORs a value of at most 8 bits into the magnitude at bit position bit (from the
+// least significant end).
+void or_bits(uint32_t *d, int32_t len, int64_t bit, uint32_t value)
 {
-    int64_t bit = j * 8;
     int64_t k = bit / ION_INT_BITS_PER_DIGIT;
     int shift = (int)(bit % ION_INT_BITS_PER_DIGIT);
-    uint64_t v = (uint64_t)b << shift;
+    uint64_t v = (uint64_t)value << shift;
     if (k < len) d[len - 1 - k] |= (uint32_t)(v & ION_INT_DIGIT_MASK);
     if ((v >> ION_INT_BITS_PER_DIGIT) && k + 1 < len)
         d[len - 2 - k] |= (uint32_t)(v >> ION_INT_BITS_PER_DIGIT);
@@ -175,7 +175,7 @@ iERR load_bytes(ION_INT *iint, const BYTE *buf, SIZE n, bool invert)
     ION_CHECK(reserve(iint, digits_for_bits((int64_t)n * 8)));
     for (SIZE i = 0; i < n; i++) {
         BYTE b = invert ? (BYTE)~buf[i] : buf[i];
-        if (b) put_mag_byte(iint->_digits, iint->_len, (int64_t)(n - 1 - i), b);
+        if (b) or_bits(iint->_digits, iint->_len, (int64_t)(n - 1 - i) * 8, b);
     }
     return IERR_OK;
 }
@@ -360,14 +360,7 @@ iERR ion_int_from_hex_chars(ION_INT *iint, const char *p_chars, SIZE char_limit)
     // place each nibble at its bit position, least significant first
     for (int64_t j = 0; j < n; j++) {
         uint32_t v = (uint32_t)hex_value(p_chars[char_limit - 1 - j]);
-        if (!v) continue;
-        int64_t bit = j * 4;
-        int64_t k = bit / ION_INT_BITS_PER_DIGIT;
-        int shift = (int)(bit % ION_INT_BITS_PER_DIGIT);
-        uint64_t w = (uint64_t)v << shift;
-        iint->_digits[iint->_len - 1 - k] |= (uint32_t)(w & ION_INT_DIGIT_MASK);
-        if (w >> ION_INT_BITS_PER_DIGIT)
-            iint->_digits[iint->_len - 2 - k] |= (uint32_t)(w >> ION_INT_BITS_PER_DIGIT);
+        if (v) or_bits(iint->_digits, iint->_len, j * 4, v);
     }
     set_sign_from_magnitude(iint, sign);
     return IERR_OK;
