@@ -38,17 +38,9 @@ inline int64_t closed_size(int64_t content)
     return content + (content >= ION_lnIsVarLen ? ion_binary_len_var_uint_64((uint64_t)content) : 0);
 }
 
-iERR write_bytes(ION_STREAM *stream, const BYTE *bytes, int64_t len)
+inline iERR write_bytes(ION_STREAM *stream, const BYTE *bytes, SIZE len)
 {
-    while (len > 0) {
-        SIZE n = len > INT32_MAX ? INT32_MAX : (SIZE)len;
-        SIZE written = 0;
-        ION_CHECK(ion_stream_write(stream, (BYTE *)bytes, n, &written));
-        if (written != n) return ion_fail(IERR_WRITE_ERROR);
-        bytes += n;
-        len -= n;
-    }
-    return IERR_OK;
+    return ion_binary_write_byte_range(stream, bytes, 0, len);
 }
 
 iERR push_patch(ION_WRITER *w, int32_t type)
@@ -61,7 +53,6 @@ iERR push_patch(ION_WRITER *w, int32_t type)
     p->type = type;
     p->parent = b->top;
     b->top = p;
-    b->open_count++;
     return IERR_OK;
 }
 
@@ -71,7 +62,6 @@ void close_top_patch(ION_WRITER *w)
     ION_BINARY_WRITER_STATE *b = bstate(w);
     ION_BINARY_PATCH *p = b->top;
     b->top = p->parent;
-    b->open_count--;
     add_to_top(w, closed_size(p->length));
 }
 
@@ -195,7 +185,7 @@ iERR write_scalar(ION_WRITER *w, int type, int64_t len, Body body)
     return IERR_OK;
 }
 
-iERR write_type_and_bytes(ION_WRITER *w, int type, const BYTE *bytes, int64_t len)
+iERR write_type_and_bytes(ION_WRITER *w, int type, const BYTE *bytes, SIZE len)
 {
     return write_scalar(w, type, len, [=](ION_STREAM *out) { return write_bytes(out, bytes, len); });
 }
@@ -340,7 +330,6 @@ void reset_section(ION_WRITER *w)
     ION_BINARY_WRITER_STATE *b = bstate(w);
     ion_collection_reset(&b->patches);
     b->top = nullptr;
-    b->open_count = 0;
     b->version_marker_written = FALSE;
     b->leading_marker_in_values = FALSE;
     w->symbol_table = nullptr;
@@ -405,7 +394,6 @@ iERR bin_init(ION_WRITER *w)
     b->leading_marker_in_values = FALSE;
     b->lob_type = tid_none;
     b->top = nullptr;
-    b->open_count = 0;
     ION_CHECK(ion_collection_open(w, &b->patches, (SIZE)sizeof(ION_BINARY_PATCH)));
     return ion_stream_open_memory(&b->values);
 }

@@ -34,7 +34,6 @@ typedef struct _ion_binary_writer_state {
     BOOL leading_marker_in_values; // the value stream starts with a marker written for id 2
     ION_TYPE lob_type;             // tid_CLOB / tid_BLOB while a lob is open, else tid_none
     ION_BINARY_PATCH *top;         // innermost open patch (the stack is linked through parent)
-    int64_t open_count;            // open patches
     ION_COLLECTION patches;        // every patch of the section, in creation (= position) order
     ION_STREAM *values;            // the encoded values of the current section
 } ION_BINARY_WRITER_STATE;
