@@ -63,11 +63,6 @@ TEST_P(BinaryWrite, ExactBytes)
     EXPECT_EQ(written_by(GetParam().write), GetParam().expected);
 }
 
-ION_STRING str(const char *text)
-{
-    return ION_STRING{(int32_t)strlen(text), (BYTE *)text};
-}
-
 const WriteCase kWriteCases[] = {
     {"var_uint_0", [](ION_STREAM *s) { return ion_binary_write_var_uint(s, 0); }, {0x80}},
     {"var_uint_127", [](ION_STREAM *s) { return ion_binary_write_var_uint(s, 127); }, {0xFF}},
@@ -105,15 +100,15 @@ const WriteCase kWriteCases[] = {
      {0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}},
     {"double_zero", [](ION_STREAM *s) { return ion_binary_write_double(s, 0.0); },
      {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}},
-    {"string_abc", [](ION_STREAM *s) { ION_STRING v = str("abc"); return ion_binary_write_string(s, &v); },
+    {"string_abc", [](ION_STREAM *s) { ION_STRING v = S("abc"); return ion_binary_write_string(s, &v); },
      {0x83, 'a', 'b', 'c'}},
     {"string_null", [](ION_STREAM *s) { ION_STRING v = ION_STRING_INIT; return ion_binary_write_string(s, &v); },
      {0x8F}},
     {"string_missing", [](ION_STREAM *s) { return ion_binary_write_string(s, nullptr); }, {0x8F}},
-    {"string_empty", [](ION_STREAM *s) { ION_STRING v = str(""); return ion_binary_write_string(s, &v); }, {0x80}},
-    {"string_14", [](ION_STREAM *s) { ION_STRING v = str("abcdefghijklmn"); return ion_binary_write_string(s, &v); },
+    {"string_empty", [](ION_STREAM *s) { ION_STRING v = S(""); return ion_binary_write_string(s, &v); }, {0x80}},
+    {"string_14", [](ION_STREAM *s) { ION_STRING v = S("abcdefghijklmn"); return ion_binary_write_string(s, &v); },
      {0x8E, 0x8E, 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', 'k', 'l', 'm', 'n'}},
-    {"field_string", [](ION_STREAM *s) { ION_STRING v = str("ab"); return ion_binary_write_field_string(s, 4, &v); },
+    {"field_string", [](ION_STREAM *s) { ION_STRING v = S("ab"); return ion_binary_write_field_string(s, 4, &v); },
      {0x84, 0x82, 'a', 'b'}},
     {"field_int64_0", [](ION_STREAM *s) { return ion_binary_write_field_int64(s, 5, 0); }, {0x85, 0x20}},
     {"field_int64_300", [](ION_STREAM *s) { return ion_binary_write_field_int64(s, 5, 300); },
@@ -148,7 +143,7 @@ TEST(BinaryWrite, ShortOutputReportsAndStaysInsideTheBuffer)
     std::memset(area, 0xEE, sizeof area);
     ION_STREAM *s = nullptr;
     ASSERT_EQ(ion_stream_open_buffer(area, 4, 0, FALSE, &s), IERR_OK);
-    ION_STRING v = str("abcdef");
+    ION_STRING v = S("abcdef");
     EXPECT_NE(ion_binary_write_string(s, &v), IERR_OK);
     for (int i = 4; i < 8; i++) EXPECT_EQ(area[i], 0xEE);
     EXPECT_EQ(ion_binary_write_double(s, 1.0), IERR_WRITE_ERROR);

@@ -672,25 +672,14 @@ TEST(BinaryReaderLengths, HugeDeclaredLengthsFailWithoutAllocating)
     }
 }
 
-iERR chunk_handler(ION_USER_STREAM *us)
-{
-    auto *src = (Bytes *)us->handler_state;
-    if (src->empty()) return IERR_EOF;
-    static thread_local Bytes chunk;
-    chunk.assign(src->begin(), src->begin() + (src->size() < 7 ? src->size() : 7));
-    src->erase(src->begin(), src->begin() + (long)chunk.size());
-    us->curr = chunk.data();
-    us->limit = chunk.data() + chunk.size();
-    return IERR_OK;
-}
-
 TEST(BinaryReaderLengths, HugeStringOverAHandlerStreamFailsWithoutAllocating)
 {
-    Bytes data = cat({kIvm, {0x8E}, varuint(0x7FFFFFFF)});
-    data.resize(20, 0x61);
-    Bytes source = data;
+    ChunkSource source;
+    source.data = cat({kIvm, {0x8E}, varuint(0x7FFFFFFF)});
+    source.data.resize(20, 0x61);
+    source.chunk = 7;
     ION_READER *r = nullptr;
-    ASSERT_EQ(ion_reader_open_stream(&r, &source, chunk_handler, nullptr), 0);
+    ASSERT_EQ(ion_reader_open_stream(&r, &source, ChunkSource::handler, nullptr), 0);
     ION_TYPE t = tid_none;
     ASSERT_EQ(ion_reader_next(r, &t), 0);
     ASSERT_EQ(t, tid_STRING);
@@ -706,12 +695,7 @@ TEST(BinaryReaderLengths, HugeStringOverAHandlerStreamFailsWithoutAllocating)
 // ---------------------------------------------------------------- values written by the writer
 
 // The canonical texts of a decimal and a timestamp, the same for both sides.
-std::string decimal_text(const decQuad &d)
-{
-    char buf[DECQUAD_String];
-    decQuadToString(&d, buf);
-    return std::string("decimal ") + buf;
-}
+std::string decimal_text(const decQuad &d) { return "decimal " + dec_text(d); }
 
 std::string timestamp_text(ION_TIMESTAMP &ts)
 {
@@ -734,7 +718,7 @@ struct Doc {
     ION_STRING keep(const std::string &text)
     {
         kept.push_back(text);
-        return {(int32_t)kept.back().size(), (BYTE *)kept.back().data()};
+        return S(kept.back());
     }
 
     // Writes one random value and returns its canonical text.
@@ -760,13 +744,13 @@ struct Doc {
             std::string text(rng() % 300, ' ');
             for (char &c : text) c = (char)('a' + rng() % 26);
             if (rng() % 3 == 0) text += "\xC3\xA9\xE2\x82\xAC";
-            ION_STRING s = {(int32_t)text.size(), (BYTE *)text.data()};
+            ION_STRING s = S(text);
             EXPECT_EQ(ion_writer_write_string(w, &s), 0);
             return out + "string " + text;
         }
         case 2: {
             std::string a = word();
-            ION_STRING s = {(int32_t)a.size(), (BYTE *)a.data()};
+            ION_STRING s = S(a);
             EXPECT_EQ(ion_writer_write_symbol(w, &s), 0);
             return out + "symbol " + a;
         }
@@ -778,14 +762,11 @@ struct Doc {
             return out + "float " + buf;
         }
         case 4: {
-            decContext ctx;
-            decContextDefault(&ctx, DEC_INIT_DECQUAD);
             std::string digits = std::to_string(rng() % 1000000007);
             if (rng() & 1) digits += std::to_string(rng()) + std::to_string(rng() % 1000000000000ull);
             if (digits.size() > 34) digits.resize(34);
             std::string text = ((rng() & 1) ? "-" : "") + digits + "E" + std::to_string((int)(rng() % 40) - 20);
-            decQuad d;
-            decQuadFromString(&d, text.c_str(), &ctx);
+            decQuad d = dec(text.c_str());
             EXPECT_EQ(ion_writer_write_decimal(w, &d), 0);
             return out + decimal_text(d);
         }

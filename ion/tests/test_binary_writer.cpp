@@ -20,8 +20,6 @@ namespace {
 
 using namespace iontest;
 
-// Output collected through a handler stream.
-
 class BinaryWriterTest : public ::testing::Test {
 protected:
     Sink sink;
@@ -48,12 +46,6 @@ protected:
         EXPECT_EQ(ion_writer_close(w), 0);
         w = nullptr;
         return sink.data;
-    }
-    decQuad dec(const char *text)
-    {
-        decQuad d;
-        decQuadFromString(&d, text, &ctx);
-        return d;
     }
     decContext ctx;
 };

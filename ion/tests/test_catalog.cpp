@@ -232,7 +232,7 @@ TEST_F(CatalogTest, StandaloneTablesGoWithTheCatalog)
     ASSERT_EQ(ion_symbol_table_set_name(t, &n), 0);
     for (int i = 0; i < 50; i++) {
         std::string text = "s" + std::to_string(i);
-        ION_STRING s = {(int32_t)text.size(), (BYTE *)text.data()};
+        ION_STRING s = S(text);
         ASSERT_EQ(ion_symbol_table_add_symbol(t, &s, nullptr), 0);
     }
     ASSERT_EQ(ion_catalog_add_symbol_table(catalog, t), 0);

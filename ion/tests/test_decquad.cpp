@@ -16,11 +16,6 @@ namespace {
 
 using namespace iontest;
 
-std::string str(const decQuad &d) {
-  char buf[DECQUAD_String];
-  return decQuadToString(&d, buf);
-}
-
 // ---- the generated table ----
 
 struct Case {
@@ -119,10 +114,10 @@ int runCases(std::initializer_list<const char *> ops) {
       EXPECT_EQ(c.args.size(), 1u);
       if (c.args.size() != 1) continue;
       decQuadFromString(&r, c.args[0].c_str(), &ctx);
-      got = str(r);
+      got = dec_text(r);
     } else if (c.op == "fromint32") {
       decQuadFromInt32(&r, static_cast<int32_t>(std::stol(c.args[0])));
-      got = str(r);
+      got = dec_text(r);
     } else if (c.op == "toint32" || c.op == "touint32") {
       decQuad a = dec(c.args[0].c_str());
       if (c.op == "toint32") got = std::to_string(decQuadToInt32(&a, &ctx, ctx.round));
@@ -135,7 +130,7 @@ int runCases(std::initializer_list<const char *> ops) {
       decQuad a = dec(c.args[0].c_str());
       if (c.op == "tointegral") toIntegral(&r, &a, &ctx);
       else decQuadReduce(&r, &a, &ctx);
-      got = str(r);
+      got = dec_text(r);
     } else {
       auto it = binary.find(c.op);
       EXPECT_NE(it, binary.end()) << "unknown operation " << c.op;
@@ -144,7 +139,7 @@ int runCases(std::initializer_list<const char *> ops) {
       if (c.args.size() != 2) continue;
       decQuad a = dec(c.args[0].c_str()), b = dec(c.args[1].c_str());
       it->second(&r, &a, &b, &ctx);
-      got = str(r);
+      got = dec_text(r);
     }
     EXPECT_EQ(got, c.result) << "operands:" << [&] {
       std::string s;
@@ -180,7 +175,7 @@ TEST(DecQuad, IsSixteenBytePlainData) {
   EXPECT_TRUE(std::is_standard_layout<decQuad>::value);
   decQuad zeroed;
   std::memset(&zeroed, 0, sizeof zeroed);
-  EXPECT_EQ(str(zeroed), "0");
+  EXPECT_EQ(dec_text(zeroed), "0");
   decQuad z;
   decQuadZero(&z);
   EXPECT_EQ(std::memcmp(&z, &zeroed, sizeof z), 0);
@@ -194,10 +189,10 @@ TEST(DecQuad, TextSurvivesRoundTrip) {
     decContext ctx = quad_context();
     decQuad d;
     decQuadFromString(&d, t, &ctx);
-    EXPECT_EQ(str(d), t);
+    EXPECT_EQ(dec_text(d), t);
     EXPECT_EQ(ctx.status & ~DEC_Subnormal, 0u) << t;
   }
-  EXPECT_EQ(str(dec("123e2")), "1.23E+4");
+  EXPECT_EQ(dec_text(dec("123e2")), "1.23E+4");
 }
 
 TEST(DecQuad, LongestTextFitsTheBuffer) {
@@ -245,16 +240,16 @@ TEST(DecQuad, ConditionsAreTheSpecificOnes) {
 TEST(DecQuad, NegativeZeroSurvivesCopyNegate) {
   decQuad zero = dec("0"), neg, back, abs;
   decQuadCopyNegate(&neg, &zero);
-  EXPECT_EQ(str(neg), "-0");
+  EXPECT_EQ(dec_text(neg), "-0");
   EXPECT_TRUE(decQuadIsSigned(&neg));
   EXPECT_TRUE(decQuadIsZero(&neg));
   decQuadCopyNegate(&back, &neg);
-  EXPECT_EQ(str(back), "0");
+  EXPECT_EQ(dec_text(back), "0");
   decQuadCopyAbs(&abs, &neg);
-  EXPECT_EQ(str(abs), "0");
+  EXPECT_EQ(dec_text(abs), "0");
   decQuad nan = dec("NaN7");
   decQuadCopyNegate(&neg, &nan);
-  EXPECT_EQ(str(neg), "-NaN7");
+  EXPECT_EQ(dec_text(neg), "-NaN7");
 }
 
 TEST(DecQuad, Queries) {
@@ -298,14 +293,14 @@ TEST(DecQuad, Int32Limits) {
     decContext ctx = quad_context();
     decQuad d;
     decQuadFromInt32(&d, v);
-    EXPECT_EQ(str(d), std::to_string(v));
+    EXPECT_EQ(dec_text(d), std::to_string(v));
     EXPECT_EQ(decQuadToInt32(&d, &ctx, DEC_ROUND_HALF_EVEN), v);
     EXPECT_EQ(ctx.status, 0u);
   }
   decContext ctx = quad_context();
   decQuad d;
   decQuadFromUInt32(&d, 4294967295u);
-  EXPECT_EQ(str(d), "4294967295");
+  EXPECT_EQ(dec_text(d), "4294967295");
   EXPECT_EQ(decQuadToUInt32(&d, &ctx, DEC_ROUND_DOWN), 4294967295u);
   EXPECT_EQ(decQuadToInt32(&d, &ctx, DEC_ROUND_DOWN), 0);
   EXPECT_EQ(ctx.status, static_cast<uint32_t>(DEC_Invalid_operation));
@@ -327,7 +322,7 @@ TEST(DecQuad, CoefficientDigitsRoundTrip) {
     int32_t sign = decQuadGetCoefficient(&d, bcd);
     EXPECT_EQ(sign != 0, t[0] == '-') << t;
     decQuadFromBCD(&back, decQuadGetExponent(&d), bcd, sign);
-    EXPECT_EQ(str(back), t);
+    EXPECT_EQ(dec_text(back), t);
 
     unsigned __int128 coef;
     sign = decQuadGetCoefficient128(&d, &coef);
@@ -335,7 +330,7 @@ TEST(DecQuad, CoefficientDigitsRoundTrip) {
     if (decQuadIsFinite(&d)) {
       decContext ctx = quad_context();
       decQuadFromCoefficient128(&back, decQuadGetExponent(&d), coef, sign, &ctx);
-      EXPECT_EQ(str(back), t);
+      EXPECT_EQ(dec_text(back), t);
       EXPECT_EQ(ctx.status & ~DEC_Subnormal, 0u);
     }
   }
@@ -365,7 +360,7 @@ TEST(DecQuad, Coefficient128Rounds) {
   decContext ctx = quad_context();
   decQuad d;
   decQuadFromCoefficient128(&d, -5, max, DECFLOAT_Sign, &ctx);
-  EXPECT_EQ(str(d), "-3402823669209384634633746074317682");
+  EXPECT_EQ(dec_text(d), "-3402823669209384634633746074317682");
   EXPECT_EQ(ctx.status, static_cast<uint32_t>(DEC_Inexact | DEC_Rounded));
   ctx = quad_context();
   decQuadFromCoefficient128(&d, 6200, 1, 0, &ctx);
@@ -407,11 +402,11 @@ TEST(DecQuad, OperationsAllowAliasedResult) {
   decContext ctx = quad_context();
   decQuad a = dec("1.5"), b = dec("2");
   decQuadAdd(&a, &a, &b, &ctx);
-  EXPECT_EQ(str(a), "3.5");
+  EXPECT_EQ(dec_text(a), "3.5");
   decQuadMultiply(&b, &a, &b, &ctx);
-  EXPECT_EQ(str(b), "7.0");
+  EXPECT_EQ(dec_text(b), "7.0");
   decQuadRemainder(&b, &b, &a, &ctx);
-  EXPECT_EQ(str(b), "0.0");
+  EXPECT_EQ(dec_text(b), "0.0");
 }
 
 }  // namespace

@@ -17,28 +17,6 @@ namespace {
 
 using namespace iontest;
 
-// Hands out the data a few bytes per call.
-struct ChunkSource {
-    Bytes data;
-    size_t pos = 0;
-    size_t chunk = 1;
-    Bytes buf;
-    int calls = 0;
-};
-
-iERR chunk_handler(ION_USER_STREAM *us)
-{
-    auto *src = (ChunkSource *)us->handler_state;
-    src->calls++;
-    if (src->pos >= src->data.size()) return IERR_EOF;
-    size_t n = std::min(src->chunk, src->data.size() - src->pos);
-    src->buf.assign(src->data.begin() + (long)src->pos, src->data.begin() + (long)(src->pos + n));
-    src->pos += n;
-    us->curr = src->buf.data();
-    us->limit = src->buf.data() + n;
-    return IERR_OK;
-}
-
 TEST(ReaderOpen, KindFollowsTheFirstFourBytes)
 {
     struct Case {
@@ -82,7 +60,7 @@ TEST(ReaderOpen, HandlerStreamStartsAtPositionZero)
     ChunkSource src;
     src.data = cat({kIvm, {0x21, 0x05}});
     ION_READER *r = nullptr;
-    ASSERT_EQ(ion_reader_open_stream(&r, &src, chunk_handler, nullptr), 0);
+    ASSERT_EQ(ion_reader_open_stream(&r, &src, ChunkSource::handler, nullptr), 0);
     EXPECT_EQ(r->type, ion_type_binary_reader);
     int64_t bytes = -5;
     int32_t line = 0, column = 0;
@@ -338,7 +316,7 @@ TEST(ReaderReset, ResettingLeavesACallersStreamOpen)
     ChunkSource src;
     src.chunk = 3;
     src.data = cat({kIvm, {0x21, 0x02}});
-    ASSERT_EQ(ion_reader_reset_stream_handler(r, &src, chunk_handler), 0);
+    ASSERT_EQ(ion_reader_reset_stream_handler(r, &src, ChunkSource::handler), 0);
     ASSERT_EQ(ion_reader_next(r, &t), 0);
     int v = 0;
     EXPECT_EQ(ion_reader_read_int(r, &v), 0);
@@ -360,12 +338,12 @@ TEST(ReaderReset, ResetToOtherKindGives5AndPlainResetTakesADataEnd)
     ASSERT_EQ(ion_reader_open_bytes(&r, data.data(), (SIZE)data.size(), nullptr), 0);
     ChunkSource text;
     text.data = {'1', '2', ' ', ' ', ' '};
-    EXPECT_EQ(ion_reader_reset_stream_handler(r, &text, chunk_handler), IERR_INVALID_STATE);
+    EXPECT_EQ(ion_reader_reset_stream_handler(r, &text, ChunkSource::handler), IERR_INVALID_STATE);
 
     ChunkSource more;
     more.chunk = 2;
     more.data = cat({kIvm, {0x21, 0x03}, {0x21, 0x04}});
-    ASSERT_EQ(ion_reader_reset_stream(r, &more, chunk_handler, 6), 0);
+    ASSERT_EQ(ion_reader_reset_stream(r, &more, ChunkSource::handler, 6), 0);
     ION_TYPE t = tid_none;
     ASSERT_EQ(ion_reader_next(r, &t), 0);
     int v = 0;

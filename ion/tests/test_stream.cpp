@@ -10,8 +10,12 @@
 
 #include "ion_errors.h"
 #include "ion_stream_impl.h"
+#include "ion_test_support.h"
 
 namespace {
+
+using iontest::ChunkSource;
+using iontest::Sink;
 
 std::vector<BYTE> pattern(size_t n)
 {
@@ -28,50 +32,6 @@ std::vector<BYTE> read_all(ION_STREAM *s, SIZE max, iERR *p_err = nullptr)
     if (p_err) *p_err = err;
     out.resize((size_t)got);
     return out;
-}
-
-// A reading handler that hands out its data in fixed-size chunks.
-struct ChunkSource {
-    std::vector<BYTE> data;
-    size_t chunk = 100;
-    size_t pos = 0;
-    int calls = 0;
-    int fail_after = -1;  // calls after which the handler fails
-    iERR fail_code = 7;
-};
-
-iERR chunk_handler(ION_USER_STREAM *u)
-{
-    auto *src = (ChunkSource *)u->handler_state;
-    src->calls++;
-    if (src->fail_after >= 0 && src->calls > src->fail_after) return src->fail_code;
-    if (src->pos >= src->data.size()) return IERR_EOF;
-    size_t n = std::min(src->chunk, src->data.size() - src->pos);
-    u->curr = src->data.data() + src->pos;
-    u->limit = u->curr + n;
-    src->pos += n;
-    return IERR_OK;
-}
-
-// A writing handler that collects what the stream puts in its 100-byte chunk.
-struct ChunkSink {
-    BYTE chunk[100];
-    BYTE *chunk_start = nullptr;
-    std::vector<BYTE> out;
-    int calls = 0;
-    int fail_after = -1;
-};
-
-iERR sink_handler(ION_USER_STREAM *u)
-{
-    auto *sink = (ChunkSink *)u->handler_state;
-    sink->calls++;
-    if (sink->fail_after >= 0 && sink->calls > sink->fail_after) return 7;
-    if (sink->chunk_start && u->curr) sink->out.insert(sink->out.end(), sink->chunk_start, u->curr);
-    sink->chunk_start = sink->chunk;
-    u->curr = sink->chunk;
-    u->limit = sink->chunk + sizeof(sink->chunk);
-    return IERR_OK;
 }
 
 std::string temp_path()
@@ -293,7 +253,11 @@ TEST(MemoryStream, MarksAndCopy)
 
 class HandlerStream : public ::testing::Test {
 protected:
-    void SetUp() override { src.data = pattern(20000); }
+    void SetUp() override
+    {
+        src.data = pattern(20000);
+        src.chunk = 100;
+    }
     void TearDown() override
     {
         if (s) ion_stream_close(s);
@@ -304,7 +268,7 @@ protected:
 
 TEST_F(HandlerStream, ReadsToACleanEndKeepingOnePage)
 {
-    ASSERT_EQ(ion_stream_open_handler_in(chunk_handler, &src, &s), 0);
+    ASSERT_EQ(ion_stream_open_handler_in(ChunkSource::handler, &src, &s), 0);
     EXPECT_EQ(s->_flags, 0x03100);
     std::vector<BYTE> got;
     for (;;) {
@@ -324,7 +288,7 @@ TEST_F(HandlerStream, ReadsToACleanEndKeepingOnePage)
 TEST_F(HandlerStream, HandlerErrorIsAReadError)
 {
     src.fail_after = 50;
-    ASSERT_EQ(ion_stream_open_handler_in(chunk_handler, &src, &s), 0);
+    ASSERT_EQ(ion_stream_open_handler_in(ChunkSource::handler, &src, &s), 0);
     iERR err = 0;
     auto got = read_all(s, 20000, &err);
     EXPECT_EQ(err, IERR_READ_ERROR);
@@ -335,13 +299,13 @@ TEST_F(HandlerStream, HandlerErrorIsAReadError)
 TEST_F(HandlerStream, HandlerErrorOnFirstCallFailsOpen)
 {
     src.fail_after = 0;
-    EXPECT_EQ(ion_stream_open_handler_in(chunk_handler, &src, &s), IERR_READ_ERROR);
+    EXPECT_EQ(ion_stream_open_handler_in(ChunkSource::handler, &src, &s), IERR_READ_ERROR);
     EXPECT_EQ(s, nullptr);
 }
 
 TEST_F(HandlerStream, SeekBackToMarkWithoutNewHandlerCalls)
 {
-    ASSERT_EQ(ion_stream_open_handler_in(chunk_handler, &src, &s), 0);
+    ASSERT_EQ(ion_stream_open_handler_in(ChunkSource::handler, &src, &s), 0);
     EXPECT_EQ(read_all(s, 5000).size(), 5000u);
     ASSERT_EQ(ion_stream_open_mark(s), 0);
     auto first = read_all(s, 10000);
@@ -362,7 +326,7 @@ TEST_F(HandlerStream, SeekBackToMarkWithoutNewHandlerCalls)
 
 TEST_F(HandlerStream, UnreadAcrossReleasedPageMakesOneBytePage)
 {
-    ASSERT_EQ(ion_stream_open_handler_in(chunk_handler, &src, &s), 0);
+    ASSERT_EQ(ion_stream_open_handler_in(ChunkSource::handler, &src, &s), 0);
     auto head = read_all(s, 8193);
     ASSERT_EQ(head.size(), 8193u);
     EXPECT_EQ(ion_stream_unread_byte(s, src.data[8192]), 0);
@@ -382,7 +346,7 @@ TEST_F(HandlerStream, UnreadAcrossReleasedPageMakesOneBytePage)
 
 TEST_F(HandlerStream, SkipForwardWithoutMark)
 {
-    ASSERT_EQ(ion_stream_open_handler_in(chunk_handler, &src, &s), 0);
+    ASSERT_EQ(ion_stream_open_handler_in(ChunkSource::handler, &src, &s), 0);
     SIZE skipped = 0;
     ASSERT_EQ(ion_stream_skip(s, 12345, &skipped), 0);
     EXPECT_EQ(skipped, 12345);
@@ -398,9 +362,10 @@ TEST_F(HandlerStream, SkipForwardWithoutMark)
 
 TEST(HandlerOutStream, WritesEverythingThroughTheHandler)
 {
-    ChunkSink sink;
+    Sink sink;
+    sink.piece = 100;
     ION_STREAM *s = nullptr;
-    ASSERT_EQ(ion_stream_open_handler_out(sink_handler, &sink, &s), 0);
+    ASSERT_EQ(ion_stream_open_handler_out(Sink::handler, &sink, &s), 0);
     EXPECT_EQ(s->_flags, 0x03200);
     auto data = pattern(20000);
     for (size_t i = 0; i < data.size(); i += 100) {
@@ -410,15 +375,16 @@ TEST(HandlerOutStream, WritesEverythingThroughTheHandler)
     int c;
     EXPECT_EQ(ion_stream_read_byte(s, &c), 2);
     ASSERT_EQ(ion_stream_close(s), 0);
-    EXPECT_EQ(sink.out, data);
+    EXPECT_EQ(sink.data, data);
 }
 
 TEST(HandlerOutStream, HandlerErrorIsReturned)
 {
-    ChunkSink sink;
+    Sink sink;
+    sink.piece = 100;
     sink.fail_after = 3;
     ION_STREAM *s = nullptr;
-    ASSERT_EQ(ion_stream_open_handler_out(sink_handler, &sink, &s), 0);
+    ASSERT_EQ(ion_stream_open_handler_out(Sink::handler, &sink, &s), 0);
     auto data = pattern(1000);
     SIZE n = 0;
     ASSERT_EQ(ion_stream_write(s, data.data(), 1000, &n), 0);

@@ -10,20 +10,12 @@
 #include "ion_catalog.h"
 #include "ion_symbol_table.h"
 #include "ion_symbol_table_impl.h"
+#include "ion_test_support.h"
 
 namespace {
 
-// An ION_STRING over a literal or std::string (the bytes must outlive it).
-ION_STRING S(const char *text)
-{
-    ION_STRING s;
-    s.length = (int32_t)std::strlen(text);
-    s.value = (BYTE *)text;
-    return s;
-}
-ION_STRING S(const std::string &text) { return {(int32_t)text.size(), (BYTE *)text.data()}; }
-
-std::string str(const ION_STRING &s) { return std::string((const char *)s.value, (size_t)s.length); }
+using iontest::S;
+using iontest::str;
 
 class SymbolTableTest : public ::testing::Test {
 protected:

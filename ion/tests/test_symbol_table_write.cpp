@@ -21,8 +21,7 @@ protected:
 
     void SetUp() override
     {
-        ION_WRITER_OPTIONS options{};
-        options.output_as_binary = 1;
+        ION_WRITER_OPTIONS options = binary_options();
         ASSERT_EQ(ion_writer_open_buffer(&w, buffer, sizeof buffer, &options), 0);
     }
     void TearDown() override

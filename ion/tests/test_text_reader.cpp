@@ -16,54 +16,25 @@
 #include "ion_reader.h"
 #include "ion_reader_text.h"
 #include "ion_symbol_table.h"
+#include "ion_test_support.h"
 #include "ion_timestamp.h"
 #include "ion_writer.h"
 
 namespace {
 
-ION_STRING S(const char *text) { return {(int32_t)std::strlen(text), (BYTE *)text}; }
-std::string str(const ION_STRING &s) { return s.value ? std::string((const char *)s.value, (size_t)s.length) : ""; }
-
-std::string hex_of(const BYTE *b, SIZE n)
-{
-    static const char *digits = "0123456789ABCDEF";
-    std::string out;
-    for (SIZE i = 0; i < n; i++) {
-        if (i) out += ' ';
-        out += digits[b[i] >> 4];
-        out += digits[b[i] & 15];
-    }
-    return out;
-}
-
-// Hands the data out a few bytes per call.
-struct Chunks {
-    std::string data;
-    size_t pos = 0;
-    size_t chunk = 1;
-    static iERR handler(ION_USER_STREAM *u)
-    {
-        auto *self = (Chunks *)u->handler_state;
-        if (self->pos >= self->data.size()) return IERR_EOF;
-        size_t n = std::min(self->chunk, self->data.size() - self->pos);
-        u->curr = (BYTE *)self->data.data() + self->pos;
-        u->limit = u->curr + n;
-        self->pos += n;
-        return IERR_OK;
-    }
-};
+using namespace iontest;
 
 // A text reader over a copy of the text.
 struct Reader {
     std::string text;
-    Chunks chunks;
+    ChunkSource chunks;
     ION_READER *r = nullptr;
     explicit Reader(std::string t, ION_READER_OPTIONS *options = nullptr, size_t chunk = 0) : text(std::move(t))
     {
         if (chunk) {
-            chunks.data = text;
+            chunks.data.assign(text.begin(), text.end());
             chunks.chunk = chunk;
-            EXPECT_EQ(ion_reader_open_stream(&r, &chunks, Chunks::handler, options), 0);
+            EXPECT_EQ(ion_reader_open_stream(&r, &chunks, ChunkSource::handler, options), 0);
         } else {
             EXPECT_EQ(ion_reader_open_bytes(&r, (BYTE *)text.data(), (SIZE)text.size(), options), 0);
         }
@@ -180,7 +151,7 @@ iERR dump_scalar(ION_READER *r, ION_TYPE t, std::string *out)
         std::vector<BYTE> bytes((size_t)size + 1);
         SIZE got = 0;
         if ((err = ion_reader_read_lob_bytes(r, bytes.data(), size, &got)) != 0) return err;
-        *out += (t == tid_CLOB ? "clob<" : "blob<") + hex_of(bytes.data(), got) + ">";
+        *out += (t == tid_CLOB ? "clob<" : "blob<") + dump(Bytes(bytes.data(), bytes.data() + got)) + ">";
         return 0;
     }
     default:
@@ -765,7 +736,7 @@ TEST(TextReaderStrings, LongStringsJoinAndEscapesDecode)
     EXPECT_EQ(str(s), "abcd");
     ASSERT_EQ(rd.next(), tid_STRING);
     ASSERT_EQ(ion_reader_read_string(rd.r, &s), 0);
-    EXPECT_EQ(hex_of(s.value, s.length), "F0 9F 98 80");
+    EXPECT_EQ(dump(Bytes(s.value, s.value + s.length)), "F0 9F 98 80");
     ASSERT_EQ(rd.next(), tid_STRING);
     ASSERT_EQ(ion_reader_read_string(rd.r, &s), 0);
     EXPECT_EQ(str(s), "ab");
@@ -864,7 +835,7 @@ TEST(TextReaderLobs, WholeInPiecesAndSized)
                 ASSERT_EQ(ion_reader_read_partial_lob_bytes(rd.r, buf.data(), piece, &n), 0);
                 all.insert(all.end(), buf.begin(), buf.begin() + n);
             } while (n > 0);
-            EXPECT_EQ(hex_of(all.data(), (SIZE)all.size()), w);
+            EXPECT_EQ(dump(all), w);
         }
         EXPECT_EQ(rd.next(), tid_EOF);
     }
@@ -878,7 +849,7 @@ TEST(TextReaderLobs, WholeInPiecesAndSized)
     EXPECT_EQ(n, 4);
     EXPECT_EQ(ion_reader_read_lob_bytes(rd.r, buf, 3, &n), IERR_BUFFER_TOO_SMALL);
     ASSERT_EQ(ion_reader_read_lob_bytes(rd.r, buf, 4, &n), 0);
-    EXPECT_EQ(hex_of(buf, n), "01 02 03 04");
+    EXPECT_EQ(dump(Bytes(buf, buf + n)), "01 02 03 04");
     EXPECT_EQ(rd.next(), tid_INT);
 }
 
@@ -943,10 +914,10 @@ TEST(TextReaderPosition, ResetOntoANewHandlerStream)
 {
     Reader rd("1 2");
     ASSERT_EQ(rd.next(), tid_INT);
-    Chunks more;
-    more.data = "[x] 4";
+    ChunkSource more;
+    more.data = {'[', 'x', ']', ' ', '4'};
     more.chunk = 2;
-    ASSERT_EQ(ion_reader_reset_stream_handler(rd.r, &more, Chunks::handler), 0);
+    ASSERT_EQ(ion_reader_reset_stream_handler(rd.r, &more, ChunkSource::handler), 0);
     std::string out;
     EXPECT_EQ(walk(rd.r, &out), 0);
     EXPECT_EQ(out, "['x'] 4");
@@ -998,12 +969,7 @@ TEST(TextReaderDamage, RandomEditsReadInSmallPieces)
     for (const WalkCase &c : kWalkCases) texts.push_back(c.text);
     static const char kBytes[] = "\"'[](){}:,\\/*+-.0123456789eEdDxXTZ_$abnultr\n\r\t \x00\xC3\xEF\xBB\xBF\xFF";
     uint64_t s = 12345;
-    auto next = [&s]() {
-        s ^= s << 13;
-        s ^= s >> 7;
-        s ^= s << 17;
-        return s;
-    };
+    auto next = [&s]() { return xorshift(s); };
     for (int i = 0; i < 20000; i++) {
         std::string text = texts[next() % texts.size()] + " " + texts[next() % texts.size()];
         int edits = 1 + (int)(next() % 4);

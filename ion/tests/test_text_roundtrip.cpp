@@ -162,7 +162,7 @@ void put_value(ION_WRITER *w, Random &rnd, int depth)
     case 7:
     case 8: {
         std::string text = random_text(rnd);
-        ION_STRING s = {(int32_t)text.size(), (BYTE *)text.data()};
+        ION_STRING s = S(text);
         ASSERT_EQ(ion_writer_write_string(w, &s), 0);
         break;
     }
@@ -185,68 +185,12 @@ void put_value(ION_WRITER *w, Random &rnd, int depth)
     }
 }
 
-ION_WRITER_OPTIONS binary_options()
-{
-    ION_WRITER_OPTIONS o{};
-    o.output_as_binary = 1;
-    return o;
-}
-
-ION_WRITER_OPTIONS text_options(bool pretty = false)
-{
-    ION_WRITER_OPTIONS o{};
-    o.pretty_print = pretty ? 1 : 0;
-    return o;
-}
-
 Bytes generate(uint64_t seed, int values)
 {
     Random rnd(seed);
-    Sink sink;
-    ION_WRITER_OPTIONS o = binary_options();
-    ION_WRITER *w = nullptr;
-    EXPECT_EQ(ion_writer_open_stream(&w, Sink::handler, &sink, &o), 0);
-    for (int i = 0; i < values; i++) put_value(w, rnd, 0);
-    EXPECT_EQ(ion_writer_close(w), 0);
-    return sink.data;
-}
-
-// Hands the data out a few bytes per call.
-struct Chunks {
-    Bytes data;
-    size_t pos = 0;
-    size_t chunk = 7;
-    static iERR handler(ION_USER_STREAM *u)
-    {
-        auto *self = (Chunks *)u->handler_state;
-        if (self->pos >= self->data.size()) return IERR_EOF;
-        size_t n = std::min(self->chunk, self->data.size() - self->pos);
-        u->curr = self->data.data() + self->pos;
-        u->limit = u->curr + n;
-        self->pos += n;
-        return IERR_OK;
-    }
-};
-
-// Every value of data written again with a writer of the given options.
-Bytes copy(Bytes data, ION_WRITER_OPTIONS o, size_t chunk = 0)
-{
-    ION_READER *r = nullptr;
-    Chunks chunks;
-    if (chunk) {
-        chunks.data = data;
-        chunks.chunk = chunk;
-        EXPECT_EQ(ion_reader_open_stream(&r, &chunks, Chunks::handler, nullptr), 0);
-    } else {
-        EXPECT_EQ(ion_reader_open_bytes(&r, data.data(), (SIZE)data.size(), nullptr), 0);
-    }
-    Sink sink;
-    ION_WRITER *w = nullptr;
-    EXPECT_EQ(ion_writer_open_stream(&w, Sink::handler, &sink, &o), 0);
-    EXPECT_EQ(ion_writer_write_all_values(w, r), 0);
-    EXPECT_EQ(ion_writer_close(w), 0);
-    EXPECT_EQ(ion_reader_close(r), 0);
-    return sink.data;
+    return written(binary_options(), [&](ION_WRITER *w) {
+        for (int i = 0; i < values; i++) put_value(w, rnd, 0);
+    });
 }
 
 Bytes bytes_of(const std::string &s) { return Bytes(s.begin(), s.end()); }
@@ -271,10 +215,10 @@ TEST(TextRoundTrip, BinaryToTextToBinaryIsByteIdentical)
         SCOPED_TRACE(seed);
         Bytes original = generate(seed, 60);
         ASSERT_GT(original.size(), 4u);
-        Bytes text = copy(original, text_options());
+        Bytes text = copied(original, text_options());
         ASSERT_FALSE(text.empty());
         text_bytes += text.size();
-        Bytes again = copy(text, binary_options());
+        Bytes again = copied(text, binary_options());
         EXPECT_TRUE(again == original) << first_difference(original, again);
     }
     EXPECT_GT(text_bytes, 60000u);   // the documents are not trivially small
@@ -285,11 +229,11 @@ TEST(TextRoundTrip, PrettyTextAndTextReadInChunksGiveTheSameBinary)
     for (uint64_t seed = 100; seed <= 110; seed++) {
         SCOPED_TRACE(seed);
         Bytes original = generate(seed, 40);
-        Bytes pretty = copy(original, text_options(true));
-        EXPECT_TRUE(copy(pretty, binary_options()) == original);
-        Bytes compact = copy(original, text_options());
-        EXPECT_TRUE(copy(compact, binary_options(), 7) == original);
-        EXPECT_TRUE(copy(compact, binary_options(), 1) == original);
+        Bytes pretty = copied(original, text_options(true));
+        EXPECT_TRUE(copied(pretty, binary_options()) == original);
+        Bytes compact = copied(original, text_options());
+        EXPECT_TRUE(copied(compact, binary_options(), 7) == original);
+        EXPECT_TRUE(copied(compact, binary_options(), 1) == original);
     }
 }
 
@@ -297,9 +241,9 @@ TEST(TextRoundTrip, TextToBinaryToTextIsStableAfterOnePass)
 {
     for (uint64_t seed = 200; seed <= 230; seed++) {
         SCOPED_TRACE(seed);
-        Bytes first = copy(generate(seed, 60), text_options());
-        Bytes second = copy(copy(first, binary_options()), text_options());
-        Bytes third = copy(copy(second, binary_options()), text_options());
+        Bytes first = copied(generate(seed, 60), text_options());
+        Bytes second = copied(copied(first, binary_options()), text_options());
+        Bytes third = copied(copied(second, binary_options()), text_options());
         EXPECT_TRUE(second == third) << first_difference(second, third);
         EXPECT_TRUE(first == second) << first_difference(first, second);
     }
@@ -314,12 +258,12 @@ TEST(TextRoundTrip, HandWrittenTextSettlesAfterOnePass)
         "{ a : 1, 'b c' : [ 0x1F, -0x10, 1.50, 1.5d0, 15e-1, +inf, null.blob,\n"
         "  '''long''' '''string''', {{ \"clob\\xff\" }}, {{ AQID }} ], } (a + -b) "
         "2007-02-23T12:14:33.079-08:00 2007T 2007-02T 2007-02-23 \"\\u00e9\\U0001F600\"";
-    Bytes once = copy(bytes_of(good), text_options());
+    Bytes once = copied(bytes_of(good), text_options());
     EXPECT_EQ(text_of(once),
               "sym\nother\n'a b'::sym\n{a:1,'b c':[31,-16,1.50,1.5,1.5e+0,+inf,null.blob,\"longstring\","
               "{{\"clob\\xFF\"}},{{AQID}}]} (a '+' '-' b) 2007-02-23T12:14:33.079-08:00 2007T 2007-02T "
               "2007-02-23 \"\xC3\xA9\xF0\x9F\x98\x80\"");
-    Bytes twice = copy(copy(once, binary_options()), text_options());
+    Bytes twice = copied(copied(once, binary_options()), text_options());
     EXPECT_EQ(text_of(twice), text_of(once));
 }
 

@@ -24,52 +24,17 @@ using namespace iontest;
 
 typedef std::function<void(ION_WRITER *)> Fill;
 
-ION_STRING Str(const std::string &text) { return {(int32_t)text.size(), (BYTE *)text.data()}; }
 std::string as_text(const Bytes &b) { return std::string(b.begin(), b.end()); }
 
-ION_WRITER_OPTIONS text_options(bool pretty = false, bool escape_all = false)
-{
-    ION_WRITER_OPTIONS o{};
-    o.pretty_print = pretty ? 1 : 0;
-    o.escape_all_non_ascii = escape_all ? 1 : 0;
-    return o;
-}
-
 // Everything a writer with these options produces, close included.
-std::string write_text(ION_WRITER_OPTIONS o, const Fill &fill)
-{
-    Sink sink;
-    ION_WRITER *w = nullptr;
-    EXPECT_EQ(ion_writer_open_stream(&w, Sink::handler, &sink, &o), 0);
-    fill(w);
-    EXPECT_EQ(ion_writer_close(w), 0);
-    return as_text(sink.data);
-}
+std::string write_text(ION_WRITER_OPTIONS o, const Fill &fill) { return as_text(written(o, fill)); }
 
 std::string compact(const Fill &fill) { return write_text(text_options(), fill); }
 
-Bytes write_binary(const Fill &fill)
-{
-    Sink sink;
-    ION_WRITER_OPTIONS o{};
-    o.output_as_binary = 1;
-    ION_WRITER *w = nullptr;
-    EXPECT_EQ(ion_writer_open_stream(&w, Sink::handler, &sink, &o), 0);
-    fill(w);
-    EXPECT_EQ(ion_writer_finish(w, nullptr), 0);
-    EXPECT_EQ(ion_writer_close(w), 0);
-    return sink.data;
-}
+Bytes write_binary(const Fill &fill) { return written(binary_options(), fill); }
 
 // Reads every value of data and writes it with a writer of the given options.
-std::string copy_to_text(Bytes data, ION_WRITER_OPTIONS o)
-{
-    ION_READER *r = nullptr;
-    EXPECT_EQ(ion_reader_open_bytes(&r, data.data(), (SIZE)data.size(), nullptr), 0);
-    std::string out = write_text(o, [&](ION_WRITER *w) { EXPECT_EQ(ion_writer_write_all_values(w, r), 0); });
-    EXPECT_EQ(ion_reader_close(r), 0);
-    return out;
-}
+std::string copy_to_text(Bytes data, ION_WRITER_OPTIONS o) { return as_text(copied(std::move(data), o)); }
 
 void field(ION_WRITER *w, const char *name)
 {
@@ -276,7 +241,7 @@ TEST(TextWriter, SymbolsAreQuotedUnlessTheyAreIdentifiers)
         {"x\n", "'x\\n'"},  {"b\\", "'b\\\\'"},   {"\"q\"", "'\"q\"'"}, {"truex", "truex"},
     };
     for (const SymbolCase &c : cases) {
-        ION_STRING s = {(int32_t)std::strlen(c.text), (BYTE *)c.text};
+        ION_STRING s = S(c.text);
         // as a value, a field name (not empty) and an annotation (not empty)
         std::string out = compact([&](ION_WRITER *w) {
             ASSERT_EQ(ion_writer_write_symbol(w, &s), 0);
@@ -318,7 +283,7 @@ TEST(TextWriter, StringEscapes)
         {"\x80", true, nullptr, IERR_INVALID_UTF8},
     };
     for (const EscapeCase &c : cases) {
-        ION_STRING s = Str(c.bytes);
+        ION_STRING s = S(c.bytes);
         iERR err = -1;
         std::string out = write_text(text_options(false, c.escape_all),
                                      [&](ION_WRITER *w) { err = ion_writer_write_string(w, &s); });
@@ -719,133 +684,6 @@ TEST(TextWriter, ALargerTemporaryBufferAllowsDeeperNesting)
 }
 
 // ---------------------------------------------------------------- generated documents
-
-// Random documents over every kind of value, written through any writer. Values stay inside
-// Ion's data model (offsets only with a time of day) and avoid NaN, whose bits text does not
-// keep, so every encoding holds them exactly.
-struct RandomDoc {
-    uint64_t state;
-    std::vector<std::string> texts;
-    std::vector<BYTE> bytes;
-
-    explicit RandomDoc(uint64_t seed) : state(seed)
-    {
-        const char *fixed[] = {"a", "b c", "true", "nan", "null", "it's", "_x9", "9x", "\xC3\xA9t\xC3\xA9",
-                               "tab\there", "q\"uote", "back\\slash", "\xF0\x9F\x98\x80", "sym_long_name_0123456789"};
-        for (const char *t : fixed) texts.push_back(t);
-        for (int i = 0; i < 400; i++) bytes.push_back((BYTE)(i * 7 + i / 3));
-    }
-    uint64_t next() { return xorshift(state); }
-    int pick(int n) { return (int)(next() % (uint64_t)n); }
-    ION_STRING text() { return Str(texts[(size_t)pick((int)texts.size())]); }
-
-    void value(ION_WRITER *w, int depth, bool in_struct)
-    {
-        if (in_struct) {
-            ION_STRING f = text();
-            ASSERT_EQ(ion_writer_write_field_name(w, &f), 0);
-        }
-        for (int n = pick(4) == 0 ? pick(3) + 1 : 0; n > 0; n--) {
-            ION_STRING a = text();
-            ASSERT_EQ(ion_writer_add_annotation(w, &a), 0);
-        }
-        int kind = pick(depth < 4 ? 17 : 14);
-        switch (kind) {
-        case 0: ASSERT_EQ(ion_writer_write_int64(w, (int64_t)next() >> pick(64)), 0); break;
-        case 1: {
-            double v = 0;
-            uint64_t bits = next();
-            std::memcpy(&v, &bits, sizeof v);
-            if (std::isnan(v)) v = pick(2) ? INFINITY : -0.0;
-            if (pick(3) == 0) v = (double)(int64_t)next() / 1e9;
-            ASSERT_EQ(ion_writer_write_double(w, v), 0);
-            break;
-        }
-        case 2: {
-            std::string d = std::to_string(next() % 1000000007) + "E" + std::to_string(pick(60) - 30);
-            if (pick(2)) d = "-" + d;
-            decQuad q = dec(d.c_str());
-            ASSERT_EQ(ion_writer_write_decimal(w, &q), 0);
-            break;
-        }
-        case 3: {
-            ION_STRING s = text();
-            ASSERT_EQ(ion_writer_write_string(w, &s), 0);
-            break;
-        }
-        case 4: {
-            ION_STRING t = text();
-            ASSERT_EQ(ion_writer_write_symbol(w, &t), 0);
-            break;
-        }
-        case 5: ASSERT_EQ(ion_writer_write_blob(w, bytes.data() + pick(100), 1 + pick(200)), 0); break;
-        case 6: ASSERT_EQ(ion_writer_write_clob(w, bytes.data() + pick(100), pick(200)), 0); break;
-        case 7: {
-            ASSERT_EQ(ion_writer_start_lob(w, pick(2) ? tid_BLOB : tid_CLOB), 0);
-            for (int n = pick(4); n > 0; n--) ASSERT_EQ(ion_writer_append_lob(w, bytes.data() + pick(50), 1 + pick(100)), 0);
-            ASSERT_EQ(ion_writer_finish_lob(w), 0);
-            break;
-        }
-        case 8: {
-            ION_TIMESTAMP t;
-            int precision = pick(6);
-            int year = 1900 + pick(200), month = 1 + pick(12), day = 1 + pick(28), hour = pick(24), minute = pick(60);
-            switch (precision) {
-            case 0: ASSERT_EQ(ion_timestamp_init_year(&t, year), 0); break;
-            case 1: ASSERT_EQ(ion_timestamp_init_month(&t, year, month), 0); break;
-            case 2: ASSERT_EQ(ion_timestamp_init_day(&t, year, month, day), 0); break;
-            case 3: ASSERT_EQ(ion_timestamp_init_minute(&t, year, month, day, hour, minute), 0); break;
-            case 4: ASSERT_EQ(ion_timestamp_init_second(&t, year, month, day, hour, minute, pick(60)), 0); break;
-            default: {
-                std::string f = pick(2) ? "0." + std::to_string(1 + next() % 999999)
-                                        : std::to_string(next() % 1000) + "E-" + std::to_string(3 + pick(20));
-                decQuad frac = dec(f.c_str());
-                ASSERT_EQ(ion_timestamp_init_fraction(&t, year, month, day, hour, minute, pick(60), &frac), 0);
-            }
-            }
-            if (precision >= 3 && pick(3)) {
-                ASSERT_EQ(ion_timestamp_set_local_offset(&t, pick(1440) - 720), 0);
-            }
-            ASSERT_EQ(ion_writer_write_timestamp(w, &t), 0);
-            break;
-        }
-        case 9: {
-            const ION_TYPE types[] = {tid_NULL, tid_BOOL, tid_INT, tid_FLOAT, tid_DECIMAL, tid_TIMESTAMP, tid_SYMBOL,
-                                      tid_STRING, tid_CLOB, tid_BLOB, tid_STRUCT, tid_LIST, tid_SEXP};
-            ASSERT_EQ(ion_writer_write_typed_null(w, types[pick(13)]), 0);
-            break;
-        }
-        case 10: ASSERT_EQ(ion_writer_write_bool(w, pick(2)), 0); break;
-        case 11: {
-            std::string digits = std::to_string(1 + next() % 9) + std::to_string(next()) + std::to_string(next());
-            if (pick(2)) digits = "-" + digits;
-            ION_INT *i = nullptr;
-            ASSERT_EQ(ion_int_alloc(nullptr, &i), 0);
-            ION_STRING s = Str(digits);
-            ASSERT_EQ(ion_int_from_string(i, &s), 0);
-            ASSERT_EQ(ion_writer_write_ion_int(w, i), 0);
-            ion_int_free(i);
-            break;
-        }
-        case 12: {
-            const double specials[] = {1e300, INFINITY, -INFINITY, 0.0, -0.0, 1.5, 3.14159265};  // NaN: no fixed bits
-            ASSERT_EQ(ion_writer_write_double(w, specials[pick(7)]), 0);
-            break;
-        }
-        case 13: ASSERT_EQ(ion_writer_write_int64(w, pick(2) ? INT64_MIN : INT64_MAX), 0); break;
-        default: {
-            ION_TYPE t = kind == 14 ? tid_LIST : kind == 15 ? tid_SEXP : tid_STRUCT;
-            ASSERT_EQ(ion_writer_start_container(w, t), 0);
-            for (int n = pick(10); n > 0; n--) value(w, depth + 1, t == tid_STRUCT);
-            ASSERT_EQ(ion_writer_finish_container(w), 0);
-        }
-        }
-    }
-    void document(ION_WRITER *w)
-    {
-        for (int n = 1 + pick(8); n > 0; n--) value(w, 0, false);
-    }
-};
 
 // Copying binary data into a text writer gives the text that writer produces for the
 // same values written directly.

@@ -133,7 +133,7 @@ TEST_F(WriterTest, AnnotationLimits)
     std::string names[20];
     for (int i = 0; i < 20; i++) {
         names[i] = "n" + std::to_string(i);
-        texts[i] = {(int32_t)names[i].size(), (BYTE *)names[i].data()};
+        texts[i] = S(names[i]);
         ptrs[i] = &texts[i];
     }
     ASSERT_EQ(ion_writer_add_annotations(w, ptrs, 15), 0);

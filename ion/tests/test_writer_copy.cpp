@@ -16,36 +16,15 @@ namespace {
 
 using namespace iontest;
 
-ION_WRITER_OPTIONS binary_options()
-{
-    ION_WRITER_OPTIONS o{};
-    o.output_as_binary = 1;
-    return o;
-}
-
-// Writes with fill, finishes and returns the bytes.
+// Everything written by fill.
 template <typename Fill>
 Bytes write_with(Fill fill)
 {
-    Sink sink;
-    ION_WRITER_OPTIONS o = binary_options();
-    ION_WRITER *w = nullptr;
-    EXPECT_EQ(ion_writer_open_stream(&w, Sink::handler, &sink, &o), 0);
-    fill(w);
-    EXPECT_EQ(ion_writer_finish(w, nullptr), 0);
-    EXPECT_EQ(ion_writer_close(w), 0);
-    return sink.data;
+    return written(binary_options(), fill);
 }
 
 // Reads every value of data and writes it again.
-Bytes copy_all(Bytes data, iERR expected = IERR_OK)
-{
-    ION_READER *r = nullptr;
-    EXPECT_EQ(ion_reader_open_bytes(&r, data.data(), (SIZE)data.size(), nullptr), 0);
-    Bytes out = write_with([&](ION_WRITER *w) { EXPECT_EQ(ion_writer_write_all_values(w, r), expected); });
-    EXPECT_EQ(ion_reader_close(r), 0);
-    return out;
-}
+Bytes copy_all(Bytes data, iERR expected = IERR_OK) { return copied(std::move(data), binary_options(), 0, expected); }
 
 void write_ion_int(ION_WRITER *w, const char *digits)
 {
@@ -59,10 +38,7 @@ void write_ion_int(ION_WRITER *w, const char *digits)
 
 void write_decimal(ION_WRITER *w, const char *text)
 {
-    decContext ctx;
-    decContextDefault(&ctx, DEC_INIT_DECQUAD);
-    decQuad d;
-    decQuadFromString(&d, text, &ctx);
+    decQuad d = dec(text);
     EXPECT_EQ(ion_writer_write_decimal(w, &d), 0);
 }
 
@@ -98,10 +74,7 @@ void write_document(ION_WRITER *w)
     EXPECT_EQ(ion_writer_finish_container(w), 0);
     EXPECT_EQ(ion_writer_finish_container(w), 0);
     ION_TIMESTAMP t;
-    decContext ctx;
-    decContextDefault(&ctx, DEC_INIT_DECQUAD);
-    decQuad frac;
-    decQuadFromString(&frac, "0.125", &ctx);
+    decQuad frac = dec("0.125");
     ASSERT_EQ(ion_timestamp_init_fraction(&t, 2021, 3, 4, 5, 6, 7, &frac), 0);
     ASSERT_EQ(ion_timestamp_set_local_offset(&t, -90), 0);
     EXPECT_EQ(ion_writer_write_field_name(w, &tag), 0);
@@ -193,94 +166,11 @@ TEST(WriterCopyTest, DeepNestingIsCopiedWithoutRecursion)
     EXPECT_EQ(copy_all(original), original);
 }
 
-// Random documents: every length class, nesting, annotations and lobs in pieces. What the
-// writer produces must read back and copy to the same bytes.
-struct RandomDoc {
-    uint64_t state;
-    std::vector<std::string> texts;
-    std::vector<BYTE> bytes;
-
-    explicit RandomDoc(uint64_t seed) : state(seed)
-    {
-        for (int i = 0; i < 40; i++) texts.push_back("t" + std::string((size_t)(i % 17), (char)('a' + i % 26)) + std::to_string(i));
-        bytes.resize(400);
-        for (size_t i = 0; i < bytes.size(); i++) bytes[i] = (BYTE)('A' + i % 26);
-    }
-    uint64_t next() { return xorshift(state); }
-    int pick(int n) { return (int)(next() % (uint64_t)n); }
-    ION_STRING text() { const std::string &t = texts[(size_t)pick((int)texts.size())]; return {(int32_t)t.size(), (BYTE *)t.data()}; }
-
-    void value(ION_WRITER *w, int depth, bool in_struct)
-    {
-        if (in_struct) {
-            ION_STRING f = text();
-            ASSERT_EQ(ion_writer_write_field_name(w, &f), 0);
-        }
-        for (int n = pick(4) == 0 ? pick(3) + 1 : 0; n > 0; n--) {
-            ION_STRING a = text();
-            ASSERT_EQ(ion_writer_add_annotation(w, &a), 0);
-        }
-        int kind = pick(depth < 5 ? 14 : 11);
-        switch (kind) {
-        case 0: ASSERT_EQ(ion_writer_write_int64(w, (int64_t)next() >> pick(64)), 0); break;
-        case 1: ASSERT_EQ(ion_writer_write_double(w, (double)(int64_t)next() / 1e9), 0); break;
-        case 2: {
-            decContext ctx;
-            decContextDefault(&ctx, DEC_INIT_DECQUAD);
-            std::string d = std::to_string(next() % 1000000007) + "E" + std::to_string(pick(20) - 10);
-            if (pick(2)) d = "-" + d;
-            decQuad q;
-            decQuadFromString(&q, d.c_str(), &ctx);
-            ASSERT_EQ(ion_writer_write_decimal(w, &q), 0);
-            break;
-        }
-        case 3: {
-            ION_STRING s = {(int32_t)pick(300), bytes.data()};
-            ASSERT_EQ(ion_writer_write_string(w, &s), 0);
-            break;
-        }
-        case 4: {
-            ION_STRING t = text();
-            ASSERT_EQ(ion_writer_write_symbol(w, &t), 0);
-            break;
-        }
-        case 5: ASSERT_EQ(ion_writer_write_blob(w, bytes.data(), 1 + pick(200)), 0); break;
-        case 6: ASSERT_EQ(ion_writer_write_clob(w, bytes.data(), pick(200)), 0); break;
-        case 7: {
-            ASSERT_EQ(ion_writer_start_lob(w, pick(2) ? tid_BLOB : tid_CLOB), 0);
-            for (int n = pick(4); n > 0; n--) ASSERT_EQ(ion_writer_append_lob(w, bytes.data(), 1 + pick(100)), 0);
-            ASSERT_EQ(ion_writer_finish_lob(w), 0);
-            break;
-        }
-        case 8: {
-            ION_TIMESTAMP t;
-            ASSERT_EQ(ion_timestamp_init_minute(&t, 1900 + pick(200), 1 + pick(12), 1 + pick(28), pick(24), pick(60)), 0);
-            ASSERT_EQ(ion_writer_write_timestamp(w, &t), 0);
-            break;
-        }
-        case 9: {
-            const ION_TYPE types[] = {tid_NULL, tid_BOOL, tid_INT, tid_STRING, tid_LIST, tid_STRUCT};
-            ASSERT_EQ(ion_writer_write_typed_null(w, types[pick(6)]), 0);
-            break;
-        }
-        case 10: ASSERT_EQ(ion_writer_write_bool(w, pick(2)), 0); break;
-        default: {
-            ION_TYPE t = kind == 11 ? tid_LIST : kind == 12 ? tid_SEXP : tid_STRUCT;
-            ASSERT_EQ(ion_writer_start_container(w, t), 0);
-            for (int n = pick(12); n > 0; n--) value(w, depth + 1, t == tid_STRUCT);
-            ASSERT_EQ(ion_writer_finish_container(w), 0);
-        }
-        }
-    }
-};
-
+// What the writer produces for random documents copies to the same bytes.
 TEST(WriterCopyTest, RandomDocumentsReadBackAndCopyIdentically)
 {
     for (uint64_t seed = 1; seed <= 150; seed++) {
-        RandomDoc doc(seed * 0x9E3779B97F4A7C15ull);
-        Bytes original = write_with([&](ION_WRITER *w) {
-            for (int n = 1 + doc.pick(6); n > 0; n--) doc.value(w, 0, false);
-        });
+        Bytes original = write_with([&](ION_WRITER *w) { RandomDoc(seed * 0x9E3779B97F4A7C15ull).document(w); });
         Bytes copy = copy_all(original);
         ASSERT_EQ(copy, original) << "seed " << seed;
     }
