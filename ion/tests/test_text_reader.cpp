@@ -929,8 +929,18 @@ TEST(TextReaderPosition, ResetOntoANewHandlerStream)
 
 namespace {
 
-// Every prefix and a set of single-byte changes of each text must give a result
-// code, never a crash or a hang.
+// Read from a buffer and handed out in pieces of the given size, the text gives the same
+// result code and the same values before it.
+void expect_same_walk(const std::string &text, size_t piece)
+{
+    Reader whole(text), pieces(text, nullptr, piece);
+    std::string a, b;
+    iERR err = walk(whole.r, &a);
+    EXPECT_EQ(walk(pieces.r, &b), err) << text;
+    EXPECT_EQ(b, a) << text;
+}
+
+// Every prefix and a set of single-byte changes of each text.
 TEST(TextReaderDamage, PrefixesAndChangedBytes)
 {
     std::vector<std::string> texts;
@@ -939,28 +949,16 @@ TEST(TextReaderDamage, PrefixesAndChangedBytes)
     texts.push_back("{a:'''x''' '''y''', b:{{AQIDBA==}}, c:{{\"z\\x41\"}}, d:(+ - * 1), e:2001-01-01T00:00:00.5Z}");
     texts.push_back("/* c */ [null.int, true, \"\\u00e9\\U0001F600\", 'q\\'s', -0x1f, nan, +inf] // end");
     const int flips[] = {0x00, 0x0A, '"', '\'', '[', '{', '}', '\\', ':', '/', 0xFF, 0xEF};
-    long runs = 0;
     for (const std::string &text : texts) {
-        for (size_t cut = 0; cut <= text.size(); cut++) {
-            Reader rd(text.substr(0, cut));
-            std::string out;
-            walk(rd.r, &out);
-            runs++;
-        }
+        for (size_t cut = 0; cut <= text.size(); cut++) expect_same_walk(text.substr(0, cut), 1);
         for (size_t at = 0; at < text.size(); at++) {
             for (int f : flips) {
                 std::string changed = text;
                 changed[at] = (char)f;
-                for (size_t chunk : {(size_t)0, (size_t)1}) {
-                    Reader rd(changed, nullptr, chunk);
-                    std::string out;
-                    walk(rd.r, &out);
-                    runs++;
-                }
+                expect_same_walk(changed, 1);
             }
         }
     }
-    EXPECT_GT(runs, 1000);
 }
 
 TEST(TextReaderDamage, RandomEditsReadInSmallPieces)
@@ -982,8 +980,8 @@ TEST(TextReaderDamage, RandomEditsReadInSmallPieces)
             default: text.erase(at, 1); break;
             }
         }
-        Reader rd(text, nullptr, 1 + next() % 5);
         if (i % 4 == 0) {
+            Reader rd(text, nullptr, 1 + next() % 5);
             // copied into a binary writer instead of walked
             static BYTE out[1 << 16];
             ION_WRITER_OPTIONS options{};
@@ -994,8 +992,7 @@ TEST(TextReaderDamage, RandomEditsReadInSmallPieces)
             ion_writer_close(w);
             continue;
         }
-        std::string out;
-        walk(rd.r, &out);
+        expect_same_walk(text, 1 + next() % 5);
     }
 }
 
