@@ -199,16 +199,31 @@ int64_t char_length_of(const ION_INT *iint)
     return n;
 }
 
-// A malloc'd copy of the significant digits; *p_len gets their count (at least 1).
-uint32_t *copy_significant(const ION_INT *iint, int32_t *p_len)
+// A working copy of the significant digits (at least one): on the stack when they
+// fit in a few words, else on the heap.
+struct DigitCopy {
+    uint32_t small[9];
+    uint32_t *d = nullptr;
+    int32_t n = 0;
+    DigitCopy() = default;
+    DigitCopy(const DigitCopy &) = delete;
+    DigitCopy &operator=(const DigitCopy &) = delete;
+    ~DigitCopy()
+    {
+        if (d != small) std::free(d);
+    }
+};
+
+bool copy_significant(const ION_INT *iint, DigitCopy *copy)
 {
     int32_t first = first_nonzero(iint->_digits, iint->_len);
     int32_t n = iint->_len - first;
     if (n == 0) n = 1, first = iint->_len - 1;
-    uint32_t *copy = (uint32_t *)std::malloc((size_t)n * sizeof(uint32_t));
-    if (copy) std::memcpy(copy, iint->_digits + first, (size_t)n * sizeof(uint32_t));
-    *p_len = n;
-    return copy;
+    copy->d = n <= 9 ? copy->small : (uint32_t *)std::malloc((size_t)n * sizeof(uint32_t));
+    if (!copy->d) return false;
+    std::memcpy(copy->d, iint->_digits + first, (size_t)n * sizeof(uint32_t));
+    copy->n = n;
+    return true;
 }
 
 decContext int_context()
@@ -446,9 +461,10 @@ iERR ion_int_to_char(const ION_INT *iint, char *p_str, SIZE len, SIZE *p_written
     int64_t needed = char_length_of(iint);
     if (len < needed) return ion_fail(IERR_BUFFER_TOO_SMALL);
 
-    int32_t n = 0;
-    uint32_t *copy = copy_significant(iint, &n);
-    if (!copy) return ion_fail(IERR_NO_MEMORY);
+    DigitCopy work;
+    if (!copy_significant(iint, &work)) return ion_fail(IERR_NO_MEMORY);
+    uint32_t *copy = work.d;
+    int32_t n = work.n;
     SIZE out = 0;
     int32_t first = 0;
     // nine decimal digits per division, least significant first
@@ -462,7 +478,6 @@ iERR ion_int_to_char(const ION_INT *iint, char *p_str, SIZE len, SIZE *p_written
             rem /= 10;
         }
     }
-    std::free(copy);
     if (out == 0) p_str[out++] = '0';
     if (iint->_signum < 0 && !(out == 1 && p_str[0] == '0')) p_str[out++] = '-';
     for (SIZE i = 0, j = out - 1; i < j; i++, j--) {
@@ -520,15 +535,13 @@ iERR ion_int_to_bytes(const ION_INT *iint, SIZE starting_int_byte_offset, BYTE *
         return IERR_OK;
     }
     // negative: the inverted bits of magnitude - 1
-    int32_t n = 0;
-    uint32_t *copy = copy_significant(iint, &n);
-    if (!copy) return ion_fail(IERR_NO_MEMORY);
-    sub_one(copy, n);
-    int64_t total = bit_length(copy, n) / 8 + 1;
+    DigitCopy copy;
+    if (!copy_significant(iint, &copy)) return ion_fail(IERR_NO_MEMORY);
+    sub_one(copy.d, copy.n);
+    int64_t total = bit_length(copy.d, copy.n) / 8 + 1;
     SIZE count = 0;
     for (int64_t i = starting_int_byte_offset; i < total && count < buffer_length; i++)
-        buffer[count++] = (BYTE)~mag_byte(copy, n, total - 1 - i);
-    std::free(copy);
+        buffer[count++] = (BYTE)~mag_byte(copy.d, copy.n, total - 1 - i);
     *bytes_written = count;
     return IERR_OK;
 }
