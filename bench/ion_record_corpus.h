@@ -1,5 +1,5 @@
-// Generated records shared by the Ion writer benchmarks: the same records, written the
-// same way, whatever the output form.
+// Generated records shared by the Ion benchmarks: the same records, written the same way,
+// whatever the output form.
 #ifndef FOLIMOR_BENCH_ION_RECORD_CORPUS_H
 #define FOLIMOR_BENCH_ION_RECORD_CORPUS_H
 
@@ -109,6 +109,77 @@ inline iERR write_record(ION_WRITER *w, RecordFields &f, const std::vector<std::
     err |= ion_writer_finish_container(w);
     return err;
 }
+
+// Values in one record: the struct, its 9 fields and the 2 symbols in the tags list.
+const int kValuesPerRecord = 12;
+
+// The vocabulary and records generated until the estimate, summed over the records by
+// size_of, reaches target bytes.
+struct Records {
+    std::vector<std::string> vocabulary = make_vocabulary();
+    std::vector<Record> records;
+    int64_t estimate = 0;
+
+    template <typename SizeOf>
+    Records(int64_t target, SizeOf size_of)
+    {
+        decContext ctx;
+        decContextDefault(&ctx, DEC_INIT_DECQUAD);
+        uint64_t s = 0x9E3779B97F4A7C15ull;
+        while (estimate < target) {
+            records.push_back(make_record(s, vocabulary, &ctx));
+            estimate += size_of(records.back());
+        }
+    }
+    int64_t values() const { return (int64_t)records.size() * kValuesPerRecord; }
+};
+
+inline ION_WRITER_OPTIONS binary_options()
+{
+    ION_WRITER_OPTIONS options{};
+    options.output_as_binary = 1;
+    return options;
+}
+
+// Writes every record with a writer of the options into the buffer, finishing after each
+// per_section records when per_section is not 0; the bytes written or -1 on an error.
+inline int64_t write_records(const Records &c, ION_WRITER_OPTIONS options, BYTE *buffer, SIZE capacity,
+                             size_t per_section = 0)
+{
+    ION_WRITER *w = nullptr;
+    if (ion_writer_open_buffer(&w, buffer, capacity, &options)) return -1;
+    RecordFields fields;
+    int64_t total = 0;
+    iERR err = 0;
+    for (size_t i = 0; i < c.records.size() && !err; i++) {
+        err |= write_record(w, fields, c.vocabulary, c.records[i]);
+        if (i + 1 == c.records.size() || (per_section && (i + 1) % per_section == 0)) {
+            POSITION n = 0;
+            err |= ion_writer_finish(w, &n);
+            total += n;
+        }
+    }
+    err |= ion_writer_close(w);
+    return err ? -1 : total;
+}
+
+// Records of about target bytes of binary Ion and the bytes the binary writer makes of
+// them, finishing every 4096 records.
+struct BinaryRecords : Records {
+    std::vector<BYTE> bytes;
+
+    explicit BinaryRecords(int64_t target)
+        : Records(target, [](const Record &r) { return 50 + (int64_t)r.name.size() + (int64_t)r.data.size(); })
+    {
+        bytes.resize((size_t)(estimate * 2));
+        int64_t n = write(bytes.data(), (SIZE)bytes.size());
+        bytes.resize(n > 0 ? (size_t)n : 0);
+    }
+    int64_t write(BYTE *buffer, SIZE capacity) const
+    {
+        return write_records(*this, binary_options(), buffer, capacity, 4096);
+    }
+};
 
 }  // namespace ionbench
 

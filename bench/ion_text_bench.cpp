@@ -23,31 +23,19 @@ namespace {
 using namespace ionbench;
 
 const int64_t kTargetBytes = 32ll << 20;   // about this much compact Ion text
-const int kValuesPerRecord = 12;           // struct, 9 fields (one a list) and the 2 symbols in the list
 
-struct Corpus {
-    std::vector<std::string> vocabulary;
-    std::vector<Record> records;
+struct Corpus : Records {
     std::string ion_text;     // the compact Ion text of all records
     Json::Value json;         // the same records as a JSON array
     std::string json_text;    // and as compact JSON text
+
+    Corpus();
 };
 
 // Writes every record as compact Ion text; returns the bytes written or -1 on an error.
 int64_t write_ion_text(const Corpus &c, BYTE *buffer, SIZE capacity)
 {
-    ION_WRITER_OPTIONS options{};
-    ION_WRITER *w = nullptr;
-    if (ion_writer_open_buffer(&w, buffer, capacity, &options)) return -1;
-    RecordFields fields;
-    iERR err = 0;
-    for (size_t i = 0; i < c.records.size() && !err; i++) {
-        err |= write_record(w, fields, c.vocabulary, c.records[i]);
-    }
-    POSITION n = 0;
-    err |= ion_writer_finish(w, &n);
-    err |= ion_writer_close(w);
-    return err ? -1 : n;
+    return write_records(c, ION_WRITER_OPTIONS{}, buffer, capacity);
 }
 
 std::string base64(const std::vector<BYTE> &bytes)
@@ -118,36 +106,27 @@ std::string write_json(const Json::Value &doc, Json::StreamWriter &writer)
     return out.str();
 }
 
+Corpus::Corpus()
+    : Records(kTargetBytes, [](const Record &r) { return 180 + (int64_t)r.name.size() + (int64_t)r.data.size() * 4 / 3; })
+{
+    std::vector<BYTE> buffer((size_t)(estimate * 2));
+    int64_t n = write_ion_text(*this, buffer.data(), (SIZE)buffer.size());
+    if (n > 0) ion_text.assign((const char *)buffer.data(), (size_t)n);
+    json = json_document(*this);
+    json_text = write_json(json, *compact_json_writer());
+}
+
 Corpus &corpus()
 {
-    static Corpus c = [] {
-        Corpus c;
-        decContext ctx;
-        decContextDefault(&ctx, DEC_INIT_DECQUAD);
-        uint64_t s = 0x9E3779B97F4A7C15ull;
-        c.vocabulary = make_vocabulary();
-        int64_t estimate = 0;
-        while (estimate < kTargetBytes) {
-            Record r = make_record(s, c.vocabulary, &ctx);
-            estimate += 180 + (int64_t)r.name.size() + (int64_t)r.data.size() * 4 / 3;
-            c.records.push_back(std::move(r));
-        }
-        std::vector<BYTE> buffer((size_t)(estimate * 2));
-        int64_t n = write_ion_text(c, buffer.data(), (SIZE)buffer.size());
-        if (n > 0) c.ion_text.assign((const char *)buffer.data(), (size_t)n);
-        c.json = json_document(c);
-        c.json_text = write_json(c.json, *compact_json_writer());
-        return c;
-    }();
+    static Corpus c;
     return c;
 }
 
 void set_counters(benchmark::State &state, const Corpus &c, int64_t bytes)
 {
     state.SetBytesProcessed(state.iterations() * bytes);
-    state.counters["values/s"] = benchmark::Counter((double)c.records.size() * kValuesPerRecord *
-                                                        (double)state.iterations(),
-                                                    benchmark::Counter::kIsRate);
+    state.counters["values/s"] =
+        benchmark::Counter((double)c.values() * (double)state.iterations(), benchmark::Counter::kIsRate);
     state.counters["MB"] = (double)bytes / 1e6;
     state.counters["records"] = (double)c.records.size();
 }
@@ -314,7 +293,7 @@ void BM_IonTextRead(benchmark::State &state)
         state.SkipWithError("writing the corpus failed");
         return;
     }
-    const int64_t want = (int64_t)c.records.size() * kValuesPerRecord;
+    const int64_t want = c.values();
     for (auto _ : state) {
         uint64_t check = 0;
         int64_t values = read_ion_text(c.ion_text, &check);
