@@ -53,17 +53,26 @@ iERR read_text(ION_READER *reader, std::string *out)
     return IERR_OK;
 }
 
+// The next value of the container that is not a null; tid_EOF at its end.
+iERR next_non_null(ION_READER *reader, ION_TYPE *p_type)
+{
+    for (;;) {
+        ION_CHECK(ion_reader_next(reader, p_type));
+        if (*p_type == tid_EOF) return IERR_OK;
+        BOOL is_null = FALSE;
+        ION_CHECK(ion_reader_is_null(reader, &is_null));
+        if (!is_null) return IERR_OK;
+    }
+}
+
 iERR read_import(ION_READER *reader, Import *imp)
 {
     bool seen_name = false, seen_version = false, seen_max_id = false;
     ION_CHECK(ion_reader_step_in(reader));
     for (;;) {
         ION_TYPE type = tid_none;
-        ION_CHECK(ion_reader_next(reader, &type));
+        ION_CHECK(next_non_null(reader, &type));
         if (type == tid_EOF) break;
-        BOOL is_null = FALSE;
-        ION_CHECK(ion_reader_is_null(reader, &is_null));
-        if (is_null) continue;
         SID fid = 0;
         ION_CHECK(ion_reader_get_field_sid(reader, &fid));
         if (fid == ION_SYS_SID_NAME && type == tid_STRING) {
@@ -88,12 +97,9 @@ iERR read_imports(ION_READER *reader, Loaded *t)
     ION_CHECK(ion_reader_step_in(reader));
     for (;;) {
         ION_TYPE type = tid_none;
-        ION_CHECK(ion_reader_next(reader, &type));
+        ION_CHECK(next_non_null(reader, &type));
         if (type == tid_EOF) break;
         if (type != tid_STRUCT) continue;
-        BOOL is_null = FALSE;
-        ION_CHECK(ion_reader_is_null(reader, &is_null));
-        if (is_null) continue;
         Import imp;
         ION_CHECK(read_import(reader, &imp));
         t->imports.push_back(std::move(imp));
@@ -106,12 +112,9 @@ iERR read_symbols(ION_READER *reader, ION_TYPE container, Loaded *t)
     ION_CHECK(ion_reader_step_in(reader));
     for (;;) {
         ION_TYPE type = tid_none;
-        ION_CHECK(ion_reader_next(reader, &type));
+        ION_CHECK(next_non_null(reader, &type));
         if (type == tid_EOF) break;
         if (type != tid_STRING) continue;
-        BOOL is_null = FALSE;
-        ION_CHECK(ion_reader_is_null(reader, &is_null));
-        if (is_null) continue;
         SID sid = 0;
         if (container == tid_STRUCT) ION_CHECK(ion_reader_get_field_sid(reader, &sid));
         std::string text;
@@ -126,11 +129,8 @@ iERR read_fields(ION_READER *reader, Loaded *t)
 {
     for (;;) {
         ION_TYPE type = tid_none;
-        ION_CHECK(ion_reader_next(reader, &type));
+        ION_CHECK(next_non_null(reader, &type));
         if (type == tid_EOF) return IERR_OK;
-        BOOL is_null = FALSE;
-        ION_CHECK(ion_reader_is_null(reader, &is_null));
-        if (is_null) continue;
         SID fid = 0;
         ION_CHECK(ion_reader_get_field_sid(reader, &fid));
         switch (fid) {
