@@ -10,35 +10,22 @@
 #include <string>
 #include <vector>
 
-#include <boost/filesystem.hpp>
 #include <sqlite3.h>
 
 #include "Fragment.h"
 #include "IDBStorage.h"
 #include "LocalDBStorage.h"
 #include "NoteFragmentProperty.h"
+#include "TestTempDir.h"
 
 namespace {
 
 using namespace quorsdk;
-namespace fs = boost::filesystem;
 
 const int kPayloadSize = 4096;
 const int kBookSize = 10000;
 
-class Folder {
-public:
-    Folder() : m_path(fs::temp_directory_path() / fs::unique_path("notestorage-bench-%%%%-%%%%")) { fs::create_directories(m_path); }
-    ~Folder()
-    {
-        boost::system::error_code ec;
-        fs::remove_all(m_path, ec);
-    }
-    std::string file(const char *name) const { return (m_path / name).string(); }
-
-private:
-    fs::path m_path;
-};
+using folimor_test::TempDir;
 
 std::string idOf(int i)
 {
@@ -223,7 +210,7 @@ private:
 
 void BM_PutAutocommit_Storage(benchmark::State &state)
 {
-    Folder folder;
+    TempDir folder;
     SharedPtr<IDBStorage> db = openStorage(folder.file("book.ovlb"));
     int i = 0;
     for (auto _ : state) {
@@ -235,7 +222,7 @@ void BM_PutAutocommit_Storage(benchmark::State &state)
 
 void BM_PutAutocommit_RawSqlite(benchmark::State &state)
 {
-    Folder folder;
+    TempDir folder;
     RawBook raw(folder.file("book.ovlb"));
     int i = 0;
     for (auto _ : state) raw.put(i++ % 1000, false);
@@ -244,7 +231,7 @@ void BM_PutAutocommit_RawSqlite(benchmark::State &state)
 
 void BM_PutAutocommit_RawSqliteStatementCommits(benchmark::State &state)
 {
-    Folder folder;
+    TempDir folder;
     RawBook raw(folder.file("book.ovlb"));
     int i = 0;
     for (auto _ : state) raw.put(i++ % 1000, false, false);
@@ -255,7 +242,7 @@ void BM_PutAutocommit_RawSqliteStatementCommits(benchmark::State &state)
 
 void BM_PutInTransaction_Storage(benchmark::State &state)
 {
-    Folder folder;
+    TempDir folder;
     SharedPtr<IDBStorage> db = openStorage(folder.file("book.ovlb"));
     for (auto _ : state) {
         db->beginTransaction();
@@ -268,7 +255,7 @@ void BM_PutInTransaction_Storage(benchmark::State &state)
 
 void BM_PutInTransaction_RawSqlite(benchmark::State &state)
 {
-    Folder folder;
+    TempDir folder;
     RawBook raw(folder.file("book.ovlb"));
     for (auto _ : state) {
         raw.exec("begin transaction");
@@ -290,7 +277,7 @@ void fillBook(const std::string &path)
 
 void BM_GetRandom_Storage(benchmark::State &state)
 {
-    Folder folder;
+    TempDir folder;
     fillBook(folder.file("book.ovlb"));
     SharedPtr<IDBStorage> db = openStorage(folder.file("book.ovlb"));
     std::mt19937 rng(1);
@@ -306,7 +293,7 @@ void BM_GetRandom_Storage(benchmark::State &state)
 
 void BM_GetRandom_RawSqlite(benchmark::State &state)
 {
-    Folder folder;
+    TempDir folder;
     fillBook(folder.file("book.ovlb"));
     RawBook raw(folder.file("book.ovlb"));
     std::mt19937 rng(1);
@@ -319,7 +306,7 @@ void BM_GetRandom_RawSqlite(benchmark::State &state)
 void BM_CommitBranch_Storage(benchmark::State &state)
 {
     const int pending = static_cast<int>(state.range(0));
-    Folder folder;
+    TempDir folder;
     fillBook(folder.file("book.ovlb"));
     SharedPtr<IDBStorage> db = openStorage(folder.file("book.ovlb"));
     for (auto _ : state) {
@@ -337,7 +324,7 @@ void BM_CommitBranch_Storage(benchmark::State &state)
 void BM_CommitBranch_RawSqlite(benchmark::State &state)
 {
     const int pending = static_cast<int>(state.range(0));
-    Folder folder;
+    TempDir folder;
     fillBook(folder.file("book.ovlb"));
     RawBook raw(folder.file("book.ovlb"));
     for (auto _ : state) {
