@@ -1,8 +1,9 @@
 // Opening, measuring and rendering a generated 500-page PDF through the PDF
-// layer, each beside MuPDF called directly on the same file in the same run.
+// layer, each beside MuPDF called directly on the same file in the same run; four
+// pages rendered one after another beside the same four on four threads.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -52,6 +53,21 @@ const std::string& benchFile() {
   return path;
 }
 
+// Renders the page at the scale into pixels sized to it.
+PDFError renderPage(IPDFPage& page, float scale, std::vector<uint8_t>& pixels) {
+  PDFError status;
+  std::shared_ptr<IRenderedPageImage> image;
+  PageRenderOptions options;
+  options.scale = scale;
+  page.createRenderedPageImage(status, options, image);
+  if (status != PDF_SUCCESS)
+    return status;
+  pixels.resize(static_cast<size_t>(image->getWidth()) * static_cast<size_t>(image->getHeight()) * 4);
+  image->setPixels(pixels.data());
+  page.render(status, image);
+  return status;
+}
+
 void BM_OpenCountSizes_Layer(benchmark::State& state) {
   const std::string& file = benchFile();
   for (auto _ : state) {
@@ -97,18 +113,9 @@ void BM_RenderPage_Layer(benchmark::State& state) {
   std::vector<uint8_t> pixels;
   uint32_t index = 0;
   for (auto _ : state) {
-    auto page = doc->getPage(index);
-    index = (index + 1) % kPages;
-    PDFError status;
-    std::shared_ptr<IRenderedPageImage> image;
-    PageRenderOptions options;
-    options.scale = scale;
-    page->createRenderedPageImage(status, options, image);
-    pixels.resize(static_cast<size_t>(image->getWidth()) * static_cast<size_t>(image->getHeight()) * 4);
-    image->setPixels(pixels.data());
-    page->render(status, image);
-    if (status != PDF_SUCCESS)
+    if (renderPage(*doc->getPage(index), scale, pixels) != PDF_SUCCESS)
       state.SkipWithError("render failed");
+    index = (index + 1) % kPages;
     benchmark::DoNotOptimize(pixels.data());
   }
   state.counters["pages/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
@@ -132,47 +139,40 @@ BENCHMARK(BM_RenderPage_MuPDF)->Arg(72)->Arg(150)->Arg(300)->Unit(benchmark::kMi
 
 // Four pages of one document at 150 dpi: one thread after another, then four
 // threads at once (wall time per round of four pages).
-void renderPages(IPDFDocument& doc, uint32_t first, uint32_t count, std::vector<uint8_t>& pixels) {
-  for (uint32_t i = first; i < first + count; ++i) {
-    auto page = doc.getPage(i);
-    PDFError status;
-    std::shared_ptr<IRenderedPageImage> image;
-    PageRenderOptions options;
-    options.scale = 150.0f / 72.0f;
-    page->createRenderedPageImage(status, options, image);
-    pixels.resize(static_cast<size_t>(image->getWidth()) * static_cast<size_t>(image->getHeight()) * 4);
-    image->setPixels(pixels.data());
-    page->render(status, image);
+// Renders the four pages given by page(i) at 150 dpi, one after another (threads 1) or
+// each on its own thread (threads 4); false when one fails.
+template <typename PageOf>
+bool renderFour(int threads, PageOf page, std::vector<std::vector<uint8_t>>& pixels) {
+  std::atomic<bool> ok{true};
+  auto renderOne = [&](uint32_t i) {
+    if (renderPage(*page(i), 150.0f / 72.0f, pixels[i]) != PDF_SUCCESS)
+      ok = false;
+  };
+  if (threads == 1) {
+    for (uint32_t i = 0; i < 4; ++i)
+      renderOne(i);
+  } else {
+    std::vector<std::thread> running;
+    for (uint32_t i = 0; i < 4; ++i)
+      running.emplace_back(renderOne, i);
+    for (auto& t : running)
+      t.join();
   }
+  return ok;
 }
 
-void BM_FourPages_Sequential(benchmark::State& state) {
-  auto doc = createPDFDocument(benchFile());
-  std::vector<uint8_t> pixels;
-  for (auto _ : state)
-    renderPages(*doc, 0, 4, pixels);
-}
-BENCHMARK(BM_FourPages_Sequential)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-void BM_FourPages_FourThreads(benchmark::State& state) {
+// Four pages of one document fetched and rendered (wall time per round of four pages).
+void BM_FourPages(benchmark::State& state) {
   auto doc = createPDFDocument(benchFile());
   std::vector<std::vector<uint8_t>> pixels(4);
-  for (auto _ : state) {
-    std::vector<std::thread> threads;
-    for (uint32_t t = 0; t < 4; ++t)
-      threads.emplace_back([&, t] { renderPages(*doc, t, 1, pixels[t]); });
-    for (auto& th : threads)
-      th.join();
-  }
+  for (auto _ : state)
+    if (!renderFour(static_cast<int>(state.range(0)), [&](uint32_t i) { return doc->getPage(i); }, pixels))
+      state.SkipWithError("render failed");
 }
-BENCHMARK(BM_FourPages_FourThreads)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-}  // namespace
-
-namespace {
+BENCHMARK(BM_FourPages)->ArgName("threads")->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same four pages held and parsed beforehand: rendering alone.
-void BM_FourParsedPages_FourThreads(benchmark::State& state) {
+void BM_FourParsedPages(benchmark::State& state) {
   auto doc = createPDFDocument(benchFile());
   std::vector<std::shared_ptr<IPDFPage>> pages;
   for (uint32_t i = 0; i < 4; ++i) {
@@ -180,31 +180,11 @@ void BM_FourParsedPages_FourThreads(benchmark::State& state) {
     PDFError status;
     pages.back()->parse(status);
   }
-  const int threadsWanted = static_cast<int>(state.range(0));
   std::vector<std::vector<uint8_t>> pixels(4);
-  auto renderOne = [&](uint32_t i) {
-    PDFError status;
-    std::shared_ptr<IRenderedPageImage> image;
-    PageRenderOptions options;
-    options.scale = 150.0f / 72.0f;
-    pages[i]->createRenderedPageImage(status, options, image);
-    pixels[i].resize(static_cast<size_t>(image->getWidth()) * static_cast<size_t>(image->getHeight()) * 4);
-    image->setPixels(pixels[i].data());
-    pages[i]->render(status, image);
-  };
-  for (auto _ : state) {
-    if (threadsWanted == 1) {
-      for (uint32_t i = 0; i < 4; ++i)
-        renderOne(i);
-    } else {
-      std::vector<std::thread> threads;
-      for (uint32_t t = 0; t < 4; ++t)
-        threads.emplace_back(renderOne, t);
-      for (auto& th : threads)
-        th.join();
-    }
-  }
+  for (auto _ : state)
+    if (!renderFour(static_cast<int>(state.range(0)), [&](uint32_t i) { return pages[i]; }, pixels))
+      state.SkipWithError("render failed");
 }
-BENCHMARK(BM_FourParsedPages_FourThreads)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FourParsedPages)->ArgName("threads")->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
