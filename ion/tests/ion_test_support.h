@@ -4,6 +4,7 @@
 #define ION_TEST_SUPPORT_H
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
@@ -77,6 +78,15 @@ inline ION_STRING S(const std::string &text) { return {(int32_t)text.size(), (BY
 inline std::string str(const ION_STRING &s)
 {
     return s.value ? std::string((const char *)s.value, (size_t)s.length) : std::string();
+}
+
+// The text with every character but letters and digits made '_', as test names take it.
+inline std::string label(const std::string &text)
+{
+    std::string out = text.empty() ? "empty" : text;
+    for (char &c : out)
+        if (!isalnum((unsigned char)c)) c = '_';
+    return out;
 }
 
 // ---- hand encoding of binary Ion

@@ -211,12 +211,7 @@ TEST_P(ScalarBytes, ExactEncoding)
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, ScalarBytes, ::testing::ValuesIn(kScalars),
-                         [](const ::testing::TestParamInfo<ScalarCase> &info) {
-                             std::string n = info.param.name;
-                             for (char &c : n)
-                                 if (!isalnum((unsigned char)c)) c = '_';
-                             return n;
-                         });
+                         [](const ::testing::TestParamInfo<ScalarCase> &info) { return label(info.param.name); });
 
 TEST_F(BinaryWriterTest, TypedNullsUseTheBinaryTypeCodes)
 {

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <climits>
 #include <ostream>
 #include <cstdlib>
@@ -11,19 +10,12 @@
 #include "ion_alloc.h"
 #include "ion_int.h"
 #include "ion_int_impl.h"
+#include "ion_test_support.h"
 
 namespace {
 
-typedef std::vector<BYTE> Bytes;
-
-// A short printable label for test names.
-std::string label(const char *text)
-{
-    std::string out;
-    for (const char *p = text; *p && out.size() < 24; p++)
-        out += (isalnum((unsigned char)*p) || *p == '-' || *p == '+') ? *p : '_';
-    return out.empty() ? "empty" : out;
-}
+using iontest::Bytes;
+using iontest::label;
 
 // An integer on the heap, freed at scope end.
 struct Int {

@@ -152,9 +152,7 @@ struct ParseCase {
 
 void PrintTo(const ParseCase &c, std::ostream *os)
 {
-    std::string label;
-    for (const char *p = c.text; *p; p++) label += (isalnum((unsigned char)*p) || *p == '+' || *p == '-') ? *p : '_';
-    *os << label;
+    *os << label(c.text);
 }
 
 class TimestampParse : public ::testing::TestWithParam<ParseCase> {};
@@ -352,10 +350,7 @@ struct EqualsCase {
 
 void PrintTo(const EqualsCase &c, std::ostream *os)
 {
-    std::string label = std::string(c.a) + "_" + c.b;
-    for (char &ch : label)
-        if (!isalnum((unsigned char)ch)) ch = '_';
-    *os << label;
+    *os << label(std::string(c.a) + "_" + c.b);
 }
 
 class TimestampEquals : public ::testing::TestWithParam<EqualsCase> {};
@@ -428,9 +423,7 @@ struct BodyCase {
 
 void PrintTo(const BodyCase &c, std::ostream *os)
 {
-    std::string label;
-    for (const char *p = c.text; *p; p++) label += isalnum((unsigned char)*p) ? *p : '_';
-    *os << label;
+    *os << label(c.text);
 }
 
 class TimestampBody : public ::testing::TestWithParam<BodyCase> {};
