@@ -13,14 +13,6 @@ using namespace fileutil;
 
 namespace {
 
-void writeFile(const std::string &path, const std::string &bytes)
-{
-    FILE *f = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-}
-
 memoryutil::SharedPtr<MultiAccessFile> sharedFile(const std::string &path)
 {
     return memoryutil::SharedPtr<MultiAccessFile>(new MultiAccessFile(std::fopen(path.c_str(), "rb")));
@@ -73,7 +65,7 @@ TEST(UtilLazyStream, MissingFilePrintsToStandardOutputThenReadsOnceCreated)
     EXPECT_EQ(s.read(b, 8), 0);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Unable to open file:" + path + " currentPosition:3");
     EXPECT_EQ(s.getSize(), 0);
-    writeFile(path, "abcdefgh");
+    ASSERT_TRUE(folimor_test::TempDir::write(path, "abcdefgh"));
     EXPECT_EQ(s.read(b, 8), 5);
     EXPECT_EQ(std::string(b, 5), "defgh");
     EXPECT_EQ(s.getSize(), 8);
@@ -84,7 +76,7 @@ TEST(UtilSharedFile, ChunkIsBoundedAndReadAtReportsEmptyReads)
     folimor_test::TempDir dir("ionsdkutils");
     std::string bytes(120, 'x');
     for (int i = 0; i < 120; ++i) bytes[i] = static_cast<char>(i);
-    writeFile(dir.file("f"), bytes);
+    ASSERT_TRUE(folimor_test::TempDir::write(dir.file("f"), bytes));
     auto file = sharedFile(dir.file("f"));
 
     __SimpleIStream_Chunk chunk(file, 100, 50);
@@ -114,7 +106,7 @@ TEST(UtilSharedFile, StreamsOnTwoThreadsReadTheirOwnPositions)
     folimor_test::TempDir dir("ionsdkutils");
     std::string bytes(64 * 1024, 0);
     for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7);
-    writeFile(dir.file("f"), bytes);
+    ASSERT_TRUE(folimor_test::TempDir::write(dir.file("f"), bytes));
     auto file = sharedFile(dir.file("f"));
     std::vector<std::string> got(2);
     std::vector<std::thread> threads;

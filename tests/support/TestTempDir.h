@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include <boost/filesystem.hpp>
 
@@ -29,12 +30,14 @@ public:
     std::string file(const std::string &name) const { return (m_path / name).string(); }
     std::string path() const { return m_path.string(); }
 
-    static void write(const std::string &path, const std::string &bytes)
+    // False when the file cannot be written completely.
+    static bool write(const std::string &path, const std::string &bytes)
     {
-        FILE *f = std::fopen(path.c_str(), "wb");
-        if (!f) return;
-        std::fwrite(bytes.data(), 1, bytes.size(), f);
-        std::fclose(f);
+        return writeBytes(path, bytes.data(), bytes.size());
+    }
+    static bool write(const std::string &path, const std::vector<unsigned char> &bytes)
+    {
+        return writeBytes(path, bytes.data(), bytes.size());
     }
     // The file's bytes; empty when it cannot be opened.
     static std::string read(const std::string &path)
@@ -49,6 +52,14 @@ public:
     }
 
 private:
+    static bool writeBytes(const std::string &path, const void *bytes, std::size_t size)
+    {
+        FILE *f = std::fopen(path.c_str(), "wb");
+        if (!f) return false;
+        bool ok = std::fwrite(bytes, 1, size, f) == size;
+        return std::fclose(f) == 0 && ok;
+    }
+
     boost::filesystem::path m_path;
 };
 

@@ -3,14 +3,15 @@
 #include <thread>
 #include <vector>
 
+#include "BytePattern.h"
 #include "LogCapture.h"
 #include "SDKResult.h"
 #include "SimpleIStream.h"
-#include "TempDir.h"
+#include "TestTempDir.h"
 
 using namespace quorsdk;
 using quorsdk_test::LogCapture;
-using quorsdk_test::TempDir;
+using folimor_test::TempDir;
 
 namespace {
 
@@ -64,9 +65,9 @@ TEST(SdkIStream, BufferCopyOrBorrow)
 
 TEST(SdkIStream, ChunkOverASharedFileStopsAtTheFileEnd)
 {
-    TempDir dir;
+    TempDir dir("sdk-io");
     auto bytes = quorsdk_test::pattern(120);
-    ASSERT_TRUE(quorsdk_test::writeFile(dir.file("f.bin"), bytes));
+    ASSERT_TRUE(TempDir::write(dir.file("f.bin"), bytes));
     SharedPtr<MultiAccessFile> file = openShared(dir.file("f.bin"));
     __SimpleIStream_Chunk chunk(file, 100, 50);
     ASSERT_TRUE(chunk.isValid());
@@ -102,8 +103,8 @@ TEST(SdkIStream, ChunkReadsOnlyItsRange)
 
 TEST(SdkIStream, ReadAtTheEndGivesReadNothing)
 {
-    TempDir dir;
-    ASSERT_TRUE(quorsdk_test::writeFile(dir.file("f.bin"), quorsdk_test::pattern(30)));
+    TempDir dir("sdk-io");
+    ASSERT_TRUE(TempDir::write(dir.file("f.bin"), quorsdk_test::pattern(30)));
     SharedPtr<MultiAccessFile> file = openShared(dir.file("f.bin"));
     EXPECT_EQ(file->getSize(), 30);
     unsigned char out[8];
@@ -133,10 +134,10 @@ TEST(SdkIStream, ReadAtTheEndGivesReadNothing)
 
 TEST(SdkIStream, SharedFileStreamsKeepTheirOwnPositions)
 {
-    TempDir dir;
+    TempDir dir("sdk-io");
     const std::size_t size = 256 * 1024;
     auto bytes = quorsdk_test::pattern(size, 3);
-    ASSERT_TRUE(quorsdk_test::writeFile(dir.file("big.bin"), bytes));
+    ASSERT_TRUE(TempDir::write(dir.file("big.bin"), bytes));
     SharedPtr<MultiAccessFile> file = openShared(dir.file("big.bin"));
     SharedPtr<__ISimpleIStream> first(new __SimpleIStream_SharedFile(file));
     SharedPtr<__ISimpleIStream> second(new __SimpleIStream_SharedFile(file));
@@ -167,7 +168,7 @@ TEST(SdkIStream, SharedFileStreamsKeepTheirOwnPositions)
 TEST(SdkIStream, LazyStreamOverAMissingFile)
 {
     LogCapture log;
-    TempDir dir;
+    TempDir dir("sdk-io");
     std::string path = dir.file("later.bin");
     __SimpleIStream_LazyFileLoad lazy(path.c_str());
     EXPECT_TRUE(lazy.isValid());
@@ -182,7 +183,7 @@ TEST(SdkIStream, LazyStreamOverAMissingFile)
     EXPECT_EQ(messages[1], "ERROR::Unable to open file:" + path + " currentPosition:3\r");
 
     auto bytes = quorsdk_test::pattern(20);
-    ASSERT_TRUE(quorsdk_test::writeFile(path, bytes));
+    ASSERT_TRUE(TempDir::write(path, bytes));
     EXPECT_EQ(lazy.getSize(), 20);
     EXPECT_EQ(lazy.read(out, 5), 5);  // from the stored position
     EXPECT_EQ(out[0], bytes[3]);
@@ -198,11 +199,11 @@ TEST(SdkIStream, LazyStreamOverAMissingFile)
 
 TEST(SdkIStream, PathsWithBackslashesOpen)
 {
-    TempDir dir;
-    std::filesystem::create_directory(dir.file("sub"));
+    TempDir dir("sdk-io");
+    boost::filesystem::create_directory(dir.file("sub"));
     auto bytes = quorsdk_test::pattern(9);
-    ASSERT_TRUE(quorsdk_test::writeFile(dir.file("sub/x.bin"), bytes));
-    std::string spelled = dir.path + "\\sub\\x.bin";
+    ASSERT_TRUE(TempDir::write(dir.file("sub/x.bin"), bytes));
+    std::string spelled = dir.path() + "\\sub\\x.bin";
     __SimpleIStream_LazyFileLoad lazy(spelled.c_str());
     EXPECT_EQ(lazy.getSize(), 9);
     __SimpleIStream_File file(spelled.c_str());
@@ -211,9 +212,9 @@ TEST(SdkIStream, PathsWithBackslashesOpen)
 
 TEST(SdkIStream, FileStream)
 {
-    TempDir dir;
+    TempDir dir("sdk-io");
     auto bytes = quorsdk_test::pattern(50);
-    ASSERT_TRUE(quorsdk_test::writeFile(dir.file("f.bin"), bytes));
+    ASSERT_TRUE(TempDir::write(dir.file("f.bin"), bytes));
 
     __SimpleIStream_File missing(dir.file("none.bin").c_str());
     unsigned char out[64];

@@ -3,15 +3,16 @@
 #include <cstring>
 #include <vector>
 
+#include "BytePattern.h"
 #include "FileSystemUtils.h"
 #include "LogCapture.h"
 #include "SimpleIStream.h"
 #include "SimpleOStream.h"
-#include "TempDir.h"
+#include "TestTempDir.h"
 
 using namespace quorsdk;
 using quorsdk_test::LogCapture;
-using quorsdk_test::TempDir;
+using folimor_test::TempDir;
 
 namespace {
 
@@ -163,7 +164,7 @@ TEST(SdkOStream, SharedBufferInsertsAndCuts)
 
 TEST(SdkOStream, FileStream)
 {
-    TempDir dir;
+    TempDir dir("sdk-io");
     {
         __SimpleOStream_File f(dir.file("out.bin").c_str());
         ASSERT_TRUE(f.isValid());
@@ -173,8 +174,7 @@ TEST(SdkOStream, FileStream)
         EXPECT_EQ(f.write("E", 1), 1);
         EXPECT_EQ(f.write("x", -1), 0);
     }
-    auto got = quorsdk_test::readFile(dir.file("out.bin"));
-    EXPECT_EQ(std::string(got.begin(), got.end()), "hEllo");
+    EXPECT_EQ(TempDir::read(dir.file("out.bin")), "hEllo");
 
     __SimpleOStream_File bad(dir.file("missing/out.bin").c_str());
     EXPECT_FALSE(bad.isValid());
@@ -233,12 +233,12 @@ TEST(SdkOStream, CopyStreamFailsOnShortWrites)
 
 TEST(SdkOStream, WriteStreamToFile)
 {
-    TempDir dir;
-    std::filesystem::create_directory(dir.file("res"));
+    TempDir dir("sdk-io");
+    boost::filesystem::create_directory(dir.file("res"));
     auto bytes = quorsdk_test::pattern(10000);
-    std::string spelled = dir.path + "\\res\\a.bin";
+    std::string spelled = dir.path() + "\\res\\a.bin";
     EXPECT_TRUE(FileSystemUtils::writeStreamToFile(bufferInput(bytes), spelled.c_str()));
-    EXPECT_EQ(quorsdk_test::readFile(dir.file("res/a.bin")), bytes);
+    EXPECT_EQ(TempDir::read(dir.file("res/a.bin")), std::string(bytes.begin(), bytes.end()));
 
     struct Case { const char *name; std::string path; };
     const Case failing[] = {
