@@ -29,6 +29,7 @@ public:
 private:
     // The operand vector, created on first use; null when memory is short.
     ConditionVector *operands();
+    Condition *append(Condition *node);
 
     ConditionVector *m_operands;
     PropertyValue m_value;

@@ -37,25 +37,15 @@ bool Condition::equals(const ICondition *other) const
     return true;
 }
 
-int Condition::addOperand(const PropertyValue &value)
+// Appends a new node (null: out of memory) to the operands; the node is freed when it
+// cannot be appended.
+Condition *Condition::append(Condition *node)
 {
     ConditionVector *list = operands();
-    Condition *leaf = list ? new Condition(value) : nullptr;
-    if (!leaf) return 1;
-    try {
-        list->push_back(leaf);
-    } catch (const std::bad_alloc &) {
-        delete leaf;
-        return 1;
+    if (!node || !list) {
+        delete node;
+        return nullptr;
     }
-    return 0;
-}
-
-Condition *Condition::addSubCondition()
-{
-    ConditionVector *list = operands();
-    Condition *node = list ? new Condition() : nullptr;
-    if (!node) return nullptr;
     try {
         list->push_back(node);
     } catch (const std::bad_alloc &) {
@@ -63,6 +53,16 @@ Condition *Condition::addSubCondition()
         return nullptr;
     }
     return node;
+}
+
+int Condition::addOperand(const PropertyValue &value)
+{
+    return append(new Condition(value)) ? 0 : 1;
+}
+
+Condition *Condition::addSubCondition()
+{
+    return append(new Condition());
 }
 
 int Condition::clear()
