@@ -7,8 +7,8 @@
 #include "PropertyList.h"
 #include "SDKLog.h"
 #include "StringTable.h"
+#include "SymbolTable.h"
 #include "WriterCreation.h"
-#include "ion_symbol_table.h"
 
 namespace quorsdk {
 
@@ -108,14 +108,7 @@ int IonWriter::close()
 
 bool IonWriter::symbolText(SymbolID id, ION_STRING *out)
 {
-    if (id <= 0 || !m_symbolTable || !out) return false;
-    SID maxId = 0;
-    if (ion_symbol_table_get_max_sid(m_symbolTable, &maxId) != IERR_OK || id > maxId) return false;
-    ION_SYMBOL *symbol = nullptr;
-    if (ion_symbol_table_get_symbol(m_symbolTable, id, &symbol) != IERR_OK || !symbol || !symbol->value.value)
-        return false;
-    *out = symbol->value;
-    return true;
+    return ionSymbolText(m_symbolTable, id, out);
 }
 
 int IonWriter::addAnnotation(ION_STRING *annotation)

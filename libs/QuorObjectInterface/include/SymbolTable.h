@@ -14,12 +14,17 @@
 #include "SDKMemory.h"
 #include "SharedPtr.h"
 #include "UlxSymbols.h"
+#include "ion_string.h"
 #include "ion_types.h"
 
 namespace quorsdk {
 
 class __ISimpleIStream;
 class StringTable;
+
+// The text of an id in an Ion symbol table (not terminated; valid as long as the table);
+// false for a null table or out, ids out of the table's range and ids without text.
+QUORSDK_API bool ionSymbolText(ION_SYMBOL_TABLE *table, SymbolID id, ION_STRING *out);
 
 // A lazily created Ion memory owner; freed with the holder.
 class QUORSDK_API IonOwnerHolder {

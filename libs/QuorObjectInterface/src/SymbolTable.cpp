@@ -91,6 +91,17 @@ iERR fillFromStream(ION_USER_STREAM *user)
 
 }  // namespace
 
+bool ionSymbolText(ION_SYMBOL_TABLE *table, SymbolID id, ION_STRING *out)
+{
+    // The symbol lookup itself refuses ids beyond the table's max id.
+    ION_SYMBOL *symbol = nullptr;
+    if (!table || !out || id <= 0 || ion_symbol_table_get_symbol(table, id, &symbol) != IERR_OK || !symbol ||
+        !symbol->value.value)
+        return false;
+    *out = symbol->value;
+    return true;
+}
+
 // ---- IonOwnerHolder
 
 IonOwnerHolder::IonOwnerHolder() : m_owner(nullptr) {}
@@ -165,15 +176,11 @@ const char *MasterSymbolTable::getSymbolName(SymbolID id, int32_t *length)
 {
     if (id <= 0) return nullptr;
     std::unique_lock<boost::shared_mutex> lock(m_lock);
-    if (!m_table) return nullptr;
-    SID maxId = 0;
-    if (ion_symbol_table_get_max_sid(m_table, &maxId) != IERR_OK || id > maxId) return nullptr;
     // Ids without a symbol are unknown: no made-up "$id" text.
-    ION_SYMBOL *symbol = nullptr;
-    if (ion_symbol_table_get_symbol(m_table, id, &symbol) != IERR_OK || !symbol || !symbol->value.value)
-        return nullptr;
-    if (length) *length = symbol->value.length;
-    return reinterpret_cast<const char *>(symbol->value.value);
+    ION_STRING text;
+    if (!ionSymbolText(m_table, id, &text)) return nullptr;
+    if (length) *length = text.length;
+    return reinterpret_cast<const char *>(text.value);
 }
 
 void MasterSymbolTable::dumpLocalSymbols()
