@@ -4,7 +4,6 @@
 #include <cstring>
 #include <new>
 
-#include "MemoryPool.h"
 #include "Mutex.h"
 
 namespace quorsdk {
