@@ -119,7 +119,7 @@ struct FSKitBitmap : fskit::Object {
     if (owned)
       free(data);
   }
-  int32_t width = 0, height = 0, stride = 0, format = FSCRT_BITMAPFORMAT_BGRA;
+  int32_t width = 0, height = 0, stride = 0;  // rows of B, G, R, A bytes
   uint8_t* data = nullptr;
   bool owned = false;
   int32_t imageType = FSCRT_IMAGETYPE_UNKNOWN;

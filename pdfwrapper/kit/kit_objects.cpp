@@ -510,7 +510,6 @@ FS_RESULT FSPDF_ImageObject_CloneBitmap(FSCRT_PAGE page, FSPDF_PAGEOBJECT object
   auto* b = new (std::nothrow) FSKitBitmap;
   if (!b)
     return FSCRT_ERR_OUTOFMEMORY;
-  b->format = FSCRT_BITMAPFORMAT_BGRA_PREMUL;
   FS_RESULT code;
   {
     std::lock_guard<std::recursive_mutex> lock(page->document->mutex);

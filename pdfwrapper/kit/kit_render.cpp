@@ -53,7 +53,6 @@ FS_RESULT FSCRT_Bitmap_Create(int32_t width, int32_t height, int32_t format, uin
     return FSCRT_ERR_OUTOFMEMORY;
   b->width = width;
   b->height = height;
-  b->format = format;
   b->data = buffer;
   b->stride = stride;
   *bitmap = b;
