@@ -259,11 +259,4 @@ std::string withShiftedOffsets(const std::string& pdf) {
   return pdf.substr(0, header) + "% padding that moves every object by a few bytes\n" + pdf.substr(header);
 }
 
-std::string cutBefore(const std::string& pdf, const std::string& marker) {
-  size_t at = pdf.find(marker);
-  if (at == std::string::npos)
-    throw std::runtime_error("marker not found");
-  return pdf.substr(0, at);
-}
-
 }  // namespace pdftest

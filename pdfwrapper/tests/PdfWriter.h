@@ -73,7 +73,6 @@ std::string textLines(const std::vector<std::string>& lines, float size = 24);
 // Damaged copies of a well-formed file.
 std::string withBadStartxref(const std::string& pdf);
 std::string withShiftedOffsets(const std::string& pdf);
-std::string cutBefore(const std::string& pdf, const std::string& marker);
 
 std::string fmt(float v);
 
