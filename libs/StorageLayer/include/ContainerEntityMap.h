@@ -44,7 +44,8 @@ public:
     // dependencies of the mode (0 mandatory, 1 optional, 2 both, others none),
     // breadth-first, each container once in the order first reached. Always 0.
     int collectContainerIds(std::vector<int32_t> &out, SymbolID entityId, int mode);
-    // The same as texts of the storage's string table, appended. Always 0.
+    // The same as texts of the storage's string table, appended: 0, or 31 when memory is
+    // short.
     int getContainersForEntity(std::vector<ImmutableString> &out, SymbolID entityId, int mode);
 
 private:

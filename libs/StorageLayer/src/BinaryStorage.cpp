@@ -346,13 +346,7 @@ int BinaryStorage::getEntityDependencies(std::vector<ImmutableString> &out, Symb
 {
     {
         SharedLock lock(m_entityMapLock);
-        if (m_entityMap) {
-            try {
-                return m_entityMap->getContainersForEntity(out, entityId, mode);
-            } catch (const std::bad_alloc &) {
-                return kResultOutOfMemory;
-            }
-        }
+        if (m_entityMap) return m_entityMap->getContainersForEntity(out, entityId, mode);
     }
     ExclusiveLock lock(m_entityMapLock);
     if (!m_entityMap) {
@@ -375,11 +369,7 @@ int BinaryStorage::getEntityDependencies(std::vector<ImmutableString> &out, Symb
         }
     }
     if (!m_entityMap) return kResultMissingArgument;
-    try {
-        return m_entityMap->getContainersForEntity(out, entityId, mode);
-    } catch (const std::bad_alloc &) {
-        return kResultOutOfMemory;
-    }
+    return m_entityMap->getContainersForEntity(out, entityId, mode);
 }
 
 }  // namespace quorsdk

@@ -6,6 +6,7 @@
 #include "BinaryContainer.h"
 #include "IBookStorage.h"
 #include "SDKResult.h"
+#include "StorageCapability.h"
 #include "StreamParser.h"
 
 namespace quorsdk {
@@ -69,13 +70,17 @@ int ContainerEntityMap::collectContainerIds(std::vector<int32_t> &out, SymbolID 
 
 int ContainerEntityMap::getContainersForEntity(std::vector<ImmutableString> &out, SymbolID entityId, int mode)
 {
-    std::vector<int32_t> ids;
-    collectContainerIds(ids, entityId, mode);
-    IStringTable *strings = m_storage ? m_storage->getStringTable() : nullptr;
-    for (int32_t id : ids) {
-        ImmutableString text;
-        if (strings) strings->stringFromId(text, id);
-        out.push_back(text);
+    try {
+        std::vector<int32_t> ids;
+        collectContainerIds(ids, entityId, mode);
+        IStringTable *strings = m_storage ? m_storage->getStringTable() : nullptr;
+        for (int32_t id : ids) {
+            ImmutableString text;
+            if (strings) strings->stringFromId(text, id);
+            out.push_back(text);
+        }
+    } catch (const std::bad_alloc &) {
+        return kResultOutOfMemory;
     }
     return QUORSDK_OK;
 }
