@@ -723,7 +723,8 @@ iERR ion_symbol_table_add_symbol(ION_SYMBOL_TABLE *table, ION_STRING *name, SID 
             if (!taken) break;
             next++;
         }
-        ION_CHECK(ion_symbol_table_define_symbol(table, name, (SID)next, table, &sym));
+        // the text is known to be new: append without looking it up again
+        ION_CHECK(ion_symbol_table_append_symbol(table, name, (SID)next, table, &sym));
         sid = sym->sid;
     }
     if (sym) __atomic_fetch_add(&sym->add_count, 1, __ATOMIC_RELAXED);
