@@ -149,6 +149,14 @@ void *ion_allocation_alloc_owner(SIZE size)
     return ion_allocation_alloc_from_block(block, (SIZE)n);
 }
 
+bool ion_allocation_rewind_owner(void *owner, SIZE head_size)
+{
+    ION_ALLOCATION_CHAIN *first = ION_ALLOC_USER_TO_BLOCK(owner);
+    if (first->chain) return false;
+    first->position = (BYTE *)owner + ION_ALLOC_ROUND((size_t)head_size);
+    return true;
+}
+
 void *ion_allocation_alloc_with_owner(hOWNER owner, SIZE size)
 {
     if (!owner) return nullptr;

@@ -60,13 +60,7 @@ void free_value_owner(ION_READER *r)
 // is the only one, else the owner is freed (a new one is made on demand).
 void recycle_value_owner(ION_READER *r)
 {
-    if (!r->value_owner) return;
-    ION_ALLOCATION_CHAIN *first = ION_ALLOC_USER_TO_BLOCK(r->value_owner);
-    if (!first->chain) {
-        first->position = (BYTE *)r->value_owner + ION_ALLOC_ROUND(kValueOwnerHead);
-        return;
-    }
-    free_value_owner(r);
+    if (r->value_owner && !ion_allocation_rewind_owner(r->value_owner, kValueOwnerHead)) free_value_owner(r);
 }
 
 void clear_value_area(ION_READER *r)

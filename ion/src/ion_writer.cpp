@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "ion_alloc.h"
+#include "ion_alloc_internal.h"
 #include "ion_catalog.h"
 #include "ion_errors_internal.h"
 #include "ion_helpers.h"
@@ -253,7 +254,8 @@ void ion_writer_clear_annotations_internal(ION_WRITER *writer)
 {
     writer->annotation_count = 0;
     writer->annotations_type = tid_none;
-    if (writer->annotation_owner) {
+    // the copies of this value's annotations are done with: keep the owner's first block
+    if (writer->annotation_owner && !ion_allocation_rewind_owner(writer->annotation_owner, kTempOwnerSeed)) {
         ion_free_owner(writer->annotation_owner);
         writer->annotation_owner = nullptr;
     }
@@ -327,6 +329,8 @@ iERR ion_writer_close(ION_WRITER *writer)
     ion_writer_drop_owned_table(writer);
     writer->symbol_table = nullptr;
     ion_writer_clear_annotations_internal(writer);
+    if (writer->annotation_owner) ion_free_owner(writer->annotation_owner);
+    writer->annotation_owner = nullptr;
     if (writer->temp_owner) ion_free_owner(writer->temp_owner);
     writer->temp_owner = nullptr;
     iERR stream_err = IERR_OK;
