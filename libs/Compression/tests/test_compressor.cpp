@@ -15,12 +15,6 @@ using namespace datacompressionsdk;
 
 namespace {
 
-bool logged(const quorsdk_test::LogCapture &log, const std::string &message)
-{
-    const auto all = log.taken();
-    return std::find(all.begin(), all.end(), message) != all.end();
-}
-
 // The input compressed in 4 KiB chunks, its compressed size in *size.
 void compressInChunks(Compressor &c, const std::vector<std::uint8_t> &input, std::uint32_t *size)
 {
@@ -118,7 +112,7 @@ TEST(Compressor, ChunkNumbersOutOfRange)
         EXPECT_EQ(c.getChunk(n, out.data(), size, &length), kChunkOutOfRange) << n;
         EXPECT_EQ(length, 0u);
     }
-    EXPECT_TRUE(logged(log, "CHUNK ID SHOULD BE GREATER THAN 0 AND LESS THAN INPUT BUFFER SIZE / CHUNK SIZE"));
+    EXPECT_TRUE(log.has("CHUNK ID SHOULD BE GREATER THAN 0 AND LESS THAN INPUT BUFFER SIZE / CHUNK SIZE"));
 }
 
 TEST(Compressor, ChunkCopyStopsAtTheDestinationCapacity)
@@ -151,12 +145,12 @@ TEST(Compressor, RandomDataWithTheDefaultTypeFindsNoGain)
     std::uint32_t size = 0;
     EXPECT_EQ(c.compress(&type, &size), kCompressionFailed);
     EXPECT_EQ(type, kCompressionNone);
-    EXPECT_TRUE(logged(log, "NO SUITABLE COMPRESSION METHOD FOUND"));
+    EXPECT_TRUE(log.has("NO SUITABLE COMPRESSION METHOD FOUND"));
     EXPECT_TRUE(c.chunkOffsets().empty());
     std::vector<std::uint8_t> out(20000);
     std::uint32_t length = 0;
     EXPECT_EQ(c.getChunk(1, out.data(), 20000, &length), kNoCompressedData);
-    EXPECT_TRUE(logged(log, "COMPRESSED DATA NOT FOUND"));
+    EXPECT_TRUE(log.has("COMPRESSED DATA NOT FOUND"));
 }
 
 TEST(Compressor, RandomDataWithLzmaFailsForLackOfRoom)
@@ -169,7 +163,7 @@ TEST(Compressor, RandomDataWithLzmaFailsForLackOfRoom)
     int type = -1;
     std::uint32_t size = 0;
     EXPECT_EQ(c.compress(&type, &size), kCompressionFailed);
-    EXPECT_TRUE(logged(log, "COMPRESSION FAILED WITH LZMA COMPRESSION METHOD"));
+    EXPECT_TRUE(log.has("COMPRESSION FAILED WITH LZMA COMPRESSION METHOD"));
     std::uint32_t length = 0;
     EXPECT_EQ(c.getChunk(1, nullptr, 0, &length), kNoCompressedData);
 }
@@ -195,7 +189,7 @@ TEST(Compressor, SetChunkSizeZeroKeepsTheOldSize)
     quorsdk_test::LogCapture log;
     EXPECT_EQ(c.setChunkSize(0), kInvalidArgument);
     EXPECT_EQ(c.chunkSize(), 4096u);
-    EXPECT_TRUE(logged(log, "CHUNK SIZE SHOULD BE GREATER THAN 0"));
+    EXPECT_TRUE(log.has("CHUNK SIZE SHOULD BE GREATER THAN 0"));
 }
 
 TEST(Compressor, SetInputStartsOver)
@@ -275,7 +269,7 @@ TEST(Compressor, ArgumentsAndStates)
         quorsdk_test::LogCapture log;
         EXPECT_EQ(t.call(c), t.expected) << t.name;
         if (t.message) {
-            EXPECT_TRUE(logged(log, t.message)) << t.name;
+            EXPECT_TRUE(log.has(t.message)) << t.name;
         }
     }
 }

@@ -15,12 +15,6 @@ using namespace datacompressionsdk;
 
 namespace {
 
-bool logged(const quorsdk_test::LogCapture &log, const std::string &message)
-{
-    const auto all = log.taken();
-    return std::find(all.begin(), all.end(), message) != all.end();
-}
-
 quorsdk::SharedPtr<IDecompressor> decompressor()
 {
     quorsdk::SharedPtr<IDecompressor> d;
@@ -156,7 +150,7 @@ TEST(Decompressor, CraftedChunksAreRefused)
         // Only a chunk too large for the destination reports its size.
         EXPECT_EQ(length, t.name == std::string("size 1001 of 1000") ? 1001u : 0u) << t.name;
         if (t.message) {
-            EXPECT_TRUE(logged(log, t.message)) << t.name;
+            EXPECT_TRUE(log.has(t.message)) << t.name;
         } else {
             EXPECT_TRUE(log.taken().empty()) << t.name;
         }
@@ -173,7 +167,7 @@ TEST(Decompressor, MissingArguments)
     std::uint32_t length = 0;
     EXPECT_EQ(d->decompress(nullptr, size, 1, out.data(), 1000, &length), kInvalidArgument);
     EXPECT_EQ(d->decompress(chunk.data(), 0, 1, out.data(), 1000, &length), kInvalidArgument);
-    EXPECT_TRUE(logged(log, "INPUT COMPRESSED BUFFER EMPTY"));
+    EXPECT_TRUE(log.has("INPUT COMPRESSED BUFFER EMPTY"));
     EXPECT_EQ(d->decompress(chunk.data(), size, 1, nullptr, 1000, &length), kInvalidArgument);
     EXPECT_EQ(d->decompress(chunk.data(), size, 1, out.data(), 1000, nullptr), kInvalidArgument);
 }
@@ -185,7 +179,7 @@ TEST(Decompressor, GlobalDictionaryNeedsBytes)
     quorsdk_test::LogCapture log;
     EXPECT_EQ(d->setGlobalDictionary(nullptr, 4), kInvalidArgument);
     EXPECT_EQ(d->setGlobalDictionary(dictionary, 0), kInvalidArgument);
-    EXPECT_TRUE(logged(log, "INPUT GLOBAL DICTIONARY EMPTY"));
+    EXPECT_TRUE(log.has("INPUT GLOBAL DICTIONARY EMPTY"));
     EXPECT_EQ(d->setGlobalDictionary(dictionary, 4), 0);
     // Decompression does not use it.
     const auto chunk = sampleChunk();

@@ -2,6 +2,7 @@
 #ifndef QUORSDK_TESTS_LOGCAPTURE_H
 #define QUORSDK_TESTS_LOGCAPTURE_H
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <mutex>
@@ -21,6 +22,13 @@ public:
     {
         std::lock_guard<std::mutex> lock(mutex());
         return messages();
+    }
+
+    // Whether exactly this message was logged.
+    bool has(const std::string &message) const
+    {
+        const auto all = taken();
+        return std::find(all.begin(), all.end(), message) != all.end();
     }
 
 private:
