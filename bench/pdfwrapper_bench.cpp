@@ -3,6 +3,8 @@
 // pages rendered one after another beside the same four on four threads.
 #include <benchmark/benchmark.h>
 
+#include <stdlib.h>
+
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -34,7 +36,21 @@ std::string pageContent(int n) {
   return c;
 }
 
+// A private folder made for this run and removed with everything in it at exit.
+struct RunFolder {
+  std::filesystem::path path;
+  RunFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "folimor-bench-XXXXXX").string();
+    if (mkdtemp(pattern.data())) path = pattern;
+  }
+  ~RunFolder() {
+    std::error_code ignored;
+    if (!path.empty()) std::filesystem::remove_all(path, ignored);
+  }
+};
+
 const std::string& benchFile() {
+  static RunFolder folder;
   static const std::string path = [] {
     pdftest::DocSpec d;
     for (int i = 0; i < kPages; ++i) {
@@ -43,7 +59,7 @@ const std::string& benchFile() {
       p.withShading = true;
       d.pages.push_back(p);
     }
-    std::string file = (std::filesystem::temp_directory_path() / "folimor-bench-500.pdf").string();
+    std::string file = (folder.path / "bench-500.pdf").string();
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     std::string bytes = pdftest::makePdf(d);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
