@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "EmptyBookStorage.h"
 #include "IBookStorage.h"
 #include "IonReaderPool.h"
 #include "IonTestData.h"
@@ -16,7 +17,7 @@ using namespace storage_test;
 namespace {
 
 // A storage over objects kept in memory, keyed by (type, id).
-class MemoryStorage : public BookStorage {
+class MemoryStorage : public folimor_test::EmptyBookStorage {
 public:
     void add(SymbolID type, SymbolID id, const std::vector<BYTE> &bytes)
     {
@@ -25,7 +26,6 @@ public:
         m_objects.emplace(std::make_pair(type, id), SharedPtr<IObjectStream>(new StorageStream(id, type, stream)));
     }
 
-    int getStorageType() override { return 1; }
     int getObjectsByType(ObjectStreamVector &out, SymbolID type) override
     {
         std::size_t before = out.size();
@@ -49,16 +49,6 @@ public:
         out.push_back(found->second);
         return 0;
     }
-    int attachContainer(const char *) override { return 15; }
-    int isContainerAttached(const char *) override { return 15; }
-    int insertResource(const SharedPtr<__ISimpleIStream> &, const char *) override { return 19; }
-    int readResource(unsigned char *&, int &, const ImmutableString &) override { return 19; }
-    int getResourceStream(SharedPtr<__ISimpleIStream> &, const ImmutableString &) override { return 13; }
-    int resolveResourceLocation(ImmutableString &, const ImmutableString &) override { return 13; }
-    int getEntityDependencies(std::vector<ImmutableString> &, SymbolID, int) override { return 15; }
-    int putObjectData(const SharedPtr<ObjectRecord> &, const SharedPtr<ByteVector> &) override { return 19; }
-    int putObjectBytes(const SharedPtr<ObjectRecord> &, void *, int, int) override { return 19; }
-    int deleteObject(SymbolID) override { return 19; }
 
 private:
     std::map<std::pair<SymbolID, SymbolID>, SharedPtr<IObjectStream>> m_objects;

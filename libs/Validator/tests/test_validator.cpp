@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "EmptyBookStorage.h"
 #include "IBookStorage.h"
 #include "IDigitalBook.h"
 #include "IonWriterBytes.h"
@@ -44,7 +45,7 @@ std::vector<BYTE> objectBytes(int number)
 }
 
 // Objects kept in memory by type; notes every type it is asked for.
-class StorageDouble : public BookStorage {
+class StorageDouble : public folimor_test::EmptyBookStorage {
 public:
     void add(SymbolID type, int count)
     {
@@ -59,7 +60,6 @@ public:
 
     std::vector<SymbolID> asked;
 
-    int getStorageType() override { return 1; }
     int getObjectsByType(ObjectStreamVector &out, SymbolID type) override
     {
         asked.push_back(type);
@@ -68,18 +68,6 @@ public:
         out.insert(out.end(), found->second.begin(), found->second.end());
         return 0;
     }
-    int getObject(SharedPtr<IObjectStream> &, SymbolID) override { return 13; }
-    int getObjects(ObjectStreamVector &, SymbolID, SymbolID) override { return 13; }
-    int attachContainer(const char *) override { return 15; }
-    int isContainerAttached(const char *) override { return 15; }
-    int insertResource(const SharedPtr<__ISimpleIStream> &, const char *) override { return 19; }
-    int readResource(unsigned char *&, int &, const ImmutableString &) override { return 19; }
-    int getResourceStream(SharedPtr<__ISimpleIStream> &, const ImmutableString &) override { return 13; }
-    int resolveResourceLocation(ImmutableString &, const ImmutableString &) override { return 13; }
-    int getEntityDependencies(std::vector<ImmutableString> &, SymbolID, int) override { return 15; }
-    int putObjectData(const SharedPtr<ObjectRecord> &, const SharedPtr<ByteVector> &) override { return 19; }
-    int putObjectBytes(const SharedPtr<ObjectRecord> &, void *, int, int) override { return 19; }
-    int deleteObject(SymbolID) override { return 19; }
 
 private:
     std::map<SymbolID, ObjectStreamVector> m_objects;
