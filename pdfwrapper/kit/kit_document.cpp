@@ -253,7 +253,14 @@ FS_RESULT saveDocument(fz_context* ctx, pdf_document* doc, const char* path) {
   fz_var(out);
   fz_var(code);
   fz_try(ctx) {
+    // A full rewrite of the objects still reachable, streams compressed:
+    // what edits left behind (deleted pages, replaced outlines) is dropped.
+    // Garbage collection without renumbering leaves the open document as it is.
     pdf_write_options opts = pdf_default_write_options;
+    opts.do_garbage = 1;
+    opts.do_compress = 1;
+    opts.do_compress_images = 1;
+    opts.do_compress_fonts = 1;
     out = fz_new_output_with_path(ctx, path, 0);
     pdf_write_document(ctx, doc, out, &opts);
     fz_close_output(ctx, out);

@@ -9,6 +9,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include <zlib.h>
+
 #include "fskit_testhooks.h"
 #include "pdfwrapper/PDFPage.h"
 
@@ -70,6 +72,36 @@ std::vector<int> pageWidths(const std::string& path) {
   if (doc->getStatus() != FSPDFWrapper::PDF_SUCCESS)
     throw std::runtime_error("cannot open " + path);
   return pageWidths(*doc);
+}
+
+std::string expandedPdf(const std::string& path) {
+  const std::string bytes = readFile(path);
+  std::string out = bytes;
+  for (size_t at = bytes.find("stream"); at != std::string::npos; at = bytes.find("stream", at + 6)) {
+    size_t data = at + 6;
+    if (bytes.compare(data, 2, "\r\n") == 0)
+      data += 2;
+    else if (data < bytes.size() && bytes[data] == '\n')
+      data += 1;
+    else
+      continue;  // "endstream" or a word containing it
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK)
+      continue;
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data() + data));
+    z.avail_in = static_cast<uInt>(bytes.size() - data);
+    char chunk[16384];
+    int r = Z_OK;
+    while (r == Z_OK) {
+      z.next_out = reinterpret_cast<Bytef*>(chunk);
+      z.avail_out = sizeof(chunk);
+      r = inflate(&z, Z_NO_FLUSH);
+      if (r == Z_OK || r == Z_STREAM_END)
+        out.append(chunk, sizeof(chunk) - z.avail_out);
+    }
+    inflateEnd(&z);
+  }
+  return out;
 }
 
 std::string mupdfOutline(const std::string& path) {

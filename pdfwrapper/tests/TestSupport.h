@@ -35,6 +35,9 @@ bool exists(const std::string& path);
 std::vector<int> pageWidths(FSPDFWrapper::IPDFDocument& doc);
 // The widths of the pages of the PDF at PATH, opened anew.
 std::vector<int> pageWidths(const std::string& path);
+// The bytes of the file at PATH followed by the inflated data of each of its
+// streams that inflates, so text in compressed streams can be searched.
+std::string expandedPdf(const std::string& path);
 // MuPDF's own reading of the outline of the PDF at PATH (one line a
 // bookmark: indent, title, " -> ", page), or "error N" when it fails.
 std::string mupdfOutline(const std::string& path);

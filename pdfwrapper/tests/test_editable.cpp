@@ -311,3 +311,40 @@ TEST(PdfEditableText, ExportsPagesInOrder) {
   EXPECT_EQ(empty->exportText(dir.file("out4.txt"), temp.path()), PDF_SUCCESS);
   EXPECT_FALSE(exists(dir.file("out4.txt")));
 }
+
+TEST(PdfEditableSave, DroppedObjectsLeaveTheFile) {
+  // What edits leave unreachable is not written, and the streams that are
+  // written come out compressed.
+  struct Case {
+    const char* edit;
+    Widths kept;
+    Widths gone;
+  } cases[] = {{"delete", {101, 104}, {102, 103}}, {"import then delete", {101, 203}, {102, 103, 104}}};
+  for (const Case& c : cases) {
+    TempDir dir;
+    auto doc = openEditable(dir, "doc.pdf", {101, 102, 103, 104});
+    if (std::string(c.edit) == "delete") {
+      ASSERT_EQ(doc->deletePages(1, 2), PDF_SUCCESS);
+    } else {
+      auto source = openEditable(dir, "src.pdf", {201, 202, 203});
+      ASSERT_EQ(doc->importPages(source, {2, 2}, 4), PDF_SUCCESS);
+      ASSERT_EQ(doc->deletePages(1, 3), PDF_SUCCESS);
+    }
+    ASSERT_EQ(pageWidths(*doc), c.kept) << c.edit;
+    std::string out = dir.file("out.pdf");
+    ASSERT_EQ(doc->save(out), PDF_SUCCESS);
+    EXPECT_EQ(pageWidths(out), c.kept) << c.edit;
+    const std::string raw = readFile(out);
+    const std::string expanded = expandedPdf(out);
+    for (int w : c.kept) {
+      std::string text = "(P" + std::to_string(w) + ")";
+      EXPECT_EQ(raw.find(text), std::string::npos) << c.edit << ": uncompressed " << text;
+      EXPECT_NE(expanded.find(text), std::string::npos) << c.edit << ": missing " << text;
+    }
+    for (int w : c.gone)
+      EXPECT_EQ(expanded.find("(P" + std::to_string(w) + ")"), std::string::npos) << c.edit << ": kept P" << w;
+    // Saving again writes the same objects: the file does not grow.
+    ASSERT_EQ(doc->save(out), PDF_SUCCESS);
+    EXPECT_EQ(readFile(out).size(), raw.size()) << c.edit;
+  }
+}
