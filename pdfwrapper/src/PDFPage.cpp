@@ -155,7 +155,8 @@ void PDFPage::createRenderedPageImage(PDFError& status, const PageRenderOptions&
   }
   int32_t w = 0, h = 0;
   if (!RenderedPageImage::imageSize(options, baseWidth, baseHeight, w, h)) {
-    // Not finite, or a side outside 1..16384: no image is made.
+    // Not finite, a bitmap side outside 1..16384 or a clip origin out of
+    // range: no image is made.
     image.reset();
     status = PDF_SDK_ERROR;
     return;

@@ -45,6 +45,30 @@ bool geometry(const PageRenderOptions& o, float baseWidth, float baseHeight, Geo
 
 bool sideOk(int32_t v) { return v >= 1 && v <= kMaxSide; }
 
+// Toward zero; false when not finite or outside the 32-bit range.
+bool itrunc(float value, int32_t& out) {
+  if (!std::isfinite(value) || value <= -2147483649.0f || value >= 2147483648.0f)
+    return false;
+  out = static_cast<int32_t>(value);
+  return true;
+}
+
+// Where the page's origin lands on the bitmap: the clip origin moved onto
+// the first pixel in clip mode.
+bool origin(const PageRenderOptions& o, const Geometry& g, int32_t& x, int32_t& y) {
+  x = y = 0;
+  if (!g.clip)
+    return true;
+  return itrunc(-(o.clipX * g.scale), x) && itrunc(-(o.clipY * g.scale), y);
+}
+
+// Only the bitmap is allocated: its sides stay within the kit's range, while
+// the whole page at this scale (in clip mode) need only be a positive size.
+bool usable(const PageRenderOptions& o, const Geometry& g) {
+  int32_t x = 0, y = 0;
+  return sideOk(g.width) && sideOk(g.height) && g.fullWidth >= 1 && g.fullHeight >= 1 && origin(o, g, x, y);
+}
+
 }  // namespace
 
 bool RenderedPageImage::imageSize(const PageRenderOptions& options, float baseWidth, float baseHeight,
@@ -54,7 +78,7 @@ bool RenderedPageImage::imageSize(const PageRenderOptions& options, float baseWi
     return false;
   width = g.width;
   height = g.height;
-  return sideOk(g.width) && sideOk(g.height) && sideOk(g.fullWidth) && sideOk(g.fullHeight);
+  return usable(options, g);
 }
 
 RenderedPageImage::RenderedPageImage(const PageRenderOptions& options, float baseWidth, float baseHeight)
@@ -99,7 +123,7 @@ void RenderedPageImage::renderInto(FSCRT_PAGE page, float baseWidth, float baseH
     throw std::invalid_argument("RenderedPageImage::render - Unsupported DIB format");
 
   Geometry g;
-  bool sizeOk = geometry(options_, baseWidth, baseHeight, g) && sideOk(g.fullWidth) && sideOk(g.fullHeight);
+  bool sizeOk = geometry(options_, baseWidth, baseHeight, g) && usable(options_, g);
   if (!sizeOk)
     throw FoxitWrapperException(PDF_SDK_ERROR, "Invalid render size");
   if (g.clip) {
@@ -132,10 +156,7 @@ void RenderedPageImage::renderInto(FSCRT_PAGE page, float baseWidth, float baseH
   throwIfFalse(context_ != nullptr, "RenderContext handle not set by FSPDF_RenderContext_Create");
 
   int32_t x = 0, y = 0;
-  if (g.clip) {
-    x = static_cast<int32_t>(-(options_.clipX * g.scale));
-    y = static_cast<int32_t>(-(options_.clipY * g.scale));
-  }
+  origin(options_, g, x, y);  // checked with the size
   FSCRT_MATRIX matrix{};
   throwIfFoxitError(FSPDF_Page_GetMatrix(page, x, y, g.fullWidth, g.fullHeight, 0, &matrix),
                     "FSPDF_Page_GetMatrix");

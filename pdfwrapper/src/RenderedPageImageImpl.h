@@ -23,7 +23,8 @@ class FSPDFWRAPPER_API RenderedPageImage : public IRenderedPageImage {
   void releaseKitHandles() noexcept;
 
   // The image size for these options and base size; false when a product is
-  // not finite or a side falls outside 1..16384.
+  // not finite, a side of the image falls outside 1..16384 or the clip
+  // origin does not fit a 32-bit integer.
   static bool imageSize(const PageRenderOptions& options, float baseWidth, float baseHeight, int32_t& width,
                         int32_t& height);
 

@@ -1,6 +1,7 @@
 // Rendering pages into caller buffers and saving rendered images.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -202,6 +203,76 @@ TEST(PdfRender, UnusableSizesMakeNoImage) {
   EXPECT_EQ(r.status, PDF_SDK_ERROR);
   EXPECT_EQ(FSKitTest_CallCount("FSCRT_Bitmap_Create"), bitmaps);
   EXPECT_EQ(r.pixels[0], 0xAB);
+}
+
+TEST(PdfRender, ClipTilesOfLargePagesAreLimitedByTheTileOnly) {
+  // Only the tile is allocated: the whole page at that scale may be far
+  // beyond the bitmap limit. The left half of each page is red.
+  TempDir dir;
+  struct Case {
+    float pageW, pageH, scale, x, y, w, h;
+    bool red;
+  } cases[] = {
+      {595.3f, 841.9f, 27, 100, 100, 20, 20, true},    // A4: 16073 x 22731 pixels in all
+      {595.3f, 841.9f, 27, 500, 700, 20, 20, false},
+      {14400, 300, 2, 100, 50, 100, 50, true},         // 28800 pixels wide
+      {14400, 300, 2, 14200, 200, 150, 60, false},
+      {612, 792, 400, 300, 400, 2, 2, true},             // 244800 pixels wide
+  };
+  for (const Case& c : cases) {
+    std::string content = "1 0 0 rg 0 0 " + fmt(c.pageW / 2) + " " + fmt(c.pageH) + " re f";
+    auto page = createPDFDocument(dir.write("big.pdf", onePage(c.pageW, c.pageH, content)))->getPage(0);
+    PageRenderOptions options;
+    options.scale = c.scale;
+    options.clipX = c.x;
+    options.clipY = c.y;
+    options.clipWidth = c.w;
+    options.clipHeight = c.h;
+    Rendered r = render(page, options);
+    std::string what = fmt(c.pageW) + " at " + fmt(c.scale) + " clip " + fmt(c.x);
+    ASSERT_EQ(r.status, PDF_SUCCESS) << what;
+    ASSERT_EQ(r.image->getWidth(), static_cast<int32_t>(std::lround(c.w * c.scale))) << what;
+    ASSERT_EQ(r.image->getHeight(), static_cast<int32_t>(std::lround(c.h * c.scale))) << what;
+    const std::vector<uint8_t> expected = c.red ? std::vector<uint8_t>{0, 0, 255, 255} : std::vector<uint8_t>{255, 255, 255, 255};
+    size_t wrong = 0;
+    for (size_t i = 0; i < r.pixels.size(); i += 4)
+      if (!std::equal(expected.begin(), expected.end(), r.pixels.begin() + static_cast<std::ptrdiff_t>(i)))
+        ++wrong;
+    EXPECT_EQ(wrong, 0u) << what;
+  }
+}
+
+TEST(PdfRender, ClipOriginsOutOfRangeMakeNoImage) {
+  TempDir dir;
+  auto page = createPDFDocument(dir.write("p.pdf", onePage(612, 792)))->getPage(0);
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    float x, y;
+  } cases[] = {{1e20f, 0}, {-1e20f, 0}, {0, 1e20f}, {0, -3e9f}, {inf, 0}, {0, -inf}, {nan, 0}, {0, nan}};
+  for (const Case& c : cases) {
+    PageRenderOptions options;
+    options.scale = 2;
+    options.clipX = c.x;
+    options.clipY = c.y;
+    options.clipWidth = 10;
+    options.clipHeight = 10;
+    PDFError status = PDF_SUCCESS;
+    std::shared_ptr<IRenderedPageImage> image;
+    page->createRenderedPageImage(status, options, image);
+    EXPECT_EQ(status, PDF_SDK_ERROR) << c.x << "," << c.y;
+    EXPECT_FALSE(image);
+    // The render core checks it again before any kit object is made.
+    RenderedPageImage direct(options, 612, 792);
+    std::vector<uint8_t> pixels(20 * 20 * 4, 0xAB);
+    direct.setPixels(pixels.data());
+    int64_t bitmaps = FSKitTest_CallCount("FSCRT_Bitmap_Create");
+    PDFError renderStatus = PDF_SUCCESS;
+    page->render(renderStatus, std::shared_ptr<IRenderedPageImage>(&direct, [](IRenderedPageImage*) {}));
+    EXPECT_EQ(renderStatus, PDF_SDK_ERROR) << c.x << "," << c.y;
+    EXPECT_EQ(FSKitTest_CallCount("FSCRT_Bitmap_Create"), bitmaps);
+    EXPECT_EQ(pixels[0], 0xAB);
+  }
 }
 
 TEST(PdfRender, TargetSizeMismatchAndMissingPixels) {
