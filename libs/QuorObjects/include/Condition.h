@@ -1,4 +1,5 @@
-// The condition node of the SDK.
+// The condition node of the SDK, and the process-wide registries of operators and
+// variables by symbol id.
 #ifndef QUORSDK_CONDITION_H
 #define QUORSDK_CONDITION_H
 
@@ -17,6 +18,7 @@ public:
     Condition &operator=(const Condition &) = delete;
 
     bool equals(const ICondition *other) const override;
+    PropertyValue evaluate(IConditionContext *context) const override;
     int addOperand(const PropertyValue &value) override;
     ConditionVector *getOperands() const override { return m_operands; }
     PropertyValue getValue() const override { return m_value; }
@@ -25,6 +27,22 @@ public:
     // Appends a new empty node and returns it (still owned by this node); null when memory
     // is short.
     Condition *addSubCondition();
+    // Folds an expression that evaluates to a value without a context into a leaf holding
+    // it; true when it did.
+    bool simplify();
+
+    // Creates the registries when missing, the operators with the built-in ones (an existing
+    // operator registry is left as it is).
+    static void registerFunctors();
+    // Takes ownership and answers 0; 3 when the id is registered already, 1 when the SDK is
+    // not started (no registry). On 1 and 3 nothing is stored and the caller keeps it.
+    static int registerFunctor(SymbolID id, IFunctor *functor);
+    static int registerVariable(SymbolID id, IVariable *variable);
+    // Destroys both registries and everything in them.
+    static void unregisterFunctors();
+    // The registered entries (null when none); the registries are read without a lock.
+    static IFunctor *findFunctor(SymbolID id);
+    static IVariable *findVariable(SymbolID id);
 
 private:
     // The operand vector, created on first use; null when memory is short.
