@@ -35,7 +35,9 @@ public:
     // The reader's record, valid during the call; the default passes a timestamp value on.
     virtual int handleTimestamp(StreamParser *parser, SymbolID field, const ION_TIMESTAMP &timestamp);
     // Containers: a handler descends with parser->parseContainer and a child handler. The
-    // defaults leave the container unread.
+    // defaults read the whole container into one generic value for handleValue: a struct
+    // as a number with unit or a property list, a list as a vector, an S-expression as a
+    // condition (under `condition`) or a parameter reference.
     virtual int handleStruct(StreamParser *parser, SymbolID field);
     virtual int handleList(StreamParser *parser, SymbolID field);
     virtual int handleSExp(StreamParser *parser, SymbolID field);

@@ -2,6 +2,7 @@
 
 #include "IDigitalBook.h"
 #include "StreamParser.h"
+#include "StreamReaderUtils.h"
 #include "StringTable.h"
 #include "SymbolTable.h"
 #include "ion_reader.h"
@@ -62,19 +63,22 @@ int AbstractParserHandler::handleTimestamp(StreamParser *parser, SymbolID field,
     return handleValue(parser, field, PropertyValue::makeTimestamp(PropertyTimestamp::fromIon(timestamp)));
 }
 
-int AbstractParserHandler::handleStruct(StreamParser *, SymbolID)
+int AbstractParserHandler::handleStruct(StreamParser *parser, SymbolID field)
 {
-    return 0;
+    PropertyValue value;
+    int rc = StreamReaderUtils::readStruct(m_book, parser, field, value);
+    if (rc != 0) return rc;
+    return handleValue(parser, field, value);
 }
 
-int AbstractParserHandler::handleList(StreamParser *, SymbolID)
+int AbstractParserHandler::handleList(StreamParser *parser, SymbolID field)
 {
-    return 0;
+    return StreamReaderUtils::readList(this, parser, field, true);
 }
 
-int AbstractParserHandler::handleSExp(StreamParser *, SymbolID)
+int AbstractParserHandler::handleSExp(StreamParser *parser, SymbolID field)
 {
-    return 0;
+    return StreamReaderUtils::handleGenericSExp(this, parser, field);
 }
 
 int AbstractParserHandler::handleEnd(StreamParser *)

@@ -62,6 +62,8 @@ public:
     quorsdk::StringTable *strings() { return m_strings; }
     ContentDouble *content() { return static_cast<ContentDouble *>(m_content.get()); }
     void dropContent() { m_content.reset(); }
+    // Replaces the content (taken over).
+    void setContent(ContentDouble *content) { m_content.reset(content); }
 
     // A new list owned by this book, registered as the style of that name.
     quorsdk::SharedPtr<quorsdk::__PropertyList> addStyle(const char *name)
