@@ -51,7 +51,7 @@ enum {
 // Settings of a database storage: SQLite's synchronous level (0 off, 1 normal, 2 full).
 class QUORSDK_API DBStorageConfig {
 public:
-    DBStorageConfig() : m_synchronousMode(2) {}
+    DBStorageConfig() : m_synchronousMode(2), m_busyTimeoutMs(5000) {}
     virtual ~DBStorageConfig() {}
 
     int getSynchronousMode(int &mode) const
@@ -64,9 +64,22 @@ public:
         m_synchronousMode = mode;
         return 0;
     }
+    // How long a statement waits for another connection's lock before it answers busy (8),
+    // in milliseconds; 0 or less answers busy at once.
+    int getBusyTimeout(int &milliseconds) const
+    {
+        milliseconds = m_busyTimeoutMs;
+        return 0;
+    }
+    int setBusyTimeout(int milliseconds)
+    {
+        m_busyTimeoutMs = milliseconds;
+        return 0;
+    }
 
 private:
     int m_synchronousMode;
+    int m_busyTimeoutMs;
 };
 
 class QUORSDK_API ICoreStorage {

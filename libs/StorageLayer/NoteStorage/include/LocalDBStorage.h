@@ -58,14 +58,16 @@ public:
     // Copies this book's database and resource files into the target's folder and reopens
     // the target there (the caller's pointer is replaced); this object is closed afterwards
     // and its file has no branch. 13 for a target that is not a book database, 0 without
-    // doing anything when both are in the same folder, 7 when a copy fails (both storages
-    // are then open again as they were).
+    // doing anything when both are in the same folder, 10 while either has a transaction
+    // open (nothing is done), 7 when a copy fails (both storages are then open again as
+    // they were).
     int saveAs(SharedPtr<IDBStorage> &target) override;
     int type() override { return kLocalSqlLiteDB; }
     int setCapabilities(const std::vector<StorageCapability> &capabilities) override;
     int getCapabilities(std::vector<StorageCapability> &out) override;
 
-    // Sets the synchronous level and makes the main tables; closes the connection on failure.
+    // Sets the synchronous level and the busy timeout and makes the main tables; closes the
+    // connection on failure.
     int initialize();
     // Closes the connection (0 when already closed).
     int close();

@@ -103,6 +103,14 @@ int LocalDBStorage::initialize()
         close();
         return rc;
     }
+    // Another connection reading or writing the book makes statements wait a while instead
+    // of failing at once.
+    int timeout = 0;
+    m_config.getBusyTimeout(timeout);
+    if ((rc = mapSqliteError(sqlite3_busy_timeout(m_connection, timeout > 0 ? timeout : 0))) != 0) {
+        close();
+        return rc;
+    }
     struct {
         const char *name;
         const char *sql;

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "LocalDBStorage.h"
@@ -18,10 +21,17 @@ class BranchTest : public testing::Test {
 protected:
     void SetUp() override { open(); }
 
+    // The busy tests below hold a lock on this thread: a short wait keeps them quick.
     void open()
     {
+        DBStorageConfig config;
+        config.setBusyTimeout(100);
+        open(config);
+    }
+    void open(const DBStorageConfig &config)
+    {
         db.reset();
-        ASSERT_EQ(openLocalDBStorage(db, path(), "book", DBStorageConfig()), 0);
+        ASSERT_EQ(openLocalDBStorage(db, path(), "book", config), 0);
     }
     std::string path() const { return dir.file("book.ovlb"); }
 
@@ -319,4 +329,47 @@ TEST_F(BranchTest, FailedCommitTransactionKeepsTheBranch)
     ASSERT_EQ(db->commitBranch(), 0);
     EXPECT_EQ(mainState(), (std::vector<std::string>{"f|a|blob|new", "p|a|child|b"}));
     EXPECT_FALSE(branch());
+}
+
+// Another connection that reads for a moment delays a write; the write goes through once
+// the read is over.
+TEST_F(BranchTest, WritesWaitForAShortRead)
+{
+    open(DBStorageConfig());
+    const struct {
+        const char *name;
+        std::function<void()> setUp;
+        std::function<int()> write;
+    } cases[] = {
+        {"put", [] {}, [&] { return db->putFragment(fragmentOf("put", "1")); }},
+        {"commitTransaction",
+         [&] {
+             ASSERT_EQ(db->beginTransaction(), 0);
+             ASSERT_EQ(db->putFragment(fragmentOf("commitTransaction", "1")), 0);
+         },
+         [&] { return db->commitTransaction(); }},
+        {"commitBranch",
+         [&] {
+             ASSERT_EQ(db->createBranch(), 0);
+             ASSERT_EQ(db->putFragment(fragmentOf("commitBranch", "1")), 0);
+         },
+         [&] { return db->commitBranch(); }},
+    };
+    for (const auto &c : cases) {
+        c.setUp();
+        std::promise<void> reading;
+        std::thread reader([&] {
+            RawDatabase raw(path());
+            EXPECT_EQ(raw.exec("begin"), SQLITE_OK);
+            raw.rows("select count(*) from fragments");
+            reading.set_value();
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            EXPECT_EQ(raw.exec("commit"), SQLITE_OK);
+        });
+        reading.get_future().wait();
+        EXPECT_EQ(c.write(), 0) << c.name;
+        reader.join();
+        EXPECT_EQ(bytes(c.name), "1") << c.name;
+        EXPECT_FALSE(branch()) << c.name;
+    }
 }

@@ -16,7 +16,13 @@ namespace {
 
 class DatabaseTest : public testing::Test {
 protected:
-    void SetUp() override { ASSERT_EQ(openLocalDBStorage(db, path(), "book", DBStorageConfig()), 0); }
+    // A short busy wait: the busy test holds its lock on this thread.
+    void SetUp() override
+    {
+        DBStorageConfig config;
+        config.setBusyTimeout(100);
+        ASSERT_EQ(openLocalDBStorage(db, path(), "book", config), 0);
+    }
 
     std::string path() const { return dir.file("book.ovlb"); }
 

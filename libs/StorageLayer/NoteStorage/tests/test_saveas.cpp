@@ -134,3 +134,25 @@ TEST_F(SaveAsTest, FailedCopyLeavesBothBooksOpenAndUnchanged)
     EXPECT_EQ(bytes(source, "a"), "1");
     EXPECT_EQ(source->putFragment(fragmentOf("b", "2")), 0);
 }
+
+// Closing a connection would roll its open transaction back: save-as refuses while either
+// book has one, and the transaction's edits stay.
+TEST_F(SaveAsTest, OpenTransactionIsRefusedAndKept)
+{
+    const struct {
+        const char *name;
+        bool inSource;
+    } cases[] = {{"source", true}, {"target", false}};
+    for (const auto &c : cases) {
+        SharedPtr<IDBStorage> &busy = c.inSource ? source : target;
+        ASSERT_EQ(busy->beginTransaction(), 0) << c.name;
+        ASSERT_EQ(busy->putFragment(fragmentOf(c.name, "edit")), 0) << c.name;
+        SharedPtr<IDBStorage> held = target;
+        EXPECT_EQ(source->saveAs(target), kDBNotSupported) << c.name;
+        EXPECT_EQ(target.get(), held.get()) << c.name;
+        ASSERT_EQ(busy->commitTransaction(), 0) << c.name;
+        EXPECT_EQ(bytes(busy, c.name), "edit") << c.name;
+    }
+    ASSERT_EQ(source->saveAs(target), 0);
+    EXPECT_EQ(bytes(target, "source"), "edit");
+}
