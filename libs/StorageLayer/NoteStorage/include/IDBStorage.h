@@ -140,13 +140,15 @@ public:
     // Flags: bit 0 must be set; bit 1 creates the book folder (folder joined with name) when
     // it is missing. Kind 0: file storage, kind 1: the book database "book.ovlb". Answers an
     // SDK code: 19 (no bit 0, unknown kind), 12 (folder or database missing when not
-    // creating), 28 (folder status or creation failed), 1 (a name that leaves the folder),
+    // creating), 28 (folder status or creation failed), 1 (a name that leaves the folder, or
+    // an empty name for a file storage),
     // else the storage's result through mapStorageError. A null config means the defaults.
     static int createStorage(SharedPtr<IDBStorage> &out, const std::string &folder, const char *name, int kind,
                              const DBStorageConfig *config, int flags);
 };
 
-// A file storage over the folder (its index "notes" read when present): always 0.
+// A file storage over the folder (its index "notes" read when present): 0; 3 for an empty
+// name.
 QUORSDK_API int createLocalFileStorage(SharedPtr<IDBStorage> &out, const std::string &folder,
                                        const std::string &name);
 // Opens (creating when missing) the database file and makes its tables. A storage code; when

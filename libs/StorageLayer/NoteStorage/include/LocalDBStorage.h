@@ -30,7 +30,8 @@ public:
     // Reads the committed row: 3 when there is none.
     int getFragment(const char *id, SharedPtr<IFragment> &out) override;
     // Inside a branch a non-path fragment is recorded in the branch. Properties, when the
-    // fragment has any, replace the stored ones; without any the stored ones stay.
+    // fragment has any, replace the stored ones; without any the stored ones stay (none after
+    // a deletion, in a branch as without one).
     int putFragment(const SharedPtr<IFragment> &fragment) override;
     // The storage's name deletes every fragment (inside a branch: marks them deleted).
     int deleteFragment(const char *id) override;

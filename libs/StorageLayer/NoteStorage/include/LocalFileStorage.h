@@ -29,7 +29,8 @@ public:
     // 3 when the folder is missing, the id is not a relative path of normal parts or the file
     // cannot be made; 7 when the bytes cannot all be written (the previous file then stays).
     int putFragment(const SharedPtr<IFragment> &fragment) override;
-    // The storage's own name removes the whole folder.
+    // The storage's own name deletes the whole book: the folder when it is named after the
+    // storage, else only the known fragments' files and the index (7 when one stays).
     int deleteFragment(const char *id) override;
     int getAllFragmentIds(std::vector<std::string> &out) override;
     boost::filesystem::path getLocation() override;
@@ -43,6 +44,8 @@ public:
     int loadIndex();
 
 private:
+    bool ownsFolder() const;
+    int deleteBook();
     // Empty for an id that is not a relative path of normal parts.
     boost::filesystem::path fragmentPath(const char *id);
 

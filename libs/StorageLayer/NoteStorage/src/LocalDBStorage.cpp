@@ -379,12 +379,16 @@ int LocalDBStorage::deleteFragment(const char *id)
         if (branch) {
             rc = runQuery(kQueryBranchDeleteAllPending);
             if (rc == 0) rc = runQuery(kQueryBranchDeleteAllFragments);
+            if (rc == 0) rc = runQuery(kQueryBranchDeleteAllProperties);
         } else {
             rc = runQuery(kQueryDeleteAllFragments);
             if (rc == 0) rc = runQuery(kQueryDeleteAllProperties);
         }
     } else if (branch) {
+        // The branch's own properties of the fragment go with it: a later write does not
+        // bring them back.
         rc = deleteFragmentRows(kQueryBranchDeleteFragment, id);
+        if (rc == 0) rc = deleteFragmentProperties(kQueryBranchDeleteProperties, id);
     } else {
         rc = deleteFragmentRows(kQueryDeleteFragment, id);
         if (rc == 0) rc = deleteFragmentProperties(kQueryDeleteProperties, id);

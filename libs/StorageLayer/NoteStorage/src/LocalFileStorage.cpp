@@ -73,6 +73,8 @@ bool folderExists(const std::string &folder)
 
 int createLocalFileStorage(SharedPtr<IDBStorage> &out, const std::string &folder, const std::string &name)
 {
+    // The name deletes the whole book: an empty one would match an empty id.
+    if (name.empty()) return kDBFailure;
     LocalFileStorage *storage = new LocalFileStorage(folder, name);
     if (!storage) return kDBNoMemory;
     try {
@@ -195,11 +197,7 @@ int LocalFileStorage::putFragment(const SharedPtr<IFragment> &fragment)
 int LocalFileStorage::deleteFragment(const char *id)
 {
     if (!id) return kDBFailure;
-    if (m_name == id) {
-        LocalFileStorageUtils::removeIfExists(m_folder);
-        m_ids.clear();
-        return 0;
-    }
+    if (m_name == id) return deleteBook();
     fs::path path = fragmentPath(id);
     if (path.empty()) return kDBFailure;
     boost::system::error_code ec;
@@ -207,6 +205,48 @@ int LocalFileStorage::deleteFragment(const char *id)
     if (ec && ec != boost::system::errc::no_such_file_or_directory) return kDBIOError;
     m_ids.erase(id);
     return 0;
+}
+
+bool LocalFileStorage::ownsFolder() const
+{
+    // The book folder is the one named after the storage (the factory makes it as the
+    // folder joined with the name).
+    if (m_name.empty() || !storagepaths::isSafeRelativePath(m_name)) return false;
+    fs::path folder = storagepaths::systemPath(m_folder);
+    fs::path name = storagepaths::systemPath(m_name);
+    std::vector<fs::path> parts(name.begin(), name.end());
+    for (auto part = parts.rbegin(); part != parts.rend(); ++part) {
+        if (folder.filename() != *part) return false;
+        folder = folder.parent_path();
+    }
+    return true;
+}
+
+int LocalFileStorage::deleteBook()
+{
+    if (ownsFolder()) {
+        LocalFileStorageUtils::removeIfExists(m_folder);
+        m_ids.clear();
+        return 0;
+    }
+    // A folder the storage was only given holds other things too: only the book's own
+    // files go.
+    int rc = 0;
+    for (auto it = m_ids.begin(); it != m_ids.end();) {
+        fs::path path = fragmentPath(it->c_str());
+        boost::system::error_code ec;
+        if (!path.empty()) fs::remove(path, ec);
+        if (ec && ec != boost::system::errc::no_such_file_or_directory) {
+            rc = kDBIOError;
+            ++it;
+        } else {
+            it = m_ids.erase(it);
+        }
+    }
+    boost::system::error_code ec;
+    fs::remove(storagepaths::systemPath(m_folder) / kIndexFile, ec);
+    if (ec && ec != boost::system::errc::no_such_file_or_directory) rc = kDBIOError;
+    return rc;
 }
 
 int LocalFileStorage::getAllFragmentIds(std::vector<std::string> &out)

@@ -52,18 +52,22 @@ StatementTable makeStatementTable()
          "fragment_properties where (id in (select id from deleted_fragments)) or (key = 'child' and value in "
          "(select id from deleted_fragments))"},
         {kQueryBranchDeleteFragment, "insert or replace into tmp_fragments(id, deleted) values(?, 1)"},
+        // A write after a deletion in the same branch is marked 2: the committed properties
+        // go at commit, as they would have gone with the deletion.
         {kQueryBranchPutFragment,
-         "insert or replace into tmp_fragments(id, payload_type, payload_value, deleted) values(?, ?, ?, 0)"},
+         "insert or replace into tmp_fragments(id, payload_type, payload_value, deleted) values(?1, ?2, ?3, case "
+         "when exists(select 1 from tmp_fragments where id = ?1 and deleted != 0) then 2 else 0 end)"},
         {kQueryBranchPutProperty, "insert or replace into tmp_fragment_properties(id, key, value) values(?, ?, ?)"},
         {kQueryBranchDeleteProperties, "delete from tmp_fragment_properties where id = ?"},
         {kQueryMergeWrites,
          "insert or replace into fragments(id, payload_type, payload_value) select id, payload_type, payload_value "
-         "from tmp_fragments where deleted = 0"},
+         "from tmp_fragments where deleted != 1"},
         {kQueryMergeClearProperties,
-         "delete from fragment_properties where id in (select id from tmp_fragment_properties)"},
+         "delete from fragment_properties where id in (select id from tmp_fragment_properties) or id in (select id "
+         "from tmp_fragments where deleted = 2)"},
         {kQueryMergeProperties,
          "insert or replace into fragment_properties(id, key, value) select id, key, value from "
-         "tmp_fragment_properties where id in (select id from tmp_fragments where deleted = 0)"},
+         "tmp_fragment_properties where id in (select id from tmp_fragments where deleted != 1)"},
         {kQueryVacuum, "vacuum"},
         {kQueryDropBranchFragments, "drop table if exists tmp_fragments"},
         {kQueryDropBranchProperties, "drop table if exists tmp_fragment_properties"},
@@ -78,6 +82,7 @@ StatementTable makeStatementTable()
         {kQueryBranchDeleteAllPending,
          "update tmp_fragments set payload_type = null, payload_value = null, deleted = 1"},
         {kQueryBranchDeleteAllFragments, "insert or replace into tmp_fragments(id, deleted) select id, 1 from fragments"},
+        {kQueryBranchDeleteAllProperties, "delete from tmp_fragment_properties"},
     };
 }
 

@@ -47,6 +47,7 @@ enum QueryId {
     kQueryRollbackToSavepoint = 35,
     kQueryBranchDeleteAllPending = 36,
     kQueryBranchDeleteAllFragments = 37,
+    kQueryBranchDeleteAllProperties = 38,
 };
 
 }  // namespace quorsdk

@@ -30,6 +30,8 @@ int StorageFactory::createStorage(SharedPtr<IDBStorage> &out, const std::string 
 {
     if (!(flags & kFlagRequired)) return kResultNotSupported;
     if (!name || !isBookName(name)) return kResultMissingArgument;
+    // A file storage deletes its whole book by its name: it needs a folder of its own.
+    if (kind == kLocalFileStorage && !*name) return kResultMissingArgument;
     fs::path book = storagepaths::systemPath(folder) / storagepaths::systemPath(name);
     std::string bookText = book.string();
 

@@ -373,3 +373,48 @@ TEST_F(BranchTest, WritesWaitForAShortRead)
         EXPECT_FALSE(branch()) << c.name;
     }
 }
+
+// The same edits give the same main tables whether they go through a branch or not.
+TEST_F(BranchTest, BranchEditsEndLikeDirectOnes)
+{
+    typedef std::function<int(IDBStorage &)> Step;
+    const Step deleteA = [](IDBStorage &s) { return s.deleteFragment("a"); };
+    const Step deleteBook = [](IDBStorage &s) { return s.deleteFragment("book"); };
+    const Step putBare = [](IDBStorage &s) { return s.putFragment(fragmentOf("a", "new")); };
+    const Step putQ = [](IDBStorage &s) { return s.putFragment(fragmentOf("a", "q", {{"child", "q"}})); };
+    const Step putR = [](IDBStorage &s) { return s.putFragment(fragmentOf("a", "r", {{"element_type", "r"}})); };
+    const struct {
+        const char *name;
+        std::vector<Step> steps;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"delete, bare put", {deleteA, putBare}, {"f|a|blob|new", "f|b|blob|b", "p|b|child|a"}},
+        {"put, delete, bare put", {putQ, deleteA, putBare}, {"f|a|blob|new", "f|b|blob|b", "p|b|child|a"}},
+        {"delete, put with properties",
+         {deleteA, putR},
+         {"f|a|blob|r", "f|b|blob|b", "p|a|element_type|r", "p|b|child|a"}},
+        {"whole book, bare put", {deleteBook, putBare}, {"f|a|blob|new"}},
+        {"bare put", {putBare}, {"f|a|blob|new", "f|b|blob|b", "p|a|child|p", "p|b|child|a"}},
+    };
+    for (const auto &c : cases) {
+        std::vector<std::string> results[2];
+        for (int branched = 0; branched < 2; ++branched) {
+            storage_test::TempDir own;
+            SharedPtr<IDBStorage> book;
+            ASSERT_EQ(openLocalDBStorage(book, own.file("book.ovlb"), "book", DBStorageConfig()), 0);
+            ASSERT_EQ(book->putFragment(fragmentOf("a", "old", {{"child", "p"}})), 0);
+            ASSERT_EQ(book->putFragment(fragmentOf("b", "b", {{"child", "a"}})), 0);
+            if (branched) ASSERT_EQ(book->createBranch(), 0);
+            for (const Step &step : c.steps) ASSERT_EQ(step(*book), 0) << c.name;
+            if (branched) ASSERT_EQ(book->commitBranch(), 0) << c.name;
+            book.reset();
+            RawDatabase raw(own.file("book.ovlb"));
+            results[branched] = raw.rows("select 'f', id, payload_type, payload_value from fragments");
+            for (const std::string &row : raw.rows("select 'p', id, key, value from fragment_properties"))
+                results[branched].push_back(row);
+            std::sort(results[branched].begin(), results[branched].end());
+        }
+        EXPECT_EQ(results[0], c.expected) << c.name << " without a branch";
+        EXPECT_EQ(results[1], c.expected) << c.name << " in a branch";
+    }
+}

@@ -11,6 +11,7 @@
 #include "LocalFileStorage.h"
 #include "LogCapture.h"
 #include "NoteStorageTestSupport.h"
+#include "SDKResult.h"
 #include "StorageTempDir.h"
 
 using namespace quorsdk;
@@ -212,4 +213,52 @@ TEST_F(FileStorageTest, UnsupportedOperationsAnswerTen)
     EXPECT_EQ(storage->saveAs(other), kDBNotSupported);
     EXPECT_EQ(storage->setCapabilities(capabilities), kDBNotSupported);
     EXPECT_EQ(storage->getCapabilities(capabilities), kDBNotSupported);
+}
+
+// The whole-book delete removes the folder only when it is the one named after the storage;
+// in any other folder only the book's own files go. An empty name is refused.
+TEST(FileStorageFolder, WholeBookDeleteKeepsFoldersNotNamedAfterTheBook)
+{
+    const struct {
+        const char *folder;
+        const char *name;
+        bool folderRemoved;
+    } cases[] = {
+        {"book", "book", true},         {"shelf/x/y", "x/y", true}, {"shelf/x/y", "x\\y", true},
+        {"shared", "book", false},      {"book/inner", "book", false}, {"y", "x/y", false},
+    };
+    for (const auto &c : cases) {
+        storage_test::TempDir dir;
+        std::string folder = dir.file(c.folder);
+        fs::create_directories(folder);
+        storage_test::TempDir::write(folder + "/keep.txt", "not the book's");
+        SharedPtr<IDBStorage> storage;
+        ASSERT_EQ(createLocalFileStorage(storage, folder, c.name), 0) << c.folder;
+        ASSERT_EQ(storage->putFragment(fragmentOf("a", "1")), 0) << c.folder;
+        ASSERT_EQ(storage->putFragment(fragmentOf("sub/b", "2")), 0) << c.folder;
+        ASSERT_EQ(storage->saveIndex(), 0) << c.folder;
+
+        EXPECT_EQ(storage->deleteFragment(c.name), 0) << c.folder;
+        std::vector<std::string> ids;
+        EXPECT_EQ(storage->getAllFragmentIds(ids), 0);
+        EXPECT_TRUE(ids.empty()) << c.folder;
+        EXPECT_EQ(fs::exists(folder), !c.folderRemoved) << c.folder;
+        if (!c.folderRemoved) {
+            EXPECT_EQ(storage_test::TempDir::read(folder + "/keep.txt"), "not the book's") << c.folder;
+            EXPECT_FALSE(fs::exists(folder + "/a")) << c.folder;
+            EXPECT_FALSE(fs::exists(folder + "/sub/b")) << c.folder;
+            EXPECT_FALSE(fs::exists(folder + "/notes")) << c.folder;
+        }
+        EXPECT_TRUE(fs::exists(dir.path()));
+    }
+
+    storage_test::TempDir dir;
+    storage_test::TempDir::write(dir.file("keep.txt"), "x");
+    SharedPtr<IDBStorage> storage;
+    EXPECT_EQ(createLocalFileStorage(storage, dir.path(), ""), kDBFailure);
+    EXPECT_FALSE(storage);
+    EXPECT_EQ(StorageFactory::createStorage(storage, dir.path(), "", kLocalFileStorage, nullptr, 3),
+              kResultMissingArgument);
+    EXPECT_FALSE(storage);
+    EXPECT_EQ(storage_test::TempDir::read(dir.file("keep.txt")), "x");
 }
