@@ -1,0 +1,94 @@
+// Read then write: any bytes (binary when they start with the version marker, else text)
+// are copied by ion_writer_write_all_values into binary and into text, and each copy is
+// copied on into the other encoding. Whatever a writer accepted must read back whole.
+// With FOLIMOR_FUZZ_STRICT=1 in the environment every successful copy must also read as
+// the same values as the input.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "FuzzIon.h"
+
+namespace {
+
+bool strict()
+{
+    static const bool value = [] {
+        const char *v = std::getenv("FOLIMOR_FUZZ_STRICT");
+        return v && std::strcmp(v, "1") == 0;
+    }();
+    return value;
+}
+
+// The data copied into a new writer of the encoding; false when reading or writing failed.
+bool copy(const fuzz::Bytes &data, bool binary, bool pretty, fuzz::Bytes &out)
+{
+    ION_READER *r = nullptr;
+    if (ion_reader_open_bytes(&r, const_cast<BYTE *>(data.data()), static_cast<SIZE>(data.size()), nullptr)) {
+        if (r) ion_reader_close(r);
+        return false;
+    }
+    fuzz::Sink sink;
+    ION_WRITER_OPTIONS options = {};
+    options.output_as_binary = binary ? 1 : 0;
+    options.pretty_print = pretty ? 1 : 0;
+    ION_WRITER *w = nullptr;
+    iERR err = ion_writer_open_stream(&w, fuzz::Sink::handler, &sink, &options);
+    if (!err) err = ion_writer_write_all_values(w, r);
+    if (!err) err = ion_writer_finish(w, nullptr);
+    iERR closed = w ? ion_writer_close(w) : IERR_OK;
+    ion_reader_close(r);
+    if (err || closed) return false;
+    out.swap(sink.data);
+    return true;
+}
+
+// The walk of the data with choices seeded from `seed`; the walk's result.
+iERR walkOf(const fuzz::Bytes &data, const fuzz::Bytes &seed, std::string &out)
+{
+    ION_READER *r = nullptr;
+    iERR err = ion_reader_open_bytes(&r, const_cast<BYTE *>(data.data()), static_cast<SIZE>(data.size()), nullptr);
+    fuzz::Choices choices(seed.data(), seed.size());
+    if (!err) err = fuzz::walk(r, choices, out);
+    if (r) ion_reader_close(r);
+    return err;
+}
+
+// A copy the writer accepted reads back whole (and, when strict, as the input's values).
+void checkCopy(const fuzz::Bytes &copied, const fuzz::Bytes &seed, iERR inputErr, const std::string &inputWalk)
+{
+    std::string walked;
+    iERR err = walkOf(copied, seed, walked);
+    if (err) std::fprintf(stderr, "a written copy does not read back: %d\n", static_cast<int>(err));
+    FUZZ_CHECK(err == IERR_OK);
+    if (strict() && inputErr == IERR_OK) {
+        if (walked != inputWalk) std::fprintf(stderr, "input: %s\ncopy:  %s\n", inputWalk.c_str(), walked.c_str());
+        FUZZ_CHECK(walked == inputWalk);
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const fuzz::Bytes input(data, data + size);
+    fuzz::Choices choices(data, size);
+    const bool pretty = choices.next(2) == 0;
+
+    std::string inputWalk;
+    const iERR inputErr = walkOf(input, input, inputWalk);
+
+    fuzz::Bytes binary, text;
+    if (copy(input, true, false, binary)) {
+        checkCopy(binary, input, inputErr, inputWalk);
+        fuzz::Bytes binaryThenText;
+        if (copy(binary, false, pretty, binaryThenText)) checkCopy(binaryThenText, input, inputErr, inputWalk);
+    }
+    if (copy(input, false, pretty, text)) {
+        checkCopy(text, input, inputErr, inputWalk);
+        fuzz::Bytes textThenBinary;
+        if (copy(text, true, false, textThenBinary)) checkCopy(textThenBinary, input, inputErr, inputWalk);
+    }
+    return 0;
+}
