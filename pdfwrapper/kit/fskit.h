@@ -5,7 +5,11 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#if defined(_WIN32)
+// Only the test build of the layer (FSKIT_EXPORTS) exports the kit; the
+// shipped library keeps every kit call hidden.
+#if !defined(FSKIT_EXPORTS)
+#define FSKIT_API
+#elif defined(_WIN32)
 #define FSKIT_API __declspec(dllexport)
 #else
 #define FSKIT_API __attribute__((visibility("default")))

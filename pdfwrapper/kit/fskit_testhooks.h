@@ -1,5 +1,5 @@
 // Test hooks of the PDF kit: live-handle counters, injected failures and
-// MuPDF reference helpers. Not for production callers.
+// MuPDF reference helpers. Exported only by the test build of the layer.
 #pragma once
 
 #include "fskit.h"

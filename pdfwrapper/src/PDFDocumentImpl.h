@@ -7,6 +7,7 @@
 #include <shared_mutex>
 #include <string>
 
+#include "PDFKit.h"
 #include "pdfwrapper/PDFDocument.h"
 #include "pdfwrapper/PDFEditableDocument.h"
 #include "pdfwrapper/PDFPage.h"

@@ -1,5 +1,7 @@
 #include "pdfwrapper/PDFError.h"
 
+#include "PDFKit.h"
+
 #include <utility>
 
 namespace FSPDFWrapper {
@@ -11,7 +13,7 @@ FoxitWrapperException::~FoxitWrapperException() = default;
 
 const char* FoxitWrapperException::what() const noexcept { return message_.c_str(); }
 
-PDFError toPDFError(FS_RESULT kitResult) {
+PDFError toPDFError(int32_t kitResult) {
   switch (kitResult) {
     case FSCRT_ERR_FILE:
       return PDF_FILE_ERROR;
@@ -24,7 +26,7 @@ PDFError toPDFError(FS_RESULT kitResult) {
   }
 }
 
-void throwIfFoxitError(FS_RESULT kitResult, const std::string& name) {
+void throwIfFoxitError(int32_t kitResult, const std::string& name) {
   if (kitResult >= 0)
     return;
   throw FoxitWrapperException(toPDFError(kitResult), "Foxit SDK call to " + name + " failed with error code " +

@@ -5,6 +5,7 @@
 #include <memory>
 #include <shared_mutex>
 
+#include "PDFKit.h"
 #include "pdfwrapper/PDFPage.h"
 
 namespace FSPDFWrapper {

@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "PDFKit.h"
 #include "pdfwrapper/PDFPageObjects.h"
 
 namespace FSPDFWrapper {

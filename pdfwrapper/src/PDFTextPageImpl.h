@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "PDFKit.h"
 #include "pdfwrapper/PDFTextPage.h"
 
 namespace FSPDFWrapper {

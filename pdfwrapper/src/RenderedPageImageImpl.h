@@ -2,11 +2,12 @@
 // the caller's buffer.
 #pragma once
 
+#include "PDFKit.h"
 #include "pdfwrapper/PDFPage.h"
 
 namespace FSPDFWrapper {
 
-class FSPDFWRAPPER_API RenderedPageImage : public IRenderedPageImage {
+class RenderedPageImage : public IRenderedPageImage {
  public:
   RenderedPageImage(const PageRenderOptions& options, float baseWidth, float baseHeight);
   ~RenderedPageImage() override;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "PDFKit.h"
 #include "pdfwrapper/PDFDocument.h"
 
 namespace pdftest {

@@ -1,6 +1,7 @@
 // Result codes, the exception, image types and library start-up.
 #include <gtest/gtest.h>
 
+#include "PDFKit.h"
 #include "fskit_testhooks.h"
 #include "pdfwrapper/PDFError.h"
 #include "pdfwrapper/PDFPage.h"

@@ -1,12 +1,10 @@
-// Result codes, the layer's exception and the kit helpers shared by the
-// document and page classes.
+// Result codes, the layer's exception and the image file types.
 #pragma once
 
 #include <cstdint>
 #include <exception>
 #include <string>
 
-#include "fskit.h"
 #include "pdfwrapper/Export.h"
 
 namespace FSPDFWrapper {
@@ -37,8 +35,9 @@ class FSPDFWRAPPER_API FoxitWrapperException : public std::exception {
   std::string message_;
 };
 
-FSPDFWRAPPER_API PDFError toPDFError(FS_RESULT kitResult);
-FSPDFWRAPPER_API void throwIfFoxitError(FS_RESULT kitResult, const std::string& name);
+// Kit results are 32-bit codes: 0 and above succeed, negative ones fail.
+FSPDFWRAPPER_API PDFError toPDFError(int32_t kitResult);
+FSPDFWRAPPER_API void throwIfFoxitError(int32_t kitResult, const std::string& name);
 FSPDFWRAPPER_API void throwIfFalse(bool condition, const std::string& message, bool wrapperError = true);
 
 enum PDFImageType : int32_t {
@@ -55,22 +54,7 @@ FSPDFWRAPPER_API PDFImageType imageTypeFromName(const std::string& name);
 FSPDFWRAPPER_API std::string imageTypeName(PDFImageType type);
 FSPDFWRAPPER_API PDFImageType imageTypeFromInt(int32_t value);
 
-// Owns one kit byte string.
-class FSPDFWRAPPER_API FoxitString {
- public:
-  explicit FoxitString(const std::string& bytes);
-  ~FoxitString();
-  FoxitString(const FoxitString&) = delete;
-  FoxitString& operator=(const FoxitString&) = delete;
-  const FSCRT_BSTR* get() const { return &str_; }
-
- private:
-  FSCRT_BSTR str_{};
-};
-
-// A kit bitmap (format 7) over a caller's buffer of width*height*4 bytes.
-FSPDFWRAPPER_API bool createBitmap(int32_t width, int32_t height, uint8_t* pixels, FSCRT_BITMAP& bitmap);
-FSPDFWRAPPER_API bool saveBitmapToFile(const std::string& path, PDFImageType type, FSCRT_BITMAP bitmap);
+// Writes a caller's buffer of width*height*4 bytes as an image file.
 FSPDFWRAPPER_API bool saveBufferToImageFile(const std::string& path, PDFImageType type, int32_t width,
                                             int32_t height, uint8_t* pixels);
 
