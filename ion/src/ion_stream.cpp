@@ -378,11 +378,17 @@ iERR move_to(ION_STREAM *s, POSITION pos)
     if (is_current) sync_current_page(s);
     SIZE off = (SIZE)(pos - page_first(s, id));
     if (off < page->_page_start) return ion_fail(IERR_SEEK_ERROR);   // a page made for unread bytes
+    iERR result = IERR_OK;
     while (off >= page->_page_start + page->_page_count) {
         SIZE n = 0;
         iERR err = fill_page(s, page, &n);
         if (is_current) s->_limit = s->_buffer + page->_page_start + page->_page_count;
         if (err == IERR_EOF && _ion_stream_can_write(s)) break;  // writing goes on past the end
+        if (err == IERR_EOF && off == page->_page_start + page->_page_count) {
+            // the position is the end of the data: it is reached, and reported as the end
+            result = IERR_EOF;
+            break;
+        }
         if (err) {
             if (!is_current && page->_page_count == 0) {
                 if (is_new) free_page(s, page);
@@ -402,7 +408,7 @@ iERR move_to(ION_STREAM *s, POSITION pos)
     if (!is_current) ION_CHECK(make_current(s, page));
     SIZE valid_end = page->_page_start + page->_page_count;
     s->_curr = s->_buffer + (off <= valid_end ? off : valid_end);
-    return IERR_OK;
+    return result;
 }
 
 // Moves to the current position to get more bytes; IERR_EOF when none come.

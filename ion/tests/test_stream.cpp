@@ -536,6 +536,44 @@ TEST(FdStream, RegularFileAndEndOfData)
     std::remove(path.c_str());
 }
 
+// Seeking to the exact end of the data succeeds on a descriptor as on a FILE,
+// wherever the end falls against the page size, and reading there gives end of data.
+TEST(FdStream, SeekToEndOfDataLikeAFile)
+{
+    for (size_t size : {8192u, 16384u, 9000u, 100u}) {
+        SCOPED_TRACE(size);
+        std::string path = temp_path();
+        auto data = pattern(size);
+        FILE *out = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(out, nullptr);
+        ASSERT_EQ(std::fwrite(data.data(), 1, size, out), size);
+        std::fclose(out);
+
+        for (bool use_fd : {false, true}) {
+            SCOPED_TRACE(use_fd ? "descriptor" : "FILE");
+            int fd = open(path.c_str(), O_RDONLY);
+            ASSERT_GE(fd, 0);
+            FILE *fp = use_fd ? nullptr : fdopen(fd, "rb");
+            ION_STREAM *s = nullptr;
+            ASSERT_EQ(use_fd ? ion_stream_open_fd_in(fd, &s) : ion_stream_open_file_in(fp, &s), 0);
+            EXPECT_EQ(ion_stream_seek(s, (POSITION)size), 0);
+            EXPECT_EQ(ion_stream_get_position(s), (POSITION)size);
+            int c = 0;
+            EXPECT_EQ(ion_stream_read_byte(s, &c), 0);
+            EXPECT_EQ(c, -1);
+            EXPECT_EQ(ion_stream_seek(s, (POSITION)size + 1), IERR_SEEK_ERROR);
+            ASSERT_EQ(ion_stream_seek(s, (POSITION)size - 1), 0);  // and back into the data
+            ASSERT_EQ(ion_stream_read_byte(s, &c), 0);
+            EXPECT_EQ(c, data[size - 1]);
+            ASSERT_EQ(ion_stream_unread_byte(s, c), 0);
+            ion_stream_close(s);
+            if (fp) std::fclose(fp);
+            else close(fd);
+        }
+        std::remove(path.c_str());
+    }
+}
+
 TEST(FdStream, PipeIsReadForwardOnly)
 {
     int fds[2];
