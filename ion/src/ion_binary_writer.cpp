@@ -93,7 +93,7 @@ iERR annotation_ids(ION_WRITER *w, AnnotationIds *a)
     for (SIZE i = 0; i < a->count; i++) {
         SID sid = 0;
         ION_CHECK(ion_writer_annotation_sid_internal(w, i, &sid));
-        if (sid <= 0) return ion_fail(IERR_INVALID_STATE);
+        if (sid < 0) return ion_fail(IERR_INVALID_STATE);   // 0: $0, of unknown text
         a->ids[i] = sid;
         a->len += ion_binary_len_var_uint_64((uint64_t)sid);
     }
@@ -116,7 +116,7 @@ iERR value_ids(ION_WRITER *w, SID *p_field, AnnotationIds *a)
     if (w->binary.lob_type != tid_none) return ion_fail(IERR_INVALID_STATE);
     if (w->in_struct) {
         ION_CHECK(ion_writer_field_sid_internal(w, p_field));
-        if (*p_field <= 0) return ion_fail(IERR_INVALID_STATE);
+        if (*p_field < 0) return ion_fail(IERR_INVALID_STATE);
     }
     if (w->annotation_count > 0) ION_CHECK(annotation_ids(w, a));
     return IERR_OK;

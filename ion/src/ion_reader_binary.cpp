@@ -358,10 +358,12 @@ iERR read_string_bytes(ION_READER *r, int64_t len, BYTE **p_bytes)
     return IERR_OK;
 }
 
-// The text of a symbol id in the current table, copied into the value owner.
+// The text of a symbol id in the current table, copied into the value owner. Id 0 is
+// $0, the symbol of unknown text, and reads as that.
 iERR sid_text(ION_READER *r, SID sid, ION_STRING *p_str)
 {
-    if (sid <= 0) return ion_fail(IERR_INVALID_SYMBOL);
+    if (sid < 0) return ion_fail(IERR_INVALID_SYMBOL);
+    if (sid == 0) return ion_reader_copy_to_value_owner(r, (const BYTE *)"$0", 2, p_str);
     if (!r->current_symtab) return ion_fail(IERR_INVALID_STATE);
     if (!ion_reader_alloc_value(r, 0)) return ion_fail(IERR_NO_MEMORY);   // makes the owner
     ION_STRING text;
@@ -478,7 +480,6 @@ iERR read_symbols(ION_READER *r, ION_TYPE container, std::vector<std::pair<std::
         SID sid = container == tid_STRUCT ? bin(r)->value_field_id : 0;
         ION_STRING text = ION_STRING_INIT;
         ION_CHECK(ion_reader_binary_variant.read_string(r, &text));
-        if (text.length <= 0) continue;
         symbols->emplace_back(std::string((const char *)text.value, (size_t)text.length), sid);
     }
     return ion_reader_binary_step_out(r);
@@ -645,7 +646,8 @@ iERR bin_get_field_name(ION_READER *r, ION_STRING *p_str)
         ion_string_init(p_str);
         return IERR_OK;
     }
-    if (b->value_field_id <= 0) return ion_fail(IERR_INVALID_SYMBOL);
+    if (b->value_field_id < 0) return ion_fail(IERR_INVALID_SYMBOL);
+    if (b->value_field_id == 0) return sid_text(r, 0, p_str);
     if (!r->current_symtab) return ion_fail(IERR_INVALID_STATE);
     if (!ion_reader_alloc_value(r, 0)) return ion_fail(IERR_NO_MEMORY);
     return ion_symbol_table_find_by_sid_in_owner(r->current_symtab, b->value_field_id, r->value_owner, p_str);

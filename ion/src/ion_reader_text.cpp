@@ -398,8 +398,8 @@ iERR check_utf8(ION_READER *r, const BYTE *bytes, SIZE len)
     return IERR_OK;
 }
 
-// The text of a symbol as the current table knows it; unknown texts are added, a
-// locked table being first replaced by an unlocked copy.
+// The text of a symbol as the current table knows it. A text the table does not hold is
+// not added to it: "$n" with no symbol n stays an id without text.
 iERR symbol_text(ION_READER *r, ION_STRING *image, ION_STRING *out)
 {
     ION_SYMBOL_TABLE *table = r->current_symtab;
@@ -407,24 +407,6 @@ iERR symbol_text(ION_READER *r, ION_STRING *image, ION_STRING *out)
     SID sid = 0;
     ION_SYMBOL *sym = nullptr;
     ION_CHECK(ion_symbol_table_find_symbol_by_name(table, image, &sid, &sym));
-    if (!sym && sid <= 0) {
-        if (table->is_locked) {
-            hOWNER owner = ion_allocation_alloc_owner(kTableOwnerHead);
-            if (!owner) return ion_fail(IERR_NO_MEMORY);
-            ION_SYMBOL_TABLE *copy = nullptr;
-            iERR err = ion_symbol_table_clone(table, &copy, owner);
-            if (err) {
-                ion_free_owner(owner);
-                return ion_fail(err);
-            }
-            ion_string_init(&copy->name);
-            copy->version = 0;
-            ion_reader_install_table(r, copy, owner);
-            table = copy;
-        }
-        ION_CHECK(ion_symbol_table_add_symbol(table, image, &sid));
-        ION_CHECK(ion_symbol_table_find_symbol_by_sid(table, sid, &sym));
-    }
     if (sym && sym->value.value) {
         *out = sym->value;
         return IERR_OK;
@@ -705,6 +687,19 @@ iERR text_is_null(ION_READER *r, BOOL *p_is_null)
     return IERR_OK;
 }
 
+// A field name or annotation of the form "$n" is symbol n of the current table: its text
+// when the table gives it one, else the "$n" form itself (an id without text).
+const ION_STRING *table_text(ION_READER *r, const ION_STRING *text)
+{
+    if (!r->current_symtab || !text->value || text->length < 2 || text->value[0] != '$') return text;
+    SID sid = 0;
+    ION_SYMBOL *sym = nullptr;
+    if (ion_symbol_table_find_symbol_by_name(r->current_symtab, (ION_STRING *)text, &sid, &sym) != IERR_OK ||
+        !sym || !sym->value.value)
+        return text;
+    return &sym->value;
+}
+
 iERR text_get_field_name(ION_READER *r, ION_STRING *p_str)
 {
     ION_TEXT_READER *t = txt(r);
@@ -712,7 +707,7 @@ iERR text_get_field_name(ION_READER *r, ION_STRING *p_str)
         ion_string_init(p_str);
         return IERR_OK;
     }
-    *p_str = t->field_name;
+    *p_str = *table_text(r, &t->field_name);
     return IERR_OK;
 }
 
@@ -738,7 +733,7 @@ iERR text_has_annotation(ION_READER *r, ION_STRING *text, BOOL *p_found)
     ION_TEXT_READER *t = txt(r);
     *p_found = FALSE;
     for (SIZE i = 0; i < t->_annotation_count; i++) {
-        const ION_STRING &a = t->annotations[i];
+        const ION_STRING &a = *table_text(r, &t->annotations[i]);
         if (a.length == text->length && std::memcmp(a.value, text->value, (size_t)a.length) == 0) {
             *p_found = TRUE;
             break;
@@ -757,15 +752,18 @@ iERR text_get_annotation(ION_READER *r, SIZE idx, ION_STRING *p_str)
 {
     ION_TEXT_READER *t = txt(r);
     if (idx >= t->_annotation_count) return ion_fail(IERR_INVALID_ARG);
-    return ion_reader_copy_to_value_owner(r, t->annotations[idx].value, t->annotations[idx].length, p_str);
+    const ION_STRING *a = table_text(r, &t->annotations[idx]);
+    return ion_reader_copy_to_value_owner(r, a->value, a->length, p_str);
 }
 
 iERR text_get_annotations(ION_READER *r, ION_STRING *p_strs, SIZE max_count, SIZE *p_count)
 {
     ION_TEXT_READER *t = txt(r);
     if (max_count < t->_annotation_count) return ion_fail(IERR_BUFFER_TOO_SMALL);
-    for (SIZE i = 0; i < t->_annotation_count; i++)
-        ION_CHECK(ion_reader_copy_to_value_owner(r, t->annotations[i].value, t->annotations[i].length, &p_strs[i]));
+    for (SIZE i = 0; i < t->_annotation_count; i++) {
+        const ION_STRING *a = table_text(r, &t->annotations[i]);
+        ION_CHECK(ion_reader_copy_to_value_owner(r, a->value, a->length, &p_strs[i]));
+    }
     *p_count = t->_annotation_count;
     return IERR_OK;
 }

@@ -56,6 +56,9 @@ bool has_lookup(const ION_SYMBOL_TABLE *t) { return t->by_id != nullptr; }
 
 bool text_is_empty(const ION_STRING *s) { return !s || !s->value || s->length <= 0; }
 
+// No text at all; an empty text ('') is a text and may name a symbol.
+bool text_is_missing(const ION_STRING *s) { return !s || !s->value || s->length < 0; }
+
 int hash_symbol(void *key, void *)
 {
     const ION_STRING *s = &((ION_SYMBOL *)key)->value;
@@ -351,7 +354,7 @@ iERR ion_symbol_table_open(ION_SYMBOL_TABLE **p_table, hOWNER owner, ION_SYMBOL_
 iERR ion_symbol_table_append_symbol(ION_SYMBOL_TABLE *table, ION_STRING *text, SID sid,
                                     ION_SYMBOL_TABLE *owning_table, ION_SYMBOL **p_sym)
 {
-    if (!table || text_is_empty(text) || sid < 0) return ion_fail(IERR_INVALID_ARG);
+    if (!table || text_is_missing(text) || sid < 0) return ion_fail(IERR_INVALID_ARG);
     if (table->is_locked) return ion_fail(IERR_SYMBOL_TABLE_LOCKED);
     // the readers' check; a sequence cut off at the end of the text is refused too
     int32_t pending = 0;
@@ -379,7 +382,7 @@ iERR ion_symbol_table_append_symbol(ION_SYMBOL_TABLE *table, ION_STRING *text, S
 iERR ion_symbol_table_define_symbol(ION_SYMBOL_TABLE *table, ION_STRING *text, SID sid,
                                     ION_SYMBOL_TABLE *owning_table, ION_SYMBOL **p_sym)
 {
-    if (!table || text_is_empty(text) || sid <= 0) return ion_fail(IERR_INVALID_ARG);
+    if (!table || text_is_missing(text) || sid <= 0) return ion_fail(IERR_INVALID_ARG);
     if (table->is_locked) return ion_fail(IERR_SYMBOL_TABLE_LOCKED);
     ION_SYMBOL *existing = find_text(table, text);
     if (existing) {
@@ -437,7 +440,7 @@ iERR ion_symbol_table_find_symbol_by_name(ION_SYMBOL_TABLE *table, ION_STRING *n
 {
     if (!table || !name || !p_sid) return ion_fail(IERR_INVALID_ARG);
     SID sid = 0;
-    ION_SYMBOL *sym = text_is_empty(name) ? nullptr : find_text(table, name);
+    ION_SYMBOL *sym = text_is_missing(name) ? nullptr : find_text(table, name);
     if (sym) {
         sid = sym->sid;
     } else if (!text_is_empty(name)) {
@@ -709,6 +712,12 @@ iERR ion_symbol_table_get_local_symbol(ION_SYMBOL_TABLE *table, SID sid, ION_SYM
 iERR ion_symbol_table_add_symbol(ION_SYMBOL_TABLE *table, ION_STRING *name, SID *p_sid)
 {
     if (!table || text_is_empty(name)) return ion_fail(IERR_INVALID_ARG);
+    return ion_symbol_table_add_text(table, name, p_sid);
+}
+
+iERR ion_symbol_table_add_text(ION_SYMBOL_TABLE *table, ION_STRING *name, SID *p_sid)
+{
+    if (!table || text_is_missing(name)) return ion_fail(IERR_INVALID_ARG);
     SID sid = 0;
     ION_SYMBOL *sym = nullptr;
     ION_CHECK(ion_symbol_table_find_symbol_by_name(table, name, &sid, &sym));

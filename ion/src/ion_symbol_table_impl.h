@@ -42,6 +42,8 @@ iERR ion_symbol_table_import_symbols(ION_SYMBOL_TABLE *table, ION_SYMBOL_TABLE *
 // Record and id of a text ("$<digits>" gives that id); 0 and null when unknown.
 iERR ion_symbol_table_find_symbol_by_name(ION_SYMBOL_TABLE *table, ION_STRING *name,
                                           SID *p_sid, ION_SYMBOL **p_sym);
+// ion_symbol_table_add_symbol that also takes the empty text (a field name '' in data).
+iERR ion_symbol_table_add_text(ION_SYMBOL_TABLE *table, ION_STRING *name, SID *p_sid);
 // Record of an id, or null.
 iERR ion_symbol_table_find_symbol_by_sid(ION_SYMBOL_TABLE *table, SID sid, ION_SYMBOL **p_sym);
 // Builds the by-id array and the by-name index; 41 when a text occurs twice.

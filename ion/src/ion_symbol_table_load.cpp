@@ -119,7 +119,6 @@ iERR read_symbols(ION_READER *reader, ION_TYPE container, Loaded *t)
         if (container == tid_STRUCT) ION_CHECK(ion_reader_get_field_sid(reader, &sid));
         std::string text;
         ION_CHECK(read_text(reader, &text));
-        if (text.empty()) continue;
         t->symbols.emplace_back(std::move(text), sid > 0 ? sid : 0);
     }
     return ion_reader_step_out(reader);

@@ -102,9 +102,19 @@ iERR ensure_annotation_slots(ION_WRITER *w)
     return reserve_annotations(w, ION_WRITER_ANNOTATION_LIMIT_DEFAULT);
 }
 
+// A text, possibly empty ('' is a valid field name and annotation).
 bool valid_text(const ION_STRING *s)
 {
-    return s && s->value && s->length > 0;
+    return s && s->value && s->length >= 0;
+}
+
+// "$0", the symbol of unknown text: it has id 0 in every table and is never interned.
+bool is_symbol_zero(const ION_STRING *s)
+{
+    if (s->length < 2 || s->value[0] != '$') return false;
+    for (int32_t i = 1; i < s->length; i++)
+        if (s->value[i] != '0') return false;
+    return true;
 }
 
 iERR copy_annotation_text(ION_WRITER *w, ION_STRING *src, ION_STRING *dst)
@@ -406,7 +416,11 @@ iERR ion_writer_detach_symbol_table(ION_WRITER *writer)
 iERR ion_writer_add_symbol(ION_WRITER *writer, ION_STRING *symbol, SID *p_sid)
 {
     if (!writer) return ion_fail(IERR_NO_HANDLE);
-    if (!symbol || !symbol->value || !p_sid) return ion_fail(IERR_INVALID_ARG);
+    if (!symbol || !symbol->value || symbol->length < 0 || !p_sid) return ion_fail(IERR_INVALID_ARG);
+    if (is_symbol_zero(symbol)) {
+        *p_sid = 0;
+        return IERR_OK;
+    }
     bool need_local = !writer->symbol_table;
     if (!need_local && !writer->owns_symbol_table) {
         ION_SYMBOL_TABLE *system = nullptr;
@@ -423,7 +437,7 @@ iERR ion_writer_add_symbol(ION_WRITER *writer, ION_STRING *symbol, SID *p_sid)
     ION_SYMBOL_TABLE *table = writer->symbol_table;
     SID before = table->max_id;
     SID sid = 0;
-    ION_CHECK(ion_symbol_table_add_symbol(table, symbol, &sid));
+    ION_CHECK(ion_symbol_table_add_text(table, symbol, &sid));
     if (table->max_id > before) writer->symbols_changed = TRUE;
     *p_sid = sid;
     return IERR_OK;

@@ -240,7 +240,7 @@ iERR field_text(ION_WRITER *w, char *buf, ION_STRING *p_text)
 {
     switch (w->field_name_type) {
     case tid_STRING:
-        if (!w->field_name.value || w->field_name.length <= 0) return ion_fail(IERR_INVALID_ARG);
+        if (!w->field_name.value || w->field_name.length < 0) return ion_fail(IERR_INVALID_ARG);
         *p_text = w->field_name;
         return IERR_OK;
     case tid_INT:
@@ -324,7 +324,7 @@ iERR value_start(ION_WRITER *w)
                 ION_CHECK(sid_text(w, w->annotations[i].sid, buf, &text));
             } else {
                 text = w->annotations[i].text;
-                if (!text.value || text.length <= 0) return ion_fail(IERR_INVALID_ARG);
+                if (!text.value || text.length < 0) return ion_fail(IERR_INVALID_ARG);
             }
             ION_CHECK(put_symbol_text(w, &text));
             ION_CHECK(put_bytes(w, "::", 2));

@@ -174,7 +174,12 @@ TEST(SymbolTableLoad, FieldsOfOtherTypesAreSkipped)
                    &t),
               0);
     EXPECT_EQ(id_of(t, "x"), 10);
-    EXPECT_EQ(t->max_id, 10);
+    EXPECT_EQ(t->max_id, 11);   // the empty string is a symbol text too
+    ION_SYMBOL *empty = nullptr;
+    ASSERT_EQ(ion_symbol_table_find_symbol_by_sid(t, 11, &empty), 0);
+    ASSERT_NE(empty, nullptr);
+    EXPECT_NE(empty->value.value, nullptr);
+    EXPECT_EQ(empty->value.length, 0);
     ION_SYMBOL_TABLE_TYPE type = ist_EMPTY;
     EXPECT_EQ(ion_symbol_table_get_type(t, &type), 0);
     EXPECT_EQ(type, ist_LOCAL);

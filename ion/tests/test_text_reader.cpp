@@ -584,9 +584,11 @@ TEST(TextReaderSymbols, BrokenTablesGiveTheLoaderErrors)
     }
 }
 
-TEST(TextReaderSymbols, ReadingAnUnknownSymbolAddsItToAnUnlockedCopy)
+// Texts the tables in force do not hold are not added to them: a later $10 is no
+// reference to one of them.
+TEST(TextReaderSymbols, ReadingAnUnknownSymbolLeavesTheTableAlone)
 {
-    Reader rd("name fresh fresh");
+    Reader rd("name fresh fresh $10 {$11:$4::x}");
     ION_SYMBOL_TABLE *system = nullptr, *table = nullptr;
     ASSERT_EQ(ion_symbol_table_get_system_table(&system, 1), 0);
     ASSERT_EQ(rd.next(), tid_SYMBOL);
@@ -594,23 +596,28 @@ TEST(TextReaderSymbols, ReadingAnUnknownSymbolAddsItToAnUnlockedCopy)
     ASSERT_EQ(ion_reader_read_string(rd.r, &text), 0);
     EXPECT_EQ(str(text), "name");
     ASSERT_EQ(ion_reader_get_symbol_table(rd.r, &table), 0);
-    EXPECT_EQ(table, system);   // a known text changes nothing
+    EXPECT_EQ(table, system);
 
     ASSERT_EQ(rd.next(), tid_SYMBOL);
     ASSERT_EQ(ion_reader_read_string(rd.r, &text), 0);
     EXPECT_EQ(str(text), "fresh");
     ASSERT_EQ(ion_reader_get_symbol_table(rd.r, &table), 0);
-    ASSERT_NE(table, system);
-    BOOL locked = TRUE;
-    EXPECT_EQ(ion_symbol_table_is_locked(table, &locked), 0);
-    EXPECT_FALSE(locked);
-    ION_STRING name = ION_STRING_INIT;
-    EXPECT_EQ(ion_symbol_table_get_name(table, &name), 0);
-    EXPECT_EQ(name.length, 0);
+    EXPECT_EQ(table, system);
     ASSERT_EQ(rd.next(), tid_SYMBOL);
-    SID sid = 0;
+    SID sid = -1;
     ASSERT_EQ(ion_reader_read_symbol_sid(rd.r, &sid), 0);
-    EXPECT_EQ(sid, 10);
+    EXPECT_EQ(sid, 0);
+    ASSERT_EQ(rd.next(), tid_SYMBOL);
+    ASSERT_EQ(ion_reader_read_string(rd.r, &text), 0);
+    EXPECT_EQ(str(text), "$10");   // an id without text
+
+    ASSERT_EQ(rd.next(), tid_STRUCT);
+    ASSERT_EQ(ion_reader_step_in(rd.r), 0);
+    ASSERT_EQ(rd.next(), tid_SYMBOL);
+    ASSERT_EQ(ion_reader_get_field_name(rd.r, &text), 0);
+    EXPECT_EQ(str(text), "$11");
+    ASSERT_EQ(ion_reader_get_annotation(rd.r, 0, &text), 0);
+    EXPECT_EQ(str(text), "name");   // $4 has the system table's text
 }
 
 // ---------------------------------------------------------------- scalars

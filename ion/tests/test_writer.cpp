@@ -95,7 +95,8 @@ TEST_F(WriterTest, ArgumentChecks)
     ION_STRING empty = {0, (BYTE *)""}, none = ION_STRING_INIT;
     BYTE b[1] = {0};
     SID sid = 0;
-    EXPECT_EQ(ion_writer_write_field_name(w, &empty), IERR_INVALID_ARG);
+    EXPECT_EQ(ion_writer_write_field_name(w, &empty), 0);   // '' is a field name
+    EXPECT_EQ(ion_writer_write_field_name(w, &none), IERR_INVALID_ARG);
     EXPECT_EQ(ion_writer_write_field_name(w, nullptr), IERR_INVALID_ARG);
     EXPECT_EQ(ion_writer_write_field_sid(w, 0), IERR_INVALID_ARG);
     EXPECT_EQ(ion_writer_add_annotation(w, &none), IERR_INVALID_ARG);

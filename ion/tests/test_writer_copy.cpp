@@ -202,3 +202,130 @@ TEST(WriterCopyTest, HandlesAndKinds)
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- symbols and field names
+
+namespace {
+
+// Every value of data written again with the options; the first failure is answered.
+iERR try_copy(const Bytes &data, ION_WRITER_OPTIONS o, Bytes *out)
+{
+    ION_READER *r = nullptr;
+    iERR err = ion_reader_open_bytes(&r, (BYTE *)data.data(), (SIZE)data.size(), nullptr);
+    if (err) return err;
+    Sink sink;
+    ION_WRITER *w = nullptr;
+    err = ion_writer_open_stream(&w, Sink::handler, &sink, &o);
+    if (!err) err = ion_writer_write_all_values(w, r);
+    if (w) {
+        iERR close_err = ion_writer_close(w);
+        if (!err) err = close_err;
+    }
+    ion_reader_close(r);
+    *out = sink.data;
+    return err;
+}
+
+Bytes text_bytes(const std::string &s) { return Bytes(s.begin(), s.end()); }
+std::string as_text(const Bytes &b) { return std::string(b.begin(), b.end()); }
+
+struct SymbolCase {
+    const char *input;
+    const char *text;   // the input written again as text
+};
+
+// Symbol ids with and without text, local symbol tables, $ion_1_0 resets and empty field
+// names. An id without text in the table in force is a symbol of unknown text: copies
+// write it as $0, which no table can give a text.
+const SymbolCase kSymbolCases[] = {
+    {"a $10", "a\n$0"},
+    {"a $ion_1_0 $10", "a\n$0"},
+    {"$10 a", "$0\na"},
+    {"$0", "$0"},
+    {"$4 $9", "name\n$ion_shared_symbol_table"},
+    {"$ion_symbol_table::{symbols:[\"x\",\"y\"]} $10 $11 $12 x", "x\ny\n$0\nx"},
+    {"$ion_symbol_table::{symbols:[\"x\"]} $10 $ion_1_0 $10 x", "x\n$0\nx"},
+    {"$ion_symbol_table::{symbols:[\"x\"]} $10 a $ion_symbol_table::{symbols:[\"y\"]} $10 a",
+     "x\na\ny\na"},
+    {"{a:b, $10:$11, c:$12::d}", "{a:b,$0:$0,c:$0::d}"},
+    {"$ion_symbol_table::{symbols:[\"k\"]} {$10:$10, k:[$10, $11]}", "{k:k,k:[k,$0]}"},
+    {"{'':1}", "{'':1}"},
+    {"{'':{'':[a]}, b:'x y'::2}", "{'':{'':[a]},b:'x y'::2}"},
+    {"$ion_symbol_table::{symbols:[\"\"]} {$10:1, '':$11}", "{'':1,'':$0}"},
+};
+
+}  // namespace
+
+TEST(WriterCopySymbols, IdsWithoutTextAndEmptyFieldNamesAsText)
+{
+    for (const SymbolCase &c : kSymbolCases) {
+        SCOPED_TRACE(c.input);
+        Bytes out;
+        ASSERT_EQ(try_copy(text_bytes(c.input), text_options(), &out), 0);
+        EXPECT_EQ(as_text(out), c.text);
+    }
+}
+
+// text(input) = text(binary(input)) = text(text(input)), each step succeeding.
+TEST(WriterCopySymbols, StrictRoundTrip)
+{
+    for (const SymbolCase &c : kSymbolCases) {
+        SCOPED_TRACE(c.input);
+        Bytes text, binary, via_binary, via_text;
+        ASSERT_EQ(try_copy(text_bytes(c.input), text_options(), &text), 0);
+        ASSERT_EQ(try_copy(text_bytes(c.input), binary_options(), &binary), 0);
+        ASSERT_EQ(try_copy(binary, text_options(), &via_binary), 0) << dump(binary);
+        ASSERT_EQ(try_copy(text, text_options(), &via_text), 0);
+        EXPECT_EQ(as_text(via_binary), as_text(text)) << dump(binary);
+        EXPECT_EQ(as_text(via_text), as_text(text));
+        Bytes binary_again;   // binary(binary(input)) reads back the same too
+        ASSERT_EQ(try_copy(binary, binary_options(), &binary_again), 0);
+        ASSERT_EQ(try_copy(binary_again, text_options(), &via_binary), 0);
+        EXPECT_EQ(as_text(via_binary), as_text(text));
+    }
+}
+
+// An empty field name is read as a present, empty text in both encodings.
+TEST(WriterCopySymbols, EmptyFieldNameReadsBackInBothEncodings)
+{
+    for (bool binary : {false, true}) {
+        SCOPED_TRACE(binary ? "binary" : "text");
+        Bytes out;
+        ASSERT_EQ(try_copy(text_bytes("{'':1}"), binary ? binary_options() : text_options(), &out), 0);
+        ION_READER *r = nullptr;
+        ASSERT_EQ(ion_reader_open_bytes(&r, out.data(), (SIZE)out.size(), nullptr), 0);
+        ION_TYPE t = tid_none;
+        ASSERT_EQ(ion_reader_next(r, &t), 0);
+        ASSERT_EQ(t, tid_STRUCT);
+        ASSERT_EQ(ion_reader_step_in(r), 0);
+        ASSERT_EQ(ion_reader_next(r, &t), 0);
+        EXPECT_EQ(t, tid_INT);
+        ION_STRING name = S("not read");
+        ASSERT_EQ(ion_reader_get_field_name(r, &name), 0);
+        EXPECT_NE(name.value, nullptr);
+        EXPECT_EQ(name.length, 0);
+        ion_reader_close(r);
+    }
+}
+
+// The text reader gives a symbol id only the text the symbol tables in force give it.
+TEST(WriterCopySymbols, TextReaderKeepsIdsWithoutText)
+{
+    const Bytes input = text_bytes("a $10 b $11");
+    ION_READER *r = nullptr;
+    ASSERT_EQ(ion_reader_open_bytes(&r, (BYTE *)input.data(), (SIZE)input.size(), nullptr), 0);
+    std::vector<std::string> texts;
+    std::vector<SID> sids;
+    ION_TYPE t = tid_none;
+    while (ion_reader_next(r, &t) == 0 && t != tid_EOF) {
+        ION_STRING s = ION_STRING_INIT;
+        ASSERT_EQ(ion_reader_read_string(r, &s), 0);
+        texts.push_back(str(s));
+        SID sid = -1;
+        ASSERT_EQ(ion_reader_read_symbol_sid(r, &sid), 0);
+        sids.push_back(sid);
+    }
+    EXPECT_EQ(texts, (std::vector<std::string>{"a", "$10", "b", "$11"}));
+    EXPECT_EQ(sids, (std::vector<SID>{0, 10, 0, 11}));
+    ion_reader_close(r);
+}
