@@ -239,8 +239,9 @@ TEST(IonParser, TextSymbolsArriveWithTheirText)
     auto parser = parserOver(bytes, true);
     Symbols symbols;
     EXPECT_EQ(parser->parse(&symbols), 0);
+    // texts that no table in force holds have no id: reading them adds nothing to a table
     std::vector<std::pair<int, std::string>> expected = {
-        {10, "alpha"}, {4, "name"}, {11, "two words"}, {3, "$ion_symbol_table"}};
+        {0, "alpha"}, {4, "name"}, {0, "two words"}, {3, "$ion_symbol_table"}};
     EXPECT_EQ(symbols.seen, expected);
 }
 
