@@ -29,7 +29,8 @@ public:
     const char *getName() override;
     // Reads the committed row: 3 when there is none.
     int getFragment(const char *id, SharedPtr<IFragment> &out) override;
-    // Inside a branch a non-path fragment is recorded in the branch. Properties, when the
+    // Inside a branch a non-path fragment is recorded in the branch; a path fragment goes to
+    // the main tables at once and cancels the branch's deletion of it. Properties, when the
     // fragment has any, replace the stored ones; without any the stored ones stay (none after
     // a deletion, in a branch as without one).
     int putFragment(const SharedPtr<IFragment> &fragment) override;
@@ -46,7 +47,8 @@ public:
     int createBranch() override;
     int hasBranch(bool &out) override;
     // Merges the branch and removes it in one transaction (a savepoint inside an open one);
-    // on failure nothing changes and the branch stays. 12 without a branch.
+    // on failure nothing changes and the branch stays. 12 without a branch. The files whose
+    // removal the branch recorded go once the merge is committed.
     int commitBranch() override;
     int dropBranch() override;
     // 10 while a transaction is open (nothing is run).
@@ -74,6 +76,11 @@ public:
     int close();
     bool isOpen() const { return m_connection != nullptr; }
     int getFragmentIdsByPayloadType(const char *payloadType, std::vector<std::string> &out);
+    // Deletes the fragment together with a file of the book (a path relative to the
+    // database's folder). Without a branch deferred is false and the caller removes the file
+    // now; inside a branch the file is recorded with the deletion and removed once the
+    // branch's commit is committed (a dropped branch keeps it).
+    int deleteFragmentAndFile(const char *id, const std::string &file, bool &deferred);
     // The connection itself, for diagnostics and tests; null once closed.
     sqlite3 *connection() const { return m_connection; }
 
@@ -96,6 +103,9 @@ private:
     int writeFragmentProperties(int queryId, const char *id, const FragmentPropertyVector &properties);
     // Both run the id's delete statement of the query id.
     int deleteFragmentRows(int queryId, const char *id);
+    int deleteFragment(const char *id, const std::string *file);
+    // Removes the files named by the paths (relative to the database's folder).
+    void removeFiles(const std::vector<std::string> &files);
     int deleteFragmentProperties(int queryId, const char *id) { return deleteFragmentRows(queryId, id); }
     bool isWholeBookId(const char *id) const;
     int reopen();
@@ -106,6 +116,8 @@ private:
     sqlite3 *m_connection;
     DBStorageConfig m_config;
     PreparedStatementPool m_pool;
+    // Files of a branch committed inside an open transaction: removed when it commits.
+    std::vector<std::string> m_filesAfterCommit;
 };
 
 }  // namespace quorsdk

@@ -43,7 +43,8 @@ public:
     int getEntityDependencies(std::vector<ImmutableString> &, SymbolID, int) override { return kResultNotSupported; }
     int putObjectData(const SharedPtr<ObjectRecord> &record, const SharedPtr<ByteVector> &data) override;
     int putObjectBytes(const SharedPtr<ObjectRecord> &record, void *data, int size, int payloadType) override;
-    // Deletes the fragment and a resource file of the same name, if there is one.
+    // Deletes the fragment and a resource file of the same name, if there is one. Inside a
+    // branch of the book database the file stays until the branch is committed.
     int deleteObject(SymbolID id) override;
     // The fragment of the record (element_type and child properties) with the payload.
     virtual int putObject(const SharedPtr<ObjectRecord> &record, const SharedPtr<IPayload> &payload);

@@ -73,9 +73,40 @@ int LocalDBStorage::commitBranch()
     };
     bool outermost = false;
     if ((rc = beginWrite(outermost)) != 0) return rc;
-    for (int query : kMerge)
-        if ((rc = runQuery(query)) != 0) break;
-    return endWrite(outermost, rc);
+    std::vector<std::string> files;
+    {
+        StatementHandle handle;
+        rc = m_pool.checkOut(kQueryBranchRemovedFiles, handle);
+        if (rc == 0) rc = collectIds(handle.get(), files);
+    }
+    if (rc == 0) {
+        for (int query : kMerge)
+            if ((rc = runQuery(query)) != 0) break;
+    }
+    if ((rc = endWrite(outermost, rc)) != 0) return rc;
+    if (outermost) {
+        removeFiles(files);
+    } else {
+        try {
+            m_filesAfterCommit.insert(m_filesAfterCommit.end(), files.begin(), files.end());
+        } catch (const std::bad_alloc &) {
+            // The files stay: nothing of the book is lost.
+        }
+    }
+    return 0;
+}
+
+void LocalDBStorage::removeFiles(const std::vector<std::string> &files)
+{
+    fs::path location = getLocation();
+    for (const std::string &text : files) {
+        // Only files below the book's folder.
+        if (location.empty() || !storagepaths::isSafeRelativePath(text)) continue;
+        fs::path file = location / storagepaths::systemPath(text);
+        boost::system::error_code ec;
+        if (fs::is_regular_file(file, ec) && fs::remove(file, ec))
+            sdkLog(0, __FILE__, __LINE__, "%s:Deleting External Resource File :%s\r", kLogInfo, file.string().c_str());
+    }
 }
 
 int LocalDBStorage::dropBranch()
@@ -111,6 +142,7 @@ int LocalDBStorage::beginTransaction()
 {
     if (!m_connection) return kDBFailure;
     if (!sqlite3_get_autocommit(m_connection)) return kDBNotSupported;
+    m_filesAfterCommit.clear();
     return runQuery(kQueryBegin);
 }
 
@@ -121,12 +153,16 @@ int LocalDBStorage::commitTransaction()
     // A commit that could not finish would leave the edits in an open transaction that
     // later dies with the connection: end it now and tell the caller.
     if (rc != 0 && m_connection && !sqlite3_get_autocommit(m_connection)) runQuery(kQueryRollback);
+    std::vector<std::string> files;
+    files.swap(m_filesAfterCommit);
+    if (rc == 0) removeFiles(files);
     return rc;
 }
 
 int LocalDBStorage::rollbackTransaction()
 {
     if (!m_connection) return kDBFailure;
+    m_filesAfterCommit.clear();
     return runQuery(kQueryRollback);
 }
 

@@ -132,6 +132,7 @@ int LocalDBStorage::initialize()
 int LocalDBStorage::close()
 {
     if (!m_connection) return 0;
+    m_filesAfterCommit.clear();
     m_pool.close();
     int rc = sqlite3_close_v2(m_connection);
     m_connection = nullptr;
@@ -358,6 +359,8 @@ int LocalDBStorage::putFragment(const SharedPtr<IFragment> &fragment)
     bool outermost = false;
     if ((rc = beginWrite(outermost)) != 0) return rc;
     rc = writeFragmentRow(inBranch ? kQueryBranchPutFragment : kQueryPutFragment, id, *payload);
+    // A path fragment written now outlives an earlier deletion in the branch.
+    if (rc == 0 && branch && !inBranch) rc = deleteFragmentRows(kQueryBranchForgetDeletion, id);
     if (rc == 0 && properties && !properties->empty()) {
         rc = deleteFragmentProperties(inBranch ? kQueryBranchDeleteProperties : kQueryDeleteProperties, id);
         if (rc == 0)
@@ -367,6 +370,22 @@ int LocalDBStorage::putFragment(const SharedPtr<IFragment> &fragment)
 }
 
 int LocalDBStorage::deleteFragment(const char *id)
+{
+    return deleteFragment(id, nullptr);
+}
+
+int LocalDBStorage::deleteFragmentAndFile(const char *id, const std::string &file, bool &deferred)
+{
+    deferred = false;
+    bool branch = false;
+    int rc = m_connection ? hasBranch(branch) : kDBFailure;
+    if (rc != 0) return rc;
+    rc = deleteFragment(id, branch ? &file : nullptr);
+    if (rc == 0) deferred = branch;
+    return rc;
+}
+
+int LocalDBStorage::deleteFragment(const char *id, const std::string *file)
 {
     if (!m_connection || !id) return kDBFailure;
     bool branch = false;
@@ -387,7 +406,15 @@ int LocalDBStorage::deleteFragment(const char *id)
     } else if (branch) {
         // The branch's own properties of the fragment go with it: a later write does not
         // bring them back.
-        rc = deleteFragmentRows(kQueryBranchDeleteFragment, id);
+        if (file) {
+            StatementHandle handle;
+            rc = m_pool.checkOut(kQueryBranchDeleteWithFile, handle);
+            if (rc == 0) rc = bindText(handle.get(), 1, id);
+            if (rc == 0) rc = bindText(handle.get(), 2, file->c_str());
+            if (rc == 0) rc = runStatement(handle.get());
+        } else {
+            rc = deleteFragmentRows(kQueryBranchDeleteFragment, id);
+        }
         if (rc == 0) rc = deleteFragmentProperties(kQueryBranchDeleteProperties, id);
     } else {
         rc = deleteFragmentRows(kQueryDeleteFragment, id);

@@ -6,6 +6,7 @@
 #include <boost/filesystem/operations.hpp>
 
 #include "FileSystemUtils.h"
+#include "LocalDBStorage.h"
 #include "NoteFragmentProperty.h"
 #include "SDKLog.h"
 #include "SDKResult.h"
@@ -330,11 +331,16 @@ int OvrStorage::deleteObject(SymbolID id)
     if (!symbolText(id, name)) return mapStorageError(kDBFailure);
     SharedPtr<IDBStorage> db = database();
     if (!db) return kResultMissingArgument;
-    int rc = db->deleteFragment(name.c_str());
-    if (rc != 0) return mapStorageError(rc);
-
     // Only a plain file name can be a resource file; nothing outside "res" is touched.
-    if (!storagepaths::isResourceName(name)) return 0;
+    bool resource = storagepaths::isResourceName(name);
+    // Inside a branch of the book database the file goes only when the branch is committed.
+    LocalDBStorage *local = resource ? dynamic_cast<LocalDBStorage *>(db.get()) : nullptr;
+    bool deferred = false;
+    int rc = local ? local->deleteFragmentAndFile(name.c_str(), std::string(kResourceFolder) + "\\" + name, deferred)
+                   : db->deleteFragment(name.c_str());
+    if (rc != 0) return mapStorageError(rc);
+    if (!resource || deferred) return 0;
+
     fs::path location = db->getLocation();
     if (location.empty()) return kResultMissingArgument;
     fs::path file = location / kResourceFolder / name;

@@ -83,6 +83,12 @@ StatementTable makeStatementTable()
          "update tmp_fragments set payload_type = null, payload_value = null, deleted = 1"},
         {kQueryBranchDeleteAllFragments, "insert or replace into tmp_fragments(id, deleted) select id, 1 from fragments"},
         {kQueryBranchDeleteAllProperties, "delete from tmp_fragment_properties"},
+        // A deletion that also removes a file keeps the file's path with it until the commit.
+        {kQueryBranchDeleteWithFile,
+         "insert or replace into tmp_fragments(id, payload_type, payload_value, deleted) values(?, 'path', ?, 1)"},
+        {kQueryBranchRemovedFiles,
+         "select payload_value from tmp_fragments where deleted = 1 and payload_type = 'path'"},
+        {kQueryBranchForgetDeletion, "delete from tmp_fragments where id = ? and deleted = 1"},
     };
 }
 

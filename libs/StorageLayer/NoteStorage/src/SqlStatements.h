@@ -48,6 +48,9 @@ enum QueryId {
     kQueryBranchDeleteAllPending = 36,
     kQueryBranchDeleteAllFragments = 37,
     kQueryBranchDeleteAllProperties = 38,
+    kQueryBranchDeleteWithFile = 39,
+    kQueryBranchRemovedFiles = 40,
+    kQueryBranchForgetDeletion = 41,
 };
 
 }  // namespace quorsdk

@@ -305,3 +305,50 @@ TEST_F(OvrStorageTest, SettingsAndDatabase)
     ovr->getDBStorage(out);
     EXPECT_EQ(out.get(), other.get());
 }
+
+// A resource deleted inside a branch keeps its file until the branch is committed for good.
+TEST_F(OvrStorageTest, ResourceDeletedInABranchKeepsItsFileUntilTheCommit)
+{
+    const std::string bytes("PNG\0DATA\xff", 9);
+    const struct {
+        const char *name;
+        std::vector<int (*)(IDBStorage &)> ending;
+        bool reinsert;
+        const char *after;  // the resource's bytes afterwards, "" when it is gone
+    } cases[] = {
+        {"dropped", {[](IDBStorage &d) { return d.dropBranch(); }}, false, "kept"},
+        {"committed", {[](IDBStorage &d) { return d.commitBranch(); }}, false, ""},
+        {"committed in a transaction",
+         {[](IDBStorage &d) { return d.beginTransaction(); }, [](IDBStorage &d) { return d.commitBranch(); },
+          [](IDBStorage &d) { return d.commitTransaction(); }},
+         false, ""},
+        {"rolled back with its transaction",
+         {[](IDBStorage &d) { return d.beginTransaction(); }, [](IDBStorage &d) { return d.commitBranch(); },
+          [](IDBStorage &d) { return d.rollbackTransaction(); }, [](IDBStorage &d) { return d.dropBranch(); }},
+         false, "kept"},
+        {"inserted again", {[](IDBStorage &d) { return d.commitBranch(); }}, true, "new"},
+    };
+    for (const auto &c : cases) {
+        ASSERT_EQ(storage->insertResource(streamOf(bytes), "img.png"), 0) << c.name;
+        ASSERT_EQ(db->createBranch(), 0) << c.name;
+        EXPECT_EQ(storage->deleteObject(symbol("img.png")), 0) << c.name;
+        EXPECT_EQ(storage_test::TempDir::read(book + "/res/img.png"), bytes) << c.name;
+        if (c.reinsert) ASSERT_EQ(storage->insertResource(streamOf("new"), "img.png"), 0) << c.name;
+        for (auto step : c.ending) ASSERT_EQ(step(*db), 0) << c.name;
+
+        bool branch = true;
+        EXPECT_EQ(db->hasBranch(branch), 0);
+        EXPECT_FALSE(branch) << c.name;
+        SharedPtr<IObjectStream> object;
+        int rc = storage->getObjectByName(object, "img.png");
+        if (*c.after) {
+            std::string expected = std::string(c.after) == "kept" ? bytes : std::string(c.after);
+            ASSERT_EQ(rc, 0) << c.name;
+            EXPECT_EQ(readObject(object), expected) << c.name;
+        } else {
+            EXPECT_EQ(rc, kResultNotFound) << c.name;
+            EXPECT_FALSE(fs::exists(book + "/res/img.png")) << c.name;
+            EXPECT_TRUE(rows("select id from fragments").empty()) << c.name;
+        }
+    }
+}
