@@ -56,6 +56,22 @@ private:
     SharedPtr<__ISimpleIStream> m_stream;
 };
 
+typedef Vector<SharedPtr<__ISimpleIStream>> InputStreamVector;
+
+// Several input streams, owned by the caller, read one after the other as one byte
+// sequence; nextInput moves to the next stream.
+class QUORSDK_API MultipleStreamsInputState : public StreamParserInputStreamState {
+public:
+    explicit MultipleStreamsInputState(const InputStreamVector *streams) : m_streams(streams), m_index(0) {}
+    int32_t fillBuffer() override;
+    bool nextInput() override;
+    uint16_t index() const { return m_index; }
+
+private:
+    const InputStreamVector *m_streams;
+    uint16_t m_index;
+};
+
 class QUORSDK_API StreamParser {
 public:
     QUORSDK_DECLARE_ALLOCATION
@@ -65,6 +81,8 @@ public:
     // With explicit tables; the pool may be null (a new reader is opened then).
     StreamParser(const SharedPtr<__ISimpleIStream> &stream, IStringTable *strings, ISymbolTable *symbols,
                  IonReaderPool *pool);
+    // Over several streams (the vector must outlive the parser), read as one sequence.
+    StreamParser(const InputStreamVector *streams, IStringTable *strings, ISymbolTable *symbols, IonReaderPool *pool);
     // Gives the reader back to the pool, or closes it without one.
     virtual ~StreamParser();
     StreamParser(const StreamParser &) = delete;
@@ -99,6 +117,7 @@ public:
 
 private:
     void initialize(IStringTable *strings, ISymbolTable *symbols, const SharedPtr<__ISimpleIStream> &stream);
+    void initializeMultiple(IStringTable *strings, ISymbolTable *symbols, const InputStreamVector *streams);
     void openReader();
     void closeReader(bool toPool);
     int dispatch(AbstractParserHandler *handler, ION_TYPE type, SymbolID field);

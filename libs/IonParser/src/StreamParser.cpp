@@ -28,6 +28,26 @@ int32_t SimpleStreamInputState::fillBuffer()
     return count > kWindowSize ? kWindowSize : count;
 }
 
+int32_t MultipleStreamsInputState::fillBuffer()
+{
+    if (!m_streams) return 0;
+    while (m_index < m_streams->size()) {
+        const SharedPtr<__ISimpleIStream> &stream = (*m_streams)[m_index];
+        int count = stream ? stream->read(m_window, kWindowSize) : 0;
+        if (count != 0) return count > kWindowSize ? kWindowSize : count;
+        if (m_index == UINT16_MAX) break;
+        ++m_index;
+    }
+    return 0;
+}
+
+bool MultipleStreamsInputState::nextInput()
+{
+    if (!m_streams || m_index == UINT16_MAX || static_cast<std::size_t>(m_index) + 1 >= m_streams->size()) return false;
+    ++m_index;
+    return true;
+}
+
 StreamParser::StreamParser(IDigitalBook *book, const SharedPtr<__ISimpleIStream> &stream)
     : m_reader(nullptr), m_book(book), m_symbolTable(nullptr), m_stringTable(nullptr), m_pool(nullptr),
       m_input(nullptr)
@@ -51,6 +71,14 @@ StreamParser::StreamParser(const SharedPtr<__ISimpleIStream> &stream, IStringTab
     initialize(strings, symbols, stream);
 }
 
+StreamParser::StreamParser(const InputStreamVector *streams, IStringTable *strings, ISymbolTable *symbols,
+                           IonReaderPool *pool)
+    : m_reader(nullptr), m_book(nullptr), m_symbolTable(nullptr), m_stringTable(nullptr), m_pool(pool),
+      m_input(nullptr)
+{
+    initializeMultiple(strings, symbols, streams);
+}
+
 StreamParser::~StreamParser()
 {
     // The reader goes first: it must not pull from an input state that is gone.
@@ -64,6 +92,15 @@ void StreamParser::initialize(IStringTable *strings, ISymbolTable *symbols, cons
     m_symbolTable = symbols;
     m_options = defaultIonReaderOptions();
     m_input = new SimpleStreamInputState(stream);
+    openReader();
+}
+
+void StreamParser::initializeMultiple(IStringTable *strings, ISymbolTable *symbols, const InputStreamVector *streams)
+{
+    m_stringTable = strings;
+    m_symbolTable = symbols;
+    m_options = defaultIonReaderOptions();
+    m_input = new MultipleStreamsInputState(streams);
     openReader();
 }
 
