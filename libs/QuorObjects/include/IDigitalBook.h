@@ -1,15 +1,25 @@
-// An opened book: the operations the SDK base asks of it.
+// An opened book: its storage, tables and per-book services, its folder, containers,
+// observers, objects and edit transactions. Operations a book does not offer answer 15.
 #ifndef QUORSDK_IDIGITALBOOK_H
 #define QUORSDK_IDIGITALBOOK_H
+
+#include <cstdint>
+#include <vector>
 
 #include "SDKExport.h"
 #include "SDKMemory.h"
 #include "SharedPtr.h"
+#include "StringTable.h"
+#include "UlxSymbols.h"
 
 namespace quorsdk {
 
 class IBookContent;
+class IBookNavigationInfo;
+class IBookNotifier;
+class IBookPositionInfo;
 class IBookStorage;
+class IObjectFactory;
 class ISymbolTable;
 class IStringTable;
 
@@ -24,10 +34,50 @@ public:
     // 0 with the shared content (loaded on first use); 18 when it cannot be loaded. Out is
     // empty when there is none.
     virtual int getBookContent(SharedPtr<IBookContent> &out) = 0;
+    // 0 with the position info; 1 (out untouched) when the book has none.
+    virtual int getBookPositionInfo(SharedPtr<IBookPositionInfo> &out) { (void)out; return 15; }
+    // 0 with the navigation info, initialised on the first call; 1 when the book has none.
+    virtual int getBookNavigationInfo(SharedPtr<IBookNavigationInfo> &out) { (void)out; return 15; }
     // The book's symbol table, owned by the book.
     virtual ISymbolTable *getSymbolTable() = 0;
     // The book's string table, owned by the book.
     virtual IStringTable *getStringTable() = 0;
+    // The folder (backslash-separated) and the file name of a book file; empty otherwise.
+    virtual const char *getBookFolder() { return ""; }
+    virtual const char *getBookFileName() { return ""; }
+    // The relative path joined to the book folder in out (2048 bytes); null when it does
+    // not fit.
+    virtual const char *resolvePath(char *out, const char *relativePath)
+    {
+        (void)out;
+        (void)relativePath;
+        return nullptr;
+    }
+    // Attaches a further container and tells the observers of event 0 the result.
+    virtual int attachContainer(const char *path) { (void)path; return 15; }
+    // 0 when a container of that name is attached; 1 for a null name.
+    virtual int isContainerAttached(const char *name) { (void)name; return 15; }
+    // The container entity map's answer for the entity and relation.
+    virtual int queryEntityMap(std::vector<ImmutableString> &out, SymbolID entityId, int relation)
+    {
+        (void)out;
+        (void)entityId;
+        (void)relation;
+        return 15;
+    }
+    virtual int getObjectFactory(SharedPtr<IObjectFactory> &out) { (void)out; return 15; }
+    // 0 with the notifier; 1 when the book has none.
+    virtual int getBookNotifier(SharedPtr<IBookNotifier> &out) { (void)out; return 15; }
+    virtual int purgeObjects(int mode) { (void)mode; return 15; }
+    virtual void dumpObjects() {}
+    // No changed object waits to be written and no edit transaction is open.
+    virtual bool isClean() { return true; }
+    // Edit transactions of a book kept in a fragment database (19 for other books).
+    virtual int beginTransaction() { return 19; }
+    virtual int rollback() { return 19; }
+    virtual bool supportsTransactions() { return false; }
+    // 33 when the book meets the container schema, 34 when not.
+    virtual int validate(int unused) { (void)unused; return 15; }
 };
 
 }  // namespace quorsdk

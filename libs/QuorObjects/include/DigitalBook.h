@@ -1,0 +1,122 @@
+// One opened book. Made empty by the book factory, then initialised either from a book file
+// (read-only, no object manager) or from a fragment database (editable, with object manager
+// and edit transactions). It owns the storage and every per-book service; each service has
+// a plain back pointer to the book, which outlives it.
+#ifndef QUORSDK_DIGITALBOOK_H
+#define QUORSDK_DIGITALBOOK_H
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include <boost/thread/shared_mutex.hpp>
+
+#include "IDigitalBook.h"
+#include "Mutex.h"
+#include "PathUtils.h"
+
+namespace quorsdk {
+
+class BookContent;
+class BookNavigationInfo;
+class BookPositionInfo;
+class IDBStorage;
+class IonOwnerHolder;
+class IonReaderPool;
+class ObjectManager;
+class __ISimpleIStream;
+
+// The last id of the shared vocabulary, and the most local symbols a book database may
+// declare.
+constexpr SymbolID kVocabularyMaxId = 609;
+constexpr int64_t kMaxLocalSymbols = int64_t(1) << 24;
+
+class QUORSDK_API DigitalBook : public IDigitalBook {
+public:
+    DigitalBook();
+    ~DigitalBook() override;
+    DigitalBook(const DigitalBook &) = delete;
+    DigitalBook &operator=(const DigitalBook &) = delete;
+
+    // The storage of the book file (text or binary form) and every service: 0, or the
+    // storage's code.
+    int initFromFile(const char *path);
+    // The storage over the database, its local symbols (from the max_id fragment), every
+    // service and the object manager: 0; 22 for a max_id that cannot be read or is too
+    // large; 26 when the database holds uncommitted changes; a translated storage code.
+    int initFromDatabase(const SharedPtr<IDBStorage> &database, const char *name);
+    // Adds the book's local symbols "zuno_quorsdk_sym_<id>" for ids from 610 below the
+    // maximum stored (an integer) in the stream: 0, or 22.
+    int loadLocalSymbols(const SharedPtr<__ISimpleIStream> &stream);
+
+    int getBookStorage(SharedPtr<IBookStorage> &out) override;
+    // The content as it is.
+    int getBookContent(SharedPtr<IBookContent> &out) override;
+    int getBookPositionInfo(SharedPtr<IBookPositionInfo> &out) override;
+    int getBookNavigationInfo(SharedPtr<IBookNavigationInfo> &out) override;
+    ISymbolTable *getSymbolTable() override { return m_symbolTable; }
+    IStringTable *getStringTable() override { return m_stringTable; }
+    const char *getBookFolder() override { return m_bookFolder; }
+    const char *getBookFileName() override { return m_bookFileName; }
+    const char *resolvePath(char *out, const char *relativePath) override;
+    int attachContainer(const char *path) override;
+    int isContainerAttached(const char *name) override;
+    int queryEntityMap(std::vector<ImmutableString> &out, SymbolID entityId, int relation) override;
+    int getObjectFactory(SharedPtr<IObjectFactory> &out) override;
+    int getBookNotifier(SharedPtr<IBookNotifier> &out) override;
+    // Without an object manager (a book file): nothing to purge, dump or check.
+    int purgeObjects(int mode) override;
+    void dumpObjects() override;
+    bool isClean() override;
+    // 19 unless supportsTransactions; else the database's branch operation, translated.
+    int beginTransaction() override;
+    int rollback() override;
+    // A book database of the SQLite kind.
+    bool supportsTransactions() override;
+    int validate(int unused) override;
+
+    // 0 with the object manager; 1 for a book without one (a book file).
+    int getObjectManager(SharedPtr<ObjectManager> &out);
+    // An edit transaction is open (false when that cannot be asked).
+    bool isInTransaction();
+    IonReaderPool *getIonReaderPool() { return m_readerPool; }
+    IonOwnerHolder *getIonMemoryOwner() { return m_ionOwner; }
+    std::string getStorageName() const { return m_storageName; }
+    SymbolID getHighestSymbolId() const { return m_highestSymbolId; }
+    bool hasNoLocalSymbols() const { return m_noLocalSymbols; }
+    const ImmutableString &getSdkNamespace() const { return m_sdkNamespace; }
+    // The next id of a structure stored without one (1000001 first).
+    int32_t nextTemporaryId();
+
+private:
+    // The storage's tables, owner and pool.
+    void takeStorageServices();
+    void createServices();
+    // The database of a book kept in one; empty otherwise.
+    SharedPtr<IDBStorage> database();
+
+    SharedPtr<IBookStorage> m_storage;
+    SharedPtr<BookContent> m_content;
+    SharedPtr<BookPositionInfo> m_positionInfo;
+    SharedPtr<BookNavigationInfo> m_navigationInfo;
+    SharedPtr<IObjectFactory> m_objectFactory;
+    SharedPtr<IBookNotifier> m_notifier;
+    Mutex m_bookMutex;
+    SharedPtr<ObjectManager> m_objectManager;
+    ISymbolTable *m_symbolTable;
+    IStringTable *m_stringTable;
+    IonOwnerHolder *m_ionOwner;
+    IonReaderPool *m_readerPool;
+    char m_bookFolder[kPathBufferSize];
+    char m_bookFileName[kPathBufferSize];
+    std::string m_storageName;
+    std::atomic<int32_t> m_temporaryId;
+    ImmutableString m_sdkNamespace;
+    SymbolID m_highestSymbolId;
+    bool m_noLocalSymbols;
+    boost::shared_mutex m_writeLock;
+};
+
+}  // namespace quorsdk
+
+#endif

@@ -1,0 +1,308 @@
+#include "DigitalBook.h"
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "BookContent.h"
+#include "BookFileDetection.h"
+#include "BookNotifier.h"
+#include "BookPositionInfo.h"
+#include "IBookStorage.h"
+#include "IDBStorage.h"
+#include "IonReaderPool.h"
+#include "ObjectFactory.h"
+#include "ObjectManager.h"
+#include "OvrStorage.h"
+#include "SDKLog.h"
+#include "SDKResult.h"
+#include "StorageCapability.h"
+#include "StreamParser.h"
+#include "SymbolTable.h"
+#include "Validator.h"
+#include "ion_reader.h"
+
+namespace quorsdk {
+
+namespace {
+
+enum {
+    kResultBadIon = 22,
+    kResultUncommittedChanges = 26,
+    kFirstTemporaryId = 1000000,
+};
+
+const char *const kLocalSymbolPrefix = "zuno_quorsdk_sym_";
+
+// A new object in a shared pointer; false when memory is short.
+template <class T, class Made>
+bool make(SharedPtr<T> &out, Made *object)
+{
+    if (!object) return false;
+    try {
+        out = SharedPtr<T>(object);
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+DigitalBook::DigitalBook()
+    : m_symbolTable(nullptr), m_stringTable(nullptr), m_ionOwner(nullptr), m_readerPool(nullptr),
+      m_temporaryId(kFirstTemporaryId), m_highestSymbolId(kVocabularyMaxId), m_noLocalSymbols(true)
+{
+    m_bookFolder[0] = '\0';
+    m_bookFileName[0] = '\0';
+}
+
+DigitalBook::~DigitalBook()
+{
+    // Services with a back pointer to the book go before the book's own members.
+    m_navigationInfo.reset();
+    m_positionInfo.reset();
+    m_content.reset();
+    m_storage.reset();
+    m_objectManager.reset();
+    m_objectFactory.reset();
+    m_notifier.reset();
+}
+
+void DigitalBook::takeStorageServices()
+{
+    m_symbolTable = m_storage->getSymbolTable();
+    m_stringTable = m_storage->getStringTable();
+    m_ionOwner = m_storage->getIonMemoryOwner();
+}
+
+void DigitalBook::createServices()
+{
+    make<BookContent>(m_content, new BookContent(this, m_storage));
+    make<BookPositionInfo>(m_positionInfo, new BookPositionInfo(this));
+    make<BookNavigationInfo>(m_navigationInfo, new BookNavigationInfo(this));
+    make<IObjectFactory>(m_objectFactory, new ObjectFactory(this));
+    make<IBookNotifier>(m_notifier, new BookNotifier());
+}
+
+int DigitalBook::initFromFile(const char *path)
+{
+    if (!path) return kResultMissingArgument;
+    int rc = openStorageForFile(m_storage, path, nullptr);
+    if (rc != 0) return rc;
+    if (!m_storage) return kResultMissingArgument;
+    takeStorageServices();
+    m_storage->createIonReaderPool();
+    m_readerPool = m_storage->getIonReaderPool();
+    createServices();
+    // A path part too long for its buffer leaves both parts empty.
+    if (!splitPath(path, m_bookFolder, m_bookFileName)) {
+        m_bookFolder[0] = '\0';
+        m_bookFileName[0] = '\0';
+    }
+    if (m_stringTable) m_stringTable->internString(m_sdkNamespace, "ulx.sdk", -1);
+    return 0;
+}
+
+int DigitalBook::initFromDatabase(const SharedPtr<IDBStorage> &database, const char *name)
+{
+    m_storageName = name ? name : "";
+    int rc = createOvrStorage(m_storage, m_storageName.c_str(), database);
+    if (rc != 0) return rc;
+    if (!m_storage) return kResultMissingArgument;
+    takeStorageServices();
+    m_noLocalSymbols = true;
+    m_highestSymbolId = kVocabularyMaxId;
+
+    SharedPtr<IObjectStream> maxId;
+    if (m_storage->getObject(maxId, kSym_max_id) == 0 && maxId) {
+        SharedPtr<__ISimpleIStream> stream;
+        if (maxId->getStream(stream) != 0 || !stream) return kResultBadIon;
+        if ((rc = loadLocalSymbols(stream)) != 0) return rc;
+    }
+
+    m_storage->createIonReaderPool();
+    m_readerPool = m_storage->getIonReaderPool();
+    createServices();
+    make<ObjectManager>(m_objectManager, new ObjectManager(this));
+
+    bool pending = false;
+    rc = database ? database->hasPendingChanges(pending) : kDBFailure;
+    if (rc != 0 && rc != kDBNotSupported) return mapStorageError(rc);
+    return pending ? kResultUncommittedChanges : 0;
+}
+
+int DigitalBook::loadLocalSymbols(const SharedPtr<__ISimpleIStream> &stream)
+{
+    if (!stream || !m_symbolTable) return kResultBadIon;
+    StreamParser parser(stream, m_stringTable, m_symbolTable, nullptr);
+    ION_READER *reader = parser.getReader();
+    if (!reader) return kResultBadIon;
+
+    int64_t maximum = 0;
+    int rc = parser.next();
+    if (rc == 0) {
+        if (parser.getType() == tid_INT) {
+            if (ion_reader_read_int64(reader, &maximum) != IERR_OK) return kResultBadIon;
+        }
+    } else if (rc != IERR_EOF) {
+        return kResultBadIon;
+    }
+    // The count comes from the file: a huge one is refused rather than added.
+    if (maximum > kVocabularyMaxId + kMaxLocalSymbols) {
+        sdkLog(0, __FILE__, __LINE__, "%s:max_id %lld exceeds the local symbol limit\r", kLogError,
+               static_cast<long long>(maximum));
+        return kResultBadIon;
+    }
+
+    char name[48];
+    for (int64_t id = kVocabularyMaxId + 1; id < maximum; ++id) {
+        std::snprintf(name, sizeof name, "%s%lld", kLocalSymbolPrefix, static_cast<long long>(id));
+        if (m_symbolTable->addSymbol(name, -1) != id) {
+            sdkLog(0, __FILE__, __LINE__, "%s:Local symbol %s did not get id %lld\r", kLogError, name,
+                   static_cast<long long>(id));
+            return kResultBadIon;
+        }
+    }
+    m_highestSymbolId = maximum > kVocabularyMaxId ? static_cast<SymbolID>(maximum) : kVocabularyMaxId;
+    m_noLocalSymbols = maximum < kVocabularyMaxId;
+    return 0;
+}
+
+int DigitalBook::getBookStorage(SharedPtr<IBookStorage> &out)
+{
+    if (!m_storage) return 1;
+    out = m_storage;
+    return 0;
+}
+
+int DigitalBook::getBookContent(SharedPtr<IBookContent> &out)
+{
+    if (!m_content) return 1;
+    out = m_content;
+    return 0;
+}
+
+int DigitalBook::getBookPositionInfo(SharedPtr<IBookPositionInfo> &out)
+{
+    if (!m_positionInfo) return 1;
+    out = m_positionInfo;
+    return 0;
+}
+
+int DigitalBook::getBookNavigationInfo(SharedPtr<IBookNavigationInfo> &out)
+{
+    if (!m_navigationInfo) return 1;
+    if (!m_navigationInfo->isInitialized()) m_navigationInfo->initialize();
+    out = m_navigationInfo;
+    return 0;
+}
+
+const char *DigitalBook::resolvePath(char *out, const char *relativePath)
+{
+    return joinPath(out, m_bookFolder, relativePath);
+}
+
+int DigitalBook::attachContainer(const char *path)
+{
+    if (!m_storage) return 1;
+    int rc = m_storage->attachContainer(path);
+    if (m_notifier) m_notifier->notify(rc, kBookEventContainerAttached);
+    return rc;
+}
+
+int DigitalBook::isContainerAttached(const char *name)
+{
+    if (!name) return 1;
+    if (!m_storage) return 1;
+    return m_storage->isContainerAttached(name);
+}
+
+int DigitalBook::queryEntityMap(std::vector<ImmutableString> &out, SymbolID entityId, int relation)
+{
+    if (!m_storage) return 1;
+    return m_storage->getEntityDependencies(out, entityId, relation);
+}
+
+int DigitalBook::getObjectFactory(SharedPtr<IObjectFactory> &out)
+{
+    out = m_objectFactory;
+    return 0;
+}
+
+int DigitalBook::getBookNotifier(SharedPtr<IBookNotifier> &out)
+{
+    if (!m_notifier) return 1;
+    out = m_notifier;
+    return 0;
+}
+
+int DigitalBook::getObjectManager(SharedPtr<ObjectManager> &out)
+{
+    if (!m_objectManager) return 1;
+    out = m_objectManager;
+    return 0;
+}
+
+int DigitalBook::purgeObjects(int mode)
+{
+    if (m_objectManager) m_objectManager->purge(mode);
+    return 0;
+}
+
+void DigitalBook::dumpObjects()
+{
+    if (m_objectManager) m_objectManager->dumpObjects();
+}
+
+bool DigitalBook::isClean()
+{
+    if (m_objectManager && !m_objectManager->checkAllObjects()) return false;
+    return !isInTransaction();
+}
+
+SharedPtr<IDBStorage> DigitalBook::database()
+{
+    if (!m_storage || m_storage->getStorageType() != kOvrStorage) return SharedPtr<IDBStorage>();
+    SharedPtr<IDBStorage> db;
+    static_cast<OvrStorage *>(m_storage.get())->getDBStorage(db);
+    return db;
+}
+
+bool DigitalBook::supportsTransactions()
+{
+    SharedPtr<IDBStorage> db = database();
+    return db && db->type() == kLocalSqlLiteDB;
+}
+
+bool DigitalBook::isInTransaction()
+{
+    if (!supportsTransactions()) return false;
+    bool open = false;
+    return database()->hasBranch(open) == 0 && open;
+}
+
+int DigitalBook::beginTransaction()
+{
+    if (!supportsTransactions()) return kResultNotSupported;
+    return mapStorageError(database()->createBranch());
+}
+
+int DigitalBook::rollback()
+{
+    if (!supportsTransactions()) return kResultNotSupported;
+    return mapStorageError(database()->dropBranch());
+}
+
+int DigitalBook::validate(int unused)
+{
+    Validator validator;
+    return validator.validate(this, unused);
+}
+
+int32_t DigitalBook::nextTemporaryId()
+{
+    return ++m_temporaryId;
+}
+
+}  // namespace quorsdk
