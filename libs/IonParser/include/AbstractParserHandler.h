@@ -32,6 +32,9 @@ public:
     virtual int handleStringValue(StreamParser *parser, IStringTable *strings, SymbolID field);
     // Scalars: bool, int, float, decimal, symbol, blob, clob. The default ignores the value.
     virtual int handleValue(StreamParser *parser, SymbolID field, PropertyValue value);
+    // An integer as the reader gives it; the default passes its low 32 bits on as an integer
+    // value.
+    virtual int handleInteger(StreamParser *parser, SymbolID field, int64_t value);
     // The reader's record, valid during the call; the default passes a timestamp value on.
     virtual int handleTimestamp(StreamParser *parser, SymbolID field, const ION_TIMESTAMP &timestamp);
     // Containers: a handler descends with parser->parseContainer and a child handler. The

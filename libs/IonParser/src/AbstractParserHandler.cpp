@@ -58,6 +58,13 @@ int AbstractParserHandler::handleValue(StreamParser *, SymbolID, PropertyValue)
     return 0;
 }
 
+int AbstractParserHandler::handleInteger(StreamParser *parser, SymbolID field, int64_t value)
+{
+    // Only the low 32 bits are kept.
+    int32_t low = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(value) & 0xFFFFFFFFu));
+    return handleValue(parser, field, PropertyValue::setInteger(low, kUnitNone));
+}
+
 int AbstractParserHandler::handleTimestamp(StreamParser *parser, SymbolID field, const ION_TIMESTAMP &timestamp)
 {
     return handleValue(parser, field, PropertyValue::makeTimestamp(PropertyTimestamp::fromIon(timestamp)));

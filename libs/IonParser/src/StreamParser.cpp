@@ -223,9 +223,7 @@ int StreamParser::dispatch(AbstractParserHandler *handler, ION_TYPE type, Symbol
     case tid_INT: {
         int64_t value = 0;
         if ((err = ion_reader_read_int64(m_reader, &value)) != IERR_OK) return err;
-        // Only the low 32 bits are kept.
-        int32_t low = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(value) & 0xFFFFFFFFu));
-        return handler->handleValue(this, field, PropertyValue::setInteger(low, kUnitNone));
+        return handler->handleInteger(this, field, value);
     }
     case tid_FLOAT: {
         double value = 0.0;

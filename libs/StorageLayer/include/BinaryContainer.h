@@ -121,7 +121,8 @@ public:
     BinaryContainer &operator=(const BinaryContainer &) = delete;
 
     // The fixed header and the information struct: 18 for a version above 2; 4 for a short
-    // header, an information range outside the file or Ion that cannot be parsed.
+    // header, a header length below the fixed header's end, an information range outside
+    // the file, Ion that cannot be parsed or an information integer wider than 32 bits.
     int readHeader();
     // 0 without a capability list; 18 when this build lacks a declared capability.
     int checkFormatCapabilities();
@@ -179,6 +180,8 @@ class QUORSDK_API handler_FileMetadata : public AbstractParserHandler {
 public:
     explicit handler_FileMetadata(ContainerInfo &info) : m_info(info) {}
     int handleValue(StreamParser *parser, SymbolID field, PropertyValue value) override;
+    // A number of the struct that does not fit 32 bits ends the walk with 4.
+    int handleInteger(StreamParser *parser, SymbolID field, int64_t value) override;
 
 private:
     ContainerInfo &m_info;

@@ -31,10 +31,13 @@ public:
     virtual void addContainerFile(uint16_t fileId) = 0;
     // A copy of that list, in the order of adding.
     virtual std::vector<uint16_t> getContainerFiles() = 0;
+    // Gives up a registered file that did not become a container file (its attach failed):
+    // the manager may close it. The default keeps it.
+    virtual void releaseFile(uint16_t fileId) { (void)fileId; }
 };
 
 // Files opened once for reading and shared by every range stream over them. A path
-// registered again gets the id it had.
+// registered again gets the id it had (unless it was released).
 class QUORSDK_API ContainerFileManager : public IContainerFileManager {
 public:
     ContainerFileManager();
@@ -48,12 +51,15 @@ public:
     int getFileSize(uint16_t fileId, uint64_t &size) override;
     void addContainerFile(uint16_t fileId) override;
     std::vector<uint16_t> getContainerFiles() override;
+    // Closes the file unless it is a container file; its id is then unknown until a later
+    // registration takes it again.
+    void releaseFile(uint16_t fileId) override;
 
 private:
     struct File {
         std::string path;
-        SharedPtr<MultiAccessFile> file;
-        uint64_t size;
+        SharedPtr<MultiAccessFile> file;  // null once released
+        uint64_t size = 0;
     };
     // Ids start at 1; the file of id n is files[n - 1]. Its shared file (when asked for)
     // and size; false for an unknown id.

@@ -112,6 +112,8 @@ int BinaryContainer::readHeader()
     m_header.infoLength = readU32(fixed + 10);
 
     if (m_header.version > kHighestContainerVersion) return kResultUnsupportedContainer;
+    // Entity offsets count from the header's end, which cannot lie inside the fixed header.
+    if (m_header.headerLength < kContainerFixedHeaderOffset + kContainerFixedHeaderSize) return kResultUnreadable;
     // The entity records lie after the header: a header longer than the file holds none.
     if ((rc = checkRange(m_header.headerLength, 0)) != QUORSDK_OK) return rc;
     if ((rc = checkRange(m_header.infoOffset, m_header.infoLength)) != QUORSDK_OK) return rc;
@@ -320,6 +322,27 @@ int handler_FileMetadata::handleValue(StreamParser *parser, SymbolID field, Prop
         break;
     }
     return 0;
+}
+
+int handler_FileMetadata::handleInteger(StreamParser *parser, SymbolID field, int64_t value)
+{
+    bool wide = value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max();
+    if (!wide) return handleValue(parser, field, PropertyValue::setInteger(static_cast<int32_t>(value), kUnitNone));
+    switch (field) {
+    case kSym_bcComprType:
+    case kSym_bcDRMScheme:
+    case kSym_bcChunkSize:
+    case kSym_bcIndexTabOffset:
+    case kSym_bcIndexTabLength:
+    case kSym_bcDocSymbolOffset:
+    case kSym_bcDocSymbolLength:
+    case kSym_bcFCapabilitiesOffset:
+    case kSym_bcFCapabilitiesLength:
+        // A number of the struct that would wrap.
+        return kResultUnreadable;
+    default:
+        return AbstractParserHandler::handleInteger(parser, field, value);
+    }
 }
 
 int handler_StreamCatalog::handleValue(StreamParser *, SymbolID field, PropertyValue value)

@@ -135,6 +135,16 @@ int BinaryStorage::attachContainer(const char *path)
                shownPath, static_cast<long>(rc));
         return rc;
     }
+    // Every failure below gives the file back, so that failed attaches keep nothing open.
+    struct Registration {
+        IContainerFileManager *manager;
+        uint16_t fileId;
+        ~Registration()
+        {
+            if (manager) manager->releaseFile(fileId);
+        }
+    } registration{m_fileManager, fileId};
+
     if (!isContainerFile(fileId)) {
         sdkLog(0, __FILE__, __LINE__, "%s:Unsupported file passed to attach container, filePath %s\r", kLogError,
                shownPath);
@@ -200,6 +210,7 @@ int BinaryStorage::attachContainer(const char *path)
         return rc;
     }
     registerContainerFile(fileId);
+    registration.manager = nullptr;
     m_containers.push_back(container);
     owner.container = nullptr;
     ImmutableString interned;

@@ -30,7 +30,15 @@ int ContainerFileManager::registerFile(const char *path, uint16_t &fileId)
                 return QUORSDK_OK;
             }
         }
-        if (m_files.size() >= std::numeric_limits<uint16_t>::max()) return kResultFileNotOpened;
+        // A released id is taken again before a new one.
+        std::size_t slot = m_files.size();
+        for (std::size_t i = 0; i < m_files.size(); ++i) {
+            if (!m_files[i].file) {
+                slot = i;
+                break;
+            }
+        }
+        if (slot >= std::numeric_limits<uint16_t>::max()) return kResultFileNotOpened;
         FILE *handle = FileSystemUtils::openFile(path, "rb");
         if (!handle) return kResultFileNotOpened;
         MultiAccessFile *shared = new MultiAccessFile(handle);
@@ -43,8 +51,11 @@ int ContainerFileManager::registerFile(const char *path, uint16_t &fileId)
         file.file = SharedPtr<MultiAccessFile>(shared);
         int64_t size = shared->getSize();
         file.size = size > 0 ? static_cast<uint64_t>(size) : 0;
-        m_files.push_back(file);
-        fileId = static_cast<uint16_t>(m_files.size());
+        if (slot == m_files.size())
+            m_files.push_back(file);
+        else
+            m_files[slot] = file;
+        fileId = static_cast<uint16_t>(slot + 1);
     } catch (const std::bad_alloc &) {
         return kResultFileNotOpened;
     }
@@ -56,6 +67,7 @@ bool ContainerFileManager::find(uint16_t fileId, SharedPtr<MultiAccessFile> *fil
     ScopedMutexLock lock(&m_mutex);
     if (fileId == 0 || fileId > m_files.size()) return false;
     const File &found = m_files[fileId - 1];
+    if (!found.file) return false;
     if (file) *file = found.file;
     size = found.size;
     return true;
@@ -91,6 +103,16 @@ void ContainerFileManager::addContainerFile(uint16_t fileId)
         m_containerFiles.push_back(fileId);
     } catch (const std::bad_alloc &) {
     }
+}
+
+void ContainerFileManager::releaseFile(uint16_t fileId)
+{
+    ScopedMutexLock lock(&m_mutex);
+    if (fileId == 0 || fileId > m_files.size()) return;
+    for (uint16_t attached : m_containerFiles)
+        if (attached == fileId) return;
+    // Streams still open over the file keep it until they go.
+    m_files[fileId - 1] = File();
 }
 
 std::vector<uint16_t> ContainerFileManager::getContainerFiles()

@@ -81,6 +81,7 @@ TEST_F(ContainerTest, InformationStructFields)
         {"index length 50", [](ContainerBuilder &b) { b.indexPadding = 2; }, true, 4096, 50, 2},
         {"index length 47", [](ContainerBuilder &b) { b.infoOverrides[kSym_bcIndexTabLength] = ionInt(47); }, true, 4096, 47, 1},
         {"index length 0", [](ContainerBuilder &b) { b.infoOverrides[kSym_bcIndexTabLength] = ionInt(0); }, true, 4096, 0, 0},
+        {"wide number of another field", [](ContainerBuilder &b) { b.infoOverrides[kSym_id] = ionInt(int64_t(1) << 40); }, true, 4096, -1, 2},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -247,7 +248,16 @@ TEST_F(ContainerTest, RangesOutsideTheFileAreRefused)
         int header;
         int index;
     } cases[] = {
-        {"index length 2^31", [](ContainerBuilder &b) { b.infoOverrides[kSym_bcIndexTabLength] = ionInt(int64_t(1) << 31); }, 0, 4},
+        // Numbers of the information struct that would wrap at 32 bits are refused at once.
+        {"index length 2^31", [](ContainerBuilder &b) { b.infoOverrides[kSym_bcIndexTabLength] = ionInt(int64_t(1) << 31); }, 4, -1},
+        {"index length 2^32 + 24", [](ContainerBuilder &b) { b.infoOverrides[kSym_bcIndexTabLength] = ionInt((int64_t(1) << 32) + 24); }, 4, -1},
+        {"index offset 2^32", [](ContainerBuilder &b) { b.infoOverrides[kSym_bcIndexTabOffset] = ionInt(int64_t(1) << 32); }, 4, -1},
+        {"symbols length -2^32 + 8", [](ContainerBuilder &b) { b.infoOverrides[kSym_bcDocSymbolLength] = ionInt(-(int64_t(1) << 32) + 8); }, 4, -1},
+        {"chunk size 2^40", [](ContainerBuilder &b) { b.infoOverrides[kSym_bcChunkSize] = ionInt(int64_t(1) << 40); }, 4, -1},
+        // The header ends after the fixed header (4 + 14 bytes).
+        {"header length 5", [](ContainerBuilder &b) { b.headerLengthOverride = 5; }, 4, -1},
+        {"header length 17", [](ContainerBuilder &b) { b.headerLengthOverride = 17; }, 4, -1},
+        {"header length 0", [](ContainerBuilder &b) { b.headerLengthOverride = 0; }, 4, -1},
         {"index length 2^31 - 1", [](ContainerBuilder &b) { b.infoOverrides[kSym_bcIndexTabLength] = ionInt(0x7FFFFFFF); }, 0, 4},
         {"negative index length", [](ContainerBuilder &b) { b.infoOverrides[kSym_bcIndexTabLength] = ionInt(-24); }, 0, 4},
         {"index offset past the end", [](ContainerBuilder &b) { b.infoOverrides[kSym_bcIndexTabOffset] = ionInt(100000); }, 0, 4},

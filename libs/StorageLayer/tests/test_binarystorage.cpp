@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <boost/filesystem.hpp>
 
 #include "BinaryStorage.h"
 #include "ContainerBuilder.h"
@@ -40,6 +43,7 @@ public:
     int getFileSize(uint16_t fileId, uint64_t &size) override { return m_files.getFileSize(fileId, size); }
     void addContainerFile(uint16_t fileId) override { m_files.addContainerFile(fileId); }
     std::vector<uint16_t> getContainerFiles() override { return m_files.getContainerFiles(); }
+    void releaseFile(uint16_t fileId) override { m_files.releaseFile(fileId); }
 
     int opened(uint16_t fileId)
     {
@@ -505,4 +509,64 @@ TEST_F(StorageTest, LookupsWhileContainersAttachOnOtherThreads)
     EXPECT_EQ(m_storage->getObjects(all, kSym_bcRawMedia, 700), 0);
     EXPECT_EQ(all.size(), static_cast<std::size_t>(1 + attachThreads * perThread));
     EXPECT_EQ(objectPayload(900), "twin");
+}
+
+namespace {
+
+std::size_t openDescriptors()
+{
+    std::size_t count = 0;
+    for (boost::filesystem::directory_iterator it("/proc/self/fd"), end; it != end; ++it) ++count;
+    return count;
+}
+
+}  // namespace
+
+// A failed attach keeps no file open, whatever step refused it.
+TEST_F(StorageTest, FailedAttachesKeepNoFileOpen)
+{
+    ContainerBuilder attached = container("C1");
+    attached.entity(700, kSym_bcRawMedia, "first");
+    std::string attachedPath = write("attached", attached);
+    ASSERT_EQ(attach(attachedPath), 0);
+
+    struct Case {
+        const char *what;
+        std::function<Bytes()> bytes;
+        int result;
+    } cases[] = {
+        {"not a container", [] { return Bytes{'t', 'e', 'x', 't'}; }, 1},
+        {"only the magic", [] { return Bytes{'C', 'O', 'N', 'T'}; }, 4},
+        {"version 3", [] { ContainerBuilder b = container("C2"); b.version = 3; return b.build(); }, 18},
+        {"header length 5", [] { ContainerBuilder b = container("C2"); b.headerLengthOverride = 5; return b.build(); }, 4},
+        {"same container id", [] { return container("C1").build(); }, 3},
+        {"document symbols cut short",
+         [] {
+             ContainerBuilder b = container("C2");
+             b.docSymbols = Bytes{0xE0, 0x01, 0x00, 0xEA, 0xEE, 0x90, 0x81, 0x83};
+             return b.build();
+         },
+         23},
+    };
+    LogCapture quiet;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> paths;
+        for (int i = 0; i < 20; ++i) paths.push_back(write(std::string(c.what) + std::to_string(i), c.bytes()));
+        std::size_t before = openDescriptors();
+        for (const std::string &path : paths) EXPECT_EQ(attach(path), c.result);
+        EXPECT_EQ(openDescriptors(), before);
+    }
+    // The attached container and its file are untouched, also by a failed attach of its own path.
+    EXPECT_EQ(attach(attachedPath), 3);
+    EXPECT_EQ(objectPayload(700), "first");
+    EXPECT_EQ(m_storage->containerCount(), 1u);
+    // A file given back can be attached later.
+    ContainerBuilder second = container("C2");
+    second.entity(701, kSym_bcRawMedia, "second");
+    std::string secondPath = write("second", Bytes{'x'});
+    EXPECT_EQ(attach(secondPath), 1);
+    write("second", second);
+    EXPECT_EQ(attach(secondPath), 0);
+    EXPECT_EQ(objectPayload(701), "second");
 }
