@@ -70,7 +70,7 @@ void publishFromWorker(const SharedPtr<EventDispatcher> &d, int id)
     std::thread([d, id] { d->publishEvent(event(id)); }).join();
 }
 
-class Dispatcher : public ::testing::Test {
+class AppDispatcher : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -90,7 +90,7 @@ protected:
 
 }  // namespace
 
-TEST_F(Dispatcher, SameThreadHandlerRunsBeforePublishReturns)
+TEST_F(AppDispatcher, SameThreadHandlerRunsBeforePublishReturns)
 {
     Recorder a(dispatcher), other(dispatcher, {8});
     dispatcher->publishEvent(event(7));
@@ -100,7 +100,7 @@ TEST_F(Dispatcher, SameThreadHandlerRunsBeforePublishReturns)
     EXPECT_EQ(1u, a.received.size());
 }
 
-TEST_F(Dispatcher, WorkerEventsArriveOnTheGuiThreadAfterTheLoopRuns)
+TEST_F(AppDispatcher, WorkerEventsArriveOnTheGuiThreadAfterTheLoopRuns)
 {
     Recorder a(dispatcher);
     publishFromWorker(dispatcher, 7);
@@ -110,7 +110,7 @@ TEST_F(Dispatcher, WorkerEventsArriveOnTheGuiThreadAfterTheLoopRuns)
     EXPECT_EQ(std::this_thread::get_id(), a.threads[0]);
 }
 
-TEST_F(Dispatcher, HandlerThatUnsubscribesItselfIsCalledOnce)
+TEST_F(AppDispatcher, HandlerThatUnsubscribesItselfIsCalledOnce)
 {
     Recorder a(dispatcher), b(dispatcher);
     a.onEvent = [&](SharedPtr<Event>) { dispatcher->unsubscribe(7, &a); };
@@ -120,7 +120,7 @@ TEST_F(Dispatcher, HandlerThatUnsubscribesItselfIsCalledOnce)
     EXPECT_EQ(2u, b.received.size());
 }
 
-TEST_F(Dispatcher, NestedPublishIsDeliveredBeforeTheOuterCallReturns)
+TEST_F(AppDispatcher, NestedPublishIsDeliveredBeforeTheOuterCallReturns)
 {
     Recorder a(dispatcher, {7, 8});
     std::vector<int> order;
@@ -133,7 +133,7 @@ TEST_F(Dispatcher, NestedPublishIsDeliveredBeforeTheOuterCallReturns)
     EXPECT_EQ((std::vector<int>{7, 8, -8, -7}), order);
 }
 
-TEST_F(Dispatcher, HandlerUnregisteredDuringPublicationIsSkipped)
+TEST_F(AppDispatcher, HandlerUnregisteredDuringPublicationIsSkipped)
 {
     std::unique_ptr<Recorder> a(new Recorder(dispatcher)), b(new Recorder(dispatcher));
     Recorder *first = a.get() < b.get() ? a.get() : b.get();
@@ -144,7 +144,7 @@ TEST_F(Dispatcher, HandlerUnregisteredDuringPublicationIsSkipped)
     EXPECT_FALSE(second);
 }
 
-TEST_F(Dispatcher, QueuedEventForADestroyedHandlerIsDroppedEvenAtAReusedAddress)
+TEST_F(AppDispatcher, QueuedEventForADestroyedHandlerIsDroppedEvenAtAReusedAddress)
 {
     alignas(Recorder) unsigned char storage[sizeof(Recorder)];
     Recorder *old = new (storage) Recorder(dispatcher);
@@ -160,7 +160,7 @@ TEST_F(Dispatcher, QueuedEventForADestroyedHandlerIsDroppedEvenAtAReusedAddress)
     fresh->~Recorder();
 }
 
-TEST_F(Dispatcher, UnregisterRemovesOnlyThatHandler)
+TEST_F(AppDispatcher, UnregisterRemovesOnlyThatHandler)
 {
     std::unique_ptr<Recorder> a(new Recorder(dispatcher, {7, 9}));
     Recorder b(dispatcher, {7});
@@ -170,7 +170,7 @@ TEST_F(Dispatcher, UnregisterRemovesOnlyThatHandler)
     EXPECT_EQ(std::vector<int>{7}, b.received);
 }
 
-TEST_F(Dispatcher, ExceptionInAQueuedHandlerIsLoggedOnce)
+TEST_F(AppDispatcher, ExceptionInAQueuedHandlerIsLoggedOnce)
 {
     criticalMessages().clear();
     const QtMessageHandler previous = qInstallMessageHandler(captureMessages);
@@ -185,7 +185,7 @@ TEST_F(Dispatcher, ExceptionInAQueuedHandlerIsLoggedOnce)
     EXPECT_EQ(1u, a.received.size());
 }
 
-TEST_F(Dispatcher, ExitCodeAndShutdownWhenTheLoopEnds)
+TEST_F(AppDispatcher, ExitCodeAndShutdownWhenTheLoopEnds)
 {
     QTimer::singleShot(0, [] { QCoreApplication::exit(7); });
     EXPECT_EQ(7, QApplication::exec());

@@ -1,0 +1,145 @@
+#include "QtMainWindow.h"
+
+#include <QCoreApplication>
+#include <QMenuBar>
+#include <QStatusBar>
+
+namespace tomeqt {
+
+namespace {
+
+QDockWidget *makeDock(QMainWindow *aWindow, const char *aName, const char *aContents, Qt::DockWidgetArea aArea)
+{
+    QDockWidget *dock = new QDockWidget(aWindow);
+    dock->setObjectName(QString::fromLatin1(aName));
+    dock->setFeatures(QDockWidget::NoDockWidgetFeatures);
+    dock->setAllowedAreas(aArea);
+    QWidget *contents = new QWidget();
+    contents->setObjectName(QString::fromLatin1(aContents));
+    dock->setWidget(contents);
+    aWindow->addDockWidget(aArea, dock);
+    QWidget *titleBar = new QWidget(dock);
+    titleBar->setFixedHeight(0);
+    titleBar->setMaximumHeight(0);
+    dock->setTitleBarWidget(titleBar);
+    dock->hide();
+    return dock;
+}
+
+QWidget *qtWidgetOf(const boost::shared_ptr<tomecore::IWidget> &aWidget)
+{
+    QtWidget *w = dynamic_cast<QtWidget *>(aWidget.get());
+    return w ? w->widget() : nullptr;
+}
+
+}  // namespace
+
+QtMainWindow::QtMainWindow(QMainWindow *aWindow) : QtWidget(aWindow)
+{
+    if (aWindow->objectName().isEmpty()) aWindow->setObjectName(QStringLiteral("QtMainWindow"));
+    aWindow->resize(600, 400);
+    aWindow->setStyleSheet(QStringLiteral("QMainWindow::separator {\n\twidth: 0px;\n\theight: 0px;\n}"));
+    QWidget *central = new QWidget(aWindow);
+    central->setObjectName(QStringLiteral("centralwidget"));
+    aWindow->setCentralWidget(central);
+    fFormCentral = central;
+    QMenuBar *menuBar = new QMenuBar(aWindow);
+    menuBar->setObjectName(QStringLiteral("menubar"));
+    menuBar->setGeometry(QRect(0, 0, 599, 21));
+    aWindow->setMenuBar(menuBar);
+    QStatusBar *statusBar = new QStatusBar(aWindow);
+    statusBar->setObjectName(QStringLiteral("statusbar"));
+    aWindow->setStatusBar(statusBar);
+    fLeftDock = makeDock(aWindow, "leftDock", "leftDockContents", Qt::LeftDockWidgetArea);
+    fRightDock = makeDock(aWindow, "rightDock", "rightDockContents", Qt::RightDockWidgetArea);
+    aWindow->setWindowTitle(QCoreApplication::translate("QtMainWindow", "MainWindow"));
+    aWindow->setCorner(Qt::TopLeftCorner, Qt::LeftDockWidgetArea);
+    aWindow->setCorner(Qt::BottomLeftCorner, Qt::LeftDockWidgetArea);
+    aWindow->setCorner(Qt::TopRightCorner, Qt::RightDockWidgetArea);
+    aWindow->setCorner(Qt::BottomRightCorner, Qt::RightDockWidgetArea);
+}
+
+QtMainWindow::~QtMainWindow()
+{
+    // Views belong to their own wrappers: take them out before the window is deleted.
+    setView(eLeftArea, boost::shared_ptr<tomecore::IWidget>());
+    setView(eCentralArea, boost::shared_ptr<tomecore::IWidget>());
+    setView(eRightArea, boost::shared_ptr<tomecore::IWidget>());
+    setToolBar(boost::shared_ptr<tomecore::IToolBar>());
+}
+
+void QtMainWindow::setDockView(QDockWidget *aDock, boost::shared_ptr<tomecore::IWidget> &aHeld, QWidget *aNew,
+                               const boost::shared_ptr<tomecore::IWidget> &aWidget)
+{
+    if (!aDock) return;
+    QWidget *old = aDock->widget();
+    if (old && old != aNew) {
+        if (aHeld) old->setParent(nullptr);  // a view: its wrapper owns it
+        else old->deleteLater();              // the form's placeholder
+    }
+    aDock->setWidget(aNew);
+    aHeld = aNew ? aWidget : boost::shared_ptr<tomecore::IWidget>();
+    aDock->setVisible(aNew != nullptr);
+}
+
+void QtMainWindow::setView(int aArea, const boost::shared_ptr<tomecore::IWidget> &aWidget)
+{
+    QMainWindow *w = window();
+    if (!w) return;
+    QWidget *view = qtWidgetOf(aWidget);
+    switch (aArea) {
+    case eLeftArea: setDockView(fLeftDock, fLeftView, view, aWidget); break;
+    case eRightArea: setDockView(fRightDock, fRightView, view, aWidget); break;
+    case eCentralArea: {
+        if (view && w->centralWidget() == view) break;
+        // takeCentralWidget leaves the old widget alive; setCentralWidget alone would delete it.
+        if (QWidget *old = w->takeCentralWidget()) {
+            if (old == fFormCentral) old->deleteLater();
+            else old->setParent(nullptr);
+        }
+        if (view) w->setCentralWidget(view);
+        fCentralView = view ? aWidget : boost::shared_ptr<tomecore::IWidget>();
+        break;
+    }
+    default: break;
+    }
+}
+
+void QtMainWindow::setMenuBar(const boost::shared_ptr<tomecore::IMenuBar> &aMenuBar)
+{
+    QMainWindow *w = window();
+    QtMenuBar *bar = dynamic_cast<QtMenuBar *>(aMenuBar.get());
+    if (w && bar && bar->menuBar()) w->setMenuBar(bar->menuBar());
+}
+
+void QtMainWindow::setToolBar(const boost::shared_ptr<tomecore::IToolBar> &aToolBar)
+{
+    QMainWindow *w = window();
+    if (!w) return;
+    if (fToolBar) {
+        QtToolBar *current = dynamic_cast<QtToolBar *>(fToolBar.get());
+        if (current && current->toolBar()) {
+            w->removeToolBar(current->toolBar());
+            current->toolBar()->setParent(nullptr);
+        }
+        fToolBar.reset();
+    }
+    QtToolBar *bar = dynamic_cast<QtToolBar *>(aToolBar.get());
+    if (bar && bar->toolBar()) {
+        w->addToolBar(Qt::TopToolBarArea, bar->toolBar());
+        bar->toolBar()->show();
+        fToolBar = aToolBar;
+    }
+}
+
+void QtMainWindow::setEnabled(bool aEnabled)
+{
+    if (QMainWindow *w = window()) w->setEnabled(aEnabled);
+}
+
+void QtMainWindow::setTitle(const std::string &aTitle)
+{
+    if (QMainWindow *w = window()) w->setWindowTitle(QString::fromUtf8(aTitle.c_str()));
+}
+
+}  // namespace tomeqt

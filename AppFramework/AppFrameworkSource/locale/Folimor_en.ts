@@ -1,0 +1,30 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en">
+<context>
+    <name>tomeres</name>
+    <message>
+        <source>updatePromptTitle</source>
+        <translation>Update Available</translation>
+    </message>
+    <message>
+        <source>updatePromptText</source>
+        <translation>A new version of Folimor is ready to install.</translation>
+    </message>
+    <message>
+        <source>updatePromptInformativeText</source>
+        <translation>Folimor closes while the update is installed. Install it now?</translation>
+    </message>
+    <message>
+        <source>Install</source>
+        <translation>Install</translation>
+    </message>
+</context>
+<context>
+    <name>QtMainWindow</name>
+    <message>
+        <source>MainWindow</source>
+        <translation>Folimor</translation>
+    </message>
+</context>
+</TS>
