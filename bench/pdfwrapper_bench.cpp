@@ -1,6 +1,7 @@
 // Opening, measuring and rendering a generated 500-page PDF through the PDF
 // layer, each beside MuPDF called directly on the same file in the same run; four
-// pages rendered one after another beside the same four on four threads.
+// pages rendered one after another beside the same four on four threads; opening
+// and measuring flat documents of 10,000 and 40,000 pages.
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
@@ -8,6 +9,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -120,6 +122,48 @@ void BM_OpenCountSizes_MuPDF(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_OpenCountSizes_MuPDF)->Unit(benchmark::kMillisecond);
+
+// A flat page tree of many small pages (one text line each), written once
+// per page count into the run's folder.
+const std::string& manyPagesFile(int pages) {
+  static RunFolder folder;
+  static std::map<int, std::string> files;
+  auto it = files.find(pages);
+  if (it != files.end())
+    return it->second;
+  std::string file = (folder.path / ("bench-flat-" + std::to_string(pages) + ".pdf")).string();
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  std::vector<int> widths;
+  for (int i = 0; i < pages; ++i)
+    widths.push_back(300 + i % 300);
+  std::string bytes = pdftest::makePdf(pdftest::widthPages(widths));
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  initializeLibrary();
+  return files.emplace(pages, file).first->second;
+}
+
+// Opening a document and measuring every page: lookups by index must not
+// walk the page tree each time, or this grows with the square of the pages.
+void BM_OpenCountSizesManyPages_Layer(benchmark::State& state) {
+  const int pages = static_cast<int>(state.range(0));
+  const std::string& file = manyPagesFile(pages);
+  for (auto _ : state) {
+    auto doc = createPDFDocument(file);
+    int32_t n = doc->countPages();
+    float sum = 0;
+    for (int32_t i = 0; i < n; ++i) {
+      float w, h;
+      doc->getPage(static_cast<uint32_t>(i))->getSize(w, h);
+      sum += w + h;
+    }
+    benchmark::DoNotOptimize(sum);
+    if (n != pages)
+      state.SkipWithError("wrong page count");
+  }
+  state.counters["pages/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * pages, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_OpenCountSizesManyPages_Layer)->ArgName("pages")->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond);
 
 // Render time per page at the given dpi; each iteration fetches and renders
 // the next page, so pages are parsed anew as they would be when paging.

@@ -60,6 +60,10 @@ FSKIT_API FS_RESULT FSKitTest_ReferenceRenderPage(FSKitTestReference* ref, int32
                                                   int32_t* width, int32_t* height);
 FSKIT_API void FSKitTest_ReferenceClose(FSKitTestReference* ref);
 
+// The number of pages in MuPDF's page maps of DOCUMENT (which make lookups
+// by index take constant time), or -1 when they are not loaded.
+FSKIT_API int32_t FSKitTest_PageMapCount(FSCRT_DOCUMENT document);
+
 // Saves the PDF at IN to OUT encrypted with AES-256 and the given passwords.
 FSKIT_API FS_RESULT FSKitTest_SaveEncrypted(const char* in, const char* out, const char* userPassword,
                                             const char* ownerPassword);

@@ -782,7 +782,7 @@ FS_RESULT FSPDF_Bookmark_InsertAction(FSPDF_BOOKMARKITERATOR iterator, int32_t i
       code = FSCRT_ERR_UNSUPPORTED;
     } else {
       dest = pdf_new_array(ctx, d->doc, 6);
-      pdf_array_push(ctx, dest, pdf_lookup_page_obj(ctx, d->doc, g.pageIndex));
+      pdf_array_push_drop(ctx, dest, fskit::pageReference(ctx, d->doc, g.pageIndex));
       pdf_array_push_drop(ctx, dest, pdf_new_name(ctx, kZoomNames[g.zoomMode - 1]));
       for (int i = 0; i < kZoomParams[g.zoomMode - 1]; ++i) {
         if (std::isfinite(g.zoomParams[i]))

@@ -2,6 +2,7 @@
 #include "kit_internal.h"
 
 #include <cmath>
+#include <cstring>
 #include <new>
 #include <string>
 
@@ -9,69 +10,164 @@ using fskit::threadContext;
 
 namespace {
 
-constexpr int kMaxTreeDepth = 256;
-constexpr int kMaxTreeVisits = 1 << 20;
+// MuPDF finds a page by climbing from the root; below this many /Pages
+// nodes it gives up, so deeper trees are flattened.
+constexpr int kMaxTreeDepth = 100;
+
+struct TreeFrame {
+  pdf_obj* node;
+  pdf_obj* kids;
+  int next;  // the kid to look at next
+  int kids_len;
+  int real;  // pages found below the node so far
+};
+
+// The attributes a page inherits from its ancestors.
+constexpr int kInheritable = 4;
+pdf_obj* inheritableKey(int i) {
+  static pdf_obj* const keys[kInheritable] = {PDF_NAME(Resources), PDF_NAME(MediaBox), PDF_NAME(CropBox),
+                                               PDF_NAME(Rotate)};
+  return keys[i];
+}
 
 struct TreeWalk {
   pdf_obj** leaves;
   int count;
   int capacity;
-  int visits;
+  pdf_obj** inherited;  // when wanted: kInheritable values a leaf, from its path
+  bool wantInherited;
+  TreeFrame* frames;
+  int depth;
+  int frameCapacity;
+  unsigned char* seen;  // by object number
+  int seenLen;
   int broken;
 };
+
+void freeWalk(fz_context* ctx, TreeWalk* w) {
+  fz_free(ctx, w->frames);
+  fz_free(ctx, w->seen);
+  fz_free(ctx, w->inherited);
+  w->frames = nullptr;
+  w->seen = nullptr;
+  w->inherited = nullptr;
+}
 
 void addLeaf(fz_context* ctx, TreeWalk* w, pdf_obj* leaf) {
   if (w->count == w->capacity) {
     int cap = w->capacity ? w->capacity * 2 : 64;
     w->leaves = static_cast<pdf_obj**>(fz_realloc(ctx, w->leaves, sizeof(pdf_obj*) * static_cast<size_t>(cap)));
     w->capacity = cap;
+    if (w->wantInherited)
+      w->inherited = static_cast<pdf_obj**>(
+          fz_realloc(ctx, w->inherited, sizeof(pdf_obj*) * kInheritable * static_cast<size_t>(cap)));
+  }
+  if (w->wantInherited) {
+    // Taken from the path the walk came down, at any depth: MuPDF's own
+    // lookup climbs /Parent links and stops after a hundred.
+    pdf_obj** values = w->inherited + static_cast<size_t>(w->count) * kInheritable;
+    for (int k = 0; k < kInheritable; ++k) {
+      pdf_obj* value = pdf_dict_get(ctx, leaf, inheritableKey(k));
+      for (int f = w->depth - 1; !value && f >= 0; --f)
+        value = pdf_dict_get(ctx, w->frames[f].node, inheritableKey(k));
+      values[k] = value;
+    }
   }
   w->leaves[w->count++] = leaf;
 }
 
-// Walks /Kids: returns the number of real pages below the node and marks the
-// walk broken when a /Count lies, a kid is missing or a cycle is found.
-int walkPages(fz_context* ctx, TreeWalk* w, pdf_obj* node, pdf_cycle_list* up, int depth) {
-  pdf_cycle_list cycle;
-  if (depth > kMaxTreeDepth || ++w->visits > kMaxTreeVisits || pdf_cycle(ctx, &cycle, up, node)) {
-    w->broken = 1;
-    return 0;
+// Marks NODE as met; false when it was met before (a page or subtree listed
+// twice, or a loop). Objects that are not indirect can be met only once.
+bool firstMeeting(fz_context* ctx, TreeWalk* w, pdf_obj* node) {
+  if (!pdf_is_indirect(ctx, node))
+    return true;
+  int num = pdf_to_num(ctx, node);
+  if (num < 0)
+    return false;
+  if (num >= w->seenLen) {
+    int len = num + 1 > 2 * w->seenLen ? num + 1 : 2 * w->seenLen;
+    w->seen = static_cast<unsigned char*>(fz_realloc(ctx, w->seen, static_cast<size_t>(len)));
+    memset(w->seen + w->seenLen, 0, static_cast<size_t>(len - w->seenLen));
+    w->seenLen = len;
+  }
+  if (w->seen[num])
+    return false;
+  w->seen[num] = 1;
+  return true;
+}
+
+bool isTreeNode(fz_context* ctx, pdf_obj* node, bool root) {
+  if (pdf_name_eq(ctx, pdf_dict_get(ctx, node, PDF_NAME(Type)), PDF_NAME(Page)))
+    return false;
+  return root || pdf_is_array(ctx, pdf_dict_get(ctx, node, PDF_NAME(Kids)));
+}
+
+void pushNode(fz_context* ctx, TreeWalk* w, pdf_obj* node) {
+  if (w->depth == w->frameCapacity) {
+    int cap = w->frameCapacity ? w->frameCapacity * 2 : 16;
+    w->frames = static_cast<TreeFrame*>(fz_realloc(ctx, w->frames, sizeof(TreeFrame) * static_cast<size_t>(cap)));
+    w->frameCapacity = cap;
   }
   pdf_obj* kids = pdf_dict_get(ctx, node, PDF_NAME(Kids));
-  pdf_obj* type = pdf_dict_get(ctx, node, PDF_NAME(Type));
-  if (!pdf_name_eq(ctx, type, PDF_NAME(Page)) && (pdf_is_array(ctx, kids) || depth == 0)) {
-    int real = 0;
-    int n = pdf_array_len(ctx, kids);
-    for (int i = 0; i < n; ++i) {
-      pdf_obj* kid = pdf_array_get(ctx, kids, i);
-      if (!pdf_is_dict(ctx, kid)) {
-        w->broken = 1;
-        continue;
-      }
-      real += walkPages(ctx, w, kid, &cycle, depth + 1);
-    }
-    pdf_obj* count = pdf_dict_get(ctx, node, PDF_NAME(Count));
-    if (!pdf_is_int(ctx, count) || pdf_to_int(ctx, count) != real)
-      w->broken = 1;
-    return real;
-  }
-  if (depth == 0) {  // the tree root is itself a page
+  w->frames[w->depth++] = TreeFrame{node, kids, 0, pdf_array_len(ctx, kids), 0};
+}
+
+// Walks /Kids from ROOT without recursion, meeting every object once, and
+// lists the real pages in order. Marks the walk broken when a /Count lies, a
+// kid is missing, an object is listed twice (shared subtrees, repeated pages,
+// loops) or pages sit deeper than MuPDF climbs. Throws (fz).
+void walkPages(fz_context* ctx, TreeWalk* w, pdf_obj* root) {
+  firstMeeting(ctx, w, root);
+  if (!isTreeNode(ctx, root, true)) {  // the tree root is itself a page
     w->broken = 1;
+    addLeaf(ctx, w, root);
+    return;
   }
-  addLeaf(ctx, w, node);
-  return 1;
+  pushNode(ctx, w, root);
+  while (w->depth > 0) {
+    TreeFrame* top = &w->frames[w->depth - 1];
+    if (top->next == top->kids_len) {
+      pdf_obj* count = pdf_dict_get(ctx, top->node, PDF_NAME(Count));
+      if (!pdf_is_int(ctx, count) || pdf_to_int(ctx, count) != top->real)
+        w->broken = 1;
+      int real = top->real;
+      if (--w->depth > 0)
+        w->frames[w->depth - 1].real += real;
+      continue;
+    }
+    pdf_obj* kid = pdf_array_get(ctx, top->kids, top->next++);
+    if (!pdf_is_dict(ctx, kid) || !firstMeeting(ctx, w, kid)) {
+      w->broken = 1;
+      continue;
+    }
+    if (w->depth > kMaxTreeDepth)
+      w->broken = 1;
+    if (isTreeNode(ctx, kid, false)) {
+      pushNode(ctx, w, kid);
+    } else {
+      if (!pdf_is_indirect(ctx, kid))  // MuPDF finds pages by object number
+        w->broken = 1;
+      addLeaf(ctx, w, kid);
+      ++top->real;
+    }
+  }
 }
 
 // Makes the page tree agree with its real pages: MuPDF trusts /Count, so a
-// broken tree is replaced by one flat level of the pages that exist.
+// broken tree is replaced by one flat level of the pages that exist. A
+// broken tree without any page is a format error.
 int repairPageTree(fz_context* ctx, pdf_document* doc) {
   pdf_obj* root = fskit::catalogOf(ctx, doc);
   pdf_obj* pages = pdf_dict_get(ctx, root, PDF_NAME(Pages));
   if (!pdf_is_dict(ctx, root) || !pdf_is_dict(ctx, pages))
     fz_throw(ctx, FZ_ERROR_SYNTAX, "no page tree");
-  TreeWalk w = {nullptr, 0, 0, 0, 0};
+  TreeWalk w{};
+  w.wantInherited = true;
+  fz_var(w);
   fz_try(ctx) {
-    walkPages(ctx, &w, pages, nullptr, 0);
+    walkPages(ctx, &w, pages);
+    if (w.broken && w.count == 0)
+      fz_throw(ctx, FZ_ERROR_SYNTAX, "no page in a broken page tree");
     if (w.broken) {
       pdf_obj* target = pages;
       if (pdf_name_eq(ctx, pdf_dict_get(ctx, pages, PDF_NAME(Type)), PDF_NAME(Page)) ||
@@ -79,21 +175,36 @@ int repairPageTree(fz_context* ctx, pdf_document* doc) {
         target = pdf_add_new_dict(ctx, doc, 4);
         pdf_dict_put_drop(ctx, root, PDF_NAME(Pages), target);
       }
-      pdf_obj* kids = pdf_new_array(ctx, doc, w.count > 0 ? w.count : 1);
+      // Inherited attributes move onto the pages before their old parents
+      // lose them.
+      for (int i = 0; i < w.count; ++i)
+        for (int k = 0; k < kInheritable; ++k) {
+          pdf_obj* value = w.inherited[static_cast<size_t>(i) * kInheritable + static_cast<size_t>(k)];
+          if (value && !pdf_dict_get(ctx, w.leaves[i], inheritableKey(k)))
+            pdf_dict_put(ctx, w.leaves[i], inheritableKey(k), value);
+        }
+      pdf_obj* kids = pdf_new_array(ctx, doc, w.count);
       pdf_dict_put_drop(ctx, target, PDF_NAME(Kids), kids);
       for (int i = 0; i < w.count; ++i) {
         pdf_obj* leaf = w.leaves[i];
-        pdf_flatten_inheritable_page_items(ctx, leaf);
+        if (pdf_is_indirect(ctx, leaf)) {
+          pdf_array_push(ctx, kids, leaf);
+        } else {
+          leaf = pdf_add_object(ctx, doc, leaf);
+          pdf_array_push_drop(ctx, kids, leaf);
+        }
         if (!pdf_dict_get(ctx, leaf, PDF_NAME(Type)))
           pdf_dict_put(ctx, leaf, PDF_NAME(Type), PDF_NAME(Page));
         pdf_dict_put(ctx, leaf, PDF_NAME(Parent), target);
-        pdf_array_push(ctx, kids, leaf);
       }
       pdf_dict_put(ctx, target, PDF_NAME(Type), PDF_NAME(Pages));
       pdf_dict_put_int(ctx, target, PDF_NAME(Count), w.count);
     }
   }
-  fz_always(ctx) fz_free(ctx, w.leaves);
+  fz_always(ctx) {
+    freeWalk(ctx, &w);
+    fz_free(ctx, w.leaves);
+  }
   fz_catch(ctx) fz_rethrow(ctx);
   return w.count;
 }
@@ -104,18 +215,43 @@ int fskit::listPages(fz_context* ctx, pdf_document* doc, pdf_obj*** pages) {
   *pages = nullptr;
   pdf_obj* root = fskit::catalogOf(ctx, doc);
   pdf_obj* tree = pdf_dict_get(ctx, root, PDF_NAME(Pages));
-  TreeWalk w = {nullptr, 0, 0, 0, 0};
+  TreeWalk w{};
   fz_var(w);
   fz_try(ctx) {
     if (pdf_is_dict(ctx, tree))
-      walkPages(ctx, &w, tree, nullptr, 0);
+      walkPages(ctx, &w, tree);
   }
+  fz_always(ctx) freeWalk(ctx, &w);
   fz_catch(ctx) {
     fz_free(ctx, w.leaves);
     fz_rethrow(ctx);
   }
   *pages = w.leaves;
   return w.count;
+}
+
+void fskit::loadPageTree(fz_context* ctx, FSKitDocument* d) {
+  if (d->pageTree)
+    return;
+  pdf_load_page_tree(ctx, d->doc);
+  d->pageTree = true;
+}
+
+void fskit::dropPageTree(fz_context* ctx, FSKitDocument* d) {
+  if (!d->pageTree)
+    return;
+  d->pageTree = false;
+  pdf_drop_page_tree(ctx, d->doc);
+}
+
+pdf_obj* fskit::pageReference(fz_context* ctx, pdf_document* doc, int index) {
+  pdf_obj* page = pdf_lookup_page_obj(ctx, doc, index);
+  if (!page || pdf_is_indirect(ctx, page))
+    return pdf_keep_obj(ctx, page);
+  int num = pdf_obj_parent_num(ctx, page);
+  if (num <= 0)
+    return pdf_keep_obj(ctx, page);
+  return pdf_new_indirect(ctx, doc, num, pdf_get_xref_entry(ctx, doc, num)->gen);
 }
 
 namespace {
@@ -279,7 +415,10 @@ FSKitDocument::~FSKitDocument() {
     fz_context* ctx = threadContext();
     std::lock_guard<std::recursive_mutex> lock(mutex);
     if (ctx) {
-      fz_try(ctx) pdf_drop_document(ctx, doc);
+      fz_try(ctx) {
+        fskit::dropPageTree(ctx, this);
+        pdf_drop_document(ctx, doc);
+      }
       fz_catch(ctx) {}
     }
     doc = nullptr;
@@ -323,6 +462,8 @@ FS_RESULT FSPDF_Doc_StartLoad(FSCRT_FILE file, const FSCRT_BSTR* password, FSCRT
   d->pageCount = count;
   file->ref();
   d->file = file;
+  fz_try(ctx) fskit::loadPageTree(ctx, d);
+  fz_catch(ctx) {}  // lookups then walk the tree: slower, still right
   *document = d;
   return FSCRT_ERR_SUCCESS;
 }

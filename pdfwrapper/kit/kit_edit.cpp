@@ -22,9 +22,9 @@ int comparePageNumbers(const void* a, const void* b) {
 
 // The current index of the page object OBJ, or -1. Throws (fz).
 int findPage(fz_context* ctx, FSKitDocument* d, pdf_obj* obj, int32_t hint) {
-  int num = pdf_to_num(ctx, obj);
-  if (hint >= 0 && hint < d->pageCount.load() && pdf_to_num(ctx, pdf_lookup_page_obj(ctx, d->doc, hint)) == num &&
-      num > 0)
+  int num = fskit::objectNumber(ctx, obj);
+  if (hint >= 0 && hint < d->pageCount.load() &&
+      fskit::objectNumber(ctx, pdf_lookup_page_obj(ctx, d->doc, hint)) == num && num > 0)
     return hint;
   pdf_obj** pages = nullptr;
   int n = fskit::listPages(ctx, d->doc, &pages);
@@ -45,7 +45,8 @@ FS_RESULT deletePage(fz_context* ctx, FSKitDocument* d, FSKitPage* page) {
     if (at < 0) {
       code = FSCRT_ERR_NOTFOUND;
     } else {
-      int num = pdf_to_num(ctx, obj);
+      int num = fskit::objectNumber(ctx, obj);
+      fskit::dropPageTree(ctx, d);
       pdf_delete_page(ctx, d->doc, at);
       fskit::pagesChanged(ctx, d);
       if (num > 0)
@@ -86,6 +87,7 @@ FS_RESULT importPages(fz_context* ctx, FSKitDocument* dst, FSKitDocument* src, c
       map = nullptr;
       from = scratch;
     }
+    fskit::dropPageTree(ctx, dst);
     map = pdf_new_graft_map(ctx, dst->doc);
     int next = 0;  // page of the scratch document
     for (int r = 0; r + 1 < values; r += 2) {
@@ -135,11 +137,12 @@ void fskit::pagesChanged(fz_context* ctx, FSKitDocument* d) {
     qsort(numbers, static_cast<size_t>(n), sizeof(PageNumber), comparePageNumbers);
     d->pageCount = n;
     ++d->pageGeneration;
+    loadPageTree(ctx, d);
     // MuPDF hands out an open page again for its old number: give every
     // open page its new number, or none when it left the document.
     fz_lock(ctx, FZ_LOCK_ALLOC);
     for (fz_page* page = d->doc->super.open; page; page = page->next) {
-      PageNumber key{pdf_to_num(ctx, reinterpret_cast<pdf_page*>(page)->obj), 0};
+      PageNumber key{objectNumber(ctx, reinterpret_cast<pdf_page*>(page)->obj), 0};
       const void* hit = key.num > 0 ? bsearch(&key, numbers, static_cast<size_t>(n), sizeof(PageNumber),
                                                comparePageNumbers)
                                     : nullptr;
@@ -173,6 +176,8 @@ FS_RESULT FSPDF_Doc_Create(FSCRT_DOCUMENT* document) {
   }
   d->doc = doc;
   d->pageCount = 0;
+  fz_try(ctx) fskit::loadPageTree(ctx, d);
+  fz_catch(ctx) {}  // lookups then walk the tree: slower, still right
   *document = d;
   return FSCRT_ERR_SUCCESS;
 }

@@ -92,6 +92,7 @@ struct FSKitDocument : fskit::Object {
   FSKitFile* file = nullptr;  // null for a document made in memory
   std::atomic<int32_t> pageCount{0};
   uint64_t pageGeneration = 0;  // changes with every page deletion or import
+  bool pageTree = false;        // MuPDF's page maps are loaded
 };
 
 struct FSKitPageObjects;
@@ -236,10 +237,18 @@ FS_RESULT runImport(fz_context* ctx, FSKitProgress* p);
 // fz_free; returns their number. Throws (fz).
 int listPages(fz_context* ctx, pdf_document* doc, pdf_obj*** pages);
 
-// After pages were deleted or inserted: recounts the pages and renumbers the
-// pages MuPDF keeps open, so a page is never found under an old number.
+// After pages were deleted or inserted: recounts the pages, renumbers the
+// pages MuPDF keeps open, so a page is never found under an old number, and
+// loads the page maps again.
 // Runs under the document mutex; throws (fz).
 void pagesChanged(fz_context* ctx, FSKitDocument* d);
+
+// MuPDF's page maps, which make finding a page by index or by object take
+// constant time instead of a walk of the tree. They must not be loaded while
+// the page tree changes: dropped before every change and loaded again after
+// it. Both run under the document mutex; loading may throw (fz).
+void loadPageTree(fz_context* ctx, FSKitDocument* d);
+void dropPageTree(fz_context* ctx, FSKitDocument* d);
 
 // Drops the go-to targets of bookmarks that point at the page object with
 // number PAGENUM. Throws (fz).
@@ -249,6 +258,16 @@ void dropBookmarkTargets(fz_context* ctx, pdf_document* doc, int pageNum);
 inline pdf_obj* catalogOf(fz_context* ctx, pdf_document* doc) {
   return pdf_dict_get(ctx, pdf_trailer(ctx, doc), PDF_NAME(Root));
 }
+
+// The object number of a page object, handed out by MuPDF as a reference or
+// resolved (its page maps give resolved objects); 0 when it has none.
+inline int objectNumber(fz_context* ctx, pdf_obj* obj) {
+  return pdf_is_indirect(ctx, obj) ? pdf_to_num(ctx, obj) : pdf_obj_parent_num(ctx, obj);
+}
+
+// A new reference (the caller drops it) to page INDEX of DOC, for storing
+// in other objects. Throws (fz).
+pdf_obj* pageReference(fz_context* ctx, pdf_document* doc, int index);
 
 // Rectangle in page space to a kit rectangle in PDF space.
 FSCRT_RECTF toKitRect(fz_rect pageRect, fz_matrix toPdf);

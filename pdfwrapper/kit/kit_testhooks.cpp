@@ -53,6 +53,15 @@ FS_RESULT FSKitTest_ReferenceRender(const char* path, int32_t index, float scale
   return code;
 }
 
+int32_t FSKitTest_PageMapCount(FSCRT_DOCUMENT document) {
+  if (!document)
+    return -1;
+  std::lock_guard<std::recursive_mutex> lock(document->mutex);
+  if (!document->doc || !document->pageTree)
+    return -1;
+  return document->doc->map_page_count;
+}
+
 FS_RESULT FSKitTest_SaveEncrypted(const char* in, const char* out, const char* userPassword,
                                   const char* ownerPassword) {
   fz_context* ctx = threadContext();

@@ -1,6 +1,8 @@
 // Opening documents from paths and streams, page counts and saving.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "PdfWriter.h"
 #include "TestSupport.h"
 #include "fskit_testhooks.h"
@@ -152,6 +154,120 @@ TEST(PdfDocumentOpen, PageCountComesFromRealPages) {
     EXPECT_EQ(doc->getPage(static_cast<uint32_t>(c.expected), page), PDF_INVALID_ARGUMENT) << c.name;
     EXPECT_EQ(doc->getPage(static_cast<uint32_t>(-1), page), PDF_INVALID_ARGUMENT);
   }
+}
+
+namespace {
+
+// A page tree of NODES /Pages nodes written by KIDS (given a node's index,
+// the object numbers of every node, and the leaf), with the leaf page below.
+// The root gives the /MediaBox every page inherits.
+std::string pageTree(int nodes, const std::function<std::string(int, const std::vector<int>&, int)>& kids,
+                     const std::function<int(int)>& count) {
+  PdfWriter w;
+  int catalog = w.reserve();
+  std::vector<int> node;
+  for (int i = 0; i < nodes; ++i)
+    node.push_back(w.reserve());
+  int content = w.addStream("", "0 0 1 rg 0 0 10 10 re f");
+  int leaf = w.add("<< /Type /Page /Parent " + std::to_string(node.back()) + " 0 R /Contents " +
+                   std::to_string(content) + " 0 R /Resources << >> >>");
+  for (int i = 0; i < nodes; ++i) {
+    std::string dict = "<< /Type /Pages /Kids [" + kids(i, node, leaf) + "] /Count " + std::to_string(count(i));
+    if (i > 0)
+      dict += " /Parent " + std::to_string(node[static_cast<size_t>(i - 1)]) + " 0 R";
+    else
+      dict += " /MediaBox [0 0 123 456]";
+    w.set(node[static_cast<size_t>(i)], dict + " >>");
+  }
+  w.set(catalog, "<< /Type /Catalog /Pages " + std::to_string(node[0]) + " 0 R >>");
+  return w.build(catalog);
+}
+
+std::string ref(int number) { return std::to_string(number) + " 0 R"; }
+
+// One page under a chain of NODES /Pages nodes.
+std::string chain(int nodes) {
+  return pageTree(
+      nodes,
+      [nodes](int i, const std::vector<int>& node, int leaf) {
+        return ref(i + 1 < nodes ? node[static_cast<size_t>(i + 1)] : leaf);
+      },
+      [](int) { return 1; });
+}
+
+}  // namespace
+
+TEST(PdfDocumentOpen, DeepPageTreesKeepTheirPages) {
+  // MuPDF climbs about a hundred levels: deeper trees are flattened, never
+  // left with pages that cannot be loaded or dropped.
+  TempDir dir;
+  for (int nodes : {1, 2, 99, 100, 101, 150, 256, 257, 300, 2000}) {
+    std::shared_ptr<IPDFDocument> doc;
+    ASSERT_EQ(createPDFDocument(dir.write("deep.pdf", chain(nodes)), doc), PDF_SUCCESS) << nodes;
+    ASSERT_EQ(doc->countPages(), 1) << nodes;
+    std::shared_ptr<IPDFPage> page;
+    ASSERT_EQ(doc->getPage(0, page), PDF_SUCCESS) << nodes;
+    float w = 0, h = 0;
+    page->getSize(w, h);
+    EXPECT_EQ(w, 123) << nodes;
+    EXPECT_EQ(h, 456) << nodes;
+    PDFError status = PDF_UNKNOWN_ERROR;
+    page->parse(status);
+    EXPECT_EQ(status, PDF_SUCCESS) << nodes;
+    // A saved copy keeps the page.
+    ASSERT_EQ(doc->save(dir.file("copy.pdf")), PDF_SUCCESS) << nodes;
+    EXPECT_EQ(pageWidths(dir.file("copy.pdf")), std::vector<int>{123}) << nodes;
+  }
+}
+
+TEST(PdfDocumentOpen, SharedPageObjectsCountOnce) {
+  // Each level lists the next twice: 2^20 paths lead to one page.
+  TempDir dir;
+  struct Case {
+    const char* name;
+    int nodes;
+    std::function<std::string(int, const std::vector<int>&, int)> kids;
+  } cases[] = {
+      {"shared subtrees", 20,
+       [](int i, const std::vector<int>& node, int leaf) {
+         std::string next = ref(i + 1 < 20 ? node[static_cast<size_t>(i + 1)] : leaf);
+         return next + " " + next;
+       }},
+      {"page listed twice", 1, [](int, const std::vector<int>&, int leaf) { return ref(leaf) + " " + ref(leaf); }},
+      {"subtree under two parents", 3,
+       [](int i, const std::vector<int>& node, int leaf) {
+         return i == 0 ? ref(node[1]) + " " + ref(node[2]) : i == 1 ? ref(node[2]) : ref(leaf);
+       }},
+  };
+  for (const Case& c : cases) {
+    std::string bytes = pageTree(c.nodes, c.kids, [&](int i) { return 1 << (c.nodes - i); });
+    std::shared_ptr<IPDFDocument> doc;
+    ASSERT_EQ(createPDFDocument(dir.write("shared.pdf", bytes), doc), PDF_SUCCESS) << c.name;
+    ASSERT_EQ(doc->countPages(), 1) << c.name;
+    EXPECT_EQ(pageWidths(*doc), std::vector<int>{123}) << c.name;
+  }
+}
+
+TEST(PdfDocumentOpen, BrokenTreeWithoutPagesIsFormatError) {
+  TempDir dir;
+  struct Case {
+    const char* name;
+    int nodes;
+    std::function<std::string(int, const std::vector<int>&, int)> kids;
+    int count;
+  } cases[] = {
+      {"missing kids", 3, [](int i, const std::vector<int>& node, int) { return i < 2 ? ref(node[static_cast<size_t>(i + 1)]) : "999 0 R"; }, 1},
+      {"only a loop", 2, [](int i, const std::vector<int>& node, int) { return ref(node[static_cast<size_t>(1 - i)]); }, 1},
+      {"empty with a count", 1, [](int, const std::vector<int>&, int) { return std::string(); }, 5},
+  };
+  for (const Case& c : cases) {
+    std::shared_ptr<IPDFDocument> doc;
+    EXPECT_EQ(createPDFDocument(dir.write("none.pdf", pageTree(c.nodes, c.kids, [&](int) { return c.count; })), doc),
+              PDF_FORMAT_ERROR)
+        << c.name;
+    EXPECT_EQ(doc->countPages(), 0) << c.name;
+  }
+  EXPECT_EQ(FSKitTest_TotalLiveHandles(), 0);
 }
 
 TEST(PdfDocumentStream, SameCountAndSizesAsPath) {

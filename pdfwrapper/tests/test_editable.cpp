@@ -348,3 +348,49 @@ TEST(PdfEditableSave, DroppedObjectsLeaveTheFile) {
     EXPECT_EQ(readFile(out).size(), raw.size()) << c.edit;
   }
 }
+
+TEST(PdfEditablePages, PageMapsFollowEveryChange) {
+  // MuPDF's page maps are loaded after the open and after every change of
+  // the pages (a failed import included), so finding a page by index never
+  // walks the tree.
+  TempDir dir;
+  std::string path = dir.write("doc.pdf", makePdf(widthPages({101, 102, 103, 104})));
+  KitDocument kit(path);
+  ASSERT_TRUE(kit.doc);
+  EXPECT_EQ(FSKitTest_PageMapCount(kit.doc), 4);
+  KitDocument source(dir.write("src.pdf", makePdf(widthPages({201, 202}))));
+  auto import = [&](int32_t first, int32_t count, int32_t at) {
+    const int32_t ranges[2] = {first, count};
+    FSCRT_PROGRESS progress = nullptr;
+    EXPECT_EQ(FSPDF_Doc_StartImportPages(kit.doc, at, source.doc, ranges, 2, &progress), 0);
+    FS_RESULT r = FSCRT_Progress_Continue(progress, nullptr);
+    FSCRT_Progress_Release(progress);
+    return r;
+  };
+  auto remove = [&](int32_t index) {
+    FSCRT_PAGE page = nullptr;
+    EXPECT_EQ(FSPDF_Doc_GetPage(kit.doc, index, &page), 0);
+    return FSPDF_Page_Delete(page);
+  };
+  EXPECT_EQ(remove(1), 0);
+  EXPECT_EQ(FSKitTest_PageMapCount(kit.doc), 3);
+  EXPECT_EQ(import(0, 2, 1), FSCRT_PROGRESS_FINISHED);
+  EXPECT_EQ(FSKitTest_PageMapCount(kit.doc), 5);
+  FSKitTest_FailNth("FSKit_ImportPage", 1, -5);
+  EXPECT_EQ(import(0, 2, 0), -5);
+  EXPECT_EQ(FSKitTest_PageMapCount(kit.doc), 5);
+  // Every index finds its page through the maps: 101 201 202 103 104.
+  const Widths expected = {101, 201, 202, 103, 104};
+  for (int32_t i = 0; i < 5; ++i) {
+    FSCRT_PAGE page = nullptr;
+    ASSERT_EQ(FSPDF_Doc_GetPage(kit.doc, i, &page), 0);
+    float w = 0, h = 0;
+    EXPECT_EQ(FSPDF_Page_GetSize(page, &w, &h), 0);
+    EXPECT_EQ(static_cast<int>(w), expected[static_cast<size_t>(i)]) << i;
+    FSPDF_Page_Clear(page);
+  }
+  FSCRT_DOCUMENT made = nullptr;
+  ASSERT_EQ(FSPDF_Doc_Create(&made), 0);
+  EXPECT_EQ(FSKitTest_PageMapCount(made), 0);
+  FSPDF_Doc_Close(made);
+}
