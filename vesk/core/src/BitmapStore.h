@@ -1,0 +1,61 @@
+#pragma once
+
+// The pixel storage shared by bitmap contexts and the images made from them.
+
+#include <Vesk/Feature/Image.h>
+#include <Vesk/Feature/NativeGraphicsContext.h>
+
+#include <boost/core/noncopyable.hpp>
+#include <boost/shared_ptr.hpp>
+
+#include <vector>
+
+namespace Vesk {
+namespace Feature {
+
+struct PixelStore {
+    unsigned int width = 0;
+    unsigned int height = 0;
+    std::vector<unsigned char> bytes; // premultiplied BGRA, 4 bytes a pixel
+};
+
+// An image over a pixel store, which it shares with whoever else holds it.
+class BitmapImage : public Image, private boost::noncopyable {
+public:
+    explicit BitmapImage(boost::shared_ptr<PixelStore> store) : m_store(store) {}
+
+    unsigned char* getPixels() const override
+    {
+        return m_store->bytes.empty() ? nullptr : const_cast<unsigned char*>(m_store->bytes.data());
+    }
+    unsigned int getWidth() const override { return m_store->width; }
+    unsigned int getHeight() const override { return m_store->height; }
+    unsigned int getBytesPerPixel() const override { return 4; }
+    unsigned int getPixelFormat() const override { return kPixelFormat32Bit; }
+
+private:
+    boost::shared_ptr<PixelStore> m_store;
+};
+
+class BitmapGraphicsContext : public NativeGraphicsContext {
+public:
+    BitmapGraphicsContext(unsigned int width, unsigned int height);
+
+    unsigned int getWidth() const override { return m_store->width; }
+    unsigned int getHeight() const override { return m_store->height; }
+    gfx::Canvas* getPlatformGCRef() const override { return nullptr; }
+    unsigned char* getPixels() const override
+    {
+        return m_store->bytes.empty() ? nullptr : const_cast<unsigned char*>(m_store->bytes.data());
+    }
+    boost::shared_ptr<PixelStore> const& getStore() const { return m_store; }
+
+private:
+    boost::shared_ptr<PixelStore> m_store;
+};
+
+// Decodes a PNG or JPEG image from memory into a new store; null when it cannot.
+boost::shared_ptr<PixelStore> decodeImage(unsigned char const* bytes, size_t size);
+
+} // namespace Feature
+} // namespace Vesk

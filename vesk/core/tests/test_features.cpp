@@ -1,0 +1,251 @@
+#include <Vesk/Feature/Image.h>
+#include <Vesk/Feature/ImageProvider.h>
+#include <Vesk/Feature/MemoryInfo.h>
+#include <Vesk/Feature/NativeGraphicsContext.h>
+#include <Vesk/Feature/ThreadInfo.h>
+#include <Vesk/Types/ResourceStream.h>
+
+#include "MemoryFigures.h"
+#include "TestTempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <thread>
+#include <type_traits>
+#include <vector>
+
+#include <jpeglib.h>
+#include <png.h>
+#include <pthread.h>
+
+using namespace Vesk::Feature;
+
+namespace {
+
+// A 2x1 RGBA PNG: an opaque red pixel and a half-transparent white one.
+std::vector<unsigned char> makePng()
+{
+    unsigned char const rgba[] = {255, 0, 0, 255, 255, 255, 255, 128};
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    image.width = 2;
+    image.height = 1;
+    image.format = PNG_FORMAT_RGBA;
+    png_alloc_size_t size = 0;
+    EXPECT_TRUE(png_image_write_to_memory(&image, nullptr, &size, 0, rgba, 0, nullptr));
+    std::vector<unsigned char> out(size);
+    EXPECT_TRUE(png_image_write_to_memory(&image, out.data(), &size, 0, rgba, 0, nullptr));
+    out.resize(size);
+    return out;
+}
+
+// An 8x8 grey JPEG of one value.
+std::vector<unsigned char> makeJpeg(unsigned char grey)
+{
+    jpeg_compress_struct info;
+    jpeg_error_mgr error;
+    info.err = jpeg_std_error(&error);
+    jpeg_create_compress(&info);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = 8;
+    info.image_height = 8;
+    info.input_components = 1;
+    info.in_color_space = JCS_GRAYSCALE;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 100, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    std::vector<unsigned char> row(8, grey);
+    while (info.next_scanline < 8) {
+        JSAMPROW r = row.data();
+        jpeg_write_scanlines(&info, &r, 1);
+    }
+    jpeg_finish_compress(&info);
+    std::vector<unsigned char> out(buffer, buffer + size);
+    jpeg_destroy_compress(&info);
+    std::free(buffer);
+    return out;
+}
+
+// A resource stream over bytes that hands them out a few at a time.
+class BytesStream : public Vesk::Types::ResourceStream {
+public:
+    explicit BytesStream(std::vector<unsigned char> bytes) : m_bytes(bytes) {}
+    int64_t read(void* buffer, int64_t count) override
+    {
+        int64_t const n = std::min<int64_t>({count, 3, static_cast<int64_t>(m_bytes.size()) - m_at});
+        std::memcpy(buffer, m_bytes.data() + m_at, static_cast<size_t>(n));
+        m_at += n;
+        return n;
+    }
+    bool isOpen() override { return true; }
+    bool seek(int64_t position) override
+    {
+        if (position < 0 || position > static_cast<int64_t>(m_bytes.size()))
+            return false;
+        m_at = position;
+        return true;
+    }
+    int64_t tell() override { return m_at; }
+    int64_t getSize() override { return static_cast<int64_t>(m_bytes.size()); }
+
+private:
+    std::vector<unsigned char> m_bytes;
+    int64_t m_at = 5; // not at the start: the decoder rewinds
+};
+
+} // namespace
+
+TEST(VeskImage, PngDecodesToPremultipliedBgra)
+{
+    std::vector<unsigned char> png = makePng();
+    std::unique_ptr<Image> image(Image::createImage(png.data(), static_cast<unsigned>(png.size()),
+                                                    ImageFormat::eImageFormatAuto));
+    ASSERT_TRUE(image);
+    EXPECT_EQ(2u, image->getWidth());
+    EXPECT_EQ(1u, image->getHeight());
+    EXPECT_EQ(4u, image->getBytesPerPixel());
+    EXPECT_EQ(5u, image->getPixelFormat());
+    unsigned char const* p = image->getPixels();
+    unsigned char const expected[] = {0, 0, 255, 255, 128, 128, 128, 128};
+    EXPECT_EQ(0, std::memcmp(expected, p, sizeof expected));
+}
+
+TEST(VeskImage, JpegFromFileAndStream)
+{
+    folimor_test::TempDir dir("vesk-image");
+    std::vector<unsigned char> jpeg = makeJpeg(200);
+    ASSERT_TRUE(folimor_test::TempDir::write(dir.file("grey.jpg"), jpeg));
+    std::unique_ptr<Image> fromFile(Image::createImage(dir.file("grey.jpg").c_str(), ImageFormat::eImageFormatJPEG));
+    ASSERT_TRUE(fromFile);
+    EXPECT_EQ(8u, fromFile->getWidth());
+    EXPECT_EQ(200, fromFile->getPixels()[0]);
+    EXPECT_EQ(200, fromFile->getPixels()[2]);
+    EXPECT_EQ(255, fromFile->getPixels()[3]);
+
+    BytesStream stream(jpeg);
+    std::unique_ptr<Image> fromStream(Image::createImage(&stream, ImageFormat::eImageFormatAuto));
+    ASSERT_TRUE(fromStream);
+    EXPECT_TRUE(*fromStream == *fromFile);
+
+    std::vector<unsigned char> darker = makeJpeg(10);
+    std::unique_ptr<Image> other(Image::createImage(darker.data(), static_cast<unsigned>(darker.size()),
+                                                    ImageFormat::eImageFormatAuto));
+    ASSERT_TRUE(other);
+    EXPECT_FALSE(*other == *fromFile);
+}
+
+TEST(VeskImage, BrokenInputGivesNull)
+{
+    folimor_test::TempDir dir("vesk-image");
+    std::vector<unsigned char> png = makePng();
+    std::vector<unsigned char> jpeg = makeJpeg(7);
+    ASSERT_TRUE(folimor_test::TempDir::write(dir.file("text.png"), std::string("not an image at all")));
+
+    struct Case {
+        char const* name;
+        std::vector<unsigned char> bytes;
+    };
+    std::vector<Case> cases = {
+        {"empty", {}},
+        {"text", {'h', 'e', 'l', 'l', 'o'}},
+        {"png signature only", std::vector<unsigned char>(png.begin(), png.begin() + 8)},
+        {"truncated png", std::vector<unsigned char>(png.begin(), png.begin() + png.size() / 2)},
+        {"jpeg signature only", std::vector<unsigned char>(jpeg.begin(), jpeg.begin() + 3)},
+        {"truncated jpeg header", std::vector<unsigned char>(jpeg.begin(), jpeg.begin() + 40)},
+    };
+    for (Case const& c : cases) {
+        std::unique_ptr<Image> image(Image::createImage(c.bytes.data(), static_cast<unsigned>(c.bytes.size()),
+                                                        ImageFormat::eImageFormatAuto));
+        EXPECT_FALSE(image) << c.name;
+    }
+    EXPECT_EQ(nullptr, Image::createImage(dir.file("text.png").c_str(), ImageFormat::eImageFormatPNG));
+    EXPECT_EQ(nullptr, Image::createImage(dir.file("missing.png").c_str(), ImageFormat::eImageFormatPNG));
+    EXPECT_EQ(nullptr, Image::createImage(static_cast<char const*>(nullptr), ImageFormat::eImageFormatPNG));
+    EXPECT_EQ(nullptr, Image::createImage(static_cast<Vesk::Types::ResourceStream*>(nullptr),
+                                          ImageFormat::eImageFormatPNG));
+    EXPECT_EQ(nullptr, Image::createImage(static_cast<NativeGraphicsContext*>(nullptr)));
+}
+
+TEST(VeskImage, ProviderReadsFilesWithEitherSlash)
+{
+    folimor_test::TempDir dir("vesk-image");
+    ASSERT_TRUE(folimor_test::TempDir::write(dir.file("a.png"), makePng()));
+    ImageProviderImpl provider;
+    ImageContainer* image = provider.getImage(dir.path() + "\\a.png", 3);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(2u, image->getWidth());
+    provider.releaseImage(image);
+    provider.releaseImage(nullptr);
+    EXPECT_EQ(nullptr, provider.getImage(dir.file("none.png"), 0));
+}
+
+TEST(VeskBitmapContext, ImagesShareItsPixelsAndMayOutliveIt)
+{
+    static_assert(!std::is_copy_constructible<NativeGraphicsContext>::value, "bitmap owners are not copyable");
+    static_assert(!std::is_copy_assignable<NativeGraphicsContext>::value, "bitmap owners are not copyable");
+
+    std::unique_ptr<NativeGraphicsContext> context(NativeGraphicsContext::createBitmapGraphicsContext(3, 2));
+    ASSERT_TRUE(context);
+    EXPECT_EQ(3u, context->getWidth());
+    EXPECT_EQ(2u, context->getHeight());
+    EXPECT_EQ(nullptr, context->getPlatformGCRef());
+    std::unique_ptr<Image> a(Image::createImage(context.get()));
+    std::unique_ptr<Image> b(Image::createImage(context.get()));
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(5u, a->getPixelFormat());
+    EXPECT_EQ(4u, a->getBytesPerPixel());
+    EXPECT_EQ(context->getPixels(), a->getPixels());
+    EXPECT_TRUE(*a == *b);
+    context->getPixels()[5] = 77;
+    EXPECT_EQ(77, b->getPixels()[5]);
+    EXPECT_TRUE(*a == *b);
+
+    context.reset();
+    EXPECT_EQ(77, a->getPixels()[5]); // the pixels live as long as an image holds them
+}
+
+TEST(VeskMemoryInfo, FiguresFromTheSystem)
+{
+    int64_t const total = MemoryInfo::getTotalMemorySize();
+    int64_t const free = MemoryInfo::getFreeMemorySize();
+    EXPECT_GT(total, 0);
+    EXPECT_GT(free, 0);
+    EXPECT_LE(free, total);
+    EXPECT_GT(MemoryInfo::getProcessMemoryUsage(), 0);
+    double const usage = MemoryInfo::getMemoryUsagePercentage();
+    EXPECT_GT(usage, 0.0);
+    EXPECT_LT(usage, 1.0);
+    EXPECT_EQ(0u, MemoryInfo::getMemoryStatsOverview()->find("WARNING. This method is a stub!! Total Memory: "));
+}
+
+TEST(VeskMemoryInfo, Arithmetic)
+{
+    int64_t const gib = int64_t(1) << 30;
+    EXPECT_EQ(6 * gib, MemoryFigures::used(8 * gib, 2 * gib));
+    EXPECT_EQ(-1, MemoryFigures::used(8 * gib, 0));
+    EXPECT_EQ(-1, MemoryFigures::used(0, 2 * gib));
+    EXPECT_DOUBLE_EQ(0.75, MemoryFigures::usage(8 * gib, 6 * gib));
+    EXPECT_DOUBLE_EQ(-1.0, MemoryFigures::usage(0, 6 * gib));
+    EXPECT_DOUBLE_EQ(-1.0 / (8 * gib), MemoryFigures::usage(8 * gib, -1));
+    EXPECT_EQ("WARNING. This method is a stub!! Total Memory: 8192.00 MB, Used Memory: 6144.00 MB, Free Memory: "
+              "2048.00 MB, Process Usage: 100.00 MB Memory Usage Percentage: %0.75",
+              MemoryFigures::overview(8 * gib, 2 * gib, 100 << 20));
+}
+
+TEST(VeskThreadInfo, NamesTheCallingThreadCutToFifteenBytes)
+{
+    char name[32] = {};
+    std::thread t([&name] {
+        ThreadInfo::setCurrentThreadName("Vesk Render Thread");
+        pthread_getname_np(pthread_self(), name, sizeof name);
+    });
+    t.join();
+    EXPECT_STREQ("Vesk Render Thr", name);
+    ThreadInfo::setCurrentThreadName(nullptr); // ignored
+}
