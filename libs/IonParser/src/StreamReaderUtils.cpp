@@ -3,11 +3,11 @@
 #include <cmath>
 #include <cstring>
 #include <new>
-#include <vector>
 
 #include "Condition.h"
 #include "ConditionHandler.h"
 #include "IDigitalBook.h"
+#include "LoadingGuard.h"
 #include "Position.h"
 #include "SDKLog.h"
 #include "StreamParser.h"
@@ -66,22 +66,12 @@ int32_t truncateToInt(double value)
     return static_cast<int32_t>(value);
 }
 
-// The styles being merged on this thread, innermost last: a style that is reached again
-// while it is being merged is a reference cycle and is skipped.
-thread_local std::vector<SymbolID> t_stylesInProgress;
-
+// A style reached again while it is being merged (a reference cycle) is skipped.
 void applyStyleOnce(__PropertyList *list, SymbolID styleId)
 {
     if (styleId == 0) return;
-    for (SymbolID active : t_stylesInProgress)
-        if (active == styleId) return;
-    try {
-        t_stylesInProgress.push_back(styleId);
-    } catch (const std::bad_alloc &) {
-        return;
-    }
-    list->applyStyle(styleId);
-    t_stylesInProgress.pop_back();
+    LoadingGuard guard(LoadingGuard::kStyle, styleId);
+    if (guard.entered()) list->applyStyle(styleId);
 }
 
 // Collects the symbols of a float list.

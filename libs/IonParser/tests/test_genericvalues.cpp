@@ -3,12 +3,14 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "AbstractParserHandler.h"
 #include "BookDouble.h"
 #include "Condition.h"
 #include "ConditionHandler.h"
+#include "LoadingGuard.h"
 #include "LogCapture.h"
 #include "Position.h"
 #include "PropertyList.h"
@@ -341,6 +343,28 @@ TEST_F(GenericValuesTest, StyleReferenceCyclesEnd)
     other->setProperty(kSym_parent_style, PropertyValue::initSymbol(self), true);
     EXPECT_EQ(StreamReaderUtils::applyStyleReferences(other, true), 0);
     EXPECT_LT(content->loads, 10);
+}
+
+TEST(LoadingGuard, NestedLoadsOfOneObjectAreCut)
+{
+    LoadingGuard outer(LoadingGuard::kStyle, 700);
+    EXPECT_TRUE(outer.entered());
+    {
+        LoadingGuard again(LoadingGuard::kStyle, 700);
+        EXPECT_FALSE(again.entered());
+        LoadingGuard structure(LoadingGuard::kStructure, 700);
+        EXPECT_TRUE(structure.entered());
+        LoadingGuard other(LoadingGuard::kStyle, 701);
+        EXPECT_TRUE(other.entered());
+    }
+    {
+        LoadingGuard afterwards(LoadingGuard::kStyle, 701);
+        EXPECT_TRUE(afterwards.entered());
+    }
+    // Another thread loads on its own.
+    bool enteredThere = false;
+    std::thread([&enteredThere] { enteredThere = LoadingGuard(LoadingGuard::kStyle, 700).entered(); }).join();
+    EXPECT_TRUE(enteredThere);
 }
 
 TEST_F(GenericValuesTest, PositionValues)

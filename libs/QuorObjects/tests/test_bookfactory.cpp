@@ -9,6 +9,7 @@
 #include "ContainerFileManager.h"
 #include "DigitalBook.h"
 #include "IBookStorage.h"
+#include "LogCapture.h"
 #include "ObjectManager.h"
 #include "StorageCapability.h"
 #include "SymbolTable.h"
@@ -199,6 +200,15 @@ TEST_F(BookFactoryTest, ABookDatabaseOpensEditable)
     EXPECT_EQ(book->beginTransaction(), 25);  // one is open already
     EXPECT_EQ(book->rollback(), 0);
     EXPECT_FALSE(digital->isInTransaction());
+}
+
+TEST_F(BookFactoryTest, OpeningWithStorageIsLogged)
+{
+    quorsdk_test::LogCapture log;
+    SharedPtr<IDigitalBook> book;
+    EXPECT_EQ(BookFactory::openWithStorage(book, SharedPtr<IDBStorage>()), 1);
+    EXPECT_FALSE(book);
+    EXPECT_TRUE(log.has("INFO::Opening book using storage \r"));
 }
 
 TEST_F(BookFactoryTest, PendingChangesAreReportedWithTheBook)
