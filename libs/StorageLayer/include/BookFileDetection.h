@@ -33,9 +33,9 @@ QUORSDK_API int sniffTextBook(bool &isText, FILE *file);
 // The same for a path: 12 when it cannot be opened.
 QUORSDK_API int sniffTextBookFile(bool &isText, const char *path);
 
-// A text book gets the text storage (0, or 1 when none could be made); any other path goes
-// to the binary storage, whose attach result is returned as it is (the storage stays in
-// out also when the attach fails).
+// A text book gets the text storage (0; 1 when none could be made, 4 when it cannot be
+// indexed to its end); any other path goes to the binary storage, whose attach result is
+// returned as it is (the storage stays in out also when the attach fails).
 QUORSDK_API int openStorageForFile(SharedPtr<IBookStorage> &out, const char *path,
                                    IContainerFileManager *fileManager);
 

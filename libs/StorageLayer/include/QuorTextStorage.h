@@ -12,9 +12,13 @@
 
 namespace quorsdk {
 
+// A text-form book whose index could not be completed.
+enum { kResultTextIndexFailed = 4 };
+
 class QUORSDK_API QuorTextStorage : public BookStorage {
 public:
-    // A missing, unreadable or foreign file gives a storage with an empty index.
+    // A missing, unreadable or foreign file gives a storage with an empty index; a text-form
+    // book whose scan failed gives a partial one (indexFailed tells).
     explicit QuorTextStorage(const char *path);
     ~QuorTextStorage() override;
 
@@ -40,6 +44,8 @@ public:
     int deleteObject(SymbolID id) override;
 
     const TextEntityRecordVector &getIndex() const { return m_index; }
+    // Whether the file is a text-form book whose index stops short of its end.
+    bool indexFailed() const { return m_indexFailed; }
     const std::string &getFolder() const { return m_folder; }
     const std::string &getFileName() const { return m_fileName; }
 
@@ -57,10 +63,12 @@ private:
     std::string m_folder;
     std::string m_fileName;
     bool m_pathSplit;  // false when the book path did not fit: no resource is resolved
+    bool m_indexFailed;
     TextEntityRecordVector m_index;
 };
 
-// A new text storage for the path in out: 0; 1 when none could be made.
+// A new text storage for the path in out: 0; 1 when none could be made; 4 (out untouched)
+// for a text-form book that cannot be indexed to its end.
 QUORSDK_API int createQuorTextStorage(SharedPtr<IBookStorage> &out, const char *path);
 
 }  // namespace quorsdk

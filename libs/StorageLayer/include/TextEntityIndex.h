@@ -46,11 +46,21 @@ public:
 
     // Appends the entities of the stream (read from its start) to out. True for a complete
     // scan; false when the stream is missing, is not a text-form book, or a reader error
-    // ended the scan (the records found before it are kept).
+    // ended the scan (the records found before it are kept). A value with more annotations
+    // (or longer annotation texts) than the reader keeps is scanned again with room for as
+    // many as the data can hold.
     bool buildIndex(const SharedPtr<__ISimpleIStream> &stream, TextEntityRecordVector &out);
+    // Whether the last scan found the text form's first value.
+    bool sawBook() const { return m_sawBook; }
 
 private:
-    bool scan(TextEntityRecordVector &out);
+    bool scan(TextEntityRecordVector &out, const ION_READER_OPTIONS &options);
+    // Records the reader's error: false.
+    bool failed(iERR error)
+    {
+        m_error = error;
+        return false;
+    }
     // Depth-first search of the current container for the sought field; 0 or the reader's
     // error.
     iERR findIdField(ION_TYPE containerType);
@@ -68,6 +78,8 @@ private:
     IBookStorage *m_storage;
     ION_READER *m_reader;
     BYTE *m_buffer;
+    iERR m_error;    // the reader's error that ended the last scan
+    bool m_sawBook;
 };
 
 // One listed entity of a text-form book, read from the shared book file.

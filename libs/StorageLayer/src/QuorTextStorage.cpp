@@ -44,7 +44,7 @@ bool isContainedLocation(const char *text)
 
 }  // namespace
 
-QuorTextStorage::QuorTextStorage(const char *path) : m_pathSplit(false)
+QuorTextStorage::QuorTextStorage(const char *path) : m_pathSplit(false), m_indexFailed(false)
 {
     FILE *file = path ? FileSystemUtils::openFile(path, "rb") : nullptr;
     MultiAccessFile *shared = new MultiAccessFile(file);
@@ -66,7 +66,7 @@ QuorTextStorage::QuorTextStorage(const char *path) : m_pathSplit(false)
     SharedPtr<__ISimpleIStream> stream(new __SimpleIStream_SharedFile(m_file));
     if (!stream) return;
     SimpleIonParser parser(this);
-    parser.buildIndex(stream, m_index);
+    m_indexFailed = !parser.buildIndex(stream, m_index) && parser.sawBook();
 }
 
 QuorTextStorage::~QuorTextStorage() {}
@@ -233,7 +233,10 @@ int createQuorTextStorage(SharedPtr<IBookStorage> &out, const char *path)
 {
     QuorTextStorage *storage = new QuorTextStorage(path);
     if (!storage) return kResultMissingArgument;
-    out = SharedPtr<IBookStorage>(storage);
+    SharedPtr<IBookStorage> made(storage);
+    // A partial index would answer "not found" for every entity after the break.
+    if (storage->indexFailed()) return kResultTextIndexFailed;
+    out = made;
     return QUORSDK_OK;
 }
 

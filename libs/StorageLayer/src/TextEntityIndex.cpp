@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include "IBookStorage.h"
 #include "IonReaderPool.h"
@@ -48,6 +49,25 @@ int64_t readerPosition(ION_READER *reader)
     return bytes;
 }
 
+// Every annotation takes at least three bytes of the data ("a::") and its text is part of
+// the data: limits taken from the data's size hold any value it can contain. They grow in
+// steps, so that ordinary books keep small reader buffers. False when they are already there.
+bool widenAnnotationLimits(ION_READER_OPTIONS &options, int64_t dataSize)
+{
+    // The reader sizes its buffers in 32-bit counts of bytes.
+    const int64_t countCeiling = (std::numeric_limits<int32_t>::max() / 2) / static_cast<int64_t>(sizeof(ION_STRING));
+    const int64_t bufferCeiling = std::numeric_limits<int32_t>::max() / 2;
+    if (dataSize <= 0) dataSize = bufferCeiling;
+    int64_t countLimit = std::min(dataSize / 3 + 1, countCeiling);
+    int64_t bufferLimit = std::min(dataSize + 1, bufferCeiling);
+    int64_t count = options.max_annotation_count > 0 ? options.max_annotation_count : 10;
+    int64_t buffer = options.max_annotation_buffered > 0 ? options.max_annotation_buffered : 16384;
+    if (count >= countLimit && buffer >= bufferLimit) return false;
+    options.max_annotation_count = static_cast<int32_t>(std::max(count, std::min(count * 16, countLimit)));
+    options.max_annotation_buffered = static_cast<int32_t>(std::max(buffer, std::min(buffer * 16, bufferLimit)));
+    return true;
+}
+
 }  // namespace
 
 SymbolID textEntityIdField(SymbolID type)
@@ -76,7 +96,8 @@ SymbolID textEntityIdField(SymbolID type)
 // ---- SimpleIonParser
 
 SimpleIonParser::SimpleIonParser(IBookStorage *storage)
-    : m_soughtField(0), m_found(notFound()), m_storage(storage), m_reader(nullptr), m_buffer(nullptr)
+    : m_soughtField(0), m_found(notFound()), m_storage(storage), m_reader(nullptr), m_buffer(nullptr),
+      m_error(IERR_OK), m_sawBook(false)
 {
 }
 
@@ -89,7 +110,16 @@ SimpleIonParser::~SimpleIonParser()
 bool SimpleIonParser::buildIndex(const SharedPtr<__ISimpleIStream> &stream, TextEntityRecordVector &out)
 {
     m_stream = stream;
-    bool complete = scan(out);
+    int64_t size = stream && stream->isValid() ? stream->getSize() : -1;
+    ION_READER_OPTIONS options = defaultIonReaderOptions();
+    std::size_t kept = out.size();
+    bool complete = false;
+    for (;;) {
+        complete = scan(out, options);
+        bool annotationsOverflowed = m_error == IERR_TOO_MANY_ANNOTATIONS || m_error == IERR_BUFFER_TOO_SMALL;
+        if (complete || !m_sawBook || !annotationsOverflowed || !widenAnnotationLimits(options, size)) break;
+        out.resize(kept);
+    }
     m_stream = SharedPtr<__ISimpleIStream>();
     return complete;
 }
@@ -180,8 +210,10 @@ iERR SimpleIonParser::findIdField(ION_TYPE containerType)
     return IERR_OK;
 }
 
-bool SimpleIonParser::scan(TextEntityRecordVector &out)
+bool SimpleIonParser::scan(TextEntityRecordVector &out, const ION_READER_OPTIONS &readerOptions)
 {
+    m_error = IERR_OK;
+    m_sawBook = false;
     if (!m_stream || !m_stream->isValid() || !m_storage || !m_storage->getSymbolTable()) return false;
     if (m_stream->tell() != 0 && !m_stream->seek(0)) return false;
     if (!m_buffer) m_buffer = static_cast<BYTE *>(sdkAlloc(kFillSize, __FILE__, __LINE__));
@@ -189,12 +221,13 @@ bool SimpleIonParser::scan(TextEntityRecordVector &out)
 
     // Local and shared symbol tables come back as values: a record must end where one
     // starts, and the reader cannot tell where a table it consumed began.
-    ION_READER_OPTIONS options = defaultIonReaderOptions();
+    ION_READER_OPTIONS options = readerOptions;
     options.return_system_values = 1;
     options.return_shared_symbol_tables = 1;
-    if (ion_reader_open_stream(&m_reader, this, &SimpleIonParser::fillBuffer, &options) != IERR_OK) {
+    iERR err = ion_reader_open_stream(&m_reader, this, &SimpleIonParser::fillBuffer, &options);
+    if (err != IERR_OK) {
         m_reader = nullptr;
-        return false;
+        return failed(err);
     }
     struct ReaderClose {
         ION_READER *&reader;
@@ -207,34 +240,37 @@ bool SimpleIonParser::scan(TextEntityRecordVector &out)
 
     if (m_reader->type != ion_type_text_reader) return false;
     ION_SYMBOL_TABLE *table = m_storage->getSymbolTable()->getIonSymbolTable();
-    if (table && ion_reader_set_symbol_table(m_reader, table) != IERR_OK) return false;
+    if (table && (err = ion_reader_set_symbol_table(m_reader, table)) != IERR_OK) return failed(err);
 
     // The first value, passing over symbol tables before it, is the book's symbol.
     ION_TYPE type = tid_none;
-    iERR err = IERR_OK;
     for (;;) {
-        if (ion_reader_next(m_reader, &type) != IERR_OK || type == tid_EOF) return false;
+        if ((err = ion_reader_next(m_reader, &type)) != IERR_OK) return failed(err);
+        if (type == tid_EOF) return false;
         if (!isSystemTableAnnotation(firstAnnotation(&err)) || err != IERR_OK) break;
     }
-    if (err != IERR_OK || type != tid_SYMBOL) return false;
+    if (err != IERR_OK) return failed(err);
+    if (type != tid_SYMBOL) return false;
     BOOL isNull = FALSE;
     ION_STRING text;
     ion_string_init(&text);
-    if (ion_reader_is_null(m_reader, &isNull) != IERR_OK || isNull) return false;
-    if (ion_reader_read_string(m_reader, &text) != IERR_OK) return false;
+    if ((err = ion_reader_is_null(m_reader, &isNull)) != IERR_OK) return failed(err);
+    if (isNull) return false;
+    if ((err = ion_reader_read_string(m_reader, &text)) != IERR_OK) return failed(err);
     if (text.length != static_cast<SIZE>(sizeof kBookSymbol - 1) ||
         std::memcmp(text.value, kBookSymbol, sizeof kBookSymbol - 1) != 0)
         return false;
+    m_sawBook = true;
 
-    if (ion_reader_next(m_reader, &type) != IERR_OK) return false;
+    if ((err = ion_reader_next(m_reader, &type)) != IERR_OK) return failed(err);
     SymbolID annotation = type == tid_EOF ? 0 : firstAnnotation(&err);
-    if (err != IERR_OK) return false;
+    if (err != IERR_OK) return failed(err);
 
     while (type != tid_EOF) {
         if (!isEntityType(annotation)) {
-            if (ion_reader_next(m_reader, &type) != IERR_OK) return false;
+            if ((err = ion_reader_next(m_reader, &type)) != IERR_OK) return failed(err);
             annotation = type == tid_EOF ? 0 : firstAnnotation(&err);
-            if (err != IERR_OK) return false;
+            if (err != IERR_OK) return failed(err);
             continue;
         }
 
@@ -243,12 +279,12 @@ bool SimpleIonParser::scan(TextEntityRecordVector &out)
         if (position < 1) return false;
         TextEntityRecord record = {static_cast<uint32_t>(annotation), 0, static_cast<uint64_t>(position - 1), 0};
         ION_TYPE entityType = type;
-        if (ion_reader_step_in(m_reader) != IERR_OK) return false;
+        if ((err = ion_reader_step_in(m_reader)) != IERR_OK) return failed(err);
         m_soughtField = textEntityIdField(annotation);
         m_found = notFound();
-        if (findIdField(entityType) != IERR_OK) return false;
+        if ((err = findIdField(entityType)) != IERR_OK) return failed(err);
         if (m_found.isSymbol()) record.id = static_cast<uint32_t>(m_found.getPayload());
-        if (ion_reader_step_out(m_reader) != IERR_OK) return false;
+        if ((err = ion_reader_step_out(m_reader)) != IERR_OK) return failed(err);
         int64_t entityEnd = std::max<int64_t>(readerPosition(m_reader), position);
 
         // The record runs up to where the next top-level value starts (its first
@@ -266,9 +302,9 @@ bool SimpleIonParser::scan(TextEntityRecordVector &out)
         }
         record.length = static_cast<uint64_t>(end) - record.offset;
         out.push_back(record);
-        if (err != IERR_OK) return false;
+        if (err != IERR_OK) return failed(err);
         annotation = type == tid_EOF ? 0 : firstAnnotation(&err);
-        if (err != IERR_OK) return false;
+        if (err != IERR_OK) return failed(err);
     }
     return true;
 }

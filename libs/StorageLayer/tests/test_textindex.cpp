@@ -59,6 +59,13 @@ struct IndexCase {
 const std::string kLongAnnotation(120, 'a');
 const std::string kLongGap(150, ' ');
 
+std::string repeated(const std::string &text, int times)
+{
+    std::string out;
+    for (int i = 0; i < times; ++i) out += text;
+    return out;
+}
+
 std::vector<IndexCase> indexCases()
 {
     return {
@@ -104,6 +111,21 @@ std::vector<IndexCase> indexCases()
         {"broken entity ends the scan, earlier records kept",
          "ZunaroDigitalBook section::{section_name:s1} storyline::{story_name:", false,
          {{kSym_section, "s1", "{section_name", "storyline::"}}},
+        // Values with more annotations (or annotation text) than the reader keeps by default.
+        {"entity with fifty annotations",
+         "ZunaroDigitalBook section::{section_name:s1} storyline::" + repeated("extra::", 50) +
+             "{story_name:t1} style::{style_name:st}",
+         true,
+         {{kSym_section, "s1", "{section_name", "storyline::"},
+          {kSym_storyline, "t1", "{story_name", "style::"},
+          {kSym_style, "st", "{style_name", nullptr}}},
+        {"value with a thousand annotations",
+         "ZunaroDigitalBook " + repeated("a::", 1000) + "1 section::{section_name:s1}", true,
+         {{kSym_section, "s1", "{section_name", nullptr}}},
+        {"long annotation texts",
+         "ZunaroDigitalBook section::" + repeated(std::string(100, 'b') + "::", 10) +
+             "{section_name:s1} style::{style_name:st}",
+         true, {{kSym_section, "s1", "{section_name", "style::"}, {kSym_style, "st", "{style_name", nullptr}}},
         {"scalar entity ends the scan", "ZunaroDigitalBook section::{section_name:s1} style::\"x\" section::{}", false,
          {{kSym_section, "s1", "{section_name", "style::"}}},
     };

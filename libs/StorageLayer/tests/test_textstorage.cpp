@@ -104,6 +104,41 @@ TEST_F(TextStorageTest, LookupsOverTheIndex)
     EXPECT_EQ(bytesOf(both[0]), "{section_name:s1, n:1}\n");
 }
 
+// A text-form book opens with every entity, however many annotations its values carry; a
+// book that cannot be indexed to its end does not open.
+TEST_F(TextStorageTest, BooksOpenWholeOrNotAtAll)
+{
+    std::string many;
+    for (int i = 0; i < 300; ++i) many += "a" + std::to_string(i) + "::";
+    const struct {
+        const char *name;
+        std::string text;
+        int result;
+    } cases[] = {
+        {"plain", "ZunaroDigitalBook section::{section_name:s1} style::{style_name:st}", 0},
+        {"six annotations", "ZunaroDigitalBook section::a::b::c::d::e::{section_name:s1} style::{style_name:st}", 0},
+        {"three hundred annotations before the last entity",
+         "ZunaroDigitalBook section::{section_name:s1} " + many + "{} style::{style_name:st}", 0},
+        {"broken after the first entity", "ZunaroDigitalBook section::{section_name:s1} style::{style_name:", 4},
+        {"scalar entity", "ZunaroDigitalBook section::{section_name:s1} style::\"x\" style::{style_name:st}", 4},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = m_dir.file("book.ion");
+        TempDir::write(path, c.text);
+        SharedPtr<IBookStorage> storage;
+        ASSERT_EQ(createQuorTextStorage(storage, path.c_str()), c.result);
+        if (c.result != 0) {
+            EXPECT_FALSE(storage);
+            continue;
+        }
+        SharedPtr<IObjectStream> object;
+        ASSERT_EQ(storage->getObject(object, idOf(storage, "s1")), 0);
+        ASSERT_EQ(storage->getObject(object, idOf(storage, "st")), 0);
+        EXPECT_EQ(bytesOf(object), "{style_name:st}");
+    }
+}
+
 TEST_F(TextStorageTest, FilesOutsideTheTextFormGiveAnEmptyIndex)
 {
     const std::string foreign = m_dir.file("foreign.ion");
