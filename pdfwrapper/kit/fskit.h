@@ -193,11 +193,13 @@ typedef struct FSKitImageFile* FSCRT_IMAGEFILE;
 typedef struct FSKitPause* FSCRT_PAUSE;
 typedef struct FSKitBookmarkIterator* FSPDF_BOOKMARKITERATOR;
 
-// Title (UTF-8), colour 0xRRGGBB and style flags of a bookmark.
+// Title (UTF-8), colour 0xRRGGBB and style flags of a bookmark, and whether
+// it is open (its children shown, a positive /Count) or closed.
 typedef struct FSPDF_BOOKMARKDATA {
   FSCRT_BSTR title;
   uint32_t color;
   uint32_t style;
+  uint32_t open;
 } FSPDF_BOOKMARKDATA;
 
 // One action: its type and, for go-to actions, an FSPDF_GOTOACTIONDATA.
@@ -330,15 +332,16 @@ FSKIT_API FS_RESULT FSPDF_Bookmark_MoveToParent(FSPDF_BOOKMARKITERATOR iterator)
 FSKIT_API FS_RESULT FSPDF_Bookmark_IsLastChild(FSPDF_BOOKMARKITERATOR iterator, int32_t* isLast);
 FSKIT_API FS_RESULT FSPDF_BookmarkData_Init(FSPDF_BOOKMARKDATA* data);
 FSKIT_API FS_RESULT FSPDF_BookmarkData_Clear(FSPDF_BOOKMARKDATA* data);
-// The root has an empty title, colour 0 and style 0.
+// The root has an empty title, colour 0, style 0 and is open.
 FSKIT_API FS_RESULT FSPDF_Bookmark_GetData(FSPDF_BOOKMARKITERATOR iterator, FSPDF_BOOKMARKDATA* data);
 // Actions: the /Dest (as a go-to action) followed by the /A chain. A go-to
 // whose page cannot be found reads as an action of type 0.
 FSKIT_API FS_RESULT FSPDF_Bookmark_CountActions(FSPDF_BOOKMARKITERATOR iterator, int32_t* count);
 FSKIT_API FS_RESULT FSPDF_Bookmark_GetAction(FSPDF_BOOKMARKITERATOR iterator, int32_t index,
                                              FSPDF_ACTIONDATA* action);
-// Adds a closed bookmark at POSITION and moves the iterator onto it. The
-// first bookmark made in a document without outline makes the outline.
+// Adds a bookmark at POSITION, open or closed as DATA says, and moves the
+// iterator onto it. The first bookmark made in a document without outline
+// makes the outline.
 FSKIT_API FS_RESULT FSPDF_Bookmark_Insert(FSPDF_BOOKMARKITERATOR iterator, int32_t position,
                                           const FSPDF_BOOKMARKDATA* data);
 // Inserts a go-to action (the only kind written) before action INDEX.

@@ -130,12 +130,14 @@ void putCount(fz_context* ctx, pdf_obj* node, int count) {
 }
 
 // Keeps /Count right when DELTA bookmarks become visible (or hidden) below
-// path[last]: open bookmarks pass the change up, a closed one keeps it.
-void adjustCounts(fz_context* ctx, pdf_obj* const* path, size_t last, int delta) {
+// path[last]: open bookmarks pass the change up, a closed one keeps it. A
+// bookmark without children is open when it was made open.
+void adjustCounts(fz_context* ctx, const fskit::OutlineWalk& walk, pdf_obj* const* path, size_t last, int delta) {
   for (size_t i = last + 1; i-- > 0;) {
     pdf_obj* node = path[i];
     int count = pdf_dict_get_int(ctx, node, PDF_NAME(Count));
-    if (i == 0 || count > 0) {  // the outline itself counts like an open bookmark
+    bool open = count > 0 || (count == 0 && walk.madeOpen.count(keyOf(ctx, node)));
+    if (i == 0 || open) {  // the outline itself counts like an open bookmark
       putCount(ctx, node, count + delta > 0 ? count + delta : 0);
       continue;
     }
@@ -632,6 +634,7 @@ FS_RESULT FSPDF_BookmarkData_Init(FSPDF_BOOKMARKDATA* data) {
   data->title.len = 0;
   data->color = 0;
   data->style = 0;
+  data->open = 0;
   return FSCRT_ERR_SUCCESS;
 }
 
@@ -642,6 +645,7 @@ FS_RESULT FSPDF_BookmarkData_Clear(FSPDF_BOOKMARKDATA* data) {
   FSCRT_BStr_Clear(&data->title);
   data->color = 0;
   data->style = 0;
+  data->open = 0;
   return FSCRT_ERR_SUCCESS;
 }
 
@@ -654,7 +658,7 @@ FS_RESULT FSPDF_Bookmark_GetData(FSPDF_BOOKMARKITERATOR iterator, FSPDF_BOOKMARK
     return FSCRT_ERR_NOTINITIALIZED;
   std::lock_guard<std::recursive_mutex> lock(iterator->document->mutex);
   const char* title = "";
-  uint32_t color = 0, style = 0;
+  uint32_t color = 0, style = 0, open = 1;
   if (iterator->path.size() >= 2) {
     pdf_obj* item = iterator->path.back();
     FS_RESULT code = guarded(ctx, [&] {
@@ -668,6 +672,8 @@ FS_RESULT FSPDF_Bookmark_GetData(FSPDF_BOOKMARKITERATOR iterator, FSPDF_BOOKMARK
         }
       }
       style = static_cast<uint32_t>(pdf_dict_get_int(ctx, item, PDF_NAME(F)));
+      int count = pdf_dict_get_int(ctx, item, PDF_NAME(Count));
+      open = count > 0 || (count == 0 && iterator->walk->madeOpen.count(keyOf(ctx, item)));
       return FSCRT_ERR_SUCCESS;
     });
     if (code != FSCRT_ERR_SUCCESS)
@@ -678,6 +684,7 @@ FS_RESULT FSPDF_Bookmark_GetData(FSPDF_BOOKMARKITERATOR iterator, FSPDF_BOOKMARK
     return r;
   data->color = color;
   data->style = style;
+  data->open = open;
   return FSCRT_ERR_SUCCESS;
 }
 
@@ -835,6 +842,8 @@ FS_RESULT FSPDF_Bookmark_Insert(FSPDF_BOOKMARKITERATOR iterator, int32_t positio
   try {
     path.reserve(path.size() + 1);
     walk.visited.reserve(walk.visited.size() + 1);
+    if (data->open)
+      walk.madeOpen.reserve(walk.madeOpen.size() + 1);
   } catch (...) {
     return FSCRT_ERR_OUTOFMEMORY;
   }
@@ -935,7 +944,7 @@ FS_RESULT FSPDF_Bookmark_Insert(FSPDF_BOOKMARKITERATOR iterator, int32_t positio
         break;
       }
     }
-    adjustCounts(ctx, path.data(), parentAt, 1);
+    adjustCounts(ctx, walk, path.data(), parentAt, 1);
   }
   fz_always(ctx) fz_free(ctx, title);
   fz_catch(ctx) {
@@ -954,6 +963,8 @@ FS_RESULT FSPDF_Bookmark_Insert(FSPDF_BOOKMARKITERATOR iterator, int32_t positio
       walk.lastChild.emplace(keyOf(ctx, parent), pdf_keep_obj(ctx, item));
   } catch (...) {
   }
+  if (data->open)
+    walk.madeOpen.insert(keyOf(ctx, item));  // reserved above
   // A bookmark made here is not marked as entered: a walk may still come to it.
   return enter(ctx, iterator, item, !asChild, false);
 }
@@ -1000,7 +1011,7 @@ FS_RESULT FSPDF_Bookmark_Remove(FSPDF_BOOKMARKITERATOR iterator) {
       pdf_dict_del(ctx, parent, PDF_NAME(Last));
     }
     int shown = pdf_dict_get_int(ctx, current, PDF_NAME(Count));
-    adjustCounts(ctx, path.data(), path.size() - 2, -(1 + (shown > 0 ? shown : 0)));
+    adjustCounts(ctx, walk, path.data(), path.size() - 2, -(1 + (shown > 0 ? shown : 0)));
     pdf_dict_del(ctx, current, PDF_NAME(Parent));
     pdf_dict_del(ctx, current, PDF_NAME(Next));
     pdf_dict_del(ctx, current, PDF_NAME(Prev));

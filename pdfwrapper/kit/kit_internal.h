@@ -210,6 +210,7 @@ struct OutlineWalk {
   std::unordered_set<uintptr_t> visited;              // bookmarks entered
   std::unordered_set<uintptr_t> removed;              // bookmarks taken out
   std::unordered_map<uintptr_t, pdf_obj*> lastChild;  // kept; parent -> its last child
+  std::unordered_set<uintptr_t> madeOpen;             // made open, children or not
   std::unordered_map<int, int32_t> pageIndex;         // page object number -> index
   uint64_t pageGeneration = ~uint64_t{0};
   ~OutlineWalk();

@@ -91,6 +91,7 @@ void PDFBookmarkData::addAction(std::shared_ptr<PDFBookmarkActionData> action) {
 
 void PDFBookmarkData::clone(std::shared_ptr<PDFBookmarkData>& copy) {
   auto made = std::make_shared<PDFBookmarkData>(title_, color_, style_);
+  made->setOpen(open_);
   for (const auto& action : actions_) {
     std::shared_ptr<PDFBookmarkActionData> c;
     if (action)
@@ -482,6 +483,7 @@ std::shared_ptr<PDFBookmark> readBookmarkNode(FSPDF_BOOKMARKITERATOR it, bool ro
   const FSCRT_BSTR& title = record.get()->title;
   auto data = std::make_shared<PDFBookmarkData>(title.str ? std::string(title.str, title.len) : std::string(),
                                                 record.get()->color, record.get()->style);
+  data->setOpen(record.get()->open != 0);
   throwIfFoxitError(record.clear(), "Unable to clear BookmarkData");
 
   if (!root) {
@@ -566,6 +568,8 @@ void writeBookmarkChildren(IPDFBookmark* parent, FSPDF_BOOKMARKITERATOR it) {
     record.title.len = static_cast<uint32_t>(strnlen(title.data(), title.size()));
     record.color = data->getColor();
     record.style = data->getStyle();
+    auto* ours = dynamic_cast<PDFBookmarkData*>(data.get());
+    record.open = ours && ours->isOpen();  // data of other implementations is written closed
     throwIfFoxitError(FSPDF_Bookmark_Insert(it, FSPDF_BOOKMARKPOS_LASTCHILD, &record), "Unable to add child bookmark");
     writeBookmarkActions(*child, it);
     writeBookmarkChildren(child.get(), it);

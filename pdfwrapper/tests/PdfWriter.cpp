@@ -61,7 +61,8 @@ struct Level {
   int count = 0;
 };
 
-// Writes a level of outline items below PARENT; every item comes out open.
+// Writes a level of outline items below PARENT; items with children come out
+// open unless they are marked closed.
 Level writeItems(PdfWriter& w, const std::vector<OutlineItem>& items, int parent, const std::vector<int>& pages) {
   Level level;
   std::vector<int> nums;
@@ -77,7 +78,7 @@ Level writeItems(PdfWriter& w, const std::vector<OutlineItem>& items, int parent
       dict += " /Next " + std::to_string(nums[i + 1]) + " 0 R";
     if (below.first)
       dict += " /First " + std::to_string(below.first) + " 0 R /Last " + std::to_string(below.last) +
-              " 0 R /Count " + std::to_string(below.count);
+              " 0 R /Count " + std::to_string(item.closed ? -below.count : below.count);
     if (!item.color.empty())
       dict += " /C " + item.color;
     if (item.style)
@@ -87,7 +88,7 @@ Level writeItems(PdfWriter& w, const std::vector<OutlineItem>& items, int parent
     if (!item.action.empty())
       dict += " /A " + withPageRefs(item.action, pages);
     w.set(nums[i], dict + " >>");
-    level.count += 1 + below.count;
+    level.count += 1 + (item.closed ? 0 : below.count);
   }
   if (!nums.empty()) {
     level.first = nums.front();

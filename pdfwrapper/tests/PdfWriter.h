@@ -44,6 +44,7 @@ struct OutlineItem {
   std::string dest;          // the /Dest value
   std::string action;        // the /A value
   std::vector<OutlineItem> children;
+  bool closed = false;  // a negative /Count: the children start hidden
 };
 
 struct DocSpec {

@@ -520,3 +520,90 @@ TEST(PdfBookmarkKit, RemovingKeepsSiblingsMetByAClone) {
   kit.reset();
   EXPECT_EQ(FSKitTest_TotalLiveHandles(), 0);
 }
+
+namespace {
+
+// The /Count of the outline item titled TITLE in the PDF at PATH ("none"
+// when it has none).
+std::string countOf(const std::string& path, const std::string& title) {
+  const std::string bytes = readFile(path);
+  size_t at = bytes.find("/Title(" + title + ")");
+  if (at == std::string::npos)
+    at = bytes.find("/Title (" + title + ")");
+  if (at == std::string::npos)
+    return "missing";
+  size_t start = bytes.rfind(" obj", at);
+  size_t end = bytes.find("endobj", at);
+  size_t count = bytes.find("/Count", start);
+  if (count == std::string::npos || count > end)
+    return "none";
+  count += 6;
+  while (bytes[count] == ' ')
+    ++count;
+  size_t stop = bytes.find_first_not_of("-0123456789", count);
+  return bytes.substr(count, stop - count);
+}
+
+// Titles with their open state, depth first.
+std::string openStates(IPDFBookmark& node) {
+  std::string out;
+  std::vector<std::shared_ptr<IPDFBookmark>> children;
+  node.getChildren(children);
+  for (const auto& child : children) {
+    std::shared_ptr<IPDFBookmarkData> data;
+    child->getData(data);
+    auto* ours = dynamic_cast<PDFBookmarkData*>(data.get());
+    out += data->getTitle() + (ours && ours->isOpen() ? "+" : "-");
+    std::string below = openStates(*child);
+    if (!below.empty())
+      out += "{" + below + "}";
+    out += " ";
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST(PdfBookmarkWrite, OpenAndClosedBookmarksKeepTheirState) {
+  TempDir dir;
+  DocSpec d = widthPages({101, 102, 103});
+  auto item = [](const char* title, std::vector<OutlineItem> children = {}, bool closed = false) {
+    OutlineItem o{std::string("(") + title + ")", "", std::nullopt, "[@0 /Fit]", "", std::move(children)};
+    o.closed = closed;
+    return o;
+  };
+  d.outline = {item("A", {item("A1"), item("A2", {item("A2a"), item("A2b"), item("A2c")}, true), item("A3")}),
+               item("B", {item("B1", {item("B1a")})}, true), item("C")};
+  const std::string source = dir.write("doc.pdf", makePdf(d));
+  struct Expect {
+    const char* title;
+    const char* count;
+  } expected[] = {{"A", "3"}, {"A2", "-3"}, {"B", "-2"}, {"B1", "1"}, {"C", "none"}, {"A1", "none"}};
+  for (const Expect& e : expected)
+    ASSERT_EQ(countOf(source, e.title), e.count) << e.title;  // as written
+  const std::string states = "A+{A1- A2-{A2a- A2b- A2c- } A3- } B-{B1+{B1a- } } C- ";
+  std::shared_ptr<IEditablePDFDocument> doc;
+  ASSERT_EQ(createEditablePDFDocument(source, doc), PDF_SUCCESS);
+  auto root = read(*doc);
+  EXPECT_EQ(openStates(*root), states);
+  // Written back in place, and as a copy of the tree into another document.
+  std::shared_ptr<IPDFBookmark> copied;
+  root->clone(copied, true);
+  std::shared_ptr<IEditablePDFDocument> other;
+  ASSERT_EQ(createEditablePDFDocument(dir.write("other.pdf", makePdf(widthPages({201, 202, 203}))), other),
+            PDF_SUCCESS);
+  struct Target {
+    IEditablePDFDocument* doc;
+    std::shared_ptr<IPDFBookmark> tree;
+    const char* name;
+  } targets[] = {{doc.get(), root, "same.pdf"}, {other.get(), copied, "other-out.pdf"}};
+  for (const Target& t : targets) {
+    ASSERT_EQ(t.doc->updateBookmarks(t.tree), PDF_SUCCESS) << t.name;
+    EXPECT_EQ(openStates(*read(*t.doc)), states) << t.name;
+    ASSERT_EQ(t.doc->save(dir.file(t.name)), PDF_SUCCESS);
+    for (const Expect& e : expected)
+      EXPECT_EQ(countOf(dir.file(t.name), e.title), e.count) << t.name << " " << e.title;
+    EXPECT_EQ(openStates(*reread(dir.file(t.name))), states) << t.name;
+  }
+  expectNoLiveBookmarkHandles();
+}

@@ -109,11 +109,16 @@ class FSPDFWRAPPER_API PDFBookmarkData : public IPDFBookmarkData {
   void addAction(std::shared_ptr<PDFBookmarkActionData> action);
   const std::vector<std::shared_ptr<PDFBookmarkActionData>>& actions() const { return actions_; }
   void clone(std::shared_ptr<PDFBookmarkData>& copy);
+  // Open: the bookmark's children are shown (a positive /Count); read from
+  // the document and written back. New data is closed.
+  bool isOpen() const { return open_; }
+  void setOpen(bool open) { open_ = open; }
 
  private:
   std::string title_;
   uint32_t color_;
   uint32_t style_;
+  bool open_ = false;
   std::vector<std::shared_ptr<PDFBookmarkActionData>> actions_;
 };
 
