@@ -47,6 +47,7 @@ QtMainWindow::QtMainWindow(QMainWindow *aWindow) : QtWidget(aWindow)
     menuBar->setObjectName(QStringLiteral("menubar"));
     menuBar->setGeometry(QRect(0, 0, 599, 21));
     aWindow->setMenuBar(menuBar);
+    fFormMenuBar = menuBar;
     QStatusBar *statusBar = new QStatusBar(aWindow);
     statusBar->setObjectName(QStringLiteral("statusbar"));
     aWindow->setStatusBar(statusBar);
@@ -109,7 +110,11 @@ void QtMainWindow::setMenuBar(const boost::shared_ptr<tomecore::IMenuBar> &aMenu
 {
     QMainWindow *w = window();
     QtMenuBar *bar = dynamic_cast<QtMenuBar *>(aMenuBar.get());
-    if (w && bar && bar->menuBar()) w->setMenuBar(bar->menuBar());
+    if (!w || !bar || !bar->menuBar()) return;
+    QWidget *old = w->menuWidget();
+    // Qt deletes a replaced menu bar; one that belongs to a wrapper is taken out first.
+    if (old && old != bar->menuBar() && old != fFormMenuBar) old->setParent(nullptr);
+    w->setMenuBar(bar->menuBar());
 }
 
 void QtMainWindow::setToolBar(const boost::shared_ptr<tomecore::IToolBar> &aToolBar)

@@ -36,6 +36,7 @@ private:
     QPointer<QDockWidget> fLeftDock;
     QPointer<QDockWidget> fRightDock;
     QPointer<QWidget> fFormCentral;
+    QPointer<QWidget> fFormMenuBar;
     boost::shared_ptr<tomecore::IWidget> fLeftView;
     boost::shared_ptr<tomecore::IWidget> fCentralView;
     boost::shared_ptr<tomecore::IWidget> fRightView;

@@ -45,6 +45,9 @@ int inChild(Body body)
     fflush(nullptr);
     const pid_t pid = fork();
     if (pid == 0) {
+        // Default dispositions underneath (a sanitizer may have its own): the handler's
+        // re-raise then ends the child by the signal itself.
+        for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) signal(sig, SIG_DFL);
         body();
         _exit(0);
     }
@@ -67,7 +70,7 @@ void checkOneDump(const std::string &folder, int signal, const char *cause)
     EXPECT_NE(std::string::npos, text.find("backtrace:")) << text;
 }
 
-void nullWrite()
+__attribute__((no_sanitize_undefined)) void nullWrite()
 {
     volatile int *p = nullptr;
     *p = 1;

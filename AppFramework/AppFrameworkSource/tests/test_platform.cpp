@@ -283,6 +283,26 @@ TEST_F(AppPlatform, MainWindowFormAndAreas)
     EXPECT_EQ((std::vector<std::string>{"attach a", "detach a", "attach b", "detach b"}), log);
 }
 
+TEST_F(AppPlatform, AMenuBarMovedBetweenWindowsOrReplacedIsNotDeleted)
+{
+    tomeqt::QtMainWindow first(new QMainWindow), second(new QMainWindow);
+    auto *a = new tomeqt::QtMenuBar(new QMenuBar), *b = new tomeqt::QtMenuBar(new QMenuBar);
+    boost::shared_ptr<tomecore::IMenuBar> barA(a), barB(b);
+    first.setMenuBar(barA);
+    EXPECT_EQ(a->menuBar(), first.window()->menuWidget());
+    second.setMenuBar(barA);
+    EXPECT_EQ(a->menuBar(), second.window()->menuWidget());
+    first.setMenuBar(barB);
+    second.setMenuBar(barB);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_NE(nullptr, a->menuBar());
+    EXPECT_EQ(b->menuBar(), second.window()->menuWidget());
+    second.setMenuBar(barA);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_NE(nullptr, b->menuBar());
+    EXPECT_EQ(a->menuBar(), second.window()->menuWidget());
+}
+
 TEST_F(AppPlatform, ToolLabelIgnoresClicksAndFocus)
 {
     tomeqt::TomeToolLabel label(nullptr);
