@@ -107,12 +107,17 @@ void StreamParser::initializeMultiple(IStringTable *strings, ISymbolTable *symbo
 void StreamParser::openReader()
 {
     if (!m_input) return;
-    if (m_pool && m_pool->acquire(&m_reader, m_input, &StreamParser::fillReaderWindow) == 0 && m_reader) return;
+    ION_SYMBOL_TABLE *table = m_symbolTable ? m_symbolTable->getIonSymbolTable() : nullptr;
+    if (m_pool && m_pool->acquire(&m_reader, m_input, &StreamParser::fillReaderWindow) == 0 && m_reader) {
+        // Re-targeting a pooled reader starts it over from the system symbols: it gets the
+        // parser's table again, as a new reader does.
+        if (!table || ion_reader_set_symbol_table(m_reader, table) == IERR_OK) return;
+        ion_reader_close(m_reader);
+    }
     m_reader = nullptr;
     ION_READER *reader = nullptr;
     ION_READER_OPTIONS options = m_options;
     iERR err = ion_reader_open_stream(&reader, m_input, &StreamParser::fillReaderWindow, &options);
-    ION_SYMBOL_TABLE *table = m_symbolTable ? m_symbolTable->getIonSymbolTable() : nullptr;
     if (err == IERR_OK && table) err = ion_reader_set_symbol_table(reader, table);
     if (err != IERR_OK) {
         if (reader) ion_reader_close(reader);

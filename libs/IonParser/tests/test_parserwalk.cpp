@@ -24,8 +24,9 @@ SharedPtr<__ISimpleIStream> textStream(const std::string &text)
 class Values : public AbstractParserHandler {
 public:
     explicit Values(IDigitalBook *book = nullptr) : AbstractParserHandler(book) {}
-    int handleValue(StreamParser *, SymbolID, PropertyValue value) override
+    int handleValue(StreamParser *, SymbolID field, PropertyValue value) override
     {
+        fields.push_back(field);
         values.push_back(value);
         return static_cast<int>(values.size()) == stopAt ? stopWith : 0;
     }
@@ -34,6 +35,7 @@ public:
         ++ends;
         return 0;
     }
+    std::vector<SymbolID> fields;
     std::vector<PropertyValue> values;
     int stopAt = 0;
     int stopWith = 0;
@@ -126,12 +128,14 @@ TEST_F(ParserWalkTest, ADestroyedParserReturnsItsReaderToThePool)
         EXPECT_EQ(pool.pooledCount(), 0u);
     }
     EXPECT_EQ(pool.pooledCount(), 1u);
-    std::unique_ptr<StreamParser> again(parser("{b:2}", &pool));
+    // The pooled reader reads the next text with the vocabulary too.
+    std::unique_ptr<StreamParser> again(parser("{width:2}", &pool));
     EXPECT_EQ(again->getReader(), reader);
     ASSERT_EQ(again->next(), 0);
     Values values;
     ASSERT_EQ(again->parseContainer(&values), 0);
     ASSERT_EQ(values.values.size(), 1u);
+    EXPECT_EQ(values.fields[0], kSym_width);
     EXPECT_EQ(values.values[0].getInt(), 2);
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -12,8 +13,12 @@
 #include "BookNotifier.h"
 #include "BookPositionInfo.h"
 #include "DigitalBook.h"
+#include "AbstractParserHandler.h"
+#include "IBookStorage.h"
+#include "IonReaderPool.h"
 #include "IonWriter.h"
 #include "ReadingOrderWrapper.h"
+#include "StreamParser.h"
 #include "SymbolTable.h"
 
 using namespace quorsdk;
@@ -133,6 +138,53 @@ TEST_F(ServicesTest, PositionMapsLoadOnceOnFirstUse)
     SharedPtr<IBookNavigationInfo> navigation;
     ASSERT_EQ(book->getBookNavigationInfo(navigation), 0);
     EXPECT_TRUE(navigation->isInitialized());
+}
+
+// Keeps the struct's fields by id.
+class Fields : public AbstractParserHandler {
+public:
+    explicit Fields(IDigitalBook *book) : AbstractParserHandler(book) {}
+    int handleValue(StreamParser *, SymbolID field, PropertyValue value) override
+    {
+        values[field] = value;
+        return 0;
+    }
+    std::map<SymbolID, PropertyValue> values;
+};
+
+TEST_F(ServicesTest, EntitiesOfTheBookAreParsedWithItsTablesAndPool)
+{
+    std::string path = textBook(m_dir, "document_data::{name:dd, keep_together:{first:2}, x:ulx_id::\"c0\", "
+                                       "condition:(> 2 1), max_id:12}\n");
+    SharedPtr<IDigitalBook> book;
+    ASSERT_EQ(BookFactory::openTextBook(path.c_str(), book), 0);
+    SharedPtr<IBookStorage> storage;
+    ASSERT_EQ(book->getBookStorage(storage), 0);
+    IonReaderPool *pool = static_cast<DigitalBook *>(book.get())->getIonReaderPool();
+    ASSERT_NE(pool, nullptr);
+    std::size_t pooled = pool->pooledCount();
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ObjectStreamVector entities;
+        ASSERT_EQ(storage->getObjectsByType(entities, kSym_document_data), 0);
+        ASSERT_EQ(entities.size(), 1u);
+        SharedPtr<__ISimpleIStream> stream;
+        ASSERT_EQ(entities[0]->getStream(stream), 0);
+        StreamParser parser(book.get(), stream);
+        EXPECT_EQ(parser.getReaderPool(), pool);
+        ASSERT_EQ(parser.next(), 0);
+        Fields fields(book.get());
+        ASSERT_EQ(parser.parseContainer(&fields), 0);
+        EXPECT_EQ(fields.values[kSym_keep_together].getInt(), 2);
+        EXPECT_TRUE(fields.values[kSym_condition].isCondition());
+        SymbolID x = book->getSymbolTable()->findSymbol("x", -1);
+        EXPECT_TRUE(fields.values[x].isSymbol());
+        EXPECT_EQ(fields.values[x].getPayload(), book->getSymbolTable()->findSymbol("c0", -1));
+        EXPECT_EQ(fields.values[kSym_max_id].getInt(), 12);
+    }
+    // Both parsers gave their reader back; the second reused the first one's.
+    EXPECT_EQ(pool->pooledCount(), pooled + 1);
 }
 
 class ReadingOrderTest : public testing::Test {
