@@ -84,6 +84,9 @@ struct Sink {
     }
 };
 
+// Lobs up to this size are also read whole into a buffer of their stated size.
+const SIZE kWholeLobLimit = 1 << 16;
+
 inline void appendNumber(std::string &out, int64_t v) { out += std::to_string(v); }
 
 // Reads the current scalar in full and appends a short form of it.
@@ -132,12 +135,17 @@ inline iERR readScalar(ION_READER *r, ION_TYPE t, Choices &choices, std::string 
     case tid_TIMESTAMP: {
         ION_TIMESTAMP ts;
         if ((err = ion_reader_read_timestamp(r, &ts))) return err;
-        char text[ION_TIMESTAMP_STRING_LENGTH + 1];
+        // A fraction may have thousands of leading zeros.
+        std::vector<char> text(ION_TIMESTAMP_STRING_LENGTH);
         SIZE length = 0;
         decContext context;
         decContextDefault(&context, DEC_INIT_DECQUAD);
-        if ((err = ion_timestamp_to_string(&ts, text, sizeof text, &length, &context))) return err;
-        out.append(text, static_cast<size_t>(length));
+        while ((err = ion_timestamp_to_string(&ts, text.data(), static_cast<SIZE>(text.size()), &length,
+                                              &context)) == IERR_BUFFER_TOO_SMALL &&
+               text.size() < 65536)
+            text.resize(text.size() * 2);
+        if (err) return err;
+        out.append(text.data(), static_cast<size_t>(length));
         return IERR_OK;
     }
     case tid_SYMBOL:
@@ -172,7 +180,8 @@ inline iERR readScalar(ION_READER *r, ION_TYPE t, Choices &choices, std::string 
         SIZE size = 0;
         if ((err = ion_reader_get_lob_size(r, &size))) return err;
         if (size < 0) return IERR_INVALID_STATE;
-        if (choices.next(2) == 0) {
+        // Piece by piece when the stated size is more than the data can hold.
+        if (size > kWholeLobLimit || choices.next(2) == 0) {
             BYTE piece[5];
             for (;;) {
                 SIZE got = 0;
@@ -228,7 +237,8 @@ inline iERR walk(ION_READER *r, Choices &choices, std::string &out)
             SID sids[4];
             SIZE got = 0;
             err = ion_reader_get_annotation_sids(r, sids, 4, &got);
-            if (err && err != IERR_BUFFER_TOO_SMALL) return err;
+            // Too few slots: 9 from the binary reader, 2 from the text reader.
+            if (err && err != IERR_BUFFER_TOO_SMALL && err != IERR_INVALID_ARG) return err;
         }
         if (choices.next(8) == 0) continue;  // skipped unread
         BOOL isNull = FALSE;
