@@ -166,8 +166,7 @@ inline iERR readScalar(ION_READER *r, ION_TYPE t, Choices &choices, std::string 
         if (t == tid_SYMBOL && choices.next(4) == 0) {
             SID sid = 0;
             if ((err = ion_reader_read_symbol_sid(r, &sid))) return err;
-            out += "$";
-            appendNumber(out, sid);
+            out += "$";  // ids depend on the encoding's symbol tables
             return IERR_OK;
         }
         ION_STRING s = ION_STRING_INIT;

@@ -3,6 +3,7 @@
 // copied on into the other encoding. Whatever a writer accepted must read back whole.
 // With FOLIMOR_FUZZ_STRICT=1 in the environment every successful copy must also read as
 // the same values as the input.
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstdlib>
@@ -78,12 +79,22 @@ bool hasLongTimestampFraction(const fuzz::Bytes &text)
     return false;
 }
 
+bool contains(const fuzz::Bytes &data, const std::string &text)
+{
+    return std::search(data.begin(), data.end(), text.begin(), text.end()) != data.end();
+}
+
 // A copy the writer accepted reads back whole (and, when strict, as the input's values).
 void checkCopy(const fuzz::Bytes &copied, const fuzz::Bytes &seed, iERR inputErr, const std::string &inputWalk)
 {
     std::string walked;
     iERR err = walkOf(copied, seed, walked);
     if (err == IERR_INVALID_TIMESTAMP && hasLongTimestampFraction(copied)) return;
+    // The text reader loads a top-level struct annotated $ion_shared_symbol_table into its
+    // catalog; the binary reader hands it out as a value, which then may be no valid table.
+    if ((err == IERR_INVALID_SYMBOL_TABLE || err == IERR_NOT_A_SYMBOL_TABLE) &&
+        contains(copied, "$ion_shared_symbol_table"))
+        return;
     if (err) {
         std::fprintf(stderr, "a written copy does not read back: %d; the copy:\n", static_cast<int>(err));
         for (BYTE b : copied) std::fprintf(stderr, "%02X ", b);
