@@ -191,3 +191,17 @@ TEST(AppLogger, ManyThreadsWriteWholeLines)
     EXPECT_EQ(80000u, total);
     EXPECT_EQ(80000u, seen.size());
 }
+
+TEST(AppLogger, AFolderTooLongForItsPathsWritesNothingAndCrashesNothing)
+{
+    TempDir dir("logger");
+    const std::string longFolder = dir.path() + "/" + std::string(200, 'a') + "/" + std::string(200, 'b') + "/" +
+                                   std::string(200, 'c');
+    initLogger(4, longFolder.c_str(), "Ovs", "Log");
+    logError("%s", "lost");
+    for (int i = 0; i < 300; ++i) logInfo("%s", std::string(4095, 'x').c_str());
+    closeLogger();
+    std::vector<std::string> files;
+    pathutil::listFilesRecursive(files, dir.path(), {});
+    EXPECT_TRUE(files.empty());
+}
