@@ -745,6 +745,10 @@ int32_t decQuadGetCoefficient128(const decQuad *dq, unsigned __int128 *coefficie
 
 decQuad *decQuadFromCoefficient128(decQuad *result, int32_t exponent, unsigned __int128 coefficient, int32_t sign,
                                    decContext *set) {
+  // A coefficient that fits with an exponent that needs no clamping and cannot make the
+  // value subnormal: nothing to round, no status to raise.
+  if (coefficient != 0 && coefficient < kCoefLimit && exponent >= kEtiny + kPmax - 1 && exponent <= kEtop)
+    return packFinite(result, sign != 0, coefficient, exponent);
   return finish(result, sign != 0, make256(coefficient), false, exponent, set);
 }
 

@@ -7,7 +7,7 @@
 #include "ion_errors_internal.h"
 #include "ion_helpers.h"
 #include "ion_int.h"
-#include "ion_stream.h"
+#include "ion_stream_impl.h"
 #include "ion_timestamp.h"
 
 namespace {
@@ -18,8 +18,12 @@ typedef unsigned __int128 u128;
 const u128 kCoefficientLimit = (u128)10000000000000000ULL * (u128)10000000000000000ULL * 100;
 
 // One byte; the end of the stream inside a value gives 20.
-iERR next_byte(ION_STREAM *stream, int *p_c)
+inline iERR next_byte(ION_STREAM *stream, int *p_c)
 {
+    if (stream->_curr < stream->_limit) {
+        *p_c = *stream->_curr++;
+        return IERR_OK;
+    }
     ION_CHECK(ion_stream_read_byte(stream, p_c));
     if (*p_c < 0) return ion_fail(IERR_UNEXPECTED_EOF);
     return IERR_OK;
@@ -27,6 +31,11 @@ iERR next_byte(ION_STREAM *stream, int *p_c)
 
 iERR read_exact(ION_STREAM *stream, BYTE *buf, SIZE len)
 {
+    if (stream->_limit - stream->_curr >= len) {
+        std::memcpy(buf, stream->_curr, (size_t)len);
+        stream->_curr += len;
+        return IERR_OK;
+    }
     SIZE got = 0;
     iERR err = ion_stream_read(stream, buf, len, &got);
     if (err && err != IERR_EOF) return ion_fail(err);

@@ -260,6 +260,32 @@ inline void value_consumed(ION_BINARY_READER *b)
     b->state = ION_BINARY_STATE_BETWEEN;
 }
 
+// The current value's len content bytes when they lie whole in the current buffer and
+// inside the container; null when the careful path must read them.
+inline const BYTE *contents_at_hand(ION_READER *r, int64_t len)
+{
+    ION_STREAM *s = r->stream;
+    ION_BINARY_READER *b = bin(r);
+    if (s->_limit - s->_curr < len) return nullptr;
+    if (b->container_end != ION_NO_END && pos_of(s) + len > b->container_end) return nullptr;
+    return s->_curr;
+}
+
+// The whole value's contents, taken from the buffer: the value is read.
+inline void take_contents(ION_READER *r, int64_t len)
+{
+    r->stream->_curr += len;
+    value_consumed(bin(r));
+}
+
+// Unsigned big-endian bytes.
+inline uint64_t uint_of(const BYTE *p, int64_t len)
+{
+    uint64_t v = 0;
+    for (int64_t i = 0; i < len; i++) v = (v << 8) | p[i];
+    return v;
+}
+
 // A read failed after consuming bytes: go back to where it started when the stream
 // can, so the value may be read again; otherwise it counts as consumed.
 iERR read_failed(ION_READER *r, POSITION start, int64_t value_len, iERR err)
@@ -358,13 +384,21 @@ iERR read_string_bytes(ION_READER *r, int64_t len, BYTE **p_bytes)
     return IERR_OK;
 }
 
-// The text of a symbol id in the current table, copied into the value owner. Id 0 is
+// The text of a symbol id in the current table. A symbol's own text is handed out as
+// the table holds it: the table lasts at least as long as the value owner's texts (both
+// change only at the top level). A made-up text is copied into the value owner. Id 0 is
 // $0, the symbol of unknown text, and reads as that.
 iERR sid_text(ION_READER *r, SID sid, ION_STRING *p_str)
 {
     if (sid < 0) return ion_fail(IERR_INVALID_SYMBOL);
     if (sid == 0) return ion_reader_copy_to_value_owner(r, (const BYTE *)"$0", 2, p_str);
     if (!r->current_symtab) return ion_fail(IERR_INVALID_STATE);
+    ION_SYMBOL *sym = nullptr;
+    ION_CHECK(ion_symbol_table_find_symbol_by_sid(r->current_symtab, sid, &sym));
+    if (sym && sym->value.value) {
+        *p_str = sym->value;
+        return IERR_OK;
+    }
     if (!ion_reader_alloc_value(r, 0)) return ion_fail(IERR_NO_MEMORY);   // makes the owner
     ION_STRING text;
     ion_string_init(&text);
@@ -771,7 +805,22 @@ iERR bin_read_bool(ION_READER *r, BOOL *p_value)
     return IERR_OK;
 }
 
-iERR bin_read_int64(ION_READER *r, int64_t *p_value) { return read_int64_value(r, p_value); }
+iERR bin_read_int64(ION_READER *r, int64_t *p_value)
+{
+    ION_BINARY_READER *b = bin(r);
+    const int t = b->value_tid >> 4;
+    if (b->state == ION_BINARY_STATE_ON_VALUE && (t == TID_POS_INT || t == TID_NEG_INT) && !is_null_value(b) &&
+        b->value_len <= 8) {
+        const BYTE *p = contents_at_hand(r, b->value_len);
+        int64_t v = 0;
+        if (p && ion_helpers_int64_from_magnitude(uint_of(p, b->value_len), t == TID_NEG_INT, &v) == IERR_OK) {
+            take_contents(r, b->value_len);
+            *p_value = v;
+            return IERR_OK;
+        }
+    }
+    return read_int64_value(r, p_value);
+}
 
 iERR bin_read_int32(ION_READER *r, int32_t *p_value)
 {
@@ -842,6 +891,16 @@ iERR bin_load_int_value(ION_READER *r)
 
 iERR bin_read_double(ION_READER *r, double *p_value)
 {
+    ION_BINARY_READER *b = bin(r);
+    if (b->state == ION_BINARY_STATE_ON_VALUE && (b->value_tid >> 4) == TID_FLOAT && b->value_len == 8) {
+        const BYTE *p = contents_at_hand(r, 8);
+        if (p) {
+            uint64_t bits = uint_of(p, 8);
+            std::memcpy(p_value, &bits, sizeof bits);
+            take_contents(r, 8);
+            return IERR_OK;
+        }
+    }
     return read_whole_value(r, TYPE_BIT(TID_FLOAT), p_value, [r](int64_t len, double *p_v) {
         iERR err = (len != 0 && len != 8) ? IERR_INVALID_BINARY : check_room(r, len);
         return err ? err : ion_binary_read_double(r->stream, (SIZE)len, p_v);
@@ -884,6 +943,20 @@ iERR bin_read_string(ION_READER *r, ION_STRING *p_value)
     ION_BINARY_READER *b = bin(r);
     ION_CHECK(begin_read(b, TYPE_BIT(TID_STRING) | TYPE_BIT(TID_SYMBOL)));
     if ((b->value_tid >> 4) == TID_SYMBOL) {
+        // an id of the table in force, in the buffer: its text as the table holds it
+        const int64_t n = b->value_len;
+        const BYTE *p = n >= 1 && n <= 4 && !is_null_value(b) && r->current_symtab ? contents_at_hand(r, n) : nullptr;
+        if (p) {
+            uint64_t sid = uint_of(p, n);
+            ION_SYMBOL *sym = nullptr;
+            if (sid > 0 && sid <= INT32_MAX &&
+                ion_symbol_table_find_symbol_by_sid(r->current_symtab, (SID)sid, &sym) == IERR_OK && sym &&
+                sym->value.value) {
+                take_contents(r, n);
+                *p_value = sym->value;
+                return IERR_OK;
+            }
+        }
         POSITION start = pos_of(r->stream);
         int64_t len = b->value_len;
         SID sid = 0;
@@ -999,6 +1072,78 @@ iERR ion_reader_binary_reset(ION_READER *r, POSITION data_end)
     return IERR_OK;
 }
 
+// The common case of next, decided in the bytes at hand: a value without annotations
+// whose field id (of up to four bytes) and header lie in the current buffer. Answers
+// false, having consumed nothing, when next_header must read it (annotation wrappers,
+// version markers and local symbol tables, the end of the container or of the buffer,
+// long ids and lengths, and every malformed header).
+static inline bool next_in_buffer(ION_BINARY_READER *b, ION_STREAM *s, ION_TYPE *p_type)
+{
+    const BYTE *p = s->_curr;
+    if (s->_limit - p < 16) return false;
+    auto position = [s](const BYTE *q) { return s->_offset + (POSITION)(q - s->_buffer); };
+    if (position(p) >= b->container_end) return false;
+    SID fid = -1;
+    if (b->in_struct) {
+        uint32_t v = 0;
+        int c = 0;
+        for (int n = 0; n < 4; n++) {
+            c = *p++;
+            v = (v << 7) | (uint32_t)(c & 0x7F);
+            if (c & 0x80) break;
+        }
+        if (!(c & 0x80)) return false;
+        fid = (SID)v;
+        if (position(p) >= b->container_end) return false;
+    }
+    const POSITION value_start = position(p);
+    const int c = *p++;
+    const int t = c >> 4;
+    int64_t len = c & 0x0F;
+    switch (t) {
+    case TID_NULL:
+        if (len != ION_lnIsNull) return false;
+        len = 0;
+        break;
+    case TID_BOOL:
+        len = 0;
+        break;
+    case TID_UTA:   // annotations, version markers
+    case 15:
+        return false;
+    default:
+        if (t == TID_STRUCT && len == 1) len = ION_lnIsVarLen;
+        if (len == ION_lnIsVarLen) {
+            uint64_t v = 0;
+            int d = 0;
+            for (int n = 0; n < 4; n++) {
+                d = *p++;
+                v = (v << 7) | (uint64_t)(d & 0x7F);
+                if (d & 0x80) break;
+            }
+            if (!(d & 0x80)) return false;
+            len = (int64_t)v;
+        } else if (len == ION_lnIsNull) {
+            len = 0;
+        }
+        break;
+    }
+    s->_curr = (BYTE *)p;
+    clear_annotations(b);
+    b->value_field_id = fid;
+    b->value_start = value_start;
+    b->content_start = position(p);
+    b->value_tid = c;
+    b->content_len = len;
+    b->value_len = len;
+    b->value_type = kTypeOfCode[t];
+    b->state = ION_BINARY_STATE_ON_VALUE;
+    *p_type = b->value_type;
+    return true;
+}
+
+static __attribute__((noinline)) iERR next_header(ION_READER *r, ION_TYPE *p_type);
+
 iERR ion_reader_binary_next(ION_READER *r, ION_TYPE *p_type)
 {
     ION_BINARY_READER *b = bin(r);
@@ -1016,6 +1161,15 @@ iERR ion_reader_binary_next(ION_READER *r, ION_TYPE *p_type)
     b->state = ION_BINARY_STATE_BETWEEN;
     b->pieces_done = FALSE;
     r->utf8_pending = 0;
+    if (next_in_buffer(b, s, p_type)) return IERR_OK;
+    return next_header(r, p_type);
+}
+
+// The rest of next, byte by byte through the stream.
+static iERR next_header(ION_READER *r, ION_TYPE *p_type)
+{
+    ION_BINARY_READER *b = bin(r);
+    ION_STREAM *s = r->stream;
 
     for (;;) {
         POSITION pos = pos_of(s);

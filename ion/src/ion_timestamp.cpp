@@ -3,7 +3,7 @@
 
 #include "ion_binary.h"
 #include "ion_errors_internal.h"
-#include "ion_stream.h"
+#include "ion_stream_impl.h"
 #include "ion_timestamp.h"
 
 namespace {
@@ -239,6 +239,11 @@ struct BodyIn {
     iERR next(int *p_c)
     {
         if (remaining <= 0) return ion_fail(IERR_INVALID_BINARY);
+        if (stream->_curr < stream->_limit) {
+            *p_c = *stream->_curr++;
+            remaining--;
+            return IERR_OK;
+        }
         ION_CHECK(ion_stream_read_byte(stream, p_c));
         if (*p_c < 0) return ion_fail(IERR_INVALID_BINARY);
         remaining--;
