@@ -176,6 +176,20 @@ TEST(WriterCopyTest, RandomDocumentsReadBackAndCopyIdentically)
     }
 }
 
+// Read whole from memory, values are decided in the bytes at hand; read a few bytes at a
+// time, through the stream byte by byte. Both give the same values.
+TEST(WriterCopyTest, ReadingInSmallPiecesGivesTheSameValues)
+{
+    for (uint64_t seed = 1; seed <= 60; seed++) {
+        Bytes original = write_with([&](ION_WRITER *w) { RandomDoc(seed * 0x2545F4914F6CDD1Dull).document(w); });
+        Bytes whole = copied(original, text_options());
+        for (size_t chunk : {1u, 5u, 17u}) {
+            ASSERT_EQ(copied(original, text_options(), chunk), whole) << "seed " << seed << " chunk " << chunk;
+            ASSERT_EQ(copied(original, binary_options(), chunk), original) << "seed " << seed << " chunk " << chunk;
+        }
+    }
+}
+
 TEST(WriterCopyTest, HandlesAndKinds)
 {
     Bytes data = write_with([](ION_WRITER *w) { EXPECT_EQ(ion_writer_write_int(w, 1), 0); });
