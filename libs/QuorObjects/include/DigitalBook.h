@@ -76,7 +76,7 @@ public:
     int validate(int unused) override;
 
     // 0 with the object manager; 1 for a book without one (a book file).
-    int getObjectManager(SharedPtr<ObjectManager> &out);
+    int getObjectManager(SharedPtr<ObjectManager> &out) override;
     // An edit transaction is open (false when that cannot be asked).
     bool isInTransaction();
     IonReaderPool *getIonReaderPool() { return m_readerPool; }

@@ -20,6 +20,7 @@ class IBookNotifier;
 class IBookPositionInfo;
 class IBookStorage;
 class IObjectFactory;
+class ObjectManager;
 class ISymbolTable;
 class IStringTable;
 
@@ -68,6 +69,8 @@ public:
     virtual int getObjectFactory(SharedPtr<IObjectFactory> &out) { (void)out; return 15; }
     // 0 with the notifier; 1 when the book has none.
     virtual int getBookNotifier(SharedPtr<IBookNotifier> &out) { (void)out; return 15; }
+    // 0 with the object manager of an editable book; 1 (out untouched) without one.
+    virtual int getObjectManager(SharedPtr<ObjectManager> &out) { (void)out; return 1; }
     virtual int purgeObjects(int mode) { (void)mode; return 15; }
     virtual void dumpObjects() {}
     // No changed object waits to be written and no edit transaction is open.
