@@ -36,6 +36,10 @@ TEST(VeskCoreExports, PublicClassesAreExportedHelpersAreHidden)
              "_ZN4Vesk7Feature21NativeGraphicsContext27createBitmapGraphicsContextEjj",
              "_ZN4Vesk5Utils3Uri5parseERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE",
              "_ZN4Vesk6Plugin9Manifests7PanZoom11kSetMinZoomE",
+             "_ZN4Vesk4Core11GLSLProgramC1EPKcS3_",                // GLSLProgram(vertex, fragment)
+             "_ZN4Vesk4Core17PerformanceLogger10pushMetricENS0_17PerformanceMetricE",
+             "_ZN4Vesk5Utils12ImageEncoder11writeToFileENS1_11ImageFormatENSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEEb",
+             "_ZN4Vesk5Utils11RedrawTimer5startEN5boost6chrono8durationIlNS2_5ratioILl1ELl1000EEEEENS4_IlNS5_ILl1ELl1000000EEEEEi",
          }) {
         EXPECT_NE(nullptr, dlsym(lib.handle, name)) << name;
     }
