@@ -63,6 +63,8 @@ FSKIT_API void FSKitTest_ReferenceClose(FSKitTestReference* ref);
 // The number of pages in MuPDF's page maps of DOCUMENT (which make lookups
 // by index take constant time), or -1 when they are not loaded.
 FSKIT_API int32_t FSKitTest_PageMapCount(FSCRT_DOCUMENT document);
+// MuPDF's reference count of page object INDEX of DOCUMENT, or -1.
+FSKIT_API int32_t FSKitTest_PageObjectRefs(FSCRT_DOCUMENT document, int32_t index);
 
 // Saves the PDF at IN to OUT encrypted with AES-256 and the given passwords.
 FSKIT_API FS_RESULT FSKitTest_SaveEncrypted(const char* in, const char* out, const char* userPassword,

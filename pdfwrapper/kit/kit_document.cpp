@@ -244,8 +244,16 @@ void fskit::dropPageTree(fz_context* ctx, FSKitDocument* d) {
   pdf_drop_page_tree(ctx, d->doc);
 }
 
-pdf_obj* fskit::pageReference(fz_context* ctx, pdf_document* doc, int index) {
+pdf_obj* fskit::lookupPage(fz_context* ctx, pdf_document* doc, int index) {
+  bool kept = doc->fwd_page_map != nullptr;  // the lookup then loads the object
   pdf_obj* page = pdf_lookup_page_obj(ctx, doc, index);
+  if (kept)
+    pdf_drop_obj(ctx, page);  // the document's own reference stays
+  return page;
+}
+
+pdf_obj* fskit::pageReference(fz_context* ctx, pdf_document* doc, int index) {
+  pdf_obj* page = fskit::lookupPage(ctx, doc, index);
   if (!page || pdf_is_indirect(ctx, page))
     return pdf_keep_obj(ctx, page);
   int num = pdf_obj_parent_num(ctx, page);
@@ -301,7 +309,16 @@ FS_RESULT loadPage(fz_context* ctx, FSKitDocument* d, int32_t index, FSKitPage* 
   fz_var(page);
   fz_var(code);
   fz_try(ctx) {
+    // Loading a page through the page maps keeps its object once too often:
+    // count the references and give the surplus back.
+    pdf_obj* obj = d->doc->fwd_page_map ? fskit::lookupPage(ctx, d->doc, index) : nullptr;
+    int before = obj ? pdf_obj_refs(ctx, obj) : 0;
     page = fz_load_page(ctx, &d->doc->super, index);
+    if (obj) {
+      int kept = page->refs == 1 && pdf_page_from_fz_page(ctx, page)->obj == obj ? 1 : 0;  // a new page's own
+      for (int extra = pdf_obj_refs(ctx, obj) - before - kept; extra > 0; --extra)
+        pdf_drop_obj(ctx, obj);
+    }
     p->page = page;
     measurePage(ctx, p);
   }

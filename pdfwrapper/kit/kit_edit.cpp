@@ -24,7 +24,7 @@ int comparePageNumbers(const void* a, const void* b) {
 int findPage(fz_context* ctx, FSKitDocument* d, pdf_obj* obj, int32_t hint) {
   int num = fskit::objectNumber(ctx, obj);
   if (hint >= 0 && hint < d->pageCount.load() &&
-      fskit::objectNumber(ctx, pdf_lookup_page_obj(ctx, d->doc, hint)) == num && num > 0)
+      fskit::objectNumber(ctx, fskit::lookupPage(ctx, d->doc, hint)) == num && num > 0)
     return hint;
   pdf_obj** pages = nullptr;
   int n = fskit::listPages(ctx, d->doc, &pages);
@@ -73,6 +73,11 @@ FS_RESULT importPages(fz_context* ctx, FSKitDocument* dst, FSKitDocument* src, c
   fz_var(injected);
   fz_var(code);
   fz_try(ctx) {
+    // Grafting looks pages up by index and, with the page maps loaded, keeps
+    // each source page once too often: both documents drop their maps, and
+    // get them back below.
+    fskit::dropPageTree(ctx, dst);
+    fskit::dropPageTree(ctx, src);
     pdf_document* from = src->doc;
     bool viaScratch = src->doc == dst->doc;
     if (viaScratch) {
@@ -87,7 +92,6 @@ FS_RESULT importPages(fz_context* ctx, FSKitDocument* dst, FSKitDocument* src, c
       map = nullptr;
       from = scratch;
     }
-    fskit::dropPageTree(ctx, dst);
     map = pdf_new_graft_map(ctx, dst->doc);
     int next = 0;  // page of the scratch document
     for (int r = 0; r + 1 < values; r += 2) {
@@ -119,6 +123,8 @@ FS_RESULT importPages(fz_context* ctx, FSKitDocument* dst, FSKitDocument* src, c
     if (code == FSCRT_ERR_SUCCESS)
       code = fskit::caughtCode(ctx);
   }
+  fz_try(ctx) fskit::loadPageTree(ctx, src);
+  fz_catch(ctx) {}  // lookups then walk the tree: slower, still right
   return code;
 }
 

@@ -163,6 +163,7 @@ struct FSKitPageObject {
   std::string text;
   FSPDF_TEXTSTATE state{};
   fz_image* image = nullptr;
+  FSKitPageObjects* children = nullptr;  // a form's objects, owned
 };
 
 struct FSKitPageObjects : fskit::Object {
@@ -269,6 +270,12 @@ inline int objectNumber(fz_context* ctx, pdf_obj* obj) {
 // A new reference (the caller drops it) to page INDEX of DOC, for storing
 // in other objects. Throws (fz).
 pdf_obj* pageReference(fz_context* ctx, pdf_document* doc, int index);
+
+// Page object INDEX of DOC, borrowed (the document holds it). With the page
+// maps loaded, MuPDF's pdf_lookup_page_obj hands out a reference it never
+// gets back (and so does its own page loading): every lookup goes through
+// here or gives that reference back itself. Throws (fz).
+pdf_obj* lookupPage(fz_context* ctx, pdf_document* doc, int index);
 
 // Rectangle in page space to a kit rectangle in PDF space.
 FSCRT_RECTF toKitRect(fz_rect pageRect, fz_matrix toPdf);

@@ -1,7 +1,10 @@
-// Page objects of the PDF kit: MuPDF has no page-object model, so a recording
-// device replays the page's display list and keeps one object per drawing
-// call (text, path, image, shading). Form XObjects never reach a device:
-// their contents are counted under their own kinds.
+// Page objects of the PDF kit: MuPDF has no page-object model, so the page's
+// content stream runs through MuPDF's content processor into a recording
+// device that keeps one object per drawing call (text, path, image,
+// shading). A few of the processor's operators are watched on the way: the
+// text state operators (for the text state of each text object), q, Q and
+// cm (for the current matrix) and Do of a form, whose drawing calls become
+// the children of one form object.
 #include "kit_internal.h"
 
 #include <cmath>
@@ -12,6 +15,18 @@ using fskit::threadContext;
 
 namespace {
 
+// What the content operators set that the drawing calls do not carry.
+struct ContentState {
+  fz_matrix ctm{};
+  float fontSize = 0;
+  bool haveFont = false;
+  float charSpace = 0;
+  float wordSpace = 0;
+  float horzScale = 100;
+  float leading = 0;
+  float textRise = 0;
+};
+
 struct Recorder {
   FSKitPageObjects* out = nullptr;
   fz_matrix toPdf{};
@@ -21,6 +36,10 @@ struct Recorder {
   fz_rect lastFill{};               // ... with this outline
   int hidden = 0;                   // inside a soft mask or a tile
   bool failed = false;
+  ContentState state;               // in force now
+  std::vector<ContentState> saved;  // by q, forms, masks and tiles
+  ContentState shown;               // in force at the first text shown ...
+  bool pending = false;             // ... since the last text object
 };
 
 struct RecordingDevice {
@@ -65,18 +84,21 @@ void addText(fz_device* dev, const fz_text* text, fz_rect bounds, int mode) noex
   if (!o)
     return;
   try {
+    // The text state of the text's first showing operator.
+    const ContentState& st = r->pending ? r->shown : r->state;
+    r->pending = false;
     o->state.textMode = mode;
-    o->state.charSpace = 0;
-    o->state.wordSpace = 0;
-    o->state.horzScale = 100;
-    o->state.textRise = 0;
+    o->state.charSpace = st.charSpace;
+    o->state.wordSpace = st.wordSpace;
+    o->state.horzScale = st.horzScale;
+    o->state.textRise = st.textRise;
     bool first = true;
     for (const fz_text_span* span = text->head; span; span = span->next) {
       if (first) {
         fz_matrix t = span->trm;
         float size = std::sqrt(t.c * t.c + t.d * t.d);
         o->state.font = span->font;
-        o->state.fontSize = size;
+        o->state.fontSize = st.haveFont ? st.fontSize : size;
         if (size > 0) {
           o->state.textMatrix[0] = t.a / size;
           o->state.textMatrix[1] = t.b / size;
@@ -240,34 +262,284 @@ void recPopClip(fz_context*, fz_device* dev) {
     r->clips.pop_back();
 }
 
-void recBeginMask(fz_context*, fz_device* dev, fz_rect, int, fz_colorspace*, const float*, fz_color_params) {
-  ++rec(dev)->hidden;
+// Masks and tiles run content of their own through the same operators:
+// what it sets ends with them.
+void saveState(Recorder* r) noexcept {
+  try {
+    r->saved.push_back(r->state);
+  } catch (...) {
+    r->failed = true;
+  }
+}
+
+void restoreState(Recorder* r, size_t depth) noexcept {
+  if (r->saved.size() > depth) {
+    r->state = r->saved[depth];
+    r->saved.resize(depth);
+  }
+}
+
+void recBeginMask(fz_context* ctx, fz_device* dev, fz_rect, int, fz_colorspace*, const float*, fz_color_params) {
+  Recorder* r = rec(dev);
+  ++r->hidden;
+  saveState(r);
+  checkFailed(ctx, dev);
 }
 
 void recEndMask(fz_context* ctx, fz_device* dev) {
   Recorder* r = rec(dev);
-  if (r->hidden > 0)
+  if (r->hidden > 0) {
     --r->hidden;
+    if (!r->saved.empty())
+      restoreState(r, r->saved.size() - 1);
+  }
   pushClip(dev, currentClip(r));  // removed again by pop_clip
   checkFailed(ctx, dev);
 }
 
-int recBeginTile(fz_context*, fz_device* dev, fz_rect, fz_rect, float, float, fz_matrix, int) {
-  ++rec(dev)->hidden;
+int recBeginTile(fz_context* ctx, fz_device* dev, fz_rect, fz_rect, float, float, fz_matrix, int) {
+  Recorder* r = rec(dev);
+  ++r->hidden;
+  saveState(r);
+  checkFailed(ctx, dev);
   return 0;
 }
 
 void recEndTile(fz_context*, fz_device* dev) {
   Recorder* r = rec(dev);
-  if (r->hidden > 0)
+  if (r->hidden > 0) {
     --r->hidden;
+    if (!r->saved.empty())
+      restoreState(r, r->saved.size() - 1);
+  }
 }
 
-FS_RESULT record(fz_context* ctx, fz_display_list* list, Recorder* r) {
+// ---- Watched content operators ----------------------------------------------
+
+// The operators of the run processor that are watched, kept to be called on.
+struct Operators {
+  decltype(pdf_processor::op_q) q;
+  decltype(pdf_processor::op_Q) Q;
+  decltype(pdf_processor::op_cm) cm;
+  decltype(pdf_processor::op_Tc) Tc;
+  decltype(pdf_processor::op_Tw) Tw;
+  decltype(pdf_processor::op_Tz) Tz;
+  decltype(pdf_processor::op_TL) TL;
+  decltype(pdf_processor::op_Tf) Tf;
+  decltype(pdf_processor::op_Ts) Ts;
+  decltype(pdf_processor::op_TJ) TJ;
+  decltype(pdf_processor::op_Tj) Tj;
+  decltype(pdf_processor::op_squote) squote;
+  decltype(pdf_processor::op_dquote) dquote;
+  decltype(pdf_processor::op_Do_form) doForm;
+};
+
+// The recording of the calling thread: content runs on one thread from
+// start to end, and the processor's operators receive only the processor.
+struct Watch {
+  Recorder* rec;
+  Operators ops;
+};
+thread_local Watch* t_watch = nullptr;
+
+Recorder* watched() { return t_watch->rec; }
+
+// Checks the recorder after a change of its state; throws (fz).
+void checkWatch(fz_context* ctx) {
+  if (watched()->failed)
+    fz_throw(ctx, FZ_ERROR_MEMORY, "out of memory recording page objects");
+}
+
+void opQ(fz_context* ctx, pdf_processor* proc) {
+  saveState(watched());
+  checkWatch(ctx);
+  t_watch->ops.q(ctx, proc);
+}
+
+void opRestore(fz_context* ctx, pdf_processor* proc) {
+  Recorder* r = watched();
+  if (!r->saved.empty())
+    restoreState(r, r->saved.size() - 1);
+  t_watch->ops.Q(ctx, proc);
+}
+
+void opCm(fz_context* ctx, pdf_processor* proc, float a, float b, float c, float d, float e, float f) {
+  Recorder* r = watched();
+  r->state.ctm = fz_concat(fz_make_matrix(a, b, c, d, e, f), r->state.ctm);
+  t_watch->ops.cm(ctx, proc, a, b, c, d, e, f);
+}
+
+void opTc(fz_context* ctx, pdf_processor* proc, float v) {
+  watched()->state.charSpace = v;
+  t_watch->ops.Tc(ctx, proc, v);
+}
+
+void opTw(fz_context* ctx, pdf_processor* proc, float v) {
+  watched()->state.wordSpace = v;
+  t_watch->ops.Tw(ctx, proc, v);
+}
+
+void opTz(fz_context* ctx, pdf_processor* proc, float v) {
+  watched()->state.horzScale = v;
+  t_watch->ops.Tz(ctx, proc, v);
+}
+
+void opTL(fz_context* ctx, pdf_processor* proc, float v) {
+  watched()->state.leading = v;
+  t_watch->ops.TL(ctx, proc, v);
+}
+
+void opTf(fz_context* ctx, pdf_processor* proc, const char* name, pdf_font_desc* font, float size) {
+  Recorder* r = watched();
+  r->state.fontSize = size;
+  r->state.haveFont = true;
+  t_watch->ops.Tf(ctx, proc, name, font, size);
+}
+
+void opTs(fz_context* ctx, pdf_processor* proc, float v) {
+  watched()->state.textRise = v;
+  t_watch->ops.Ts(ctx, proc, v);
+}
+
+// The first text shown since the last text object fixes that object's state.
+void showing() {
+  Recorder* r = watched();
+  if (!r->pending) {
+    r->shown = r->state;
+    r->pending = true;
+  }
+}
+
+void opTJ(fz_context* ctx, pdf_processor* proc, pdf_obj* array) {
+  showing();
+  t_watch->ops.TJ(ctx, proc, array);
+}
+
+void opTj(fz_context* ctx, pdf_processor* proc, char* str, size_t len) {
+  showing();
+  t_watch->ops.Tj(ctx, proc, str, len);
+}
+
+void opSquote(fz_context* ctx, pdf_processor* proc, char* str, size_t len) {
+  showing();
+  t_watch->ops.squote(ctx, proc, str, len);
+}
+
+void opDquote(fz_context* ctx, pdf_processor* proc, float aw, float ac, char* str, size_t len) {
+  Recorder* r = watched();
+  r->state.wordSpace = aw;
+  r->state.charSpace = ac;
+  showing();
+  t_watch->ops.dquote(ctx, proc, aw, ac, str, len);
+}
+
+// Moves the objects OUT got from ALL and KIND positions on into a new form
+// object with rectangle RECT, added to OUT in their place. Never throws.
+void gatherForm(Recorder* r, size_t all, const size_t (&kinds)[6], fz_rect rect) noexcept {
+  if (r->failed)
+    return;
+  FSKitPageObjects* out = r->out;
+  FSKitPageObjects* children = nullptr;
+  FSKitPageObject* form = nullptr;
+  try {
+    children = new FSKitPageObjects;
+    children->page = out->page;
+    form = new FSKitPageObject;
+    form->owner = out;
+    form->kind = FSPDF_PAGEOBJECT_FORMXOBJECT;
+    form->rect = fskit::toKitRect(rect, r->toPdf);
+    children->all.assign(out->all.begin() + static_cast<std::ptrdiff_t>(all), out->all.end());
+    for (int k = 0; k < 6; ++k)
+      children->byKind[k].assign(out->byKind[k].begin() + static_cast<std::ptrdiff_t>(kinds[k]),
+                                 out->byKind[k].end());
+    out->all.reserve(all + 1);
+    out->byKind[FSPDF_PAGEOBJECT_FORMXOBJECT].reserve(kinds[FSPDF_PAGEOBJECT_FORMXOBJECT] + 1);
+  } catch (...) {
+    if (children)
+      children->unref();
+    delete form;
+    r->failed = true;
+    return;
+  }
+  for (FSKitPageObject* o : children->all)
+    o->owner = children;
+  out->all.resize(all);
+  for (int k = 0; k < 6; ++k)
+    out->byKind[k].resize(kinds[k]);
+  form->children = children;
+  out->all.push_back(form);  // reserved above
+  out->byKind[FSPDF_PAGEOBJECT_FORMXOBJECT].push_back(form);
+  r->lastShape = nullptr;
+  r->lastWasFill = false;
+}
+
+void opDoForm(fz_context* ctx, pdf_processor* proc, const char* name, pdf_obj* form, pdf_obj* pageResources) {
+  Recorder* r = watched();
+  if (r->hidden) {
+    t_watch->ops.doForm(ctx, proc, name, form, pageResources);
+    return;
+  }
+  fz_rect rect = fz_transform_rect(pdf_xobject_bbox(ctx, form),
+                                   fz_concat(pdf_xobject_matrix(ctx, form), r->state.ctm));
+  size_t all = r->out->all.size();
+  size_t kinds[6];
+  for (int k = 0; k < 6; ++k)
+    kinds[k] = r->out->byKind[k].size();
+  size_t depth = r->saved.size();
+  saveState(r);
+  checkWatch(ctx);
+  r->state.ctm = fz_concat(pdf_xobject_matrix(ctx, form), r->state.ctm);
+  t_watch->ops.doForm(ctx, proc, name, form, pageResources);
+  restoreState(r, depth);  // also what the form left unbalanced
+  gatherForm(r, all, kinds, rect);
+  checkWatch(ctx);
+}
+
+// Puts the watching operators in PROC, keeping its own in W.
+void watchOperators(pdf_processor* proc, Watch* w) {
+  Operators& o = w->ops;
+  o.q = proc->op_q;
+  o.Q = proc->op_Q;
+  o.cm = proc->op_cm;
+  o.Tc = proc->op_Tc;
+  o.Tw = proc->op_Tw;
+  o.Tz = proc->op_Tz;
+  o.TL = proc->op_TL;
+  o.Tf = proc->op_Tf;
+  o.Ts = proc->op_Ts;
+  o.TJ = proc->op_TJ;
+  o.Tj = proc->op_Tj;
+  o.squote = proc->op_squote;
+  o.dquote = proc->op_dquote;
+  o.doForm = proc->op_Do_form;
+  proc->op_q = opQ;
+  proc->op_Q = opRestore;
+  proc->op_cm = opCm;
+  proc->op_Tc = opTc;
+  proc->op_Tw = opTw;
+  proc->op_Tz = opTz;
+  proc->op_TL = opTL;
+  proc->op_Tf = opTf;
+  proc->op_Ts = opTs;
+  proc->op_TJ = opTJ;
+  proc->op_Tj = opTj;
+  proc->op_squote = opSquote;
+  proc->op_dquote = opDquote;
+  proc->op_Do_form = opDoForm;
+}
+
+// Runs the content stream of PAGE (whose PDF-to-page matrix is TOPAGE)
+// through the run processor into R. Under the document mutex.
+FS_RESULT record(fz_context* ctx, fz_page* page, fz_matrix toPage, Recorder* r) {
   fz_device* dev = nullptr;
+  pdf_processor* proc = nullptr;
+  Watch watch{r, {}};
+  Watch* outer = t_watch;
   FS_RESULT code = FSCRT_ERR_SUCCESS;
   fz_var(dev);
+  fz_var(proc);
   fz_var(code);
+  r->state.ctm = toPage;
   fz_try(ctx) {
     dev = fz_new_device_of_size(ctx, sizeof(RecordingDevice));
     reinterpret_cast<RecordingDevice*>(dev)->rec = r;
@@ -289,10 +561,20 @@ FS_RESULT record(fz_context* ctx, fz_display_list* list, Recorder* r) {
     dev->end_mask = recEndMask;
     dev->begin_tile = recBeginTile;
     dev->end_tile = recEndTile;
-    fz_run_display_list(ctx, list, dev, fz_identity, fz_infinite_rect, nullptr);
+    pdf_page* pdfPage = pdf_page_from_fz_page(ctx, page);
+    proc = pdf_new_run_processor(ctx, dev, toPage, "View", nullptr, nullptr, nullptr);
+    watchOperators(proc, &watch);
+    t_watch = &watch;
+    pdf_process_contents(ctx, proc, pdfPage->doc, pdf_page_resources(ctx, pdfPage), pdf_page_contents(ctx, pdfPage),
+                         nullptr);
+    pdf_close_processor(ctx, proc);
     fz_close_device(ctx, dev);
   }
-  fz_always(ctx) fz_drop_device(ctx, dev);
+  fz_always(ctx) {
+    t_watch = outer;
+    pdf_drop_processor(ctx, proc);
+    fz_drop_device(ctx, dev);
+  }
   fz_catch(ctx) code = fskit::caughtCode(ctx);
   return code;
 }
@@ -402,6 +684,8 @@ FSKitPageObjects::~FSKitPageObjects() {
   for (FSKitPageObject* o : all) {
     if (o->image && ctx)
       fz_drop_image(ctx, o->image);
+    if (o->children)
+      o->children->unref();
     delete o;
   }
 }
@@ -420,16 +704,12 @@ FS_RESULT FSPDF_Page_GetPageObjects(FSCRT_PAGE page, FSPDF_PAGEOBJECTS* objects)
     return FSCRT_ERR_SUCCESS;
   }
   FS_RESULT code;
-  fz_display_list* list = page->keepList(ctx, &code);
-  if (!list)
-    return code;
   auto* objs = new (std::nothrow) FSKitPageObjects;
   Recorder* r = new (std::nothrow) Recorder;
   if (!objs || !r) {
     if (objs)
       objs->unref();
     delete r;
-    fz_drop_display_list(ctx, list);
     return FSCRT_ERR_OUTOFMEMORY;
   }
   objs->page = page;
@@ -437,10 +717,9 @@ FS_RESULT FSPDF_Page_GetPageObjects(FSCRT_PAGE page, FSPDF_PAGEOBJECTS* objects)
   {
     std::lock_guard<std::recursive_mutex> docLock(page->document->mutex);
     r->toPdf = page->toPdf;
+    code = record(ctx, page->page, page->toPage, r);
   }
-  code = record(ctx, list, r);
   delete r;
-  fz_drop_display_list(ctx, list);
   if (code != FSCRT_ERR_SUCCESS) {
     objs->unref();
     return code;
@@ -526,9 +805,8 @@ FS_RESULT FSPDF_ImageObject_CloneBitmap(FSCRT_PAGE page, FSPDF_PAGEOBJECT object
 
 FS_RESULT FSPDF_FormXObject_GetObjects(FSCRT_PAGE page, FSPDF_PAGEOBJECT object, FSPDF_PAGEOBJECTS* objects) {
   FSKIT_ENTER("FSPDF_FormXObject_GetObjects");
-  if (!validObject(page, object) || !objects)
+  if (!validObject(page, object, FSPDF_PAGEOBJECT_FORMXOBJECT) || !objects || !object->children)
     return FSCRT_ERR_PARAM;
-  *objects = nullptr;
-  // No object is ever of the form kind: forms are flattened into their contents.
-  return FSCRT_ERR_NOTFOUND;
+  *objects = object->children;  // belongs to the form object, like the form to its page
+  return FSCRT_ERR_SUCCESS;
 }

@@ -62,6 +62,17 @@ int32_t FSKitTest_PageMapCount(FSCRT_DOCUMENT document) {
   return document->doc->map_page_count;
 }
 
+int32_t FSKitTest_PageObjectRefs(FSCRT_DOCUMENT document, int32_t index) {
+  fz_context* ctx = threadContext();
+  if (!ctx || !document)
+    return -1;
+  std::lock_guard<std::recursive_mutex> lock(document->mutex);
+  int32_t refs = -1;
+  fz_try(ctx) refs = pdf_obj_refs(ctx, fskit::lookupPage(ctx, document->doc, index));
+  fz_catch(ctx) refs = -1;
+  return refs;
+}
+
 FS_RESULT FSKitTest_SaveEncrypted(const char* in, const char* out, const char* userPassword,
                                   const char* ownerPassword) {
   fz_context* ctx = threadContext();

@@ -379,6 +379,21 @@ TEST(PdfEditablePages, PageMapsFollowEveryChange) {
   FSKitTest_FailNth("FSKit_ImportPage", 1, -5);
   EXPECT_EQ(import(0, 2, 0), -5);
   EXPECT_EQ(FSKitTest_PageMapCount(kit.doc), 5);
+  // Loading pages and copying them leaves their objects' references as
+  // they were (MuPDF's lookups through the maps keep one more each time).
+  const int32_t refs = FSKitTest_PageObjectRefs(kit.doc, 0);
+  const int32_t sourceRefs = FSKitTest_PageObjectRefs(source.doc, 1);
+  ASSERT_GT(refs, 0);
+  for (int round = 0; round < 20; ++round) {
+    FSCRT_PAGE page = nullptr;
+    ASSERT_EQ(FSPDF_Doc_GetPage(kit.doc, 0, &page), 0);
+    FSPDF_Page_Clear(page);
+  }
+  EXPECT_EQ(FSKitTest_PageObjectRefs(kit.doc, 0), refs);
+  EXPECT_EQ(import(1, 1, 5), FSCRT_PROGRESS_FINISHED);
+  EXPECT_EQ(FSKitTest_PageObjectRefs(source.doc, 1), sourceRefs);
+  EXPECT_EQ(FSKitTest_PageMapCount(source.doc), 2);
+  ASSERT_EQ(remove(5), 0);
   // Every index finds its page through the maps: 101 201 202 103 104.
   const Widths expected = {101, 201, 202, 103, 104};
   for (int32_t i = 0; i < 5; ++i) {

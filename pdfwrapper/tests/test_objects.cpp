@@ -191,32 +191,37 @@ TEST(PdfPageObjects, ViewsOfOtherKindsFail) {
 }
 
 TEST(PdfPageObjects, TextStateAndInvisibleText) {
+  // The text state belongs to the graphics state: it lasts from one text
+  // object to the next, and Q restores what q saved.
   ObjectsPage p(
       "BT /F1 18 Tf 2 Tc 3 Tw 150 Tz 4 Ts 72 700 Td (Shown) Tj ET\n"
       "BT /F1 12 Tf 3 Tr 72 600 Td (Hidden) Tj ET\n"
-      "BT /F1 12 Tf 2 Tr 72 500 Td (Both) Tj ET\n"
+      "q BT 0 Tc 0 Tw 100 Tz 0 Ts /F1 12 Tf 2 Tr 72 500 Td (Both) Tj ET Q\n"
+      "BT 72 450 Td (Restored) Tj ET\n"
+      "BT /F1 10 Tf 72 420 Td 7 9 (Quoted) \" ET\n"
       "BT /F1 12 Tf 72 400 Td () Tj ET\n");
   auto& objects = p.objects;
-  ASSERT_EQ(objects->count(PDF_OBJECT_TEXT), 3);
+  ASSERT_EQ(objects->count(PDF_OBJECT_TEXT), 5);
   struct Case {
     const char* text;
-    float size;
-    int32_t mode;
-  } cases[] = {{"Shown", 18, 0}, {"Hidden", 12, 3}, {"Both", 12, 2}};
-  for (int32_t i = 0; i < 3; ++i) {
+    PDFTextState state;  // size, Tc, Tw, Tz, Ts, mode
+  } cases[] = {{"Shown", {18, 2, 3, 150, 4, 0}},    {"Hidden", {12, 2, 3, 150, 4, 3}},
+               {"Both", {12, 0, 0, 100, 0, 2}},     {"Restored", {12, 2, 3, 150, 4, 3}},
+               {"Quoted", {10, 9, 7, 150, 4, 3}}};
+  for (int32_t i = 0; i < 5; ++i) {
     std::shared_ptr<IPDFPageObject> o;
     objects->getObject(PDF_OBJECT_TEXT, i, o);
     std::shared_ptr<IPDFTextPageObject> t;
     o->asTextObject(t);
-    EXPECT_EQ(t->getText(), cases[i].text);
+    const Case& c = cases[i];
+    EXPECT_EQ(t->getText(), c.text);
     PDFTextState s = t->getTextState();
-    EXPECT_NEAR(s.fontSize, cases[i].size, 0.01) << cases[i].text;
-    EXPECT_EQ(s.textMode, cases[i].mode) << cases[i].text;
-    // Values MuPDF does not keep.
-    EXPECT_EQ(s.charSpace, 0);
-    EXPECT_EQ(s.wordSpace, 0);
-    EXPECT_EQ(s.horzScale, 100);
-    EXPECT_EQ(s.textRise, 0);
+    EXPECT_NEAR(s.fontSize, c.state.fontSize, 0.01) << c.text;
+    EXPECT_EQ(s.charSpace, c.state.charSpace) << c.text;
+    EXPECT_EQ(s.wordSpace, c.state.wordSpace) << c.text;
+    EXPECT_EQ(s.horzScale, c.state.horzScale) << c.text;
+    EXPECT_EQ(s.textRise, c.state.textRise) << c.text;
+    EXPECT_EQ(s.textMode, c.state.textMode) << c.text;
   }
 }
 
@@ -227,8 +232,9 @@ TEST(PdfPageObjects, PathsImagesAndForms) {
       "q 1 0 0 1 300 300 cm /Fm1 Do Q\n",
       false, false, true);
   auto& objects = p.objects;
-  EXPECT_EQ(objects->count(PDF_OBJECT_FORMX), 0);
-  EXPECT_EQ(objects->count(PDF_OBJECT_PATH), 3);  // fill+stroke once, the line, the form's rectangle
+  EXPECT_EQ(objects->count(PDF_OBJECT_ALL), 3);
+  EXPECT_EQ(objects->count(PDF_OBJECT_FORMX), 1);
+  EXPECT_EQ(objects->count(PDF_OBJECT_PATH), 2);  // fill+stroke once, the line
   EXPECT_EQ(objects->count(PDF_OBJECT_IMAGE), 0);
   EXPECT_FALSE(objects->hasNext(PDF_OBJECT_IMAGE));
   std::shared_ptr<IPDFPageObject> o;
@@ -238,11 +244,102 @@ TEST(PdfPageObjects, PathsImagesAndForms) {
   Bounds line = boundsOf(o);  // stroked: widened by half the line width
   EXPECT_NEAR(line.l, 99.5, 0.01);
   EXPECT_NEAR(line.t, 200.5, 0.01);
-  objects->getObject(PDF_OBJECT_PATH, 2, o);
+  // The form: its box where it was drawn, and the rectangle it draws.
+  objects->getObject(PDF_OBJECT_ALL, 2, o);
+  ASSERT_EQ(o->getType(), PDF_OBJECT_FORMX);
+  expectBounds(o, {300, 400, 400, 300}, PDF_OBJECT_FORMX);
+  std::shared_ptr<IPDFFormXPageObject> form;
+  o->asFormXObject(form);
+  ASSERT_TRUE(form);
+  auto inside = form->getObjects();
+  EXPECT_EQ(inside->count(PDF_OBJECT_ALL), 1);
+  inside->getObject(PDF_OBJECT_PATH, 0, o);
   expectBounds(o, {300, 350, 350, 300}, PDF_OBJECT_PATH);
   std::shared_ptr<IPDFPathPageObject> path;
   o->asPathObject(path);
   EXPECT_TRUE(path);
+}
+
+TEST(PdfPageObjects, NestedFormsAndTheirState) {
+  // Fm1 (moved by its /Matrix) shows text with the state it inherits, sets a
+  // state of its own and draws Fm2 twice; what a form sets ends with it.
+  PdfWriter w;
+  auto ref = [](int n) { return std::to_string(n) + " 0 R"; };
+  int font = w.add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+  int inner = w.addStream("/Type /XObject /Subtype /Form /BBox [0 0 10 10]",
+                          "0 0 1 rg 0 0 10 10 re f BT /F1 8 Tf 0 0 Td (In) Tj ET");
+  int outer = w.addStream(
+      "/Type /XObject /Subtype /Form /BBox [0 0 200 100] /Matrix [1 0 0 1 50 60] /Resources << /XObject << /Fm2 " +
+          ref(inner) + " >> /Font << /F1 " + ref(font) + " >> >>",
+      "BT 0 50 Td (Inherited) Tj ET 5 Tc 120 Tz q 1 0 0 1 20 0 cm /Fm2 Do Q /Fm2 Do 1 0 0 rg 100 0 50 50 re f");
+  int content = w.addStream("", "BT /F1 12 Tf 1 Tc 0 0 Td (Before) Tj ET /Fm1 Do BT 0 300 Td (After) Tj ET");
+  int pages = w.reserve();
+  int page = w.add("<< /Type /Page /Parent " + ref(pages) +
+                   " /MediaBox [0 0 400 400] /Resources << /XObject << /Fm1 " + ref(outer) + " >> /Font << /F1 " +
+                   ref(font) + " >> >> /Contents " + ref(content) + " >>");
+  w.set(pages, "<< /Type /Pages /Kids [" + ref(page) + "] /Count 1 >>");
+  TempDir dir;
+  auto doc = createPDFDocument(dir.write("forms.pdf", w.build(w.add("<< /Type /Catalog /Pages " + ref(pages) + " >>"))));
+  ASSERT_EQ(doc->getStatus(), PDF_SUCCESS);
+  auto held = doc->getPage(0);  // objects live as long as their page
+  auto objects = held->getPageObjects();
+
+  // The page: Before, the outer form, After.
+  ASSERT_EQ(objects->count(PDF_OBJECT_ALL), 3);
+  EXPECT_EQ(objects->count(PDF_OBJECT_TEXT), 2);
+  EXPECT_EQ(objects->count(PDF_OBJECT_FORMX), 1);
+  auto textOf = [](const std::shared_ptr<IPDFPageObject>& o) {
+    std::shared_ptr<IPDFTextPageObject> t;
+    o->asTextObject(t);
+    return t;
+  };
+  std::shared_ptr<IPDFPageObject> o;
+  objects->getObject(PDF_OBJECT_TEXT, 1, o);
+  EXPECT_EQ(textOf(o)->getText(), "After");
+  EXPECT_EQ(textOf(o)->getTextState().charSpace, 1);  // the form's 5 Tc ended with it
+  EXPECT_EQ(textOf(o)->getTextState().horzScale, 100);
+  objects->getObject(PDF_OBJECT_ALL, 1, o);
+  ASSERT_EQ(o->getType(), PDF_OBJECT_FORMX);
+  expectBounds(o, {50, 160, 250, 60}, PDF_OBJECT_FORMX);
+  std::shared_ptr<IPDFFormXPageObject> form;
+  o->asFormXObject(form);
+  auto outerObjects = form->getObjects();
+
+  // The outer form: its text, two inner forms and its own rectangle.
+  ASSERT_EQ(outerObjects->count(PDF_OBJECT_ALL), 4);
+  EXPECT_EQ(outerObjects->count(PDF_OBJECT_FORMX), 2);
+  EXPECT_EQ(outerObjects->count(PDF_OBJECT_PATH), 1);
+  outerObjects->getObject(PDF_OBJECT_TEXT, 0, o);
+  EXPECT_EQ(textOf(o)->getText(), "Inherited");
+  EXPECT_EQ(textOf(o)->getTextState().charSpace, 1);
+  EXPECT_NEAR(textOf(o)->getTextState().fontSize, 12, 0.01);
+  outerObjects->getObject(PDF_OBJECT_PATH, 0, o);
+  expectBounds(o, {150, 110, 200, 60}, PDF_OBJECT_PATH);
+  const Bounds innerBoxes[] = {{70, 70, 80, 60}, {50, 70, 60, 60}};
+  for (int32_t i = 0; i < 2; ++i) {
+    outerObjects->getObject(PDF_OBJECT_FORMX, i, o);
+    expectBounds(o, innerBoxes[i], PDF_OBJECT_FORMX);
+    std::shared_ptr<IPDFFormXPageObject> innerForm;
+    o->asFormXObject(innerForm);
+    auto innerObjects = innerForm->getObjects();
+    ASSERT_EQ(innerObjects->count(PDF_OBJECT_ALL), 2) << i;
+    innerObjects->getObject(PDF_OBJECT_PATH, 0, o);
+    expectBounds(o, innerBoxes[i], PDF_OBJECT_PATH);
+    innerObjects->getObject(PDF_OBJECT_TEXT, 0, o);
+    EXPECT_EQ(textOf(o)->getText(), "In");
+    PDFTextState s = textOf(o)->getTextState();
+    EXPECT_EQ(s.charSpace, 5) << i;  // set by the outer form before it drew this one
+    EXPECT_EQ(s.horzScale, 120) << i;
+    EXPECT_NEAR(s.fontSize, 8, 0.01) << i;
+  }
+  // Two cursors over one form are independent.
+  auto again = form->getObjects();
+  again->next(PDF_OBJECT_ALL, o);
+  EXPECT_TRUE(outerObjects->hasNext(PDF_OBJECT_ALL));
+  EXPECT_EQ(again->count(PDF_OBJECT_ALL), 4);
+  // A form object only for form objects.
+  objects->getObject(PDF_OBJECT_TEXT, 0, o);
+  EXPECT_THROW(o->asFormXObject(form), FoxitWrapperException);
 }
 
 TEST(PdfPageObjects, EmptyPageAndHandles) {
