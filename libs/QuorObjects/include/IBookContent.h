@@ -10,6 +10,7 @@
 namespace quorsdk {
 
 class __PropertyList;
+class __TextBlock;
 
 class QUORSDK_API IBookContent {
 public:
@@ -20,6 +21,13 @@ public:
     // 0 with the style's list when the book defines a style of that name; 2 with the out
     // pointer empty when the id is 0 or there is no such style.
     virtual int getStyle(SharedPtr<__PropertyList> &out, SymbolID styleId) = 0;
+    // 0 with the text block of that name; otherwise a non-zero code, out untouched.
+    virtual int getTextBlock(SharedPtr<__TextBlock> &out, SymbolID name)
+    {
+        (void)out;
+        (void)name;
+        return 1;
+    }
 };
 
 }  // namespace quorsdk
