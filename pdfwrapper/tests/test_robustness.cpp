@@ -92,3 +92,52 @@ TEST(PdfRobustness, FlippedBytesAndCutsGiveCodes) {
   }
   EXPECT_GT(opened, 20);
 }
+
+TEST(PdfRobustness, FormsThatDrawThemselvesOrNestDeeply) {
+  // A form drawing itself, two forms drawing each other, and a chain of 300
+  // forms: page objects either come back or fail with a code, never crash.
+  auto ref = [](int n) { return std::to_string(n) + " 0 R"; };
+  struct Case {
+    const char* name;
+    int forms;
+    bool loop;
+  } cases[] = {{"self", 1, true}, {"pair", 2, true}, {"chain", 300, false}};
+  for (const Case& c : cases) {
+    PdfWriter w;
+    std::vector<int> form;
+    for (int i = 0; i < c.forms; ++i)
+      form.push_back(w.reserve());
+    for (int i = 0; i < c.forms; ++i) {
+      int next = i + 1 < c.forms ? form[static_cast<size_t>(i + 1)] : (c.loop ? form[0] : 0);
+      std::string body = "0 0 1 rg 0 0 5 5 re f";
+      std::string res;
+      if (next) {
+        body += " /Fx Do";
+        res = " /Resources << /XObject << /Fx " + ref(next) + " >> >>";
+      }
+      w.set(form[static_cast<size_t>(i)], "<< /Type /XObject /Subtype /Form /BBox [0 0 10 10]" + res + " /Length " +
+                                              std::to_string(body.size()) + " >>\nstream\n" + body + "\nendstream");
+    }
+    int content = w.addStream("", "/Fx Do BT /F1 12 Tf 10 10 Td (x) Tj ET");
+    int pages = w.reserve();
+    int page = w.add("<< /Type /Page /Parent " + ref(pages) + " /MediaBox [0 0 100 100] /Resources << /XObject << /Fx " +
+                     ref(form[0]) + " >> >> /Contents " + ref(content) + " >>");
+    w.set(pages, "<< /Type /Pages /Kids [" + ref(page) + "] /Count 1 >>");
+    TempDir dir;
+    std::shared_ptr<IPDFDocument> doc;
+    ASSERT_EQ(createPDFDocument(dir.write("forms.pdf", w.build(w.add("<< /Type /Catalog /Pages " + ref(pages) + " >>"))), doc),
+              PDF_SUCCESS)
+        << c.name;
+    {
+      auto held = doc->getPage(0);
+      try {
+        auto objects = held->getPageObjects();
+        EXPECT_GE(objects->count(PDF_OBJECT_ALL), 1) << c.name;
+      } catch (const FoxitWrapperException& e) {
+        EXPECT_NE(e.getCode(), PDF_SUCCESS) << c.name;
+      }
+    }
+    doc.reset();
+    EXPECT_EQ(FSKitTest_TotalLiveHandles(), 0) << c.name;
+  }
+}
