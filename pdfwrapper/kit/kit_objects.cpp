@@ -321,6 +321,8 @@ struct Operators {
   decltype(pdf_processor::op_q) q;
   decltype(pdf_processor::op_Q) Q;
   decltype(pdf_processor::op_cm) cm;
+  decltype(pdf_processor::op_BT) BT;
+  decltype(pdf_processor::op_ET) ET;
   decltype(pdf_processor::op_Tc) Tc;
   decltype(pdf_processor::op_Tw) Tw;
   decltype(pdf_processor::op_Tz) Tz;
@@ -367,6 +369,18 @@ void opCm(fz_context* ctx, pdf_processor* proc, float a, float b, float c, float
   Recorder* r = watched();
   r->state.ctm = fz_concat(fz_make_matrix(a, b, c, d, e, f), r->state.ctm);
   t_watch->ops.cm(ctx, proc, a, b, c, d, e, f);
+}
+
+// Text shown without a drawing call (an empty string) fixes no state: a text
+// object starts afresh at BT and ends at ET.
+void opBT(fz_context* ctx, pdf_processor* proc) {
+  watched()->pending = false;
+  t_watch->ops.BT(ctx, proc);
+}
+
+void opET(fz_context* ctx, pdf_processor* proc) {
+  t_watch->ops.ET(ctx, proc);
+  watched()->pending = false;
 }
 
 void opTc(fz_context* ctx, pdf_processor* proc, float v) {
@@ -501,6 +515,8 @@ void watchOperators(pdf_processor* proc, Watch* w) {
   o.q = proc->op_q;
   o.Q = proc->op_Q;
   o.cm = proc->op_cm;
+  o.BT = proc->op_BT;
+  o.ET = proc->op_ET;
   o.Tc = proc->op_Tc;
   o.Tw = proc->op_Tw;
   o.Tz = proc->op_Tz;
@@ -515,6 +531,8 @@ void watchOperators(pdf_processor* proc, Watch* w) {
   proc->op_q = opQ;
   proc->op_Q = opRestore;
   proc->op_cm = opCm;
+  proc->op_BT = opBT;
+  proc->op_ET = opET;
   proc->op_Tc = opTc;
   proc->op_Tw = opTw;
   proc->op_Tz = opTz;

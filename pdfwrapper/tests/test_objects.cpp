@@ -199,16 +199,17 @@ TEST(PdfPageObjects, TextStateAndInvisibleText) {
       "q BT 0 Tc 0 Tw 100 Tz 0 Ts /F1 12 Tf 2 Tr 72 500 Td (Both) Tj ET Q\n"
       "BT 72 450 Td (Restored) Tj ET\n"
       "BT /F1 10 Tf 72 420 Td 7 9 (Quoted) \" ET\n"
-      "BT /F1 12 Tf 72 400 Td () Tj ET\n");
+      "BT /F1 12 Tf 72 400 Td () Tj ET\n"
+      "6 Tc BT 72 380 Td (Later) Tj ET\n");
   auto& objects = p.objects;
-  ASSERT_EQ(objects->count(PDF_OBJECT_TEXT), 5);
+  ASSERT_EQ(objects->count(PDF_OBJECT_TEXT), 6);
   struct Case {
     const char* text;
     PDFTextState state;  // size, Tc, Tw, Tz, Ts, mode
   } cases[] = {{"Shown", {18, 2, 3, 150, 4, 0}},    {"Hidden", {12, 2, 3, 150, 4, 3}},
                {"Both", {12, 0, 0, 100, 0, 2}},     {"Restored", {12, 2, 3, 150, 4, 3}},
-               {"Quoted", {10, 9, 7, 150, 4, 3}}};
-  for (int32_t i = 0; i < 5; ++i) {
+               {"Quoted", {10, 9, 7, 150, 4, 3}},   {"Later", {12, 6, 7, 150, 4, 3}}};
+  for (int32_t i = 0; i < 6; ++i) {
     std::shared_ptr<IPDFPageObject> o;
     objects->getObject(PDF_OBJECT_TEXT, i, o);
     std::shared_ptr<IPDFTextPageObject> t;
