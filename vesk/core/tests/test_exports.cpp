@@ -39,6 +39,9 @@ TEST(VeskCoreExports, PublicClassesAreExportedHelpersAreHidden)
              "_ZN4Vesk4Core11GLSLProgramC1EPKcS3_",                // GLSLProgram(vertex, fragment)
              "_ZN4Vesk4Core17PerformanceLogger10pushMetricENS0_17PerformanceMetricE",
              "_ZN4Vesk5Utils12ImageEncoder11writeToFileENS1_11ImageFormatENSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEEb",
+             "_ZN4Vesk5Utils17GLESDrawingHelperC1Ev",              // GLESDrawingHelper()
+             "_ZN4Vesk5Utils17RectangleDrawableC1ERKNS0_17GLESDrawingHelperERKNS_5Types7Rect25DES8_RKNS5_5ColorE",
+             "_ZN4Vesk5Utils22AndroidSpinnerDrawable13updateSpinnerEN5boost6chrono10time_pointINS3_12steady_clockENS3_8durationIlNS2_5ratioILl1ELl1000000000EEEEEEE",
              "_ZN4Vesk5Utils11RedrawTimer5startEN5boost6chrono8durationIlNS2_5ratioILl1ELl1000EEEEENS4_IlNS5_ILl1ELl1000000EEEEEi",
          }) {
         EXPECT_NE(nullptr, dlsym(lib.handle, name)) << name;
