@@ -27,4 +27,19 @@
         <translation>Folimor</translation>
     </message>
 </context>
+<context>
+    <name>CrashReportHandler</name>
+    <message>
+        <source>%1-%2 - Crash Report</source>
+        <translation>%1-%2 - Crash Report</translation>
+    </message>
+    <message>
+        <source>Application : %1 
+
+Please attach the file &quot;%2&quot; from the &quot;%3&quot; directory to the mail and send</source>
+        <translation>Application : %1 
+
+Please attach the file &quot;%2&quot; from the &quot;%3&quot; directory to the mail and send</translation>
+    </message>
+</context>
 </TS>

@@ -124,7 +124,10 @@ TEST_F(AppPlatform, CatalogueTranslatesEveryKeyAndArgFillsMarkersInOrder)
     ASSERT_TRUE(catalogue.load(QCoreApplication::applicationDirPath() + "/locale/Folimor_en.qm"));
     const std::pair<const char *, const char *> keys[] = {
         {"tomeres", "updatePromptTitle"}, {"tomeres", "updatePromptText"},
-        {"tomeres", "updatePromptInformativeText"}, {"tomeres", "Install"}, {"QtMainWindow", "MainWindow"}};
+        {"tomeres", "updatePromptInformativeText"}, {"tomeres", "Install"}, {"QtMainWindow", "MainWindow"},
+        {"CrashReportHandler", "%1-%2 - Crash Report"},
+        {"CrashReportHandler",
+         "Application : %1 \n\nPlease attach the file \"%2\" from the \"%3\" directory to the mail and send"}};
     for (const auto &k : keys) EXPECT_FALSE(catalogue.translate(k.first, k.second).isEmpty()) << k.second;
     EXPECT_EQ("Install", text(platform.createLocaleString("Install")));
     EXPECT_EQ("Update Available", text(platform.createLocaleString("updatePromptTitle")));
