@@ -11,6 +11,8 @@ namespace quorsdk {
 
 class __PropertyList;
 class __TextBlock;
+class IResource;
+class IStructure;
 
 class QUORSDK_API IBookContent {
 public:
@@ -27,6 +29,18 @@ public:
         (void)out;
         (void)name;
         return 1;
+    }
+    // 0 with the structure of that id; 2 for id 0; otherwise a non-zero code, out untouched.
+    virtual int getStructure(SharedPtr<IStructure> &out, SymbolID id)
+    {
+        (void)out;
+        return id == 0 ? 2 : 13;
+    }
+    // 0 with the resource of that id; 2 for id 0; otherwise a non-zero code, out untouched.
+    virtual int lookupResource(SharedPtr<IResource> &out, SymbolID id)
+    {
+        (void)out;
+        return id == 0 ? 2 : 13;
     }
 };
 

@@ -1,0 +1,211 @@
+#include "StoryLine.h"
+
+#include "IIonWriter.h"
+#include "PropertyList.h"
+#include "Structure.h"
+
+namespace quorsdk {
+
+__StructureIterator::__StructureIterator()
+    : m_structureCursor(0), m_paragraphCursor(0), m_contentList(nullptr), m_offset(0), m_paragraphsOnly(false)
+{
+}
+
+__StructureIterator::__StructureIterator(const SharedPtr<IStoryLine> &owner, StructureVector *contentList)
+    : m_owner(owner),
+      m_structureCursor(0),
+      m_paragraphCursor(0),
+      m_contentList(contentList),
+      m_offset(0),
+      m_paragraphsOnly(false)
+{
+    loadParagraphs();
+}
+
+__StructureIterator::__StructureIterator(const SharedPtr<IStoryLine> &owner, StructureVector *contentList,
+                                         const ParagraphVector &paragraphs)
+    : m_owner(owner),
+      m_structureCursor(0),
+      m_paragraphCursor(0),
+      m_contentList(contentList),
+      m_paragraphs(paragraphs),
+      m_offset(0),
+      m_paragraphsOnly(true)
+{
+}
+
+void __StructureIterator::loadParagraphs()
+{
+    m_paragraphs.clear();
+    if (m_contentList && m_structureCursor < m_contentList->size()) {
+        const SharedPtr<IStructure> &structure = (*m_contentList)[m_structureCursor];
+        if (structure && structure->getType() == kSym_text)
+            m_paragraphs = structure->getParagraphs();
+    }
+    m_paragraphCursor = 0;
+    m_offset = 0;
+}
+
+bool __StructureIterator::isAtEnd() const
+{
+    if (!m_contentList)
+        return true;
+    if (m_paragraphsOnly)
+        return m_paragraphCursor >= m_paragraphs.size();
+    return m_structureCursor >= m_contentList->size();
+}
+
+bool __StructureIterator::hasPrevious() const
+{
+    const bool firstStructure = !m_contentList || m_structureCursor == 0;
+    const bool firstCharacter = m_paragraphs.empty() || (m_paragraphCursor == 0 && m_offset == 0);
+    return !(firstStructure && firstCharacter);
+}
+
+SharedPtr<IStructure> __StructureIterator::getCurrentStructure() const
+{
+    // A paragraphs-only walk has no structure under its cursor.
+    if (isAtEnd() || m_structureCursor >= m_contentList->size())
+        return SharedPtr<IStructure>();
+    return (*m_contentList)[m_structureCursor];
+}
+
+void __StructureIterator::getCurrentParagraph(SharedPtr<__Paragraph> &out, int32_t *offset) const
+{
+    out.reset();
+    if (offset)
+        *offset = 0;
+    if (!m_contentList || isAtEnd() || m_paragraphCursor >= m_paragraphs.size())
+        return;
+    out = m_paragraphs[m_paragraphCursor];
+    if (offset)
+        *offset = m_offset;
+}
+
+void __StructureIterator::nextStructure()
+{
+    if (m_paragraphsOnly) {
+        if (m_paragraphCursor < m_paragraphs.size())
+            ++m_paragraphCursor;
+        return;
+    }
+    if (!m_contentList || m_structureCursor >= m_contentList->size())
+        return;
+    if (++m_structureCursor >= m_contentList->size())
+        return;
+    loadParagraphs();
+}
+
+bool __StructureIterator::previousStructure()
+{
+    if (m_paragraphsOnly || !m_contentList || m_structureCursor == 0)
+        return false;
+    --m_structureCursor;
+    loadParagraphs();
+    return true;
+}
+
+void __StructureIterator::advance(int32_t count)
+{
+    if (count <= 0 || !m_contentList || isAtEnd())
+        return;
+    m_offset += count;
+    int32_t length = 0;
+    if (m_paragraphCursor < m_paragraphs.size())
+        length = m_paragraphs[m_paragraphCursor]->getCharacterCount();
+    if (m_offset < length)
+        return;
+    m_offset = 0;
+    if (m_paragraphsOnly) {
+        ++m_paragraphCursor;
+        return;
+    }
+    if (!m_paragraphs.empty()) {
+        ++m_paragraphCursor;
+        if (m_paragraphCursor < m_paragraphs.size())
+            return;
+    }
+    nextStructure();
+}
+
+void __StructureIterator::retreat(int32_t count)
+{
+    if (count <= 0)
+        return;
+    if (m_paragraphCursor == 0) {
+        if (!previousStructure() || m_paragraphs.empty())
+            return;
+        m_paragraphCursor = m_paragraphs.size() - 1;
+    } else {
+        --m_paragraphCursor;
+        if (m_paragraphCursor >= m_paragraphs.size()) {
+            if (m_paragraphs.empty())
+                return;
+            m_paragraphCursor = m_paragraphs.size() - 1;
+        }
+    }
+    const int32_t offset = m_paragraphs[m_paragraphCursor]->getCharacterCount() - count;
+    m_offset = offset < 0 ? 0 : offset;
+}
+
+StoryLine::StoryLine(IDigitalBook *book, SymbolID name)
+    : UlxObject(book, SharedPtr<IUlxId>(new UlxIdBase(name, book))),
+      m_root(new Structure(book, 0)),
+      m_name(name)
+{
+    m_root->setType(kSym_storyline);
+    m_root->getPropertyList()->setProperty(kSym_story_name, PropertyValue::initSymbol(name), false);
+}
+
+StoryLine::~StoryLine() {}
+
+void StoryLine::createIterator(SharedPtr<__StructureIterator> &out, const SharedPtr<IStoryLine> &self)
+{
+    StructureVector *children = &m_root->getChildren();
+    if (!children->empty())
+        out.reset(new __StructureIterator(self, children));
+    else
+        out.reset(new __StructureIterator(self, children, m_root->getParagraphs()));
+}
+
+void StoryLine::getStoryName(SymbolID &out)
+{
+    if (m_name == 0) {
+        PropertyValue value = m_root->getPropertyList()->getProperty(kSym_story_name);
+        if (!value.isUnset())
+            m_name = static_cast<SymbolID>(value.getPayload());
+    }
+    out = m_name;
+}
+
+int StoryLine::setProperty(SymbolID property, const PropertyValue &value)
+{
+    m_root->getPropertyList()->setProperty(property, value, false);
+    return 0;
+}
+
+int StoryLine::getProperty(SymbolID property, PropertyValue &out)
+{
+    out = m_root->getPropertyList()->getProperty(property);
+    return 0;
+}
+
+int StoryLine::serialize(const SharedPtr<IIonWriter> &writer, bool inlineChildren)
+{
+    if (!writer)
+        return 20;
+    int rc = writer->addAnnotationSymbol(kSym_storyline);
+    if (rc != 0)
+        return rc;
+    return m_root->serialize(writer, inlineChildren);
+}
+
+int StoryLine::getReferences(UlxObjectInfoList &out)
+{
+    int rc = m_root->getReferences(out);
+    if (rc != 0)
+        return rc;
+    return addAuxiliaryDataReference(out);
+}
+
+}  // namespace quorsdk
