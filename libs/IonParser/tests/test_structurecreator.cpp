@@ -12,6 +12,7 @@
 #include "Structure.h"
 #include "StructureCreator.h"
 #include "SymbolTable.h"
+#include "TextBlockCreator.h"
 
 using namespace quorsdk;
 
@@ -297,6 +298,33 @@ TEST_F(CreatorTest, Storylines)
     SharedPtr<IStoryLine> unnamed;
     ASSERT_EQ(StoryLineCreator(m_book.get()).create(textStream("{content:\"t\"}"), unnamed), 0);
     EXPECT_EQ(objectId(unnamed.get()), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CreatorTest, TextBlocks)
+{
+    SymbolID b1 = m_book->symbol("b1");
+    SharedPtr<__TextBlock> block;
+    ASSERT_EQ(TextBlockCreator(m_book.get())
+                  .create(textStream("{name:b1, first:\"zero\", content_list:[\"one\", [\"two\", 3, ulx_id::\"sym\"], "
+                                     "{x:\"in a struct\"}], last:\"three\"}"),
+                          block),
+              0);
+    ASSERT_TRUE(block);
+    EXPECT_EQ(block->name, b1);
+    ASSERT_EQ(block->strings.size(), 4u);
+    EXPECT_EQ(textOf(block->strings[0]), "zero");
+    EXPECT_EQ(textOf(block->strings[2]), "two");
+    EXPECT_EQ(textOf(block->strings[3]), "three");
+
+    quorsdk_test::LogCapture log;
+    SharedPtr<__TextBlock> broken;
+    EXPECT_EQ(TextBlockCreator(m_book.get()).create(textStream("{name:b1, content_list:[\"a\""), broken), 4);
+    EXPECT_FALSE(broken);
+    EXPECT_EQ(log.taken().size(), 1u);
 }
 
 }  // namespace
