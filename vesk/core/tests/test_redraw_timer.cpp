@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
+#include <limits>
 #include <thread>
 
 using Vesk::Utils::RedrawTimer;
@@ -99,4 +101,20 @@ TEST(RedrawTimer, PeriodOfZeroOrLessIsRefusedAndStartsNothing)
     EXPECT_THROW(timer.start(bc::milliseconds(0), bc::microseconds(0), 0), Vesk::Core::InvalidArgument);
     EXPECT_TRUE(timer.running());
     EXPECT_TRUE(takeTick(flag));
+}
+
+TEST(RedrawTimer, FarDelaysAndPeriodsNeitherOverflowNorBlockStop)
+{
+    bool flag = false;
+    RedrawTimer timer(&flag);
+    timer.start(bc::milliseconds(std::numeric_limits<int64_t>::max()), bc::microseconds(1), 0);
+    EXPECT_FALSE(takeTick(flag, std::chrono::milliseconds(50)));
+    EXPECT_EQ(0u, timer.advanceFrames());
+    timer.start(bc::milliseconds(0), bc::microseconds(std::numeric_limits<int64_t>::max()), 0);
+    EXPECT_TRUE(takeTick(flag));
+    EXPECT_FALSE(takeTick(flag, std::chrono::milliseconds(50)));
+    EXPECT_EQ(0u, timer.advanceFrames());
+    auto const stopping = std::chrono::steady_clock::now();
+    timer.stop();
+    EXPECT_LT(std::chrono::steady_clock::now() - stopping, std::chrono::seconds(2));
 }
