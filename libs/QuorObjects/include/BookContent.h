@@ -1,9 +1,19 @@
-// The content of a book: the way to its objects by id. It holds no styles yet.
+// The content of a book: the way to its objects by id, and the book-wide tables loaded
+// once (styles with the default element styles, resource paths) and the reading orders.
 #ifndef QUORSDK_BOOKCONTENT_H
 #define QUORSDK_BOOKCONTENT_H
 
+#include <atomic>
+#include <unordered_map>
+#include <utility>
+
+#include <boost/thread/shared_mutex.hpp>
+
 #include "IBookContent.h"
+#include "IReadingOrder.h"
+#include "Mutex.h"
 #include "SharedPtr.h"
+#include "StringTable.h"
 
 namespace quorsdk {
 
@@ -13,21 +23,63 @@ class IDigitalBook;
 class QUORSDK_API BookContent : public IBookContent {
 public:
     // Neither is owned beyond the shared storage.
-    BookContent(IDigitalBook *book, const SharedPtr<IBookStorage> &storage) : m_book(book), m_storage(storage) {}
-    ~BookContent() override {}
+    BookContent(IDigitalBook *book, const SharedPtr<IBookStorage> &storage);
+    ~BookContent() override;
+    BookContent(const BookContent &) = delete;
+    BookContent &operator=(const BookContent &) = delete;
 
-    // 2: no style is known.
-    int getStyle(SharedPtr<__PropertyList> &out, SymbolID styleId) override
-    {
-        (void)styleId;
-        out.reset();
-        return 2;
-    }
+    // Styles load once on first use: every style group, then the default element styles
+    // the book mentions but does not define. A style not in a group is read on demand.
+    // 0, or 2 for id 0 or no such style.
+    int getStyle(SharedPtr<__PropertyList> &out, SymbolID styleId) override;
+    void addStyle(SymbolID styleId, const SharedPtr<__PropertyList> &style) override;
+
+    int getDefaultReadingOrder(SharedPtr<IReadingOrder> &out) override;
+    // Appends a reading order (names need not be unique); 0.
+    int addReadingOrder(SymbolID name, const ImmutableString &title, const SectionIdVector &sections);
+    std::size_t readingOrderCount() const;
+    // A copy of the list: (name id, reading order) in the order added.
+    Vector<std::pair<int32_t, SharedPtr<IReadingOrder>>> getReadingOrders() const;
+
+    int getResourceIdForPath(int32_t &out, const char *path) override;
+    // The path, and its lower-case form when that differs, name the resource.
+    void addResourcePath(const char *path, int32_t resourceId);
+
+    int findSymbolId(int32_t &out, const char *name) override;
+    int32_t addSymbol(const char *name, int32_t length) override;
+    int getStoredIdsOfType(SymbolID type, std::vector<std::string> &ids) override;
+
+    // The document data loads once, on the digital book's first getBookContent.
+    bool isDocumentDataLoaded() const { return m_documentDataLoaded; }
+    int loadDocumentDataOnce();
+
     IDigitalBook *getBook() const { return m_book; }
 
 private:
-    IDigitalBook *m_book;
+    void loadStyles();
+    void addDefaultStyles();
+    void loadResourcePaths();
+    bool findStyle(SymbolID styleId, SharedPtr<__PropertyList> &out) const;
+
     SharedPtr<IBookStorage> m_storage;
+
+    std::atomic<bool> m_stylesLoaded;
+    std::atomic<bool> m_stylesReady;
+    std::unordered_map<int32_t, SharedPtr<__PropertyList>> m_styles;
+    mutable boost::shared_mutex m_stylesLock;
+    Mutex m_stylesLoadMutex;
+
+    Vector<std::pair<int32_t, SharedPtr<IReadingOrder>>> m_readingOrders;
+    mutable boost::shared_mutex m_readingOrdersLock;
+
+    std::unordered_map<int32_t, int32_t> m_resourcePaths;
+    mutable boost::shared_mutex m_resourcePathsLock;
+    Mutex m_resourcePathsLoadMutex;
+    std::atomic<bool> m_resourcePathsLoaded;
+
+    IDigitalBook *m_book;
+    Mutex m_documentDataMutex;
+    std::atomic<bool> m_documentDataLoaded;
 };
 
 }  // namespace quorsdk

@@ -11,6 +11,7 @@
 
 #include <boost/thread/shared_mutex.hpp>
 
+#include "BookMetadata.h"
 #include "IDigitalBook.h"
 #include "Mutex.h"
 #include "PathUtils.h"
@@ -49,8 +50,17 @@ public:
     // maximum stored (an integer) in the stream: 0, or 22.
     int loadLocalSymbols(const SharedPtr<__ISimpleIStream> &stream);
 
+    // Loads the content features, checks them against the client's, then reads the
+    // metadata and categorised metadata, once.
+    int getMetadata(SharedPtr<IMetadata> &out) override;
+    int getCategorisedMetadata(const char *name, SharedPtr<ICategorisedMetadata> &out) override;
+    int addReadingOrder(SymbolID name, const ImmutableString &title, const Vector<int32_t> &sections) override;
+    int setClientCapabilities(const SharedPtr<IContentFeatures> &features, const Vector<ImmutableString> &namespaces,
+                              const SharedPtr<IClientVersionProvider> &provider) override;
+    SharedPtr<IClientVersionProvider> getClientVersionProvider() override;
     int getBookStorage(SharedPtr<IBookStorage> &out) override;
-    // The content as it is.
+    // The content; on the first call the metadata is loaded first, and a book whose
+    // features the client does not support gives 18 (out untouched).
     int getBookContent(SharedPtr<IBookContent> &out) override;
     int getBookPositionInfo(SharedPtr<IBookPositionInfo> &out) override;
     int getBookNavigationInfo(SharedPtr<IBookNavigationInfo> &out) override;
@@ -89,6 +99,11 @@ public:
     int32_t nextTemporaryId();
 
 private:
+    // Under the book mutex: content features, feature check, metadata, categories.
+    int loadMetadata();
+    int loadContentFeatures();
+    // The stream of the first entity of the type; false when there is none.
+    bool firstEntityStream(SymbolID type, SharedPtr<__ISimpleIStream> &out);
     // The storage's tables, owner and pool.
     void takeStorageServices();
     void createServices();
@@ -101,7 +116,14 @@ private:
     SharedPtr<BookNavigationInfo> m_navigationInfo;
     SharedPtr<IObjectFactory> m_objectFactory;
     SharedPtr<IBookNotifier> m_notifier;
+    SharedPtr<IMetadata> m_metadata;
+    SharedPtr<IContentFeatures> m_clientFeatures;
+    SharedPtr<IContentFeatures> m_contentFeatures;
+    SharedPtr<IClientVersionProvider> m_versionProvider;
+    CategoryMap m_categories;
     Mutex m_bookMutex;
+    bool m_contentFeaturesLoaded;
+    Vector<ImmutableString> m_checkedNamespaces;
     SharedPtr<ObjectManager> m_objectManager;
     ISymbolTable *m_symbolTable;
     IStringTable *m_stringTable;

@@ -7,8 +7,12 @@
 #include "SharedPtr.h"
 #include "UlxSymbols.h"
 
+#include <string>
+#include <vector>
+
 namespace quorsdk {
 
+class IReadingOrder;
 class __PropertyList;
 class __TextBlock;
 class IResource;
@@ -41,6 +45,48 @@ public:
     {
         (void)out;
         return id == 0 ? 2 : 13;
+    }
+    // Registers a style under its name's id, replacing an earlier one.
+    virtual void addStyle(SymbolID styleId, const SharedPtr<__PropertyList> &style)
+    {
+        (void)styleId;
+        (void)style;
+    }
+    // 0 with the default reading order (made empty when the book has none).
+    virtual int getDefaultReadingOrder(SharedPtr<IReadingOrder> &out)
+    {
+        (void)out;
+        return 15;
+    }
+    // 0 with the resource registered for the path (or its lower-case form); 13 when none.
+    virtual int getResourceIdForPath(int32_t &out, const char *path)
+    {
+        (void)out;
+        (void)path;
+        return 15;
+    }
+    // 0 with the symbol id of the name; 13 (out 0) when the name is no symbol.
+    virtual int findSymbolId(int32_t &out, const char *name)
+    {
+        (void)out;
+        (void)name;
+        return 15;
+    }
+    // Appends the names of the stored objects of the entity type as the live objects
+    // would leave them; 19 unless the book is kept in a fragment database.
+    virtual int getStoredIdsOfType(SymbolID type, std::vector<std::string> &ids)
+    {
+        (void)type;
+        (void)ids;
+        return 15;
+    }
+    // The symbol id of the name, added when new (length 0 or less: up to the zero); 0 on
+    // failure.
+    virtual int32_t addSymbol(const char *name, int32_t length)
+    {
+        (void)name;
+        (void)length;
+        return 0;
     }
 };
 

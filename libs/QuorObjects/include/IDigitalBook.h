@@ -15,6 +15,10 @@
 namespace quorsdk {
 
 class IBookContent;
+class ICategorisedMetadata;
+class IClientVersionProvider;
+class IContentFeatures;
+class IMetadata;
 class IBookNavigationInfo;
 class IBookNotifier;
 class IBookPositionInfo;
@@ -30,6 +34,37 @@ public:
     // Inline, as the other members: the property lists use this interface without linking
     // its library.
     virtual ~IDigitalBook() {}
+    // 0 with the metadata, parsed on first use (an empty one when the book has none); 18
+    // with out empty when a content feature of the book is not supported by the client.
+    virtual int getMetadata(SharedPtr<IMetadata> &out) { (void)out; return 15; }
+    // 0 with the category of that name, created empty when the book has none.
+    virtual int getCategorisedMetadata(const char *name, SharedPtr<ICategorisedMetadata> &out)
+    {
+        (void)name;
+        (void)out;
+        return 15;
+    }
+    // Adds a reading order to the content (name, title, section ids in order).
+    virtual int addReadingOrder(SymbolID name, const ImmutableString &title, const Vector<int32_t> &sections)
+    {
+        (void)name;
+        (void)title;
+        (void)sections;
+        return 15;
+    }
+    // The client's features, the feature namespaces to check and the client's version
+    // provider; replaces the three. 0.
+    virtual int setClientCapabilities(const SharedPtr<IContentFeatures> &features,
+                                      const Vector<ImmutableString> &namespaces,
+                                      const SharedPtr<IClientVersionProvider> &provider)
+    {
+        (void)features;
+        (void)namespaces;
+        (void)provider;
+        return 15;
+    }
+    // The client's version provider; empty when none was given.
+    virtual SharedPtr<IClientVersionProvider> getClientVersionProvider() { return SharedPtr<IClientVersionProvider>(); }
     // 0 with the book's storage; 1 with out untouched when the book has none.
     virtual int getBookStorage(SharedPtr<IBookStorage> &out) = 0;
     // 0 with the shared content (loaded on first use); 18 when it cannot be loaded. Out is

@@ -6,6 +6,8 @@
 
 #include "BookContent.h"
 #include "BookFileDetection.h"
+#include "ContentFeatures.h"
+#include "MetadataCreator.h"
 #include "BookNotifier.h"
 #include "BookPositionInfo.h"
 #include "IBookStorage.h"
@@ -29,6 +31,7 @@ namespace {
 enum {
     kResultBadIon = 22,
     kResultUncommittedChanges = 26,
+    kResultUnsupportedFeature = 18,
     kFirstTemporaryId = 1000000,
 };
 
@@ -50,7 +53,7 @@ bool make(SharedPtr<T> &out, Made *object)
 }  // namespace
 
 DigitalBook::DigitalBook()
-    : m_symbolTable(nullptr), m_stringTable(nullptr), m_ionOwner(nullptr), m_readerPool(nullptr),
+    : m_contentFeaturesLoaded(false), m_symbolTable(nullptr), m_stringTable(nullptr), m_ionOwner(nullptr), m_readerPool(nullptr),
       m_temporaryId(kFirstTemporaryId), m_highestSymbolId(kVocabularyMaxId), m_noLocalSymbols(true)
 {
     m_bookFolder[0] = '\0';
@@ -62,6 +65,8 @@ DigitalBook::~DigitalBook()
     // Services with a back pointer to the book go before the book's own members.
     m_navigationInfo.reset();
     m_positionInfo.reset();
+    m_categories.clear();
+    m_metadata.reset();
     m_content.reset();
     m_storage.reset();
     m_objectManager.reset();
@@ -176,11 +181,132 @@ int DigitalBook::getBookStorage(SharedPtr<IBookStorage> &out)
     return 0;
 }
 
+bool DigitalBook::firstEntityStream(SymbolID type, SharedPtr<__ISimpleIStream> &out)
+{
+    ObjectStreamVector entities;
+    if (!m_storage || m_storage->getObjectsByType(entities, type) != 0 || entities.empty() || !entities[0])
+        return false;
+    return entities[0]->getStream(out) == 0 && out;
+}
+
+int DigitalBook::loadContentFeatures()
+{
+    if (m_contentFeaturesLoaded) return 0;
+    m_contentFeaturesLoaded = true;
+    SharedPtr<__ISimpleIStream> stream;
+    if (!firstEntityStream(kSym_content_features, stream)) return 0;
+    ContentFeaturesCreator creator(this);
+    return creator.create(m_contentFeatures, stream);
+}
+
+int DigitalBook::loadMetadata()
+{
+    ScopedMutexLock lock(&m_bookMutex);
+    if (!m_contentFeaturesLoaded) {
+        int rc = loadContentFeatures();
+        if (rc != 0) {
+            sdkLog(0, __FILE__, __LINE__, "%s:Error while initializing content features Error code: %d\r", kLogError,
+                   rc);
+            return rc;
+        }
+    }
+    if (checkFeatureSupport(m_contentFeatures, m_clientFeatures, m_sdkNamespace) == 1 ||
+        checkFeatureSupportForNamespaces(m_contentFeatures, m_clientFeatures, m_checkedNamespaces) == 1)
+        return kResultUnsupportedFeature;
+    if (m_metadata) return 0;
+
+    int rc = 0;
+    SharedPtr<__ISimpleIStream> stream;
+    if (firstEntityStream(kSym_metadata, stream)) {
+        MetadataCreator creator(this);
+        rc = creator.create(m_metadata, stream);
+    }
+    if (firstEntityStream(kSym_book_metadata, stream)) {
+        CategorisedMetadataCreator creator(this);
+        int categorised = creator.create(m_categories, stream);
+        if (rc == 0) rc = categorised;
+    }
+    if (m_stringTable) {
+        ImmutableString title;
+        m_stringTable->internString(title, kTitleCategory, -1);
+        if (m_categories.find(title.id()) == m_categories.end())
+            m_categories.emplace(title.id(), SharedPtr<ICategorisedMetadata>(new CategorisedMetadata(this, title)));
+    }
+    return rc;
+}
+
+int DigitalBook::getMetadata(SharedPtr<IMetadata> &out)
+{
+    ScopedMutexLock lock(&m_bookMutex);
+    int rc = 0;
+    if (!m_metadata) rc = loadMetadata();
+    if (m_metadata || rc == kResultUnsupportedFeature) {
+        out = m_metadata;
+        return rc;
+    }
+    m_metadata = SharedPtr<IMetadata>(new BookMetadata(this));
+    out = m_metadata;
+    return 0;
+}
+
+int DigitalBook::getCategorisedMetadata(const char *name, SharedPtr<ICategorisedMetadata> &out)
+{
+    ScopedMutexLock lock(&m_bookMutex);
+    if (!m_metadata) loadMetadata();
+    if (!m_stringTable) return 1;
+    ImmutableString key;
+    m_stringTable->internString(key, name ? name : "", -1);
+    CategoryMap::iterator found = m_categories.find(key.id());
+    if (found == m_categories.end())
+        found = m_categories.emplace(key.id(), SharedPtr<ICategorisedMetadata>(new CategorisedMetadata(this, key))).first;
+    out = found->second;
+    return 0;
+}
+
+int DigitalBook::addReadingOrder(SymbolID name, const ImmutableString &title, const Vector<int32_t> &sections)
+{
+    if (!m_content) return 1;
+    return m_content->addReadingOrder(name, title, sections);
+}
+
+int DigitalBook::setClientCapabilities(const SharedPtr<IContentFeatures> &features,
+                                       const Vector<ImmutableString> &namespaces,
+                                       const SharedPtr<IClientVersionProvider> &provider)
+{
+    ScopedMutexLock lock(&m_bookMutex);
+    m_clientFeatures = features;
+    m_checkedNamespaces = namespaces;
+    m_versionProvider = provider;
+    return 0;
+}
+
+SharedPtr<IClientVersionProvider> DigitalBook::getClientVersionProvider()
+{
+    ScopedMutexLock lock(&m_bookMutex);
+    return m_versionProvider;
+}
+
 int DigitalBook::getBookContent(SharedPtr<IBookContent> &out)
 {
     if (!m_content) return 1;
+    int rc = 0;
+    if (!m_content->isDocumentDataLoaded()) {
+        bool noMetadata;
+        {
+            ScopedMutexLock lock(&m_bookMutex);
+            noMetadata = !m_metadata;
+        }
+        if (noMetadata) {
+            int loaded = loadMetadata();
+            if (loaded == kResultUnsupportedFeature) {
+                sdkLog(0, __FILE__, __LINE__, "%s:Warning: metadata creation failed! errorCode(%d)\r", kLogWarn, loaded);
+                return kResultUnsupportedFeature;
+            }
+        }
+        rc = m_content->loadDocumentDataOnce();
+    }
     out = m_content;
-    return 0;
+    return rc;
 }
 
 int DigitalBook::getBookPositionInfo(SharedPtr<IBookPositionInfo> &out)

@@ -1,0 +1,339 @@
+#include "BookContent.h"
+
+#include <cctype>
+#include <mutex>
+#include <new>
+#include <string>
+#include <unordered_map>
+
+#include "IBookStorage.h"
+#include "IDBStorage.h"
+#include "IDigitalBook.h"
+#include "NoteFragmentProperty.h"
+#include "ObjectManager.h"
+#include "OvrStorage.h"
+#include "PropertyList.h"
+#include "ReadingOrderWrapper.h"
+#include "SDKLog.h"
+#include "SDKResult.h"
+#include "StyleCreator.h"
+#include "SymbolTable.h"
+#include "UlxObject.h"
+
+namespace quorsdk {
+
+namespace {
+
+enum { kResultNoStyle = 2, kResultNeedsDatabase = 19 };
+
+// The element styles a book gets when it mentions the element without defining it.
+struct DefaultStyle {
+    const char *element;
+    bool monospace;
+    SymbolID line;  // underline or strikethrough, else 0
+    double fontSize, margin;  // em; 0 for none
+};
+
+const DefaultStyle kDefaultStyles[] = {
+    {"code", true, 0, 0, 0},       {"samp", true, 0, 0, 0},        {"ins", false, kSym_underline, 0, 0},
+    {"del", false, kSym_strikethrough, 0, 0}, {"h1", false, 0, 2, 0.67},     {"h2", false, 0, 1.5, 0.83},
+    {"h3", false, 0, 1.17, 1},     {"h4", false, 0, 1, 1.33},      {"h5", false, 0, 0.83, 1.67},
+    {"h6", false, 0, 0.67, 2.33},
+};
+
+std::string lowerCase(const char *text)
+{
+    std::string copy(text);
+    for (char &c : copy) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return copy;
+}
+
+}  // namespace
+
+BookContent::BookContent(IDigitalBook *book, const SharedPtr<IBookStorage> &storage)
+    : m_storage(storage), m_stylesLoaded(false), m_stylesReady(false), m_resourcePathsLoaded(false), m_book(book),
+      m_documentDataLoaded(false)
+{
+}
+
+BookContent::~BookContent() {}
+
+// ---- styles
+
+bool BookContent::findStyle(SymbolID styleId, SharedPtr<__PropertyList> &out) const
+{
+    boost::shared_lock<boost::shared_mutex> lock(m_stylesLock);
+    auto found = m_styles.find(static_cast<int32_t>(styleId));
+    if (found == m_styles.end()) return false;
+    out = found->second;
+    return true;
+}
+
+void BookContent::addStyle(SymbolID styleId, const SharedPtr<__PropertyList> &style)
+{
+    std::lock_guard<boost::shared_mutex> lock(m_stylesLock);
+    m_styles[static_cast<int32_t>(styleId)] = style;
+}
+
+int BookContent::getStyle(SharedPtr<__PropertyList> &out, SymbolID styleId)
+{
+    if (!m_stylesLoaded) {
+        loadStyles();
+    } else if (!m_stylesReady) {
+        // Another thread is loading: wait for it. The loading thread itself re-enters.
+        ScopedMutexLock wait(&m_stylesLoadMutex);
+    }
+    if (styleId == 0) return kResultNoStyle;
+    SharedPtr<__PropertyList> style;
+    if (!findStyle(styleId, style) && m_storage) {
+        SharedPtr<IObjectStream> entity;
+        SharedPtr<__ISimpleIStream> stream;
+        if (m_storage->getObjectOfType(entity, kSym_style, styleId) == 0 && entity && entity->getStream(stream) == 0 &&
+            stream) {
+            StyleCreator creator(m_book);
+            if (creator.create(stream) == 0) findStyle(styleId, style);
+        }
+    }
+    if (!style) return kResultNoStyle;
+    out = style;
+    return 0;
+}
+
+void BookContent::loadStyles()
+{
+    ScopedMutexLock lock(&m_stylesLoadMutex);
+    if (m_stylesLoaded) return;
+    // Set first: the default styles below ask getStyle again.
+    m_stylesLoaded = true;
+    ObjectStreamVector groups;
+    if (m_storage && m_storage->getObjectsByType(groups, kSym_style_group) == 0) {
+        StyleCreator creator(m_book);
+        for (const SharedPtr<IObjectStream> &group : groups) {
+            SharedPtr<__ISimpleIStream> stream;
+            if (!group || group->getStream(stream) != 0 || !stream) continue;
+            if (creator.createStyleGroup(stream) != 0) {
+                SharedPtr<__ISimpleIStream> again;
+                if (group->getStream(again) == 0 && again) creator.createStyleGroup(again);
+            }
+        }
+    }
+    addDefaultStyles();
+    m_stylesReady = true;
+}
+
+void BookContent::addDefaultStyles()
+{
+    ISymbolTable *symbols = m_book ? m_book->getSymbolTable() : nullptr;
+    if (!symbols) return;
+    for (const DefaultStyle &d : kDefaultStyles) {
+        SymbolID id = symbols->findSymbol(d.element, -1);
+        if (id == 0) continue;
+        SharedPtr<__PropertyList> existing;
+        if (getStyle(existing, id) != kResultNoStyle) continue;
+        SharedPtr<__PropertyList> style = __PropertyList::create(m_book);
+        if (!style) continue;
+        style->setProperty(kSym_style_name, PropertyValue::initSymbol(id), true);
+        if (d.monospace)
+            style->setProperty(kSym_font_family, PropertyValue::makeString(style->getStringTable(), "monospace", -1),
+                               true);
+        if (d.line) style->setProperty(d.line, PropertyValue::initSymbol(kSym_solid), true);
+        if (d.fontSize > 0) {
+            style->setProperty(kSym_font_size, PropertyValue::fromDouble(d.fontSize, kUnitEm), true);
+            style->setProperty(kSym_font_weight, PropertyValue::initSymbol(kSym_bold), true);
+            style->setProperty(kSym_margin_top, PropertyValue::fromDouble(d.margin, kUnitEm), true);
+            style->setProperty(kSym_margin_bottom, PropertyValue::fromDouble(d.margin, kUnitEm), true);
+        }
+        addStyle(id, style);
+    }
+}
+
+// ---- reading orders
+
+int BookContent::addReadingOrder(SymbolID name, const ImmutableString &title, const SectionIdVector &sections)
+{
+    try {
+        SharedPtr<IReadingOrder> order(new ReadingOrderWrapper(name, title, sections, m_book));
+        std::lock_guard<boost::shared_mutex> lock(m_readingOrdersLock);
+        m_readingOrders.emplace_back(static_cast<int32_t>(name), order);
+    } catch (const std::bad_alloc &) {
+        return 17;
+    }
+    return 0;
+}
+
+std::size_t BookContent::readingOrderCount() const
+{
+    boost::shared_lock<boost::shared_mutex> lock(m_readingOrdersLock);
+    return m_readingOrders.size();
+}
+
+Vector<std::pair<int32_t, SharedPtr<IReadingOrder>>> BookContent::getReadingOrders() const
+{
+    boost::shared_lock<boost::shared_mutex> lock(m_readingOrdersLock);
+    return m_readingOrders;
+}
+
+int BookContent::getDefaultReadingOrder(SharedPtr<IReadingOrder> &out)
+{
+    {
+        boost::shared_lock<boost::shared_mutex> lock(m_readingOrdersLock);
+        if (m_readingOrders.size() == 1) {
+            out = m_readingOrders.front().second;
+            return 0;
+        }
+        if (m_readingOrders.size() > 1) {
+            for (const auto &entry : m_readingOrders) {
+                if (entry.first == static_cast<int32_t>(kSym_default)) {
+                    out = entry.second;
+                    return 0;
+                }
+            }
+            out = m_readingOrders.front().second;
+            return 0;
+        }
+    }
+    // None yet: make the empty default one. The list is checked again under the
+    // exclusive lock, so two threads that both found none add only one.
+    SharedPtr<IReadingOrder> order;
+    try {
+        order = SharedPtr<IReadingOrder>(new ReadingOrderWrapper(kSym_default, ImmutableString(), SectionIdVector(), m_book));
+    } catch (const std::bad_alloc &) {
+        return 17;
+    }
+    std::lock_guard<boost::shared_mutex> lock(m_readingOrdersLock);
+    if (m_readingOrders.empty()) m_readingOrders.emplace_back(static_cast<int32_t>(kSym_default), order);
+    out = m_readingOrders.front().second;
+    return 0;
+}
+
+// ---- resource paths
+
+void BookContent::loadResourcePaths()
+{
+    ScopedMutexLock lock(&m_resourcePathsLoadMutex);
+    if (m_resourcePathsLoaded) return;
+    // The path entities are read by the resource-path creator, which registers each entry
+    // through addResourcePath; a book without them has an empty table.
+    m_resourcePathsLoaded = true;
+}
+
+void BookContent::addResourcePath(const char *path, int32_t resourceId)
+{
+    IStringTable *strings = m_book ? m_book->getStringTable() : nullptr;
+    if (!path || !strings) return;
+    int32_t pathId = 0;
+    strings->getId(pathId, path, -1, true);
+    std::string lower = lowerCase(path);
+    if (lower == path) {
+        std::lock_guard<boost::shared_mutex> lock(m_resourcePathsLock);
+        m_resourcePaths[pathId] = resourceId;
+        return;
+    }
+    int32_t lowerId = 0;
+    strings->getId(lowerId, lower.c_str(), static_cast<int32_t>(lower.size()), true);
+    std::lock_guard<boost::shared_mutex> lock(m_resourcePathsLock);
+    if (!m_resourcePaths.emplace(pathId, resourceId).second)
+        sdkLog(0, __FILE__, __LINE__, "%s:Duplicate entry in the map %s  with id %d\r", kLogWarn, path, pathId);
+    if (!m_resourcePaths.emplace(lowerId, resourceId).second)
+        sdkLog(0, __FILE__, __LINE__, "%s:Duplicate entry in the map %s with id %d\r", kLogWarn, lower.c_str(), lowerId);
+}
+
+int BookContent::getResourceIdForPath(int32_t &out, const char *path)
+{
+    if (!path) return kResultNotFound;
+    if (!m_resourcePathsLoaded) loadResourcePaths();
+    IStringTable *strings = m_book ? m_book->getStringTable() : nullptr;
+    if (!strings) return kResultNotFound;
+    int32_t id = 0;
+    strings->getId(id, path, -1, false);
+    if (id == 0) {
+        std::string lower = lowerCase(path);
+        strings->getId(id, lower.c_str(), static_cast<int32_t>(lower.size()), false);
+    }
+    if (id == 0) return kResultNotFound;
+    boost::shared_lock<boost::shared_mutex> lock(m_resourcePathsLock);
+    auto found = m_resourcePaths.find(id);
+    if (found == m_resourcePaths.end()) return kResultNotFound;
+    out = found->second;
+    return 0;
+}
+
+// ---- symbols and stored ids
+
+int BookContent::findSymbolId(int32_t &out, const char *name)
+{
+    ISymbolTable *symbols = m_book ? m_book->getSymbolTable() : nullptr;
+    out = symbols && name ? static_cast<int32_t>(symbols->findSymbol(name, -1)) : 0;
+    return out == 0 ? kResultNotFound : 0;
+}
+
+int32_t BookContent::addSymbol(const char *name, int32_t length)
+{
+    ISymbolTable *symbols = m_book ? m_book->getSymbolTable() : nullptr;
+    if (!symbols || !name) return 0;
+    return static_cast<int32_t>(symbols->addSymbol(name, length > 0 ? length : -1));
+}
+
+int BookContent::getStoredIdsOfType(SymbolID type, std::vector<std::string> &ids)
+{
+    if (!m_storage || m_storage->getStorageType() != kOvrStorage) return kResultNeedsDatabase;
+    SharedPtr<IDBStorage> db;
+    static_cast<OvrStorage *>(m_storage.get())->getDBStorage(db);
+    if (!db || db->type() != kLocalSqlLiteDB) return kResultNeedsDatabase;
+    ISymbolTable *symbols = m_book ? m_book->getSymbolTable() : nullptr;
+    int32_t length = 0;
+    const char *typeName = symbols ? symbols->getSymbolName(type, &length) : nullptr;
+    if (!typeName || length <= 0) return kResultNotFound;
+
+    SharedPtr<IFragmentProperty> property(
+        new NoteFragmentProperty("element_type", std::string(typeName, static_cast<std::size_t>(length))));
+    std::vector<std::string> stored;
+    int rc = db->getFragmentIdsByProperty(property, stored);
+    if (rc != 0) return mapStorageError(rc);
+    ids.insert(ids.end(), stored.begin(), stored.end());
+
+    SharedPtr<ObjectManager> manager;
+    if (m_book->getObjectManager(manager) != 0 || !manager) return 0;
+    // Membership through a hash index, so the walk stays linear in ids and objects.
+    std::unordered_map<std::string, std::size_t> index;
+    for (std::size_t i = 0; i < ids.size(); ++i) index.emplace(ids[i], i);
+    std::vector<bool> removed(ids.size(), false);
+    {
+        SharedPtr<ObjectManager::ReadView> view = manager->getReadView();
+        for (const auto &entry : view->objects()) {
+            const SharedPtr<IUlxObject> &object = entry.second;
+            if (!object || object->getObjectType() != type) continue;
+            SharedPtr<IUlxId> id;
+            if (object->getId(id) != 0 || !id) continue;
+            std::string name = id->toString();
+            if (name.empty()) continue;
+            auto found = index.find(name);
+            if (object->isDeleted()) {
+                if (found != index.end() && !removed[found->second]) removed[found->second] = true;
+            } else if (found == index.end() || removed[found->second]) {
+                index[name] = ids.size();
+                ids.push_back(name);
+                removed.push_back(false);
+            }
+        }
+    }
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < ids.size(); ++i)
+        if (!removed[i]) ids[kept++] = std::move(ids[i]);
+    ids.resize(kept);
+    return 0;
+}
+
+// ---- document data
+
+int BookContent::loadDocumentDataOnce()
+{
+    if (m_documentDataLoaded) return 0;
+    ScopedMutexLock lock(&m_documentDataMutex);
+    // The document data is read by its creator when there is one; the flag is set before,
+    // so a failed load is not retried.
+    m_documentDataLoaded = true;
+    return 0;
+}
+
+}  // namespace quorsdk
