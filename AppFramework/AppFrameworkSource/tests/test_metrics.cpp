@@ -360,3 +360,38 @@ TEST_F(MetricsChannel, WithoutAStoreEntriesAreDroppedAndNothingIsScheduled)
     EXPECT_NE(std::string::npos,
               readAll(logDir.file("Ovs.Log")).find("[ERROR] Error occured.Metrics will not be sent to the sylvo channel"));
 }
+
+namespace {
+
+// A client whose request fires the publish step again, as a timer event delivered during
+// the blocking request would.
+struct ReenteringClient : tomecore::IHttpClient {
+    bool get(const std::string &) override
+    {
+        ++gets;
+        if (channel) channel->onTimer();
+        return true;
+    }
+    SylvoChannel *channel = nullptr;
+    int gets = 0;
+};
+
+struct ReenteringPlatform : TestPlatform {
+    boost::shared_ptr<tomecore::IHttpClient> createHttpClient() override { return client; }
+    boost::shared_ptr<ReenteringClient> client = boost::make_shared<ReenteringClient>();
+};
+
+}  // namespace
+
+TEST_F(MetricsChannel, AFiringDuringAPublishDoesNotPublishTheSameRowsAgain)
+{
+    auto reentering = boost::make_shared<ReenteringPlatform>();
+    SylvoChannelSettings s;
+    s.endpoint = "https://127.0.0.1:1/1/ovs/1/OE/";
+    SylvoChannel channel(reentering, storeDir.path(), "APPID", s);
+    reentering->client->channel = &channel;
+    channel.addEntry(boost::make_shared<MetricEntry>(kLaunched, ""));
+    channel.onTimer();
+    EXPECT_EQ(1, reentering->client->gets);
+    EXPECT_EQ(0, SQLiteMetricsDB::open(storeDir.path())->countEntries());
+}

@@ -487,3 +487,36 @@ TEST_F(UpdateQt, AtStartAStoredNewerUpdateStartsTheInstallerWithOneArgument)
     ASSERT_TRUE(waitFor([&] { return !readAll(marker).empty(); }, 5000));
     EXPECT_EQ("update|", readAll(marker));
 }
+
+TEST_F(UpdateQt, TheManifestIsFetchedOverHttpsOnlyAndOnlyA2xxReplyCounts)
+{
+    const QByteArray manifest = "<m><update major='any' minor='any'><windows major='9' minor='0' "
+                                "minOSVersionRequired='1'/></update></m>";
+    TestHttpServer plain(false, [&](const TestHttpServer::Request &) { return TestHttpServer::reply(200, manifest); });
+    TestHttpServer failing(true, [&](const TestHttpServer::Request &) { return TestHttpServer::reply(404, manifest); });
+    TestHttpServer good(true, [&](const TestHttpServer::Request &) { return TestHttpServer::reply(200, manifest); });
+    const struct {
+        const TestHttpServer *server;
+        int requests;
+        bool found;
+    } cases[] = {{&plain, 0, false}, {&failing, 1, false}, {&good, 1, true}};
+    for (const auto &c : cases) {
+        UpdateCheckThread thread(QString::fromStdString(c.server->base()) + "/Update.xml", "Ovm", 1, 1, 3600000);
+        std::vector<int> found;
+        QObject::connect(&thread, &UpdateCheckThread::updateFound, qApp,
+                         [&found](UpdateInfo *i) {
+                             found.push_back(i->major);
+                             delete i;
+                         },
+                         Qt::QueuedConnection);
+        thread.start();
+        if (c.requests) EXPECT_TRUE(waitFor([&] { return static_cast<int>(c.server->requests.size()) >= c.requests; }));
+        waitFor([&] { return !found.empty(); }, c.found ? 5000 : 300);
+        QMetaObject::invokeMethod(&thread, "stopThread", Qt::QueuedConnection);
+        ASSERT_TRUE(waitFor([&] { return thread.isFinished(); }));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(static_cast<size_t>(c.requests), c.server->requests.size());
+        EXPECT_EQ(c.found ? std::vector<int>{9} : std::vector<int>{}, found);
+    }
+    EXPECT_NE(std::string::npos, log().find("not an https address"));
+}
