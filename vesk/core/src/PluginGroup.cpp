@@ -210,8 +210,22 @@ void PluginGroup::report(boost::shared_ptr<PluginHost> const& host, boost::share
             PluginVisibilityLifeCycleEvent(PluginVisibilityLifeCycleEvent::now(), kind, plugin->getName()));
 }
 
+bool PluginGroup::isSelfOrAncestor(boost::shared_ptr<VeskPlugin> const& plugin) const
+{
+    boost::shared_ptr<OnScreenPlugin const> up = boost::dynamic_pointer_cast<OnScreenPlugin const>(shared_from_this());
+    while (up) {
+        if (up.get() == boost::dynamic_pointer_cast<OnScreenPlugin const>(plugin).get())
+            return true;
+        up = up->getParent().lock();
+    }
+    return false;
+}
+
 void PluginGroup::applyAdd(boost::shared_ptr<VeskPlugin> const& plugin)
 {
+    // A group inside itself would recurse without end in every walk.
+    if (isSelfOrAncestor(plugin))
+        return;
     try {
         plugin->setPluginHost(getPluginHost());
     } catch (...) {

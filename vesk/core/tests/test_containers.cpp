@@ -239,6 +239,20 @@ TEST_F(Groups, ChainOffersTheTopmostFirstAndHonoursStopFlags)
     EXPECT_EQ((std::vector<std::string>{"upper", "lower"}), bubble.second);
 }
 
+TEST_F(Groups, GroupIsNeverAddedInsideItself)
+{
+    auto inner = boost::make_shared<PluginGroup>();
+    group->addPlugin(inner);
+    group->addPlugin(group);
+    group->processMessages();
+    inner->addPlugin(group);
+    inner->addPlugin(inner);
+    group->processMessages();
+    EXPECT_EQ((std::vector<std::string>{"PluginGroup"}), group->getPluginOrder());
+    EXPECT_TRUE(inner->getPluginOrder().empty());
+    EXPECT_FALSE(group->hasUnprocessedMessages());
+}
+
 TEST_F(Groups, GroupFaceAnswersNothing)
 {
     EXPECT_EQ("PluginGroup", group->getName());

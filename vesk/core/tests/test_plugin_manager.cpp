@@ -181,7 +181,12 @@ TEST_F(PluginManagerTest, RelativeFolderResolvesFromTheProgramsFolder)
     ASSERT_FALSE(relative.is_absolute());
     fs::path const cwd = fs::current_path();
     fs::current_path(fs::temp_directory_path());
-    std::string const out = loadFolder(relative);
+    // Stored folder names keep their backslashes, like ".\\plugins".
+    std::string stored = "." + std::string(1, '\\') + relative.string();
+    for (char& c : stored)
+        if (c == '/')
+            c = '\\';
+    std::string const out = loadFolder(stored);
     fs::current_path(cwd);
     EXPECT_EQ(std::string::npos, out.find("is not a directory"));
     EXPECT_EQ(4u, PluginManager::getPluginManager().getListOfIDsFromLoadedVeskPlugins().size());

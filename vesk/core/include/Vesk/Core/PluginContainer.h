@@ -103,6 +103,7 @@ private:
     void applyAdd(boost::shared_ptr<VeskPlugin> const& plugin);
     bool applyRemove(boost::shared_ptr<VeskPlugin> const& plugin);
     bool isChild(boost::shared_ptr<VeskPlugin> const& plugin);
+    bool isSelfOrAncestor(boost::shared_ptr<VeskPlugin> const& plugin) const;
     void report(boost::shared_ptr<PluginHost> const& host, boost::shared_ptr<VeskPlugin> const& plugin, int32_t kind);
     // A copy of the child list for walks that call out while other threads may queue.
     Children snapshot() const;
