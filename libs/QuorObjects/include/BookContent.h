@@ -8,6 +8,7 @@
 #include <utility>
 
 #include <boost/thread/shared_mutex.hpp>
+#include <boost/weak_ptr.hpp>
 
 #include "IBookContent.h"
 #include "IReadingOrder.h"
@@ -34,6 +35,15 @@ public:
     int getStyle(SharedPtr<__PropertyList> &out, SymbolID styleId) override;
     void addStyle(SymbolID styleId, const SharedPtr<__PropertyList> &style) override;
 
+    // Objects by id: the object manager's (editable books), else the cache, else read
+    // from the storage. 2 for id 0; the storage's code when it has no such entity; the
+    // creator's code when it cannot be read. An object of another kind in the manager
+    // gives 0 with out empty.
+    int getStructure(SharedPtr<IStructure> &out, SymbolID id) override;
+    int getStoryLine(SharedPtr<IStoryLine> &out, SymbolID id) override;
+    // The last two text blocks read are kept. 2 for id 0, 13 when it cannot be had.
+    int getTextBlock(SharedPtr<__TextBlock> &out, SymbolID id) override;
+
     int getDefaultReadingOrder(SharedPtr<IReadingOrder> &out) override;
     // Appends a reading order (names need not be unique); 0.
     int addReadingOrder(SymbolID name, const ImmutableString &title, const SectionIdVector &sections);
@@ -56,6 +66,11 @@ public:
     IDigitalBook *getBook() const { return m_book; }
 
 private:
+    template <class T>
+    using WeakCache = std::unordered_map<int32_t, boost::weak_ptr<T>>;
+    template <class T, class Creator>
+    int lookUp(SharedPtr<T> &out, SymbolID id, SymbolID type, WeakCache<T> &cache, boost::shared_mutex &lock,
+               const char *kind);
     void loadStyles();
     void addDefaultStyles();
     void loadResourcePaths();
@@ -78,6 +93,12 @@ private:
     std::atomic<bool> m_resourcePathsLoaded;
 
     IDigitalBook *m_book;
+    WeakCache<IStructure> m_structures;
+    mutable boost::shared_mutex m_structuresLock;
+    WeakCache<IStoryLine> m_storyLines;
+    mutable boost::shared_mutex m_storyLinesLock;
+    Vector<std::pair<int32_t, SharedPtr<__TextBlock>>> m_textBlocks;
+    mutable boost::shared_mutex m_textBlocksLock;
     Mutex m_documentDataMutex;
     std::atomic<bool> m_documentDataLoaded;
 };

@@ -16,6 +16,7 @@ class IReadingOrder;
 class __PropertyList;
 class __TextBlock;
 class IResource;
+class IStoryLine;
 class IStructure;
 
 class QUORSDK_API IBookContent {
@@ -87,6 +88,12 @@ public:
         (void)name;
         (void)length;
         return 0;
+    }
+    // 0 with the storyline of that id; 2 for id 0; otherwise a non-zero code.
+    virtual int getStoryLine(SharedPtr<IStoryLine> &out, SymbolID id)
+    {
+        (void)out;
+        return id == 0 ? 2 : 13;
     }
 };
 

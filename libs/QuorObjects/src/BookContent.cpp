@@ -13,10 +13,14 @@
 #include "ObjectManager.h"
 #include "OvrStorage.h"
 #include "PropertyList.h"
+#include "Paragraph.h"
 #include "ReadingOrderWrapper.h"
 #include "SDKLog.h"
 #include "SDKResult.h"
+#include "StoryLine.h"
+#include "StructureCreator.h"
 #include "StyleCreator.h"
+#include "TextBlockCreator.h"
 #include "SymbolTable.h"
 #include "UlxObject.h"
 
@@ -57,6 +61,92 @@ BookContent::BookContent(IDigitalBook *book, const SharedPtr<IBookStorage> &stor
 }
 
 BookContent::~BookContent() {}
+
+// ---- objects by id
+
+template <class T, class Creator>
+int BookContent::lookUp(SharedPtr<T> &out, SymbolID id, SymbolID type, WeakCache<T> &cache, boost::shared_mutex &lock,
+                        const char *kind)
+{
+    if (id == 0) return kResultNoStyle;
+    SharedPtr<ObjectManager> manager;
+    SharedPtr<IUlxObject> held;
+    if (m_book && m_book->getObjectManager(manager) == 0 && manager && manager->findObject(id, held) == 0) {
+        out = boost::dynamic_pointer_cast<T>(held);
+        return 0;
+    }
+    {
+        boost::shared_lock<boost::shared_mutex> shared(lock);
+        auto found = cache.find(static_cast<int32_t>(id));
+        if (found != cache.end()) {
+            SharedPtr<T> live = found->second.lock();
+            if (live) {
+                out = live;
+                return 0;
+            }
+        }
+    }
+    if (!m_storage) return 1;
+    SharedPtr<IObjectStream> entity;
+    int rc = m_storage->getObjectOfType(entity, type, id);
+    if (rc != 0) return rc;
+    SharedPtr<__ISimpleIStream> stream;
+    if (!entity || entity->getStream(stream) != 0 || !stream) return kResultNotFound;
+    SharedPtr<T> made;
+    Creator creator(m_book);
+    rc = creator.create(stream, made);
+    if (rc != 0 || !made) {
+        if (rc == 0) rc = 4;
+        sdkLog(0, __FILE__, __LINE__, "%s:Failed to parse the %s : %d (Error Code:%d)\r", kLogError, kind,
+               static_cast<int>(id), rc);
+        return rc;
+    }
+    {
+        std::lock_guard<boost::shared_mutex> exclusive(lock);
+        cache[static_cast<int32_t>(id)] = made;
+    }
+    out = made;
+    return 0;
+}
+
+int BookContent::getStructure(SharedPtr<IStructure> &out, SymbolID id)
+{
+    return lookUp<IStructure, StructureCreator>(out, id, kSym_structure, m_structures, m_structuresLock, "structure");
+}
+
+int BookContent::getStoryLine(SharedPtr<IStoryLine> &out, SymbolID id)
+{
+    return lookUp<IStoryLine, StoryLineCreator>(out, id, kSym_storyline, m_storyLines, m_storyLinesLock, "storyline");
+}
+
+int BookContent::getTextBlock(SharedPtr<__TextBlock> &out, SymbolID id)
+{
+    if (id == 0) return kResultNoStyle;
+    {
+        boost::shared_lock<boost::shared_mutex> shared(m_textBlocksLock);
+        for (const auto &entry : m_textBlocks) {
+            if (entry.first == static_cast<int32_t>(id)) {
+                out = entry.second;
+                return 0;
+            }
+        }
+    }
+    SharedPtr<IObjectStream> entity;
+    SharedPtr<__ISimpleIStream> stream;
+    if (!m_storage || m_storage->getObjectOfType(entity, kSym_content, id) != 0 || !entity ||
+        entity->getStream(stream) != 0 || !stream)
+        return kResultNotFound;
+    SharedPtr<__TextBlock> block;
+    TextBlockCreator creator(m_book);
+    if (creator.create(stream, block) != 0 || !block) return kResultNotFound;
+    {
+        std::lock_guard<boost::shared_mutex> exclusive(m_textBlocksLock);
+        while (m_textBlocks.size() > 1) m_textBlocks.erase(m_textBlocks.begin());
+        m_textBlocks.emplace_back(static_cast<int32_t>(id), block);
+    }
+    out = block;
+    return 0;
+}
 
 // ---- styles
 

@@ -15,6 +15,9 @@
 #include "PropertyList.h"
 #include "SimpleIStream.h"
 #include "StreamParser.h"
+#include "Paragraph.h"
+#include "StoryLine.h"
+#include "Structure.h"
 #include "StyleCreator.h"
 #include "SymbolTable.h"
 #include "UlxObject.h"
@@ -186,6 +189,73 @@ TEST_F(ContentTest, StoredIdsFollowTheLiveObjects)
     ASSERT_EQ(content()->getStoredIdsOfType(kSym_section, ids), 0);
     std::sort(ids.begin(), ids.end());
     EXPECT_EQ(ids, (std::vector<std::string>{"s2", "s3"}));
+}
+
+TEST_F(ContentTest, ObjectsAreCachedWhileHeld)
+{
+    open("structure::{ulx_id:st1, type:text, content:\"Hi\"}\n"
+         "structure::{ulx_id:broken, type:text, big:123456789012345678901234567890}\n"
+         "storyline::{story_name:story, content_list:[st1]}\n");
+    SharedPtr<IStructure> out;
+    EXPECT_EQ(content()->getStructure(out, 0), 2);
+    EXPECT_FALSE(out);
+    ASSERT_EQ(content()->getStructure(out, symbol("st1")), 0);
+    SharedPtr<IStructure> again;
+    ASSERT_EQ(content()->getStructure(again, symbol("st1")), 0);
+    EXPECT_EQ(again.get(), out.get());
+
+    boost::weak_ptr<IStructure> first = out;
+    out.reset();
+    again.reset();
+    EXPECT_TRUE(first.expired());  // the cache does not keep it
+    ASSERT_EQ(content()->getStructure(out, symbol("st1")), 0);
+    EXPECT_TRUE(out);
+
+    SharedPtr<IStructure> failed;
+    EXPECT_EQ(content()->getStructure(failed, symbol("broken")), 4);
+    EXPECT_FALSE(failed);
+    EXPECT_NE(content()->getStructure(failed, symbol("story")), 0);  // no structure of that id
+    SharedPtr<IStoryLine> story;
+    ASSERT_EQ(content()->getStoryLine(story, symbol("story")), 0);
+    EXPECT_TRUE(story);
+}
+
+TEST_F(ContentTest, TheLastTwoTextBlocksAreKept)
+{
+    open("content::{name:b1, content_list:[\"a\"]}\ncontent::{name:b2, content_list:[\"b\"]}\n"
+         "content::{name:b3, content_list:[\"c\"]}\n");
+    SharedPtr<__TextBlock> b1, b2, b3, later;
+    ASSERT_EQ(content()->getTextBlock(b1, symbol("b1")), 0);
+    ASSERT_EQ(content()->getTextBlock(later, symbol("b1")), 0);
+    EXPECT_EQ(later.get(), b1.get());
+    ASSERT_EQ(content()->getTextBlock(b2, symbol("b2")), 0);
+    ASSERT_EQ(content()->getTextBlock(b3, symbol("b3")), 0);
+    ASSERT_EQ(content()->getTextBlock(later, symbol("b2")), 0);
+    EXPECT_EQ(later.get(), b2.get());
+    ASSERT_EQ(content()->getTextBlock(later, symbol("b1")), 0);
+    EXPECT_NE(later.get(), b1.get());  // pushed out, read again
+    EXPECT_EQ(content()->getTextBlock(later, 0), 2);
+    EXPECT_EQ(content()->getTextBlock(later, symbol("b9") ? symbol("b9") : 12345), 13);
+}
+
+TEST_F(ContentTest, TheObjectManagerComesBeforeTheStorage)
+{
+    SharedPtr<IDBStorage> db = bookDatabase(m_dir);
+    ASSERT_EQ(BookFactory::openWithStorage(m_book, db), 0);
+    SymbolID id = m_book->getSymbolTable()->addSymbol("fresh", -1);
+    SharedPtr<Structure> made(new Structure(m_book.get(), id));
+    ASSERT_EQ(made->registerObject(), 0);
+    SharedPtr<IStructure> out;
+    ASSERT_EQ(content()->getStructure(out, id), 0);
+    EXPECT_EQ(out.get(), static_cast<IStructure *>(made.get()));
+
+    // Another kind under the id: found, but not a structure.
+    SymbolID other = m_book->getSymbolTable()->addSymbol("sec", -1);
+    SharedPtr<Section> section(new Section(m_book.get(), other));
+    ASSERT_EQ(section->registerObject(), 0);
+    out.reset();
+    EXPECT_EQ(content()->getStructure(out, other), 0);
+    EXPECT_FALSE(out);
 }
 
 TEST(ReadingOrderListTest, OneDefaultOrderForConcurrentCallers)
