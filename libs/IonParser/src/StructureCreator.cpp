@@ -10,6 +10,7 @@
 #include "StreamParser.h"
 #include "StreamReaderUtils.h"
 #include "Structure.h"
+#include "VersionInfo.h"
 #include "ion_reader.h"
 #include "ion_string.h"
 
@@ -141,7 +142,7 @@ int StructureHandler::handleStruct(StreamParser *parser, SymbolID field)
         return 0;
     }
     case kSym_version_info:
-        // Version requirements are not evaluated here; the struct is passed over.
+        m_target->setVersionInfoResult(parseVersionInfo(m_book, m_target->getType(), parser));
         return 0;
     default:
         return AbstractParserHandler::handleStruct(parser, field);

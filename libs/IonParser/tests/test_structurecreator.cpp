@@ -13,6 +13,7 @@
 #include "StructureCreator.h"
 #include "SymbolTable.h"
 #include "TextBlockCreator.h"
+#include "VersionInfo.h"
 
 using namespace quorsdk;
 
@@ -325,6 +326,52 @@ TEST_F(CreatorTest, TextBlocks)
     EXPECT_EQ(TextBlockCreator(m_book.get()).create(textStream("{name:b1, content_list:[\"a\""), broken), 4);
     EXPECT_FALSE(broken);
     EXPECT_EQ(log.taken().size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// A client that reads text structures up to version 1.
+class TextReader : public IClientVersionProvider {
+public:
+    int getVersionInfo(SymbolID type, SharedPtr<IVersionInfo> &out) override
+    {
+        if (type != kSym_text) return 13;
+        out.reset(new VersionInfo(SharedPtr<IVersion>(new Version(1, 0))));
+        return 0;
+    }
+};
+
+class VersionedBook : public quorsdk_test::BookDouble {
+public:
+    SharedPtr<IClientVersionProvider> getClientVersionProvider() override { return provider; }
+    SharedPtr<IClientVersionProvider> provider{new TextReader()};
+};
+
+TEST(StructureVersions, VersionInfoIsCheckedForTheStructuresType)
+{
+    SymbolTable::initialize();
+    {
+        VersionedBook book;
+        struct Case {
+            const char *ion;
+            int32_t expected;
+        } cases[] = {
+            {"{type:text, version_info:{version:{major_version:2, minor_version:0}}, content:\"x\"}", 1},
+            {"{type:text, version_info:{version:{major_version:1, minor_version:0}}, content:\"x\"}", 0},
+            {"{type:image, version_info:{version:{major_version:2, minor_version:0}}, content:\"x\"}", 0},
+            {"{type:text, version_info:{version:[1]}, content:\"x\"}", 0},
+            {"{type:text, content:\"x\"}", 0},
+        };
+        for (const Case &c : cases) {
+            SharedPtr<IStructure> out;
+            ASSERT_EQ(StructureCreator(&book).create(textStream(c.ion), out), 0) << c.ion;
+            EXPECT_EQ(out->getVersionInfoResult(), c.expected) << c.ion;
+            EXPECT_EQ(out->getParagraphElements().size(), 1u) << c.ion;
+        }
+    }
+    SymbolTable::terminate();
 }
 
 }  // namespace
