@@ -5,10 +5,15 @@
 
 #include <atomic>
 #include <cstdint>
+#include <map>
+#include <unordered_map>
+#include <vector>
 
 #include <boost/thread/shared_mutex.hpp>
 
 #include "Mutex.h"
+#include "IObjectStream.h"
+#include "Position.h"
 #include "SDKExport.h"
 #include "SDKMemory.h"
 #include "SharedPtr.h"
@@ -53,34 +58,103 @@ protected:
     IDigitalBook *m_book;
     BookPositionInfo *m_owner;
 
-private:
-    bool m_loaded;
     boost::shared_mutex m_lock;
+
+private:
+    std::atomic<bool> m_loaded;
 };
 
-// The maps of positions, position ids and locations; each reads its entity type. Their
-// tables come with the position layer.
+// A map read from the entities of one type.
 class QUORSDK_API EntityMap : public virtual LazyLoadedMap {
 public:
     EntityMap(IDigitalBook *book, BookPositionInfo *owner, SymbolID entityType);
     // Asks the storage for the entities of the type: 0 when there are some, else its code.
     int load() override;
-    // How often load ran (at most once).
+    // How often load ran.
     int loadCount() const { return m_loads.load(); }
 
-private:
+protected:
+    // The entities of the map's type (the storage's code when it has none).
+    int entities(ObjectStreamVector &out);
+
     SymbolID m_entityType;
     std::atomic<int> m_loads;
 };
 
+// One row of the position map: the section of a run of element ids (inclusive).
+struct SectionElementRange {
+    uint32_t sectionId;
+    uint32_t firstElementId;
+    uint32_t lastElementId;
+};
+
+// The section of each content element, from the `position_map` entities.
 class QUORSDK_API PositionMap : public EntityMap {
 public:
     PositionMap(IDigitalBook *book, BookPositionInfo *owner);
+    int load() override;
+    // 0 and the section of the element, or 13.
+    int sectionOf(uint32_t elementId, uint32_t &sectionId);
+
+    std::vector<SectionElementRange> rows;  // sorted by first element id
+};
+
+// One row of a position-id table; position ids relative to the section's first.
+struct PositionIdEntry {
+    uint32_t positionId;
+    uint32_t elementId;
+    uint32_t offset;
 };
 
 class QUORSDK_API PositionIdMap : public EntityMap {
 public:
+    // The table of one section: rows in position-id order, the last a terminator, and the
+    // row indexes of each element in row order.
+    struct QUORSDK_API _PidAccessor {
+        QUORSDK_DECLARE_ALLOCATION
+        std::vector<PositionIdEntry> rows;
+        std::multimap<uint32_t, uint32_t> elements;
+    };
+
     PositionIdMap(IDigitalBook *book, BookPositionInfo *owner);
+    int load() override;
+
+    int getMaxPositionId(uint32_t &out);
+    int findSectionByPositionId(uint32_t positionId, struct PositionIdSection &out);
+    int findSectionByElement(uint32_t elementId, struct PositionIdSection &out);
+    // 0 when the section's table is loaded or has no entity; 13, or the storage's or the
+    // parser's code.
+    int ensureSectionLoaded(uint32_t sectionId);
+
+    std::vector<struct PositionIdSection> sections;
+    std::unordered_map<uint32_t, uint32_t> sectionIndex;
+
+private:
+    // Index of the first section row not wholly before the id; sections.size() when none.
+    size_t sectionRowFor(uint32_t positionId) const;
+};
+
+// One section of the position-id map: its position ids (inclusive) and, once loaded, its table.
+struct QUORSDK_API PositionIdSection {
+    QUORSDK_DECLARE_ALLOCATION
+    PositionIdSection() : firstPositionId(0), lastPositionId(0), sectionId(0), loaded(false) {}
+    PositionIdSection(const PositionIdSection &other) { *this = other; }
+    PositionIdSection &operator=(const PositionIdSection &other)
+    {
+        firstPositionId = other.firstPositionId;
+        lastPositionId = other.lastPositionId;
+        sectionId = other.sectionId;
+        bool isLoaded = other.loaded.load(std::memory_order_acquire);
+        table = other.table;
+        loaded.store(isLoaded, std::memory_order_release);
+        return *this;
+    }
+
+    uint32_t firstPositionId;
+    uint32_t lastPositionId;
+    uint32_t sectionId;  // 0xFFFFFFFF for the single table of the list form
+    SharedPtr<PositionIdMap::_PidAccessor> table;
+    std::atomic<bool> loaded;
 };
 
 class QUORSDK_API LocationMap : public EntityMap {
@@ -93,6 +167,19 @@ class QUORSDK_API BookPositionInfo : public IBookPositionInfo {
 public:
     explicit BookPositionInfo(IDigitalBook *book);
     ~BookPositionInfo() override;
+
+    // 0 and the section of the element, or 13.
+    int getSectionIdForElement(uint32_t elementId, uint32_t &sectionId);
+    int getMaxPositionId(uint32_t &out);
+    // Kind 0, offset in a word. Among rows sharing a position id the last is taken, the
+    // first with preferFirst. 0 or 13.
+    int positionFromPositionId(uint32_t positionId, Position &out, bool preferFirst);
+    int getPositionFromPositionId(uint32_t positionId, Position &out)
+    {
+        return positionFromPositionId(positionId, out, false);
+    }
+    // 0 or 13.
+    int getPositionIdFromPosition(const Position &position, uint32_t &out);
 
     PositionMap positionMap;
     PositionIdMap positionIdMap;

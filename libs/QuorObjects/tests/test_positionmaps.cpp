@@ -1,0 +1,228 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "BookFactory.h"
+#include "BookFixtures.h"
+#include "BookPositionInfo.h"
+#include "IDigitalBook.h"
+#include "SymbolTable.h"
+
+using namespace quorsdk;
+using namespace book_test;
+
+namespace {
+
+// Elements 10, 11 and 20-21 in section s1; 30-31 in s2.
+const char kPositionMap[] = "position_map::[{section_name:s1, contains:[10, 11, [20, 2]]},"
+                            " {section_name:s2, contains:[[30, 2]]}]\n";
+const char kRows[] = "[{pid:0, eid:10}, 5, [3, 20, 0], 2]";
+
+class PositionMapsTest : public testing::Test {
+protected:
+    void SetUp() override { BookFactory::initialize(); }
+    void TearDown() override
+    {
+        m_book.reset();
+        BookFactory::terminate();
+    }
+
+    BookPositionInfo *open(const std::string &entities)
+    {
+        std::string path = textBook(m_dir, entities);
+        if (BookFactory::openTextBook(path.c_str(), m_book) != 0 || !m_book) return nullptr;
+        EXPECT_EQ(m_book->getBookPositionInfo(m_info), 0);
+        return static_cast<BookPositionInfo *>(m_info.get());
+    }
+    uint32_t symbol(const char *text) { return m_book->getSymbolTable()->findSymbol(text, -1); }
+
+    folimor_test::TempDir m_dir{"folimor-positions"};
+    SharedPtr<IDigitalBook> m_book;
+    SharedPtr<IBookPositionInfo> m_info;
+};
+
+Position at(uint32_t element, uint32_t offset, int32_t kind = PositionValue::kOffset)
+{
+    Position p;
+    p.elementId = element;
+    p.value.kind = kind;
+    p.value.tagged.setWord(offset);
+    return p;
+}
+
+TEST_F(PositionMapsTest, ListFormRowsAndLookups)
+{
+    BookPositionInfo *info = open(std::string(kPositionMap) + "position_id_map::" + kRows + "\n");
+    ASSERT_NE(info, nullptr);
+    uint32_t max = 0;
+    ASSERT_EQ(info->getMaxPositionId(max), 0);
+    EXPECT_EQ(max, 9u);
+
+    ASSERT_EQ(info->positionIdMap.sections.size(), 1u);
+    const PositionIdSection &section = info->positionIdMap.sections[0];
+    EXPECT_EQ(section.sectionId, 0xFFFFFFFFu);
+    EXPECT_TRUE(section.loaded.load());
+    ASSERT_TRUE(section.table);
+    const std::vector<PositionIdEntry> &rows = section.table->rows;
+    ASSERT_EQ(rows.size(), 4u);
+    const uint32_t expected[4][3] = {{0, 10, 0}, {5, 11, 0}, {8, 20, 0}, {10, 21, 0}};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(rows[i].positionId, expected[i][0]) << i;
+        EXPECT_EQ(rows[i].elementId, expected[i][1]) << i;
+        EXPECT_EQ(rows[i].offset, expected[i][2]) << i;
+    }
+
+    for (uint32_t pid = 0; pid <= 9; ++pid) {
+        SCOPED_TRACE(pid);
+        Position p;
+        ASSERT_EQ(info->getPositionFromPositionId(pid, p), 0);
+        EXPECT_EQ(p.elementId, pid < 5 ? 10u : pid < 8 ? 11u : 20u);
+        EXPECT_EQ(p.value.kind, PositionValue::kFromBytes);
+        EXPECT_EQ(p.value.tagged.tag, TaggedValue::kOneWord);
+        EXPECT_EQ(p.value.tagged.first, pid < 5 ? pid : pid < 8 ? pid - 5 : pid - 8);
+        uint32_t back = 99;
+        ASSERT_EQ(info->getPositionIdFromPosition(p, back), 0);
+        EXPECT_EQ(back, pid);
+    }
+    Position p;
+    EXPECT_EQ(info->getPositionFromPositionId(10, p), 13);
+    EXPECT_EQ(info->getPositionFromPositionId(0xFFFFFFFFu, p), 13);
+
+    uint32_t pid = 0;
+    EXPECT_EQ(info->getPositionIdFromPosition(at(11, 2), pid), 0);
+    EXPECT_EQ(pid, 7u);
+    EXPECT_EQ(info->getPositionIdFromPosition(at(11, 3), pid), 13);  // beyond the element's run
+    EXPECT_EQ(info->getPositionIdFromPosition(at(20, 1, PositionValue::kPair), pid), 0);
+    EXPECT_EQ(pid, 8u);  // kind 2: the first id of the element's run
+    EXPECT_EQ(info->getPositionIdFromPosition(at(12, 0), pid), 13);  // absent from the position map
+    EXPECT_EQ(info->getPositionIdFromPosition(at(31, 0), pid), 13);  // mapped, but no rows
+
+    uint32_t sectionId = 0;
+    EXPECT_EQ(info->getSectionIdForElement(21, sectionId), 0);
+    EXPECT_EQ(sectionId, symbol("s1"));
+    EXPECT_EQ(info->getSectionIdForElement(31, sectionId), 0);
+    EXPECT_EQ(sectionId, symbol("s2"));
+    EXPECT_EQ(info->getSectionIdForElement(19, sectionId), 13);
+    EXPECT_EQ(info->getSectionIdForElement(32, sectionId), 13);
+}
+
+TEST_F(PositionMapsTest, ZeroLengthElementsSharingAnId)
+{
+    // Elements 11 and 12 have no positions of their own: pid 5 starts 11, 12 and 20.
+    BookPositionInfo *info = open("position_map::[{section_name:s1, contains:[[10, 3], 20, 21]}]\n"
+                                  "position_id_map::[{pid:0, eid:10}, 5, 0, [0, 20, 0], 3]\n");
+    ASSERT_NE(info, nullptr);
+    Position p;
+    ASSERT_EQ(info->positionFromPositionId(5, p, false), 0);
+    EXPECT_EQ(p.elementId, 20u);
+    ASSERT_EQ(info->positionFromPositionId(5, p, true), 0);
+    EXPECT_EQ(p.elementId, 11u);
+    ASSERT_EQ(info->positionFromPositionId(0, p, true), 0);  // exact match on the first row
+    EXPECT_EQ(p.elementId, 10u);
+    ASSERT_EQ(info->positionFromPositionId(7, p, true), 0);
+    EXPECT_EQ(p.elementId, 20u);
+    EXPECT_EQ(p.value.tagged.first, 2u);
+}
+
+TEST_F(PositionMapsTest, SectionedMapLoadsOnlyVisitedSectionsOnce)
+{
+    BookPositionInfo *info = open(std::string(kPositionMap) +
+                                  "position_id_map::{sections:[{section_name:s1, pid:0, length:10},"
+                                  " {section_name:s2, pid:10, length:4}, {section_name:s3, pid:14, length:0}]}\n"
+                                  "section_position_id_map::{section_name:s1, map:" + kRows + "}\n"
+                                  "section_position_id_map::{section_name:s2, map:[{pid:0, eid:30}, 2, 2]}\n");
+    ASSERT_NE(info, nullptr);
+    uint32_t max = 0;
+    ASSERT_EQ(info->getMaxPositionId(max), 0);
+    EXPECT_EQ(max, 13u);  // the empty section s3 is refused
+    PositionIdMap &map = info->positionIdMap;
+    ASSERT_EQ(map.sections.size(), 2u);
+    EXPECT_FALSE(map.sections[0].loaded.load());
+    EXPECT_FALSE(map.sections[1].loaded.load());
+
+    Position p;
+    ASSERT_EQ(info->getPositionFromPositionId(12, p), 0);
+    EXPECT_EQ(p.elementId, 31u);
+    EXPECT_EQ(p.value.tagged.first, 0u);
+    EXPECT_FALSE(map.sections[0].loaded.load());
+    ASSERT_TRUE(map.sections[1].loaded.load());
+    const PositionIdMap::_PidAccessor *table = map.sections[1].table.get();
+
+    uint32_t pid = 0;
+    ASSERT_EQ(info->getPositionIdFromPosition(at(30, 1), pid), 0);
+    EXPECT_EQ(pid, 11u);
+    EXPECT_EQ(map.sections[1].table.get(), table);  // not read again
+    EXPECT_FALSE(map.sections[0].loaded.load());
+
+    ASSERT_EQ(info->getPositionIdFromPosition(at(20, 1), pid), 0);
+    EXPECT_EQ(pid, 9u);
+    EXPECT_TRUE(map.sections[0].loaded.load());
+    EXPECT_EQ(info->positionIdMap.loadCount(), 1);
+    EXPECT_EQ(info->positionMap.loadCount(), 1);
+}
+
+TEST_F(PositionMapsTest, CraftedMapsAreRefused)
+{
+    struct Case {
+        const char *name;
+        const char *entities;
+    };
+    const Case cases[] = {
+        {"empty list", "position_id_map::[]\n"},
+        {"terminator at 0", "position_id_map::[{pid:0, eid:10}]\n"},
+        {"s-expression", "position_id_map::(1 2)\n"},
+        {"overflowing section", "position_id_map::{s:[{section_name:s1, pid:4294967290, length:10}]}\n"},
+        {"section without table", "position_id_map::{s:[{section_name:s1, pid:0, length:10}]}\n"},
+        {"truncated", "position_id_map::[{pid:0, eid:10}, 5, [3, 20"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        m_book.reset();
+        m_info.reset();
+        BookPositionInfo *info = open(std::string(kPositionMap) + c.entities);
+        if (!info) continue;  // a truncated book may not open at all
+        Position p;
+        uint32_t pid = 0;
+        for (uint32_t id : {0u, 1u, 9u, 0xFFFFFFFFu}) EXPECT_EQ(info->getPositionFromPositionId(id, p), 13);
+        EXPECT_EQ(info->getPositionIdFromPosition(at(10, 0), pid), 13);
+    }
+}
+
+TEST_F(PositionMapsTest, PositionMapRunsAreClamped)
+{
+    // A run of 0 elements matches nothing (and does not hide the row beside it); a run past
+    // the last id ends there.
+    BookPositionInfo *info = open("position_map::[{section_name:a, contains:[[0, 0], [20, 0], 20,"
+                                  " [4294967290, 100]]}]\n");
+    ASSERT_NE(info, nullptr);
+    uint32_t section = 0;
+    EXPECT_EQ(info->getSectionIdForElement(0, section), 13);
+    EXPECT_EQ(info->getSectionIdForElement(5, section), 13);
+    EXPECT_EQ(info->getSectionIdForElement(20, section), 0);
+    EXPECT_EQ(info->getSectionIdForElement(0xFFFFFFFFu, section), 0);
+    EXPECT_EQ(info->positionMap.rows.size(), 2u);
+}
+
+TEST_F(PositionMapsTest, ConcurrentFirstQueriesLoadOnce)
+{
+    BookPositionInfo *info = open(std::string(kPositionMap) + "position_id_map::" + kRows + "\n");
+    ASSERT_NE(info, nullptr);
+    std::vector<std::thread> threads;
+    std::vector<int> answers(8, -1);
+    for (int i = 0; i < 8; ++i)
+        threads.emplace_back([info, i, &answers] {
+            Position p;
+            uint32_t pid = 0;
+            if (info->getPositionFromPositionId(static_cast<uint32_t>(i), p) == 0 &&
+                info->getPositionIdFromPosition(p, pid) == 0)
+                answers[i] = static_cast<int>(pid);
+        });
+    for (std::thread &t : threads) t.join();
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(answers[i], i);
+    EXPECT_EQ(info->positionMap.loadCount(), 1);
+    EXPECT_EQ(info->positionIdMap.loadCount(), 1);
+}
+
+}  // namespace
