@@ -185,9 +185,9 @@ protected:
         host->window = Rect25D(0, 0, 800, 1000, 0);
         navigation = boost::make_shared<Navigation>();
         host->setNavigationHandler(navigation);
-        host->getEventHandler()->registerListener(Event::eTurnToLeftPageStart, journal);
-        host->getEventHandler()->registerListener(Event::eTurnToRightPageStart, journal);
-        host->getEventHandler()->registerListener(Event::ePageTransitionComplete, journal);
+        host->getEventHandler().lock()->registerListener(Event::eTurnToLeftPageStart, journal);
+        host->getEventHandler().lock()->registerListener(Event::eTurnToRightPageStart, journal);
+        host->getEventHandler().lock()->registerListener(Event::ePageTransitionComplete, journal);
         handler = boost::make_shared<PageTransitionHandler>(Rect25D(0, 0, 1000, 800, 0), host);
         handler->setEventHandler(host->getEventHandler());
     }
@@ -197,7 +197,7 @@ protected:
     }
     std::vector<std::string> events()
     {
-        host->getEventHandler()->flushMessages(boost::chrono::milliseconds(2000));
+        host->getEventHandler().lock()->flushMessages(boost::chrono::milliseconds(2000));
         return journal->entries();
     }
 

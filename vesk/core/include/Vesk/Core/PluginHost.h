@@ -1,5 +1,6 @@
 #pragma once
 
+#include <Vesk/Core/ContentViewer.h>
 #include <Vesk/Core/Export.h>
 #include <Vesk/Core/PluginVisibilityLifeCycle.h>
 #include <Vesk/Core/SettingsHandler.h>
@@ -7,60 +8,146 @@
 #include <Vesk/Core/VeskPlugin.h>
 
 #include <boost/any.hpp>
+#include <boost/atomic.hpp>
 #include <boost/enable_shared_from_this.hpp>
 #include <boost/shared_ptr.hpp>
 #include <boost/thread/recursive_mutex.hpp>
+#include <boost/unordered_map.hpp>
+
+#include <map>
+#include <string>
+#include <vector>
 
 namespace Vesk {
 namespace Core {
 
-class EventHandler;
-class NavigationHandler;
-class SettingsHandler;
+class RenderingStage;
 
-// The content viewer that hosts plug-ins. This is the face that plug-ins, containers and
-// input routing use; it keeps plain fields until the render loop drives it, so that
-// without a render loop the window is empty (`getRect`) and GL is never safe to call.
-class VESK_CORE_API PluginHost : public boost::enable_shared_from_this<PluginHost>, public UIEventHandler {
+// The content viewer that hosts plug-ins in rendering stages. Until the render loop drives
+// it, the host keeps plain fields: the window is empty (`getRect`), GL is never safe to call,
+// and the rendering controls do nothing.
+class VESK_CORE_API PluginHost : public boost::enable_shared_from_this<PluginHost>,
+                                 public ContentViewer,
+                                 public RenderingHandler,
+                                 public UIEventHandler {
 public:
+    // The number of live hosts.
+    static boost::atomic<int> s_count;
+
     PluginHost();
     ~PluginHost() override;
     PluginHost(PluginHost const&) = delete;
     PluginHost& operator=(PluginHost const&) = delete;
 
-    virtual boost::shared_ptr<NavigationHandler> getNavigationHandler();
-    virtual boost::shared_ptr<EventHandler> getEventHandler();
-    virtual boost::shared_ptr<SettingsHandler> getSettingsHandler();
-    virtual boost::any getPlatformView();
-    virtual void setPlatformView(boost::any view);
-    virtual void setBackingScaleFactor(float scale);
-    virtual void setPluginVisibilityLifeCycleListener(boost::shared_ptr<PluginVisibilityLifeCycleListener> listener);
-    virtual void resetPluginVisibilityLifeCycleListener();
-    virtual bool isSafeToCallGL();
-    virtual void setNavigationHandler(boost::shared_ptr<NavigationHandler> handler);
-    virtual void setSettingsHandler(boost::shared_ptr<SettingsHandler> handler);
-    // Passes the event to the visibility dispatcher; dropped without one.
-    virtual void onPluginVisibilityLifeCycleChanged(PluginVisibilityLifeCycleEvent const& event);
-    virtual float getBackingScaleFactor();
-    // 1 (landscape) when the window is wider than high, else 0.
-    virtual Orientation getOrientation();
-    // Asks for the window orientation a shown plug-in needs (0 releases the lock).
-    virtual void requestOrientationLock(OrientationLockingPlugin::Orientation orientation,
-                                        boost::shared_ptr<OrientationLockingPlugin> plugin);
+    // ContentViewer
+    boost::shared_ptr<AccessibilityHandler> getAccessibilityHandler() override;
+    boost::shared_ptr<PageElementProvider> getPageElementProvider() override;
+    boost::shared_ptr<MarginalHandler> getMarginalHandler() override;
+    boost::shared_ptr<NavigationHandler> getNavigationHandler() override;
+    boost::shared_ptr<DecorationHandler> getDecorationHandler() override;
+    boost::shared_ptr<PageTransitionPlugin> getPageTransitionPlugin() override;
+    boost::weak_ptr<EventHandler> getEventHandler() override;
+    // The handler set with setUIEventHandler, else the host's own face.
+    boost::shared_ptr<UIEventHandler> getUIEventHandler() override;
+    boost::shared_ptr<SelectionManager> getSelectionManager() override;
+    boost::shared_ptr<SettingsHandler> getSettingsHandler() override;
+    boost::shared_ptr<Book const> getBook() override;
+    void setFallbackUIEventHandler(boost::shared_ptr<UIEventHandler> handler) override;
+    // The handler set with setRenderingHandler, else the host's own face.
+    boost::shared_ptr<RenderingHandler> getRenderingHandler() override;
+    boost::shared_ptr<HistoryManager> getHistoryManager() override;
+    boost::any const& getPlatformView() override;
+    // Stores the view and hands it to the root container of the first stage.
+    void setPlatformView(boost::any const& view) override;
+    void setBackingScaleFactor(float scale) override;
+    // The root container of a stage, made (attached and sized) on first use.
+    boost::shared_ptr<PluginContainer> getRootContainer(int stage) override;
+    PageTransitionStyle getPageTransitionStyle() override;
+    void setPageTransitionStyle(PageTransitionStyle style) override;
+    void addBookBoundaryListener(boost::shared_ptr<BookBoundaryListener> listener) override;
+    void removeBookBoundaryListener(boost::shared_ptr<BookBoundaryListener> listener) override;
+    // A new dispatcher for the listener; the old one delivers its remaining events first.
+    void setPluginVisibilityLifeCycleListener(boost::shared_ptr<PluginVisibilityLifeCycleListener> listener) override;
+    void resetPluginVisibilityLifeCycleListener() override;
+    void setOrientationLockRequestListener(boost::shared_ptr<OrientationLockRequestListener> listener) override;
+    bool isSafeToCallGL() override;
+    // True while a root container has unapplied additions or removals or the bus is busy.
+    bool hasUnprocessedMessages() override;
 
+    // RenderingHandler
+    void stop() override;
+    void start() override;
+    void pause(bool clear) override;
+    void redraw(bool force) override;
+    void updateGraphicsContext(HWND window) override;
+    void resume(bool resendContext) override;
+    void notifyMemoryLow(VeskPlugin::eMemoryWarningLevel level) override;
+    void setGLContext(boost::shared_ptr<GLWorks::GLContextInterface> context) override;
+    boost::shared_ptr<GLWorks::GLContextInterface> getRenderLoopContext() override;
+    // 1 (landscape) when the window is wider than high, else 0.
+    Orientation getOrientation() override;
+
+    // UIEventHandler
     boost::shared_ptr<UIHandle> UIStartTransaction(float x, float y, UIData::TransactionType type) override;
     bool UISendEvent(boost::shared_ptr<UIHandle> handle, UIData const& data) override;
     void UIEndTransaction(boost::shared_ptr<UIHandle> handle) override;
     Types::Rect25D getRect() const override;
 
+    virtual std::vector<std::string> getPluginOrder(int stage);
+    // Asks every root container for a sort by z.
+    virtual void reorderZ();
+    virtual void setAccessibilityHandler(boost::shared_ptr<AccessibilityHandler> handler);
+    virtual void setPageElementProvider(boost::shared_ptr<PageElementProvider> provider);
+    virtual void setMarginalHandler(boost::shared_ptr<MarginalHandler> handler);
+    virtual void setNavigationHandler(boost::shared_ptr<NavigationHandler> handler);
+    virtual void setDecorationHandler(boost::shared_ptr<DecorationHandler> handler);
+    // Throws InvalidArgument for the host's own face.
+    virtual void setUIEventHandler(boost::shared_ptr<UIEventHandler> handler);
+    virtual void setSelectionManager(boost::shared_ptr<SelectionManager> manager);
+    virtual void setSettingsHandler(boost::shared_ptr<SettingsHandler> handler);
+    virtual void setBook(boost::shared_ptr<Book const> book);
+    virtual void setRenderingHandler(boost::shared_ptr<RenderingHandler> handler);
+    // Passes the event to the visibility dispatcher; dropped without one.
+    virtual void onPluginVisibilityLifeCycleChanged(PluginVisibilityLifeCycleEvent const& event);
+    virtual float getBackingScaleFactor();
+    virtual void lazyLoadBookBoundaryUIEventHandler();
+    virtual boost::shared_ptr<PageTransitionPlugin> setPageTransitionPlugin(std::string const& id);
+    virtual void setFrameRate(unsigned int framesPerSecond);
+    virtual unsigned int getMicroSecondsPerFrame();
+    // Asks for the window orientation a shown plug-in needs (0 releases the lock).
+    virtual void requestOrientationLock(OrientationLockingPlugin::Orientation orientation,
+                                        boost::shared_ptr<OrientationLockingPlugin> plugin);
+
+    void registerPluginInstance(std::string const& name, boost::shared_ptr<VeskPlugin> plugin);
+    void unregisterPluginInstance(std::string const& name);
+    boost::shared_ptr<VeskPlugin> getPluginInstance(std::string const& name);
+
 private:
-    boost::recursive_mutex m_lock;
+    std::map<int, boost::shared_ptr<RenderingStage>> m_stages;
+    mutable boost::recursive_mutex m_stageLock;
+    mutable boost::recursive_mutex m_lock;
     boost::any m_platformView;
     float m_backingScaleFactor;
+    PageTransitionStyle m_pageTransitionStyle;
     boost::shared_ptr<EventHandler> m_eventHandler;
+    boost::shared_ptr<GLWorks::GLContextInterface> m_requestedContext;
+    boost::shared_ptr<UIEventHandler> m_fallbackUIEventHandler;
+    boost::shared_ptr<PageTransitionPlugin> m_pageTransitionPlugin;
+    boost::shared_ptr<AccessibilityHandler> m_accessibilityHandler;
+    boost::shared_ptr<PageElementProvider> m_pageElementProvider;
+    boost::shared_ptr<MarginalHandler> m_marginalHandler;
     boost::shared_ptr<NavigationHandler> m_navigationHandler;
+    boost::shared_ptr<DecorationHandler> m_decorationHandler;
+    boost::shared_ptr<UIEventHandler> m_uiEventHandler;
+    boost::shared_ptr<SelectionManager> m_selectionManager;
     boost::shared_ptr<SettingsHandler> m_settingsHandler;
+    boost::shared_ptr<RenderingHandler> m_renderingHandler;
     boost::shared_ptr<PluginVisibilityLifeCycleDispatcher> m_visibilityDispatcher;
+    boost::shared_ptr<Book const> m_book;
+    unsigned int m_microSecondsPerFrame;
+    boost::unordered_map<std::string, boost::shared_ptr<VeskPlugin>> m_pluginInstances;
+    boost::recursive_mutex m_instanceLock;
+    boost::shared_ptr<OrientationLockRequestListener> m_orientationLockRequestListener;
 };
 
 } // namespace Core
