@@ -253,6 +253,28 @@ TEST_F(Groups, GroupIsNeverAddedInsideItself)
     EXPECT_FALSE(group->hasUnprocessedMessages());
 }
 
+// Throws from getName once, while its addition is being reported.
+class Nameless : public Plug {
+public:
+    std::string const getName() const override
+    {
+        if (calls++ == 0)
+            throw std::runtime_error("no name yet");
+        return "nameless";
+    }
+    mutable int calls = 0;
+};
+
+TEST_F(Groups, MessageThatThrowsIsNotAppliedTwice)
+{
+    auto p = boost::make_shared<Nameless>();
+    group->addPlugin(p);
+    EXPECT_THROW(group->processMessages(), std::runtime_error);
+    group->processMessages();
+    EXPECT_EQ((std::vector<std::string>{"nameless"}), group->getPluginOrder());
+    EXPECT_FALSE(group->hasUnprocessedMessages());
+}
+
 TEST_F(Groups, GroupFaceAnswersNothing)
 {
     EXPECT_EQ("PluginGroup", group->getName());

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include <unistd.h>
@@ -97,6 +98,9 @@ TEST_F(PluginManagerTest, FolderLoadReportsEveryRefusedFileAndKeepsTheGoodOnes)
     EXPECT_EQ(std::string::npos, log.find("BadMarker initializeModule"));
     EXPECT_NE(std::string::npos, log.find("BadMarker safeDelete"));
     EXPECT_NE(std::string::npos, log.find("InitThrows initializeModule"));
+    // Of the two libraries sharing an ID, the refused one freed its definition and was closed.
+    EXPECT_NE(std::string::npos, log.find("Shared safeDelete"));
+    EXPECT_NE(isMapped(kFolder / "sharedA.so"), isMapped(kFolder / "sharedB.so"));
     // The refused libraries are closed again.
     for (char const* refused : {"nodef.so", "nulldef.so", "badmarker.so", "undefsym.so"})
         EXPECT_FALSE(isMapped(kFolder / refused)) << refused;
@@ -191,6 +195,9 @@ TEST_F(PluginManagerTest, RelativeFolderResolvesFromTheProgramsFolder)
     EXPECT_EQ(std::string::npos, out.find("is not a directory"));
     EXPECT_EQ(4u, PluginManager::getPluginManager().getListOfIDsFromLoadedVeskPlugins().size());
 }
+
+static_assert(!std::is_copy_constructible<PluginHandler>::value && !std::is_copy_assignable<PluginHandler>::value,
+              "a handler closes its library once");
 
 TEST(PluginLibraryName, StemLessLeadingLib)
 {

@@ -5,6 +5,7 @@
 #include <Vesk/Core/RenderingStage.h>
 
 #include <stdexcept>
+#include <type_traits>
 #include <vector>
 
 using namespace Vesk::Core;
@@ -12,6 +13,9 @@ using namespace testplugins;
 using Vesk::Types::Color;
 
 namespace {
+
+static_assert(!std::is_copy_constructible<OffscreenBuffer>::value && !std::is_copy_assignable<OffscreenBuffer>::value,
+              "a buffer deletes its GL objects once");
 
 class Stages : public CoreGLTest {};
 
