@@ -9,6 +9,7 @@
 #include "ContentFeatures.h"
 #include "DigitalBook.h"
 #include "IReadingOrder.h"
+#include "IonWriter.h"
 #include "MetadataCreator.h"
 #include "SimpleIStream.h"
 #include "StreamParser.h"
@@ -209,6 +210,32 @@ TEST_F(MetadataTest, PriorityRuleKeepsTheHighestEntries)
     ASSERT_EQ(c.getMetadata("k", entries), 0);
     ASSERT_EQ(entries.size(), 2u);
     for (auto &e : entries) EXPECT_EQ(boost::dynamic_pointer_cast<CategorisedMetadatum>(e)->getPriority(), 3);
+}
+
+TEST_F(MetadataTest, ACategoryIsWrittenWithKeysAndValues)
+{
+    open("book_metadata::{categorised_metadata:[{category:\"c\", metadata:["
+         "{key:\"k\", value:\"v\", priority:1, id:4}, {key:\"k\", value:2, priority:1}]}]}\n");
+    auto write = [&](CategorisedMetadata &category) {
+        SharedPtr<ByteVector> bytes(new ByteVector());
+        SharedPtr<IIonWriter> writer;
+        ION_WRITER_OPTIONS options{};
+        EXPECT_EQ(createIonWriter(writer, m_book->getSymbolTable()->getIonSymbolTable(), m_book->getStringTable(),
+                                  SharedPtr<__ISimpleOStream>(new __SimpleOStream_SharedBuffer(bytes)), options),
+                  0);
+        EXPECT_EQ(category.writeTo(writer), 0);
+        EXPECT_EQ(writer->close(), 0);
+        return std::string(bytes->begin(), bytes->end());
+    };
+    EXPECT_EQ(write(*category("c")), "{category:\"c\",metadata:[{key:\"k\",value:\"v\"},{key:\"k\",value:2}]}");
+    CategorisedMetadata empty(m_book.get());
+    EXPECT_EQ(write(empty), "");
+
+    // setMetadata replaces the entries of the key.
+    CategorisedMetadatumVector none;
+    category("c")->setMetadata("k", none);
+    MetadatumVector entries;
+    EXPECT_EQ(category("c")->getMetadata("k", entries), 13);
 }
 
 // ---- versions and features
