@@ -70,8 +70,9 @@ bool makePrivateFolder(const QString &aPath)
 
 UpdateSynchronizer &UpdateSynchronizer::instance()
 {
-    static UpdateSynchronizer *synchronizer = new UpdateSynchronizer;
-    return *synchronizer;
+    // Destroyed at exit, so that the instance that made the system semaphore removes it.
+    static UpdateSynchronizer synchronizer;
+    return synchronizer;
 }
 
 UpdateSynchronizer::UpdateSynchronizer()

@@ -202,6 +202,8 @@ TEST_F(UpdateBase, TheChecksumNeedsAWellFormedMatchingHash)
 
 TEST_F(UpdateBase, TwoProcessesTryingToStartTogetherLetExactlyOneWin)
 {
+    // Made here first, so that this process (not a child) owns the system semaphore.
+    UpdateSynchronizer::instance();
     int go[2];
     ASSERT_EQ(0, pipe(go));
     pid_t children[2];
