@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "BookContent.h"
 #include "BookFactory.h"
@@ -104,6 +106,26 @@ TEST_F(MetadataTest, ReadingOrdersOfTheMetadataEntity)
     ImmutableString secondTitle;
     second.second->getTitle(secondTitle);
     EXPECT_EQ(text(secondTitle), "Second");
+}
+
+TEST_F(MetadataTest, ConcurrentFirstCallsLoadOnce)
+{
+    open("metadata::{title:\"T\", reading_orders:[{sections:[s1]}]}\n");
+    std::vector<SharedPtr<IMetadata>> got(6);
+    std::vector<SharedPtr<IBookContent>> contents(6);
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < got.size(); ++t) {
+        threads.emplace_back([&, t] {
+            if (t % 2)
+                m_book->getMetadata(got[t]);
+            else
+                m_book->getBookContent(contents[t]);
+        });
+    }
+    for (std::thread &t : threads) t.join();
+    EXPECT_EQ(content()->readingOrderCount(), 1u);
+    SharedPtr<IMetadata> m = metadata();
+    for (std::size_t t = 1; t < got.size(); t += 2) EXPECT_EQ(got[t].get(), m.get());
 }
 
 TEST_F(MetadataTest, AFailureAfterTheReadingOrdersKeepsThem)
