@@ -1,9 +1,11 @@
-// Readers of the position entities: `position_map`, `position_id_map` and
-// `section_position_id_map`, into the tables of the book's position info.
+// Readers of the position entities: `position_map`, `position_id_map`,
+// `section_position_id_map`, `location_map` and `anchor`, into the tables of the book's
+// position info.
 #ifndef QUORSDK_POSITIONMAPCREATORS_H
 #define QUORSDK_POSITIONMAPCREATORS_H
 
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "AbstractCreator.h"
@@ -35,6 +37,24 @@ public:
     explicit SectionPositionIDMapCreator(IDigitalBook *book) : AbstractCreator(book) {}
     // A new table replaces the one held; 0 or 4.
     int parse(const SharedPtr<__ISimpleIStream> &content, SharedPtr<PositionIdMap::_PidAccessor> &table);
+};
+
+class QUORSDK_API LocationMapCreator : public AbstractCreator {
+public:
+    // Reading orders in the order first met, each with its locations.
+    typedef std::vector<std::pair<uint32_t, std::vector<Position>>> ReadingOrders;
+
+    explicit LocationMapCreator(IDigitalBook *book) : AbstractCreator(book) {}
+    // Adds the entity's reading orders (a name already present keeps its first locations).
+    // 0, or 4 with the failure logged.
+    int parse(const SharedPtr<__ISimpleIStream> &content, ReadingOrders &table);
+};
+
+class QUORSDK_API AnchorCreator : public AbstractCreator {
+public:
+    explicit AnchorCreator(IDigitalBook *book) : AbstractCreator(book) {}
+    // 0 with out set, or 4 with the failure logged and out unchanged.
+    int parse(const SharedPtr<__ISimpleIStream> &content, SharedPtr<Anchor> &out);
 };
 
 }  // namespace quorsdk

@@ -182,9 +182,139 @@ int PositionIdMap::ensureSectionLoaded(uint32_t sectionId)
     return 0;
 }
 
-LocationMap::LocationMap(IDigitalBook *book, BookPositionInfo *owner)
-    : LazyLoadedMap(book, owner), EntityMap(book, owner, kSym_location_map), computed(false)
+PositionIdIterator::PositionIdIterator(PositionIdMap &map, uint32_t start, uint32_t end)
+    : m_map(map), m_section(0), m_stop(0), m_row(0), m_first(true), m_done(true)
 {
+    map.ensureLoaded();
+    const size_t count = map.sections.size();
+    m_section = map.sectionRowFor(start);
+    m_stop = map.sectionRowFor(end);
+    if (m_stop < count) ++m_stop;
+    if (m_section >= m_stop || !enterSection(m_section)) return;
+    const uint32_t first = map.sections[m_section].firstPositionId;
+    const uint32_t rel = start > first ? start - first : 0;
+    const std::vector<PositionIdEntry> &rows = m_table->rows;
+    auto r = std::upper_bound(rows.begin(), rows.end(), rel,
+                              [](uint32_t v, const PositionIdEntry &e) { return v < e.positionId; });
+    m_row = r == rows.begin() ? 0 : static_cast<size_t>(r - rows.begin()) - 1;
+    m_done = false;
+}
+
+bool PositionIdIterator::enterSection(size_t section)
+{
+    if (section >= m_map.sections.size()) return false;
+    if (m_map.ensureSectionLoaded(m_map.sections[section].sectionId) != 0) return false;
+    PositionIdSection &row = m_map.sections[section];
+    if (!row.loaded.load(std::memory_order_acquire) || !row.table) return false;
+    m_table = row.table;
+    m_row = 0;
+    return true;
+}
+
+int PositionIdIterator::next(PositionIdEntry &out)
+{
+    if (m_done) return 13;
+    bool yield = false;
+    if (m_first) {
+        m_first = false;
+        yield = m_row < m_table->rows.size();
+    }
+    while (!yield) {
+        ++m_row;
+        if (m_row >= m_table->rows.size()) {
+            ++m_section;
+            if (m_section >= m_stop || !enterSection(m_section)) {
+                m_done = true;
+                return 13;
+            }
+            if (m_table->rows.empty()) {
+                m_row = 0;
+                continue;
+            }
+            m_row = 0;
+        }
+        // Terminators of the sections before the last one are not positions.
+        const bool terminator = m_row + 1 == m_table->rows.size();
+        yield = !(terminator && m_section + 1 < m_stop);
+        if (m_table->rows.empty()) yield = false;
+    }
+    const PositionIdEntry &row = m_table->rows[m_row];
+    out.positionId = m_map.sections[m_section].firstPositionId + row.positionId;
+    out.elementId = row.elementId;
+    out.offset = row.offset;
+    return 0;
+}
+
+LocationMap::LocationMap(IDigitalBook *book, BookPositionInfo *owner)
+    : LazyLoadedMap(book, owner), EntityMap(book, owner, kSym_location_map), defaultsTried(false), computed(false)
+{
+}
+
+int LocationMap::load()
+{
+    ++m_loads;
+    int rc = m_owner ? m_owner->loadLocationMap() : 1;
+    if (rc != 0)
+        sdkLog(0, __FILE__, __LINE__, "%s:initializing location_map failed with error code %d\r", kLogError, rc);
+    return rc;
+}
+
+void LocationMap::ensureDefaultLocations()
+{
+    if (defaultsTried.load(std::memory_order_acquire)) return;
+    std::unique_lock<boost::shared_mutex> exclusive(m_lock);
+    if (defaultsTried.load(std::memory_order_acquire)) return;
+    if (locations.empty()) {
+        std::vector<Position> built;
+        std::unordered_map<uint32_t, uint32_t> starts;
+        int rc = buildDefaultLocations(built, starts);
+        if (rc != 0)
+            sdkLog(0, __FILE__, __LINE__, "%s:initializing default location_map failed with error code %d\r", kLogError, rc);
+        locations.swap(built);
+        sectionStartLocations.swap(starts);
+    }
+    defaultsTried.store(true, std::memory_order_release);
+}
+
+int LocationMap::buildDefaultLocations(std::vector<Position> &out, std::unordered_map<uint32_t, uint32_t> &starts)
+{
+    out.clear();
+    if (!m_owner) return 1;
+    uint32_t max = 0;
+    int rc = m_owner->getMaxPositionId(max);
+    if (rc != 0) return rc;
+    for (uint64_t p = 0; p <= max; p += kDefaultSpacing) {
+        Position position;
+        rc = m_owner->getPositionFromPositionId(static_cast<uint32_t>(p), position);
+        if (rc != 0) return rc;
+        out.push_back(position);
+    }
+    return indexSectionLocations(out, starts);
+}
+
+int LocationMap::indexSectionLocations(const std::vector<Position> &from, std::unordered_map<uint32_t, uint32_t> &starts)
+{
+    if (from.empty()) return 1;
+    if (!m_owner) return 1;
+    uint32_t max = 0;
+    if (m_owner->getMaxPositionId(max) != 0) return 13;
+    PositionIdIterator walk(m_owner->positionIdMap, 0, max);
+    if (walk.isEmpty()) return 13;
+    PositionIdEntry entry{0, 0, 0};
+    bool exhausted = false;
+    for (size_t i = 0; i < from.size() && !exhausted; ++i) {
+        const uint32_t number = i == 0 ? 1 : static_cast<uint32_t>(i);
+        if (walk.next(entry) != 0) break;
+        while (entry.elementId != from[i].elementId) {
+            uint32_t section = 0;
+            if (m_owner->getSectionIdForElement(entry.elementId, section) == 0) starts.emplace(section, number);
+            if (walk.next(entry) != 0) {
+                exhausted = true;
+                break;
+            }
+        }
+    }
+    return 0;
 }
 
 BookPositionInfo::BookPositionInfo(IDigitalBook *book)
@@ -230,7 +360,7 @@ int BookPositionInfo::positionFromPositionId(uint32_t positionId, Position &out,
     return 0;
 }
 
-int BookPositionInfo::getPositionIdFromPosition(const Position &position, uint32_t &out)
+int BookPositionInfo::getPositionIdFromPosition(Position position, uint32_t &out)
 {
     PositionIdSection section;
     if (positionIdMap.findSectionByElement(position.elementId, section) != 0 || !section.table) return 13;
@@ -286,6 +416,190 @@ bool BookNavigationInfo::isInitialized()
 {
     ScopedMutexLock lock(&m_mutex);
     return m_initialized;
+}
+
+int BookPositionInfo::loadLocationMap()
+{
+    SharedPtr<IBookStorage> storage;
+    if (!m_book) return 1;
+    int rc = m_book->getBookStorage(storage);
+    if (rc != 0) return rc;
+    if (!storage) return 1;
+    ObjectStreamVector found;
+    rc = storage->getObjectsByType(found, kSym_location_map);
+    if (rc != 0) return rc;
+    if (found.empty()) return 13;
+    LocationMapCreator::ReadingOrders table;
+    LocationMapCreator creator(m_book);
+    for (const SharedPtr<IObjectStream> &entity : found) {
+        SharedPtr<__ISimpleIStream> content;
+        if (!entity || entity->getStream(content) != 0) content.reset();
+        rc = creator.parse(content, table);
+        if (rc != 0) return rc;
+    }
+    if (table.empty()) return 1;
+    auto chosen = std::find_if(table.begin(), table.end(),
+                               [](const LocationMapCreator::ReadingOrders::value_type &e) { return e.first == kSym_default; });
+    if (chosen == table.end()) chosen = table.begin();
+    std::unordered_map<uint32_t, uint32_t> starts;
+    rc = locationMap.indexSectionLocations(chosen->second, starts);
+    // Called from the location map's load, under its exclusive lock.
+    locationMap.locations.swap(chosen->second);
+    locationMap.sectionStartLocations.swap(starts);
+    return rc;
+}
+
+int BookPositionInfo::getPositionForLocation(uint32_t location, Position &out)
+{
+    locationMap.ensureLoaded();
+    locationMap.ensureDefaultLocations();
+    std::shared_lock<boost::shared_mutex> shared(locationMap.m_lock);
+    const std::vector<Position> &locations = locationMap.locations;
+    if (location == 0 || location - 1 >= locations.size()) return 13;
+    out = locations[location - 1];
+    return 0;
+}
+
+int BookPositionInfo::getLocationForPosition(Position position, uint32_t &out)
+{
+    locationMap.ensureLoaded();
+    locationMap.ensureDefaultLocations();
+    std::shared_lock<boost::shared_mutex> shared(locationMap.m_lock);
+    const std::vector<Position> &locations = locationMap.locations;
+    if (locations.empty()) return 13;
+    uint32_t max = 0;
+    if (getMaxPositionId(max) != 0) return 13;
+    PositionIdIterator walk(positionIdMap, 0, max);
+    if (walk.isEmpty()) return 13;
+    PositionIdEntry entry{0, 0, 0};
+    if (walk.next(entry) != 0) return 13;
+    for (size_t i = 0; i < locations.size(); ++i) {
+        const uint32_t number = i == 0 ? 1 : static_cast<uint32_t>(i);
+        const Position &location = locations[i];
+        while (entry.elementId != location.elementId) {
+            if (entry.elementId == position.elementId) {
+                out = number;
+                return 0;
+            }
+            if (walk.next(entry) != 0) return 13;
+        }
+        if (location.elementId == position.elementId) {
+            if (lessThan(position.value, location.value)) {
+                out = number;
+                return 0;
+            }
+            if (position.value == location.value) {
+                out = static_cast<uint32_t>(i + 1);
+                return 0;
+            }
+        }
+    }
+    uint32_t pid = 0;
+    int rc = getPositionIdFromPosition(position, pid);
+    if (rc != 0) return rc;
+    out = static_cast<uint32_t>(locations.size());
+    return 0;
+}
+
+int BookPositionInfo::getLocationCount(uint32_t &out)
+{
+    locationMap.ensureLoaded();
+    {
+        std::shared_lock<boost::shared_mutex> shared(locationMap.m_lock);
+        if (!locationMap.locations.empty()) {
+            out = static_cast<uint32_t>(locationMap.locations.size());
+            return 0;
+        }
+    }
+    uint32_t max = 0;
+    if (getMaxPositionId(max) != 0) return 13;
+    // The number of default locations the first location query builds.
+    out = max / LocationMap::kDefaultSpacing + 1;
+    return 0;
+}
+
+uint32_t BookPositionInfo::getSectionStartLocation(uint32_t sectionId)
+{
+    locationMap.ensureLoaded();
+    std::shared_lock<boost::shared_mutex> shared(locationMap.m_lock);
+    auto found = locationMap.sectionStartLocations.find(sectionId);
+    return found == locationMap.sectionStartLocations.end() ? 1 : found->second;
+}
+
+int BookPositionInfo::getPositionIdEntries(std::vector<PositionIdEntry> &out)
+{
+    uint32_t max = 0;
+    if (getMaxPositionId(max) != 0) return 1;
+    PositionIdIterator walk(positionIdMap, 0, max);
+    if (walk.isEmpty()) return 1;
+    out.clear();
+    PositionIdEntry entry{0, 0, 0};
+    while (walk.next(entry) == 0) out.push_back(entry);
+    return 0;
+}
+
+int BookPositionInfo::getAnchorRecord(uint32_t anchorId, AnchorRecord &out)
+{
+    if (anchorId == 0) return 2;
+    {
+        std::shared_lock<boost::shared_mutex> shared(m_anchorLock);
+        auto found = m_anchors.find(anchorId);
+        if (found != m_anchors.end()) {
+            out = found->second;
+            return 0;
+        }
+    }
+    SharedPtr<IBookStorage> storage;
+    if (!m_book || m_book->getBookStorage(storage) != 0 || !storage) return 2;
+    SharedPtr<IObjectStream> entity;
+    if (storage->getObjectOfType(entity, kSym_anchor, anchorId) != 0 || !entity) return 2;
+    SharedPtr<__ISimpleIStream> content;
+    if (entity->getStream(content) != 0 || !content) return 2;
+    SharedPtr<Anchor> anchor;
+    AnchorCreator creator(m_book);
+    if (creator.parse(content, anchor) != 0 || !anchor) return 2;
+    AnchorRecord record;
+    record.position = anchor->position;
+    record.properties = anchor->properties;
+    record.version = anchor->getVersion();
+    out = record;
+    std::unique_lock<boost::shared_mutex> exclusive(m_anchorLock);
+    // Kept under the id asked for, so that the next lookup of it finds the record.
+    m_anchors[anchorId] = record;
+    return 0;
+}
+
+int BookPositionInfo::getPositionSetForRange(const Position &start, const Position &end, __PositionSet &out)
+{
+    out.clear();
+    uint32_t max = 0, s = 0, e = 0;
+    if (getMaxPositionId(max) != 0 || getPositionIdFromPosition(start, s) != 0 || getPositionIdFromPosition(end, e) != 0)
+        return 10;
+    if (s > max || e > max || s > e) return 10;
+    PositionIdIterator walk(positionIdMap, s, e);
+    if (walk.isEmpty()) return 13;
+    PositionIdEntry entry{0, 0, 0};
+    if (walk.next(entry) != 0) return 13;
+    uint32_t b = entry.positionId, x = entry.elementId, o = entry.offset, t = s;
+    auto addSpan = [&out](uint32_t element, uint32_t offset, uint32_t length) {
+        PositionSpan span;
+        span.start.elementId = element;
+        span.start.value.kind = PositionValue::kOffset;
+        span.start.value.tagged.setWord(offset);
+        span.extent.kind = PositionValue::kOffset;
+        span.extent.tagged.setWord(length);
+        out.add(span);
+    };
+    PositionIdEntry following{0, 0, 0};
+    while (walk.next(following) == 0 && following.positionId <= e) {
+        if (following.positionId != t) addSpan(x, o + (t - b), following.positionId - t);
+        t = following.positionId;
+        x = following.elementId;
+        o = following.offset;
+        b = following.positionId;
+    }
+    addSpan(x, o + (t - b), e - t + 1);
+    return 0;
 }
 
 }  // namespace quorsdk

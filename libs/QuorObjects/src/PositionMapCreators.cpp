@@ -4,7 +4,10 @@
 #include <limits>
 
 #include "AbstractParserHandler.h"
+#include "PropertyList.h"
+#include "SDKLog.h"
 #include "StreamParser.h"
+#include "StreamReaderUtils.h"
 
 namespace quorsdk {
 
@@ -256,6 +259,123 @@ private:
     PositionIdMap::_PidAccessor &m_table;
 };
 
+// {id, offset}
+class PositionStruct : public AbstractParserHandler {
+public:
+    explicit PositionStruct(IDigitalBook *book) : AbstractParserHandler(book) {}
+    int handleValue(StreamParser *, SymbolID field, PropertyValue value) override
+    {
+        int rc = 0;
+        if (field == kSym_id) {
+            if (value.isNumeric() || value.isSymbol()) position.elementId = static_cast<uint32_t>(value.getInt());
+        } else if (field == kSym_offset) {
+            rc = StreamReaderUtils::readPositionValue(value, position.value, false);
+        }
+        if (value.isComplex()) value.releaseComplexData();
+        return rc;
+    }
+    Position position;
+};
+
+class LocationListHandler : public AbstractParserHandler {
+public:
+    LocationListHandler(IDigitalBook *book, std::vector<Position> &locations)
+        : AbstractParserHandler(book), m_locations(locations)
+    {
+    }
+    int handleStruct(StreamParser *parser, SymbolID) override
+    {
+        PositionStruct item(m_book);
+        int rc = parser->parseContainer(&item);
+        if (rc == 0) m_locations.push_back(item.position);
+        return rc;
+    }
+    int handleValue(StreamParser *, SymbolID, PropertyValue value) override
+    {
+        if (value.isComplex()) value.releaseComplexData();
+        return 0;
+    }
+
+private:
+    std::vector<Position> &m_locations;
+};
+
+class LocationMapStructHandler : public AbstractParserHandler {
+public:
+    LocationMapStructHandler(IDigitalBook *book, LocationMapCreator::ReadingOrders &table)
+        : AbstractParserHandler(book), m_table(table)
+    {
+    }
+    int handleValue(StreamParser *, SymbolID field, PropertyValue value) override
+    {
+        if (field == kSym_reading_order_name && value.isSymbol()) m_name = static_cast<uint32_t>(value.getPayload());
+        if (value.isComplex()) value.releaseComplexData();
+        return 0;
+    }
+    int handleList(StreamParser *parser, SymbolID field) override
+    {
+        if (field != kSym_locations) return 0;
+        LocationListHandler list(m_book, m_locations);
+        return parser->parseContainer(&list);
+    }
+    int handleEnd(StreamParser *) override
+    {
+        for (const auto &entry : m_table)
+            if (entry.first == m_name) return 0;
+        m_table.emplace_back(m_name, m_locations);
+        return 0;
+    }
+
+private:
+    LocationMapCreator::ReadingOrders &m_table;
+    uint32_t m_name = kSym_default;
+    std::vector<Position> m_locations;
+};
+
+class LocationMapListHandler : public AbstractParserHandler {
+public:
+    LocationMapListHandler(IDigitalBook *book, LocationMapCreator::ReadingOrders &table)
+        : AbstractParserHandler(book), m_table(table)
+    {
+    }
+    int handleStruct(StreamParser *parser, SymbolID) override
+    {
+        LocationMapStructHandler item(m_book, m_table);
+        return parser->parseContainer(&item);
+    }
+
+private:
+    LocationMapCreator::ReadingOrders &m_table;
+};
+
+class AnchorStruct : public AbstractParserHandler {
+public:
+    AnchorStruct(IDigitalBook *book, Anchor &anchor) : AbstractParserHandler(book), m_anchor(anchor)
+    {
+        m_anchor.properties = __PropertyList::create(book);
+    }
+    int handleValue(StreamParser *, SymbolID field, PropertyValue value) override
+    {
+        if (field == kSym_anchor_name)
+            m_anchor.name = static_cast<uint32_t>(value.getPayload());
+        else if (m_anchor.properties)
+            m_anchor.properties->setProperty(field, value, true);
+        return 0;
+    }
+    int handleStruct(StreamParser *parser, SymbolID field) override
+    {
+        if (field == kSym_position) {
+            PositionStruct position(m_book);
+            parser->parseContainer(&position);
+            m_anchor.position = position.position;
+        }
+        return 0;
+    }
+
+private:
+    Anchor &m_anchor;
+};
+
 }  // namespace
 
 int PositionMapCreator::parse(const SharedPtr<__ISimpleIStream> &content, std::vector<SectionElementRange> &rows)
@@ -329,6 +449,44 @@ int SectionPositionIDMapCreator::parse(const SharedPtr<__ISimpleIStream> &conten
         rc = parser.parseContainer(&handler);
     }
     return rc == 0 ? 0 : 4;
+}
+
+int LocationMapCreator::parse(const SharedPtr<__ISimpleIStream> &content, ReadingOrders &table)
+{
+    int rc = 4;
+    if (content) {
+        StreamParser parser(m_book, content);
+        rc = parser.next();
+        if (rc == 0) {
+            LocationMapListHandler list(m_book, table);
+            rc = parser.parseContainer(&list);
+        }
+    }
+    if (rc != 0) {
+        sdkLog(0, __FILE__, __LINE__, "%s:Error parsing the location_map (Error Code: %d)\r", kLogError, rc);
+        return 4;
+    }
+    return 0;
+}
+
+int AnchorCreator::parse(const SharedPtr<__ISimpleIStream> &content, SharedPtr<Anchor> &out)
+{
+    int rc = 4;
+    if (content) {
+        StreamParser parser(m_book, content);
+        rc = parser.next();
+        if (rc == 0) {
+            SharedPtr<Anchor> anchor(new Anchor());
+            AnchorStruct handler(m_book, *anchor);
+            rc = parser.parseContainer(&handler);
+            if (rc == 0) out = anchor;
+        }
+    }
+    if (rc != 0) {
+        sdkLog(0, __FILE__, __LINE__, "%s:Error parsing the anchor (Error Code: %d)\r", kLogError, rc);
+        return 4;
+    }
+    return 0;
 }
 
 }  // namespace quorsdk

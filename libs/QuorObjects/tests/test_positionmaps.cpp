@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdarg>
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -8,6 +10,8 @@
 #include "BookFixtures.h"
 #include "BookPositionInfo.h"
 #include "IDigitalBook.h"
+#include "PropertyList.h"
+#include "SDKLog.h"
 #include "SymbolTable.h"
 
 using namespace quorsdk;
@@ -223,6 +227,202 @@ TEST_F(PositionMapsTest, ConcurrentFirstQueriesLoadOnce)
     for (int i = 0; i < 8; ++i) EXPECT_EQ(answers[i], i);
     EXPECT_EQ(info->positionMap.loadCount(), 1);
     EXPECT_EQ(info->positionIdMap.loadCount(), 1);
+}
+
+// Elements 10-13 in sections s1 (10), s2 (11) and s3 (12, 13); position ids 0-300.
+const char kLocationBook[] = "position_map::[{section_name:s1, contains:[10]}, {section_name:s2, contains:[11]},"
+                             " {section_name:s3, contains:[[12, 2]]}]\n"
+                             "position_id_map::[{pid:0, eid:10}, 100, 100, 100, 1]\n";
+
+std::vector<std::string> g_logged;
+
+void keepLog(int, const char *, int, const char *format, va_list args)
+{
+    char text[512];
+    vsnprintf(text, sizeof text, format, args);
+    g_logged.push_back(text);
+}
+
+class LogCapture {
+public:
+    LogCapture() : m_previous(setSdkLogSink(keepLog)) { g_logged.clear(); }
+    ~LogCapture() { setSdkLogSink(m_previous); }
+    bool saw(const std::string &part) const
+    {
+        for (const std::string &line : g_logged)
+            if (line.find(part) != std::string::npos) return true;
+        return false;
+    }
+
+private:
+    SdkLogSink m_previous;
+};
+
+TEST_F(PositionMapsTest, DefaultLocationsEvery128PositionIds)
+{
+    BookPositionInfo *info = open(kLocationBook);
+    ASSERT_NE(info, nullptr);
+    uint32_t max = 0;
+    ASSERT_EQ(info->getMaxPositionId(max), 0);
+    ASSERT_EQ(max, 300u);
+    uint32_t count = 0;
+    ASSERT_EQ(info->getLocationCount(count), 0);
+    EXPECT_EQ(count, 3u);  // floor(300 / 128) + 1, before any location is built
+    EXPECT_EQ(info->getSectionStartLocation(symbol("s3")), 1u);
+
+    Position p;
+    EXPECT_EQ(info->getPositionForLocation(0, p), 13);
+    EXPECT_EQ(info->getPositionForLocation(4, p), 13);
+    const uint32_t expected[3][2] = {{10, 0}, {11, 28}, {12, 56}};
+    for (uint32_t n = 1; n <= 3; ++n) {
+        ASSERT_EQ(info->getPositionForLocation(n, p), 0) << n;
+        EXPECT_EQ(p.elementId, expected[n - 1][0]) << n;
+        EXPECT_EQ(p.value.kind, PositionValue::kFromBytes) << n;
+        EXPECT_EQ(p.value.tagged.first, expected[n - 1][1]) << n;
+    }
+    ASSERT_EQ(info->getLocationCount(count), 0);
+    EXPECT_EQ(count, 3u);
+
+    uint32_t location = 0;
+    ASSERT_EQ(info->getLocationForPosition(at(10, 0), location), 0);
+    EXPECT_EQ(location, 1u);
+    ASSERT_EQ(info->getLocationForPosition(at(11, 50), location), 0);  // between locations 2 and 3
+    EXPECT_EQ(location, 2u);
+    ASSERT_EQ(info->getLocationForPosition(at(12, 90), location), 0);  // after the last
+    EXPECT_EQ(location, 3u);
+    EXPECT_EQ(info->getLocationForPosition(at(12, 500), location), 13);  // does not convert
+}
+
+TEST_F(PositionMapsTest, LocationCountMatchesDefaultsAtAMultipleOf128)
+{
+    BookPositionInfo *info = open("position_map::[{section_name:s1, contains:[10]}]\n"
+                                  "position_id_map::[{pid:0, eid:10}, 257]\n");
+    ASSERT_NE(info, nullptr);
+    uint32_t count = 0;
+    ASSERT_EQ(info->getLocationCount(count), 0);
+    EXPECT_EQ(count, 3u);
+    Position p;
+    EXPECT_EQ(info->getPositionForLocation(3, p), 0);
+    EXPECT_EQ(p.value.tagged.first, 256u);
+    EXPECT_EQ(info->getPositionForLocation(4, p), 13);
+}
+
+TEST_F(PositionMapsTest, LocationMapKeepsTheFirstDefault)
+{
+    BookPositionInfo *info = open(std::string(kLocationBook) +
+                                  "location_map::[{reading_order_name:default, locations:[{id:10, offset:0},"
+                                  " {id:11, offset:0}, {id:13, offset:0}, 7]}, {locations:[{id:12}]},"
+                                  " {reading_order_name:other, locations:[]}]\n");
+    ASSERT_NE(info, nullptr);
+    uint32_t count = 0;
+    ASSERT_EQ(info->getLocationCount(count), 0);
+    EXPECT_EQ(count, 3u);
+    Position p;
+    ASSERT_EQ(info->getPositionForLocation(3, p), 0);
+    EXPECT_EQ(p.elementId, 13u);
+    EXPECT_EQ(p.value.kind, PositionValue::kOffset);
+    // s3's element 12 is first met between locations 2 and 3.
+    EXPECT_EQ(info->getSectionStartLocation(symbol("s3")), 2u);
+    EXPECT_EQ(info->getSectionStartLocation(symbol("s2")), 1u);
+    uint32_t location = 0;
+    ASSERT_EQ(info->getLocationForPosition(at(12, 5), location), 0);
+    EXPECT_EQ(location, 2u);
+    ASSERT_EQ(info->getLocationForPosition(at(13, 0), location), 0);
+    EXPECT_EQ(location, 3u);
+}
+
+TEST_F(PositionMapsTest, UnparsableLocationMapFallsBackToDefaults)
+{
+    LogCapture log;
+    BookPositionInfo *info = open(std::string(kLocationBook) +
+                                  "location_map::[{locations:[{id:10, offset:{width:1, height:2}}]}]\n");
+    ASSERT_NE(info, nullptr);
+    Position p;
+    ASSERT_EQ(info->getPositionForLocation(2, p), 0);
+    EXPECT_EQ(p.elementId, 11u);
+    EXPECT_EQ(p.value.tagged.first, 28u);
+    EXPECT_TRUE(log.saw("ERROR::Error parsing the location_map (Error Code: 22)"));
+    EXPECT_TRUE(log.saw("initializing location_map failed with error code 4"));
+    EXPECT_EQ(info->locationMap.loadCount(), 1);
+}
+
+TEST_F(PositionMapsTest, WalksAndRanges)
+{
+    BookPositionInfo *info = open(std::string(kPositionMap) +
+                                  "position_id_map::{sections:[{section_name:s1, pid:0, length:10},"
+                                  " {section_name:s2, pid:10, length:4}]}\n"
+                                  "section_position_id_map::{section_name:s1, map:" + kRows + "}\n"
+                                  "section_position_id_map::{section_name:s2, map:[{pid:0, eid:30}, 2, 2]}\n");
+    ASSERT_NE(info, nullptr);
+    std::vector<PositionIdEntry> entries;
+    ASSERT_EQ(info->getPositionIdEntries(entries), 0);
+    std::vector<uint32_t> pids, elements;
+    for (const PositionIdEntry &e : entries) {
+        pids.push_back(e.positionId);
+        elements.push_back(e.elementId);
+    }
+    // The terminator of s1 is skipped, that of the last section kept.
+    EXPECT_EQ(pids, (std::vector<uint32_t>{0, 5, 8, 10, 12, 14}));
+    EXPECT_EQ(elements, (std::vector<uint32_t>{10, 11, 20, 30, 31, 32}));
+
+    __PositionSet set;
+    EXPECT_EQ(info->getPositionSetForRange(at(20, 1), at(10, 2), set), 10);
+    EXPECT_EQ(info->getPositionSetForRange(at(10, 1), at(99, 0), set), 10);
+    ASSERT_EQ(info->getPositionSetForRange(at(10, 1), at(10, 3), set), 0);
+    ASSERT_EQ(set.size(), 1u);
+    EXPECT_EQ(set.begin()->second.start.value.tagged.first, 1u);
+    EXPECT_EQ(set.begin()->second.extent.tagged.first, 3u);
+
+    ASSERT_EQ(info->getPositionSetForRange(at(10, 2), at(30, 1), set), 0);
+    std::vector<std::vector<uint32_t>> spans;
+    for (const auto &entry : set)
+        spans.push_back({entry.first, entry.second.start.value.tagged.first, entry.second.extent.tagged.first});
+    EXPECT_EQ(spans, (std::vector<std::vector<uint32_t>>{{10, 2, 3}, {11, 0, 3}, {20, 0, 2}, {30, 0, 2}}));
+}
+
+TEST_F(PositionMapsTest, AnchorsAreCachedOnceFound)
+{
+    BookPositionInfo *info = open(std::string(kPositionMap) +
+                                  "anchor::{anchor_name:a1, position:{id:11, offset:3}, uri:\"https://example.org/\"}\n"
+                                  "anchor::{anchor_name:a2, uri:\"x\"}\n");
+    ASSERT_NE(info, nullptr);
+    AnchorRecord record;
+    EXPECT_EQ(info->getAnchorRecord(0, record), 2);
+    const uint32_t missing = 0x7FFFFFF0u;
+    EXPECT_EQ(info->getAnchorRecord(missing, record), 2);
+    EXPECT_EQ(info->getAnchorRecord(missing, record), 2);
+
+    ASSERT_EQ(info->getAnchorRecord(symbol("a1"), record), 0);
+    EXPECT_EQ(record.position, at(11, 3));
+    ASSERT_TRUE(record.properties);
+    EXPECT_TRUE(record.properties->getProperty(symbol("uri")).isString());
+    AnchorRecord again;
+    ASSERT_EQ(info->getAnchorRecord(symbol("a1"), again), 0);
+    EXPECT_EQ(again.properties.get(), record.properties.get());
+    EXPECT_EQ(again.position, record.position);
+
+    AnchorRecord bare;
+    ASSERT_EQ(info->getAnchorRecord(symbol("a2"), bare), 0);
+    EXPECT_EQ(bare.position, Position());
+}
+
+TEST_F(PositionMapsTest, ConcurrentLocationQueriesBuildDefaultsOnce)
+{
+    LogCapture log;
+    BookPositionInfo *info = open(kLocationBook);
+    ASSERT_NE(info, nullptr);
+    std::vector<std::thread> threads;
+    std::vector<uint32_t> answers(8, 0);
+    for (int i = 0; i < 8; ++i)
+        threads.emplace_back([info, i, &answers] {
+            uint32_t location = 0;
+            if (info->getLocationForPosition(at(11, 50), location) == 0) answers[i] = location;
+        });
+    for (std::thread &t : threads) t.join();
+    for (uint32_t a : answers) EXPECT_EQ(a, 2u);
+    EXPECT_EQ(info->locationMap.loadCount(), 1);
+    EXPECT_EQ(info->locationMap.locations.size(), 3u);
+    EXPECT_TRUE(log.saw("initializing location_map failed with error code 13"));
 }
 
 }  // namespace
