@@ -1,5 +1,6 @@
 #include <Vesk/Core/EventHandler.h>
 #include <Vesk/Core/Exception.h>
+#include <Vesk/Core/HistoryManager.h>
 #include <Vesk/Core/PluginContainer.h>
 #include <Vesk/Core/PluginHost.h>
 #include <Vesk/Core/PluginManager.h>
@@ -23,6 +24,7 @@ boost::atomic<int> PluginHost::s_count(0);
 
 PluginHost::PluginHost()
     : m_backingScaleFactor(1.0f), m_pageTransitionStyle(2), m_eventHandler(boost::make_shared<EventHandler>()),
+      m_historyManager(boost::make_shared<HistoryManager>()),
       m_microSecondsPerFrame(16666), m_pluginInstances(11)
 {
     m_pluginInstances.max_load_factor(1.0f);
@@ -58,7 +60,6 @@ PluginHost::~PluginHost()
 VESK_HOST_FIELD(AccessibilityHandler, getAccessibilityHandler, setAccessibilityHandler, m_accessibilityHandler)
 VESK_HOST_FIELD(PageElementProvider, getPageElementProvider, setPageElementProvider, m_pageElementProvider)
 VESK_HOST_FIELD(MarginalHandler, getMarginalHandler, setMarginalHandler, m_marginalHandler)
-VESK_HOST_FIELD(NavigationHandler, getNavigationHandler, setNavigationHandler, m_navigationHandler)
 VESK_HOST_FIELD(DecorationHandler, getDecorationHandler, setDecorationHandler, m_decorationHandler)
 VESK_HOST_FIELD(SelectionManager, getSelectionManager, setSelectionManager, m_selectionManager)
 VESK_HOST_FIELD(SettingsHandler, getSettingsHandler, setSettingsHandler, m_settingsHandler)
@@ -111,8 +112,24 @@ void PluginHost::setFallbackUIEventHandler(boost::shared_ptr<UIEventHandler> han
     m_fallbackUIEventHandler = handler;
 }
 
-// Navigation history arrives with the render loop.
-boost::shared_ptr<HistoryManager> PluginHost::getHistoryManager() { return boost::shared_ptr<HistoryManager>(); }
+boost::shared_ptr<NavigationHandler> PluginHost::getNavigationHandler()
+{
+    boost::lock_guard<boost::recursive_mutex> lock(m_lock);
+    return m_navigationHandler;
+}
+
+void PluginHost::setNavigationHandler(boost::shared_ptr<NavigationHandler> handler)
+{
+    {
+        boost::lock_guard<boost::recursive_mutex> lock(m_lock);
+        m_navigationHandler = handler;
+    }
+    // The history follows the view's navigation; registering happens outside the host's lock.
+    if (handler)
+        m_historyManager->setNavigationHandler(handler);
+}
+
+boost::shared_ptr<HistoryManager> PluginHost::getHistoryManager() { return m_historyManager; }
 
 boost::any const& PluginHost::getPlatformView()
 {

@@ -130,6 +130,7 @@ private:
     float m_backingScaleFactor;
     PageTransitionStyle m_pageTransitionStyle;
     boost::shared_ptr<EventHandler> m_eventHandler;
+    boost::shared_ptr<HistoryManager> m_historyManager;
     boost::shared_ptr<GLWorks::GLContextInterface> m_requestedContext;
     boost::shared_ptr<UIEventHandler> m_fallbackUIEventHandler;
     boost::shared_ptr<PageTransitionPlugin> m_pageTransitionPlugin;
