@@ -5,12 +5,16 @@
 
 #include "SDKExport.h"
 #include "SDKMemory.h"
+#include "SharedPtr.h"
+#include "SimpleIStream.h"
+#include "UlxSymbols.h"
 
 namespace quorsdk {
 
 class IDigitalBook;
 class ISymbolTable;
 class IStringTable;
+class ISectionMetadata;
 
 class QUORSDK_API AbstractCreator {
 public:
@@ -22,6 +26,11 @@ public:
     IDigitalBook *getBook() const { return m_book; }
     ISymbolTable *getSymbolTable() const { return m_symbolTable; }
     IStringTable *getStringTable() const { return m_stringTable; }
+
+    // Reads a section_metadata entity into new metadata of the section id: 0, or 4 with out
+    // untouched.
+    int parseSectionMetadata(SymbolID sectionId, SharedPtr<ISectionMetadata> &out,
+                             const SharedPtr<__ISimpleIStream> &stream);
 
 protected:
     IDigitalBook *m_book;
