@@ -17,6 +17,8 @@ class __PropertyList;
 class __TextBlock;
 class IResource;
 class IStoryLine;
+class IComponentLayout;
+class IComponent;
 class IStructure;
 
 class QUORSDK_API IBookContent {
@@ -91,6 +93,19 @@ public:
     }
     // 0 with the storyline of that id; 2 for id 0; otherwise a non-zero code.
     virtual int getStoryLine(SharedPtr<IStoryLine> &out, SymbolID id)
+    {
+        (void)out;
+        return id == 0 ? 2 : 13;
+    }
+    // 0 with the component layout of that id, read anew; 2 for id 0; otherwise a non-zero
+    // code, out untouched.
+    virtual int getComponentLayout(SharedPtr<IComponentLayout> &out, SymbolID id)
+    {
+        (void)out;
+        return id == 0 ? 2 : 13;
+    }
+    // 0 with the component of that id, read anew; 2 for id 0; otherwise a non-zero code.
+    virtual int getComponent(SharedPtr<IComponent> &out, SymbolID id)
     {
         (void)out;
         return id == 0 ? 2 : 13;
