@@ -8,6 +8,7 @@
 #include "SDKLog.h"
 #include "StreamParser.h"
 #include "StreamReaderUtils.h"
+#include "VersionInfo.h"
 
 namespace quorsdk {
 
@@ -368,6 +369,8 @@ public:
             PositionStruct position(m_book);
             parser->parseContainer(&position);
             m_anchor.position = position.position;
+        } else if (field == kSym_version_info) {
+            m_anchor.setVersion(parseVersionInfo(m_book, kSym_anchor, parser));
         }
         return 0;
     }

@@ -384,7 +384,7 @@ TEST_F(PositionMapsTest, AnchorsAreCachedOnceFound)
 {
     BookPositionInfo *info = open(std::string(kPositionMap) +
                                   "anchor::{anchor_name:a1, position:{id:11, offset:3}, uri:\"https://example.org/\"}\n"
-                                  "anchor::{anchor_name:a2, uri:\"x\"}\n");
+                                  "anchor::{anchor_name:a2, version_info:{version:{major:1}}, uri:\"x\", tags:[1, 2]}\n");
     ASSERT_NE(info, nullptr);
     AnchorRecord record;
     EXPECT_EQ(info->getAnchorRecord(0, record), 2);
@@ -404,6 +404,29 @@ TEST_F(PositionMapsTest, AnchorsAreCachedOnceFound)
     AnchorRecord bare;
     ASSERT_EQ(info->getAnchorRecord(symbol("a2"), bare), 0);
     EXPECT_EQ(bare.position, Position());
+    EXPECT_EQ(bare.getVersion(), 0);  // the book has no client versions to refuse it by
+    ASSERT_TRUE(bare.properties);
+    EXPECT_TRUE(bare.properties->getProperty(symbol("uri")).isString());
+    PropertyVector *tags = nullptr;
+    EXPECT_TRUE(bare.properties->getProperty(symbol("tags")).getPropertyVector(&tags));
+}
+
+TEST_F(PositionMapsTest, OnlyTheFirstPositionIdMapIsRead)
+{
+    LogCapture log;
+    BookPositionInfo *info = open(std::string(kPositionMap) + "position_id_map::[{pid:0, eid:10}, 4, [7], 1]\n"
+                                  "position_id_map::[{pid:0, eid:20}, 50]\n");
+    ASSERT_NE(info, nullptr);
+    uint32_t max = 0;
+    ASSERT_EQ(info->getMaxPositionId(max), 0);
+    EXPECT_EQ(max, 11u);
+    // [7] moves the position id on and names element 0 at offset 0.
+    const std::vector<PositionIdEntry> &rows = info->positionIdMap.sections.at(0).table->rows;
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[2].positionId, 11u);
+    EXPECT_EQ(rows[2].elementId, 0u);
+    EXPECT_EQ(rows[2].offset, 0u);
+    EXPECT_TRUE(log.saw("ERROR::Found multiple position id maps in the file (Error Code: 3)"));
 }
 
 TEST_F(PositionMapsTest, ConcurrentLocationQueriesBuildDefaultsOnce)
