@@ -19,6 +19,8 @@ class IResource;
 class IStoryLine;
 class IComponentLayout;
 class IComponent;
+class IDocSection;
+struct PositionValue;
 class IStructure;
 
 class QUORSDK_API IBookContent {
@@ -109,6 +111,21 @@ public:
     {
         (void)out;
         return id == 0 ? 2 : 13;
+    }
+    // 0 with the section of that id; 2 for id 0; otherwise a non-zero code, out untouched.
+    virtual int getSection(SharedPtr<IDocSection> &out, SymbolID id)
+    {
+        (void)out;
+        return id == 0 ? 2 : 13;
+    }
+    // 0 with the id of the section that holds the position (a structure id and a value in
+    // it); otherwise a non-zero code.
+    virtual int getSectionIdForPosition(int32_t &out, int32_t structureId, const PositionValue &value)
+    {
+        (void)out;
+        (void)structureId;
+        (void)value;
+        return 15;
     }
 };
 
