@@ -18,6 +18,9 @@
 
 namespace quorsdk {
 
+class IDocumentData;
+class ISectionMetadata;
+
 class IBookStorage;
 class IDigitalBook;
 
@@ -41,6 +44,14 @@ public:
     // gives 0 with out empty.
     int getStructure(SharedPtr<IStructure> &out, SymbolID id) override;
     int getStoryLine(SharedPtr<IStoryLine> &out, SymbolID id) override;
+    int getSection(SharedPtr<IDocSection> &out, SymbolID id) override;
+    // Read anew on every call.
+    int getComponent(SharedPtr<IComponent> &out, SymbolID id) override;
+    int getComponentLayout(SharedPtr<IComponentLayout> &out, SymbolID id) override;
+    // The section's section_metadata entity, read anew; 13 when there is none.
+    int getSectionMetadata(SymbolID sectionId, SharedPtr<ISectionMetadata> &out);
+    // The document data, read once; an empty one when the book has none.
+    int getDocumentData(SharedPtr<IDocumentData> &out);
     // The last two text blocks read are kept. 2 for id 0, 13 when it cannot be had.
     int getTextBlock(SharedPtr<__TextBlock> &out, SymbolID id) override;
 
@@ -62,6 +73,8 @@ public:
     // The document data loads once, on the digital book's first getBookContent.
     bool isDocumentDataLoaded() const { return m_documentDataLoaded; }
     int loadDocumentDataOnce();
+    // The first document_data entity into the held document data; 0 when held already.
+    int loadDocumentData();
 
     IDigitalBook *getBook() const { return m_book; }
 
@@ -97,6 +110,9 @@ private:
     mutable boost::shared_mutex m_structuresLock;
     WeakCache<IStoryLine> m_storyLines;
     mutable boost::shared_mutex m_storyLinesLock;
+    WeakCache<IDocSection> m_sections;
+    mutable boost::shared_mutex m_sectionsLock;
+    SharedPtr<IDocumentData> m_documentData;
     Vector<std::pair<int32_t, SharedPtr<__TextBlock>>> m_textBlocks;
     mutable boost::shared_mutex m_textBlocksLock;
     Mutex m_documentDataMutex;

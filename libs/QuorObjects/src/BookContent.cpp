@@ -1,5 +1,13 @@
 #include "BookContent.h"
 
+#include "Component.h"
+#include "ComponentCreator.h"
+#include "DocSection.h"
+#include "DocumentData.h"
+#include "SectionCreator.h"
+#include "SectionMetadata.h"
+#include "SectionMetadataCreator.h"
+
 #include <cctype>
 #include <mutex>
 #include <new>
@@ -117,6 +125,78 @@ int BookContent::getStructure(SharedPtr<IStructure> &out, SymbolID id)
 int BookContent::getStoryLine(SharedPtr<IStoryLine> &out, SymbolID id)
 {
     return lookUp<IStoryLine, StoryLineCreator>(out, id, kSym_storyline, m_storyLines, m_storyLinesLock, "storyline");
+}
+
+namespace {
+// The section creator with the argument order of the other creators.
+class SectionReader {
+public:
+    explicit SectionReader(IDigitalBook *book) : m_creator(book) {}
+    int create(const SharedPtr<__ISimpleIStream> &stream, SharedPtr<IDocSection> &out)
+    {
+        return m_creator.create(out, stream);
+    }
+
+private:
+    SectionCreator m_creator;
+};
+
+int entityStream(IBookStorage *storage, SymbolID type, SymbolID id, SharedPtr<__ISimpleIStream> &stream)
+{
+    if (!storage) return 1;
+    SharedPtr<IObjectStream> entity;
+    int rc = storage->getObjectOfType(entity, type, id);
+    if (rc != 0) return rc;
+    if (!entity || entity->getStream(stream) != 0 || !stream) return kResultNotFound;
+    return 0;
+}
+}  // namespace
+
+int BookContent::getSection(SharedPtr<IDocSection> &out, SymbolID id)
+{
+    return lookUp<IDocSection, SectionReader>(out, id, kSym_section, m_sections, m_sectionsLock, "section");
+}
+
+int BookContent::getComponent(SharedPtr<IComponent> &out, SymbolID id)
+{
+    if (id == 0) return kResultNoStyle;
+    SharedPtr<__ISimpleIStream> stream;
+    int rc = entityStream(m_storage.get(), kSym_component, id, stream);
+    if (rc != 0) {
+        sdkLog(0, __FILE__, __LINE__, "%s:Failed to get the component stream for: %d (Error Code:%d)\r", kLogError,
+               static_cast<int>(id), rc);
+        return rc;
+    }
+    rc = ComponentCreator(m_book).create(out, stream);
+    if (rc != 0)
+        sdkLog(0, __FILE__, __LINE__, "%s:Failed to parse the Component : %d (Error Code:%d)\r", kLogError,
+               static_cast<int>(id), rc);
+    return rc;
+}
+
+int BookContent::getComponentLayout(SharedPtr<IComponentLayout> &out, SymbolID id)
+{
+    if (id == 0) return kResultNoStyle;
+    SharedPtr<__ISimpleIStream> stream;
+    int rc = entityStream(m_storage.get(), kSym_component_layout, id, stream);
+    if (rc != 0) {
+        sdkLog(0, __FILE__, __LINE__, "%s:Failed to get the component layout stream for: %d (Error Code:%d)\r",
+               kLogError, static_cast<int>(id), rc);
+        return rc;
+    }
+    rc = LayoutsCreator(m_book).create(out, stream);
+    if (rc != 0)
+        sdkLog(0, __FILE__, __LINE__, "%s:Failed to parse the ComponentLayout : %d (Error Code:%d)\r", kLogError,
+               static_cast<int>(id), rc);
+    return rc;
+}
+
+int BookContent::getSectionMetadata(SymbolID sectionId, SharedPtr<ISectionMetadata> &out)
+{
+    SharedPtr<__ISimpleIStream> stream;
+    if (entityStream(m_storage.get(), kSym_section_metadata, sectionId, stream) != 0) return kResultNotFound;
+    SectionMetadataCreator creator(m_book);
+    return creator.parseSectionMetadata(sectionId, out, stream);
 }
 
 int BookContent::getTextBlock(SharedPtr<__TextBlock> &out, SymbolID id)
@@ -420,10 +500,40 @@ int BookContent::loadDocumentDataOnce()
 {
     if (m_documentDataLoaded) return 0;
     ScopedMutexLock lock(&m_documentDataMutex);
-    // The document data is read by its creator when there is one; the flag is set before,
-    // so a failed load is not retried.
+    if (m_documentDataLoaded) return 0;
+    // The flag is set before the load, so a failed load is not retried.
     m_documentDataLoaded = true;
+    loadDocumentData();
     return 0;
+}
+
+int BookContent::loadDocumentData()
+{
+    if (m_documentData) return 0;
+    if (!m_storage) return 1;
+    ObjectStreamVector streams;
+    int rc = m_storage->getObjectsByType(streams, kSym_document_data);
+    if (rc != 0) return rc;
+    if (streams.empty() || !streams.front()) return 0;
+    SharedPtr<__ISimpleIStream> stream;
+    if (streams.front()->getStream(stream) != 0 || !stream) return kResultNotFound;
+    return DocumentDataCreator(m_book).create(m_documentData, stream);
+}
+
+int BookContent::getDocumentData(SharedPtr<IDocumentData> &out)
+{
+    ScopedMutexLock lock(&m_documentDataMutex);
+    int rc = 0;
+    if (!m_documentData) {
+        rc = loadDocumentData();
+        if (!m_documentData) {
+            m_documentData.reset(new DocumentData(m_book, true));
+            out = m_documentData;
+            return 0;
+        }
+    }
+    out = m_documentData;
+    return rc;
 }
 
 }  // namespace quorsdk
