@@ -4,10 +4,23 @@
 #include <Vesk/Core/PluginContainer.h>
 #include <Vesk/Core/PluginHost.h>
 #include <Vesk/Core/PluginManager.h>
+#include <Vesk/Core/PerformanceLogger.h>
 #include <Vesk/Core/RenderingStage.h>
+#include <Vesk/Core/ViewSettings.h>
+#include <Vesk/Feature/ThreadInfo.h>
 
+#include <GLWorks/GLContextInterface.h>
+
+#include <GLES2/gl2.h>
+
+#include <boost/bind/bind.hpp>
 #include <boost/make_shared.hpp>
 #include <boost/thread/lock_guard.hpp>
+
+#include <algorithm>
+#include <cstdio>
+#include <iterator>
+#include <exception>
 
 namespace Vesk {
 namespace Core {
@@ -15,7 +28,42 @@ namespace Core {
 namespace {
 // The stage of the page-transition plug-in, above every ordinary stage.
 int const kPageTransitionStageIndex = 2147483597;
+// Pass records of a frame.
+int const kPrePassMetric = 17;
+int const kPostPassMetric = 18;
+int const kDrawPassMetric = 19;
+// The loop wakes this long before the next frame is due.
+long long const kWakeAheadMicroseconds = 800;
+
+void printError(char const* text)
+{
+    std::printf("ERROR:  %s\n", text);
+    std::fflush(stdout);
 }
+
+void printException(char const* what, std::exception const* error)
+{
+    std::printf("ERROR:  %s: %s\n", what, error ? error->what() : "unknown exception");
+    std::fflush(stdout);
+}
+
+// Times one pass and hands the record to the performance logger when the pass ends.
+class PassRecord {
+public:
+    explicit PassRecord(int id)
+        : m_metric(id, 0, boost::chrono::steady_clock::now(), boost::chrono::steady_clock::time_point())
+    {
+    }
+    ~PassRecord()
+    {
+        m_metric.setEndTime(boost::chrono::steady_clock::now());
+        PerformanceLogger::pushMetric(m_metric);
+    }
+
+private:
+    PerformanceMetric m_metric;
+};
+} // namespace
 
 ContentViewer::~ContentViewer() {}
 RenderingHandler::~RenderingHandler() {}
@@ -24,15 +72,18 @@ boost::atomic<int> PluginHost::s_count(0);
 
 PluginHost::PluginHost()
     : m_backingScaleFactor(1.0f), m_pageTransitionStyle(2), m_eventHandler(boost::make_shared<EventHandler>()),
-      m_historyManager(boost::make_shared<HistoryManager>()),
-      m_microSecondsPerFrame(16666), m_pluginInstances(11)
+      m_historyManager(boost::make_shared<HistoryManager>()), m_contextHandshake(false), m_pauseHandshake(false),
+      m_runGate(true), m_memoryWarningHandshake(false), m_graphicsUpdateHandshake(true), m_hostFramebuffer(0),
+      m_frameCounter(0), m_microSecondsPerFrame(16666), m_pluginInstances(11)
 {
     m_pluginInstances.max_load_factor(1.0f);
+    start();
     ++s_count;
 }
 
 PluginHost::~PluginHost()
 {
+    stop();
     m_eventHandler->flushMessages(boost::chrono::milliseconds(5000));
     m_eventHandler->removeAllListeners();
     // The dispatcher delivers what is left to its listener before the host goes.
@@ -234,42 +285,488 @@ void PluginHost::setOrientationLockRequestListener(boost::shared_ptr<Orientation
     m_orientationLockRequestListener = listener;
 }
 
-bool PluginHost::isSafeToCallGL() { return false; }
+bool PluginHost::onRenderThread() const { return boost::this_thread::get_id() == m_renderThreadId; }
+
+bool PluginHost::isSafeToCallGL()
+{
+    if (!onRenderThread())
+        return false;
+    boost::shared_ptr<GLWorks::GLContextInterface> context = getRenderLoopContext();
+    return context && context->isInitialized();
+}
+
+std::vector<boost::shared_ptr<PluginContainer>> PluginHost::rootContainers() const
+{
+    std::vector<boost::shared_ptr<PluginContainer>> roots;
+    boost::lock_guard<boost::recursive_mutex> lock(m_stageLock);
+    for (auto const& stage : m_stages)
+        roots.push_back(stage.second->getRootContainer());
+    return roots;
+}
 
 bool PluginHost::hasUnprocessedMessages()
 {
-    if (m_eventHandler->hasPendingMessages())
-        return true;
-    std::vector<boost::shared_ptr<PluginContainer>> roots;
-    {
-        boost::lock_guard<boost::recursive_mutex> lock(m_stageLock);
-        for (auto const& stage : m_stages)
-            roots.push_back(stage.second->getRootContainer());
+    // Waiting for frames on the render thread or while paused would never end.
+    boost::shared_ptr<GLWorks::GLContextInterface> context = getRenderLoopContext();
+    if (context && context->isInitialized() && !onRenderThread() && m_runGate.isSignalled() &&
+        m_renderThread.joinable()) {
+        uint32_t const seen = m_frameCounter.load();
+        while (m_frameCounter.load() - seen <= 10u && m_runGate.isSignalled())
+            boost::this_thread::sleep_for(boost::chrono::microseconds(0));
     }
-    for (boost::shared_ptr<PluginContainer> const& root : roots)
+    if (!m_messageQueue.empty() || m_eventHandler->hasPendingMessages())
+        return true;
+    for (boost::shared_ptr<PluginContainer> const& root : rootContainers())
         if (root->hasUnprocessedMessages())
             return true;
     return false;
 }
 
-// The rendering controls act once the render loop runs.
-void PluginHost::stop() {}
-void PluginHost::start() {}
-void PluginHost::pause(bool) {}
-void PluginHost::redraw(bool) {}
-void PluginHost::updateGraphicsContext(HWND) {}
-void PluginHost::resume(bool) {}
-void PluginHost::notifyMemoryLow(VeskPlugin::eMemoryWarningLevel) {}
+void PluginHost::addMessageToQueue(boost::any const& message)
+{
+    m_messageQueue.push(boost::any_cast<RenderThreadMessage const&>(message));
+}
+
+void PluginHost::postAndWait(Utils::SynchronizationCondition& handshake, RenderThreadMessage const& message)
+{
+    handshake.runAndWait(boost::bind(&PluginHost::addMessageToQueue, this, boost::placeholders::_1),
+                         boost::any(message));
+}
+
+void* PluginHost::threadStartCallback(void* host)
+{
+    Feature::ThreadInfo::setCurrentThreadName("Vesk Render Thread");
+    static_cast<PluginHost*>(host)->renderLoop();
+    return nullptr;
+}
+
+void PluginHost::startThread()
+{
+    m_renderThreadDetached = boost::make_shared<boost::atomic<bool>>(false);
+    boost::thread thread(&PluginHost::threadStartCallback, static_cast<void*>(this));
+    m_renderThreadId = thread.get_id();
+    m_renderThread.swap(thread);
+}
+
+void PluginHost::start()
+{
+    boost::lock_guard<boost::recursive_mutex> lock(m_threadLock);
+    if (m_renderThread.joinable())
+        return;
+    m_runGate.signal();
+    startThread();
+    boost::shared_ptr<GLWorks::GLContextInterface> requested;
+    {
+        boost::lock_guard<boost::recursive_mutex> fields(m_lock);
+        requested = m_requestedContext;
+    }
+    if (requested)
+        setGLContext(requested);
+}
+
+void PluginHost::stop()
+{
+    boost::lock_guard<boost::recursive_mutex> lock(m_threadLock);
+    if (!m_renderThread.joinable())
+        return;
+    if (onRenderThread()) {
+        // The last owner let go on the render thread itself: release the graphics here, where
+        // the context is current, and let the thread end on its own.
+        releaseGraphics();
+        m_renderThreadDetached->store(true);
+        m_renderThread.detach();
+        m_renderThreadId = boost::thread::id();
+        return;
+    }
+    m_messageQueue.push(RenderThreadMessage(eStop, boost::any()));
+    m_runGate.signal();
+    m_renderThread.join();
+    m_renderThreadId = boost::thread::id();
+}
+
+void PluginHost::pause(bool clear)
+{
+    boost::lock_guard<boost::recursive_mutex> lock(m_threadLock);
+    if (!m_renderThread.joinable() || onRenderThread() || !m_runGate.isSignalled())
+        return;
+    postAndWait(m_pauseHandshake, RenderThreadMessage(ePause, clear));
+}
+
+void PluginHost::resume(bool resendContext)
+{
+    boost::lock_guard<boost::recursive_mutex> lock(m_threadLock);
+    if (!m_renderThread.joinable())
+        return;
+    boost::shared_ptr<GLWorks::GLContextInterface> requested;
+    {
+        boost::lock_guard<boost::recursive_mutex> fields(m_lock);
+        requested = m_requestedContext;
+    }
+    if (resendContext && requested)
+        m_messageQueue.push(RenderThreadMessage(eSetContext, requested));
+    m_runGate.signal();
+}
+
+void PluginHost::redraw(bool force)
+{
+    boost::lock_guard<boost::recursive_mutex> lock(m_threadLock);
+    if (m_renderThread.joinable())
+        m_messageQueue.push(RenderThreadMessage(eRedraw, force));
+}
+
+void PluginHost::updateGraphicsContext(HWND window)
+{
+    boost::lock_guard<boost::recursive_mutex> lock(m_threadLock);
+    if (!m_renderThread.joinable() || onRenderThread())
+        return;
+    RenderThreadMessage const message(eUpdateGraphics, window);
+    if (m_runGate.isSignalled()) {
+        postAndWait(m_graphicsUpdateHandshake, message);
+        return;
+    }
+    m_messageQueue.push(message);
+    m_messageQueue.push(RenderThreadMessage(ePause, false));
+    m_pauseHandshake.signalOtherAndWait(m_runGate);
+}
+
+void PluginHost::notifyMemoryLow(VeskPlugin::eMemoryWarningLevel level)
+{
+    boost::lock_guard<boost::recursive_mutex> lock(m_threadLock);
+    if (!m_renderThread.joinable() || onRenderThread())
+        return;
+    RenderThreadMessage const message(eMemoryWarning, level);
+    if (m_runGate.isSignalled()) {
+        postAndWait(m_memoryWarningHandshake, message);
+        return;
+    }
+    m_messageQueue.push(message);
+    m_messageQueue.push(RenderThreadMessage(ePause, false));
+    m_pauseHandshake.signalOtherAndWait(m_runGate);
+}
 
 void PluginHost::setGLContext(boost::shared_ptr<GLWorks::GLContextInterface> context)
 {
-    boost::lock_guard<boost::recursive_mutex> lock(m_lock);
-    m_requestedContext = context;
+    boost::lock_guard<boost::recursive_mutex> lock(m_threadLock);
+    {
+        boost::lock_guard<boost::recursive_mutex> fields(m_lock);
+        m_requestedContext = context;
+    }
+    if (m_renderThread.joinable() && !onRenderThread() && m_runGate.isSignalled())
+        postAndWait(m_contextHandshake, RenderThreadMessage(eSetContext, context));
 }
 
 boost::shared_ptr<GLWorks::GLContextInterface> PluginHost::getRenderLoopContext()
 {
-    return boost::shared_ptr<GLWorks::GLContextInterface>();
+    boost::lock_guard<boost::mutex> lock(m_contextLock);
+    return m_renderLoopContext;
+}
+
+void PluginHost::setRenderLoopContext(boost::shared_ptr<GLWorks::GLContextInterface> const& context)
+{
+    boost::lock_guard<boost::mutex> lock(m_contextLock);
+    m_renderLoopContext = context;
+}
+
+void PluginHost::renderLoop()
+{
+    // Once the thread has stopped itself the host may be gone: only this copy is read then.
+    boost::shared_ptr<boost::atomic<bool>> const detached = m_renderThreadDetached;
+    bool running = true;
+    bool fullRedraw = true;
+    while (running) {
+        ++m_frameCounter;
+        bool redraw = false;
+        while (m_messageQueue.pendingCount() != 0) {
+            boost::shared_ptr<Utils::ThreadSafeQueue<RenderThreadMessage>::QueueItem> item = m_messageQueue.pop();
+            if (!item)
+                break;
+            RenderThreadMessage const message = item->get();
+            item.reset();
+            try {
+                handleMessage(message, running, redraw, fullRedraw);
+            } catch (std::exception const& error) {
+                printException("a render thread message failed", &error);
+            } catch (...) {
+                printException("a render thread message failed", nullptr);
+            }
+            if (!running || detached->load())
+                return;
+        }
+        {
+            std::vector<boost::shared_ptr<PluginContainer>> roots = rootContainers();
+            for (boost::shared_ptr<PluginContainer> const& root : roots) {
+                try {
+                    root->processMessages();
+                } catch (...) {
+                }
+            }
+        }
+        if (detached->load())
+            return;
+        boost::chrono::steady_clock::time_point const frameTime = boost::chrono::steady_clock::now();
+        try {
+            boost::shared_ptr<GLWorks::GLContextInterface> context = getRenderLoopContext();
+            if (context && context->isInitialized()) {
+                boost::lock_guard<boost::recursive_mutex> lock(m_stageLock);
+                for (auto const& stage : m_stages)
+                    if (stage.second->getRootContainer()->needsRedraw(frameTime)) {
+                        redraw = true;
+                        break;
+                    }
+                if (redraw && !m_stages.empty() && m_stages.begin()->first != kPageTransitionStageIndex) {
+                    drawFrame(frameTime, fullRedraw);
+                    fullRedraw = false;
+                }
+            }
+        } catch (std::exception const& error) {
+            printException("drawing a frame failed", &error);
+        } catch (...) {
+            printException("drawing a frame failed", nullptr);
+        }
+        if (detached->load())
+            return;
+        long long const elapsed =
+            boost::chrono::duration_cast<boost::chrono::microseconds>(boost::chrono::steady_clock::now() - frameTime)
+                .count();
+        long long const remaining = static_cast<long long>(getMicroSecondsPerFrame()) - elapsed;
+        if (remaining > kWakeAheadMicroseconds)
+            boost::this_thread::sleep_until(boost::chrono::steady_clock::now() +
+                                            boost::chrono::microseconds(remaining - kWakeAheadMicroseconds));
+    }
+}
+
+void PluginHost::handleMessage(RenderThreadMessage const& message, bool& running, bool& redraw, bool& fullRedraw)
+{
+    boost::shared_ptr<GLWorks::GLContextInterface> current = getRenderLoopContext();
+    switch (message.first) {
+    case eSetContext:
+        try {
+            handleContext(boost::any_cast<boost::shared_ptr<GLWorks::GLContextInterface>>(message.second));
+        } catch (...) {
+            printError("Failed to initialize GL Context");
+        }
+        m_contextHandshake.signal();
+        break;
+    case eStop:
+        running = false;
+        releaseGraphics();
+        break;
+    case ePause:
+        if (boost::any_cast<bool>(message.second) && current) {
+            glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(m_hostFramebuffer));
+            cleanScreen();
+        }
+        notifyPause();
+        m_runGate.signalOtherAndWait(m_pauseHandshake);
+        notifyResume();
+        break;
+    case eRedraw:
+        if (current) {
+            redraw = true;
+            if (boost::any_cast<bool>(message.second))
+                fullRedraw = true;
+        }
+        break;
+    case eMemoryWarning: {
+        boost::lock_guard<boost::recursive_mutex> lock(m_stageLock);
+        VeskPlugin::eMemoryWarningLevel const level = boost::any_cast<VeskPlugin::eMemoryWarningLevel>(message.second);
+        for (auto const& stage : m_stages) {
+            try {
+                stage.second->getRootContainer()->lowMemoryWarning(level);
+            } catch (...) {
+                printError("Failed to send a low memory warning.");
+            }
+        }
+        m_memoryWarningHandshake.signal();
+        break;
+    }
+    case eUpdateGraphics:
+        try {
+            if (current) {
+                fullRedraw = true;
+                redraw = true;
+                current->refreshContext(static_cast<::HWND>(boost::any_cast<HWND>(message.second)));
+                deleteAllOffscreenBuffers();
+                boost::lock_guard<boost::recursive_mutex> lock(m_stageLock);
+                Types::Rect25D const rect = getRect();
+                for (auto const& stage : m_stages) {
+                    try {
+                        stage.second->getRootContainer()->hostSizeChanged(rect);
+                    } catch (...) {
+                        printError("Failed to update graphics context.");
+                    }
+                }
+            }
+        } catch (...) {
+            printError("Failed to update graphics context.");
+        }
+        m_graphicsUpdateHandshake.signal();
+        break;
+    }
+}
+
+void PluginHost::handleContext(boost::shared_ptr<GLWorks::GLContextInterface> const& context)
+{
+    boost::shared_ptr<GLWorks::GLContextInterface> current = getRenderLoopContext();
+    if (context == current) {
+        if (!context)
+            return;
+        context->refreshContext(nullptr);
+    } else {
+        if (current && current->isInitialized()) {
+            {
+                boost::lock_guard<boost::recursive_mutex> lock(m_stageLock);
+                for (auto const& stage : m_stages)
+                    stage.second->getRootContainer()->finalizeGC();
+            }
+            current->finalize();
+        }
+        setRenderLoopContext(context);
+        if (!context)
+            return;
+        if (!context->initialize()) {
+            printError("gl context failed to initialize. there is nothing we can do");
+            context->finalize();
+            setRenderLoopContext(boost::shared_ptr<GLWorks::GLContextInterface>());
+            deleteAllOffscreenBuffers();
+            return;
+        }
+    }
+    GLint framebuffer = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
+    m_hostFramebuffer = framebuffer;
+    Types::Color const background = getBackgroundColor();
+    glClearColor(background.getRed(), background.getGreen(), background.getBlue(), 0.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    deleteAllOffscreenBuffers();
+    boost::lock_guard<boost::recursive_mutex> lock(m_stageLock);
+    Types::Rect25D const rect = getRect();
+    for (auto const& stage : m_stages) {
+        boost::shared_ptr<PluginContainer> root = stage.second->getRootContainer();
+        if (context != current)
+            root->initGC();
+        root->hostSizeChanged(rect);
+    }
+}
+
+void PluginHost::releaseGraphics()
+{
+    boost::shared_ptr<GLWorks::GLContextInterface> current = getRenderLoopContext();
+    if (current) {
+        boost::lock_guard<boost::recursive_mutex> lock(m_stageLock);
+        for (auto const& stage : m_stages) {
+            try {
+                stage.second->getRootContainer()->finalizeGC();
+            } catch (...) {
+                printError("Failed to finalize Render Stage");
+            }
+        }
+    }
+    deleteAllOffscreenBuffers();
+    if (current) {
+        try {
+            current->finalize();
+        } catch (...) {
+            printError("Failed to finalize the GLContext");
+        }
+        setRenderLoopContext(boost::shared_ptr<GLWorks::GLContextInterface>());
+    }
+}
+
+void PluginHost::drawFrame(boost::chrono::steady_clock::time_point const& now, bool fullRedraw)
+{
+    {
+        PassRecord record(kPrePassMetric);
+        boost::lock_guard<boost::recursive_mutex> lock(m_stageLock);
+        Types::Rect25D const rect = getRect();
+        Types::Color const background = getBackgroundColor();
+        RenderingStage* previous = nullptr;
+        for (auto it = m_stages.begin(); it != m_stages.end(); ++it) {
+            RenderingStage* stage = it->second.get();
+            if (std::next(it) == m_stages.end()) {
+                glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(m_hostFramebuffer));
+            } else {
+                if (!stage->isOffscreenDefined())
+                    stage->initOffscreenBuffer(static_cast<unsigned int>(rect.getWidth()),
+                                               static_cast<unsigned int>(rect.getHeight()), background);
+                stage->activate();
+            }
+            stage->getRootContainer()->preRenderLoopPass(previous, now);
+            previous = stage;
+        }
+    }
+    {
+        PassRecord record(kDrawPassMetric);
+        boost::lock_guard<boost::recursive_mutex> lock(m_stageLock);
+        for (auto it = m_stages.begin(); it != m_stages.end(); ++it) {
+            boost::shared_ptr<PluginContainer> root = it->second->getRootContainer();
+            if (!fullRedraw && !root->needsRedraw(now))
+                continue;
+            if (std::next(it) == m_stages.end())
+                glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(m_hostFramebuffer));
+            else
+                it->second->activate();
+            root->drawFrame(now);
+        }
+    }
+    {
+        PassRecord record(kPostPassMetric);
+        boost::lock_guard<boost::recursive_mutex> lock(m_stageLock);
+        for (auto it = m_stages.rbegin(); it != m_stages.rend(); ++it) {
+            if (it == m_stages.rbegin())
+                glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(m_hostFramebuffer));
+            else
+                it->second->activate();
+            auto before = std::next(it);
+            it->second->getRootContainer()->postRenderLoopPass(before == m_stages.rend() ? nullptr : before->second.get());
+        }
+    }
+    boost::shared_ptr<GLWorks::GLContextInterface> context = getRenderLoopContext();
+    if (context && !context->display()) {
+        std::printf("ERROR:  swapBuffers() returned error %d\n", static_cast<int>(context->getError()));
+        std::fflush(stdout);
+    }
+}
+
+void PluginHost::notifyPause()
+{
+    boost::lock_guard<boost::recursive_mutex> lock(m_stageLock);
+    for (auto const& stage : m_stages)
+        stage.second->getRootContainer()->onPause();
+}
+
+void PluginHost::notifyResume()
+{
+    boost::lock_guard<boost::recursive_mutex> lock(m_stageLock);
+    for (auto const& stage : m_stages)
+        stage.second->getRootContainer()->onResume();
+}
+
+void PluginHost::deleteAllOffscreenBuffers()
+{
+    boost::lock_guard<boost::recursive_mutex> lock(m_stageLock);
+    for (auto const& stage : m_stages)
+        stage.second->releaseOffscreenBuffer();
+}
+
+Types::Color PluginHost::getBackgroundColor()
+{
+    boost::shared_ptr<SettingsHandler> settings = getSettingsHandler();
+    if (!settings)
+        return Types::Color::s_white;
+    return settings->getSettings(static_cast<Orientation>(3)).getBackgroundColor();
+}
+
+void PluginHost::cleanScreen()
+{
+    Types::Color const background = getBackgroundColor();
+    glClearColor(background.getRed(), background.getGreen(), background.getBlue(), background.getAlpha());
+    glClear(GL_COLOR_BUFFER_BIT);
+    boost::shared_ptr<GLWorks::GLContextInterface> context = getRenderLoopContext();
+    if (context && !context->display()) {
+        std::printf("ERROR:  swapBuffers() returned error %d\n", static_cast<int>(context->getError()));
+        std::fflush(stdout);
+    }
 }
 
 Orientation PluginHost::getOrientation()
@@ -299,9 +796,11 @@ boost::shared_ptr<PageTransitionPlugin> PluginHost::setPageTransitionPlugin(std:
 
 void PluginHost::setFrameRate(unsigned int framesPerSecond)
 {
-    // At least one frame a second.
+    // A rate of 0 would divide by zero; the period stays as it is.
+    if (framesPerSecond == 0)
+        return;
     boost::lock_guard<boost::recursive_mutex> lock(m_lock);
-    m_microSecondsPerFrame = 1000000u / (framesPerSecond == 0 ? 1u : framesPerSecond);
+    m_microSecondsPerFrame = 1000000u / framesPerSecond;
 }
 
 unsigned int PluginHost::getMicroSecondsPerFrame()
@@ -342,7 +841,18 @@ boost::shared_ptr<UIHandle> PluginHost::UIStartTransaction(float, float, UIData:
 }
 bool PluginHost::UISendEvent(boost::shared_ptr<UIHandle>, UIData const&) { return false; }
 void PluginHost::UIEndTransaction(boost::shared_ptr<UIHandle>) {}
-Types::Rect25D PluginHost::getRect() const { return Types::Rect25D(); }
+Types::Rect25D PluginHost::getRect() const
+{
+    boost::shared_ptr<GLWorks::GLContextInterface> context;
+    {
+        boost::lock_guard<boost::mutex> lock(m_contextLock);
+        context = m_renderLoopContext;
+    }
+    if (!context)
+        return Types::Rect25D();
+    return Types::Rect25D(0, 0, static_cast<uint32_t>(std::max(0, context->getWidth())),
+                          static_cast<uint32_t>(std::max(0, context->getHeight())), 0);
+}
 
 } // namespace Core
 } // namespace Vesk

@@ -51,6 +51,8 @@ TEST(PluginHost, StagesAreMadeOnFirstUse)
     EXPECT_TRUE(host->getPluginOrder(5).empty());
     EXPECT_FALSE(host->getRootContainer(5)->getPluginHost().lock());
 
+    // Without the render loop, the addition waits for the root to process it.
+    host->stop();
     root->addPlugin(boost::make_shared<Plug>("p"));
     EXPECT_TRUE(host->hasUnprocessedMessages());
     root->processMessages();

@@ -6,15 +6,22 @@
 #include <Vesk/Core/SettingsHandler.h>
 #include <Vesk/Core/UIEventHandler.h>
 #include <Vesk/Core/VeskPlugin.h>
+#include <Vesk/Types/Color.h>
+#include <Vesk/Utils/SynchronizationCondition.h>
+#include <Vesk/Utils/ThreadSafeQueue.h>
 
 #include <boost/any.hpp>
 #include <boost/atomic.hpp>
 #include <boost/enable_shared_from_this.hpp>
 #include <boost/shared_ptr.hpp>
+#include <boost/thread/mutex.hpp>
 #include <boost/thread/recursive_mutex.hpp>
+#include <boost/thread/thread.hpp>
 #include <boost/unordered_map.hpp>
 
+#include <cstdint>
 #include <map>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -23,9 +30,12 @@ namespace Core {
 
 class RenderingStage;
 
-// The content viewer that hosts plug-ins in rendering stages. Until the render loop drives
-// it, the host keeps plain fields: the window is empty (`getRect`), GL is never safe to call,
-// and the rendering controls do nothing.
+// The content viewer that hosts plug-ins in rendering stages. Its render thread ("Vesk Render
+// Thread") runs from construction on and makes every GL call, against the context handed in
+// with setGLContext; other threads control it through messages. The controlling operations
+// are serialised by the thread lock; those whose effect the caller relies on wait until the
+// render thread has handled their message. Failures on the render thread are printed
+// ("ERROR:  ...") and the loop goes on.
 class VESK_CORE_API PluginHost : public boost::enable_shared_from_this<PluginHost>,
                                  public ContentViewer,
                                  public RenderingHandler,
@@ -33,6 +43,16 @@ class VESK_CORE_API PluginHost : public boost::enable_shared_from_this<PluginHos
 public:
     // The number of live hosts.
     static boost::atomic<int> s_count;
+
+    enum RenderThreadMessageType : int32_t {
+        eSetContext = 1,     // boost::shared_ptr<GLWorks::GLContextInterface>
+        eStop = 2,           // empty
+        ePause = 3,          // bool: clear the screen first
+        eRedraw = 4,         // bool: draw every stage
+        eMemoryWarning = 5,  // VeskPlugin::eMemoryWarningLevel
+        eUpdateGraphics = 6  // HWND
+    };
+    typedef std::pair<RenderThreadMessageType, boost::any> RenderThreadMessage;
 
     PluginHost();
     ~PluginHost() override;
@@ -71,7 +91,9 @@ public:
     void resetPluginVisibilityLifeCycleListener() override;
     void setOrientationLockRequestListener(boost::shared_ptr<OrientationLockRequestListener> listener) override;
     bool isSafeToCallGL() override;
-    // True while a root container has unapplied additions or removals or the bus is busy.
+    // True while a message for the render thread, a root container's addition or removal or
+    // an event of the bus is pending. With a context it first lets the loop run ten more
+    // frames; on the render thread or while paused it answers at once.
     bool hasUnprocessedMessages() override;
 
     // RenderingHandler
@@ -112,6 +134,7 @@ public:
     virtual float getBackingScaleFactor();
     virtual void lazyLoadBookBoundaryUIEventHandler();
     virtual boost::shared_ptr<PageTransitionPlugin> setPageTransitionPlugin(std::string const& id);
+    // A rate of 0 is ignored.
     virtual void setFrameRate(unsigned int framesPerSecond);
     virtual unsigned int getMicroSecondsPerFrame();
     // Asks for the window orientation a shown plug-in needs (0 releases the lock).
@@ -123,6 +146,25 @@ public:
     boost::shared_ptr<VeskPlugin> getPluginInstance(std::string const& name);
 
 private:
+    static void* threadStartCallback(void* host);
+    void renderLoop();
+    void startThread();
+    void postAndWait(Utils::SynchronizationCondition& handshake, RenderThreadMessage const& message);
+    void addMessageToQueue(boost::any const& message);
+    // Render-thread steps; the flags are the loop's locals.
+    void handleMessage(RenderThreadMessage const& message, bool& running, bool& redraw, bool& fullRedraw);
+    void handleContext(boost::shared_ptr<GLWorks::GLContextInterface> const& context);
+    void releaseGraphics();
+    void drawFrame(boost::chrono::steady_clock::time_point const& now, bool fullRedraw);
+    void notifyPause();
+    void notifyResume();
+    void deleteAllOffscreenBuffers();
+    void cleanScreen();
+    Types::Color getBackgroundColor();
+    void setRenderLoopContext(boost::shared_ptr<GLWorks::GLContextInterface> const& context);
+    std::vector<boost::shared_ptr<PluginContainer>> rootContainers() const;
+    bool onRenderThread() const;
+
     std::map<int, boost::shared_ptr<RenderingStage>> m_stages;
     mutable boost::recursive_mutex m_stageLock;
     mutable boost::recursive_mutex m_lock;
@@ -132,6 +174,21 @@ private:
     boost::shared_ptr<EventHandler> m_eventHandler;
     boost::shared_ptr<HistoryManager> m_historyManager;
     boost::shared_ptr<GLWorks::GLContextInterface> m_requestedContext;
+    boost::shared_ptr<GLWorks::GLContextInterface> m_renderLoopContext;
+    mutable boost::mutex m_contextLock;
+    boost::thread m_renderThread;
+    boost::thread::id m_renderThreadId;
+    // Set when the render thread stopped itself; the thread keeps its own reference.
+    boost::shared_ptr<boost::atomic<bool>> m_renderThreadDetached;
+    boost::recursive_mutex m_threadLock;
+    Utils::SynchronizationCondition m_contextHandshake;
+    Utils::SynchronizationCondition m_pauseHandshake;
+    Utils::SynchronizationCondition m_runGate;
+    Utils::SynchronizationCondition m_memoryWarningHandshake;
+    Utils::SynchronizationCondition m_graphicsUpdateHandshake;
+    Utils::ThreadSafeQueue<RenderThreadMessage> m_messageQueue;
+    int m_hostFramebuffer;
+    boost::atomic<uint32_t> m_frameCounter;
     boost::shared_ptr<UIEventHandler> m_fallbackUIEventHandler;
     boost::shared_ptr<PageTransitionPlugin> m_pageTransitionPlugin;
     boost::shared_ptr<AccessibilityHandler> m_accessibilityHandler;

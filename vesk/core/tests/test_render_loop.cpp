@@ -1,0 +1,380 @@
+// The host's render thread over a real GL ES context: context hand-over, pause and resume,
+// redraws, frame records, and failures that must not end the thread.
+#include <Vesk/Core/PerformanceLogger.h>
+#include <Vesk/Core/PluginContainer.h>
+#include <Vesk/Core/PluginHost.h>
+#include <Vesk/Core/UIHandle.h>
+#include <Vesk/Core/VeskPlugin.h>
+
+#include <GLWorks/GLContext.h>
+
+#include "GLTestDisplay.h"
+
+#include <boost/make_shared.hpp>
+#include <boost/thread/mutex.hpp>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <dirent.h>
+
+using namespace Vesk::Core;
+using Vesk::Types::Rect25D;
+
+namespace {
+
+// What happened, in order, across the render thread and the test.
+class Journal {
+public:
+    void add(std::string const& entry)
+    {
+        boost::lock_guard<boost::mutex> lock(m_mutex);
+        m_entries.push_back(entry);
+    }
+    std::vector<std::string> take()
+    {
+        boost::lock_guard<boost::mutex> lock(m_mutex);
+        std::vector<std::string> entries;
+        entries.swap(m_entries);
+        return entries;
+    }
+
+private:
+    boost::mutex m_mutex;
+    std::vector<std::string> m_entries;
+};
+
+// A context that counts its calls over an off-screen context made on the render thread. Its
+// reported size is set by the test, down to 0 x 0.
+class RecordingContext : public GLWorks::GLContextInterface {
+public:
+    explicit RecordingContext(Journal& journal, int width = 64, int height = 64)
+        : m_journal(journal), width(width), height(height)
+    {
+    }
+    bool initialize() override
+    {
+        ++initializes;
+        if (failInitialize)
+            return false;
+        m_inner.reset(new GLWorks::GLOffscreenContext(64, 64, nullptr));
+        return m_inner->initialize();
+    }
+    void finalize() override
+    {
+        ++finalizes;
+        if (m_inner)
+            m_inner->finalize();
+        m_inner.reset();
+    }
+    bool display() const override
+    {
+        m_journal.add("display");
+        return m_inner && m_inner->display();
+    }
+    unsigned int getError() const override { return 0; }
+    int getWidth() const override { return width; }
+    int getHeight() const override { return height; }
+    bool isInitialized() const override { return m_inner && m_inner->isInitialized(); }
+    bool refreshContext(::HWND window) override
+    {
+        ++refreshes;
+        m_journal.add(window ? "refresh window" : "refresh null");
+        return true;
+    }
+    std::string getContextInfo() const override { return std::string(); }
+    int getVisualId() const override { return 0; }
+
+    Journal& m_journal;
+    std::unique_ptr<GLWorks::GLOffscreenContext> m_inner;
+    std::atomic<int> width, height;
+    std::atomic<int> initializes{0}, finalizes{0}, refreshes{0};
+    bool failInitialize = false;
+};
+
+class Probe : public GLESPlugin {
+public:
+    Probe(Journal& journal, std::string name) : m_journal(journal), m_name(std::move(name))
+    {
+        setRect(Rect25D(0, 0, 32, 32, 0));
+    }
+    std::string const getName() const override { return m_name; }
+    boost::any const execute(boost::any const& argument) override { return argument; }
+    bool needsRedraw(TimePoint const&) override { return wants.load(); }
+    void drawFrame(TimePoint const&) override
+    {
+        ++draws;
+        if (boost::shared_ptr<PluginHost> host = getPluginHost().lock())
+            safeGL = host->isSafeToCallGL();
+        if (throwOnDraw)
+            throw std::runtime_error("draw refused");
+    }
+    boost::shared_ptr<UIHandle> UIStartTransaction(float, float, UIData::TransactionType) override
+    {
+        return boost::shared_ptr<UIHandle>();
+    }
+    bool UISendEvent(boost::shared_ptr<UIHandle>, UIData const&) override { return false; }
+    void UIEndTransaction(boost::shared_ptr<UIHandle>) override {}
+    void onPause() override { m_journal.add("pause " + m_name); }
+    void onResume() override { m_journal.add("resume " + m_name); }
+    void hostSizeChanged(Rect25D const& rect) override
+    {
+        m_journal.add("size " + m_name + " " + std::to_string(rect.getWidth()));
+        GLESPlugin::hostSizeChanged(rect);
+    }
+
+    std::atomic<int> draws{0};
+    std::atomic<bool> wants{false}, safeGL{false}, throwOnDraw{false};
+
+protected:
+    void doInitGC() override {}
+    void doFinalizeGC() override {}
+
+private:
+    Journal& m_journal;
+    std::string m_name;
+};
+
+std::vector<std::string> threadNames()
+{
+    std::vector<std::string> names;
+    DIR* tasks = opendir("/proc/self/task");
+    if (!tasks)
+        return names;
+    while (dirent* entry = readdir(tasks)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        std::ifstream comm(std::string("/proc/self/task/") + entry->d_name + "/comm");
+        std::string name;
+        std::getline(comm, name);
+        names.push_back(name);
+    }
+    closedir(tasks);
+    return names;
+}
+
+bool contains(std::vector<std::string> const& entries, std::string const& entry)
+{
+    return std::find(entries.begin(), entries.end(), entry) != entries.end();
+}
+
+void drainMetrics()
+{
+    while (!PerformanceLogger::isEmpty())
+        PerformanceLogger::popMetric();
+}
+
+class RenderLoop : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        FOLIMOR_REQUIRE_GL_DISPLAY();
+        host = boost::make_shared<PluginHost>();
+        context = boost::make_shared<RecordingContext>(journal);
+    }
+    boost::shared_ptr<Probe> addProbe(int stage, std::string const& name)
+    {
+        auto probe = boost::make_shared<Probe>(journal, name);
+        host->getRootContainer(stage)->addPlugin(probe);
+        return probe;
+    }
+    // Lets the loop run ten frames and apply what is queued.
+    void settle()
+    {
+        for (int i = 0; i < 100 && host->hasUnprocessedMessages(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+
+    Journal journal;
+    boost::shared_ptr<PluginHost> host;
+    boost::shared_ptr<RecordingContext> context;
+};
+
+} // namespace
+
+TEST_F(RenderLoop, ANewHostRunsItsNamedThreadWithoutContext)
+{
+    int const before = PluginHost::s_count;
+    // The thread names itself as it starts.
+    bool named = false;
+    for (int i = 0; i < 200 && !named; ++i) {
+        named = contains(threadNames(), "Vesk Render Thr");
+        if (!named)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_TRUE(named);
+    EXPECT_TRUE(host->getPluginOrder(0).empty());
+    EXPECT_FALSE(host->getRenderLoopContext());
+    EXPECT_FALSE(host->isSafeToCallGL());
+    EXPECT_EQ(Rect25D(), host->getRect());
+    host.reset();
+    EXPECT_EQ(before - 1, PluginHost::s_count);
+}
+
+TEST_F(RenderLoop, AFailingContextIsFinalisedAndDropped)
+{
+    context->failInitialize = true;
+    testing::internal::CaptureStdout();
+    host->setGLContext(context);
+    std::string const output = testing::internal::GetCapturedStdout();
+    EXPECT_NE(std::string::npos, output.find("ERROR:  gl context failed to initialize. there is nothing we can do\n"));
+    EXPECT_EQ(1, context->initializes);
+    EXPECT_EQ(1, context->finalizes);
+    EXPECT_FALSE(host->getRenderLoopContext());
+}
+
+TEST_F(RenderLoop, TheContextInUseSetAgainIsRefreshedAndEveryRootResized)
+{
+    auto first = addProbe(1, "a");
+    auto second = addProbe(2, "b");
+    host->setGLContext(context);
+    ASSERT_EQ(context, host->getRenderLoopContext());
+    EXPECT_EQ(Rect25D(0, 0, 64, 64, 0), host->getRect());
+    context->width = 48;
+    journal.take();
+    host->setGLContext(context);
+    EXPECT_EQ(1, context->initializes);
+    EXPECT_EQ(1, context->refreshes);
+    EXPECT_EQ(48u, host->getRootContainer(1)->getRect().getWidth());
+    EXPECT_EQ(48u, host->getRootContainer(2)->getRect().getWidth());
+    EXPECT_TRUE(contains(journal.take(), "refresh null"));
+}
+
+TEST_F(RenderLoop, PauseClearsPresentsThenPausesOnce)
+{
+    auto probe = addProbe(1, "a");
+    host->setGLContext(context);
+    settle();
+    journal.take();
+    host->pause(true);
+    std::vector<std::string> const paused = journal.take();
+    auto display = std::find(paused.begin(), paused.end(), "display");
+    auto pause = std::find(paused.begin(), paused.end(), "pause a");
+    ASSERT_NE(paused.end(), display);
+    ASSERT_NE(paused.end(), pause);
+    EXPECT_LT(display - paused.begin(), pause - paused.begin());
+
+    host->pause(true);
+    EXPECT_TRUE(journal.take().empty());
+
+    // An update while paused runs with the loop awake and leaves it paused again.
+    context->width = 40;
+    host->updateGraphicsContext(nullptr);
+    std::vector<std::string> const updated = journal.take();
+    std::vector<std::string> const expected = {"resume a", "refresh null", "size a 40", "pause a"};
+    std::vector<std::string> seen;
+    for (std::string const& entry : updated)
+        if (contains(expected, entry))
+            seen.push_back(entry);
+    EXPECT_EQ(expected, seen);
+
+    host->notifyMemoryLow(VeskPlugin::eMemoryWarningLow);
+    host->resume(false);
+    settle();
+    EXPECT_TRUE(contains(journal.take(), "resume a"));
+}
+
+TEST_F(RenderLoop, WithoutContextUpdatesAndWarningsReturn)
+{
+    host->updateGraphicsContext(nullptr);
+    host->notifyMemoryLow(VeskPlugin::eMemoryWarningCritical);
+    host->pause(false);
+    host->updateGraphicsContext(nullptr);
+    host->notifyMemoryLow(VeskPlugin::eMemoryWarningCritical);
+    host->resume(false);
+    EXPECT_EQ(0, context->refreshes);
+}
+
+TEST_F(RenderLoop, RedrawDrawsStagesThatNeedItOrAllWhenForced)
+{
+    auto wanting = addProbe(1, "a");
+    auto idle = addProbe(2, "b");
+    host->setGLContext(context);
+    settle();
+    EXPECT_TRUE(wanting->safeGL);
+    EXPECT_FALSE(host->isSafeToCallGL());
+
+    wanting->draws = 0;
+    idle->draws = 0;
+    wanting->wants = true;
+    host->redraw(false);
+    settle();
+    wanting->wants = false;
+    settle();
+    EXPECT_GT(wanting->draws, 0);
+    EXPECT_EQ(0, idle->draws);
+
+    wanting->draws = 0;
+    drainMetrics();
+    host->redraw(true);
+    settle();
+    EXPECT_EQ(1, wanting->draws);
+    EXPECT_EQ(1, idle->draws);
+    std::vector<int> ids;
+    while (!PerformanceLogger::isEmpty()) {
+        auto item = PerformanceLogger::popMetric();
+        ids.push_back(item->get().getId());
+        EXPECT_EQ(0, item->get().getCount());
+    }
+    EXPECT_EQ((std::vector<int>{17, 19, 18}), ids);
+}
+
+TEST_F(RenderLoop, ThePageTransitionStageAloneDrawsNothing)
+{
+    auto probe = addProbe(2147483597, "turn");
+    host->setGLContext(context);
+    probe->wants = true;
+    host->redraw(true);
+    settle();
+    EXPECT_EQ(0, probe->draws);
+}
+
+TEST_F(RenderLoop, FrameRateAndRestart)
+{
+    host->setFrameRate(30);
+    EXPECT_EQ(33333u, host->getMicroSecondsPerFrame());
+    host->setFrameRate(0);
+    EXPECT_EQ(33333u, host->getMicroSecondsPerFrame());
+
+    host->setGLContext(context);
+    host->stop();
+    EXPECT_FALSE(host->getRenderLoopContext());
+    EXPECT_EQ(1, context->finalizes);
+    host->start();
+    EXPECT_EQ(context, host->getRenderLoopContext());
+    EXPECT_EQ(2, context->initializes);
+}
+
+TEST_F(RenderLoop, AZeroSizeContextAndAThrowingPlugInDoNotEndTheThread)
+{
+    context->width = 0;
+    context->height = 0;
+    auto under = addProbe(1, "a");
+    auto over = addProbe(2, "b");
+    over->throwOnDraw = true;
+    testing::internal::CaptureStdout();
+    host->setGLContext(context);
+    host->redraw(true);
+    settle();
+    std::string const output = testing::internal::GetCapturedStdout();
+    EXPECT_NE(std::string::npos, output.find("ERROR:  ")) << output;
+
+    over->throwOnDraw = false;
+    context->width = 64;
+    context->height = 64;
+    host->updateGraphicsContext(nullptr);
+    settle();
+    EXPECT_GT(under->draws, 0);
+    under->draws = 0;
+    host->redraw(true);
+    settle();
+    EXPECT_EQ(1, under->draws);
+    EXPECT_EQ(16666u, boost::make_shared<PluginHost>()->getMicroSecondsPerFrame());
+}
