@@ -106,6 +106,10 @@ public:
     // A stored symbol id in the parser's id space.
     SymbolID toBookSymbolId(SID sid);
 
+    // The current string value; IERR_INVALID_ARG without a reader. The text lives until the
+    // reader moves on.
+    iERR readString(ION_STRING &text);
+
     ION_READER *getReader() const { return m_reader; }
     IDigitalBook *getBook() const { return m_book; }
     ISymbolTable *getSymbolTable() const { return m_symbolTable; }

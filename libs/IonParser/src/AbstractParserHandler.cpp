@@ -43,11 +43,9 @@ int AbstractParserHandler::handleString(StreamParser *parser, IStringTable *stri
 
 int AbstractParserHandler::handleStringValue(StreamParser *parser, IStringTable *strings, SymbolID field)
 {
-    ION_READER *reader = parser ? parser->getReader() : nullptr;
-    if (!reader) return IERR_INVALID_ARG;
+    if (!parser) return IERR_INVALID_ARG;
     ION_STRING text;
-    ion_string_init(&text);
-    iERR err = ion_reader_read_string(reader, &text);
+    iERR err = parser->readString(text);
     if (err) return err;
     return handleValue(parser, field,
                        PropertyValue::makeString(strings, reinterpret_cast<const char *>(text.value), text.length));

@@ -12,11 +12,9 @@ handler_SectionMetadataStruct::~handler_SectionMetadataStruct() {}
 
 int handler_SectionMetadataStruct::handleStringValue(StreamParser *parser, IStringTable *, SymbolID field)
 {
-    ION_READER *reader = parser ? parser->getReader() : nullptr;
-    if (!reader) return IERR_INVALID_ARG;
+    if (!parser) return IERR_INVALID_ARG;
     ION_STRING text;
-    ion_string_init(&text);
-    iERR err = ion_reader_read_string(reader, &text);
+    iERR err = parser->readString(text);
     if (err) return err;
     return handleValue(parser, field, PropertyValue::makeBlob(text.value, text.length));
 }

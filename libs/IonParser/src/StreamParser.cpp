@@ -153,6 +153,13 @@ iERR StreamParser::fillReaderWindow(ION_USER_STREAM *user)
     return IERR_OK;
 }
 
+iERR StreamParser::readString(ION_STRING &text)
+{
+    ion_string_init(&text);
+    if (!m_reader) return IERR_INVALID_ARG;
+    return ion_reader_read_string(m_reader, &text);
+}
+
 int StreamParser::nextStream()
 {
     closeReader(false);

@@ -21,11 +21,9 @@ namespace {
 // The current string as a new UTF-8 range.
 int readText(StreamParser *parser, SharedUnicodeBuf &out)
 {
-    ION_READER *reader = parser ? parser->getReader() : nullptr;
-    if (!reader) return IERR_INVALID_ARG;
+    if (!parser) return IERR_INVALID_ARG;
     ION_STRING text;
-    ion_string_init(&text);
-    iERR err = ion_reader_read_string(reader, &text);
+    iERR err = parser->readString(text);
     if (err) return err;
     out.assign(text.value, text.length, SharedUnicodeBuf::kUtf8);
     return 0;

@@ -29,11 +29,9 @@ TextBlockHandler::~TextBlockHandler() {}
 
 int TextBlockHandler::handleStringValue(StreamParser *parser, IStringTable *, SymbolID)
 {
-    ION_READER *reader = parser ? parser->getReader() : nullptr;
-    if (!reader) return IERR_INVALID_ARG;
+    if (!parser) return IERR_INVALID_ARG;
     ION_STRING text;
-    ion_string_init(&text);
-    iERR err = ion_reader_read_string(reader, &text);
+    iERR err = parser->readString(text);
     if (err) return err;
     SharedUnicodeBuf range;
     range.assign(text.value, text.length, SharedUnicodeBuf::kUtf8);

@@ -111,12 +111,7 @@ int BookFactory::openTextBook(const char *path, SharedPtr<IDigitalBook> &out)
 int BookFactory::createFromFile(SharedPtr<DigitalBook> &out, const char *path)
 {
     DigitalBook *book = new DigitalBook();
-    if (!book) return kResultNoMemory;
-    try {
-        out = SharedPtr<DigitalBook>(book);
-    } catch (const std::bad_alloc &) {
-        return kResultNoMemory;
-    }
+    if (!adoptShared(out, book)) return kResultNoMemory;
     return book->initFromFile(path);
 }
 
@@ -124,12 +119,7 @@ int BookFactory::createFromDatabase(SharedPtr<DigitalBook> &out, const SharedPtr
                                     const char *name)
 {
     DigitalBook *book = new DigitalBook();
-    if (!book) return kResultNoMemory;
-    try {
-        out = SharedPtr<DigitalBook>(book);
-    } catch (const std::bad_alloc &) {
-        return kResultNoMemory;
-    }
+    if (!adoptShared(out, book)) return kResultNoMemory;
     return book->initFromDatabase(storage, name);
 }
 

@@ -37,19 +37,6 @@ enum {
 
 const char *const kLocalSymbolPrefix = "zuno_quorsdk_sym_";
 
-// A new object in a shared pointer; false when memory is short.
-template <class T, class Made>
-bool make(SharedPtr<T> &out, Made *object)
-{
-    if (!object) return false;
-    try {
-        out = SharedPtr<T>(object);
-    } catch (const std::bad_alloc &) {
-        return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 DigitalBook::DigitalBook()
@@ -83,11 +70,11 @@ void DigitalBook::takeStorageServices()
 
 void DigitalBook::createServices()
 {
-    make<BookContent>(m_content, new BookContent(this, m_storage));
-    make<BookPositionInfo>(m_positionInfo, new BookPositionInfo(this));
-    make<BookNavigationInfo>(m_navigationInfo, new BookNavigationInfo(this));
-    make<IObjectFactory>(m_objectFactory, new ObjectFactory(this));
-    make<IBookNotifier>(m_notifier, new BookNotifier());
+    adoptShared<BookContent>(m_content, new BookContent(this, m_storage));
+    adoptShared<BookPositionInfo>(m_positionInfo, new BookPositionInfo(this));
+    adoptShared<BookNavigationInfo>(m_navigationInfo, new BookNavigationInfo(this));
+    adoptShared<IObjectFactory>(m_objectFactory, new ObjectFactory(this));
+    adoptShared<IBookNotifier>(m_notifier, new BookNotifier());
 }
 
 int DigitalBook::initFromFile(const char *path)
@@ -129,7 +116,7 @@ int DigitalBook::initFromDatabase(const SharedPtr<IDBStorage> &database, const c
     m_storage->createIonReaderPool();
     m_readerPool = m_storage->getIonReaderPool();
     createServices();
-    make<ObjectManager>(m_objectManager, new ObjectManager(this));
+    adoptShared<ObjectManager>(m_objectManager, new ObjectManager(this));
 
     bool pending = false;
     rc = database ? database->hasPendingChanges(pending) : kDBFailure;

@@ -4,6 +4,7 @@
 #define QUORSDK_SHAREDPTR_H
 
 #include <cstddef>
+#include <new>
 #include <utility>
 
 #include <boost/shared_ptr.hpp>
@@ -39,6 +40,20 @@ public:
         return *this;
     }
 };
+
+// Hands a new object to `out`; false when there is no object or no memory for its count
+// (the object is then deleted).
+template <class T, class Y>
+bool adoptShared(SharedPtr<T> &out, Y *object) noexcept
+{
+    if (!object) return false;
+    try {
+        out = SharedPtr<T>(object);
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+    return true;
+}
 
 }  // namespace quorsdk
 

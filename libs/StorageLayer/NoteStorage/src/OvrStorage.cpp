@@ -22,24 +22,12 @@ namespace {
 
 const char *const kResourceFolder = "res";
 
-template <class T>
-bool share(SharedPtr<T> &out, T *object)
-{
-    if (!object) return false;
-    try {
-        out = SharedPtr<T>(object);
-    } catch (const std::bad_alloc &) {
-        return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 int createOvrStorage(SharedPtr<IBookStorage> &out, const char *folder, const SharedPtr<IDBStorage> &database)
 {
     SharedPtr<IBookStorage> made;
-    if (!share<IBookStorage>(made, new OvrStorage(folder, database))) return kResultOutOfMemory;
+    if (!adoptShared<IBookStorage>(made, new OvrStorage(folder, database))) return kResultOutOfMemory;
     out = made;
     return 0;
 }
@@ -135,18 +123,18 @@ int OvrStorage::getObjectByName(SharedPtr<IObjectStream> &out, const char *name)
 
     SharedPtr<__ISimpleIStream> stream;
     if (payload->getType() == kPayloadObject) {
-        if (!share<__ISimpleIStream>(stream, new __SimpleIStream_NotePayload_Buffer(payload)))
+        if (!adoptShared<__ISimpleIStream>(stream, new __SimpleIStream_NotePayload_Buffer(payload)))
             return kResultOutOfMemory;
     } else if (payload->getType() == kPayloadPath) {
         std::string file;
         if (!payloadFile(payload, db, file)) return kResultNotFound;
-        if (!share<__ISimpleIStream>(stream, new __SimpleIStream_File(file.c_str()))) return kResultOutOfMemory;
+        if (!adoptShared<__ISimpleIStream>(stream, new __SimpleIStream_File(file.c_str()))) return kResultOutOfMemory;
     } else {
         return kResultNotFound;
     }
     if (!stream->isValid()) return kResultNotFound;
     SharedPtr<IObjectStream> object;
-    if (!share<IObjectStream>(object, new StorageStream(0, 0, stream))) return kResultOutOfMemory;
+    if (!adoptShared<IObjectStream>(object, new StorageStream(0, 0, stream))) return kResultOutOfMemory;
     out = object;
     return 0;
 }
@@ -219,8 +207,8 @@ int OvrStorage::insertResource(const SharedPtr<__ISimpleIStream> &content, const
     if ((rc = createNotePayload(payload, bytes, static_cast<int>(relative.size()), kPayloadPath)) != 0) return rc;
     SharedPtr<NoteFragment> fragment;
     SharedPtr<IFragmentProperty> property;
-    if (!share(fragment, new NoteFragment(name, payload)) ||
-        !share<IFragmentProperty>(property, new NoteFragmentProperty(kFragmentElementType,
+    if (!adoptShared(fragment, new NoteFragment(name, payload)) ||
+        !adoptShared<IFragmentProperty>(property, new NoteFragmentProperty(kFragmentElementType,
                                                                      ulxVocabularyName(kSym_bcRawMedia))))
         return kResultOutOfMemory;
     fragment->addProperty(property);
@@ -273,7 +261,7 @@ int OvrStorage::getResourceStream(SharedPtr<__ISimpleIStream> &out, const Immuta
     if (!file) return kResultNotFound;
     std::fclose(file);
     SharedPtr<__ISimpleIStream> stream;
-    if (!share<__ISimpleIStream>(stream, new __SimpleIStream_LazyFileLoad(path.string().c_str())))
+    if (!adoptShared<__ISimpleIStream>(stream, new __SimpleIStream_LazyFileLoad(path.string().c_str())))
         return kResultOutOfMemory;
     out = stream;
     return 0;
@@ -306,18 +294,18 @@ int OvrStorage::putObject(const SharedPtr<ObjectRecord> &record, const SharedPtr
     if (!symbolText(record->id, id)) return mapStorageError(kDBFailure);
 
     SharedPtr<NoteFragment> fragment;
-    if (!share(fragment, new NoteFragment(id, payload))) return kResultOutOfMemory;
+    if (!adoptShared(fragment, new NoteFragment(id, payload))) return kResultOutOfMemory;
     std::string text;
     if (symbolText(record->type, text)) {
         SharedPtr<IFragmentProperty> property;
-        if (!share<IFragmentProperty>(property, new NoteFragmentProperty(kFragmentElementType, text)))
+        if (!adoptShared<IFragmentProperty>(property, new NoteFragmentProperty(kFragmentElementType, text)))
             return kResultOutOfMemory;
         fragment->addProperty(property);
     }
     for (int child : record->children) {
         if (!symbolText(child, text)) continue;
         SharedPtr<IFragmentProperty> property;
-        if (!share<IFragmentProperty>(property, new NoteFragmentProperty(kFragmentChild, text)))
+        if (!adoptShared<IFragmentProperty>(property, new NoteFragmentProperty(kFragmentChild, text)))
             return kResultOutOfMemory;
         fragment->addProperty(property);
     }
@@ -386,7 +374,7 @@ int OvrStorage::setSerializerSettings(ISymbolTable *symbolTable, IStringTable *s
     options.output_as_binary = binary ? 1 : 0;
     SharedPtr<SerializerSettings> settings;
     try {
-        if (!share(settings, new SerializerSettings(options, symbolTable, stringTable, text ? text : "")))
+        if (!adoptShared(settings, new SerializerSettings(options, symbolTable, stringTable, text ? text : "")))
             return kResultOutOfMemory;
     } catch (const std::bad_alloc &) {
         return kResultOutOfMemory;
