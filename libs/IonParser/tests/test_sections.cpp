@@ -6,6 +6,8 @@
 
 #include "BookDouble.h"
 #include "Condition.h"
+#include "IonWriter.h"
+#include "SimpleOStream.h"
 #include "DocSection.h"
 #include "LogCapture.h"
 #include "PageLayouts.h"
@@ -88,6 +90,18 @@ protected:
         return layout;
     }
     PropertyValue conditionOf(const PropertyValue &leaf) { return PropertyValue::makeCondition(new Condition(leaf)); }
+    std::string written(IDocSection &section)
+    {
+        SharedPtr<ByteVector> bytes(new ByteVector());
+        SharedPtr<IIonWriter> writer;
+        ION_WRITER_OPTIONS options{};
+        EXPECT_EQ(createIonWriter(writer, m_book->symbols()->getIonSymbolTable(), m_book->strings(),
+                                  SharedPtr<__ISimpleOStream>(new __SimpleOStream_SharedBuffer(bytes)), options),
+                  0);
+        EXPECT_EQ(dynamic_cast<UlxObject &>(section).serialize(writer, true), 0);
+        EXPECT_EQ(writer->close(), 0);
+        return std::string(bytes->begin(), bytes->end());
+    }
     SymbolID typeOf(const SharedPtr<IConditionalLayout> &layout) { return layout ? layout->getStructure()->getType() : 0; }
 
     std::unique_ptr<quorsdk_test::BookDouble> m_book;
@@ -242,6 +256,31 @@ TEST_F(SectionTest, TemplatesReferToTheirStorylines)
     ASSERT_FALSE(references.empty());
     EXPECT_EQ(references[0]->id, m_book->symbol("st1"));
     EXPECT_EQ(references[0]->type, kSym_storyline);
+}
+
+TEST_F(SectionTest, WrittenSectionsReadBack)
+{
+    SharedPtr<IDocSection> s = section(
+        "{section_name:s1, page_templates:[{type:text, condition:(> screenPixelWidth 600)}, {type:image}]}");
+    ASSERT_TRUE(s);
+    SharedPtr<IDocSection> back = section(written(*s));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->getSectionName(), m_book->symbol("s1"));
+    ASSERT_EQ(back->getPageTemplates().size(), 2u);
+    EXPECT_EQ(typeOf(back->getPageTemplates()[1]), kSym_image);
+    SharedPtr<IConditionalLayout> out;
+    g_width = PropertyValue::setInteger(800, kUnitNone);
+    EXPECT_EQ(back->selectPageTemplate(out, &m_host), 0);
+    EXPECT_EQ(typeOf(out), kSym_text);
+
+    // Templates of a component layout are not written; the layout that names them is.
+    SharedPtr<IDocSection> shared = section("{section_name:s2, layout:L1}");
+    ASSERT_TRUE(shared);
+    std::string bytes = written(*shared);
+    SharedPtr<IDocSection> sharedBack = section(bytes);
+    ASSERT_TRUE(sharedBack);
+    EXPECT_EQ(sharedBack->getProperty(kSym_layout).getPayload(), m_book->symbol("L1"));
+    EXPECT_EQ(m_content->loads, 0);
 }
 
 }  // namespace

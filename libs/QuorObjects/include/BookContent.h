@@ -18,6 +18,7 @@
 
 namespace quorsdk {
 
+class IContentIterator;
 class IDocumentData;
 class ISectionMetadata;
 
@@ -52,6 +53,10 @@ public:
     int getSectionMetadata(SymbolID sectionId, SharedPtr<ISectionMetadata> &out);
     // The document data, read once; an empty one when the book has none.
     int getDocumentData(SharedPtr<IDocumentData> &out);
+    // A content iterator over the sections of the list, or of the reading order: 0, or 17
+    // (with the iterator in out when it was made but cannot stand on its first structure).
+    int createContentIterator(const Vector<int32_t> &sections, SharedPtr<IContentIterator> &out);
+    int createReadingOrderIterator(const SharedPtr<IReadingOrder> &order, SharedPtr<IContentIterator> &out);
     // The last two text blocks read are kept. 2 for id 0, 13 when it cannot be had.
     int getTextBlock(SharedPtr<__TextBlock> &out, SymbolID id) override;
 

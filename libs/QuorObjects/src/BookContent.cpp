@@ -2,6 +2,7 @@
 
 #include "Component.h"
 #include "ComponentCreator.h"
+#include "ContentIterator.h"
 #include "DocSection.h"
 #include "DocumentData.h"
 #include "SectionCreator.h"
@@ -189,6 +190,16 @@ int BookContent::getComponentLayout(SharedPtr<IComponentLayout> &out, SymbolID i
         sdkLog(0, __FILE__, __LINE__, "%s:Failed to parse the ComponentLayout : %d (Error Code:%d)\r", kLogError,
                static_cast<int>(id), rc);
     return rc;
+}
+
+int BookContent::createContentIterator(const Vector<int32_t> &sections, SharedPtr<IContentIterator> &out)
+{
+    return ContentIterator::create(m_book, sections, out);
+}
+
+int BookContent::createReadingOrderIterator(const SharedPtr<IReadingOrder> &order, SharedPtr<IContentIterator> &out)
+{
+    return ContentIterator::createForReadingOrder(m_book, order, out);
 }
 
 int BookContent::getSectionMetadata(SymbolID sectionId, SharedPtr<ISectionMetadata> &out)

@@ -11,6 +11,9 @@
 #include "DocumentData.h"
 #include "IDigitalBook.h"
 #include "IReadingOrder.h"
+#include "IonWriter.h"
+#include "SimpleIStream.h"
+#include "SimpleOStream.h"
 #include "SectionMetadata.h"
 #include "SymbolTable.h"
 #include "TestTempDir.h"
@@ -90,12 +93,39 @@ TEST_F(SectionContentTest, MetadataAndDocumentData)
     EXPECT_EQ(direction, kSym_rtl);
 }
 
+TEST_F(SectionContentTest, WrittenDocumentDataReadsBack)
+{
+    SharedPtr<IDocumentData> data;
+    ASSERT_EQ(m_content->getDocumentData(data), 0);
+    SharedPtr<ByteVector> bytes(new ByteVector());
+    SharedPtr<IIonWriter> writer;
+    ION_WRITER_OPTIONS options{};
+    ION_SYMBOL_TABLE *symbols = m_book->getSymbolTable()->getIonSymbolTable();
+    ASSERT_EQ(createIonWriter(writer, symbols, m_book->getStringTable(),
+                              SharedPtr<__ISimpleOStream>(new __SimpleOStream_SharedBuffer(bytes)), options),
+              0);
+    ASSERT_EQ(dynamic_cast<UlxObject &>(*data).serialize(writer, false), 0);
+    ASSERT_EQ(writer->close(), 0);
+    std::string text(bytes->begin(), bytes->end());
+
+    SharedPtr<IDocumentData> back;
+    ASSERT_EQ(DocumentDataCreator(m_book.get())
+                  .create(back, SharedPtr<__ISimpleIStream>(new __SimpleIStream_Buffer(text.data(), static_cast<int>(text.size()), true))),
+              0);
+    SymbolID direction = 0;
+    EXPECT_EQ(back->getPageProgressionDirection(direction), 0);
+    EXPECT_EQ(direction, kSym_rtl);
+}
+
 TEST_F(SectionContentTest, IteratorOverTheDefaultReadingOrder)
 {
     SharedPtr<IReadingOrder> order;
     ASSERT_EQ(m_content->getDefaultReadingOrder(order), 0);
     SharedPtr<IContentIterator> it;
-    ASSERT_EQ(ContentIterator::createForReadingOrder(m_book.get(), order, it), 0);
+    ASSERT_EQ(m_content->createReadingOrderIterator(order, it), 0);
+    EXPECT_EQ(m_content->createReadingOrderIterator(SharedPtr<IReadingOrder>(), it), 17);
+    EXPECT_EQ(m_content->createContentIterator(Vector<int32_t>(), it), 17);
+    ASSERT_EQ(m_content->createReadingOrderIterator(order, it), 0);
     std::string names;
     for (SharedPtr<IStructure> s = it->current(); s; s = it->next()) {
         int32_t length = 0;
