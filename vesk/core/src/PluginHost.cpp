@@ -1,6 +1,8 @@
 #include <Vesk/Core/EventHandler.h>
 #include <Vesk/Core/Exception.h>
 #include <Vesk/Core/HistoryManager.h>
+#include <Vesk/Core/HostInput.h>
+#include <Vesk/Core/UIHandle.h>
 #include <Vesk/Core/PluginContainer.h>
 #include <Vesk/Core/PluginHost.h>
 #include <Vesk/Core/PluginManager.h>
@@ -252,10 +254,26 @@ void PluginHost::setPageTransitionStyle(PageTransitionStyle style)
     m_pageTransitionStyle = style;
 }
 
-// The book-boundary handler arrives with the host's input face.
-void PluginHost::addBookBoundaryListener(boost::shared_ptr<BookBoundaryListener>) {}
-void PluginHost::removeBookBoundaryListener(boost::shared_ptr<BookBoundaryListener>) {}
-void PluginHost::lazyLoadBookBoundaryUIEventHandler() {}
+void PluginHost::lazyLoadBookBoundaryUIEventHandler()
+{
+    boost::lock_guard<boost::recursive_mutex> lock(m_lock);
+    if (!m_bookBoundaryHandler)
+        m_bookBoundaryHandler = boost::make_shared<BookBoundaryUIEventHandler>(shared_from_this());
+}
+
+void PluginHost::addBookBoundaryListener(boost::shared_ptr<BookBoundaryListener> listener)
+{
+    lazyLoadBookBoundaryUIEventHandler();
+    boost::lock_guard<boost::recursive_mutex> lock(m_lock);
+    m_bookBoundaryHandler->addListener(listener);
+}
+
+void PluginHost::removeBookBoundaryListener(boost::shared_ptr<BookBoundaryListener> listener)
+{
+    lazyLoadBookBoundaryUIEventHandler();
+    boost::lock_guard<boost::recursive_mutex> lock(m_lock);
+    m_bookBoundaryHandler->removeListener(listener);
+}
 
 void PluginHost::setPluginVisibilityLifeCycleListener(boost::shared_ptr<PluginVisibilityLifeCycleListener> listener)
 {
@@ -639,6 +657,10 @@ void PluginHost::handleContext(boost::shared_ptr<GLWorks::GLContextInterface> co
     glClearColor(background.getRed(), background.getGreen(), background.getBlue(), 0.0f);
     glClear(GL_COLOR_BUFFER_BIT);
     deleteAllOffscreenBuffers();
+    if (context != current) {
+        boost::lock_guard<boost::recursive_mutex> fields(m_lock);
+        m_defaultPageTransitionHandler.reset();
+    }
     boost::lock_guard<boost::recursive_mutex> lock(m_stageLock);
     Types::Rect25D const rect = getRect();
     for (auto const& stage : m_stages) {
@@ -809,9 +831,16 @@ unsigned int PluginHost::getMicroSecondsPerFrame()
     return m_microSecondsPerFrame;
 }
 
-// The orientation-lock request and its listener arrive with the host's input face.
-void PluginHost::requestOrientationLock(OrientationLockingPlugin::Orientation, boost::shared_ptr<OrientationLockingPlugin>)
+void PluginHost::requestOrientationLock(OrientationLockingPlugin::Orientation orientation,
+                                        boost::shared_ptr<OrientationLockingPlugin> plugin)
 {
+    boost::shared_ptr<OrientationLockRequestListener> listener;
+    {
+        boost::lock_guard<boost::recursive_mutex> lock(m_lock);
+        listener = m_orientationLockRequestListener;
+    }
+    if (listener)
+        listener->onOrientationLockRequest(boost::make_shared<OrientationLockRequest>(orientation, plugin));
 }
 
 void PluginHost::registerPluginInstance(std::string const& name, boost::shared_ptr<VeskPlugin> plugin)
@@ -835,12 +864,94 @@ boost::shared_ptr<VeskPlugin> PluginHost::getPluginInstance(std::string const& n
     return it == m_pluginInstances.end() ? boost::shared_ptr<VeskPlugin>() : it->second;
 }
 
-boost::shared_ptr<UIHandle> PluginHost::UIStartTransaction(float, float, UIData::TransactionType)
+boost::shared_ptr<UIHandle> PluginHost::UIStartTransaction(float x, float y, UIData::TransactionType type)
 {
+    float const scale = getBackingScaleFactor();
+    boost::shared_ptr<UIHandleDispatch> dispatch = boost::make_shared<UIHandleDispatch>(scale);
+    float const deviceX = x * scale;
+    float const deviceY = y * scale;
+    bool complete = false;
+    {
+        boost::lock_guard<boost::recursive_mutex> lock(m_stageLock);
+        if (!m_stages.empty())
+            complete = m_stages.begin()->second->getRootContainer()->buildEventHandlerChain(dispatch, deviceX, deviceY);
+    }
+    if (!complete)
+        addOffscreenHandlersToEventChain(dispatch);
+    if (dispatch->traverseToNextEventHandler(deviceX, deviceY, type))
+        return dispatch;
     return boost::shared_ptr<UIHandle>();
 }
-bool PluginHost::UISendEvent(boost::shared_ptr<UIHandle>, UIData const&) { return false; }
-void PluginHost::UIEndTransaction(boost::shared_ptr<UIHandle>) {}
+
+void PluginHost::addOffscreenHandlersToEventChain(boost::shared_ptr<UIHandleDispatch> dispatch)
+{
+    boost::shared_ptr<UIEventHandler> transition;
+    boost::shared_ptr<UIEventHandler> boundary;
+    boost::shared_ptr<UIEventHandler> fallback;
+    {
+        boost::lock_guard<boost::recursive_mutex> lock(m_lock);
+        if (m_pageTransitionPlugin) {
+            transition = m_pageTransitionPlugin;
+        } else {
+            if (!m_defaultPageTransitionHandler) {
+                m_defaultPageTransitionHandler = boost::make_shared<PageTransitionHandler>(getRect(), shared_from_this());
+                m_defaultPageTransitionHandler->setEventHandler(getEventHandler());
+            }
+            transition = m_defaultPageTransitionHandler;
+        }
+        boundary = m_bookBoundaryHandler;
+        fallback = m_fallbackUIEventHandler;
+    }
+    for (boost::shared_ptr<UIEventHandler> const& handler : {transition, boundary, fallback})
+        if (handler)
+            dispatch->addRouteToBack(UIEventRoute(handler, boost::shared_ptr<UIHandle>(), 0.0f, 0.0f));
+}
+
+UIData PluginHost::scaleAndTranslateData(UIData const& data, float factor, float offsetX, float offsetY)
+{
+    return UIData(1, data.eventType, data.x * factor + offsetX, data.y * factor + offsetY, 0.0f, data.dx * factor,
+                  data.dy * factor, data.scale, data.pinchSwipeValue);
+}
+
+bool PluginHost::sendDataToActiveRoute(UIData const& data, UIEventRoute const& route) const
+{
+    boost::shared_ptr<UIEventHandler> handler = route.handler.lock();
+    if (!handler)
+        return false;
+    float const scale = m_backingScaleFactor;
+    UIData const converted = handler->usesLogicalCoordinates()
+                                 ? scaleAndTranslateData(data, 1.0f, -route.originX / scale, -route.originY / scale)
+                                 : scaleAndTranslateData(data, scale, -route.originX, -route.originY);
+    return handler->UISendEvent(route.handle, converted);
+}
+
+bool PluginHost::UISendEvent(boost::shared_ptr<UIHandle> handle, UIData const& data)
+{
+    boost::shared_ptr<UIHandleDispatch> dispatch = boost::dynamic_pointer_cast<UIHandleDispatch>(handle);
+    if (!dispatch)
+        return false;
+    if (UIEventRoute const* active = dispatch->getActiveRoute())
+        if (sendDataToActiveRoute(data, *active))
+            return true;
+    float const scale = getBackingScaleFactor();
+    for (;;) {
+        if (!dispatch->traverseToNextEventHandler(data.x * scale, data.y * scale,
+                                                  static_cast<UIData::TransactionType>(data.transactionType)))
+            return false;
+        UIEventRoute const* active = dispatch->getActiveRoute();
+        if (active && sendDataToActiveRoute(data, *active)) {
+            dispatch->markRouteConsumed();
+            return true;
+        }
+    }
+}
+
+void PluginHost::UIEndTransaction(boost::shared_ptr<UIHandle> handle)
+{
+    if (boost::shared_ptr<UIHandleDispatch> dispatch = boost::dynamic_pointer_cast<UIHandleDispatch>(handle))
+        dispatch->endAllTransactions();
+}
+
 Types::Rect25D PluginHost::getRect() const
 {
     boost::shared_ptr<GLWorks::GLContextInterface> context;

@@ -28,6 +28,7 @@
 namespace Vesk {
 namespace Core {
 
+class BookBoundaryUIEventHandler;
 class RenderingStage;
 
 // The content viewer that hosts plug-ins in rendering stages. Its render thread ("Vesk Render
@@ -163,6 +164,9 @@ private:
     Types::Color getBackgroundColor();
     void setRenderLoopContext(boost::shared_ptr<GLWorks::GLContextInterface> const& context);
     std::vector<boost::shared_ptr<PluginContainer>> rootContainers() const;
+    bool sendDataToActiveRoute(UIData const& data, UIEventRoute const& route) const;
+    void addOffscreenHandlersToEventChain(boost::shared_ptr<UIHandleDispatch> dispatch);
+    static UIData scaleAndTranslateData(UIData const& data, float factor, float offsetX, float offsetY);
     bool onRenderThread() const;
 
     std::map<int, boost::shared_ptr<RenderingStage>> m_stages;
@@ -191,6 +195,8 @@ private:
     boost::atomic<uint32_t> m_frameCounter;
     boost::shared_ptr<UIEventHandler> m_fallbackUIEventHandler;
     boost::shared_ptr<PageTransitionPlugin> m_pageTransitionPlugin;
+    boost::shared_ptr<PageTransitionHandler> m_defaultPageTransitionHandler;
+    boost::shared_ptr<BookBoundaryUIEventHandler> m_bookBoundaryHandler;
     boost::shared_ptr<AccessibilityHandler> m_accessibilityHandler;
     boost::shared_ptr<PageElementProvider> m_pageElementProvider;
     boost::shared_ptr<MarginalHandler> m_marginalHandler;

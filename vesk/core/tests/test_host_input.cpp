@@ -1,0 +1,185 @@
+// The host's input face: device points, the handlers it appends after the plug-ins, the
+// book-boundary handler and orientation-lock requests.
+#include "TestPlugins.h"
+
+#include <Vesk/Core/HostInput.h>
+#include <Vesk/Core/NavigationHandler.h>
+#include <Vesk/Core/PluginContainer.h>
+
+#include <boost/make_shared.hpp>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+using namespace Vesk::Core;
+using namespace testplugins;
+using Vesk::Types::Position;
+
+namespace {
+
+// A view at one end of the book, or at neither.
+class Ends : public NavigationHandler {
+public:
+    Ends(bool back, bool forward, BookInfo::eReadingDirection direction)
+        : back(back), forward(forward), direction(direction)
+    {
+    }
+    bool canGotoNextPage() const override { return forward; }
+    bool canGotoPreviousPage() const override { return back; }
+    BookInfo::eReadingDirection getReadingDirection() override { return direction; }
+
+    bool gotoFirstPage() override { return true; }
+    bool gotoLastPage() override { return true; }
+    bool gotoStartReadingLocation() override { return true; }
+    bool gotoCoverPage() override { return true; }
+    bool gotoTableOfContentsPage() override { return true; }
+    bool gotoLocation(int64_t) override { return true; }
+    bool gotoPosition(Position const&) override { return true; }
+    bool gotoNextPage() override { return true; }
+    bool gotoPreviousPage() override { return true; }
+    bool gotoNextSection() override { return true; }
+    bool gotoPreviousSection() override { return true; }
+    bool gotoSection(unsigned int) override { return true; }
+    void refresh() override {}
+    void setEditMode(bool) override {}
+    bool gotoLeftPage(bool, unsigned int) override { return true; }
+    bool gotoRightPage(bool, unsigned int) override { return true; }
+    bool canGotoTOCPage() const override { return true; }
+    bool canGotoCoverPage() const override { return true; }
+    bool contains(Position const&) const override { return false; }
+    void addNavigationListener(boost::shared_ptr<NavigationListener>) override {}
+    void removeNavigationListener(boost::shared_ptr<NavigationListener>) override {}
+    Position getFirstVisiblePosition() const override { return Position(); }
+    Position getLastVisiblePosition() const override { return Position(); }
+    bool openComponentViewer(Position const&, Position const&) override { return false; }
+
+    bool back, forward;
+    BookInfo::eReadingDirection direction;
+};
+
+class Boundary : public BookBoundaryListener {
+public:
+    void onStartOfBookReached() override { ++starts; }
+    void onEndOfBookReached() override { ++ends; }
+    int starts = 0, ends = 0;
+};
+
+class Requests : public OrientationLockRequestListener {
+public:
+    void onOrientationLockRequest(boost::shared_ptr<OrientationLockRequest> request) override
+    {
+        received.push_back(request);
+    }
+    std::vector<boost::shared_ptr<OrientationLockRequest>> received;
+};
+
+void settle(boost::shared_ptr<PluginHost> const& host)
+{
+    for (int i = 0; i < 200 && host->hasUnprocessedMessages(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
+UIData drag(float dx, float dy) { return UIData(UIData::Touch, UIData::Drag, 10, 10, 0, dx, dy); }
+
+} // namespace
+
+TEST(VeskHostInput, APlugInGetsTheDevicePoint)
+{
+    auto host = boost::make_shared<RecordingHost>();
+    host->window = Rect25D(0, 0, 400, 400, 0);
+    host->setBackingScaleFactor(2.0f);
+    auto plug = boost::make_shared<Plug>("p");
+    plug->setRect(Rect25D(0, 0, 400, 400, 0));
+    host->getRootContainer(1)->addPlugin(plug);
+    settle(host);
+    boost::shared_ptr<UIHandle> handle = host->UIStartTransaction(10, 20, UIData::Touch);
+    ASSERT_TRUE(handle);
+    ASSERT_EQ(1u, plug->starts.size());
+    EXPECT_EQ(std::make_pair(20.0f, 40.0f), plug->starts[0]);
+    EXPECT_TRUE(host->UISendEvent(handle, UIData(UIData::Touch, UIData::Click, 10, 20)));
+    host->UIEndTransaction(handle);
+    EXPECT_EQ(1, plug->ended);
+    EXPECT_FALSE(host->UISendEvent(boost::shared_ptr<UIHandle>(), UIData()));
+}
+
+TEST(VeskHostInput, WithoutStagesTheHostsOwnHandlersTakeTheTransaction)
+{
+    auto host = boost::make_shared<PluginHost>();
+    host->setNavigationHandler(boost::make_shared<Ends>(false, true, BookInfo::eHorizontalLeftToRight));
+    auto boundary = boost::make_shared<Boundary>();
+    host->addBookBoundaryListener(boundary);
+    auto fallback = boost::make_shared<Plug>("fallback");
+    host->setFallbackUIEventHandler(fallback);
+
+    boost::shared_ptr<UIHandle> handle = host->UIStartTransaction(5, 5, UIData::Touch);
+    ASSERT_TRUE(handle);
+    // The default page-transition handler comes first and takes the drag.
+    EXPECT_TRUE(host->UISendEvent(handle, drag(600, 10)));
+    EXPECT_EQ(0, boundary->starts);
+    EXPECT_EQ(0, fallback->sent);
+    // A hold is no page gesture: it passes the book-boundary handler and reaches the fallback.
+    EXPECT_TRUE(host->UISendEvent(handle, UIData(UIData::Touch, UIData::Hold, 5, 5)));
+    EXPECT_EQ(1, fallback->sent);
+    EXPECT_EQ(0, boundary->starts);
+    host->UIEndTransaction(handle);
+    EXPECT_EQ(1, fallback->ended);
+}
+
+TEST(VeskHostInput, TheBookBoundaryHandlerTellsOncePerTransaction)
+{
+    auto host = boost::make_shared<PluginHost>();
+    auto view = boost::make_shared<Ends>(false, true, BookInfo::eHorizontalLeftToRight);
+    host->setNavigationHandler(view);
+    BookBoundaryUIEventHandler handler(host);
+    EXPECT_FALSE(handler.UIStartTransaction(0, 0, UIData::Touch)); // no listener yet
+    auto boundary = boost::make_shared<Boundary>();
+    handler.addListener(boundary);
+
+    boost::shared_ptr<UIHandle> handle = handler.UIStartTransaction(0, 0, UIData::Touch);
+    ASSERT_TRUE(handle);
+    EXPECT_FALSE(handler.UIStartTransaction(0, 0, UIData::Touch)); // one at a time
+    EXPECT_FALSE(handler.UISendEvent(handle, drag(600, 10)));
+    EXPECT_FALSE(handler.UISendEvent(handle, drag(600, 10)));
+    EXPECT_EQ(1, boundary->starts);
+    handler.UIEndTransaction(handle);
+
+    handle = handler.UIStartTransaction(0, 0, UIData::Touch);
+    ASSERT_TRUE(handle);
+    handler.UISendEvent(handle, drag(-600, 10));
+    handler.UISendEvent(handle, drag(10, 600));
+    handler.UIEndTransaction(handle);
+    EXPECT_EQ(1, boundary->starts);
+    EXPECT_EQ(0, boundary->ends);
+
+    // At the last page of a right-to-left book a left-page drag points past the end.
+    view->back = true;
+    view->forward = false;
+    view->direction = BookInfo::eHorizontalRightToLeft;
+    handle = handler.UIStartTransaction(0, 0, UIData::Touch);
+    ASSERT_TRUE(handle);
+    handler.UISendEvent(handle, drag(600, 10));
+    handler.UIEndTransaction(handle);
+    EXPECT_EQ(1, boundary->ends);
+
+    view->forward = true;
+    EXPECT_FALSE(handler.UIStartTransaction(0, 0, UIData::Touch));
+}
+
+TEST(VeskHostInput, OrientationLockRequestsReachTheListener)
+{
+    auto host = boost::make_shared<PluginHost>();
+    auto plug = boost::make_shared<Plug>("p");
+    host->requestOrientationLock(OrientationLockingPlugin::eLandscape, plug); // no listener: nothing
+    auto listener = boost::make_shared<Requests>();
+    host->setOrientationLockRequestListener(listener);
+    host->requestOrientationLock(OrientationLockingPlugin::eLandscape, plug);
+    ASSERT_EQ(1u, listener->received.size());
+    EXPECT_EQ(OrientationLockingPlugin::eLandscape, listener->received[0]->getOrientation());
+    plug.reset();
+    testing::internal::CaptureStdout();
+    listener->received[0]->requestFailed("refused");
+    listener->received[0]->requestCompleted();
+    EXPECT_EQ("ERROR:  The following error occured while requesting orientation lock for plugin ((nil)): \n\trefused\n",
+              testing::internal::GetCapturedStdout());
+}
