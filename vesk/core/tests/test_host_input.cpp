@@ -5,6 +5,7 @@
 #include <Vesk/Core/HostInput.h>
 #include <Vesk/Core/NavigationHandler.h>
 #include <Vesk/Core/PluginContainer.h>
+#include <Vesk/Core/PluginManager.h>
 
 #include <boost/make_shared.hpp>
 #include <gtest/gtest.h>
@@ -182,4 +183,18 @@ TEST(VeskHostInput, OrientationLockRequestsReachTheListener)
     listener->received[0]->requestCompleted();
     EXPECT_EQ("ERROR:  The following error occured while requesting orientation lock for plugin ((nil)): \n\trefused\n",
               testing::internal::GetCapturedStdout());
+}
+
+TEST(VeskHostInput, ThePageTransitionPlugInGetsItsOwnStage)
+{
+    auto host = boost::make_shared<PluginHost>();
+    EXPECT_THROW(host->setPageTransitionPlugin("NoSuchTurn"), std::invalid_argument);
+    EXPECT_FALSE(host->getPageTransitionPlugin());
+
+    PluginManager::getPluginManager().loadLibrary(TEST_TURN_PLUGIN);
+    boost::shared_ptr<PageTransitionPlugin> turn = host->setPageTransitionPlugin("TestTurn");
+    ASSERT_TRUE(turn);
+    EXPECT_EQ(turn, host->getPageTransitionPlugin());
+    settle(host);
+    EXPECT_EQ(std::vector<std::string>{"TestTurn"}, host->getPluginOrder(2147483597));
 }

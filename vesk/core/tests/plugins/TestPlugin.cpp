@@ -5,6 +5,7 @@
 //   TEST_BAD_MARKER         the definition carries a wrong marker word
 //   TEST_INIT_THROWS        initializeModule throws
 //   TEST_UNDEFINED_SYMBOL   the library needs a symbol that nothing defines
+//   TEST_PAGE_TRANSITION    the plug-in is a page-transition plug-in
 // Each module call is appended as "<ID> <call>" to the file named by FOLIMOR_PLUGIN_LOG.
 #include <Vesk/Core/PluginManager.h>
 #include <Vesk/Core/VeskPlugin.h>
@@ -28,11 +29,36 @@ void journal(char const* call)
     }
 }
 
+#ifdef TEST_PAGE_TRANSITION
+class TestPlugin : public Vesk::Core::PageTransitionPlugin {
+public:
+    std::string const getName() const override { return TEST_PLUGIN_ID; }
+    boost::any const execute(boost::any const& argument) override { return argument; }
+    bool gotoNextPage() override { return true; }
+    bool gotoPreviousPage() override { return true; }
+    void setSpinnerEnabled(bool) override {}
+    bool isSpinnerEnabled() const override { return false; }
+    bool isWithinTapTransitionRegion(float, float) const override { return true; }
+    boost::shared_ptr<Vesk::Core::UIHandle> UIStartTransaction(float, float,
+                                                               Vesk::Core::UIData::TransactionType) override
+    {
+        return boost::shared_ptr<Vesk::Core::UIHandle>();
+    }
+    bool UISendEvent(boost::shared_ptr<Vesk::Core::UIHandle>, Vesk::Core::UIData const&) override { return false; }
+    void UIEndTransaction(boost::shared_ptr<Vesk::Core::UIHandle>) override {}
+    void drawFrame(TimePoint const&) override {}
+
+protected:
+    void doInitGC() override {}
+    void doFinalizeGC() override {}
+};
+#else
 class TestPlugin : public Vesk::Core::VeskPlugin {
 public:
     std::string const getName() const override { return TEST_PLUGIN_ID; }
     boost::any const execute(boost::any const& argument) override { return argument; }
 };
+#endif
 
 #ifdef TEST_UNDEFINED_SYMBOL
 extern "C" int folimor_test_symbol_nobody_defines();
