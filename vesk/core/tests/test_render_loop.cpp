@@ -115,6 +115,9 @@ public:
             safeGL = host->isSafeToCallGL();
         if (throwOnDraw)
             throw std::runtime_error("draw refused");
+        if (stopHost)
+            if (boost::shared_ptr<PluginHost> host = getPluginHost().lock())
+                host->stop();
     }
     boost::shared_ptr<UIHandle> UIStartTransaction(float, float, UIData::TransactionType) override
     {
@@ -131,7 +134,7 @@ public:
     }
 
     std::atomic<int> draws{0};
-    std::atomic<bool> wants{false}, safeGL{false}, throwOnDraw{false};
+    std::atomic<bool> wants{false}, safeGL{false}, throwOnDraw{false}, stopHost{false};
 
 protected:
     void doInitGC() override {}
@@ -377,4 +380,26 @@ TEST_F(RenderLoop, AZeroSizeContextAndAThrowingPlugInDoNotEndTheThread)
     settle();
     EXPECT_EQ(1, under->draws);
     EXPECT_EQ(16666u, boost::make_shared<PluginHost>()->getMicroSecondsPerFrame());
+}
+
+TEST_F(RenderLoop, AStopOnTheRenderThreadEndsItWithoutJoiningItself)
+{
+    auto probe = addProbe(1, "a");
+    host->setGLContext(context);
+    settle();
+    probe->stopHost = true;
+    host->redraw(true);
+    bool ended = false;
+    for (int i = 0; i < 400 && !ended; ++i) {
+        ended = !contains(threadNames(), "Vesk Render Thr");
+        if (!ended)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_TRUE(ended);
+    EXPECT_FALSE(host->getRenderLoopContext());
+    EXPECT_EQ(1, context->finalizes);
+    // The host can be started again from outside.
+    probe->stopHost = false;
+    host->start();
+    EXPECT_EQ(context, host->getRenderLoopContext());
 }
