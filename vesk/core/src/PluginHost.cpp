@@ -74,11 +74,13 @@ boost::atomic<int> PluginHost::s_count(0);
 
 PluginHost::PluginHost()
     : m_backingScaleFactor(1.0f), m_pageTransitionStyle(2), m_eventHandler(boost::make_shared<EventHandler>()),
-      m_historyManager(boost::make_shared<HistoryManager>()), m_contextHandshake(false), m_pauseHandshake(false),
+      m_historyManager(boost::make_shared<HistoryManager>()), m_eventAmalgamator(boost::make_shared<EventAmalgamator>()),
+      m_contextHandshake(false), m_pauseHandshake(false),
       m_runGate(true), m_memoryWarningHandshake(false), m_graphicsUpdateHandshake(true), m_hostFramebuffer(0),
       m_frameCounter(0), m_microSecondsPerFrame(16666), m_pluginInstances(11)
 {
     m_pluginInstances.max_load_factor(1.0f);
+    m_eventAmalgamator->setEventHandler(m_eventHandler);
     start();
     ++s_count;
 }

@@ -1,5 +1,6 @@
 #include "TestPlugins.h"
 
+#include <Vesk/Core/EventHandler.h>
 #include <Vesk/Core/Exception.h>
 #include <Vesk/Core/PluginContainer.h>
 #include <Vesk/Core/PluginManager.h>
@@ -115,3 +116,28 @@ TEST(PluginHost, NewListenerReplacesTheOldDispatcherAfterItDelivered)
 }
 
 } // namespace
+
+namespace {
+class ContentReady : public EventObserver {
+public:
+    void notifyEvent(Event const& event) override
+    {
+        if (event.getType() == Event::eContentReady)
+            ++count;
+    }
+    boost::atomic<int> count{0};
+};
+} // namespace
+
+TEST(PluginHost, ItsBusReportsContentReadyAfterANavigationAndAFrame)
+{
+    auto host = boost::make_shared<PluginHost>();
+    boost::shared_ptr<EventHandler> bus = host->getEventHandler().lock();
+    auto ready = boost::make_shared<ContentReady>();
+    bus->registerListener(Event::eContentReady, ready);
+    bus->postEvent(Event(Event::eNavigationStart));
+    bus->postEvent(Event(Event::eNavigationEnd, true));
+    bus->postEvent(Event(Event::eFrameDrawn));
+    bus->flushMessages(boost::chrono::milliseconds(2000));
+    EXPECT_EQ(1, ready->count.load());
+}

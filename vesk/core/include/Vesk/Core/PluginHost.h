@@ -29,6 +29,7 @@ namespace Vesk {
 namespace Core {
 
 class BookBoundaryUIEventHandler;
+class EventAmalgamator;
 class RenderingStage;
 
 // The content viewer that hosts plug-ins in rendering stages. Its render thread ("Vesk Render
@@ -177,6 +178,7 @@ private:
     PageTransitionStyle m_pageTransitionStyle;
     boost::shared_ptr<EventHandler> m_eventHandler;
     boost::shared_ptr<HistoryManager> m_historyManager;
+    boost::shared_ptr<EventAmalgamator> m_eventAmalgamator;
     boost::shared_ptr<GLWorks::GLContextInterface> m_requestedContext;
     boost::shared_ptr<GLWorks::GLContextInterface> m_renderLoopContext;
     mutable boost::mutex m_contextLock;
