@@ -198,3 +198,25 @@ TEST(VeskHostInput, ThePageTransitionPlugInGetsItsOwnStage)
     settle(host);
     EXPECT_EQ(std::vector<std::string>{"TestTurn"}, host->getPluginOrder(2147483597));
 }
+
+TEST(VeskHostInput, ACompleteChainGetsNoneOfTheHostsHandlers)
+{
+    auto host = boost::make_shared<RecordingHost>();
+    host->window = Rect25D(0, 0, 400, 400, 0);
+    auto plug = boost::make_shared<Plug>("p");
+    plug->setRect(Rect25D(0, 0, 400, 400, 0));
+    plug->accept = false;
+    plug->setEventFlags(UIEventHandler::ePassThroughStop);
+    host->getRootContainer(1)->addPlugin(plug);
+    settle(host);
+    auto fallback = boost::make_shared<Plug>("fallback");
+    host->setFallbackUIEventHandler(fallback);
+    // The plug-in declines and nothing after it is asked.
+    EXPECT_FALSE(host->UIStartTransaction(5, 5, UIData::Touch));
+    EXPECT_EQ(1u, plug->starts.size());
+    EXPECT_TRUE(fallback->starts.empty());
+
+    // Without the stop the host's own handlers follow it.
+    plug->setEventFlags(0);
+    EXPECT_TRUE(host->UIStartTransaction(5, 5, UIData::Touch));
+}
