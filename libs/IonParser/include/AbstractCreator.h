@@ -15,6 +15,7 @@ class IDigitalBook;
 class ISymbolTable;
 class IStringTable;
 class ISectionMetadata;
+class IAuxiliaryData;
 
 class QUORSDK_API AbstractCreator {
 public:
@@ -31,6 +32,9 @@ public:
     // untouched.
     int parseSectionMetadata(SymbolID sectionId, SharedPtr<ISectionMetadata> &out,
                              const SharedPtr<__ISimpleIStream> &stream);
+    // Reads an auxiliary_data entity into new data owned by the section id (0 for none):
+    // 0, or 4 with out untouched. Built with the objects.
+    int parseAuxiliaryData(SymbolID ownerId, SharedPtr<IAuxiliaryData> &out, const SharedPtr<__ISimpleIStream> &stream);
 
 protected:
     IDigitalBook *m_book;

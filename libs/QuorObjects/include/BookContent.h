@@ -49,6 +49,8 @@ public:
     // Read anew on every call.
     int getComponent(SharedPtr<IComponent> &out, SymbolID id) override;
     int getComponentLayout(SharedPtr<IComponentLayout> &out, SymbolID id) override;
+    int getAuxiliaryData(SharedPtr<IAuxiliaryData> &out, SymbolID id) override;
+    int getAuxiliaryDataFor(SymbolID objectId, SharedPtr<IAuxiliaryData> &out) override;
     // The section's section_metadata entity, read anew; 13 when there is none.
     int getSectionMetadata(SymbolID sectionId, SharedPtr<ISectionMetadata> &out);
     // The document data, read once; an empty one when the book has none.

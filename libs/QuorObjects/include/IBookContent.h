@@ -22,6 +22,7 @@ class IComponent;
 class IDocSection;
 struct PositionValue;
 class IStructure;
+class IAuxiliaryData;
 
 class QUORSDK_API IBookContent {
 public:
@@ -117,6 +118,21 @@ public:
     {
         (void)out;
         return id == 0 ? 2 : 13;
+    }
+    // 0 with the auxiliary data of that id, read anew unless the object manager holds it;
+    // 2 for id 0; otherwise a non-zero code.
+    virtual int getAuxiliaryData(SharedPtr<IAuxiliaryData> &out, SymbolID id)
+    {
+        (void)out;
+        return id == 0 ? 2 : 13;
+    }
+    // 0 with the auxiliary data of the object (named after it with "-ad"); in an editable
+    // book it is made and registered when there is none. 2 for id 0, 1 for an id without
+    // text.
+    virtual int getAuxiliaryDataFor(SymbolID objectId, SharedPtr<IAuxiliaryData> &out)
+    {
+        (void)out;
+        return objectId == 0 ? 2 : 15;
     }
     // 0 with the id of the section that holds the position (a structure id and a value in
     // it); otherwise a non-zero code.

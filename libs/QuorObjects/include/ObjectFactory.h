@@ -1,5 +1,4 @@
-// The factory of a book's objects. It makes ids for new objects; it makes no kind of
-// object yet.
+// The factory of a book's objects: ids for new objects, and auxiliary data.
 #ifndef QUORSDK_OBJECTFACTORY_H
 #define QUORSDK_OBJECTFACTORY_H
 
@@ -8,11 +7,13 @@
 #include "SDKExport.h"
 #include "SDKMemory.h"
 #include "SharedPtr.h"
+#include "UlxSymbols.h"
 
 namespace quorsdk {
 
 class IDigitalBook;
 class IUlxId;
+class AuxiliaryData;
 
 class QUORSDK_API IObjectFactory {
 public:
@@ -27,6 +28,10 @@ public:
     // The book is not owned.
     explicit ObjectFactory(IDigitalBook *book) : m_book(book) {}
     int generateId(SharedPtr<IUlxId> &out) override;
+    // New auxiliary data of the owner with the given id: 0, or 1 (out untouched) for id 0.
+    int createAuxiliaryDataWithId(SymbolID auxiliaryId, SymbolID ownerId, SharedPtr<AuxiliaryData> &out);
+    // The same with a fresh id, or with the owner's name followed by "-ad".
+    int createAuxiliaryDataFor(SymbolID ownerId, SharedPtr<AuxiliaryData> &out, bool newId);
     IDigitalBook *getBook() const { return m_book; }
 
 private:

@@ -14,6 +14,7 @@
 
 namespace quorsdk {
 
+class IAuxiliaryData;
 class IDigitalBook;
 class __PropertyList;
 
@@ -83,6 +84,8 @@ private:
 
     IDigitalBook *m_book;
     SharedPtr<__PropertyList> m_properties;
+    // The section's auxiliary data, loaded on the first fallback.
+    SharedPtr<IAuxiliaryData> m_auxiliaryData;
     SymbolID m_sectionId;
     int32_t m_versionInfoResult;
 };

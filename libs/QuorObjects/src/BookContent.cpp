@@ -1,5 +1,8 @@
 #include "BookContent.h"
 
+#include "AuxiliaryData.h"
+#include "AuxiliaryDataCreator.h"
+
 #include "Component.h"
 #include "ComponentCreator.h"
 #include "ContentIterator.h"
@@ -19,6 +22,7 @@
 #include "IDBStorage.h"
 #include "IDigitalBook.h"
 #include "NoteFragmentProperty.h"
+#include "ObjectFactory.h"
 #include "ObjectManager.h"
 #include "OvrStorage.h"
 #include "PropertyList.h"
@@ -208,6 +212,42 @@ int BookContent::getSectionMetadata(SymbolID sectionId, SharedPtr<ISectionMetada
     if (entityStream(m_storage.get(), kSym_section_metadata, sectionId, stream) != 0) return kResultNotFound;
     SectionMetadataCreator creator(m_book);
     return creator.parseSectionMetadata(sectionId, out, stream);
+}
+
+int BookContent::getAuxiliaryData(SharedPtr<IAuxiliaryData> &out, SymbolID id)
+{
+    if (id == 0) return kResultNoStyle;
+    SharedPtr<ObjectManager> manager;
+    SharedPtr<IUlxObject> held;
+    if (m_book && m_book->getObjectManager(manager) == 0 && manager && manager->findObject(id, held) == 0) {
+        out = boost::dynamic_pointer_cast<IAuxiliaryData>(held);
+        return 0;
+    }
+    SharedPtr<__ISimpleIStream> stream;
+    int rc = entityStream(m_storage.get(), kSym_auxiliary_data, id, stream);
+    if (rc != 0) return rc;
+    AuxiliaryDataCreator creator(m_book);
+    return creator.parseAuxiliaryData(0, out, stream);
+}
+
+int BookContent::getAuxiliaryDataFor(SymbolID objectId, SharedPtr<IAuxiliaryData> &out)
+{
+    if (objectId == 0) return kResultNoStyle;
+    SymbolID auxiliaryId = getAuxiliaryDataId(objectId, m_book);
+    if (auxiliaryId == 0) return 1;
+    if (getAuxiliaryData(out, auxiliaryId) == 0) return 0;
+    SharedPtr<IObjectFactory> factory;
+    int rc = m_book ? m_book->getObjectFactory(factory) : 1;
+    if (rc != 0 || !factory) return rc;
+    ObjectFactory *objects = dynamic_cast<ObjectFactory *>(factory.get());
+    if (!objects) return 15;
+    SharedPtr<AuxiliaryData> made;
+    rc = objects->createAuxiliaryDataWithId(auxiliaryId, objectId, made);
+    if (rc == 0) {
+        made->registerObject();
+        out = made;
+    }
+    return rc;
 }
 
 int BookContent::getTextBlock(SharedPtr<__TextBlock> &out, SymbolID id)

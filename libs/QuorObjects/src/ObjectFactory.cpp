@@ -3,6 +3,7 @@
 #include <mutex>
 #include <string>
 
+#include "AuxiliaryData.h"
 #include "IDigitalBook.h"
 #include "SymbolTable.h"
 #include "UlxId.h"
@@ -17,6 +18,27 @@ int ObjectFactory::generateId(SharedPtr<IUlxId> &out)
     SymbolID id = symbols ? symbols->addSymbol(name.c_str(), static_cast<int32_t>(name.size())) : 0;
     out = SharedPtr<IUlxId>(new UlxIdBase(id, m_book));
     return 0;
+}
+
+int ObjectFactory::createAuxiliaryDataWithId(SymbolID auxiliaryId, SymbolID ownerId, SharedPtr<AuxiliaryData> &out)
+{
+    if (auxiliaryId == 0) return 1;
+    SharedPtr<AuxiliaryData> data(new AuxiliaryData(m_book, ownerId));
+    data->setId(SharedPtr<IUlxId>(new UlxIdBase(auxiliaryId, m_book)));
+    out = data;
+    return 0;
+}
+
+int ObjectFactory::createAuxiliaryDataFor(SymbolID ownerId, SharedPtr<AuxiliaryData> &out, bool newId)
+{
+    SymbolID auxiliaryId = 0;
+    if (newId) {
+        SharedPtr<IUlxId> id;
+        if (generateId(id) == 0 && id) id->getValue(auxiliaryId);
+    } else {
+        auxiliaryId = getAuxiliaryDataId(ownerId, m_book);
+    }
+    return createAuxiliaryDataWithId(auxiliaryId, ownerId, out);
 }
 
 }  // namespace quorsdk

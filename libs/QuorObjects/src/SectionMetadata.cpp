@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "AuxiliaryData.h"
+#include "IBookContent.h"
 #include "IDigitalBook.h"
 #include "PropertyList.h"
 #include "SymbolTable.h"
@@ -66,7 +68,7 @@ int SectionMetadata::getFlag(SymbolID id, const char *key, bool &out)
 
 int SectionMetadata::getSectionTitle(ImmutableString &out) { return getText(kSym_section_title, "section_title", out, true); }
 // The mime type is looked for in the auxiliary data only once that is loaded.
-int SectionMetadata::getMime(ImmutableString &out) { return getText(kSym_mime, "mime", out, false); }
+int SectionMetadata::getMime(ImmutableString &out) { return getText(kSym_mime, "mime", out, static_cast<bool>(m_auxiliaryData)); }
 int SectionMetadata::getSectionKicker(ImmutableString &out) { return getText(kSym_section_kicker, "section_kicker", out, true); }
 int SectionMetadata::getSectionDescription(ImmutableString &out)
 {
@@ -108,12 +110,24 @@ int SectionMetadata::getValueByName(const char *name, PropertyValue &out)
     return 0;
 }
 
-// The section's auxiliary data is not read here: nothing is found there.
 int SectionMetadata::getAuxiliaryValue(const char *key, PropertyValue &out)
 {
-    (void)key;
-    (void)out;
-    return 0;
+    if (!m_auxiliaryData && m_book) {
+        SharedPtr<IBookContent> content;
+        int rc = m_book->getBookContent(content);
+        if (rc != 0)
+            return rc;
+        if (content) {
+            SharedPtr<IAuxiliaryData> data;
+            rc = content->getAuxiliaryDataFor(m_sectionId, data);
+            if (rc != 0)
+                return rc;
+            m_auxiliaryData = data;
+        }
+    }
+    if (!m_auxiliaryData)
+        return 0;
+    return m_auxiliaryData->getValueWithFallback(key ? key : "", out, true);
 }
 
 }  // namespace quorsdk
