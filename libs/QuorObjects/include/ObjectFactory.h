@@ -14,6 +14,7 @@ namespace quorsdk {
 class IDigitalBook;
 class IUlxId;
 class AuxiliaryData;
+class IResource;
 
 class QUORSDK_API IObjectFactory {
 public:
@@ -28,6 +29,8 @@ public:
     // The book is not owned.
     explicit ObjectFactory(IDigitalBook *book) : m_book(book) {}
     int generateId(SharedPtr<IUlxId> &out) override;
+    // A new resource with a fresh id as its resource_name and an empty property list; 0.
+    int createResource(SharedPtr<IResource> &out);
     // New auxiliary data of the owner with the given id: 0, or 1 (out untouched) for id 0.
     int createAuxiliaryDataWithId(SymbolID auxiliaryId, SymbolID ownerId, SharedPtr<AuxiliaryData> &out);
     // The same with a fresh id, or with the owner's name followed by "-ad".

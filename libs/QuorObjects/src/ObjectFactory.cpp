@@ -5,6 +5,8 @@
 
 #include "AuxiliaryData.h"
 #include "IDigitalBook.h"
+#include "PropertyList.h"
+#include "Resource.h"
 #include "SymbolTable.h"
 #include "UlxId.h"
 
@@ -17,6 +19,16 @@ int ObjectFactory::generateId(SharedPtr<IUlxId> &out)
     ISymbolTable *symbols = m_book ? m_book->getSymbolTable() : nullptr;
     SymbolID id = symbols ? symbols->addSymbol(name.c_str(), static_cast<int32_t>(name.size())) : 0;
     out = SharedPtr<IUlxId>(new UlxIdBase(id, m_book));
+    return 0;
+}
+
+int ObjectFactory::createResource(SharedPtr<IResource> &out)
+{
+    SharedPtr<IUlxId> id;
+    generateId(id);
+    SymbolID value = 0;
+    if (id) id->getValue(value);
+    out = SharedPtr<IResource>(new Resource(value, __PropertyList::create(m_book), m_book));
     return 0;
 }
 
