@@ -1072,6 +1072,20 @@ iERR ion_reader_binary_reset(ION_READER *r, POSITION data_end)
     return IERR_OK;
 }
 
+// A VarUInt of at most four bytes at p, which moves past it; false when it is longer.
+static inline bool short_var_uint(const BYTE *&p, uint32_t *p_value)
+{
+    uint32_t v = 0;
+    int c = 0;
+    for (int n = 0; n < 4; n++) {
+        c = *p++;
+        v = (v << 7) | (uint32_t)(c & 0x7F);
+        if (c & 0x80) break;
+    }
+    *p_value = v;
+    return (c & 0x80) != 0;
+}
+
 // The common case of next, decided in the bytes at hand: a value without annotations
 // whose field id (of up to four bytes) and header lie in the current buffer. Answers
 // false, having consumed nothing, when next_header must read it (annotation wrappers,
@@ -1086,13 +1100,7 @@ static inline bool next_in_buffer(ION_BINARY_READER *b, ION_STREAM *s, ION_TYPE 
     SID fid = -1;
     if (b->in_struct) {
         uint32_t v = 0;
-        int c = 0;
-        for (int n = 0; n < 4; n++) {
-            c = *p++;
-            v = (v << 7) | (uint32_t)(c & 0x7F);
-            if (c & 0x80) break;
-        }
-        if (!(c & 0x80)) return false;
+        if (!short_var_uint(p, &v)) return false;
         fid = (SID)v;
         if (position(p) >= b->container_end) return false;
     }
@@ -1114,14 +1122,8 @@ static inline bool next_in_buffer(ION_BINARY_READER *b, ION_STREAM *s, ION_TYPE 
     default:
         if (t == TID_STRUCT && len == 1) len = ION_lnIsVarLen;
         if (len == ION_lnIsVarLen) {
-            uint64_t v = 0;
-            int d = 0;
-            for (int n = 0; n < 4; n++) {
-                d = *p++;
-                v = (v << 7) | (uint64_t)(d & 0x7F);
-                if (d & 0x80) break;
-            }
-            if (!(d & 0x80)) return false;
+            uint32_t v = 0;
+            if (!short_var_uint(p, &v)) return false;
             len = (int64_t)v;
         } else if (len == ION_lnIsNull) {
             len = 0;
