@@ -38,7 +38,8 @@ boost::shared_ptr<Uri> Uri::parse(std::string const& text)
     using namespace boost::xpressive;
     if (text.empty())
         return boost::shared_ptr<Uri>();
-    sregex const expression = sregex::compile(kUriExpression);
+    // Compiled once; matching leaves the compiled expression unchanged.
+    static sregex const expression = sregex::compile(kUriExpression);
     smatch match;
     if (!regex_search(text, match, expression))
         return boost::shared_ptr<Uri>();

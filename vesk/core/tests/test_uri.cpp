@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace Vesk {
 namespace Utils {
@@ -50,6 +52,25 @@ TEST(VeskUri, NoMatchGivesNull)
     EXPECT_FALSE(Uri::parse(""));
     EXPECT_FALSE(Uri::parse("no colon here"));
     EXPECT_FALSE(Uri::parse("://"));
+}
+
+TEST(VeskUri, ParsesFromSeveralThreadsAtOnce)
+{
+    std::vector<int> wrong(4, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([t, &wrong] {
+            std::string const host = "h" + std::to_string(t);
+            for (int i = 0; i < 200; ++i) {
+                boost::shared_ptr<Uri> uri = Uri::parse("res://" + host + "/p" + std::to_string(i));
+                if (!uri || *uri->getAuthority() != host || *uri->getPath() != "/p" + std::to_string(i))
+                    ++wrong[t];
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (int count : wrong)
+        EXPECT_EQ(0, count);
 }
 
 TEST(VeskUri, FromParts)
