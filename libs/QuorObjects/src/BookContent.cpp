@@ -162,38 +162,39 @@ int BookContent::getSection(SharedPtr<IDocSection> &out, SymbolID id)
     return lookUp<IDocSection, SectionReader>(out, id, kSym_section, m_sections, m_sectionsLock, "section");
 }
 
-int BookContent::getComponent(SharedPtr<IComponent> &out, SymbolID id)
+namespace {
+// Reads one stored entity of a type through its creator; `what` names it in the stream
+// failure, `parsed` in the parse failure.
+template <class T, class Creator>
+int readEntity(IDigitalBook *book, IBookStorage *storage, SharedPtr<T> &out, SymbolID id, SymbolID type,
+               const char *what, const char *parsed)
 {
     if (id == 0) return kResultNoStyle;
     SharedPtr<__ISimpleIStream> stream;
-    int rc = entityStream(m_storage.get(), kSym_component, id, stream);
+    int rc = entityStream(storage, type, id, stream);
     if (rc != 0) {
-        sdkLog(0, __FILE__, __LINE__, "%s:Failed to get the component stream for: %d (Error Code:%d)\r", kLogError,
+        sdkLog(0, __FILE__, __LINE__, "%s:Failed to get the %s stream for: %d (Error Code:%d)\r", kLogError, what,
                static_cast<int>(id), rc);
         return rc;
     }
-    rc = ComponentCreator(m_book).create(out, stream);
+    rc = Creator(book).create(out, stream);
     if (rc != 0)
-        sdkLog(0, __FILE__, __LINE__, "%s:Failed to parse the Component : %d (Error Code:%d)\r", kLogError,
+        sdkLog(0, __FILE__, __LINE__, "%s:Failed to parse the %s : %d (Error Code:%d)\r", kLogError, parsed,
                static_cast<int>(id), rc);
     return rc;
+}
+}  // namespace
+
+int BookContent::getComponent(SharedPtr<IComponent> &out, SymbolID id)
+{
+    return readEntity<IComponent, ComponentCreator>(m_book, m_storage.get(), out, id, kSym_component, "component",
+                                                    "Component");
 }
 
 int BookContent::getComponentLayout(SharedPtr<IComponentLayout> &out, SymbolID id)
 {
-    if (id == 0) return kResultNoStyle;
-    SharedPtr<__ISimpleIStream> stream;
-    int rc = entityStream(m_storage.get(), kSym_component_layout, id, stream);
-    if (rc != 0) {
-        sdkLog(0, __FILE__, __LINE__, "%s:Failed to get the component layout stream for: %d (Error Code:%d)\r",
-               kLogError, static_cast<int>(id), rc);
-        return rc;
-    }
-    rc = LayoutsCreator(m_book).create(out, stream);
-    if (rc != 0)
-        sdkLog(0, __FILE__, __LINE__, "%s:Failed to parse the ComponentLayout : %d (Error Code:%d)\r", kLogError,
-               static_cast<int>(id), rc);
-    return rc;
+    return readEntity<IComponentLayout, LayoutsCreator>(m_book, m_storage.get(), out, id, kSym_component_layout,
+                                                        "component layout", "ComponentLayout");
 }
 
 int BookContent::createContentIterator(const Vector<int32_t> &sections, SharedPtr<IContentIterator> &out)
