@@ -131,6 +131,17 @@ std::vector<std::string> ranges(const TestHttpServer &server)
     return out;
 }
 
+// The 1.2 update at aUrl whose file has the hash aHash.
+std::shared_ptr<UpdateInfo> updateAt(const QString &aUrl, const QString &aHash)
+{
+    auto info = std::make_shared<UpdateInfo>();
+    info->major = 1;
+    info->minor = 2;
+    info->url = aUrl;
+    info->hash = aHash;
+    return info;
+}
+
 // Runs a download thread to its end.
 bool runDownload(const std::shared_ptr<UpdateInfo> &info, int restartDelay, UpdateInfo **completedWith)
 {
@@ -242,11 +253,7 @@ TEST_F(UpdateQt, ADownloadWithTheRightHashCompletesUnderItsFinalName)
 {
     FileServer file(installerBytes());
     TestHttpServer server(true, [&](const TestHttpServer::Request &r) { return file.answer(r); });
-    auto info = std::make_shared<UpdateInfo>();
-    info->major = 1;
-    info->minor = 2;
-    info->url = QString::fromStdString(server.base()) + "/dl/Setup.exe";
-    info->hash = md5(file.content).toUpper();
+    auto info = updateAt(QString::fromStdString(server.base()) + "/dl/Setup.exe", md5(file.content).toUpper());
     UpdateInfo *completed = nullptr;
     ASSERT_TRUE(runDownload(info, 50, &completed));
     EXPECT_EQ(info.get(), completed);
@@ -275,11 +282,7 @@ TEST_F(UpdateQt, APartialDownloadResumesAfterCheckingItsTail)
         TestHttpServer server(true, [&](const TestHttpServer::Request &r) { return file.answer(r); });
         const std::string partial = dir.file("Setup.exe.tmp1");
         ASSERT_TRUE(TempDir::write(partial, file.content.left(c.saved).toStdString()));
-        auto info = std::make_shared<UpdateInfo>();
-        info->major = 1;
-        info->minor = 2;
-        info->url = QString::fromStdString(server.base()) + "/Setup.exe";
-        info->hash = md5(file.content);
+        auto info = updateAt(QString::fromStdString(server.base()) + "/Setup.exe", md5(file.content));
         info->saveLocation = QString::fromStdString(partial);
         info->savedBytes = c.saved;
         UpdateInfo *completed = nullptr;
@@ -302,11 +305,7 @@ TEST_F(UpdateQt, ServersThatIgnoreRangesOrBreakOffStillGiveTheRightFile)
             return "HTTP/1.1 200 X\r\nContent-Length: 5000\r\nConnection: close\r\n\r\n" + file.content.left(2000);
         };
         TestHttpServer server(true, [&](const TestHttpServer::Request &r) { return file.answer(r); });
-        auto info = std::make_shared<UpdateInfo>();
-        info->major = 1;
-        info->minor = 2;
-        info->url = QString::fromStdString(server.base()) + "/Setup.exe";
-        info->hash = md5(file.content);
+        auto info = updateAt(QString::fromStdString(server.base()) + "/Setup.exe", md5(file.content));
         UpdateInfo *completed = nullptr;
         ASSERT_TRUE(runDownload(info, 50, &completed));
         EXPECT_TRUE(completed);
@@ -321,11 +320,7 @@ TEST_F(UpdateQt, ServersThatIgnoreRangesOrBreakOffStillGiveTheRightFile)
         TestHttpServer server(true, [&](const TestHttpServer::Request &r) { return file.answer(r); });
         const std::string partial = dir.file("Other.exe.tmp1");
         ASSERT_TRUE(TempDir::write(partial, file.content.left(1000).toStdString()));
-        auto info = std::make_shared<UpdateInfo>();
-        info->major = 1;
-        info->minor = 2;
-        info->url = QString::fromStdString(server.base()) + "/Other.exe";
-        info->hash = md5(file.content);
+        auto info = updateAt(QString::fromStdString(server.base()) + "/Other.exe", md5(file.content));
         info->saveLocation = QString::fromStdString(partial);
         info->savedBytes = 1000;
         UpdateInfo *completed = nullptr;
@@ -340,11 +335,7 @@ TEST_F(UpdateQt, AWrongHashIsRetriedThreeTimesThenTheRecordIsDropped)
 {
     FileServer file(installerBytes());
     TestHttpServer server(true, [&](const TestHttpServer::Request &r) { return file.answer(r); });
-    auto info = std::make_shared<UpdateInfo>();
-    info->major = 1;
-    info->minor = 2;
-    info->url = QString::fromStdString(server.base()) + "/Setup.exe";
-    info->hash = md5("something else");
+    auto info = updateAt(QString::fromStdString(server.base()) + "/Setup.exe", md5("something else"));
     UpdateInfo *completed = nullptr;
     ASSERT_TRUE(runDownload(info, 50, &completed));
     EXPECT_FALSE(completed);
@@ -371,11 +362,7 @@ TEST_F(UpdateQt, UnsafeDownloadsAreRefusedBeforeAnyRequest)
         {"dot dot", QString::fromStdString(tls.base()) + "/a/..", hash},
     };
     for (const auto &c : cases) {
-        auto info = std::make_shared<UpdateInfo>();
-        info->major = 1;
-        info->minor = 2;
-        info->url = c.url;
-        info->hash = c.hash;
+        auto info = updateAt(c.url, c.hash);
         UpdateInfo *completed = nullptr;
         ASSERT_TRUE(runDownload(info, 50, &completed)) << c.name;
         EXPECT_FALSE(completed) << c.name;
