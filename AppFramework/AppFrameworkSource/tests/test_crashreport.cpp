@@ -7,6 +7,7 @@
 #include <boost/make_shared.hpp>
 
 #include "CrashReportHandler.h"
+#include "MailCatcher.h"
 #include "PathUtil.h"
 #include "QtApplication.h"
 #include "QtPlatform.h"
@@ -17,15 +18,6 @@ using namespace appframework_test;
 using folimor_test::TempDir;
 
 namespace {
-
-class MailCatcher : public QObject {
-    Q_OBJECT
-public slots:
-    void open(const QUrl &url) { urls.push_back(url); }
-
-public:
-    std::vector<QUrl> urls;
-};
 
 struct AnsweringPlatform : tomeqt::QtPlatform {
     explicit AnsweringPlatform(bool aAnswer) : tomeqt::QtPlatform("tomeres"), answer(aAnswer) {}
@@ -110,5 +102,3 @@ TEST_F(CrashOffer, RefusalSendsNoMailButCountsTheCrash)
     EXPECT_EQ(1u, platform->questions.size());
     EXPECT_TRUE(catcher.urls.empty());
 }
-
-#include "test_crashreport.moc"

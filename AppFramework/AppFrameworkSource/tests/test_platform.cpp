@@ -19,6 +19,7 @@
 #include <boost/make_shared.hpp>
 
 #include "AppErrorCode.h"
+#include "MailCatcher.h"
 #include "NonClosableProgressDialog.h"
 #include "QtApplication.h"
 #include "QtMainWindow.h"
@@ -87,15 +88,6 @@ private:
 struct CountingHandler : tomecore::ITimerHandler {
     void onTimer() override { ++calls; }
     int calls = 0;
-};
-
-class MailCatcher : public QObject {
-    Q_OBJECT
-public slots:
-    void open(const QUrl &url) { urls.push_back(url); }
-
-public:
-    std::vector<QUrl> urls;
 };
 
 struct RecordingScreen : tomecore::IScreen {
@@ -319,5 +311,3 @@ TEST_F(AppPlatform, ToolLabelIgnoresClicksAndFocus)
     EXPECT_EQ(0, pressed);
     EXPECT_FALSE(label.isDown());
 }
-
-#include "test_platform.moc"
