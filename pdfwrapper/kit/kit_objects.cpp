@@ -279,39 +279,44 @@ void restoreState(Recorder* r, size_t depth) noexcept {
   }
 }
 
-void recBeginMask(fz_context* ctx, fz_device* dev, fz_rect, int, fz_colorspace*, const float*, fz_color_params) {
-  Recorder* r = rec(dev);
+// The state saved last comes back.
+void popState(Recorder* r) noexcept {
+  if (!r->saved.empty())
+    restoreState(r, r->saved.size() - 1);
+}
+
+void enterHidden(Recorder* r) noexcept {
   ++r->hidden;
   saveState(r);
+}
+
+void leaveHidden(Recorder* r) noexcept {
+  if (r->hidden > 0) {
+    --r->hidden;
+    popState(r);
+  }
+}
+
+void recBeginMask(fz_context* ctx, fz_device* dev, fz_rect, int, fz_colorspace*, const float*, fz_color_params) {
+  enterHidden(rec(dev));
   checkFailed(ctx, dev);
 }
 
 void recEndMask(fz_context* ctx, fz_device* dev) {
   Recorder* r = rec(dev);
-  if (r->hidden > 0) {
-    --r->hidden;
-    if (!r->saved.empty())
-      restoreState(r, r->saved.size() - 1);
-  }
+  leaveHidden(r);
   pushClip(dev, currentClip(r));  // removed again by pop_clip
   checkFailed(ctx, dev);
 }
 
 int recBeginTile(fz_context* ctx, fz_device* dev, fz_rect, fz_rect, float, float, fz_matrix, int) {
-  Recorder* r = rec(dev);
-  ++r->hidden;
-  saveState(r);
+  enterHidden(rec(dev));
   checkFailed(ctx, dev);
   return 0;
 }
 
 void recEndTile(fz_context*, fz_device* dev) {
-  Recorder* r = rec(dev);
-  if (r->hidden > 0) {
-    --r->hidden;
-    if (!r->saved.empty())
-      restoreState(r, r->saved.size() - 1);
-  }
+  leaveHidden(rec(dev));
 }
 
 // ---- Watched content operators ----------------------------------------------
@@ -359,9 +364,7 @@ void opQ(fz_context* ctx, pdf_processor* proc) {
 }
 
 void opRestore(fz_context* ctx, pdf_processor* proc) {
-  Recorder* r = watched();
-  if (!r->saved.empty())
-    restoreState(r, r->saved.size() - 1);
+  popState(watched());
   t_watch->ops.Q(ctx, proc);
 }
 
