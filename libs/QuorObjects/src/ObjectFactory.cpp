@@ -1,12 +1,20 @@
 #include "ObjectFactory.h"
 
 #include <mutex>
+#include <new>
 #include <string>
 
 #include "AuxiliaryData.h"
+#include "BookMetadata.h"
+#include "DocSection.h"
+#include "IBookStorage.h"
 #include "IDigitalBook.h"
+#include "PageLayouts.h"
 #include "PropertyList.h"
 #include "Resource.h"
+#include "StoryLine.h"
+#include "StringTable.h"
+#include "Structure.h"
 #include "SymbolTable.h"
 #include "UlxId.h"
 
@@ -22,13 +30,70 @@ int ObjectFactory::generateId(SharedPtr<IUlxId> &out)
     return 0;
 }
 
+SymbolID ObjectFactory::newIdValue()
+{
+    SharedPtr<IUlxId> id;
+    SymbolID value = 0;
+    if (generateId(id) == 0 && id) id->getValue(value);
+    return value;
+}
+
+SharedPtr<IStructure> ObjectFactory::createStructure()
+{
+    return SharedPtr<IStructure>(new Structure(m_book, newIdValue()));
+}
+
+StringTable *ObjectFactory::createStringTable()
+{
+    return StringTable::create();
+}
+
+int ObjectFactory::createLayout(SharedPtr<IConditionalLayout> &out)
+{
+    out = SharedPtr<IConditionalLayout>(new LayoutImpl(m_book));
+    return 0;
+}
+
+int ObjectFactory::createDocSection(SharedPtr<IDocSection> &out)
+{
+    out = SharedPtr<IDocSection>(new DocSection(m_book, newIdValue()));
+    return 0;
+}
+
+int ObjectFactory::createStoryLine(SharedPtr<IStoryLine> &out)
+{
+    out = SharedPtr<IStoryLine>(new StoryLine(m_book, newIdValue()));
+    return 0;
+}
+
 int ObjectFactory::createResource(SharedPtr<IResource> &out)
+{
+    SymbolID value = newIdValue();
+    out = SharedPtr<IResource>(new Resource(value, __PropertyList::create(m_book), m_book));
+    return 0;
+}
+
+int ObjectFactory::addResourceData(const SharedPtr<__ISimpleIStream> &data, std::string &location)
 {
     SharedPtr<IUlxId> id;
     generateId(id);
-    SymbolID value = 0;
-    if (id) id->getValue(value);
-    out = SharedPtr<IResource>(new Resource(value, __PropertyList::create(m_book), m_book));
+    std::string name = id ? id->toString() : std::string();
+    SharedPtr<IBookStorage> storage;
+    if (!m_book || m_book->getBookStorage(storage) != 0 || !storage || name.empty()) return 1;
+    // Storages that cannot keep resources (book files) answer 19.
+    if (storage->insertResource(data, name.c_str()) != 0) return 1;
+    location = name;
+    return 0;
+}
+
+int ObjectFactory::createCategorisedMetadatum(SharedPtr<ICategorisedMetadatum> &out, const char *key,
+                                              const PropertyValue &value)
+{
+    SharedPtr<__Metadatum> record(new __Metadatum());
+    record->value = value;
+    IStringTable *strings = m_book ? m_book->getStringTable() : nullptr;
+    if (strings && key) strings->internString(record->key, key, -1);
+    out = SharedPtr<ICategorisedMetadatum>(new CategorisedMetadatum(record));
     return 0;
 }
 
@@ -43,14 +108,37 @@ int ObjectFactory::createAuxiliaryDataWithId(SymbolID auxiliaryId, SymbolID owne
 
 int ObjectFactory::createAuxiliaryDataFor(SymbolID ownerId, SharedPtr<AuxiliaryData> &out, bool newId)
 {
-    SymbolID auxiliaryId = 0;
-    if (newId) {
-        SharedPtr<IUlxId> id;
-        if (generateId(id) == 0 && id) id->getValue(auxiliaryId);
-    } else {
-        auxiliaryId = getAuxiliaryDataId(ownerId, m_book);
-    }
+    SymbolID auxiliaryId = newId ? newIdValue() : getAuxiliaryDataId(ownerId, m_book);
     return createAuxiliaryDataWithId(auxiliaryId, ownerId, out);
+}
+
+int ObjectFactory::createAuxiliaryData(SharedPtr<IAuxiliaryData> &out)
+{
+    SharedPtr<AuxiliaryData> data;
+    int rc = createAuxiliaryDataFor(0, data, true);
+    if (rc == 0) out = data;
+    return rc;
+}
+
+int ObjectFactory::attachAuxiliaryData(const SharedPtr<IUlxObject> &object, SharedPtr<IAuxiliaryData> &out)
+{
+    if (!object) return 1;
+    // The property goes through the object's common part; an object without one cannot
+    // carry it, and gets no data.
+    UlxObject *common = dynamic_cast<UlxObject *>(object.get());
+    if (!common) return 15;
+    SharedPtr<IUlxId> ownerId;
+    SymbolID owner = 0;
+    if (object->getId(ownerId) == 0 && ownerId) ownerId->getValue(owner);
+    SharedPtr<AuxiliaryData> data;
+    int rc = createAuxiliaryDataFor(owner, data, true);
+    if (rc != 0) return rc;
+    SharedPtr<IUlxId> dataId;
+    SymbolID value = 0;
+    if (data->getId(dataId) == 0 && dataId) dataId->getValue(value);
+    common->setProperty(kSym_auxiliary_data, PropertyValue::initSymbol(value));
+    out = data;
+    return 0;
 }
 
 }  // namespace quorsdk
