@@ -160,9 +160,9 @@ int createZipArchive(const std::string &aBaseFolder, const std::string &aArchive
     return writeArchive(aArchivePath, aHashes, aCompression, aMode, entries);
 }
 
-int createZipArchive(const std::string &aBaseFolder, const std::string &aArchivePath,
-                     const boost::shared_ptr<IProperties> &aHashes, int aCompression, int aMode,
-                     const std::map<std::string, std::string> &aEntries)
+template <typename Pairs>
+int writeNamedEntries(const std::string &aBaseFolder, const std::string &aArchivePath,
+                      const boost::shared_ptr<IProperties> &aHashes, int aCompression, int aMode, const Pairs &aEntries)
 {
     int rc = checkArguments(aBaseFolder, aArchivePath, aCompression, aMode);
     if (rc != kAppSuccess) return rc;
@@ -174,6 +174,20 @@ int createZipArchive(const std::string &aBaseFolder, const std::string &aArchive
         entries.push_back(std::move(e));
     }
     return writeArchive(aArchivePath, aHashes, aCompression, aMode, entries);
+}
+
+int createZipArchive(const std::string &aBaseFolder, const std::string &aArchivePath,
+                     const boost::shared_ptr<IProperties> &aHashes, int aCompression, int aMode,
+                     const std::map<std::string, std::string> &aEntries)
+{
+    return writeNamedEntries(aBaseFolder, aArchivePath, aHashes, aCompression, aMode, aEntries);
+}
+
+int createZipArchive(const std::string &aBaseFolder, const std::string &aArchivePath,
+                     const boost::shared_ptr<IProperties> &aHashes, int aCompression, int aMode,
+                     const std::vector<std::pair<std::string, std::string>> &aEntries)
+{
+    return writeNamedEntries(aBaseFolder, aArchivePath, aHashes, aCompression, aMode, aEntries);
 }
 
 }  // namespace tomeutils

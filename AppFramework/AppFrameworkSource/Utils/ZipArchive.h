@@ -3,7 +3,8 @@
 // stores, 1 deflates. Mode: 0 creates the archive (replacing a file of that name), 1
 // creates it only when no such file exists, 2 appends to an existing archive. Entries are
 // either full paths below the base folder, named by their path relative to it (no
-// leading separator), or a map from source path to entry name. Files of 4 GiB or more
+// leading separator), or source paths paired with entry names (a map, or a list kept in
+// its order). Files of 4 GiB or more
 // are written as zip64 entries. Reentrant; the hash store is used by the calling thread.
 //
 // Results (AppResult): 0; 2 bad argument (empty folder or archive path, compression or
@@ -17,6 +18,7 @@
 
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <boost/shared_ptr.hpp>
@@ -31,6 +33,9 @@ int createZipArchive(const std::string &aBaseFolder, const std::string &aArchive
 int createZipArchive(const std::string &aBaseFolder, const std::string &aArchivePath,
                      const boost::shared_ptr<IProperties> &aHashes, int aCompression, int aMode,
                      const std::map<std::string, std::string> &aEntries);
+int createZipArchive(const std::string &aBaseFolder, const std::string &aArchivePath,
+                     const boost::shared_ptr<IProperties> &aHashes, int aCompression, int aMode,
+                     const std::vector<std::pair<std::string, std::string>> &aEntries);
 
 }  // namespace tomeutils
 

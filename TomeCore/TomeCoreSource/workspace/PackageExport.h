@@ -1,0 +1,44 @@
+// The publishing package: a zip archive (".ovb") of every regular file of the project
+// folder except the cache, the manifest and the package itself, each deflated under its
+// path relative to the project with backslash separators, then the manifest, stored
+// last as "book.tomeb". Before the manifest is added its content_hash is set to the MD5
+// digests of the other entries and the project's manifest file is rewritten with it.
+// Links to folders are not followed; links to files outside the project, and anything
+// that is not a regular file, are left out. Runs on one thread; touches only the file
+// system and the manifest handler.
+#ifndef TOMECORE_PACKAGEEXPORT_H
+#define TOMECORE_PACKAGEEXPORT_H
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <boost/shared_ptr.hpp>
+
+namespace tomecore {
+
+class ManifestHandler;
+
+// Packages of this size or more are refused.
+const uint64_t kMaxPackageSize = 681574400ULL;  // 650 MiB
+
+// 0; 2 for an empty path or a folder that is not usable; 1 when the parent is not a
+// folder; else the code of resolving the parent folder.
+int checkTargetFolder(const std::string &aPackagePath);
+// 0, or 28 when the file's size cannot be read or is kMaxPackageSize or more.
+int checkPackageSize(const std::string &aPackagePath);
+// The entries, in order: (file path, entry name). Fails with the listing's code.
+int listPackageEntries(std::vector<std::pair<std::string, std::string>> &aEntries, const std::string &aProjectFolder,
+                       const std::string &aCacheFolder, const std::string &aManifestPath,
+                       const std::string &aPackagePath);
+// 0; 2 unusable target folder, empty project folder, manifest not loaded, or an existing
+// file at the package path that is not a zip archive (it is kept); 1 a folder
+// that cannot be listed; 27 the archive cannot be written; 5 a digest fails; the
+// manifest's codes when it cannot be updated or saved.
+int exportPackage(const std::string &aProjectFolder, const std::string &aCacheFolder,
+                  const boost::shared_ptr<ManifestHandler> &aManifest, const std::string &aPackagePath);
+
+}  // namespace tomecore
+
+#endif
