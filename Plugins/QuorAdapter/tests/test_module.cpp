@@ -1,0 +1,17 @@
+// The plug-in module loads with every symbol resolved and exports nothing yet.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(QuorAdapterModule, LoadsAndKeepsTheRendererHidden)
+{
+    void *handle = dlopen(QUORADAPTER_PATH, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(handle, nullptr) << dlerror();
+    // quor::initialize(quor::LibraryConfig const*) and quor::shutdown()
+    EXPECT_EQ(dlsym(handle, "_ZN4quor10initializeEPKNS_13LibraryConfigE"), nullptr);
+    EXPECT_EQ(dlsym(handle, "_ZN4quor8shutdownEv"), nullptr);
+    dlclose(handle);
+}
+
+}  // namespace

@@ -1,0 +1,155 @@
+#include "services/Services.h"
+
+#include "BookFactory.h"
+#include "IBookContent.h"
+
+namespace quor {
+namespace {
+
+class DefaultSdkServices : public SdkServices {
+public:
+    void startSdk() override { quorsdk::BookFactory::initialize(); }
+    void stopSdk() override { quorsdk::BookFactory::terminate(); }
+};
+
+class DefaultContainerServices : public ContainerServices {
+public:
+    Container *createLayoutContainer(const RenderPropertyListPtr &, quorsdk::SymbolID) override { return nullptr; }
+    void markKnockout(Container *) override {}
+    int32_t getLocalPageNumber(const __LayoutState *) override { return 0; }
+    int32_t getLastParagraphMark(const __LayoutState *) override { return 0; }
+    bool hasRegisteredContent(const __LayoutState *, quorsdk::SymbolID, bool *atEnd) override
+    {
+        if (atEnd) *atEnd = true;
+        return false;
+    }
+};
+
+class DefaultContentServices : public ContentServices {
+public:
+    Container *createContent(ContentClass, const RenderPropertyListPtr &) override { return nullptr; }
+    // Opens the bundle as a book and reads its content; there is no shared resource list
+    // to merge into yet.
+    bool openResourceBundle(const char *path) override
+    {
+        if (!path || !*path) return false;
+        quorsdk::SharedPtr<quorsdk::IDigitalBook> book;
+        if (quorsdk::BookFactory::openTextBook(path, book) != 0 || !book) return false;
+        quorsdk::SharedPtr<quorsdk::IBookContent> content;
+        return book->getBookContent(content) == 0 && content;
+    }
+    void createLibraryState() override {}
+    void destroyLibraryState() override {}
+    std::shared_ptr<ContainerRegistry> createContainerRegistry(Document &) override { return nullptr; }
+};
+
+class DefaultFontServices : public FontServices {
+public:
+    int32_t initialize() override { return 1001; }
+    void shutdown() override {}
+    int32_t setDefaultFont(const char *) override { return 1001; }
+    int32_t addGlobalFonts(const FontFamilyRecord *, int32_t) override { return 1001; }
+    int32_t removeGlobalFonts(int32_t, const FontFamilyRecord *) override { return 1001; }
+    int32_t languageIndex(const char *) override { return -1; }
+    int32_t scriptIndex(const char *) override { return -1; }
+    int32_t setFallbackFonts(int32_t, int32_t, const char *const *, int32_t) override { return 1001; }
+    void resetFallbackFonts() override {}
+    bool isFontAvailable(const char *, int32_t, int32_t, int32_t, uint8_t, int32_t *code) override
+    {
+        *code = 1001;
+        return true;
+    }
+    void initLigatureStateMachine() override {}
+    void destroyLigatureStateMachine() override {}
+    void initializeHyphenation() override {}
+    void destroyHyphenation() override {}
+    void buildScreenSizeCurves() override {}
+    void destroyScreenSizeCurves() override {}
+    void removeDocumentFonts(quorsdk::IDigitalBook *) override {}
+    FontInstance *getFontInstance(const __RenderPropertyList &) override { return nullptr; }
+};
+
+class DefaultGraphicsServices : public GraphicsServices {
+public:
+    void createOwnerObjectRegistry() override {}
+    void releaseAllOwnerObjects() override {}
+    void releaseOwnerObjects(const void *) override {}
+    bool isGLThread() override { return false; }
+    void clearGLThreadRegistry() override {}
+    void flushGLResources() override {}
+    void freePixelScratchBuffer() override {}
+    void freeTileScratchBuffer() override {}
+    void freeBufferPool() override {}
+    std::shared_ptr<IColorTheme> createColorTheme(int32_t) override { return nullptr; }
+};
+
+class DefaultResourceServices : public ResourceServices {
+public:
+    void createCacheManager() override {}
+    void setCacheLimits(int64_t, int64_t) override {}
+    void releaseAllCaches() override {}
+    void destroyCacheManager() override {}
+};
+
+class DefaultInteractionServices : public InteractionServices {
+public:
+    std::shared_ptr<DecorationTypeTable> createDecorationTypeTable() override { return nullptr; }
+};
+
+Services makeDefaults()
+{
+    static DefaultSdkServices sdk;
+    static DefaultContainerServices containers;
+    static DefaultContentServices content;
+    static DefaultFontServices fonts;
+    static DefaultGraphicsServices graphics;
+    static DefaultResourceServices resources;
+    static DefaultInteractionServices interaction;
+    Services s;
+    s.sdk = &sdk;
+    s.containers = &containers;
+    s.content = &content;
+    s.fonts = &fonts;
+    s.graphics = &graphics;
+    s.resources = &resources;
+    s.interaction = &interaction;
+    return s;
+}
+
+Services &installed()
+{
+    static Services current = defaultServices();
+    return current;
+}
+
+template <class T>
+void replaceIfSet(T *&slot, T *replacement)
+{
+    if (replacement) slot = replacement;
+}
+
+}  // namespace
+
+const Services &defaultServices()
+{
+    static const Services defaults = makeDefaults();
+    return defaults;
+}
+
+const Services &services() { return installed(); }
+
+ScopedServices::ScopedServices(const Services &replacement) : m_previous(installed())
+{
+    Services &current = installed();
+    replaceIfSet(current.sdk, replacement.sdk);
+    replaceIfSet(current.containers, replacement.containers);
+    replaceIfSet(current.content, replacement.content);
+    replaceIfSet(current.fonts, replacement.fonts);
+    replaceIfSet(current.graphics, replacement.graphics);
+    replaceIfSet(current.resources, replacement.resources);
+    replaceIfSet(current.interaction, replacement.interaction);
+}
+
+ScopedServices::~ScopedServices() { installed() = m_previous; }
+
+}  // namespace quor

@@ -1,0 +1,202 @@
+// The services the renderer's entry and structure use of their neighbours: the document
+// SDK, layout containers, content elements, fonts, graphics, resources and interaction.
+// Each neighbour is one abstract class; quor::services() answers the installed set.
+// Until a neighbour is built, its default answers success and does nothing (the SDK's
+// default makes the real calls). Tests swap fakes in with ScopedServices; swap only while
+// no other thread uses the renderer.
+#ifndef QUOR_SERVICES_SERVICES_H
+#define QUOR_SERVICES_SERVICES_H
+
+#include <cstdint>
+#include <memory>
+
+#include "IDigitalBook.h"
+#include "SharedPtr.h"
+#include "UlxSymbols.h"
+
+namespace quor {
+
+class __LayoutState;
+class __RenderPropertyList;
+class Container;
+class ContainerRegistry;
+class DecorationTypeTable;
+class Document;
+class IColorTheme;
+struct FontFamilyRecord;
+
+typedef quorsdk::SharedPtr<__RenderPropertyList> RenderPropertyListPtr;
+
+// Document SDK start and stop.
+class SdkServices {
+public:
+    virtual ~SdkServices() {}
+    virtual void startSdk() = 0;
+    virtual void stopSdk() = 0;
+};
+
+// Layout containers.
+class ContainerServices {
+public:
+    virtual ~ContainerServices() {}
+    // A new container (caller owns) of the kind the node's `layout` names, else `layout`.
+    virtual Container *createLayoutContainer(const RenderPropertyListPtr &node, quorsdk::SymbolID layout) = 0;
+    // Sets the knockout flag in the container's state flags.
+    virtual void markKnockout(Container *container) = 0;
+
+    // What render conditions read of a section layout state.
+    virtual int32_t getLocalPageNumber(const __LayoutState *state) = 0;
+    virtual int32_t getLastParagraphMark(const __LayoutState *state) = 0;
+    // The state holds content registered under the symbol; atEnd: that content is used up.
+    virtual bool hasRegisteredContent(const __LayoutState *state, quorsdk::SymbolID symbol, bool *atEnd) = 0;
+};
+
+// The content containers built through the content factory table.
+enum class ContentClass {
+    Text,
+    Component,
+    List,
+    ListItem,
+    Table,
+    TableRow,
+    Caption,
+    HorizontalRule,
+    SVG,
+    Image,
+    Plugin,
+};
+
+// Content elements.
+class ContentServices {
+public:
+    virtual ~ContentServices() {}
+    // A new content container (caller owns) over the node.
+    virtual Container *createContent(ContentClass kind, const RenderPropertyListPtr &node) = 0;
+    // Opens the file as a book and merges its resources into the shared resource list;
+    // false for a null path or a file or content that cannot be read.
+    virtual bool openResourceBundle(const char *path) = 0;
+    // Icon cache, shared resource list, PDF layer and PDF document cache: each made when
+    // absent / freed when present.
+    virtual void createLibraryState() = 0;
+    virtual void destroyLibraryState() = 0;
+    // The document's registry of containers waiting for resources; may be empty.
+    virtual std::shared_ptr<ContainerRegistry> createContainerRegistry(Document &document) = 0;
+};
+
+// Font instance of a node: counted by the instance itself.
+class FontInstance {
+public:
+    virtual float getFontSize() const = 0;
+    virtual float getXHeight() const = 0;
+    virtual float getAscent() const = 0;
+    virtual float getBaselineShift() const = 0;
+    virtual float getZeroWidth() = 0;
+    virtual void addRef() = 0;
+    // Deletes the instance when the count is 1, else decrements it.
+    virtual void release() = 0;
+
+protected:
+    virtual ~FontInstance() {}
+};
+
+// Text, fonts and hyphenation.
+class FontServices {
+public:
+    virtual ~FontServices() {}
+    virtual int32_t initialize() = 0;
+    virtual void shutdown() = 0;
+    // 1001 changed, 1011 already the default, 1013 unknown family.
+    virtual int32_t setDefaultFont(const char *family) = 0;
+    // 1001 or 1014.
+    virtual int32_t addGlobalFonts(const FontFamilyRecord *records, int32_t count) = 0;
+    // 1001, 1013 or 1016.
+    virtual int32_t removeGlobalFonts(int32_t count, const FontFamilyRecord *records) = 0;
+    // The font system's language and script indices; negative when unknown.
+    virtual int32_t languageIndex(const char *language) = 0;
+    virtual int32_t scriptIndex(const char *script) = 0;
+    // 1001 when the list holds a known family afterwards, else 1017.
+    virtual int32_t setFallbackFonts(int32_t language, int32_t script, const char *const *families,
+                                     int32_t count) = 0;
+    virtual void resetFallbackFonts() = 0;
+    // Out code 1001, 1013 or 1015 (never null here).
+    virtual bool isFontAvailable(const char *family, int32_t a, int32_t b, int32_t c, uint8_t flag,
+                                 int32_t *code) = 0;
+    virtual void initLigatureStateMachine() = 0;
+    virtual void destroyLigatureStateMachine() = 0;
+    virtual void initializeHyphenation() = 0;
+    virtual void destroyHyphenation() = 0;
+    virtual void buildScreenSizeCurves() = 0;
+    virtual void destroyScreenSizeCurves() = 0;
+    // Removes the document fonts registered for the book.
+    virtual void removeDocumentFonts(quorsdk::IDigitalBook *book) = 0;
+    // The node's font instance with a count taken for the caller; null when none matches.
+    virtual FontInstance *getFontInstance(const __RenderPropertyList &node) = 0;
+};
+
+// Graphics back-ends.
+class GraphicsServices {
+public:
+    virtual ~GraphicsServices() {}
+    virtual void createOwnerObjectRegistry() = 0;
+    virtual void releaseAllOwnerObjects() = 0;
+    virtual void releaseOwnerObjects(const void *owner) = 0;
+    // The calling thread is a registered GL thread.
+    virtual bool isGLThread() = 0;
+    virtual void clearGLThreadRegistry() = 0;
+    // Deletes the GL objects other threads queued; on a registered GL thread only.
+    virtual void flushGLResources() = 0;
+    virtual void freePixelScratchBuffer() = 0;
+    virtual void freeTileScratchBuffer() = 0;
+    virtual void freeBufferPool() = 0;
+    // Index 0 the default theme, 1-5 high contrast, else empty.
+    virtual std::shared_ptr<IColorTheme> createColorTheme(int32_t index) = 0;
+};
+
+// Resources and preloading.
+class ResourceServices {
+public:
+    virtual ~ResourceServices() {}
+    virtual void createCacheManager() = 0;
+    virtual void setCacheLimits(int64_t first, int64_t second) = 0;
+    virtual void releaseAllCaches() = 0;
+    virtual void destroyCacheManager() = 0;
+};
+
+// Annotations, selection and interaction.
+class InteractionServices {
+public:
+    virtual ~InteractionServices() {}
+    virtual std::shared_ptr<DecorationTypeTable> createDecorationTypeTable() = 0;
+};
+
+struct Services {
+    SdkServices *sdk = nullptr;
+    ContainerServices *containers = nullptr;
+    ContentServices *content = nullptr;
+    FontServices *fonts = nullptr;
+    GraphicsServices *graphics = nullptr;
+    ResourceServices *resources = nullptr;
+    InteractionServices *interaction = nullptr;
+};
+
+// The installed set; every member is set.
+const Services &services();
+// The defaults.
+const Services &defaultServices();
+
+// Installs the non-null members of a set for its lifetime (the others stay), then puts
+// the previous set back. The services must outlive the installer.
+class ScopedServices {
+public:
+    explicit ScopedServices(const Services &replacement);
+    ~ScopedServices();
+    ScopedServices(const ScopedServices &) = delete;
+    ScopedServices &operator=(const ScopedServices &) = delete;
+
+private:
+    Services m_previous;
+};
+
+}  // namespace quor
+
+#endif

@@ -1,0 +1,115 @@
+// gmock fakes of every neighbour service, and a set that installs them together.
+#ifndef QUOR_SERVICES_TESTING_FAKESERVICES_H
+#define QUOR_SERVICES_TESTING_FAKESERVICES_H
+
+#include <gmock/gmock.h>
+
+#include "services/Services.h"
+
+namespace quor {
+namespace testing {
+
+class FakeSdkServices : public SdkServices {
+public:
+    MOCK_METHOD(void, startSdk, (), (override));
+    MOCK_METHOD(void, stopSdk, (), (override));
+};
+
+class FakeContainerServices : public ContainerServices {
+public:
+    MOCK_METHOD(Container *, createLayoutContainer, (const RenderPropertyListPtr &, quorsdk::SymbolID), (override));
+    MOCK_METHOD(void, markKnockout, (Container *), (override));
+    MOCK_METHOD(int32_t, getLocalPageNumber, (const __LayoutState *), (override));
+    MOCK_METHOD(int32_t, getLastParagraphMark, (const __LayoutState *), (override));
+    MOCK_METHOD(bool, hasRegisteredContent, (const __LayoutState *, quorsdk::SymbolID, bool *), (override));
+};
+
+class FakeContentServices : public ContentServices {
+public:
+    MOCK_METHOD(Container *, createContent, (ContentClass, const RenderPropertyListPtr &), (override));
+    MOCK_METHOD(bool, openResourceBundle, (const char *), (override));
+    MOCK_METHOD(void, createLibraryState, (), (override));
+    MOCK_METHOD(void, destroyLibraryState, (), (override));
+    MOCK_METHOD(std::shared_ptr<ContainerRegistry>, createContainerRegistry, (Document &), (override));
+};
+
+class FakeFontServices : public FontServices {
+public:
+    MOCK_METHOD(int32_t, initialize, (), (override));
+    MOCK_METHOD(void, shutdown, (), (override));
+    MOCK_METHOD(int32_t, setDefaultFont, (const char *), (override));
+    MOCK_METHOD(int32_t, addGlobalFonts, (const FontFamilyRecord *, int32_t), (override));
+    MOCK_METHOD(int32_t, removeGlobalFonts, (int32_t, const FontFamilyRecord *), (override));
+    MOCK_METHOD(int32_t, languageIndex, (const char *), (override));
+    MOCK_METHOD(int32_t, scriptIndex, (const char *), (override));
+    MOCK_METHOD(int32_t, setFallbackFonts, (int32_t, int32_t, const char *const *, int32_t), (override));
+    MOCK_METHOD(void, resetFallbackFonts, (), (override));
+    MOCK_METHOD(bool, isFontAvailable, (const char *, int32_t, int32_t, int32_t, uint8_t, int32_t *), (override));
+    MOCK_METHOD(void, initLigatureStateMachine, (), (override));
+    MOCK_METHOD(void, destroyLigatureStateMachine, (), (override));
+    MOCK_METHOD(void, initializeHyphenation, (), (override));
+    MOCK_METHOD(void, destroyHyphenation, (), (override));
+    MOCK_METHOD(void, buildScreenSizeCurves, (), (override));
+    MOCK_METHOD(void, destroyScreenSizeCurves, (), (override));
+    MOCK_METHOD(void, removeDocumentFonts, (quorsdk::IDigitalBook *), (override));
+    MOCK_METHOD(FontInstance *, getFontInstance, (const __RenderPropertyList &), (override));
+};
+
+class FakeGraphicsServices : public GraphicsServices {
+public:
+    MOCK_METHOD(void, createOwnerObjectRegistry, (), (override));
+    MOCK_METHOD(void, releaseAllOwnerObjects, (), (override));
+    MOCK_METHOD(void, releaseOwnerObjects, (const void *), (override));
+    MOCK_METHOD(bool, isGLThread, (), (override));
+    MOCK_METHOD(void, clearGLThreadRegistry, (), (override));
+    MOCK_METHOD(void, flushGLResources, (), (override));
+    MOCK_METHOD(void, freePixelScratchBuffer, (), (override));
+    MOCK_METHOD(void, freeTileScratchBuffer, (), (override));
+    MOCK_METHOD(void, freeBufferPool, (), (override));
+    MOCK_METHOD(std::shared_ptr<IColorTheme>, createColorTheme, (int32_t), (override));
+};
+
+class FakeResourceServices : public ResourceServices {
+public:
+    MOCK_METHOD(void, createCacheManager, (), (override));
+    MOCK_METHOD(void, setCacheLimits, (int64_t, int64_t), (override));
+    MOCK_METHOD(void, releaseAllCaches, (), (override));
+    MOCK_METHOD(void, destroyCacheManager, (), (override));
+};
+
+class FakeInteractionServices : public InteractionServices {
+public:
+    MOCK_METHOD(std::shared_ptr<DecorationTypeTable>, createDecorationTypeTable, (), (override));
+};
+
+// One fake of each kind (nice or strict per the template), installed while it lives.
+template <template <class> class Mode = ::testing::NiceMock>
+struct FakeServiceSet {
+    Mode<FakeSdkServices> sdk;
+    Mode<FakeContainerServices> containers;
+    Mode<FakeContentServices> content;
+    Mode<FakeFontServices> fonts;
+    Mode<FakeGraphicsServices> graphics;
+    Mode<FakeResourceServices> resources;
+    Mode<FakeInteractionServices> interaction;
+    ScopedServices installer{set()};
+
+private:
+    Services set()
+    {
+        Services s;
+        s.sdk = &sdk;
+        s.containers = &containers;
+        s.content = &content;
+        s.fonts = &fonts;
+        s.graphics = &graphics;
+        s.resources = &resources;
+        s.interaction = &interaction;
+        return s;
+    }
+};
+
+}  // namespace testing
+}  // namespace quor
+
+#endif
