@@ -1,0 +1,55 @@
+// The open book project: its folder with the manifest, the book database and the cache,
+// and the open book. One per open book. Operations return application codes (0 success)
+// unless said otherwise. Not locked: one thread at a time (the UI thread, or a worker
+// while the UI waits).
+#ifndef TOMECORE_IWORKSPACE_H
+#define TOMECORE_IWORKSPACE_H
+
+#include <string>
+
+#include <boost/shared_ptr.hpp>
+
+#include "WorkspaceBook.h"
+
+namespace tomecore {
+
+class IWorkspace {
+public:
+    virtual ~IWorkspace() {}
+    virtual const std::string &getPath() const = 0;
+    // Only after a successful initialisation.
+    virtual const std::string &getManifestPath() const = 0;
+    virtual const std::string &getName() const = 0;
+    virtual void setBook(const boost::shared_ptr<IWorkspaceBook> &aBook) = 0;
+    virtual boost::shared_ptr<IWorkspaceBook> getBook() const = 0;
+    virtual bool isNew() const = 0;
+    virtual bool isValid() const = 0;
+    virtual int save() = 0;
+    // Moves the project to aFolder (the project folder itself). An existing folder that
+    // is not empty is replaced only when it holds a project of this tool and
+    // aReplaceConfirmed is true: without it the answer is 16 (kAppTargetExists) and
+    // nothing changes, so the caller can ask the author and call again. A folder that is
+    // not empty and not such a project, a file, or a folder that holds the project or
+    // lies inside it is refused with 2.
+    virtual int saveAs(const std::string &aFolder, bool aReplaceConfirmed) = 0;
+    int saveAs(const std::string &aFolder) { return saveAs(aFolder, false); }
+    virtual int exportPackage(const std::string &aPackagePath) = 0;
+    virtual bool getCacheFolder(std::string &aFolder) const = 0;
+    // An empty file in the cache folder named aName, or a unique name with its extension
+    // when that is taken; aName then holds the name used.
+    virtual bool createCacheFile(std::string &aPath, std::string &aName) = 0;
+    virtual bool clearCache() = 0;
+    // 0 when every path of a project in aFolder stays within the platform's limit; 26
+    // when not; 1 when the folder has no name.
+    virtual int checkPathLength(const std::string &aFolder) const = 0;
+};
+
+// A new project in a fresh folder below the system's temporary folder, or the project
+// of a manifest file. aWorkspace holds the workspace even when the answer is not 0.
+int createWorkspace(boost::shared_ptr<IWorkspace> &aWorkspace, const boost::shared_ptr<IBookFactory> &aBooks);
+int createWorkspace(boost::shared_ptr<IWorkspace> &aWorkspace, const std::string &aManifestPath,
+                    const boost::shared_ptr<IBookFactory> &aBooks);
+
+}  // namespace tomecore
+
+#endif

@@ -1,0 +1,316 @@
+#include "Workspace.h"
+
+#include <algorithm>
+
+#include <boost/filesystem.hpp>
+
+#include "AppErrorCode.h"
+#include "AppResult.h"
+#include "IProperties.h"
+#include "ManifestHandler.h"
+#include "PackageExport.h"
+#include "PathUtil.h"
+#include "ProjectNames.h"
+
+namespace fs = boost::filesystem;
+using namespace tomeutils;
+
+namespace tomecore {
+
+namespace {
+
+const int kResolveFailed = 8;
+const int kBookNotOpened = 9;
+const int kManifestUnusable = 14;
+const int kProjectNotFolder = 18;
+const int kPathTooLong = 26;
+
+const int kStorageDatabase = 1;
+// The platform's path limit of 260 less 12, and the longest name the project holds.
+const size_t kMaxProjectPath = 248;
+const size_t kLongestInnerName = 60;
+
+// Characters as the platform counts them: UTF-16 units of UTF-8 text.
+size_t pathLength(const std::string &aText)
+{
+    size_t n = 0;
+    for (unsigned char c : aText) {
+        if ((c & 0xC0) == 0x80) continue;
+        n += c >= 0xF0 ? 2 : 1;
+    }
+    return n;
+}
+
+// Whether aPath is aFolder or lies below it.
+bool isAtOrBelow(const fs::path &aPath, const fs::path &aFolder)
+{
+    auto p = aPath.begin();
+    for (auto f = aFolder.begin(); f != aFolder.end(); ++f, ++p) {
+        if (p == aPath.end() || *p != *f) return false;
+    }
+    return true;
+}
+
+// A folder holding the manifest of a project this tool made, named after the folder.
+bool isToolProject(const std::string &aFolder)
+{
+    std::string name, manifest;
+    if (pathutil::getFileName(name, aFolder) != kAppSuccess) return false;
+    if (pathutil::joinPath(aFolder, name + kManifestSuffix, manifest) != kAppSuccess) return false;
+    if (!pathutil::isRegularFile(manifest)) return false;
+    boost::shared_ptr<IProperties> document, metadata;
+    createProperties(document);
+    if (document->loadFromFile(manifest) != kAppSuccess) return false;
+    if (document->getProperties("metadata", metadata) != kAppSuccess) return false;
+    std::string tool;
+    return metadata->getString("tool_name", tool) == kAppSuccess && tool == kToolName;
+}
+
+}  // namespace
+
+int createWorkspace(boost::shared_ptr<IWorkspace> &aWorkspace, const boost::shared_ptr<IBookFactory> &aBooks)
+{
+    Workspace *workspace = new Workspace(aBooks);
+    aWorkspace.reset(workspace);
+    return workspace->initialize();
+}
+
+int createWorkspace(boost::shared_ptr<IWorkspace> &aWorkspace, const std::string &aManifestPath,
+                    const boost::shared_ptr<IBookFactory> &aBooks)
+{
+    Workspace *workspace = new Workspace(aManifestPath, aBooks);
+    aWorkspace.reset(workspace);
+    return workspace->initialize();
+}
+
+Workspace::Workspace(const boost::shared_ptr<IBookFactory> &aBooks) : fNew(true), fValid(false), fBooks(aBooks) {}
+
+Workspace::Workspace(const std::string &aManifestPath, const boost::shared_ptr<IBookFactory> &aBooks)
+    : fManifest(new ManifestHandler(aManifestPath, false)), fNew(false), fValid(false), fBooks(aBooks)
+{
+}
+
+Workspace::~Workspace() {}
+
+const std::string &Workspace::getManifestPath() const
+{
+    static const std::string none;
+    return fManifest ? fManifest->getPath() : none;
+}
+
+int Workspace::initialize()
+{
+    const int rc = fNew ? createNew() : loadExisting();
+    if (rc == kAppSuccess) fValid = true;
+    return rc;
+}
+
+int Workspace::prepareFolder(bool aTemporary)
+{
+    int rc;
+    if (aTemporary) {
+        std::string temp, uuid;
+        if ((rc = pathutil::getTempFolder(temp)) != kAppSuccess) return rc;
+        if ((rc = pathutil::generateUniqueName(uuid)) != kAppSuccess) return rc;
+        if ((rc = pathutil::joinPath(temp, uuid, fPath)) != kAppSuccess) return rc;
+        fName = uuid;
+    } else if ((rc = pathutil::getFileName(fName, fPath)) != kAppSuccess) {
+        return rc;
+    }
+    if (fPath.empty()) return kAppFailure;
+    return pathutil::createDirectories(fPath);
+}
+
+int Workspace::createNew()
+{
+    int rc = prepareFolder(true);
+    if (rc != kAppSuccess) return rc;
+    const fs::path cache = fs::path(fPath) / kBookFolderName / kCacheFolderName;
+    fCacheFolder = cache.string();
+    if (fCacheFolder.empty()) return kAppFailure;
+    if (pathutil::isDirectory(fCacheFolder) && (rc = pathutil::removeAll(fCacheFolder)) != kAppSuccess) return rc;
+    if ((rc = pathutil::createDirectories(fCacheFolder)) != kAppSuccess) return rc;
+
+    std::string manifestPath;
+    if ((rc = pathutil::joinPath(fPath, std::string(kDefaultManifestName) + kManifestSuffix, manifestPath)) !=
+        kAppSuccess)
+        return rc;
+    const std::string cachePath = std::string(kBookFolderName) + kStoredSeparator + kCacheFolderName;
+    // Written at the first save.
+    fManifest.reset(new ManifestHandler(manifestPath, true));
+    if (fManifest->initialize(kBookFolderName, cachePath) != kAppSuccess) return kManifestUnusable;
+    return openBook();
+}
+
+int Workspace::loadExisting()
+{
+    if (!fManifest || fManifest->initialize("", "") != kAppSuccess) return kManifestUnusable;
+    int rc = pathutil::getParentPath(fPath, fManifest->getPath());
+    if (rc != kAppSuccess) return rc;
+    if ((rc = pathutil::getFileName(fName, fPath)) != kAppSuccess) return rc;
+    if ((rc = resolvePaths()) != kAppSuccess) return rc;
+    if (fCacheFolder.empty()) return kAppFailure;
+    if (!pathutil::isDirectory(fCacheFolder) && (rc = pathutil::createDirectories(fCacheFolder)) != kAppSuccess)
+        return rc;
+    return openBook();
+}
+
+int Workspace::resolvePaths()
+{
+    int rc = pathutil::verifyPath(fPath);
+    if (rc != kAppSuccess) return rc;
+    if (!pathutil::isDirectory(fPath)) return kProjectNotFolder;
+    std::string bookFolder, cacheFolder, bookFile;
+    if ((rc = fManifest->resolveFolders(fPath, bookFolder, cacheFolder)) != kAppSuccess) return rc;
+    if ((rc = pathutil::joinPath(bookFolder, kBookFileName, bookFile)) != kAppSuccess) return rc;
+    if (!pathutil::isRegularFile(bookFile)) return kAppNotRegularFile;
+    fCacheFolder = cacheFolder;
+    return kAppSuccess;
+}
+
+int Workspace::openBook()
+{
+    std::string bookPath, bookFolder, cacheFolder;
+    int rc = fManifest->getBookPath(bookPath);
+    if (rc != kAppSuccess) return rc;
+    if ((rc = fManifest->resolveFolders(fPath, bookFolder, cacheFolder)) != kAppSuccess) return rc;
+    boost::shared_ptr<IBookStorage> storage;
+    if (!fBooks ||
+        fBooks->createStorage(fPath, storedToFileSystemPath(bookPath), kStorageDatabase, storage) != kAppSuccess ||
+        !storage)
+        return kBookNotOpened;
+    if (fBook && fBook->isOpen()) {
+        if (fBook->moveToStorage(storage) != kAppSuccess) return kAppFailure;
+    } else {
+        fBook.reset();
+        rc = toAppErrorCode(fBooks->openDigitalBook(storage, fBook));
+        if (rc != kAppSuccess) return rc;
+    }
+    return fBook ? kAppSuccess : kAppFailure;
+}
+
+int Workspace::save()
+{
+    if (!fValid || !fBook) return kAppFailure;
+    int rc = toAppErrorCode(fBook->save(0));
+    if (rc != kAppSuccess) return rc;
+    if ((rc = fManifest->updateLastModifiedTime()) != kAppSuccess) return rc;
+    return fManifest->save();
+}
+
+int Workspace::checkSaveAsTarget(const std::string &aFolder, bool aReplaceConfirmed) const
+{
+    // Links resolved: neither the project nor a folder that holds it may be replaced.
+    boost::system::error_code ec;
+    const fs::path project = fs::canonical(fPath, ec);
+    if (ec) return kResolveFailed;
+    const fs::path target = fs::weakly_canonical(fs::absolute(aFolder), ec);
+    if (ec) return kResolveFailed;
+    if (isAtOrBelow(target, project) || isAtOrBelow(project, target)) return kAppInvalidArgument;
+    if (!pathutil::exists(aFolder) && !fs::is_symlink(aFolder, ec)) return kAppSuccess;
+    if (!pathutil::isDirectory(aFolder)) return kAppInvalidArgument;
+    fs::directory_iterator it(aFolder, ec);
+    if (ec) return kAppInvalidArgument;
+    if (it == fs::directory_iterator()) return kAppSuccess;
+    if (!isToolProject(aFolder)) return kAppInvalidArgument;
+    return aReplaceConfirmed ? kAppSuccess : kAppTargetExists;
+}
+
+int Workspace::saveAs(const std::string &aTarget, bool aReplaceConfirmed)
+{
+    const std::string oldFolder = fPath;
+    if (!fValid) return kAppFailure;
+    // "D/Biology/" names the folder Biology.
+    std::string folder = aTarget;
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    std::string parent;
+    int rc = pathutil::getParentPath(parent, folder);
+    if (rc != kAppSuccess) return rc;
+    if (pathutil::verifyPath(fPath) != kAppSuccess || pathutil::verifyPath(parent) != kAppSuccess)
+        return kResolveFailed;
+    bool same = false;
+    if (pathutil::exists(folder) && pathutil::equivalent(folder, fPath, same) == kAppSuccess && same) return save();
+    if ((rc = checkSaveAsTarget(folder, aReplaceConfirmed)) != kAppSuccess) return rc;
+
+    pathutil::removeAll(fCacheFolder);
+    pathutil::removeAll(folder);
+    fPath = folder;
+    if ((rc = prepareFolder(false)) != kAppSuccess) return rc;
+    if ((rc = moveTo(oldFolder)) != kAppSuccess) return rc;
+    if ((rc = save()) != kAppSuccess) return rc;
+    if (fNew) pathutil::removeAll(oldFolder);
+    fNew = false;
+    fValid = true;
+    return kAppSuccess;
+}
+
+int Workspace::moveTo(const std::string &aOldFolder)
+{
+    int rc = relocateManifest(aOldFolder);
+    if (rc != kAppSuccess) return rc;
+    std::string bookFolder;
+    if ((rc = fManifest->resolveFolders(fPath, bookFolder, fCacheFolder)) != kAppSuccess) return rc;
+    if (fCacheFolder.empty()) return kAppFailure;
+    if (!pathutil::isDirectory(fCacheFolder) && (rc = pathutil::createDirectories(fCacheFolder)) != kAppSuccess)
+        return rc;
+    return openBook();
+}
+
+int Workspace::relocateManifest(const std::string &aOldFolder)
+{
+    std::string newPath;
+    int rc = pathutil::joinPath(fPath, fName + kManifestSuffix, newPath);
+    if (rc != kAppSuccess) return rc;
+    if (!fNew) {
+        // A new project's manifest has never been written.
+        std::string oldName, oldPath;
+        if ((rc = pathutil::getFileName(oldName, fManifest->getPath())) != kAppSuccess) return rc;
+        if ((rc = pathutil::joinPath(aOldFolder, oldName, oldPath)) != kAppSuccess) return rc;
+        if ((rc = pathutil::copyFile(oldPath, newPath)) != kAppSuccess) return rc;
+        if (!pathutil::isRegularFile(newPath)) return kAppFailure;
+    }
+    fManifest->setPath(newPath);
+    return kAppSuccess;
+}
+
+int Workspace::exportPackage(const std::string &aPackagePath)
+{
+    if (!fValid || aPackagePath.empty()) return kAppInvalidArgument;
+    std::string parent;
+    int rc = pathutil::getParentPath(parent, aPackagePath);
+    if (rc != kAppSuccess) return rc;
+    if ((rc = pathutil::verifyPath(fPath)) != kAppSuccess) return rc;
+    // A package folder that is missing or unusable: no usable target.
+    if (pathutil::verifyPath(parent) != kAppSuccess) return kAppInvalidArgument;
+    if ((rc = tomecore::exportPackage(fPath, fCacheFolder, fManifest, aPackagePath)) != kAppSuccess) return rc;
+    return checkPackageSize(aPackagePath);
+}
+
+bool Workspace::getCacheFolder(std::string &aFolder) const
+{
+    if (!fValid) return false;
+    aFolder = fCacheFolder;
+    return true;
+}
+
+bool Workspace::createCacheFile(std::string &aPath, std::string &aName)
+{
+    return fValid && pathutil::createUniqueFile(aName, aPath, fCacheFolder) == kAppSuccess;
+}
+
+bool Workspace::clearCache()
+{
+    return fValid && pathutil::removeAll(fCacheFolder) == kAppSuccess &&
+           pathutil::createDirectories(fCacheFolder) == kAppSuccess;
+}
+
+int Workspace::checkPathLength(const std::string &aFolder) const
+{
+    std::string name;
+    if (pathutil::getFileName(name, aFolder) != kAppSuccess) return kAppFailure;
+    const size_t manifestName = pathLength(name) + pathLength(kManifestSuffix);
+    const size_t longest = pathLength(aFolder) + 1 + std::max(manifestName, kLongestInnerName);
+    return longest > kMaxProjectPath ? kPathTooLong : kAppSuccess;
+}
+
+}  // namespace tomecore

@@ -1,0 +1,68 @@
+// The workspace of one project folder (IWorkspace.h). A new project lives in a folder
+// named by a random UUID below the system's temporary folder until its first save-as;
+// that folder is removed after the project moved out, and left alone when the workspace
+// goes without being saved. The workspace owns its manifest handler and shares the book.
+#ifndef TOMECORE_WORKSPACE_H
+#define TOMECORE_WORKSPACE_H
+
+#include <string>
+
+#include <boost/shared_ptr.hpp>
+
+#include "IWorkspace.h"
+
+namespace tomecore {
+
+class ManifestHandler;
+
+class Workspace : public IWorkspace {
+public:
+    // A new project.
+    explicit Workspace(const boost::shared_ptr<IBookFactory> &aBooks);
+    // The project of an existing manifest file.
+    Workspace(const std::string &aManifestPath, const boost::shared_ptr<IBookFactory> &aBooks);
+    ~Workspace() override;
+
+    // createNew or loadExisting; the workspace is valid after 0.
+    int initialize();
+
+    const std::string &getPath() const override { return fPath; }
+    const std::string &getManifestPath() const override;
+    const std::string &getName() const override { return fName; }
+    void setBook(const boost::shared_ptr<IWorkspaceBook> &aBook) override { fBook = aBook; }
+    boost::shared_ptr<IWorkspaceBook> getBook() const override { return fBook; }
+    bool isNew() const override { return fNew; }
+    bool isValid() const override { return fValid; }
+    int save() override;
+    using IWorkspace::saveAs;
+    int saveAs(const std::string &aTarget, bool aReplaceConfirmed) override;
+    int exportPackage(const std::string &aPackagePath) override;
+    bool getCacheFolder(std::string &aFolder) const override;
+    bool createCacheFile(std::string &aPath, std::string &aName) override;
+    bool clearCache() override;
+    int checkPathLength(const std::string &aFolder) const override;
+
+protected:
+    int prepareFolder(bool aTemporary);
+    int createNew();
+    int loadExisting();
+    int resolvePaths();
+    int openBook();
+    int moveTo(const std::string &aOldFolder);
+    int relocateManifest(const std::string &aOldFolder);
+    // 0 when aFolder may become the project folder; 16 or 2 as saveAs answers.
+    int checkSaveAsTarget(const std::string &aFolder, bool aReplaceConfirmed) const;
+
+    boost::shared_ptr<IWorkspaceBook> fBook;
+    boost::shared_ptr<ManifestHandler> fManifest;
+    std::string fPath;
+    std::string fName;
+    std::string fCacheFolder;
+    bool fNew;
+    bool fValid;
+    boost::shared_ptr<IBookFactory> fBooks;
+};
+
+}  // namespace tomecore
+
+#endif
