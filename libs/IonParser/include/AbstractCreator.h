@@ -16,6 +16,8 @@ class ISymbolTable;
 class IStringTable;
 class ISectionMetadata;
 class IAuxiliaryData;
+class IPreviewImages;
+struct __GradientDefinition;
 
 class QUORSDK_API AbstractCreator {
 public:
@@ -35,6 +37,13 @@ public:
     // Reads an auxiliary_data entity into new data owned by the section id (0 for none):
     // 0, or 4 with out untouched. Built with the objects.
     int parseAuxiliaryData(SymbolID ownerId, SharedPtr<IAuxiliaryData> &out, const SharedPtr<__ISimpleIStream> &stream);
+    // Small entities, each 0, or 4 with nothing handed over: a preview_images entity; a
+    // resource_path entity or one external_resource entry, each complete entry (a name and
+    // a search path) handed to the book's addResourcePath; a gradient.
+    int parsePreviewImages(const SharedPtr<__ISimpleIStream> &input, SharedPtr<IPreviewImages> &out);
+    int parseResourcePathRoot(const SharedPtr<__ISimpleIStream> &input);
+    int parseResourcePathEntry(const SharedPtr<__ISimpleIStream> &input);
+    int parseGradient(SharedPtr<__GradientDefinition> &out, const SharedPtr<__ISimpleIStream> &input);
 
 protected:
     IDigitalBook *m_book;

@@ -10,6 +10,8 @@
 #include <boost/thread/shared_mutex.hpp>
 #include <boost/weak_ptr.hpp>
 
+#include "EmbeddedFont.h"
+#include "Gradient.h"
 #include "IBookContent.h"
 #include "IReadingOrder.h"
 #include "Mutex.h"
@@ -69,6 +71,20 @@ public:
     // A copy of the list: (name id, reading order) in the order added.
     Vector<std::pair<int32_t, SharedPtr<IReadingOrder>>> getReadingOrders() const;
 
+    // Resources are read anew on every call unless the object manager holds them; the
+    // entity must be an external_resource, a plugin or untyped (else 1).
+    int getResource(SharedPtr<IResource> &out, SymbolID id) override;
+    int lookupResource(SharedPtr<IResource> &out, SymbolID id) override;
+    int getResourceProperties(SharedPtr<__PropertyList> &out, SymbolID id) override;
+    // Gradients read are kept. 2 for id 0, 13 when it cannot be had.
+    int getGradient(SharedPtr<__GradientDefinition> &out, SymbolID id) override;
+    void addGradient(SymbolID id, const SharedPtr<__GradientDefinition> &gradient);
+    // Every font entity, read once; threads that ask during the load wait for it.
+    int getEmbeddedFonts(const Vector<EmbeddedFontRecord> **out) override;
+    void addEmbeddedFont(const EmbeddedFontRecord &font);
+    // Every preview_images entity of the section is read until one has the orientation.
+    int getPreviewImages(SymbolID sectionId, SymbolID orientation, SharedPtr<IPreviewImages> &out) override;
+
     int getResourceIdForPath(int32_t &out, const char *path) override;
     // The path, and its lower-case form when that differs, name the resource.
     void addResourcePath(const char *path, int32_t resourceId);
@@ -94,9 +110,13 @@ private:
     void loadStyles();
     void addDefaultStyles();
     void loadResourcePaths();
+    void loadEmbeddedFonts();
     bool findStyle(SymbolID styleId, SharedPtr<__PropertyList> &out) const;
 
     SharedPtr<IBookStorage> m_storage;
+
+    Vector<std::pair<int32_t, SharedPtr<__GradientDefinition>>> m_gradients;
+    mutable boost::shared_mutex m_gradientsLock;
 
     std::atomic<bool> m_stylesLoaded;
     std::atomic<bool> m_stylesReady;
@@ -111,6 +131,13 @@ private:
     mutable boost::shared_mutex m_resourcePathsLock;
     Mutex m_resourcePathsLoadMutex;
     std::atomic<bool> m_resourcePathsLoaded;
+    std::atomic<bool> m_resourcePathsReady;
+
+    EmbeddedFontVector m_fonts;
+    mutable boost::shared_mutex m_fontsLock;
+    Mutex m_fontsLoadMutex;
+    std::atomic<bool> m_fontsLoaded;
+    std::atomic<bool> m_fontsReady;
 
     IDigitalBook *m_book;
     WeakCache<IStructure> m_structures;

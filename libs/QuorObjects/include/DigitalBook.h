@@ -55,6 +55,8 @@ public:
     int getMetadata(SharedPtr<IMetadata> &out) override;
     int getCategorisedMetadata(const char *name, SharedPtr<ICategorisedMetadata> &out) override;
     int addReadingOrder(SymbolID name, const ImmutableString &title, const Vector<int32_t> &sections) override;
+    int addResourcePath(const char *path, int32_t resourceId) override;
+    int getResourceContainerName(ImmutableString &out, SymbolID resourceId) override;
     int setClientCapabilities(const SharedPtr<IContentFeatures> &features, const Vector<ImmutableString> &namespaces,
                               const SharedPtr<IClientVersionProvider> &provider) override;
     SharedPtr<IClientVersionProvider> getClientVersionProvider() override;

@@ -23,6 +23,9 @@ class IDocSection;
 struct PositionValue;
 class IStructure;
 class IAuxiliaryData;
+class IPreviewImages;
+struct __GradientDefinition;
+struct EmbeddedFontRecord;
 
 class QUORSDK_API IBookContent {
 public:
@@ -51,6 +54,41 @@ public:
     {
         (void)out;
         return id == 0 ? 2 : 13;
+    }
+    // 0 with the resource of that id, read anew unless the object manager holds it; 2 for
+    // id 0; 1 for an entity of another type; otherwise the storage's or creator's code.
+    virtual int getResource(SharedPtr<IResource> &out, SymbolID id)
+    {
+        (void)out;
+        return id == 0 ? 2 : 13;
+    }
+    // 0 with the property list of the resource of that id; 2 when there is none.
+    virtual int getResourceProperties(SharedPtr<__PropertyList> &out, SymbolID id)
+    {
+        (void)out;
+        (void)id;
+        return 2;
+    }
+    // 0 with the gradient of that name; 2 for id 0, 13 when it cannot be had.
+    virtual int getGradient(SharedPtr<__GradientDefinition> &out, SymbolID id)
+    {
+        (void)out;
+        return id == 0 ? 2 : 13;
+    }
+    // 0 with the book's embedded fonts (read once; the list lives as long as the content);
+    // 1 for a null out.
+    virtual int getEmbeddedFonts(const Vector<EmbeddedFontRecord> **out)
+    {
+        (void)out;
+        return 15;
+    }
+    // 0 with the preview images of the section in the orientation; 13 when there are none.
+    virtual int getPreviewImages(SymbolID sectionId, SymbolID orientation, SharedPtr<IPreviewImages> &out)
+    {
+        (void)sectionId;
+        (void)orientation;
+        (void)out;
+        return 13;
     }
     // Registers a style under its name's id, replacing an earlier one.
     virtual void addStyle(SymbolID styleId, const SharedPtr<__PropertyList> &style)

@@ -52,6 +52,14 @@ public:
         (void)sections;
         return 15;
     }
+    // Registers the resource under the search path (and its lower-case form) in the
+    // content's path table.
+    virtual int addResourcePath(const char *path, int32_t resourceId)
+    {
+        (void)path;
+        (void)resourceId;
+        return 15;
+    }
     // The client's features, the feature namespaces to check and the client's version
     // provider; replaces the three. 0.
     virtual int setClientCapabilities(const SharedPtr<IContentFeatures> &features,
@@ -99,6 +107,14 @@ public:
         (void)out;
         (void)entityId;
         (void)relation;
+        return 15;
+    }
+    // The container that holds the resource's location: 0, or 1 when the resource, its
+    // location or the container is not found.
+    virtual int getResourceContainerName(ImmutableString &out, SymbolID resourceId)
+    {
+        (void)out;
+        (void)resourceId;
         return 15;
     }
     virtual int getObjectFactory(SharedPtr<IObjectFactory> &out) { (void)out; return 15; }

@@ -8,6 +8,11 @@
 #include "ContentIterator.h"
 #include "DocSection.h"
 #include "DocumentData.h"
+#include "FontCreator.h"
+#include "PreviewImages.h"
+#include "PreviewImagesCreator.h"
+#include "Resource.h"
+#include "ResourceCreator.h"
 #include "SectionCreator.h"
 #include "SectionMetadata.h"
 #include "SectionMetadataCreator.h"
@@ -68,8 +73,8 @@ std::string lowerCase(const char *text)
 }  // namespace
 
 BookContent::BookContent(IDigitalBook *book, const SharedPtr<IBookStorage> &storage)
-    : m_storage(storage), m_stylesLoaded(false), m_stylesReady(false), m_resourcePathsLoaded(false), m_book(book),
-      m_documentDataLoaded(false)
+    : m_storage(storage), m_stylesLoaded(false), m_stylesReady(false), m_resourcePathsLoaded(false),
+      m_resourcePathsReady(false), m_fontsLoaded(false), m_fontsReady(false), m_book(book), m_documentDataLoaded(false)
 {
 }
 
@@ -280,6 +285,148 @@ int BookContent::getTextBlock(SharedPtr<__TextBlock> &out, SymbolID id)
     return 0;
 }
 
+// ---- resources
+
+int BookContent::getResource(SharedPtr<IResource> &out, SymbolID id)
+{
+    if (id == 0) return kResultNoStyle;
+    SharedPtr<ObjectManager> manager;
+    SharedPtr<IUlxObject> held;
+    if (m_book && m_book->getObjectManager(manager) == 0 && manager && manager->findObject(id, held) == 0) {
+        out = boost::dynamic_pointer_cast<IResource>(held);
+        return 0;
+    }
+    if (!m_storage) return 1;
+    SharedPtr<IObjectStream> entity;
+    int rc = m_storage->getObject(entity, id);
+    if (rc == 0 && !entity) rc = kResultNotFound;
+    if (rc != 0) {
+        sdkLog(0, __FILE__, __LINE__, "%s:Error retrieving object stream for the resource: %d\r", kLogError,
+               static_cast<int>(id));
+        return rc;
+    }
+    SymbolID type = entity->getType();
+    if (type != kSym_external_resource && type != kSym_plugin && type != 0) return 1;
+    SharedPtr<__ISimpleIStream> stream;
+    if (entity->getStream(stream) != 0 || !stream) return kResultNotFound;
+    SharedPtr<IResource> made;
+    rc = ResourceCreator(m_book).create(made, stream);
+    if (rc != 0) {
+        sdkLog(0, __FILE__, __LINE__, "%s:Failed to parse the resource : %d (Error Code:%d)\r", kLogError,
+               static_cast<int>(id), rc);
+        return rc;
+    }
+    out = made;
+    return 0;
+}
+
+int BookContent::lookupResource(SharedPtr<IResource> &out, SymbolID id)
+{
+    if (id == 0) return kResultNoStyle;
+    return getResource(out, id);
+}
+
+int BookContent::getResourceProperties(SharedPtr<__PropertyList> &out, SymbolID id)
+{
+    if (id == 0) return kResultNoStyle;
+    SharedPtr<IResource> resource;
+    if (getResource(resource, id) != 0 || !resource) return kResultNoStyle;
+    out = resource->getPropertyList();
+    return 0;
+}
+
+// ---- gradients
+
+int BookContent::getGradient(SharedPtr<__GradientDefinition> &out, SymbolID id)
+{
+    if (id == 0) return kResultNoStyle;
+    {
+        boost::shared_lock<boost::shared_mutex> shared(m_gradientsLock);
+        for (const auto &entry : m_gradients) {
+            if (entry.first == static_cast<int32_t>(id)) {
+                out = entry.second;
+                return 0;
+            }
+        }
+    }
+    SharedPtr<__ISimpleIStream> stream;
+    if (entityStream(m_storage.get(), kSym_gradient, id, stream) != 0) return kResultNotFound;
+    SharedPtr<__GradientDefinition> gradient;
+    if (GradientCreator(m_book).parseGradient(gradient, stream) != 0 || !gradient) return kResultNotFound;
+    addGradient(id, gradient);
+    out = gradient;
+    return 0;
+}
+
+void BookContent::addGradient(SymbolID id, const SharedPtr<__GradientDefinition> &gradient)
+{
+    std::lock_guard<boost::shared_mutex> exclusive(m_gradientsLock);
+    m_gradients.emplace_back(static_cast<int32_t>(id), gradient);
+}
+
+// ---- embedded fonts
+
+void BookContent::addEmbeddedFont(const EmbeddedFontRecord &font)
+{
+    std::lock_guard<boost::shared_mutex> exclusive(m_fontsLock);
+    m_fonts.push_back(font);
+}
+
+void BookContent::loadEmbeddedFonts()
+{
+    ScopedMutexLock lock(&m_fontsLoadMutex);
+    if (m_fontsLoaded) return;
+    // Set first: a failed load is not tried again.
+    m_fontsLoaded = true;
+    ObjectStreamVector fonts;
+    if (m_storage && m_storage->getObjectsByType(fonts, kSym_font) == 0) {
+        FontCreator creator(m_book);
+        for (const SharedPtr<IObjectStream> &font : fonts) {
+            SharedPtr<__ISimpleIStream> stream;
+            if (!font || font->getStream(stream) != 0 || !stream) continue;
+            SharedPtr<EmbeddedFontRecord> record;
+            if (creator.create(record, stream) == 0 && record) addEmbeddedFont(*record);
+        }
+    }
+    m_fontsReady = true;
+}
+
+int BookContent::getEmbeddedFonts(const Vector<EmbeddedFontRecord> **out)
+{
+    if (!out) return 1;
+    // Threads that come during the load wait for it on the load mutex.
+    if (!m_fontsReady) loadEmbeddedFonts();
+    {
+        boost::shared_lock<boost::shared_mutex> shared(m_fontsLock);
+    }
+    *out = &m_fonts;
+    return 0;
+}
+
+// ---- preview images
+
+int BookContent::getPreviewImages(SymbolID sectionId, SymbolID orientation, SharedPtr<IPreviewImages> &out)
+{
+    if (!m_storage) return kResultNotFound;
+    ObjectStreamVector streams;
+    if (m_storage->getObjects(streams, kSym_preview_images, sectionId) != 0 || streams.empty()) return kResultNotFound;
+    PreviewImagesCreator creator(m_book);
+    for (const SharedPtr<IObjectStream> &entity : streams) {
+        SharedPtr<__ISimpleIStream> stream;
+        if (!entity || entity->getStream(stream) != 0 || !stream) continue;
+        SharedPtr<IPreviewImages> images;
+        if (creator.parsePreviewImages(stream, images) != 0 || !images) continue;
+        SymbolID section = 0, side = 0;
+        images->getSectionName(section);
+        images->getOrientation(side);
+        if (section == sectionId && side == orientation) {
+            out = images;
+            return 0;
+        }
+    }
+    return kResultNotFound;
+}
+
 // ---- styles
 
 bool BookContent::findStyle(SymbolID styleId, SharedPtr<__PropertyList> &out) const
@@ -434,9 +581,24 @@ void BookContent::loadResourcePaths()
 {
     ScopedMutexLock lock(&m_resourcePathsLoadMutex);
     if (m_resourcePathsLoaded) return;
-    // The path entities are read by the resource-path creator, which registers each entry
-    // through addResourcePath; a book without them has an empty table.
+    // Set first: a failed load is not tried again. Each complete entry comes back through
+    // the book's addResourcePath.
     m_resourcePathsLoaded = true;
+    ObjectStreamVector streams;
+    ResourcePathCreator creator(m_book);
+    if (m_storage && m_storage->getObjectsByType(streams, kSym_resource_path) == 0 && !streams.empty()) {
+        SharedPtr<__ISimpleIStream> stream;
+        if (streams.front() && streams.front()->getStream(stream) == 0 && stream) creator.parseResourcePathRoot(stream);
+    } else if (m_storage) {
+        streams.clear();
+        if (m_storage->getObjectsByType(streams, kSym_external_resource) == 0) {
+            for (const SharedPtr<IObjectStream> &entry : streams) {
+                SharedPtr<__ISimpleIStream> stream;
+                if (entry && entry->getStream(stream) == 0 && stream) creator.parseResourcePathEntry(stream);
+            }
+        }
+    }
+    m_resourcePathsReady = true;
 }
 
 void BookContent::addResourcePath(const char *path, int32_t resourceId)
@@ -463,7 +625,8 @@ void BookContent::addResourcePath(const char *path, int32_t resourceId)
 int BookContent::getResourceIdForPath(int32_t &out, const char *path)
 {
     if (!path) return kResultNotFound;
-    if (!m_resourcePathsLoaded) loadResourcePaths();
+    // Threads that come during the load wait for it on the load mutex.
+    if (!m_resourcePathsReady) loadResourcePaths();
     IStringTable *strings = m_book ? m_book->getStringTable() : nullptr;
     if (!strings) return kResultNotFound;
     int32_t id = 0;

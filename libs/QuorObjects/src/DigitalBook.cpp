@@ -16,6 +16,7 @@
 #include "ObjectFactory.h"
 #include "ObjectManager.h"
 #include "OvrStorage.h"
+#include "Resource.h"
 #include "SDKLog.h"
 #include "SDKResult.h"
 #include "StorageCapability.h"
@@ -254,6 +255,27 @@ int DigitalBook::addReadingOrder(SymbolID name, const ImmutableString &title, co
 {
     if (!m_content) return 1;
     return m_content->addReadingOrder(name, title, sections);
+}
+
+int DigitalBook::addResourcePath(const char *path, int32_t resourceId)
+{
+    if (!m_content) return 1;
+    m_content->addResourcePath(path, resourceId);
+    return 0;
+}
+
+int DigitalBook::getResourceContainerName(ImmutableString &out, SymbolID resourceId)
+{
+    SharedPtr<IResource> resource;
+    if (!m_content || m_content->lookupResource(resource, resourceId) != 0 || !resource) return 1;
+    const char *location = resource->getLocation();
+    if (!location || !m_symbolTable) return 1;
+    SymbolID id = m_symbolTable->findSymbol(location, -1);
+    if (id == 0) return 1;
+    std::vector<ImmutableString> containers;
+    if (queryEntityMap(containers, id, 2) != 0 || containers.empty()) return 1;
+    out = containers.front();
+    return 0;
 }
 
 int DigitalBook::setClientCapabilities(const SharedPtr<IContentFeatures> &features,
