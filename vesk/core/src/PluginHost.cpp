@@ -73,7 +73,8 @@ RenderingHandler::~RenderingHandler() {}
 boost::atomic<int> PluginHost::s_count(0);
 
 PluginHost::PluginHost()
-    : m_backingScaleFactor(1.0f), m_pageTransitionStyle(2), m_eventHandler(boost::make_shared<EventHandler>()),
+    : m_stageTable(boost::make_shared<StageTable>()), m_stages(m_stageTable->stages), m_stageLock(m_stageTable->lock),
+      m_backingScaleFactor(1.0f), m_pageTransitionStyle(2), m_eventHandler(boost::make_shared<EventHandler>()),
       m_historyManager(boost::make_shared<HistoryManager>()), m_eventAmalgamator(boost::make_shared<EventAmalgamator>()),
       m_contextHandshake(false), m_pauseHandshake(false),
       m_runGate(true), m_memoryWarningHandshake(false), m_graphicsUpdateHandshake(true), m_hostFramebuffer(0),
@@ -489,8 +490,9 @@ void PluginHost::setRenderLoopContext(boost::shared_ptr<GLWorks::GLContextInterf
 
 void PluginHost::renderLoop()
 {
-    // Once the thread has stopped itself the host may be gone: only this copy is read then.
+    // Once the thread has stopped itself the host may be gone: only these copies are read then.
     boost::shared_ptr<boost::atomic<bool>> const detached = m_renderThreadDetached;
+    boost::shared_ptr<StageTable> const table = m_stageTable;
     bool running = true;
     bool fullRedraw = true;
     while (running) {
@@ -519,6 +521,8 @@ void PluginHost::renderLoop()
                     root->processMessages();
                 } catch (...) {
                 }
+                if (detached->load())
+                    return;
             }
         }
         if (detached->load())
@@ -527,14 +531,14 @@ void PluginHost::renderLoop()
         try {
             boost::shared_ptr<GLWorks::GLContextInterface> context = getRenderLoopContext();
             if (context && context->isInitialized()) {
-                boost::lock_guard<boost::recursive_mutex> lock(m_stageLock);
-                for (auto const& stage : m_stages)
+                boost::lock_guard<boost::recursive_mutex> lock(table->lock);
+                for (auto const& stage : table->stages)
                     if (stage.second->getRootContainer()->needsRedraw(frameTime)) {
                         redraw = true;
                         break;
                     }
-                if (redraw && !m_stages.empty() && m_stages.begin()->first != kPageTransitionStageIndex) {
-                    drawFrame(frameTime, fullRedraw);
+                if (redraw && !table->stages.empty() && table->stages.begin()->first != kPageTransitionStageIndex) {
+                    drawFrame(*table, *detached, frameTime, fullRedraw);
                     fullRedraw = false;
                 }
             }
@@ -697,17 +701,22 @@ void PluginHost::releaseGraphics()
     }
 }
 
-void PluginHost::drawFrame(boost::chrono::steady_clock::time_point const& now, bool fullRedraw)
+void PluginHost::drawFrame(StageTable& table, boost::atomic<bool> const& ended,
+                           boost::chrono::steady_clock::time_point const& now, bool fullRedraw)
 {
+    // Every call into a root container may end the host; the walk then stops.
+    if (ended.load())
+        return;
+    std::map<int, boost::shared_ptr<RenderingStage>> const& stages = table.stages;
     {
         PassRecord record(kPrePassMetric);
-        boost::lock_guard<boost::recursive_mutex> lock(m_stageLock);
+        boost::lock_guard<boost::recursive_mutex> lock(table.lock);
         Types::Rect25D const rect = getRect();
         Types::Color const background = getBackgroundColor();
         RenderingStage* previous = nullptr;
-        for (auto it = m_stages.begin(); it != m_stages.end(); ++it) {
+        for (auto it = stages.begin(); it != stages.end(); ++it) {
             RenderingStage* stage = it->second.get();
-            if (std::next(it) == m_stages.end()) {
+            if (std::next(it) == stages.end()) {
                 glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(m_hostFramebuffer));
             } else {
                 if (!stage->isOffscreenDefined())
@@ -716,33 +725,42 @@ void PluginHost::drawFrame(boost::chrono::steady_clock::time_point const& now, b
                 stage->activate();
             }
             stage->getRootContainer()->preRenderLoopPass(previous, now);
+            if (ended.load())
+                return;
             previous = stage;
         }
     }
     {
         PassRecord record(kDrawPassMetric);
-        boost::lock_guard<boost::recursive_mutex> lock(m_stageLock);
-        for (auto it = m_stages.begin(); it != m_stages.end(); ++it) {
+        boost::lock_guard<boost::recursive_mutex> lock(table.lock);
+        for (auto it = stages.begin(); it != stages.end(); ++it) {
             boost::shared_ptr<PluginContainer> root = it->second->getRootContainer();
-            if (!fullRedraw && !root->needsRedraw(now))
+            bool const skip = !fullRedraw && !root->needsRedraw(now);
+            if (ended.load())
+                return;
+            if (skip)
                 continue;
-            if (std::next(it) == m_stages.end())
+            if (std::next(it) == stages.end())
                 glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(m_hostFramebuffer));
             else
                 it->second->activate();
             root->drawFrame(now);
+            if (ended.load())
+                return;
         }
     }
     {
         PassRecord record(kPostPassMetric);
-        boost::lock_guard<boost::recursive_mutex> lock(m_stageLock);
-        for (auto it = m_stages.rbegin(); it != m_stages.rend(); ++it) {
-            if (it == m_stages.rbegin())
+        boost::lock_guard<boost::recursive_mutex> lock(table.lock);
+        for (auto it = stages.rbegin(); it != stages.rend(); ++it) {
+            if (it == stages.rbegin())
                 glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(m_hostFramebuffer));
             else
                 it->second->activate();
             auto before = std::next(it);
-            it->second->getRootContainer()->postRenderLoopPass(before == m_stages.rend() ? nullptr : before->second.get());
+            it->second->getRootContainer()->postRenderLoopPass(before == stages.rend() ? nullptr : before->second.get());
+            if (ended.load())
+                return;
         }
     }
     boost::shared_ptr<GLWorks::GLContextInterface> context = getRenderLoopContext();

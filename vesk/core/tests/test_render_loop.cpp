@@ -10,6 +10,8 @@
 
 #include "GLTestDisplay.h"
 
+#include <GLES2/gl2.h>
+
 #include <boost/make_shared.hpp>
 #include <boost/thread/mutex.hpp>
 #include <gtest/gtest.h>
@@ -17,6 +19,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -74,9 +77,13 @@ public:
             m_inner->finalize();
         m_inner.reset();
     }
+    // Keeps a presented pixel near the top-left corner (inside the probes) as 0xRRGGBBAA.
     bool display() const override
     {
         m_journal.add("display");
+        uint8_t pixel[4] = {0, 0, 0, 0};
+        glReadPixels(1, 62, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+        shown = uint32_t(pixel[0]) << 24 | uint32_t(pixel[1]) << 16 | uint32_t(pixel[2]) << 8 | pixel[3];
         return m_inner && m_inner->display();
     }
     unsigned int getError() const override { return 0; }
@@ -96,6 +103,7 @@ public:
     std::unique_ptr<GLWorks::GLOffscreenContext> m_inner;
     std::atomic<int> width, height;
     std::atomic<int> initializes{0}, finalizes{0}, refreshes{0};
+    mutable std::atomic<uint32_t> shown{0};
     bool failInitialize = false;
 };
 
@@ -111,8 +119,18 @@ public:
     void drawFrame(TimePoint const&) override
     {
         ++draws;
+        if (journalDraws)
+            m_journal.add("draw " + m_name);
+        if (paintRed) {
+            glClearColor(1, 0, 0, 1);
+            glClear(GL_COLOR_BUFFER_BIT);
+        }
         if (boost::shared_ptr<PluginHost> host = getPluginHost().lock())
             safeGL = host->isSafeToCallGL();
+        if (dropOwner.exchange(false)) {
+            m_journal.add("dropped");
+            owner.reset();
+        }
         if (throwOnDraw)
             throw std::runtime_error("draw refused");
         if (stopHost)
@@ -134,7 +152,10 @@ public:
     }
 
     std::atomic<int> draws{0};
-    std::atomic<bool> wants{false}, safeGL{false}, throwOnDraw{false}, stopHost{false};
+    std::atomic<bool> wants{false}, safeGL{false}, throwOnDraw{false}, stopHost{false}, paintRed{false},
+        journalDraws{false}, dropOwner{false};
+    // Set before dropOwner: the reference the plug-in lets go of while it draws.
+    boost::shared_ptr<PluginHost> owner;
 
 protected:
     void doInitGC() override {}
@@ -254,9 +275,14 @@ TEST_F(RenderLoop, PauseClearsPresentsThenPausesOnce)
 {
     auto probe = addProbe(1, "a");
     host->setGLContext(context);
+    probe->paintRed = true;
+    host->redraw(true);
     settle();
+    EXPECT_EQ(0xff0000ffu, context->shown.load());
     journal.take();
     host->pause(true);
+    // Without a settings handler the background is white.
+    EXPECT_EQ(0xffffffffu, context->shown.load());
     std::vector<std::string> const paused = journal.take();
     auto display = std::find(paused.begin(), paused.end(), "display");
     auto pause = std::find(paused.begin(), paused.end(), "pause a");
@@ -402,4 +428,35 @@ TEST_F(RenderLoop, AStopOnTheRenderThreadEndsItWithoutJoiningItself)
     probe->stopHost = false;
     host->start();
     EXPECT_EQ(context, host->getRenderLoopContext());
+}
+
+TEST_F(RenderLoop, APlugInLettingGoOfTheLastOwnerMidWalkEndsTheHostSafely)
+{
+    auto first = addProbe(1, "a");
+    auto second = addProbe(2, "b");
+    host->setGLContext(context);
+    settle();
+    int const before = PluginHost::s_count;
+    first->owner = host;
+    host.reset();
+    second->journalDraws = true;
+    first->wants = true;
+    second->wants = true;
+    first->dropOwner = true;
+    for (int i = 0; i < 400 && PluginHost::s_count != before - 1; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(before - 1, PluginHost::s_count);
+    bool ended = false;
+    for (int i = 0; i < 400 && !ended; ++i) {
+        ended = !contains(threadNames(), "Vesk Render Thr");
+        if (!ended)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(1, context->finalizes);
+    // The walk ends with the host: the stage after the plug-in is not drawn again.
+    std::vector<std::string> const entries = journal.take();
+    auto dropped = std::find(entries.begin(), entries.end(), "dropped");
+    ASSERT_NE(entries.end(), dropped);
+    EXPECT_EQ(entries.end(), std::find(dropped, entries.end(), "draw b"));
 }

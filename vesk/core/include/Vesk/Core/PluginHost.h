@@ -157,7 +157,11 @@ private:
     void handleMessage(RenderThreadMessage const& message, bool& running, bool& redraw, bool& fullRedraw);
     void handleContext(boost::shared_ptr<GLWorks::GLContextInterface> const& context);
     void releaseGraphics();
-    void drawFrame(boost::chrono::steady_clock::time_point const& now, bool fullRedraw);
+    struct StageTable;
+    // Draws the three passes over the stages of table; it stops, touching nothing of the
+    // host, once ended is set (the host may then be gone).
+    void drawFrame(StageTable& table, boost::atomic<bool> const& ended,
+                   boost::chrono::steady_clock::time_point const& now, bool fullRedraw);
     void notifyPause();
     void notifyResume();
     void deleteAllOffscreenBuffers();
@@ -170,8 +174,15 @@ private:
     static UIData scaleAndTranslateData(UIData const& data, float factor, float offsetX, float offsetY);
     bool onRenderThread() const;
 
-    std::map<int, boost::shared_ptr<RenderingStage>> m_stages;
-    mutable boost::recursive_mutex m_stageLock;
+    // The stages and their lock outlive the host while the render thread walks them: a plug-in
+    // may drop the host's last owner in the middle of a walk.
+    struct StageTable {
+        std::map<int, boost::shared_ptr<RenderingStage>> stages;
+        boost::recursive_mutex lock;
+    };
+    boost::shared_ptr<StageTable> const m_stageTable;
+    std::map<int, boost::shared_ptr<RenderingStage>>& m_stages;
+    boost::recursive_mutex& m_stageLock;
     mutable boost::recursive_mutex m_lock;
     boost::any m_platformView;
     float m_backingScaleFactor;
