@@ -11,7 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <string>
 #include <thread>
+#include <vector>
 
 using namespace Vesk::Core;
 using namespace testplugins;
@@ -27,7 +29,12 @@ public:
     {
     }
     bool canGotoNextPage() const override { return forward; }
-    bool canGotoPreviousPage() const override { return back; }
+    bool canGotoPreviousPage() const override
+    {
+        if (journal)
+            journal->push_back("boundary");
+        return back;
+    }
     BookInfo::eReadingDirection getReadingDirection() override { return direction; }
 
     bool gotoFirstPage() override { return true; }
@@ -44,7 +51,12 @@ public:
     bool gotoSection(unsigned int) override { return true; }
     void refresh() override {}
     void setEditMode(bool) override {}
-    bool gotoLeftPage(bool, unsigned int) override { return true; }
+    bool gotoLeftPage(bool, unsigned int) override
+    {
+        if (journal)
+            journal->push_back("turn left");
+        return true;
+    }
     bool gotoRightPage(bool, unsigned int) override { return true; }
     bool canGotoTOCPage() const override { return true; }
     bool canGotoCoverPage() const override { return true; }
@@ -57,6 +69,23 @@ public:
 
     bool back, forward;
     BookInfo::eReadingDirection direction;
+    // The book-boundary handler asks for the previous page as it takes a transaction; the
+    // page-transition handler turns left on a click near the left edge.
+    std::vector<std::string>* journal = nullptr;
+};
+
+// A fallback that notes when the chain reaches it.
+class LastPlug : public Plug {
+public:
+    explicit LastPlug(std::vector<std::string>& journal) : Plug("fallback"), m_journal(journal) {}
+    boost::shared_ptr<UIHandle> UIStartTransaction(float x, float y, UIData::TransactionType type) override
+    {
+        m_journal.push_back("fallback");
+        return Plug::UIStartTransaction(x, y, type);
+    }
+
+private:
+    std::vector<std::string>& m_journal;
 };
 
 class Boundary : public BookBoundaryListener {
@@ -125,6 +154,28 @@ TEST(VeskHostInput, WithoutStagesTheHostsOwnHandlersTakeTheTransaction)
     EXPECT_EQ(0, boundary->starts);
     host->UIEndTransaction(handle);
     EXPECT_EQ(1, fallback->ended);
+}
+
+TEST(VeskHostInput, WithoutStagesThePageTransitionThenTheBookBoundaryThenTheFallbackRun)
+{
+    std::vector<std::string> journal;
+    auto host = boost::make_shared<RecordingHost>();
+    host->window = Rect25D(0, 0, 400, 400, 0);
+    auto view = boost::make_shared<Ends>(false, true, BookInfo::eHorizontalLeftToRight);
+    view->journal = &journal;
+    host->setNavigationHandler(view);
+    host->addBookBoundaryListener(boost::make_shared<Boundary>());
+    host->setFallbackUIEventHandler(boost::make_shared<LastPlug>(journal));
+
+    boost::shared_ptr<UIHandle> handle = host->UIStartTransaction(10, 200, UIData::Touch);
+    ASSERT_TRUE(handle);
+    EXPECT_TRUE(journal.empty()); // the page-transition handler took it alone
+    // A click at the left edge turns the page: nothing after the page-transition handler hears it.
+    EXPECT_TRUE(host->UISendEvent(handle, UIData(UIData::Touch, UIData::Click, 10, 200)));
+    // A hold it declines goes on through the book-boundary handler to the fallback.
+    EXPECT_TRUE(host->UISendEvent(handle, UIData(UIData::Touch, UIData::Hold, 10, 200)));
+    host->UIEndTransaction(handle);
+    EXPECT_EQ((std::vector<std::string>{"turn left", "boundary", "fallback"}), journal);
 }
 
 TEST(VeskHostInput, TheBookBoundaryHandlerTellsOncePerTransaction)
