@@ -32,7 +32,8 @@ const char *const kLastModifiedKey = "last_modified_time";
 bool relativeInside(const std::string &aStored, fs::path &aRelative)
 {
     const std::string path = storedToFileSystemPath(aStored);
-    if (path.empty() || path[0] == '/') return false;
+    // A NUL would end the path early at the system: "x\0" would name the project itself.
+    if (path.empty() || path[0] == '/' || path.find('\0') != std::string::npos) return false;
     const fs::path p(path);
     if (p.has_root_path()) return false;
     aRelative.clear();

@@ -1,6 +1,7 @@
 #include <ctime>
 #include <regex>
 #include <set>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -186,8 +187,8 @@ TEST(Manifest, StoredFoldersMustLieStrictlyInsideTheProject)
     fs::create_symlink(outside.path(), project + "/away");
     fs::create_symlink("resources", project + "/res");
     struct Case {
-        const char *book;
-        const char *cache;
+        std::string book;
+        std::string cache;
         int expected;
     } cases[] = {
         {"resources", "resources\\.cache", 0},
@@ -210,7 +211,10 @@ TEST(Manifest, StoredFoldersMustLieStrictlyInsideTheProject)
         {"", "resources\\.cache", 14},
         {"away", "resources\\.cache", 14},
     };
-    for (const Case &c : cases) {
+    const std::string withNul("resources\0", 10);
+    std::vector<Case> all(std::begin(cases), std::end(cases));
+    all.push_back({"resources", withNul, 14});
+    for (const Case &c : all) {
         ManifestHandler handler(project + "/Biology.tomeb", true);
         ASSERT_EQ(0, handler.initialize("resources", "resources\\.cache"));
         ASSERT_EQ(0, handler.setBookPath(c.book));
