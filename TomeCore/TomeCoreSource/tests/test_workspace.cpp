@@ -365,6 +365,8 @@ TEST_F(WorkspaceTest, CacheFiles)
     ASSERT_TRUE(workspace->createCacheFile(path, second));
     EXPECT_NE("12.png", second);
     EXPECT_EQ(".png", fs::path(second).extension().string());
+    for (std::string name : {"../escape.png", "..", "sub/x.png"}) EXPECT_FALSE(workspace->createCacheFile(path, name));
+    EXPECT_FALSE(fs::exists(workspace->getPath() + "/resources/escape.png"));
     EXPECT_TRUE(workspace->clearCache());
     EXPECT_TRUE(fs::is_directory(cache));
     EXPECT_TRUE(fs::is_empty(cache));

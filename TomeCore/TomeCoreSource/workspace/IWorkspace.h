@@ -36,7 +36,8 @@ public:
     virtual int exportPackage(const std::string &aPackagePath) = 0;
     virtual bool getCacheFolder(std::string &aFolder) const = 0;
     // An empty file in the cache folder named aName, or a unique name with its extension
-    // when that is taken; aName then holds the name used.
+    // when that is taken; aName then holds the name used. A name with a separator, "." or
+    // ".." is refused.
     virtual bool createCacheFile(std::string &aPath, std::string &aName) = 0;
     virtual bool clearCache() = 0;
     // 0 when every path of a project in aFolder stays within the platform's limit; 26

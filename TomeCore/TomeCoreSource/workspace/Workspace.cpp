@@ -295,6 +295,10 @@ bool Workspace::getCacheFolder(std::string &aFolder) const
 
 bool Workspace::createCacheFile(std::string &aPath, std::string &aName)
 {
+    // A plain name: nothing is made outside the cache folder.
+    if (aName.find('/') != std::string::npos || aName.find('\0') != std::string::npos || aName == "." ||
+        aName == "..")
+        return false;
     return fValid && pathutil::createUniqueFile(aName, aPath, fCacheFolder) == kAppSuccess;
 }
 
