@@ -17,6 +17,7 @@
 #include "Mutex.h"
 #include "SharedPtr.h"
 #include "StringTable.h"
+#include "TextBlockCache.h"
 
 namespace quorsdk {
 
@@ -56,13 +57,20 @@ public:
     // The section's section_metadata entity, read anew; 13 when there is none.
     int getSectionMetadata(SymbolID sectionId, SharedPtr<ISectionMetadata> &out);
     // The document data, read once; an empty one when the book has none.
-    int getDocumentData(SharedPtr<IDocumentData> &out);
+    int getDocumentData(SharedPtr<IDocumentData> &out) override;
     // A content iterator over the sections of the list, or of the reading order: 0, or 17
     // (with the iterator in out when it was made but cannot stand on its first structure).
     int createContentIterator(const Vector<int32_t> &sections, SharedPtr<IContentIterator> &out);
     int createReadingOrderIterator(const SharedPtr<IReadingOrder> &order, SharedPtr<IContentIterator> &out);
     // The last two text blocks read are kept. 2 for id 0, 13 when it cannot be had.
     int getTextBlock(SharedPtr<__TextBlock> &out, SymbolID id) override;
+    const TextBlockCache &textBlocks() const { return m_textBlocks; }
+    // Word iterators over a reading order or one structure (flags as the ICU word iterator's).
+    int createWordIterator(SharedPtr<IReadingOrder> order, SharedPtr<IWordIterator> &out, int32_t flags) override;
+    int createStructureWordIterator(const SharedPtr<IStructure> &structure, int32_t flags,
+                                    SharedPtr<IWordIterator> &out) override;
+    // The section of a structure, from the book's position map.
+    int getSectionIdForPosition(int32_t &out, int32_t structureId, const PositionValue &value) override;
 
     int getDefaultReadingOrder(SharedPtr<IReadingOrder> &out) override;
     // Appends a reading order (names need not be unique); 0.
@@ -147,8 +155,7 @@ private:
     WeakCache<IDocSection> m_sections;
     mutable boost::shared_mutex m_sectionsLock;
     SharedPtr<IDocumentData> m_documentData;
-    Vector<std::pair<int32_t, SharedPtr<__TextBlock>>> m_textBlocks;
-    mutable boost::shared_mutex m_textBlocksLock;
+    TextBlockCache m_textBlocks;
     Mutex m_documentDataMutex;
     std::atomic<bool> m_documentDataLoaded;
 };

@@ -26,6 +26,8 @@ class IAuxiliaryData;
 class IPreviewImages;
 struct __GradientDefinition;
 struct EmbeddedFontRecord;
+class IDocumentData;
+class IWordIterator;
 
 class QUORSDK_API IBookContent {
 public:
@@ -171,6 +173,29 @@ public:
     {
         (void)out;
         return objectId == 0 ? 2 : 15;
+    }
+    // 0 with the book's document data, made on first use.
+    virtual int getDocumentData(SharedPtr<IDocumentData> &out)
+    {
+        (void)out;
+        return 15;
+    }
+    // A word iterator over the reading order, before its first word: 0, or 17.
+    virtual int createWordIterator(SharedPtr<IReadingOrder> order, SharedPtr<IWordIterator> &out, int32_t flags)
+    {
+        (void)order;
+        (void)out;
+        (void)flags;
+        return 15;
+    }
+    // A word iterator over one structure, before its first word: 0, or 17.
+    virtual int createStructureWordIterator(const SharedPtr<IStructure> &structure, int32_t flags,
+                                            SharedPtr<IWordIterator> &out)
+    {
+        (void)structure;
+        (void)flags;
+        (void)out;
+        return 15;
     }
     // 0 with the id of the section that holds the position (a structure id and a value in
     // it); otherwise a non-zero code.

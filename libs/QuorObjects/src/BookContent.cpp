@@ -259,28 +259,13 @@ int BookContent::getAuxiliaryDataFor(SymbolID objectId, SharedPtr<IAuxiliaryData
 int BookContent::getTextBlock(SharedPtr<__TextBlock> &out, SymbolID id)
 {
     if (id == 0) return kResultNoStyle;
-    {
-        boost::shared_lock<boost::shared_mutex> shared(m_textBlocksLock);
-        for (const auto &entry : m_textBlocks) {
-            if (entry.first == static_cast<int32_t>(id)) {
-                out = entry.second;
-                return 0;
-            }
-        }
+    SharedPtr<__TextBlock> block = m_textBlocks.findTextBlock(static_cast<int32_t>(id));
+    if (!block) {
+        SharedPtr<IObjectStream> entity;
+        if (m_storage && m_storage->getObjectOfType(entity, kSym_content, id) == 0)
+            block = m_textBlocks.loadTextBlock(m_book, static_cast<int32_t>(id), entity);
     }
-    SharedPtr<IObjectStream> entity;
-    SharedPtr<__ISimpleIStream> stream;
-    if (!m_storage || m_storage->getObjectOfType(entity, kSym_content, id) != 0 || !entity ||
-        entity->getStream(stream) != 0 || !stream)
-        return kResultNotFound;
-    SharedPtr<__TextBlock> block;
-    TextBlockCreator creator(m_book);
-    if (creator.create(stream, block) != 0 || !block) return kResultNotFound;
-    {
-        std::lock_guard<boost::shared_mutex> exclusive(m_textBlocksLock);
-        while (m_textBlocks.size() > 1) m_textBlocks.erase(m_textBlocks.begin());
-        m_textBlocks.emplace_back(static_cast<int32_t>(id), block);
-    }
+    if (!block) return kResultNotFound;
     out = block;
     return 0;
 }
