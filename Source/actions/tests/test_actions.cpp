@@ -284,3 +284,13 @@ TEST(MetricTable, LooksUpByIdOnlyInsideTheTable)
     EXPECT_EQ(nullptr, metrics::getMetric(48));
     EXPECT_EQ(nullptr, metrics::getMetric(-1));
 }
+
+TEST(TomeActionProcessorAlone, RunsWithoutDispatcherOrMetrics)
+{
+    TomeActionProcessor processor(nullptr, nullptr, 2);
+    EXPECT_EQ(0, processor.execute(action()));
+    EXPECT_EQ(0, processor.undo());
+    EXPECT_EQ(0, processor.redo());
+    EXPECT_EQ(0, processor.clear());
+    EXPECT_EQ(2, processor.undo());
+}

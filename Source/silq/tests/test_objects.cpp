@@ -232,6 +232,27 @@ TEST_F(SilqTest, ImageContainerRefusesWithoutListOrName)
     EXPECT_EQ(kError_Failed, box.setImage(nullptr));
 }
 
+TEST_F(SilqTest, ImageContainerShowsTheResourceItWasGiven)
+{
+    SharedPtr<quorsdk::IResource> sdkResource = resource();
+    ASSERT_EQ(0, sdkResource->registerObject());
+    SharedPtr<ISilqResource> image(new SilqResource(book.get(), sdkResource));
+    SharedPtr<ISilqImageContainer> box(new SilqImageContainer(book.get(), structure(quorsdk::kSym_image)));
+    ASSERT_EQ(kError_Success, box->setImage(image));
+    SharedPtr<ISilqResource> shown;
+    ASSERT_EQ(kError_Success, box->getImage(shown));
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(image->getName(), shown->getName());
+    EXPECT_EQ(sdkResource, shown->getUlxObject());
+
+    // A name the book does not know gives nothing.
+    SharedPtr<ISilqResource> unknown(new SilqResource(book.get(), resource()));
+    ASSERT_EQ(kError_Success, box->setImage(unknown));
+    SharedPtr<ISilqResource> none;
+    EXPECT_EQ(kError_Failed, box->getImage(none));
+    EXPECT_FALSE(none);
+}
+
 TEST_F(SilqTest, IteratorWrapsEachStructureByItsType)
 {
     SharedPtr<quorsdk::IStoryLine> story = storyLine("story1");
