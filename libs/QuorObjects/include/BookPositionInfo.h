@@ -1,5 +1,5 @@
 // The position and navigation holders of a book. The position maps load their entity once,
-// on the first query that needs them; the navigation info initialises once.
+// on the first query that needs them; the navigation info (its own header) loads once.
 #ifndef QUORSDK_BOOKPOSITIONINFO_H
 #define QUORSDK_BOOKPOSITIONINFO_H
 
@@ -11,6 +11,7 @@
 
 #include <boost/thread/shared_mutex.hpp>
 
+#include "BookNavigationInfo.h"
 #include "Mutex.h"
 #include "IObjectStream.h"
 #include "Position.h"
@@ -49,15 +50,6 @@ public:
     virtual int getSectionIdForElement(uint32_t elementId, uint32_t &sectionId) = 0;
     // The spans from start to end inclusive; 10 for ends that do not convert or are out of order.
     virtual int getPositionSetForRange(const Position &start, const Position &end, __PositionSet &out) = 0;
-};
-
-class QUORSDK_API IBookNavigationInfo {
-public:
-    QUORSDK_DECLARE_ALLOCATION
-    virtual ~IBookNavigationInfo() {}
-    // The one-time initialisation; 0.
-    virtual int initialize() = 0;
-    virtual bool isInitialized() = 0;
 };
 
 // A map read from one entity of the book the first time it is needed.
@@ -289,20 +281,6 @@ private:
     Mutex m_mutex;
     boost::shared_mutex m_anchorLock;
     std::unordered_map<uint32_t, AnchorRecord> m_anchors;
-};
-
-class QUORSDK_API BookNavigationInfo : public IBookNavigationInfo {
-public:
-    explicit BookNavigationInfo(IDigitalBook *book);
-    ~BookNavigationInfo() override;
-
-    int initialize() override;
-    bool isInitialized() override;
-
-private:
-    IDigitalBook *m_book;
-    bool m_initialized;
-    Mutex m_mutex;
 };
 
 }  // namespace quorsdk

@@ -9,12 +9,21 @@
 #include <vector>
 
 #include "AbstractCreator.h"
+#include "AbstractParserHandler.h"
 #include "BookPositionInfo.h"
 #include "SharedPtr.h"
 
 namespace quorsdk {
 
 class __ISimpleIStream;
+
+// A position struct {id, offset}: 0, or 22 for an offset struct without left and top.
+class QUORSDK_API handler_PositionStruct : public AbstractParserHandler {
+public:
+    explicit handler_PositionStruct(IDigitalBook *book) : AbstractParserHandler(book) {}
+    int handleValue(StreamParser *parser, SymbolID field, PropertyValue value) override;
+    Position position;
+};
 
 class QUORSDK_API PositionMapCreator : public AbstractCreator {
 public:

@@ -401,23 +401,6 @@ int BookPositionInfo::getPositionIdFromPosition(Position position, uint32_t &out
     return 0;
 }
 
-BookNavigationInfo::BookNavigationInfo(IDigitalBook *book) : m_book(book), m_initialized(false) {}
-
-BookNavigationInfo::~BookNavigationInfo() {}
-
-int BookNavigationInfo::initialize()
-{
-    ScopedMutexLock lock(&m_mutex);
-    m_initialized = true;
-    return 0;
-}
-
-bool BookNavigationInfo::isInitialized()
-{
-    ScopedMutexLock lock(&m_mutex);
-    return m_initialized;
-}
-
 int BookPositionInfo::loadLocationMap()
 {
     SharedPtr<IBookStorage> storage;

@@ -260,23 +260,7 @@ private:
     PositionIdMap::_PidAccessor &m_table;
 };
 
-// {id, offset}
-class PositionStruct : public AbstractParserHandler {
-public:
-    explicit PositionStruct(IDigitalBook *book) : AbstractParserHandler(book) {}
-    int handleValue(StreamParser *, SymbolID field, PropertyValue value) override
-    {
-        int rc = 0;
-        if (field == kSym_id) {
-            if (value.isNumeric() || value.isSymbol()) position.elementId = static_cast<uint32_t>(value.getInt());
-        } else if (field == kSym_offset) {
-            rc = StreamReaderUtils::readPositionValue(value, position.value, false);
-        }
-        if (value.isComplex()) value.releaseComplexData();
-        return rc;
-    }
-    Position position;
-};
+typedef handler_PositionStruct PositionStruct;
 
 class LocationListHandler : public AbstractParserHandler {
 public:
@@ -380,6 +364,18 @@ private:
 };
 
 }  // namespace
+
+int handler_PositionStruct::handleValue(StreamParser *, SymbolID field, PropertyValue value)
+{
+    int rc = 0;
+    if (field == kSym_id) {
+        if (value.isNumeric() || value.isSymbol()) position.elementId = static_cast<uint32_t>(value.getInt());
+    } else if (field == kSym_offset) {
+        rc = StreamReaderUtils::readPositionValue(value, position.value, false);
+    }
+    if (value.isComplex()) value.releaseComplexData();
+    return rc;
+}
 
 int PositionMapCreator::parse(const SharedPtr<__ISimpleIStream> &content, std::vector<SectionElementRange> &rows)
 {
