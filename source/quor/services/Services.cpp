@@ -23,6 +23,11 @@ public:
         if (atEnd) *atEnd = true;
         return false;
     }
+    // Plain numbers until the containers resolve units.
+    float resolveLength(const __RenderPropertyList &, const quorsdk::PropertyValue &value) override
+    {
+        return value.isNumeric() ? value.getFloat() : 0.0f;
+    }
 };
 
 class DefaultContentServices : public ContentServices {
@@ -67,6 +72,7 @@ public:
     void destroyScreenSizeCurves() override {}
     void removeDocumentFonts(quorsdk::IDigitalBook *) override {}
     FontInstance *getFontInstance(const __RenderPropertyList &) override { return nullptr; }
+    const LanguageOptions *findLanguage(const char *) override { return nullptr; }
 };
 
 class DefaultGraphicsServices : public GraphicsServices {

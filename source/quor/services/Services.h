@@ -7,10 +7,12 @@
 #ifndef QUOR_SERVICES_SERVICES_H
 #define QUOR_SERVICES_SERVICES_H
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
 #include "IDigitalBook.h"
+#include "PropertyValue.h"
 #include "SharedPtr.h"
 #include "UlxSymbols.h"
 
@@ -22,7 +24,6 @@ class Container;
 class ContainerRegistry;
 class DecorationTypeTable;
 class Document;
-class IColorTheme;
 struct FontFamilyRecord;
 
 typedef quorsdk::SharedPtr<__RenderPropertyList> RenderPropertyListPtr;
@@ -49,6 +50,8 @@ public:
     virtual int32_t getLastParagraphMark(const __LayoutState *state) = 0;
     // The state holds content registered under the symbol; atEnd: that content is used up.
     virtual bool hasRegisteredContent(const __LayoutState *state, quorsdk::SymbolID symbol, bool *atEnd) = 0;
+    // A length property of the node in device units (the container length resolver).
+    virtual float resolveLength(const __RenderPropertyList &node, const quorsdk::PropertyValue &value) = 0;
 };
 
 // The content containers built through the content factory table.
@@ -83,21 +86,39 @@ public:
     virtual std::shared_ptr<ContainerRegistry> createContainerRegistry(Document &document) = 0;
 };
 
-// Font instance of a node: counted by the instance itself.
+// A font at a size, shared by counting: made with one reference; the last release
+// deletes it. Safe to share across threads.
 class FontInstance {
 public:
+    FontInstance() : m_references(1) {}
+    FontInstance(const FontInstance &) = delete;
+    FontInstance &operator=(const FontInstance &) = delete;
+
     virtual float getFontSize() const = 0;
     virtual float getXHeight() const = 0;
     virtual float getAscent() const = 0;
+    // 0 for the baseline style normal, -0.33 x ascent for superscript, +0.33 x ascent else.
     virtual float getBaselineShift() const = 0;
+    // The advance of the digit zero (the space when there is none).
     virtual float getZeroWidth() = 0;
-    virtual void addRef() = 0;
-    // Deletes the instance when the count is 1, else decrements it.
-    virtual void release() = 0;
+    virtual bool equals(const FontInstance &other) const { return this == &other; }
+
+    void addRef() { m_references.fetch_add(1, std::memory_order_relaxed); }
+    void release()
+    {
+        if (m_references.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
+    }
+    int32_t getReferenceCount() const { return m_references.load(std::memory_order_relaxed); }
 
 protected:
     virtual ~FontInstance() {}
+
+private:
+    std::atomic<int32_t> m_references;
 };
+
+// The font system's options for a language (hyphenation, locale data).
+class LanguageOptions;
 
 // Text, fonts and hyphenation.
 class FontServices {
@@ -129,8 +150,16 @@ public:
     virtual void destroyScreenSizeCurves() = 0;
     // Removes the document fonts registered for the book.
     virtual void removeDocumentFonts(quorsdk::IDigitalBook *book) = 0;
-    // The node's font instance with a count taken for the caller; null when none matches.
+    // The node's font instance with a reference for the caller; null when none matches.
     virtual FontInstance *getFontInstance(const __RenderPropertyList &node) = 0;
+    // The options of a language name; null when unknown.
+    virtual const LanguageOptions *findLanguage(const char *name) = 0;
+};
+
+// Colours of decorations and interface.
+class IColorTheme {
+public:
+    virtual ~IColorTheme() {}
 };
 
 // Graphics back-ends.

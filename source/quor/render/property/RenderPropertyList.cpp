@@ -1,39 +1,483 @@
 #include "render/property/RenderPropertyList.h"
 
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <new>
+
+#include "interface/Settings.h"
+#include "services/Services.h"
+
 namespace quor {
 
-quorsdk::SharedPtr<__RenderPropertyList> __RenderPropertyList::create(quorsdk::IDigitalBook *owner)
+using quorsdk::PropertyValue;
+using quorsdk::SharedPtr;
+using quorsdk::SymbolID;
+
+namespace {
+
+// Written by the render thread and the preloader.
+std::atomic<int32_t> g_styleGeneration{0};
+
+bool isSymbol(const PropertyValue &v, SymbolID symbol) { return v.isSymbol() && v.getPayload() == symbol; }
+
+// The unit index of a number or integer type (0 none, 1 point, 2 percent, 3 em, 4 ex,
+// 5 lh, 6 gridlines, 7 rem, 8 ch, 9 vw, ...); -1 for other types.
+int unitOf(const PropertyValue &v) { return v.isNumeric() ? static_cast<int>(v.getType() & 0xFF) : -1; }
+
+enum { kNone = 0, kPoint, kPercent, kEm, kEx, kLh, kGridlines, kRem, kCh };
+
+double roundHalfAway(double x) { return x > 0 ? std::floor(x + 0.5) : std::ceil(x - 0.5); }
+
+// The style property that decides whether a border weight counts.
+SymbolID borderStyleFor(SymbolID weight)
 {
-    quorsdk::SharedPtr<__RenderPropertyList> node;
-    quorsdk::SharedPtr<quorsdk::__PropertyList> list = quorsdk::__PropertyList::create(owner);
-    if (!list) return node;
-    try {
-        node = quorsdk::SharedPtr<__RenderPropertyList>(new __RenderPropertyList(list));
-    } catch (const std::bad_alloc &) {
-        node.reset();
+    switch (weight) {
+    case quorsdk::kSym_border_weight: return quorsdk::kSym_border_style;
+    case quorsdk::kSym_border_weight_top: return quorsdk::kSym_border_style_top;
+    case quorsdk::kSym_border_weight_left: return quorsdk::kSym_border_style_left;
+    case quorsdk::kSym_border_weight_bottom: return quorsdk::kSym_border_style_bottom;
+    case quorsdk::kSym_border_weight_right: return quorsdk::kSym_border_style_right;
+    default: return quorsdk::kNoSymbol;
     }
+}
+
+bool isNoBorder(const PropertyValue &style)
+{
+    return isSymbol(style, quorsdk::kSym_none) || isSymbol(style, quorsdk::kSym_null);
+}
+
+RenderPropertyListPtr adopt(__RenderPropertyList *node)
+{
+    RenderPropertyListPtr out;
+    if (!quorsdk::adoptShared(out, node)) out.reset();
+    return out;
+}
+
+}  // namespace
+
+int32_t getStyleGeneration() { return g_styleGeneration.load(std::memory_order_acquire); }
+void advanceStyleGeneration() { g_styleGeneration.fetch_add(1, std::memory_order_acq_rel); }
+
+bool isOrderedListStyle(SymbolID symbol) { return symbol >= 343 && symbol <= 347; }
+
+__RenderPropertyList::__RenderPropertyList(const SharedPtr<quorsdk::__PropertyList> &list, const StyleContext *context)
+    : m_generation(getStyleGeneration()), m_propertyList(list), m_context(context)
+{
+}
+
+__RenderPropertyList::~__RenderPropertyList() { setFontInstance(nullptr); }
+
+RenderPropertyListPtr __RenderPropertyList::create(quorsdk::IDigitalBook *owner)
+{
+    SharedPtr<quorsdk::__PropertyList> list = quorsdk::__PropertyList::create(owner);
+    if (!list) return RenderPropertyListPtr();
+    return adopt(new (std::nothrow) __RenderPropertyList(list));
+}
+
+RenderPropertyListPtr __RenderPropertyList::makeShared(const StyleContext *context,
+                                                       const SharedPtr<quorsdk::__PropertyList> &list)
+{
+    if (!list) return RenderPropertyListPtr();
+    RenderPropertyListPtr node = adopt(new (std::nothrow) __RenderPropertyList(list, context));
+    if (node && list->parent) node->m_parent = makeShared(context, list->parent);
     return node;
 }
 
-__RenderPropertyList::__RenderPropertyList(const quorsdk::SharedPtr<quorsdk::__PropertyList> &list)
-    : m_propertyList(list)
+RenderPropertyListPtr __RenderPropertyList::clone() const
 {
+    SharedPtr<quorsdk::__PropertyList> list = m_propertyList ? m_propertyList->clone() : m_propertyList;
+    RenderPropertyListPtr copy = adopt(new (std::nothrow) __RenderPropertyList(list, m_context));
+    if (copy) {
+        copy->m_parent = m_parent;
+        copy->m_dpi = m_dpi;
+    }
+    return copy;
 }
 
-quorsdk::PropertyValue __RenderPropertyList::getProperty(quorsdk::SymbolID id) const
+void __RenderPropertyList::setParent(const RenderPropertyListPtr &parent)
 {
-    return m_propertyList ? m_propertyList->getProperty(id) : quorsdk::PropertyValue();
+    if (!m_context && parent) m_context = parent->m_context;
+    if (m_propertyList)
+        m_propertyList->parent = parent ? parent->m_propertyList : SharedPtr<quorsdk::__PropertyList>();
+    m_parent = parent;
 }
 
-quorsdk::PropertyValue __RenderPropertyList::getProperty(quorsdk::SymbolID id,
-                                                         const quorsdk::PropertyValue &defaultValue) const
+quorsdk::IStringTable *__RenderPropertyList::getStringTable() const
 {
-    return m_propertyList ? m_propertyList->getPropertyWithDefault(id, defaultValue) : defaultValue;
+    return m_propertyList ? m_propertyList->getStringTable() : nullptr;
 }
 
-void __RenderPropertyList::setProperty(quorsdk::SymbolID id, const quorsdk::PropertyValue &value)
+PropertyValue __RenderPropertyList::getProperty(SymbolID id) const { return getProperty(id, PropertyValue()); }
+
+PropertyValue __RenderPropertyList::getProperty(SymbolID id, const PropertyValue &defaultValue) const
 {
-    if (m_propertyList) m_propertyList->setProperty(id, value, false);
+    if (!m_propertyList) return defaultValue;
+    SymbolID styleId = borderStyleFor(id);
+    if (styleId != quorsdk::kNoSymbol) {
+        const PropertyValue none = PropertyValue::initSymbol(quorsdk::kSym_none);
+        PropertyValue style = m_propertyList->getPropertyWithDefault(styleId, none);
+        if (styleId != quorsdk::kSym_border_style && isNoBorder(style))
+            style = m_propertyList->getPropertyWithDefault(quorsdk::kSym_border_style, none);
+        if (isNoBorder(style)) return PropertyValue::setNumber(0.0f, quorsdk::kUnitNone);
+    }
+    return m_propertyList->getPropertyWithDefault(id, defaultValue);
+}
+
+void __RenderPropertyList::setProperty(SymbolID id, const PropertyValue &value)
+{
+    if (!m_propertyList) return;
+    bool metricsChanged = false;
+    m_propertyList->setProperty(id, value, true, &metricsChanged);
+    if (metricsChanged) resetMetrics();
+}
+
+bool __RenderPropertyList::removeProperty(SymbolID id)
+{
+    if (!m_propertyList || m_propertyList->properties.erase(id) == 0) return false;
+    resetMetrics();
+    return true;
+}
+
+void __RenderPropertyList::mergeProperties(const quorsdk::__PropertyList *source)
+{
+    if (!m_propertyList || !source) return;
+    m_propertyList->merge(source, nullptr, true);
+    resetMetrics();
+}
+
+void __RenderPropertyList::rebase(const SharedPtr<quorsdk::__PropertyList> &base)
+{
+    if (!base) return;
+    SharedPtr<quorsdk::__PropertyList> list = base->clone();
+    if (!list) throw std::bad_alloc();
+    if (m_propertyList) list->merge(m_propertyList.get(), nullptr, true);
+    m_propertyList = list;
+}
+
+void __RenderPropertyList::moveBoxProperties(const RenderPropertyListPtr &from)
+{
+    using namespace quorsdk;
+    static const SymbolID kBoxProperties[] = {
+        kSym_fill_color,          kSym_fill_gradient,        kSym_fill_opacity,        kSym_fill_bounds,
+        kSym_border_style_top,    kSym_border_style_left,    kSym_border_style_right,  kSym_border_style_bottom,
+        kSym_border_weight_top,   kSym_border_weight_left,   kSym_border_weight_right, kSym_border_weight_bottom,
+        kSym_border_color_top,    kSym_border_color_left,    kSym_border_color_right,  kSym_border_color_bottom,
+        kSym_padding_top,         kSym_padding_left,         kSym_padding_right,       kSym_padding_bottom,
+        kSym_margin_top,          kSym_margin_left,          kSym_margin_right,        kSym_margin_bottom,
+    };
+    if (!from || !from->m_propertyList || from.get() == this) return;
+    quorsdk::__PropertyList::PropertyMap &source = from->m_propertyList->properties;
+    for (SymbolID id : kBoxProperties) {
+        auto it = source.find(id);
+        if (it == source.end()) continue;
+        setProperty(id, it->second);
+        source.erase(it);
+    }
+}
+
+uint32_t __RenderPropertyList::getColor(SymbolID id, const PropertyValue &defaultValue) const
+{
+    PropertyValue v = getProperty(id, defaultValue);
+    if (isSymbol(v, quorsdk::kSym_none)) return 0;
+    uint32_t word = 0xFF000000u;
+    if (v.isIntegerKind())
+        word = static_cast<uint32_t>(v.getPayload());
+    else if (v.isFloatKind())
+        word = static_cast<uint32_t>(v.getInt());
+    else
+        return word;
+    if ((word >> 24) == 0) word |= 0xFF000000u;
+    return word;
+}
+
+bool __RenderPropertyList::getShadow(Shadow &out) const
+{
+    out.color = getColor(quorsdk::kSym_color, PropertyValue::setInteger(0x55000000, quorsdk::kUnitNone));
+    if ((out.color >> 24) == 0) return false;
+    ContainerServices &containers = *services().containers;
+    PropertyValue zero = PropertyValue::setInteger(0, quorsdk::kUnitNone);
+    out.horizontalOffset = containers.resolveLength(*this, getProperty(quorsdk::kSym_horizontal_offset, zero));
+    out.verticalOffset = containers.resolveLength(*this, getProperty(quorsdk::kSym_vertical_offset, zero));
+    out.blur = containers.resolveLength(
+        *this, getProperty(quorsdk::kSym_blur, PropertyValue::setNumber(0.5f, quorsdk::kUnitNone)));
+    return out.horizontalOffset != 0 || out.verticalOffset != 0 || out.blur != 0;
+}
+
+// ---- metrics
+
+void __RenderPropertyList::setFontInstance(FontInstance *instance)
+{
+    if (instance) instance->addRef();
+    if (m_fontInstance) m_fontInstance->release();
+    m_fontInstance = instance;
+}
+
+void __RenderPropertyList::checkGeneration()
+{
+    int32_t current = getStyleGeneration();
+    if (m_generation != current) {
+        // What the font decides is stale.
+        m_fontSize = m_lineHeight = m_exSize = -1.0;
+        m_fontRefreshPending = true;
+    } else if (!m_fontInstance) {
+        m_fontRefreshPending = true;
+    }
+}
+
+void __RenderPropertyList::resetMetrics()
+{
+    setFontInstance(nullptr);
+    m_fontSize = m_lineHeight = m_exSize = -1.0;
+    m_fontRefreshPending = false;
+}
+
+void __RenderPropertyList::refreshFont()
+{
+    int32_t current = getStyleGeneration();
+    if (m_fontInstance && m_generation == current) return;
+    setFontInstance(nullptr);
+    m_fontInstance = services().fonts->getFontInstance(*this);  // comes with our reference
+    m_fontSize = m_fontInstance ? m_fontInstance->getFontSize() : -1.0;
+    m_generation = current;
+}
+
+FontInstance *__RenderPropertyList::getFontInstance()
+{
+    checkGeneration();
+    if (m_fontRefreshPending) computeFontSize();
+    return m_fontInstance;
+}
+
+const LanguageOptions *__RenderPropertyList::getLocale()
+{
+    checkGeneration();
+    if (m_locale) return m_locale;
+    PropertyValue language = getProperty(quorsdk::kSym_language);
+    const char *name = language.isString() ? language.getCString(getStringTable()) : nullptr;
+    m_locale = services().fonts->findLanguage(name ? name : "en");
+    return m_locale;
+}
+
+int32_t __RenderPropertyList::getDpi()
+{
+    if (m_dpi == 0) {
+        const Settings *settings = m_context ? m_context->getStyleSettings() : nullptr;
+        m_dpi = settings ? settings->getDpi() : 72;
+    }
+    return m_dpi;
+}
+
+void __RenderPropertyList::setDpi(int32_t dpi)
+{
+    if (dpi != m_dpi) advanceStyleGeneration();
+    m_dpi = dpi;
+}
+
+double __RenderPropertyList::computeFontScale() const
+{
+    PropertyValue one = PropertyValue::setInteger(1, quorsdk::kUnitNone);
+    double scale = getProperty(quorsdk::kSym_font_scale, one).getFloat();
+    PropertyValue withImage = getProperty(quorsdk::kSym_scale_with_image);
+    if (!withImage.isUnset() && !withImage.isTrue()) {
+        double parentScale = getProperty(quorsdk::kSym_PRIVATE_parent_image_scale, one).getFloat();
+        if (parentScale > 0) scale /= parentScale;
+    }
+    return scale;
+}
+
+double __RenderPropertyList::computeScaledFontSize()
+{
+    PropertyValue size = getProperty(quorsdk::kSym_font_size);
+    bool own = m_propertyList && m_propertyList->hasProperty(quorsdk::kSym_font_size, false);
+    double v = size.isNumeric() ? size.getFloat() : 0.0;
+    double base = v;
+    switch (unitOf(size)) {
+    case kPoint:
+        base = getDpi() / 72.0f * v;
+        break;
+    case kPercent:
+    case kEm: {
+        double factor = unitOf(size) == kPercent ? v / 100.0 : v;
+        if (!m_parent)
+            base = factor;
+        else
+            base = own ? factor * m_parent->getFontSize() : m_parent->getFontSize();
+        break;
+    }
+    case kRem:
+        base = v * (m_parent ? m_parent->getRootFontSize() : 12.0);
+        break;
+    default:
+        break;
+    }
+    return base * computeFontScale();
+}
+
+double __RenderPropertyList::computeFontSize()
+{
+    if (m_fontRefreshPending) {
+        refreshFont();
+        m_fontSize = m_fontInstance ? m_fontInstance->getFontSize() : -1.0;
+        m_fontRefreshPending = false;
+    } else {
+        double scale = getProperty(quorsdk::kSym_font_scale, PropertyValue::setInteger(1, quorsdk::kUnitNone)).getFloat();
+        m_fontSize = scale * computeScaledFontSize();
+    }
+    return m_fontSize;
+}
+
+float __RenderPropertyList::getFontSize()
+{
+    checkGeneration();
+    if (m_fontSize > 0) return static_cast<float>(m_fontSize);
+    return static_cast<float>(computeFontSize());
+}
+
+float __RenderPropertyList::getRootFontSize()
+{
+    checkGeneration();
+    if (m_rootFontSize > 0) return static_cast<float>(m_rootFontSize);
+    double size = 12.0;
+    const Settings *settings = m_context ? m_context->getStyleSettings() : nullptr;
+    double fromSettings = 0;
+    if (settings && settings->getFontSize(kSettingsPixels, fromSettings) && fromSettings > 0) size = fromSettings;
+    m_rootFontSize = size;
+    return static_cast<float>(size);
+}
+
+float __RenderPropertyList::getReferenceWidth()
+{
+    if (!(m_referenceWidth > 0)) m_referenceWidth = getRootFontSize() * 11.93;
+    return static_cast<float>(m_referenceWidth);
+}
+
+float __RenderPropertyList::getLineHeight()
+{
+    checkGeneration();
+    if (m_lineHeight > 0) return static_cast<float>(m_lineHeight);
+    return static_cast<float>(computeLineHeight());
+}
+
+double __RenderPropertyList::fontSizeForLineHeight()
+{
+    return m_fontSize > 0 ? m_fontSize : computeFontSize();
+}
+
+double __RenderPropertyList::computeLineHeight()
+{
+    using namespace quorsdk;
+    PropertyValue v = getProperty(kSym_line_height);
+    bool own = m_propertyList && m_propertyList->hasProperty(kSym_line_height, false);
+    refreshFont();
+    bool fit = !own && getProperty(kSym_line_height_fit, PropertyValue::makeTrue()).isTrue();
+    double f = fontSizeForLineHeight();
+    double number = v.isNumeric() ? v.getFloat() : 0.0;
+    double height = 0;
+    if (v.isSymbol()) {
+        height = f * 1.3;
+        if (v.getPayload() == kSym_auto) m_lineHeightIsAuto = true;
+    } else {
+        switch (unitOf(v)) {
+        case kNone:
+            height = number;
+            break;
+        case kPoint:
+            height = number / 72.0 * getDpi();
+            break;
+        case kPercent:
+            height = own || !m_parent ? f * number / 100.0 : m_parent->getLineHeight();
+            break;
+        case kEm:
+        case kCh:
+            height = f * number;
+            break;
+        case kEx:
+            height = getExSize(true) * number;
+            break;
+        case kLh:
+            height = computeLhUnit(static_cast<float>(number));
+            break;
+        case kRem:
+            height = getRootFontSize() * number;
+            break;
+        default:
+            height = m_fontInstance ? m_fontInstance->getAscent() - m_fontInstance->getBaselineShift() : f;
+            fit = false;
+            break;
+        }
+    }
+    double floor = fit ? 1.2 * f : f;
+    m_lineHeight = roundHalfAway(std::max(height, floor) + 0.0001);
+    return m_lineHeight;
+}
+
+double __RenderPropertyList::computeLhUnit(float count)
+{
+    double f = fontSizeForLineHeight();
+    double result = count * f;
+    SharedPtr<quorsdk::__PropertyList> style = m_context ? m_context->getDefaultStyle() : SharedPtr<quorsdk::__PropertyList>();
+    if (style) {
+        PropertyValue d = style->getProperty(quorsdk::kSym_line_height);
+        float factor = d.isNumeric() ? d.getFloat() : 1.3f;
+        result = factor * count * f;
+    }
+    return roundHalfAway(result + 0.0001);
+}
+
+float __RenderPropertyList::getExSize(bool allowRefresh)
+{
+    if (m_exSize > 0) return static_cast<float>(m_exSize);
+    if (!m_fontInstance && allowRefresh) refreshFont();
+    if (m_fontInstance) m_exSize = m_fontInstance->getXHeight();
+    return static_cast<float>(m_exSize);
+}
+
+float __RenderPropertyList::computeChSize(bool allowRefresh)
+{
+    if (!m_fontInstance && allowRefresh) refreshFont();
+    if (m_fontInstance) m_chSize = m_fontInstance->getZeroWidth();
+    return static_cast<float>(m_chSize);
+}
+
+bool __RenderPropertyList::sameFont(__RenderPropertyList &a, __RenderPropertyList &b)
+{
+    a.refreshFont();
+    b.refreshFont();
+    return a.m_fontInstance && b.m_fontInstance && a.m_fontInstance->equals(*b.m_fontInstance);
+}
+
+void __RenderPropertyList::initMetrics(FontInstance *instance, double lineHeight, bool lineHeightIsAuto)
+{
+    m_generation = getStyleGeneration();
+    setFontInstance(instance);
+    m_fontRefreshPending = false;
+    m_fontSize = instance ? instance->getFontSize() : -1.0;
+    m_exSize = instance ? instance->getXHeight() : -1.0;
+    m_lineHeight = lineHeight;
+    m_lineHeightIsAuto = lineHeightIsAuto;
+}
+
+void __RenderPropertyList::assignMetrics(const __RenderPropertyList &other)
+{
+    if (&other == this) return;
+    setFontInstance(other.m_fontInstance);
+    m_fontSize = other.m_fontSize;
+    m_lineHeight = other.m_lineHeight;
+    m_exSize = other.m_exSize;
+    m_generation = other.m_generation;
+}
+
+void __RenderPropertyList::copyMetrics(const __RenderPropertyList &other)
+{
+    if (&other == this) return;
+    m_fontSize = other.m_fontSize;
+    m_lineHeight = other.m_lineHeight;
+    m_exSize = other.m_exSize;
+    m_generation = other.m_generation;
+    m_lineHeightIsAuto = other.m_lineHeightIsAuto;
+    m_fontRefreshPending = other.m_fontRefreshPending;
+    setFontInstance(other.m_fontInstance);
 }
 
 }  // namespace quor

@@ -1,7 +1,13 @@
-// The computed-style node of a layout container: one SDK property list with its parent
-// chain. Always held by a shared pointer.
+// The computed-style node of the layout tree: one SDK property list (whose own parent
+// chain carries inheritance), the render node of the parent, the style context that
+// supplies the view settings, and cached metrics (font instance, font size, root font
+// size, line height, x-height, zero width). The caches follow a process-wide style
+// generation: moving it makes every node recompute on next use. Nodes take no locks; a
+// node is used by one thread at a time. Always held by a shared pointer.
 #ifndef QUOR_RENDER_PROPERTY_RENDERPROPERTYLIST_H
 #define QUOR_RENDER_PROPERTY_RENDERPROPERTYLIST_H
+
+#include <cstdint>
 
 #include "IDigitalBook.h"
 #include "PropertyList.h"
@@ -11,28 +17,152 @@
 
 namespace quor {
 
+class FontInstance;
+class LanguageOptions;
+class Settings;
+
+// What a node needs of its document: the view settings, the book's document-data default
+// style and the book whose string table the lists use. Implemented by the view's render
+// state and by the section layout state.
+class StyleContext {
+public:
+    virtual const Settings *getStyleSettings() const = 0;
+    // Empty when the book has none.
+    virtual quorsdk::SharedPtr<quorsdk::__PropertyList> getDefaultStyle() const = 0;
+    // May be null (the global string table).
+    virtual quorsdk::IDigitalBook *getStyleBook() const = 0;
+
+protected:
+    ~StyleContext() {}
+};
+
+struct Shadow {
+    float horizontalOffset = 0;
+    float verticalOffset = 0;
+    float blur = 0;
+    uint32_t color = 0;
+};
+
+// The process-wide style generation.
+int32_t getStyleGeneration();
+void advanceStyleGeneration();
+
+class __RenderPropertyList;
+typedef quorsdk::SharedPtr<__RenderPropertyList> RenderPropertyListPtr;
+
 class __RenderPropertyList {
 public:
     // A node over a new empty property list of the book (null: the global string table);
-    // empty when memory is short.
-    static quorsdk::SharedPtr<__RenderPropertyList> create(quorsdk::IDigitalBook *owner);
+    // no context, no parent. Empty when memory is short.
+    static RenderPropertyListPtr create(quorsdk::IDigitalBook *owner);
+    // A node over the list with the context; the list's parent lists get nodes of their
+    // own, so the render chain mirrors the SDK chain. Empty for an empty list.
+    static RenderPropertyListPtr makeShared(const StyleContext *context,
+                                            const quorsdk::SharedPtr<quorsdk::__PropertyList> &list);
 
-    explicit __RenderPropertyList(const quorsdk::SharedPtr<quorsdk::__PropertyList> &list);
+    explicit __RenderPropertyList(const quorsdk::SharedPtr<quorsdk::__PropertyList> &list,
+                                  const StyleContext *context = nullptr);
+    ~__RenderPropertyList();
+    __RenderPropertyList(const __RenderPropertyList &) = delete;
+    __RenderPropertyList &operator=(const __RenderPropertyList &) = delete;
 
+    // A copy of the list (same parent list and string table), the same context, parent and
+    // dpi; metrics unset.
+    RenderPropertyListPtr clone() const;
+    // Takes the parent's context when it has none; re-parents the property list too.
+    void setParent(const RenderPropertyListPtr &parent);
+    const RenderPropertyListPtr &getParent() const { return m_parent; }
+    const StyleContext *getContext() const { return m_context; }
+    void setContext(const StyleContext *context) { m_context = context; }
     const quorsdk::SharedPtr<quorsdk::__PropertyList> &getPropertyList() const { return m_propertyList; }
+    quorsdk::IStringTable *getStringTable() const;
 
-    // The value for this node (parents for inheritable properties); unset or the default
-    // when absent.
+    // The value for this node (parent lists for inheritable properties); unset or the
+    // default when absent. A border weight whose style is none or null answers 0.
     quorsdk::PropertyValue getProperty(quorsdk::SymbolID id) const;
     quorsdk::PropertyValue getProperty(quorsdk::SymbolID id, const quorsdk::PropertyValue &defaultValue) const;
-    // Sets the value in the node's own list (shorthands expanded).
+    // Sets the value in the node's own list (shorthands expanded); metrics reset when the
+    // list reports a metrics change.
     void setProperty(quorsdk::SymbolID id, const quorsdk::PropertyValue &value);
+    // True when the node's own list held the property.
+    bool removeProperty(quorsdk::SymbolID id);
+    // Copies the source's entries except its names.
+    void mergeProperties(const quorsdk::__PropertyList *source);
+    // The list becomes a copy of the base with the former own entries merged over it.
+    void rebase(const quorsdk::SharedPtr<quorsdk::__PropertyList> &base);
+    // Moves the fill, border, padding and margin entries the other node holds itself.
+    void moveBoxProperties(const RenderPropertyListPtr &from);
+    // An ARGB word; a zero alpha becomes opaque, the symbol none gives 0.
+    uint32_t getColor(quorsdk::SymbolID id, const quorsdk::PropertyValue &defaultValue) const;
+    // True when the shadow is visible.
+    bool getShadow(Shadow &out) const;
+
+    float getFontSize();
+    float getRootFontSize();
+    float getLineHeight();
+    float getExSize(bool allowRefresh);
+    float computeChSize(bool allowRefresh);
+    // Root font size x 11.93.
+    float getReferenceWidth();
+    // Not counted for the caller; null when no font matches.
+    FontInstance *getFontInstance();
+    const LanguageOptions *getLocale();
+    bool isLineHeightAuto() const { return m_lineHeightIsAuto; }
+
+    // The cached dpi, looked up from the settings (72 without) when 0.
+    int32_t getDpi();
+    // Advances the style generation when the value differs from the cached one.
+    void setDpi(int32_t dpi);
+
+    void checkGeneration();
+    // Releases the font instance; font size, line height and x-height back to unknown.
+    void resetMetrics();
+    void refreshFont();
+    double computeFontScale() const;
+    // font_size resolved against the parent, times the font scale.
+    double computeScaledFontSize();
+    // With a refresh pending: the font instance's size; else font_scale x the scaled size.
+    double computeFontSize();
+    double computeLineHeight();
+    // That many lh, rounded.
+    double computeLhUnit(float count);
+
+    static bool sameFont(__RenderPropertyList &a, __RenderPropertyList &b);
+    // The instance is referenced, not taken over.
+    void initMetrics(FontInstance *instance, double lineHeight, bool lineHeightIsAuto);
+    void assignMetrics(const __RenderPropertyList &other);
+    void copyMetrics(const __RenderPropertyList &other);
+
+    // Writes view settings into a root list; true when something visible changed.
+    bool applySettings(const Settings &settings, const Settings *previous);
 
 private:
+    void setFontInstance(FontInstance *instance);
+    double fontSizeForLineHeight();
+
+    FontInstance *m_fontInstance = nullptr;
+    const LanguageOptions *m_locale = nullptr;
+    double m_fontSize = -1.0;
+    double m_rootFontSize = -1.0;
+    double m_lineHeight = -1.0;
+    double m_exSize = -1.0;
+    double m_chSize = -1.0;
+    double m_referenceWidth = -1.0;
+    int32_t m_generation;
+    bool m_lineHeightIsAuto = false;
+    bool m_fontRefreshPending = false;
     quorsdk::SharedPtr<quorsdk::__PropertyList> m_propertyList;
+    RenderPropertyListPtr m_parent;
+    const StyleContext *m_context = nullptr;
+    int32_t m_dpi = 0;
 };
 
-typedef quorsdk::SharedPtr<__RenderPropertyList> RenderPropertyListPtr;
+// True for the ordered list styles numeric, roman and alpha.
+bool isOrderedListStyle(quorsdk::SymbolID symbol);
+
+// A view's root list over the context's book: line_height_fit true, the book's default
+// style merged in, then the settings applied.
+RenderPropertyListPtr createRootPropertyList(const Settings &settings, const StyleContext *context);
 
 }  // namespace quor
 

@@ -22,6 +22,7 @@ public:
     MOCK_METHOD(int32_t, getLocalPageNumber, (const __LayoutState *), (override));
     MOCK_METHOD(int32_t, getLastParagraphMark, (const __LayoutState *), (override));
     MOCK_METHOD(bool, hasRegisteredContent, (const __LayoutState *, quorsdk::SymbolID, bool *), (override));
+    MOCK_METHOD(float, resolveLength, (const __RenderPropertyList &, const quorsdk::PropertyValue &), (override));
 };
 
 class FakeContentServices : public ContentServices {
@@ -53,6 +54,7 @@ public:
     MOCK_METHOD(void, destroyScreenSizeCurves, (), (override));
     MOCK_METHOD(void, removeDocumentFonts, (quorsdk::IDigitalBook *), (override));
     MOCK_METHOD(FontInstance *, getFontInstance, (const __RenderPropertyList &), (override));
+    MOCK_METHOD(const LanguageOptions *, findLanguage, (const char *), (override));
 };
 
 class FakeGraphicsServices : public GraphicsServices {
