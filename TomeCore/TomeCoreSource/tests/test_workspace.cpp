@@ -1,3 +1,4 @@
+#include <cstdlib>
 #include <string>
 
 #include <boost/filesystem.hpp>
@@ -260,7 +261,16 @@ TEST_F(WorkspaceTest, SaveAsOntoItsOwnFolderIsAPlainSave)
 TEST_F(WorkspaceTest, SaveAsTargetsThatAreRefused)
 {
     boost::shared_ptr<IWorkspace> saved = savedProject("Biology");
+    // The new project's temporary folder below a private one, which a faulty save-as may
+    // remove safely.
+    const std::string temp = dir.file("tmp");
+    fs::create_directories(temp);
+    const char *oldTemp = std::getenv("TMPDIR");
+    const std::string keptTemp = oldTemp ? oldTemp : "";
+    setenv("TMPDIR", temp.c_str(), 1);
     boost::shared_ptr<IWorkspace> fresh = newProject();
+    if (oldTemp) setenv("TMPDIR", keptTemp.c_str(), 1); else unsetenv("TMPDIR");
+    ASSERT_EQ(temp, fs::path(fresh->getPath()).parent_path().string());
     fs::create_directories(dir.file("Documents/letters"));
     TempDir::write(dir.file("Documents/letters/a.txt"), "dear");
     TempDir::write(dir.file("plain-file"), "keep");
@@ -277,7 +287,7 @@ TEST_F(WorkspaceTest, SaveAsTargetsThatAreRefused)
         {saved, dir.path(), true},                            // holds the project
         {saved, dir.file("link-to-project/sub"), true},       // inside, through a link
         {fresh, fresh->getPath() + "/inner", true},           // inside the temporary folder
-        {fresh, fs::temp_directory_path().string(), true},    // holds it
+        {fresh, temp, true},                                  // holds it
     };
     for (const Case &c : cases) {
         const std::string path = c.workspace->getPath();
