@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "BookContent.h"
 #include "BookFactory.h"
@@ -263,6 +266,45 @@ TEST_F(CreatorsTest, ResourcePathEntriesNeedNameAndPath)
     EXPECT_EQ(id, static_cast<int32_t>(symbol("b")));
     EXPECT_EQ(content->getResourceIdForPath(id, "nobody.png"), 13);
     EXPECT_EQ(content->getResourceIdForPath(id, "str.png"), 13);
+}
+
+TEST_F(CreatorsTest, HostileEntitiesGiveCodesNotCrashes)
+{
+    std::string deep;
+    for (int i = 0; i < 40; ++i) deep += "{a:";
+    deep += "1";
+    for (int i = 0; i < 40; ++i) deep += "}";
+    const char *odd[] = {
+        "", "{", "[1, 2]", "5", "{location:5, font_weight:\"bold\", font_family:sym, version_info:[1]}",
+        "{referred_resources:{a:1}, thumbnails:{x:1}, entries:{resource_name:a}, gradient_stops:{gradient_stop:1}}",
+        "{gradient_stops:[{fill_color:\"red\", gradient_stop:nan, fill_opacity:a}, {fill_color:-1e300}]}",
+    };
+    std::vector<std::string> inputs(std::begin(odd), std::end(odd));
+    inputs.push_back(deep);
+    for (const std::string &ion : inputs) {
+        SCOPED_TRACE(ion.substr(0, 60));
+        SharedPtr<IResource> r;
+        int rc = ResourceCreator(m_book.get()).create(r, textStream(ion));
+        EXPECT_TRUE(rc == 0 || rc == 4);
+        EXPECT_EQ(rc == 0, static_cast<bool>(r));
+        SharedPtr<EmbeddedFontRecord> f;
+        rc = FontCreator(m_book.get()).create(f, textStream(ion));
+        EXPECT_TRUE(rc == 0 || rc == 4);
+        SharedPtr<IPreviewImages> p;
+        rc = PreviewImagesCreator(m_book.get()).parsePreviewImages(textStream(ion), p);
+        EXPECT_TRUE(rc == 0 || rc == 4);
+        SharedPtr<__GradientDefinition> g;
+        rc = GradientCreator(m_book.get()).parseGradient(g, textStream(ion));
+        EXPECT_TRUE(rc == 0 || rc == 4);
+        if (g)
+            for (const GradientStop &stop : g->stops) {
+                EXPECT_FALSE(std::isnan(stop.offset));
+                EXPECT_GE(stop.red, 0.0);
+                EXPECT_LE(stop.red, 1.0);
+            }
+        rc = ResourcePathCreator(m_book.get()).parseResourcePathRoot(textStream(ion));
+        EXPECT_TRUE(rc == 0 || rc == 4);
+    }
 }
 
 }  // namespace
