@@ -223,7 +223,9 @@ bool DocumentWordIterator::nextStructureContinuesWord()
     if (!s)
         return false;
     ParagraphVector paragraphs = s->getParagraphs();
-    bool continues = !paragraphs.empty() && !u_isUWhiteSpace(firstCodePoint(*paragraphs.front()));
+    // An empty first paragraph has nothing to join to: the word is given on its own.
+    const UChar32 first = paragraphs.empty() ? -1 : firstCodePoint(*paragraphs.front());
+    bool continues = first >= 0 && !u_isUWhiteSpace(first);
     m_contentIterator->previous();
     return continues;
 }

@@ -81,6 +81,8 @@ void splitMarkedWords(__Paragraph &paragraph, uint32_t structureId, int32_t flag
             continue;
         const int32_t o = std::min(std::max(integerOf(event.offset), 0), count);
         const int32_t t = std::min(std::max(integerOf(event.length), 0), count - o);
+        if (t == 0)
+            continue;  // an event outside the paragraph's text
         SharedPtr<SharedUnicodeBuf> buf(new SharedUnicodeBuf());
         SharedPtr<Word> word(new Word(buf));
         if (carrying && o == 0) {

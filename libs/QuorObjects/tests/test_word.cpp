@@ -176,7 +176,7 @@ TEST(Language, Table)
         const char *code;
         int rc;
         int32_t index;
-    } cases[] = {{"aa", 0, 1}, {"en", 0, 44}, {"zu", 0, 180}, {"de", 0, 39}, {"xx", 16, -5}, {"", 16, -5}, {"eng", 16, -5}};
+    } cases[] = {{"aa", 0, 1}, {"en", 0, 44}, {"os", 0, 124}, {"zu", 0, 180}, {"de", 0, 39}, {"xx", 16, -5}, {"", 16, -5}, {"eng", 16, -5}};
     for (const Case &c : cases) {
         int32_t index = -5;
         EXPECT_EQ(c.rc, BreakIteratorFactory::languageIndexForCode(c.code, index)) << c.code;

@@ -420,6 +420,22 @@ TEST_F(WordIteratorTest, DocumentWordsJoinAcrossStructures)
     EXPECT_EQ(withHasNext, texts);
 }
 
+TEST_F(WordIteratorTest, PiecesStayApartWithoutJoiningOrAfterAnEmptyStructure)
+{
+    std::vector<Section> book = splitBook();
+    book[0].pieces.push_back({"q1", "cut\xC2\xAD"});
+    book[0].pieces.push_back({"q2", "", "content_list:[\"\"]"});
+    book[0].pieces.push_back({"q3", "next"});
+    open(book);
+    EXPECT_EQ(forward(*words(0)),
+              Words({"one", "hy", "phen", "two", "three", "sp", "lit", "lo", "ng", "er", "end", "cut", "next"}));
+    SharedPtr<IWordIterator> joined = words(2);
+    Words all = forward(*joined);
+    EXPECT_EQ(Words(all.end() - 2, all.end()), Words({"cut", "next"}));
+    Words back = backward(*joined);
+    EXPECT_EQ(Words(back.begin(), back.begin() + 2), Words({"next", "cut"}));
+}
+
 TEST_F(WordIteratorTest, WordBatches)
 {
     open({{"s1", {{"p1", "a b"}, {"p2", "c d"}}}});
