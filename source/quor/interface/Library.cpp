@@ -229,9 +229,8 @@ void resetFallbackFonts() { services().fonts->resetFallbackFonts(); }
 
 bool isFontAvailable(const char *family, int32_t a, int32_t b, int32_t c, uint8_t flag, int32_t *code)
 {
-    int32_t result = kResultFontNotFound;
     bool available = false;
-    result = translateExceptions([&] {
+    int32_t result = translateExceptions([&] {
         int32_t answer = kResultFontNotFound;
         available = services().fonts->isFontAvailable(family, a, b, c, flag, &answer);
         return answer;

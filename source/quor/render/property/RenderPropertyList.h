@@ -69,6 +69,8 @@ public:
     // A copy of the list (same parent list and string table), the same context, parent and
     // dpi; metrics unset.
     RenderPropertyListPtr clone() const;
+    // The private copy containers take before writing into a shared list.
+    RenderPropertyListPtr createChild() const { return clone(); }
     // Takes the parent's context when it has none; re-parents the property list too.
     void setParent(const RenderPropertyListPtr &parent);
     const RenderPropertyListPtr &getParent() const { return m_parent; }

@@ -59,6 +59,7 @@ TEST_F(PropertyTest, CloneKeepsTheDpiAndResetsTheMetrics)
     auto copy = n->clone();
     ASSERT_TRUE(copy);
     EXPECT_EQ(copy->getDpi(), 144);
+    EXPECT_EQ(n->createChild()->getDpi(), 144);
     EXPECT_EQ(copy->getParent(), parent);
     EXPECT_NE(copy->getPropertyList(), n->getPropertyList());
     EXPECT_EQ(copy->getPropertyList()->parent, parent->getPropertyList());
