@@ -103,6 +103,9 @@ public:
 
     // The document data loads once, on the digital book's first getBookContent.
     bool isDocumentDataLoaded() const { return m_documentDataLoaded; }
+    // The code of that first load: 0, 13 when the book has no document data, or the
+    // storage's or parser's code (the reading orders are then not known).
+    int documentDataLoadResult() const { return m_documentDataLoadResult; }
     int loadDocumentDataOnce();
     // The first document_data entity into the held document data; 0 when held already.
     int loadDocumentData();
@@ -158,6 +161,7 @@ private:
     TextBlockCache m_textBlocks;
     Mutex m_documentDataMutex;
     std::atomic<bool> m_documentDataLoaded;
+    std::atomic<int> m_documentDataLoadResult;
 };
 
 }  // namespace quorsdk

@@ -7,7 +7,11 @@
 
 #include <atomic>
 #include <cstdint>
+#include <map>
+#include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <boost/thread/shared_mutex.hpp>
 
@@ -15,6 +19,8 @@
 #include "IDigitalBook.h"
 #include "Mutex.h"
 #include "PathUtils.h"
+#include "SimpleOStream.h"
+#include "UlxObject.h"
 
 namespace quorsdk {
 
@@ -22,6 +28,7 @@ class BookContent;
 class BookNavigationInfo;
 class BookPositionInfo;
 class IDBStorage;
+class IIonWriter;
 class IonOwnerHolder;
 class IonReaderPool;
 class ObjectManager;
@@ -31,6 +38,10 @@ class __ISimpleIStream;
 // declare.
 constexpr SymbolID kVocabularyMaxId = 609;
 constexpr int64_t kMaxLocalSymbols = int64_t(1) << 24;
+
+// The objects a walk over references has met, by (object id, type), each with the ids of
+// the objects it refers to.
+typedef std::map<std::pair<int32_t, int32_t>, SharedPtr<UlxObjectInfo>> VisitedObjectMap;
 
 class QUORSDK_API DigitalBook : public IDigitalBook {
 public:
@@ -87,6 +98,36 @@ public:
     bool supportsTransactions() override;
     int validate(int unused) override;
 
+    // Writing, serialisation and clean-up of a book kept in a fragment database.
+    int flush(bool binary) override;
+    int commit(bool binary) override;
+    int serialize(const char *path, bool copyResources) override;
+    int findOrphans(int32_t &count) override;
+    int collectGarbage(const std::set<std::string> &extraRoots) override;
+    int markDeleted(const SharedPtr<IUlxObject> &object, bool recursive) override;
+    int relocateDatabase(const SharedPtr<IDBStorage> &target) override;
+
+    // The object of the reference: the object manager's, else the content's by type. 0;
+    // 13 when there is none; the content's code when the content cannot be had.
+    int getObject(SharedPtr<IUlxObject> &out, const UlxObjectInfo &reference);
+    // Walks everything the reference reaches (cycles and long chains included) into the
+    // map, recording each object's references; an object that cannot be found is logged.
+    int collectReferences(VisitedObjectMap &visited, const SharedPtr<UlxObjectInfo> &reference);
+    // Writes the dirty objects reachable from the registered sections and the cover image
+    // and deletes the deleted ones, in one SQL transaction: on failure nothing is kept.
+    int writeObjects(bool binary, bool commit);
+    // The categorised metadata as one book_metadata struct (nothing when there is none).
+    int writeBookMetadata(const SharedPtr<IIonWriter> &writer);
+    // Finishes the writer and stores the bytes as the fragment of the reference.
+    int writeFragment(const UlxObjectInfo &reference, const SharedPtr<IIonWriter> &writer,
+                      const SharedPtr<ByteVector> &buffer);
+    // Stores the written bytes as the fragment of the reference.
+    int storeFragment(const UlxObjectInfo &reference, const SharedPtr<ByteVector> &buffer);
+    // The names every root depends on (with the whole-book entities) into keep.
+    int markReachable(const std::set<std::string> &extraRoots, std::set<std::string> &keep);
+    // Deletes every stored fragment not in keep: 0, or the first failure.
+    int deleteUnreachable(const std::set<std::string> &keep);
+
     // 0 with the object manager; 1 for a book without one (a book file).
     int getObjectManager(SharedPtr<ObjectManager> &out) override;
     // An edit transaction is open (false when that cannot be asked).
@@ -111,6 +152,17 @@ private:
     void createServices();
     // The database of a book kept in one; empty otherwise.
     SharedPtr<IDBStorage> database();
+    // A writer of the storage's settings over the stream (book symbols as strings).
+    int createWriter(SharedPtr<IIonWriter> &out, const SharedPtr<__ISimpleOStream> &stream, bool binary);
+    // The cover image's id (its name added as a symbol when the metadata gives it as text);
+    // 0 without one.
+    SymbolID coverImageId(const SharedPtr<IMetadata> &metadata);
+    // The text of a symbol; false when it has none.
+    bool symbolText(SymbolID id, std::string &out);
+    // The section ids of every reading order of the content (the default one when none).
+    int readingOrderSections(std::vector<int32_t> &out);
+    // Writes the book's text form into the open writer (the caller holds the write lock).
+    int serializeInto(const SharedPtr<IIonWriter> &writer, const std::string &folder, bool copyResources);
 
     SharedPtr<IBookStorage> m_storage;
     SharedPtr<BookContent> m_content;
@@ -139,6 +191,9 @@ private:
     SymbolID m_highestSymbolId;
     bool m_noLocalSymbols;
     boost::shared_mutex m_writeLock;
+    bool m_capabilitiesWritten;
+    // The code of the first metadata load (a failed categorised metadata parse included).
+    int m_metadataLoadResult;
 };
 
 }  // namespace quorsdk

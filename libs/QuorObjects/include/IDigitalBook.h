@@ -4,6 +4,8 @@
 #define QUORSDK_IDIGITALBOOK_H
 
 #include <cstdint>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "SDKExport.h"
@@ -18,6 +20,8 @@ class IBookContent;
 class ICategorisedMetadata;
 class IClientVersionProvider;
 class IContentFeatures;
+class IDBStorage;
+class IUlxObject;
 class IMetadata;
 class IBookNavigationInfo;
 class IBookNotifier;
@@ -132,6 +136,36 @@ public:
     virtual bool supportsTransactions() { return false; }
     // 33 when the book meets the container schema, 34 when not.
     virtual int validate(int unused) { (void)unused; return 15; }
+
+    // Writing a book kept in a fragment database (1 for other books). flush writes the
+    // changed objects; commit first ends an open edit transaction and afterwards forgets
+    // every registered object.
+    virtual int flush(bool binary) { (void)binary; return 15; }
+    virtual int commit(bool binary) { (void)binary; return 15; }
+    // The book reachable from its default reading order and cover image as one Ion text
+    // file, resources copied into the folder "resource" beside it on request.
+    virtual int serialize(const char *path, bool copyResources)
+    {
+        (void)path;
+        (void)copyResources;
+        return 15;
+    }
+    // The number of stored fragments that no reading-order section reaches (each logged).
+    virtual int findOrphans(int32_t &count) { (void)count; return 15; }
+    // Deletes the stored fragments that neither the book's roots nor the extra root names
+    // depend on; only on a clean book (1 otherwise).
+    virtual int collectGarbage(const std::set<std::string> &extraRoots) { (void)extraRoots; return 15; }
+    // Registers the object as deleted, with every object it reaches when recursive; the
+    // next write deletes their fragments.
+    virtual int markDeleted(const SharedPtr<IUlxObject> &object, bool recursive)
+    {
+        (void)object;
+        (void)recursive;
+        return 15;
+    }
+    // Copies the book's database to the target and goes on with the copy (19 for a book
+    // that is not kept in one).
+    virtual int relocateDatabase(const SharedPtr<IDBStorage> &target) { (void)target; return 19; }
 };
 
 }  // namespace quorsdk

@@ -74,7 +74,8 @@ std::string lowerCase(const char *text)
 
 BookContent::BookContent(IDigitalBook *book, const SharedPtr<IBookStorage> &storage)
     : m_storage(storage), m_stylesLoaded(false), m_stylesReady(false), m_resourcePathsLoaded(false),
-      m_resourcePathsReady(false), m_fontsLoaded(false), m_fontsReady(false), m_book(book), m_documentDataLoaded(false)
+      m_resourcePathsReady(false), m_fontsLoaded(false), m_fontsReady(false), m_book(book), m_documentDataLoaded(false),
+      m_documentDataLoadResult(0)
 {
 }
 
@@ -703,7 +704,7 @@ int BookContent::loadDocumentDataOnce()
     if (m_documentDataLoaded) return 0;
     // The flag is set before the load, so a failed load is not retried.
     m_documentDataLoaded = true;
-    loadDocumentData();
+    m_documentDataLoadResult = loadDocumentData();
     return 0;
 }
 

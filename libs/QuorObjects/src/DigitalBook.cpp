@@ -42,7 +42,8 @@ const char *const kLocalSymbolPrefix = "zuno_quorsdk_sym_";
 
 DigitalBook::DigitalBook()
     : m_contentFeaturesLoaded(false), m_symbolTable(nullptr), m_stringTable(nullptr), m_ionOwner(nullptr), m_readerPool(nullptr),
-      m_temporaryId(kFirstTemporaryId), m_highestSymbolId(kVocabularyMaxId), m_noLocalSymbols(true)
+      m_temporaryId(kFirstTemporaryId), m_highestSymbolId(kVocabularyMaxId), m_noLocalSymbols(true),
+      m_capabilitiesWritten(false), m_metadataLoadResult(0)
 {
     m_bookFolder[0] = '\0';
     m_bookFileName[0] = '\0';
@@ -214,6 +215,7 @@ int DigitalBook::loadMetadata()
         int categorised = creator.create(m_categories, stream);
         if (rc == 0) rc = categorised;
     }
+    if (rc != 0 && m_metadataLoadResult == 0) m_metadataLoadResult = rc;
     if (m_stringTable) {
         ImmutableString title;
         m_stringTable->internString(title, kTitleCategory, -1);

@@ -1,0 +1,475 @@
+// Writing a book kept in a fragment database: objects by reference, the walk over the
+// references between them, deletion marks, flush and commit, and moving the database.
+#include <algorithm>
+#include <cctype>
+#include <mutex>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "AuxiliaryData.h"
+#include "BookContent.h"
+#include "BookNavigationInfo.h"
+#include "DigitalBook.h"
+#include "DocSection.h"
+#include "DocumentData.h"
+#include "IDBStorage.h"
+#include "IIonWriter.h"
+#include "IMetadata.h"
+#include "IStructure.h"
+#include "ObjectManager.h"
+#include "OvrStorage.h"
+#include "QuorIonWriter.h"
+#include "Resource.h"
+#include "SDKLog.h"
+#include "SDKResult.h"
+#include "SerializerSettings.h"
+#include "StorageCapability.h"
+#include "StoryLine.h"
+#include "SymbolTable.h"
+
+namespace quorsdk {
+
+namespace {
+
+enum { kResultWriterFailed = 20 };
+
+typedef std::pair<int32_t, int32_t> ObjectKey;
+
+ObjectKey keyOf(const UlxObjectInfo &reference)
+{
+    return ObjectKey(reference.id, reference.type);
+}
+
+// Upcasts the content's typed object; out stays empty for none.
+template <class T>
+void holdObject(SharedPtr<IUlxObject> &out, const SharedPtr<T> &object)
+{
+    if (object) out = SharedPtr<IUlxObject>(object);
+}
+
+// Reads a VarUInt at pos (advanced past it); false when the bytes end first.
+bool readVarUInt(const ByteVector &bytes, std::size_t &pos, uint64_t &out)
+{
+    out = 0;
+    for (int i = 0; i < 8 && pos < bytes.size(); ++i) {
+        unsigned char byte = bytes[pos++];
+        out = (out << 7) | (byte & 0x7F);
+        if (byte & 0x80) return true;
+    }
+    return false;
+}
+
+// A stored fragment carries no symbol table: its symbol ids are those of the book's own
+// table, which the reader is given. The binary writer puts the table it was given first,
+// right after the version marker; that value is taken out here.
+void dropLocalSymbolTable(ByteVector &bytes)
+{
+    static const unsigned char kVersionMarker[4] = {0xE0, 0x01, 0x00, 0xEA};
+    if (bytes.size() < 5 || !std::equal(kVersionMarker, kVersionMarker + 4, bytes.begin())) return;
+    std::size_t pos = 4;
+    unsigned char descriptor = bytes[pos++];
+    if ((descriptor >> 4) != 0xE) return;
+    uint64_t length = descriptor & 0x0F;
+    if (length == 15) return;
+    if (length == 14 && !readVarUInt(bytes, pos, length)) return;
+    if (length > bytes.size() - pos) return;
+    std::size_t end = pos + static_cast<std::size_t>(length);
+    uint64_t annotationsLength = 0, first = 0;
+    if (!readVarUInt(bytes, pos, annotationsLength) || !readVarUInt(bytes, pos, first) || first != 3) return;
+    bytes.erase(bytes.begin() + 4, bytes.begin() + static_cast<std::ptrdiff_t>(end));
+}
+
+// Whether the written bytes hold a value besides the version marker.
+bool holdsValue(const ByteVector &bytes)
+{
+    static const unsigned char kVersionMarker[4] = {0xE0, 0x01, 0x00, 0xEA};
+    std::size_t start = bytes.size() >= 4 && std::equal(kVersionMarker, kVersionMarker + 4, bytes.begin()) ? 4 : 0;
+    for (std::size_t i = start; i < bytes.size(); ++i)
+        if (!std::isspace(bytes[i])) return true;
+    return false;
+}
+
+}  // namespace
+
+// ---- objects by reference
+
+int DigitalBook::getObject(SharedPtr<IUlxObject> &out, const UlxObjectInfo &reference)
+{
+    SharedPtr<IUlxObject> found;
+    if (m_objectManager && m_objectManager->findObject(reference.id, found) == 0 && found) {
+        out = found;
+        return 0;
+    }
+    SharedPtr<IBookContent> content;
+    int rc = getBookContent(content);
+    if (!content) return rc != 0 ? rc : kResultNotFound;
+    // A content that loaded with a code other than "no document data" still answers.
+    switch (reference.type) {
+    case kSym_style:
+    case kSym_auxiliary_data: {
+        SharedPtr<IAuxiliaryData> data;
+        if (content->getAuxiliaryData(data, reference.id) == 0) holdObject(found, data);
+        break;
+    }
+    case kSym_external_resource: {
+        SharedPtr<IResource> resource;
+        if (content->lookupResource(resource, reference.id) == 0) holdObject(found, resource);
+        break;
+    }
+    case kSym_storyline: {
+        SharedPtr<IStoryLine> story;
+        if (content->getStoryLine(story, reference.id) == 0) holdObject(found, story);
+        break;
+    }
+    case kSym_section: {
+        SharedPtr<IDocSection> section;
+        if (content->getSection(section, reference.id) == 0) holdObject(found, section);
+        break;
+    }
+    case kSym_structure: {
+        SharedPtr<IStructure> structure;
+        if (content->getStructure(structure, reference.id) == 0) holdObject(found, structure);
+        break;
+    }
+    default:
+        break;
+    }
+    if (!found) return kResultNotFound;
+    out = found;
+    return 0;
+}
+
+SymbolID DigitalBook::coverImageId(const SharedPtr<IMetadata> &metadata)
+{
+    if (!metadata || !m_symbolTable) return 0;
+    // The title category names it by text, which need not be a symbol of the book yet.
+    PropertyValue value;
+    if (metadata->getValue("cover_image", value, true) == 0 && value.isString()) {
+        const char *text = m_stringTable ? value.getCString(m_stringTable) : nullptr;
+        return text && *text ? m_symbolTable->addSymbol(text, -1) : 0;
+    }
+    SymbolID id = 0;
+    return metadata->getCoverImage(id) == 0 ? id : 0;
+}
+
+bool DigitalBook::symbolText(SymbolID id, std::string &out)
+{
+    int32_t length = 0;
+    const char *name = m_symbolTable && id != 0 ? m_symbolTable->getSymbolName(id, &length) : nullptr;
+    if (!name) return false;
+    try {
+        out.assign(name, static_cast<std::size_t>(length > 0 ? length : 0));
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+    return !out.empty();
+}
+
+int DigitalBook::collectReferences(VisitedObjectMap &visited, const SharedPtr<UlxObjectInfo> &reference)
+{
+    if (!reference) return kResultMissingArgument;
+    // A stack rather than recursion: a long chain of structures cannot exhaust the stack,
+    // and the visited map ends every cycle.
+    std::vector<SharedPtr<UlxObjectInfo>> pending;
+    try {
+        if (!visited.emplace(keyOf(*reference), reference).second) return 0;
+        pending.push_back(reference);
+        while (!pending.empty()) {
+            SharedPtr<UlxObjectInfo> current = pending.back();
+            pending.pop_back();
+            SharedPtr<IUlxObject> object;
+            if (getObject(object, *current) != 0 || !object) {
+                std::string type, id;
+                symbolText(static_cast<SymbolID>(current->type), type);
+                symbolText(static_cast<SymbolID>(current->id), id);
+                sdkLog(0, __FILE__, __LINE__, "%s:Object not found:[%s]-[%s]\r", kLogError, type.c_str(), id.c_str());
+                continue;
+            }
+            UlxObjectInfoList references;
+            int rc = object->getReferences(references);
+            if (rc != 0) return rc;
+            std::size_t firstNew = pending.size();
+            for (const SharedPtr<UlxObjectInfo> &next : references) {
+                if (!next) continue;
+                current->references.push_back(next->id);
+                if (visited.emplace(keyOf(*next), next).second) pending.push_back(next);
+            }
+            // Walked in the order they were listed.
+            std::reverse(pending.begin() + static_cast<std::ptrdiff_t>(firstNew), pending.end());
+        }
+    } catch (const std::bad_alloc &) {
+        return kResultOutOfMemory;
+    }
+    return 0;
+}
+
+int DigitalBook::markDeleted(const SharedPtr<IUlxObject> &object, bool recursive)
+{
+    if (!object) return kResultMissingArgument;
+    int rc = object->registerObject();
+    if (rc != 0) return rc;
+    object->markAsDeleted();
+    if (!recursive) return 0;
+
+    SharedPtr<UlxObjectInfo> self;
+    if ((rc = object->getObjectInfo(self)) != 0) return rc;
+    if (!self) return kResultMissingArgument;
+    VisitedObjectMap visited;
+    if ((rc = collectReferences(visited, self)) != 0) return rc;
+    for (const VisitedObjectMap::value_type &entry : visited) {
+        SharedPtr<IUlxObject> reached;
+        if (getObject(reached, *entry.second) != 0 || !reached) continue;
+        reached->registerObject();
+        reached->markAsDeleted();
+    }
+    return 0;
+}
+
+int DigitalBook::relocateDatabase(const SharedPtr<IDBStorage> &target)
+{
+    if (!m_storage || m_storage->getStorageType() != kOvrStorage) return kResultNotSupported;
+    std::unique_lock<boost::shared_mutex> lock(m_writeLock);
+    OvrStorage *ovr = static_cast<OvrStorage *>(m_storage.get());
+    SharedPtr<IDBStorage> current;
+    ovr->getDBStorage(current);
+    if (!current) return kResultNotSupported;
+    SharedPtr<IDBStorage> copy = target;
+    int rc = current->saveAs(copy);
+    // The copy is reopened in a new object once it is complete; from then on this book's
+    // own database is closed, so the book goes on with the copy even when the clean-up
+    // after it failed.
+    bool reopened = copy && copy != target;
+    if (rc != 0 && !reopened) return mapStorageError(rc);
+    if (ovr->setDBStorage(copy) != 0) return kResultMissingArgument;
+    return rc != 0 ? mapStorageError(rc) : 0;
+}
+
+// ---- writing
+
+int DigitalBook::createWriter(SharedPtr<IIonWriter> &out, const SharedPtr<__ISimpleOStream> &stream, bool binary)
+{
+    if (!m_storage || m_storage->getStorageType() != kOvrStorage || !m_symbolTable) return kResultMissingArgument;
+    OvrStorage *ovr = static_cast<OvrStorage *>(m_storage.get());
+    SharedPtr<SerializerSettings> settings;
+    ovr->getSerializerSettings(settings);
+    if (!settings || (settings->getWriterOptions().output_as_binary != 0) != binary) {
+        int rc = ovr->setSerializerSettings(m_symbolTable, m_stringTable, ovr->getFolder(), binary);
+        if (rc != 0) return rc;
+        ovr->getSerializerSettings(settings);
+        if (!settings) return kResultMissingArgument;
+    }
+    // Symbols the stored fragments do not declare (new since the book was read) are written
+    // by their text.
+    SymbolID limit = std::max<SymbolID>(m_highestSymbolId, kVocabularyMaxId + 1);
+    return createQuorIonWriter(out, m_symbolTable->getIonSymbolTable(), m_stringTable, stream,
+                               settings->getWriterOptions(), limit);
+}
+
+int DigitalBook::writeBookMetadata(const SharedPtr<IIonWriter> &writer)
+{
+    if (!writer) return kResultWriterFailed;
+    ScopedMutexLock lock(&m_bookMutex);
+    if (m_categories.empty()) return 0;
+    int rc = writer->addAnnotationSymbol(kSym_book_metadata);
+    if (rc == 0) rc = writer->startContainer(0, tid_STRUCT);
+    if (rc == 0) rc = writer->startContainer(kSym_categorised_metadata, tid_LIST);
+    if (rc != 0) return rc;
+    for (const CategoryMap::value_type &entry : m_categories) {
+        CategorisedMetadata *category = dynamic_cast<CategorisedMetadata *>(entry.second.get());
+        if (category && (rc = category->writeTo(writer)) != 0) return rc;
+    }
+    if ((rc = writer->finishContainer()) != 0) return rc;
+    return writer->finishContainer();
+}
+
+int DigitalBook::writeFragment(const UlxObjectInfo &reference, const SharedPtr<IIonWriter> &writer,
+                               const SharedPtr<ByteVector> &buffer)
+{
+    if (!writer) return kResultMissingArgument;
+    int rc = writer->close();
+    if (rc != 0) return rc;
+    return storeFragment(reference, buffer);
+}
+
+int DigitalBook::storeFragment(const UlxObjectInfo &reference, const SharedPtr<ByteVector> &buffer)
+{
+    if (!buffer || !m_storage) return kResultMissingArgument;
+    dropLocalSymbolTable(*buffer);
+    SharedPtr<ObjectRecord> record;
+    try {
+        record = SharedPtr<ObjectRecord>(new ObjectRecord(static_cast<SymbolID>(reference.id),
+                                                          static_cast<SymbolID>(reference.type)));
+        record->children.assign(reference.references.begin(), reference.references.end());
+    } catch (const std::bad_alloc &) {
+        return kResultOutOfMemory;
+    }
+    return m_storage->putObjectData(record, buffer);
+}
+
+namespace {
+
+// A fresh buffer and a writer over it.
+struct FragmentOutput {
+    SharedPtr<ByteVector> buffer;
+    SharedPtr<IIonWriter> writer;
+};
+
+}  // namespace
+
+int DigitalBook::writeObjects(bool binary, bool commit)
+{
+    std::unique_lock<boost::shared_mutex> lock(m_writeLock);
+    if (!m_storage || m_storage->getStorageType() != kOvrStorage) return kResultMissingArgument;
+    SharedPtr<IDBStorage> db = database();
+    if (!db) return kResultMissingArgument;
+
+    int rc = db->beginTransaction();
+    if (rc != 0 && rc != kDBNotSupported) return mapStorageError(rc);
+    // 10: a transaction of the caller's is open; it commits or rolls back itself.
+    const bool owned = rc == 0;
+    // Every failure below leaves the database as it was.
+    auto fail = [&](int code) {
+        if (owned) db->rollbackTransaction();
+        return code;
+    };
+
+    try {
+        bool capabilitiesNow = false;
+        if (!m_capabilitiesWritten) {
+            std::vector<StorageCapability> capabilities;
+            StorageCapabilityManager::getCapabilities(capabilities);
+            rc = db->setCapabilities(capabilities);
+            if (rc != 0 && rc != kDBNotSupported) return fail(mapStorageError(rc));
+            capabilitiesNow = true;
+        }
+
+        auto newOutput = [&](FragmentOutput &out) -> int {
+            out.buffer = SharedPtr<ByteVector>(new ByteVector());
+            out.writer.reset();
+            return createWriter(out.writer, SharedPtr<__ISimpleOStream>(new __SimpleOStream_SharedBuffer(out.buffer)),
+                                binary);
+        };
+
+        SharedPtr<IMetadata> metadata;
+        if ((rc = getMetadata(metadata)) != 0) return fail(rc);
+        SharedPtr<IBookContent> content;
+        if ((rc = getBookContent(content)) != 0) return fail(rc);
+        if (!m_content) return fail(kResultMissingArgument);
+
+        // The whole-book entities.
+        FragmentOutput output;
+        SharedPtr<IDocumentData> documentData;
+        if ((rc = m_content->getDocumentData(documentData)) != 0) return fail(rc);
+        UlxObject *documentObject = dynamic_cast<UlxObject *>(documentData.get());
+        if (!documentObject) return fail(kResultMissingArgument);
+        if ((rc = newOutput(output)) != 0 || (rc = documentObject->serialize(output.writer, false)) != 0 ||
+            (rc = writeFragment(UlxObjectInfo(kSym_document_data, kSym_document_data), output.writer, output.buffer)) != 0)
+            return fail(rc);
+        if ((rc = newOutput(output)) != 0 || (rc = writeBookMetadata(output.writer)) != 0 ||
+            (rc = writeFragment(UlxObjectInfo(kSym_book_metadata, kSym_book_metadata), output.writer, output.buffer)) != 0)
+            return fail(rc);
+        SharedPtr<IBookNavigationInfo> navigation;
+        if (getBookNavigationInfo(navigation) == 0 && navigation) {
+            if ((rc = newOutput(output)) != 0 || (rc = navigation->serialize(output.writer, true)) != 0 ||
+                (rc = output.writer->close()) != 0)
+                return fail(rc);
+            // A navigation that wrote nothing (none, or one that could not be read) leaves
+            // the stored one as it is.
+            if (holdsValue(*output.buffer) &&
+                (rc = storeFragment(UlxObjectInfo(kSym_book_navigation, kSym_book_navigation), output.buffer)) != 0)
+                return fail(rc);
+        }
+
+        // What the manager holds, taken once: its lock is not held while objects are read.
+        std::vector<SharedPtr<IUlxObject>> held;
+        {
+            SharedPtr<ObjectManager::ReadView> view = m_objectManager ? m_objectManager->getReadView()
+                                                                      : SharedPtr<ObjectManager::ReadView>();
+            if (view) {
+                for (const ObjectManager::ObjectMap::value_type &entry : view->objects())
+                    if (entry.second) held.push_back(entry.second);
+            }
+        }
+
+        // Roots: the registered sections, then the cover image.
+        VisitedObjectMap visited;
+        std::vector<SharedPtr<UlxObjectInfo>> roots;
+        for (const SharedPtr<IUlxObject> &object : held) {
+            if (object->getObjectType() != kSym_section) continue;
+            SharedPtr<UlxObjectInfo> info;
+            if (object->getObjectInfo(info) == 0 && info) roots.push_back(info);
+        }
+        SymbolID cover = coverImageId(metadata);
+        if (cover != 0)
+            roots.push_back(SharedPtr<UlxObjectInfo>(new UlxObjectInfo(cover, kSym_external_resource)));
+        for (const SharedPtr<UlxObjectInfo> &root : roots)
+            if ((rc = collectReferences(visited, root)) != 0) return fail(rc);
+
+        // The dirty objects reached; they become clean only once the write has landed.
+        std::vector<SharedPtr<IUlxObject>> written;
+        for (const VisitedObjectMap::value_type &entry : visited) {
+            SharedPtr<IUlxObject> object;
+            if (!m_objectManager || m_objectManager->findObject(entry.second->id, object) != 0 || !object) continue;
+            if (!object->isDirty() || object->isDeleted()) continue;
+            UlxObject *serializable = dynamic_cast<UlxObject *>(object.get());
+            if (!serializable) continue;
+            if ((rc = newOutput(output)) != 0 || (rc = serializable->serialize(output.writer, false)) != 0 ||
+                (rc = writeFragment(*entry.second, output.writer, output.buffer)) != 0)
+                return fail(rc);
+            written.push_back(object);
+        }
+
+        if (m_noLocalSymbols) {
+            if ((rc = newOutput(output)) != 0 ||
+                (rc = output.writer->writeInt(0, static_cast<int32_t>(m_highestSymbolId))) != 0 ||
+                (rc = writeFragment(UlxObjectInfo(kSym_max_id, kSym_max_id), output.writer, output.buffer)) != 0)
+                return fail(rc);
+        }
+
+        // Deletions last, so that as little as possible can fail after a resource file went.
+        // A name equal to the database's own would delete every fragment: it is refused.
+        const char *databaseName = db->getName();
+        std::vector<SymbolID> forget;
+        for (const SharedPtr<IUlxObject> &object : held) {
+            SharedPtr<IUlxId> id;
+            SymbolID value = 0;
+            if (object->getId(id) != 0 || !id || id->getValue(value) != 0) continue;
+            if (object->isDeleted()) {
+                std::string name;
+                if (symbolText(value, name) && databaseName && name == databaseName) {
+                    sdkLog(0, __FILE__, __LINE__, "%s:Object %s has the database's name and cannot be deleted\r",
+                           kLogError, name.c_str());
+                    return fail(kResultStorageFailure);
+                }
+                if ((rc = m_storage->deleteObject(value)) != 0) return fail(rc);
+            }
+            if (commit) forget.push_back(value);
+        }
+
+        if (owned && (rc = db->commitTransaction()) != 0) return mapStorageError(rc);
+        if (capabilitiesNow) m_capabilitiesWritten = true;
+        for (const SharedPtr<IUlxObject> &object : written) object->resetState();
+        if (m_objectManager)
+            for (SymbolID id : forget) m_objectManager->removeObject(id);
+    } catch (const std::bad_alloc &) {
+        return fail(kResultOutOfMemory);
+    }
+    return 0;
+}
+
+int DigitalBook::flush(bool binary)
+{
+    return writeObjects(binary, false);
+}
+
+int DigitalBook::commit(bool binary)
+{
+    if (isInTransaction()) {
+        int rc = database()->commitBranch();
+        if (rc != 0) return mapStorageError(rc);
+    }
+    return writeObjects(binary, true);
+}
+
+}  // namespace quorsdk
