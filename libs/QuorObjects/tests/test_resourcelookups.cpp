@@ -177,4 +177,22 @@ TEST_F(ResourceLookupTest, ResourcePathsComeFromTheirEntityOrTheResources)
     EXPECT_EQ(m_content->getResourceIdForPath(id, "three.png"), 13);
 }
 
+TEST_F(ResourceLookupTest, ThreadsThatAskDuringThePathLoadWaitForIt)
+{
+    std::string entries;
+    for (int i = 0; i < 300; ++i)
+        entries += "{resource_name:r" + std::to_string(i) + ", search_path:\"p" + std::to_string(i) + ".png\"},";
+    open("resource_path::{entries:[" + entries + "]}\n");
+    int32_t last = m_content->addSymbol("r299", 0);
+    std::atomic<int> found{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 4; ++i)
+        threads.emplace_back([&] {
+            int32_t id = 0;
+            if (m_content->getResourceIdForPath(id, "p299.png") == 0 && id == last) ++found;
+        });
+    for (std::thread &t : threads) t.join();
+    EXPECT_EQ(found, 4);
+}
+
 }  // namespace
