@@ -5,6 +5,7 @@
 #include <unicode/locid.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
+#include <unicode/ustring.h>
 
 namespace quorsdk {
 
@@ -34,6 +35,16 @@ Position wordPosition(uint32_t id, int32_t value)
 
 void appendSegment(SharedUnicodeBuf &buffer, const icu::UnicodeString &text, int32_t start, int32_t end)
 {
+    // Most words fit on the stack; unpaired surrogates and long runs take ICU's own
+    // conversion, which replaces what it cannot convert.
+    char small[256];
+    int32_t written = 0;
+    UErrorCode status = U_ZERO_ERROR;
+    u_strToUTF8(small, static_cast<int32_t>(sizeof(small)), &written, text.getBuffer() + start, end - start, &status);
+    if (U_SUCCESS(status) && written <= static_cast<int32_t>(sizeof(small))) {
+        appendWithoutSoftHyphens(buffer, reinterpret_cast<const unsigned char *>(small), written);
+        return;
+    }
     std::string utf8;
     text.tempSubString(start, end - start).toUTF8String(utf8);
     appendWithoutSoftHyphens(buffer, reinterpret_cast<const unsigned char *>(utf8.data()),

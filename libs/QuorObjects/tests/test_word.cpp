@@ -83,6 +83,10 @@ TEST(WordSplit, WordsByFlags)
     };
     for (const Case &c : cases)
         EXPECT_EQ(c.words, texts(split(c.text, c.flags))) << c.text << " flags " << c.flags;
+    std::string longWord(200, 'x');
+    longWord += std::string(40, 'y') + "\xC3\xA9\xC2\xAD" + std::string(30, 'z');
+    std::vector<std::string> one{std::string(200, 'x') + std::string(40, 'y') + "\xC3\xA9" + std::string(30, 'z')};
+    EXPECT_EQ(one, texts(split("  " + longWord, 2)));
 }
 
 TEST(WordSplit, PrecededBySpace)
