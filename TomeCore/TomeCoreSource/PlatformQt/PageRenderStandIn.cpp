@@ -1,0 +1,262 @@
+#include "PageRenderStandIn.h"
+
+#include <cmath>
+
+#include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include "Logger.h"
+#include "PageRenderPdf.h"
+#include "TomeEvents.h"
+
+namespace quordoc {
+
+PageSource::~PageSource() {}
+
+bool PageSource::pageSize(unsigned aIndex, float &aWidth, float &aHeight) const
+{
+    if (aIndex >= fPages.size()) return false;
+    aWidth = fPages[aIndex].width;
+    aHeight = fPages[aIndex].height;
+    return true;
+}
+
+QImage PageSource::render(unsigned aIndex, int aWidth, int aHeight) const
+{
+    if (aIndex >= fPages.size() || aWidth <= 0 || aHeight <= 0) return QImage();
+    const Page &page = fPages[aIndex];
+    if (page.pdf < 0 || static_cast<std::size_t>(page.pdf) >= fPdfs.size()) return QImage();
+    return renderPdfPage(*fPdfs[page.pdf], page.pdfIndex, aWidth, aHeight);
+}
+
+void EventNavigationListener::onGotoTransitionEnd()
+{
+    tomecore::publishPlainEvent(fDispatcher, tomecore::kEventDocViewNavigated);
+}
+
+void QuorDocView::initialize(const std::string &, const std::string &)
+{
+    static std::once_flag once;
+    std::call_once(once, [] { FSPDFWrapper::initializeLibrary(); });
+}
+
+QuorDocView::QuorDocView(const Vesk::Core::ViewSettings &aSettings, bool aUserActions, bool, QWidget *aParent)
+    : QWidget(aParent), fSettings(aSettings), fApplied(aSettings), fUserActions(aUserActions)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+QuorDocView::~QuorDocView() {}
+
+Result QuorDocView::openBook(const boost::any &aBook, int aStartPage)
+{
+    initialize(std::string(), std::string());
+    fBook = aBook;
+    fPages.reset(new PageSource(aBook));
+    fCurrent = 0;
+    if (aStartPage > 0 && static_cast<unsigned>(aStartPage) < fPages->pageCount()) fCurrent = static_cast<unsigned>(aStartPage);
+    renderCurrent();
+    return kResultSuccess;
+}
+
+void QuorDocView::addNavigationListener(const boost::shared_ptr<NavigationListener> &aListener)
+{
+    if (aListener) fListeners.push_back(aListener);
+}
+
+unsigned QuorDocView::pageCount() const
+{
+    return fPages ? fPages->pageCount() : 0;
+}
+
+Result QuorDocView::setSectionLayout(Vesk::Core::ViewSettings::eSectionLayout aLayout)
+{
+    fSettings.setSectionLayoutMode(aLayout);
+    return kResultSuccess;
+}
+
+Result QuorDocView::setContentZoom(float aZoom)
+{
+    fSettings.setContentZoom(aZoom);
+    return kResultSuccess;
+}
+
+Result QuorDocView::applySettings()
+{
+    if (!fPages) return kResultFailure;
+    fApplied = fSettings;
+    renderCurrent();
+    return kResultSuccess;
+}
+
+Result QuorDocView::gotoSection(unsigned aIndex)
+{
+    if (!fPages || aIndex >= fPages->pageCount()) return kResultFailure;
+    fCurrent = aIndex;
+    renderCurrent();
+    for (const auto &listener : std::vector<boost::shared_ptr<NavigationListener>>(fListeners))
+        listener->onGotoTransitionEnd();
+    return kResultSuccess;
+}
+
+void QuorDocView::pause() { fPaused = true; }
+
+void QuorDocView::resume(bool)
+{
+    fPaused = false;
+    update();
+}
+
+Result QuorDocView::refresh()
+{
+    if (!fPages) return kResultFailure;
+    fPages.reset(new PageSource(fBook));
+    if (fCurrent >= fPages->pageCount()) fCurrent = fPages->pageCount() ? fPages->pageCount() - 1 : 0;
+    renderCurrent();
+    return kResultSuccess;
+}
+
+void QuorDocView::renderCurrent()
+{
+    fImage = QImage();
+    float width = 0, height = 0;
+    if (fPages && fPages->pageSize(fCurrent, width, height)) {
+        // The page at its own size times the content zoom (a zoom of 0 counts as 1).
+        const float zoom = fApplied.getContentZoom() > 0 ? fApplied.getContentZoom() : 1.0f;
+        fImage = fPages->render(fCurrent, static_cast<int>(std::lround(width * zoom)),
+                                static_cast<int>(std::lround(height * zoom)));
+    }
+    update();
+}
+
+void QuorDocView::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    const Vesk::Types::Color &background = fApplied.getBackgroundColor();
+    painter.fillRect(rect(), QColor(background.getRedAsUInt8(), background.getGreenAsUInt8(),
+                                    background.getBlueAsUInt8()));
+    if (fPaused || fImage.isNull()) return;
+    const QPoint origin((width() - fImage.width()) / 2, (height() - fImage.height()) / 2);
+    painter.drawImage(QPoint(std::max(0, origin.x()), std::max(0, origin.y())), fImage);
+}
+
+ThumbnailRenderer::ThumbnailRenderer() {}
+
+ThumbnailRenderer::~ThumbnailRenderer() {}
+
+Result ThumbnailRenderer::initBook(const std::string &aPluginFolder, const std::string &aResourceBundle,
+                                   boost::any &aBook, const boost::shared_ptr<Vesk::Core::ViewSettings> &aSettings)
+{
+    QuorDocView::initialize(aPluginFolder, aResourceBundle);
+    std::lock_guard<std::mutex> lock(fMutex);
+    fBook = aBook;
+    fSettings = aSettings;
+    fPages.reset(new PageSource(aBook));
+    return fPages->pageCount() ? kResultSuccess : kResultFailure;
+}
+
+unsigned ThumbnailRenderer::pageCount()
+{
+    std::lock_guard<std::mutex> lock(fMutex);
+    return fPages ? fPages->pageCount() : 0;
+}
+
+QPixmap ThumbnailRenderer::thumbnailImageOfSize(unsigned aWidth, unsigned aHeight, unsigned aIndex)
+{
+    std::lock_guard<std::mutex> lock(fMutex);
+    float pageWidth = 0, pageHeight = 0;
+    if (!fPages || !fPages->pageSize(aIndex, pageWidth, pageHeight) || pageWidth <= 0 || pageHeight <= 0)
+        return QPixmap();
+    long width = aWidth, height = aHeight;
+    if (float(aWidth) / pageWidth >= float(aHeight) / pageHeight) width = std::lround(pageWidth * aHeight / pageHeight);
+    else height = std::lround(pageHeight * aWidth / pageWidth);
+    QImage image = fPages->render(aIndex, static_cast<int>(width), static_cast<int>(height));
+    if (image.isNull()) return QPixmap();
+    return QPixmap::fromImage(image.convertToFormat(QImage::Format_ARGB32));
+}
+
+void ThumbnailRenderer::refresh()
+{
+    std::lock_guard<std::mutex> lock(fMutex);
+    if (fPages) fPages.reset(new PageSource(fBook));
+}
+
+}  // namespace quordoc
+
+namespace {
+
+// The one previewer window: an application-modal dialog with the page and Close.
+class InlinePreviewer : public IPreviewer {
+public:
+    void showBook(const quorsdk::SharedPtr<quorsdk::IDigitalBook> &aBook, int aStartIndex) override
+    {
+        close();
+        QDialog *dialog = new QDialog(nullptr);
+        dialog->setWindowTitle(QString::fromUtf8("Folimor"));
+        dialog->setWindowModality(Qt::ApplicationModal);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        QVBoxLayout *layout = new QVBoxLayout(dialog);
+        quordoc::QuorDocView *view =
+            new quordoc::QuorDocView(Vesk::Core::ViewSettings(), false, true, dialog);
+        view->setObjectName(QString::fromUtf8("previewPage"));
+        view->setMinimumSize(400, 500);
+        boost::any book = aBook;
+        view->openBook(book, aStartIndex);
+        layout->addWidget(view);
+        QDialogButtonBox *buttons = new QDialogButtonBox(QDialogButtonBox::Close, dialog);
+        layout->addWidget(buttons);
+        QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+        QObject::connect(dialog, &QObject::destroyed, [this] { closed(); });
+        fDialog = dialog;
+        dialog->show();
+    }
+    void setEventHandler(const boost::shared_ptr<IPreviewerEventHandler> &aHandler) override { fHandler = aHandler; }
+    void close() override
+    {
+        if (fDialog) fDialog->close();
+    }
+    QDialog *dialog() const { return fDialog; }
+
+private:
+    void closed()
+    {
+        boost::shared_ptr<IPreviewerEventHandler> handler;
+        handler.swap(fHandler);
+        if (handler) handler->onPreviewerClosed();
+    }
+
+    QPointer<QDialog> fDialog;
+    boost::shared_ptr<IPreviewerEventHandler> fHandler;
+};
+
+InlinePreviewer &inlinePreviewer()
+{
+    static InlinePreviewer previewer;
+    return previewer;
+}
+
+// A thin handle on the one previewer.
+class PreviewerHandle : public IPreviewer {
+public:
+    void showBook(const quorsdk::SharedPtr<quorsdk::IDigitalBook> &aBook, int aStartIndex) override
+    {
+        inlinePreviewer().showBook(aBook, aStartIndex);
+    }
+    void setEventHandler(const boost::shared_ptr<IPreviewerEventHandler> &aHandler) override
+    {
+        inlinePreviewer().setEventHandler(aHandler);
+    }
+    void close() override { inlinePreviewer().close(); }
+};
+
+}  // namespace
+
+void createInlinePreviewer(boost::shared_ptr<IPreviewer> &aPreviewer)
+{
+    aPreviewer.reset(new PreviewerHandle());
+}

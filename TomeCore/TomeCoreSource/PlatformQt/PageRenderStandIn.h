@@ -1,0 +1,164 @@
+// Page rendering until the document-view library and the previewer are part of the
+// program: the same names and calls, drawn with the PDF access layer. A book's pages are
+// the sections of its default reading order; each page shows the PDF page its resource
+// names (format pdf, page_index) from the PDF stored in the book, at the page's size.
+// UI thread only, except ThumbnailRenderer, whose calls are serialised by its lock.
+#ifndef QUORDOC_PAGERENDERSTANDIN_H
+#define QUORDOC_PAGERENDERSTANDIN_H
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <boost/any.hpp>
+#include <boost/shared_ptr.hpp>
+
+#include <QImage>
+#include <QPixmap>
+#include <QWidget>
+
+#include "EventDispatcher.h"
+#include "SharedPtr.h"
+#include "Vesk/Core/ViewSettings.h"
+
+namespace quorsdk {
+class IDigitalBook;
+}
+
+namespace quordoc {
+
+typedef int Result;
+enum { kResultSuccess = 0, kResultFailure = 1 };
+
+// The pages of one book: count, sizes and images. Built from a boost::any holding a
+// quorsdk::SharedPtr<quorsdk::IDigitalBook>; a book it cannot read has no pages.
+class PageSource {
+public:
+    explicit PageSource(const boost::any &aBook);
+    ~PageSource();
+    unsigned pageCount() const { return static_cast<unsigned>(fPages.size()); }
+    // False for an index outside the pages.
+    bool pageSize(unsigned aIndex, float &aWidth, float &aHeight) const;
+    // The page drawn into aWidth x aHeight pixels; a null image when it cannot be drawn.
+    QImage render(unsigned aIndex, int aWidth, int aHeight) const;
+
+    struct Page {
+        float width = 0;
+        float height = 0;
+        int pdfIndex = -1;
+        int pdf = -1;  // index into fPdfs
+    };
+    struct Pdf;
+
+private:
+    std::vector<Page> fPages;
+    std::vector<boost::shared_ptr<Pdf>> fPdfs;
+};
+
+// Told when a navigation of the view has completed.
+class NavigationListener {
+public:
+    virtual ~NavigationListener() {}
+    virtual void onGotoTransitionEnd() = 0;
+};
+
+// Publishes the navigation-finished event (kEventDocViewNavigated) for each completed go-to.
+class EventNavigationListener : public NavigationListener {
+public:
+    explicit EventNavigationListener(const quorsdk::SharedPtr<tomecore::EventDispatcher> &aDispatcher)
+        : fDispatcher(aDispatcher)
+    {
+    }
+    void onGotoTransitionEnd() override;
+
+private:
+    quorsdk::SharedPtr<tomecore::EventDispatcher> fDispatcher;
+};
+
+class QuorDocView : public QWidget {
+    Q_OBJECT
+
+public:
+    // Once per process; later calls do nothing.
+    static void initialize(const std::string &aPluginFolder, const std::string &aResourceBundle);
+
+    QuorDocView(const Vesk::Core::ViewSettings &aSettings, bool aUserActions, bool aNavigation, QWidget *aParent);
+    ~QuorDocView() override;
+
+    Result openBook(const boost::any &aBook, int aStartPage);
+    void addNavigationListener(const boost::shared_ptr<NavigationListener> &aListener);
+    unsigned pageCount() const;
+    Result setSectionLayout(Vesk::Core::ViewSettings::eSectionLayout aLayout);
+    Result setContentZoom(float aZoom);
+    // 1 when no book is open.
+    Result applySettings();
+    // 1 when no book is open or the index is outside it.
+    Result gotoSection(unsigned aIndex);
+    void pause();
+    void resume(bool aForce);
+    Result refresh();
+    void enableUserAction(bool aEnabled) { fUserActions = aEnabled; }
+
+    unsigned currentSection() const { return fCurrent; }
+    float appliedZoom() const { return fApplied.getContentZoom(); }
+    // The image painted for the current page (null before a book is open).
+    const QImage &pageImage() const { return fImage; }
+
+protected:
+    void paintEvent(QPaintEvent *aEvent) override;
+
+private:
+    void renderCurrent();
+
+    Vesk::Core::ViewSettings fSettings;
+    Vesk::Core::ViewSettings fApplied;
+    bool fUserActions;
+    boost::any fBook;
+    std::unique_ptr<PageSource> fPages;
+    std::vector<boost::shared_ptr<NavigationListener>> fListeners;
+    unsigned fCurrent = 0;
+    bool fPaused = false;
+    QImage fImage;
+};
+
+class ThumbnailRenderer {
+public:
+    ThumbnailRenderer();
+    ~ThumbnailRenderer();
+    Result initBook(const std::string &aPluginFolder, const std::string &aResourceBundle, boost::any &aBook,
+                    const boost::shared_ptr<Vesk::Core::ViewSettings> &aSettings);
+    unsigned pageCount();
+    // The page fitted into aWidth x aHeight keeping its aspect ratio; empty when the page
+    // has no size or cannot be drawn.
+    QPixmap thumbnailImageOfSize(unsigned aWidth, unsigned aHeight, unsigned aIndex);
+    void refresh();
+
+private:
+    std::mutex fMutex;
+    boost::any fBook;
+    boost::shared_ptr<Vesk::Core::ViewSettings> fSettings;
+    std::unique_ptr<PageSource> fPages;
+};
+
+}  // namespace quordoc
+
+// The in-process previewer.
+class IPreviewerEventHandler {
+public:
+    virtual ~IPreviewerEventHandler() {}
+    virtual void onPreviewerClosed() = 0;
+};
+
+class IPreviewer {
+public:
+    virtual ~IPreviewer() {}
+    // Shows the application-modal previewer window with the book from the page.
+    virtual void showBook(const quorsdk::SharedPtr<quorsdk::IDigitalBook> &aBook, int aStartIndex) = 0;
+    virtual void setEventHandler(const boost::shared_ptr<IPreviewerEventHandler> &aHandler) = 0;
+    virtual void close() = 0;
+};
+
+// A handle on the application's one embedded previewer window.
+void createInlinePreviewer(boost::shared_ptr<IPreviewer> &aPreviewer);
+
+#endif

@@ -1,0 +1,9 @@
+#include "PageRenderPdf.h"
+
+namespace quordoc {
+
+PageSource::PageSource(const boost::any &)
+{
+}
+
+}  // namespace quordoc

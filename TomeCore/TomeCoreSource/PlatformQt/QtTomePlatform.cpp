@@ -1,0 +1,267 @@
+#include "QtTomePlatform.h"
+
+#include <QApplication>
+#include <QDesktopWidget>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QPushButton>
+#include <QScreen>
+
+#include "AboutDialog.h"
+#include "NonClosableProgressDialog.h"
+#include "PageRenderStandIn.h"
+#include "PathUtil.h"
+#include "QtMainWindow.h"
+#include "QtTomeMenuBar.h"
+#include "TomeMainWindow.h"
+#include "welcomescreen/WelcomeScreen.h"
+
+namespace tomeqt {
+
+namespace {
+
+const char *const kProjectExtension = ".tomeb";
+const char *const kPackageExtension = ".ovb";
+const char *const kTitle = "Folimor";
+
+QString fromUtf8(const std::string &aText)
+{
+    return QString::fromUtf8(aText.data(), static_cast<int>(aText.size()));
+}
+
+std::string toUtf8(const QString &aText)
+{
+    const QByteArray bytes = aText.toUtf8();
+    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+QString tr(const char *aText)
+{
+    return QCoreApplication::translate("tomeqt::QtTomePlatform", aText);
+}
+
+std::string openFile(const QString &aTitle, const std::string &aFolder, const QString &aFilter)
+{
+    return toUtf8(QFileDialog::getOpenFileName(nullptr, aTitle, fromUtf8(aFolder), aFilter));
+}
+
+std::string saveFile(const QString &aTitle, const std::string &aFolder, const QString &aFilter)
+{
+    return toUtf8(QFileDialog::getSaveFileName(nullptr, aTitle, fromUtf8(aFolder), aFilter));
+}
+
+}  // namespace
+
+QString richTextPath(const std::string &aPath)
+{
+    return fromUtf8(aPath).toHtmlEscaped();
+}
+
+QtTomePlatform::QtTomePlatform() : QObject(nullptr), QtPlatform("tomeres")
+{
+    typedef Vesk::Core::ViewSettings VS;
+    fViewSettings.setFontSize(18.0f, VS::ePropertyUnit(1));
+    fViewSettings.setLineSpacing(1.0f, VS::ePropertyUnit(2));
+    fViewSettings.setWidth(600);
+    fViewSettings.setHeight(680);
+    fViewSettings.setTopMargin(0.0f, VS::ePropertyUnit(0));
+    fViewSettings.setBottomMargin(0.0f, VS::ePropertyUnit(0));
+    fViewSettings.setTextColor(Vesk::Types::Color::s_black);
+    fViewSettings.setBackgroundColor(Vesk::Types::Color(static_cast<unsigned char>(140), static_cast<unsigned char>(147),
+                                                        static_cast<unsigned char>(155), static_cast<unsigned char>(255)));
+    fViewSettings.setPageTransitionPlugin(false);
+    fViewSettings.setMarginalPlugin(false);
+}
+
+QtTomePlatform::~QtTomePlatform() {}
+
+QString QtTomePlatform::localeText(const std::string &aKey)
+{
+    return localeText(createLocaleString(aKey));
+}
+
+QString QtTomePlatform::localeText(const boost::shared_ptr<tomecore::ILocaleString> &aText)
+{
+    const QtLocaleString *text = dynamic_cast<const QtLocaleString *>(aText.get());
+    return text ? text->toQString() : QString();
+}
+
+boost::shared_ptr<tomecore::MainWindow> QtTomePlatform::createMainWindow(
+    const quorsdk::SharedPtr<tomecore::EventDispatcher> &aDispatcher)
+{
+    boost::shared_ptr<QtMainWindow> wrapper(new QtMainWindow(new TomeMainWindow(aDispatcher)));
+    QMainWindow *w = wrapper->window();
+    w->setWindowTitle(QString::fromUtf8(kTitle));
+    w->setWindowFlags(Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint |
+                      Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
+    w->setStatusBar(nullptr);
+    const QRect desktop = QApplication::desktop()->geometry();
+    w->resize(desktop.width(), desktop.height());
+    w->showMaximized();
+    return wrapper;
+}
+
+boost::shared_ptr<tomecore::MainWindow> QtTomePlatform::createWelcomeScreen(
+    const quorsdk::SharedPtr<tomecore::EventDispatcher> &aDispatcher)
+{
+    boost::shared_ptr<QtWelcomeScreen> wrapper(new QtWelcomeScreen(aDispatcher));
+    QMainWindow *w = wrapper->window();
+    QRect geometry = w->geometry();
+    const QRect available = QApplication::desktop()->availableGeometry();
+    geometry.moveCenter(QPoint((available.left() + available.right()) / 2, (available.top() + available.bottom()) / 2));
+    w->setGeometry(geometry);
+    w->setWindowTitle(QString::fromUtf8(kTitle));
+    wrapper->show();
+    w->setFixedSize(w->width(), w->height());
+    return wrapper;
+}
+
+boost::shared_ptr<tomecore::ITomeMenuBar> QtTomePlatform::createMenuBar(
+    const quorsdk::SharedPtr<tomecore::EventDispatcher> &aDispatcher)
+{
+    return boost::shared_ptr<tomecore::ITomeMenuBar>(new QtTomeMenuBar(new TomeMenuBar(aDispatcher)));
+}
+
+void QtTomePlatform::showOpenBookDialog(std::string &aPath, const std::string &aFolder)
+{
+    aPath = openFile(tr("Open a Ovello Textbook"), aFolder, tr("Books (*%1)").arg(QString::fromUtf8(kProjectExtension)));
+}
+
+void QtTomePlatform::showImportPdfDialog(std::string &aPath, const std::string &aFolder)
+{
+    aPath = openFile(tr("Import from a PDF file"), aFolder, QString::fromUtf8("PDFs (*.pdf)"));
+}
+
+std::string QtTomePlatform::withoutProjectExtension(const std::string &aPath)
+{
+    std::string extension;
+    if (aPath.empty() || pathutil::getExtension(extension, aPath) != 0 || extension != kProjectExtension) return aPath;
+    return aPath.substr(0, aPath.size() - extension.size());
+}
+
+void QtTomePlatform::showSaveDialog(std::string &aPath, const std::string &aFolder)
+{
+    aPath = withoutProjectExtension(
+        saveFile(localeText("saveText"), aFolder, tr("Books (*%1)").arg(QString::fromUtf8(kProjectExtension))));
+}
+
+void QtTomePlatform::showSaveAsDialog(std::string &aPath, const std::string &aFolder)
+{
+    aPath = withoutProjectExtension(
+        saveFile(localeText("saveAsText"), aFolder, tr("Books (*%1)").arg(QString::fromUtf8(kProjectExtension))));
+}
+
+void QtTomePlatform::showPackageDialog(std::string &aPath, const std::string &aFolder)
+{
+    aPath = saveFile(localeText("packageText"), aFolder, tr("Package (*%1)").arg(QString::fromUtf8(kPackageExtension)));
+}
+
+boost::shared_ptr<tomecore::IProgressDialog> QtTomePlatform::createProgressDialog(
+    const boost::shared_ptr<tomecore::ILocaleString> &aLabel)
+{
+    NonClosableProgressDialog *dialog = new NonClosableProgressDialog(nullptr, false);
+    boost::shared_ptr<QtProgressDialog> wrapper(new QtProgressDialog(dialog));
+    dialog->setWindowTitle(QString::fromUtf8(kTitle));
+    dialog->setMinimum(0);
+    dialog->setMaximum(0);
+    dialog->setLabelText(localeText(aLabel));
+    dialog->setFixedSize(dialog->width(), dialog->height());
+    return wrapper;
+}
+
+bool QtTomePlatform::askInstallUpdate(const char *aDetails)
+{
+    QMessageBox box;
+    box.setWindowTitle(localeText("updatePromptTitle"));
+    box.setText(localeText("updatePromptText"));
+    box.setInformativeText(localeText("updatePromptInformativeText"));
+    box.setStandardButtons(QMessageBox::Yes | QMessageBox::Cancel);
+    box.setDetailedText(QString::fromUtf8(aDetails ? aDetails : ""));
+    box.button(QMessageBox::Yes)->setText(tr("Install"));
+    box.setDefaultButton(QMessageBox::Yes);
+    box.setIconPixmap(QPixmap(QString::fromUtf8(":/icons/icons/ovs-icon.png")));
+    return box.exec() == QMessageBox::Yes;
+}
+
+quordoc::QuorDocView *QtTomePlatform::createDocumentView(int aWidth, int aHeight)
+{
+    if (aWidth != 0 && aHeight != 0) {
+        fViewSettings.setWidth(aWidth);
+        fViewSettings.setHeight(aHeight);
+    }
+    quordoc::QuorDocView::initialize(".\\plugins", "res-win.dat");
+    quordoc::QuorDocView *view = new quordoc::QuorDocView(fViewSettings, true, false, nullptr);
+    view->setCursor(Qt::OpenHandCursor);
+    return view;
+}
+
+boost::shared_ptr<quordoc::ThumbnailRenderer> QtTomePlatform::createThumbnailRenderer(
+    const quorsdk::SharedPtr<quorsdk::IDigitalBook> &aBook)
+{
+    boost::shared_ptr<quordoc::ThumbnailRenderer> renderer(new quordoc::ThumbnailRenderer());
+    boost::any book = aBook;
+    boost::shared_ptr<Vesk::Core::ViewSettings> settings(new Vesk::Core::ViewSettings(fViewSettings));
+    renderer->initBook(".\\plugins", "res-win.dat", book, settings);
+    return renderer;
+}
+
+void QtTomePlatform::showErrorMessage(const boost::shared_ptr<tomecore::ILocaleString> &aMessage)
+{
+    QMessageBox box;
+    // File names fill the messages: never read them as markup.
+    box.setTextFormat(Qt::PlainText);
+    box.setText(localeText(aMessage));
+    box.setIconPixmap(QPixmap(QString::fromUtf8(":/icons/icons/error-icon.svg")).scaledToHeight(64, Qt::FastTransformation));
+    box.exec();
+}
+
+int QtTomePlatform::askSaveChanges(bool aWithDiscard, const std::string &aMessageKey)
+{
+    QMessageBox box;
+    box.setTextFormat(Qt::PlainText);
+    box.setText(localeText(aMessageKey));
+    box.setStandardButtons(QMessageBox::Save | QMessageBox::Cancel);
+    box.button(QMessageBox::Save)->setText(localeText("save"));
+    box.button(QMessageBox::Cancel)->setText(localeText("cancel"));
+    if (aWithDiscard) {
+        box.addButton(QMessageBox::Discard);
+        box.button(QMessageBox::Discard)->setText(localeText("discard"));
+    }
+    box.setDefaultButton(QMessageBox::Save);
+    switch (box.exec()) {
+    case QMessageBox::Save: return tomecore::eSaveChoiceSave;
+    case QMessageBox::Discard: return tomecore::eSaveChoiceDiscard;
+    case QMessageBox::Cancel: return tomecore::eSaveChoiceCancel;
+    default: return tomecore::eSaveChoiceOther;
+    }
+}
+
+int QtTomePlatform::getScreenCount()
+{
+    return QGuiApplication::screens().size();
+}
+
+bool QtTomePlatform::getScreenDpi(float *aDpiX, float *aDpiY, int aScreen)
+{
+    if (aScreen < 0 || aScreen >= getScreenCount() || !aDpiX) return false;
+    QScreen *screen = QGuiApplication::screens().at(aScreen);
+    *aDpiX = static_cast<float>(screen->physicalDotsPerInchX());
+    if (aDpiY) *aDpiY = static_cast<float>(screen->physicalDotsPerInchY());
+    return true;
+}
+
+void QtTomePlatform::showAboutDialog()
+{
+    AboutDialog *dialog = new AboutDialog(nullptr);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->show();
+}
+
+bool QtTomePlatform::isDebugMode()
+{
+    return false;
+}
+
+}  // namespace tomeqt

@@ -1,0 +1,50 @@
+# The application's spine (events, application data, context, controller), its Qt views
+# (platform factory, welcome screen, about dialog, menu bar, main window) and the program.
+find_package(Qt5 5.15 REQUIRED COMPONENTS Core Gui Widgets Test)
+
+# Until the document-view widget library and the previewer exist, a stand-in with their
+# names draws the pages through the PDF access layer.
+option(FOLIMOR_PAGE_VIEW_STANDIN "Draw pages with the PDF stand-in of the document view and previewer" ON)
+if(NOT FOLIMOR_PAGE_VIEW_STANDIN)
+  message(FATAL_ERROR "The document-view widget library is not part of the build yet: keep FOLIMOR_PAGE_VIEW_STANDIN ON")
+endif()
+
+add_library(tomecore_app STATIC
+  TomeEvents.cpp
+  TomeStrings.cpp
+  AppContext.cpp
+  AppData/AppData.cpp
+  TomeAppController.cpp)
+target_include_directories(tomecore_app PUBLIC ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/AppData)
+target_link_libraries(tomecore_app PUBLIC tomecore_project actions appframework appframework_metrics)
+
+add_library(tomecore_qt STATIC
+  PlatformQt/QtTomePlatform.cpp
+  PlatformQt/QtTomeMenuBar.cpp
+  PlatformQt/TomeMainWindow.cpp
+  PlatformQt/AboutDialog.cpp
+  PlatformQt/welcomescreen/WelcomeScreen.cpp
+  PlatformQt/QtTomeApplication.cpp
+  PlatformQt/PageRenderStandIn.cpp
+  PlatformQt/PageRenderPdf.cpp
+  PlatformQt/PageSourceBook.cpp
+  PlatformQt/tomeres.qrc)
+set_target_properties(tomecore_qt PROPERTIES AUTOMOC ON AUTORCC ON)
+target_include_directories(tomecore_qt PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/PlatformQt)
+target_link_libraries(tomecore_qt PUBLIC tomecore_app Core pdfwrapper folimorsdk Qt5::Widgets)
+
+# The program, with the translation catalogue in "locale" beside it.
+add_executable(Folimor main.cpp)
+target_link_libraries(Folimor PRIVATE tomecore_qt appframework_entry)
+set_target_properties(Folimor PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
+add_dependencies(Folimor appframework_catalogue)
+add_custom_command(TARGET Folimor POST_BUILD
+  COMMAND ${CMAKE_COMMAND} -E make_directory $<TARGET_FILE_DIR:Folimor>/locale
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${APPFRAMEWORK_CATALOGUE} $<TARGET_FILE_DIR:Folimor>/locale/
+  VERBATIM)
+
+folimor_add_test(tomecore_test_events SOURCES tests/test_events.cpp tests/ShellTestSupport.h LIBS tomecore_qt)
+find_package(jsoncpp CONFIG REQUIRED)
+folimor_add_test(tomecore_test_appdata SOURCES tests/test_appdata.cpp tests/ShellTestSupport.h LIBS tomecore_app JsonCpp::JsonCpp)
+folimor_add_test(tomecore_test_shell SOURCES tests/test_shell.cpp tests/ShellTestSupport.h LIBS tomecore_qt Qt5::Test)
+folimor_add_test(tomecore_test_application SOURCES tests/test_application.cpp tests/ShellTestSupport.h LIBS tomecore_qt)
