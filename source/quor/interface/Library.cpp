@@ -177,6 +177,7 @@ ResultCode createDocument(quorsdk::SharedPtr<quorsdk::IDigitalBook> book, IDocum
 
 ResultCode setDefaultFont(const char *family)
 {
+    if (!family) return kResultFailure;
     return translateExceptions([&] { return services().fonts->setDefaultFont(family); });
 }
 
@@ -229,6 +230,10 @@ void resetFallbackFonts() { services().fonts->resetFallbackFonts(); }
 
 bool isFontAvailable(const char *family, int32_t a, int32_t b, int32_t c, uint8_t flag, int32_t *code)
 {
+    if (!family) {
+        if (code) *code = kResultFailure;
+        return false;
+    }
     bool available = false;
     int32_t result = translateExceptions([&] {
         int32_t answer = kResultFontNotFound;

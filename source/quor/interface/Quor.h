@@ -48,7 +48,7 @@ ResultCode shutdown();
 // not initialised (nothing stored). Throws what the document's construction throws.
 ResultCode createDocument(quorsdk::SharedPtr<quorsdk::IDigitalBook> book, IDocument **out);
 
-// 1001 changed, 1011 already the default, 1013 unknown family.
+// 1001 changed, 1011 already the default, 1013 unknown family; 1005 for a null name.
 ResultCode setDefaultFont(const char *family);
 ResultCode setDefaultFont(const std::string &family);
 // 1001, or 1014.
@@ -63,7 +63,7 @@ ResultCode setFallbackFonts(const char *language, const char *script, const char
                             int32_t count);
 ResultCode setFallbackFonts(const char *language, const char *script, const std::vector<std::string> &families);
 void resetFallbackFonts();
-// The out code (may be null) gets 1001, 1013 or 1015.
+// The out code (may be null) gets 1001, 1013 or 1015 (1005 for a null family).
 bool isFontAvailable(const char *family, int32_t a, int32_t b, int32_t c, uint8_t flag, int32_t *code);
 // 1001, or 1012 (a null path included).
 ResultCode loadResourceBundle(const char *path);

@@ -196,6 +196,7 @@ TEST_F(LibraryTest, DefaultFontPassesTheFontSystemsAnswerThrough)
     }
     EXPECT_CALL(fakes.fonts, setDefaultFont(_)).WillOnce([](const char *) -> int32_t { throw std::bad_alloc(); });
     EXPECT_EQ(quor::setDefaultFont("Georgia"), 1006);
+    EXPECT_EQ(quor::setDefaultFont(nullptr), 1005);
 }
 
 TEST_F(LibraryTest, FontRecordsReachTheFontSystemUnchanged)
@@ -235,6 +236,8 @@ TEST_F(LibraryTest, FontAvailabilityAnswersWithItsCode)
             return true;
         });
     EXPECT_TRUE(quor::isFontAvailable("Georgia", 350, 350, 350, 1, nullptr));
+    EXPECT_FALSE(quor::isFontAvailable(nullptr, 350, 350, 350, 1, &code));
+    EXPECT_EQ(code, 1005);
 }
 
 TEST_F(StrictLibraryTest, ResourceBundlesAnswerLoadedOrLoadFailure)
