@@ -6,6 +6,7 @@
 
 #include "IBookContent.h"
 #include "IReadingOrder.h"
+#include "Operation.h"
 #include "SDKMemory.h"
 #include "SilqInterfaces.h"
 
@@ -21,9 +22,8 @@ public:
 
     // 1 when the SDK has no resource of that name (also for 0).
     Error getResource(int32_t name, quorsdk::SharedPtr<ISilqResource> &out) override;
-    // Not offered yet: 1.
     Error getDocumentData(quorsdk::SharedPtr<ISilqDocumentData> &out) override;
-    // Not offered yet: 1 and an empty out.
+    // The loaded section; 1 and an empty out when the book has no such section.
     Error getSection(uint32_t sectionId, quorsdk::SharedPtr<ISilqSection> &out) override;
     // Appends the ids of the book's objects of the type; 1 unless the book is a database.
     Error listObjectIds(int32_t type, std::vector<std::string> &ids) override;
@@ -41,19 +41,26 @@ public:
     ~SilqReadingOrder() override;
 
     int32_t getSectionCount() override;
-    // Sections are not offered yet: empty.
+    // A section object of the id (not loaded, not looked up in the order); empty when it
+    // is not valid.
     quorsdk::SharedPtr<ISilqSection> getSection(uint32_t sectionId) override;
+    // Empty for an index out of range.
     quorsdk::SharedPtr<ISilqSection> getSectionAt(int32_t index) override;
     // -1 when the section is not in the order (or empty).
     int32_t indexOf(const quorsdk::SharedPtr<ISilqSection> &section) override;
     quorsdk::SectionIdVector &getSectionIds() override;
-    // Edits are not offered yet: 1, nothing changes.
+    // The edits run as operations through the current action of the book's context: at
+    // once, and undoable when that action is. Add and move answer 0; delete answers 1 when
+    // the action reports a failure (only the default action does), 1 for id 0 and 1 when
+    // the book has no context or action.
     Error addSection(const quorsdk::SharedPtr<ISilqSection> &section, int32_t index) override;
     Error moveSection(int32_t from, int32_t to) override;
     Error deleteSection(uint32_t sectionId) override;
     Error deleteSection(const quorsdk::SharedPtr<ISilqSection> &section) override;
 
 private:
+    Error handOver(const quorsdk::SharedPtr<tomecore::Operation> &operation);
+
     SilqDigitalBook *fBook;
     quorsdk::SharedPtr<quorsdk::IReadingOrder> fReadingOrder;
     quorsdk::SectionIdVector fEmpty;

@@ -3,10 +3,90 @@
 #include "DefaultAction.h"
 #include "ExecutionContext.h"
 #include "IBookContent.h"
+#include "BookFactory.h"
+#include "BookMetadata.h"
+#include "IDBStorage.h"
+#include "IMetadata.h"
+#include "ObjectFactory.h"
+#include "SilqAssert.h"
 #include "SilqBookContent.h"
+#include "SilqObjectFactory.h"
 #include "SymbolTable.h"
 
 namespace silq {
+
+namespace {
+
+const char kSource[] = "..\\..\\Source\\silq\\SilqDigitalBook";
+
+// The metadata the numbered operations reach: each category's keys between an empty first
+// and an empty last entry.
+struct MetadataCategory {
+    const char *name;
+    const char *keys[5];
+    int32_t length;
+};
+
+const MetadataCategory kMetadataCategories[] = {
+    {"Min", {""}, 0},
+    {"ovello_audit_metadata", {"", "creator_version", "file_creator", ""}, 4},
+    {"ovello_ebook_metadata", {"", "book_orientation_lock", "multipage_selection", "user_visible_labeling", ""}, 5},
+    {"ovello_capability_metadata", {"", "graphical_highlights", "quor_fixed_layout", "quor_textbook", ""}, 5},
+    {"Max", {""}, 0},
+};
+
+// The category and key names of the numbers; false outside the table.
+bool metadataNames(int32_t category, int32_t key, const char *&categoryName, const char *&keyName)
+{
+    if (category < 1 || category > 3)
+        return false;
+    const MetadataCategory &entry = kMetadataCategories[category];
+    if (key < 1 || key > entry.length - 2)
+        return false;
+    categoryName = entry.name;
+    keyName = entry.keys[key];
+    return true;
+}
+
+// Wraps an opened SDK book; empties the out on failure.
+Error wrapBook(int rc, const quorsdk::SharedPtr<quorsdk::IDigitalBook> &sdk, quorsdk::SharedPtr<ISilqDigitalBook> &book)
+{
+    Error result = kError_CannotOpenBook;
+    quorsdk::SharedPtr<ISilqDigitalBook> made;
+    if (rc == 12)
+        result = kError_CannotOpenBook;
+    else if (rc != 0 || !sdk)
+        result = kError_BookOpenFailed;
+    else if (quorsdk::adoptShared(made, new SilqDigitalBook(sdk)))
+        result = kError_Success;
+    book = result == kError_Success ? made : quorsdk::SharedPtr<ISilqDigitalBook>();
+    return result;
+}
+
+}  // namespace
+
+Error openDigitalBook(quorsdk::SharedPtr<quorsdk::IDBStorage> storage, quorsdk::SharedPtr<ISilqDigitalBook> &book)
+{
+    if (!storage) {
+        book.reset();
+        return kError_CannotOpenBook;
+    }
+    quorsdk::BookFactory::initialize();
+    quorsdk::SharedPtr<quorsdk::IDigitalBook> sdk;
+    int rc = quorsdk::BookFactory::openWithStorage(sdk, storage);
+    return wrapBook(rc, sdk, book);
+}
+
+Error openTextDigitalBook(const char *path, quorsdk::SharedPtr<ISilqDigitalBook> &book)
+{
+    if (!path) {
+        book.reset();
+        return kError_CannotOpenBook;
+    }
+    quorsdk::SharedPtr<quorsdk::IDigitalBook> sdk;
+    int rc = quorsdk::BookFactory::openTextBook(path, sdk);
+    return wrapBook(rc, sdk, book);
+}
 
 SilqDigitalBook::SilqDigitalBook(const quorsdk::SharedPtr<quorsdk::IDigitalBook> &book) : fBook(book)
 {
@@ -37,9 +117,15 @@ Error SilqDigitalBook::getBookContent(quorsdk::SharedPtr<ISilqBookContent> &out)
     return quorsdk::adoptShared(out, new SilqBookContent(this, content)) ? kError_Success : kError_Failed;
 }
 
-// The object factory, saving, serialising, moving and the metadata come with the book's
-// factory and the SDK's book writing.
-Error SilqDigitalBook::getObjectFactory(quorsdk::SharedPtr<ISilqObjectFactory> &) { return kError_Failed; }
+Error SilqDigitalBook::getObjectFactory(quorsdk::SharedPtr<ISilqObjectFactory> &out)
+{
+    if (!fObjFactory && !quorsdk::adoptShared(fObjFactory, new SilqObjectFactory(this)))
+        return kError_Failed;
+    out = fObjFactory;
+    return kError_Success;
+}
+
+// Saving, serialising and moving come with the SDK's book writing.
 
 Error SilqDigitalBook::save(int32_t) { return kError_Book; }
 
@@ -47,13 +133,84 @@ Error SilqDigitalBook::serialize(const char *, int32_t) { return kError_Book; }
 
 Error SilqDigitalBook::moveToStorage(quorsdk::SharedPtr<quorsdk::IDBStorage>) { return kError_Book; }
 
-bool SilqDigitalBook::getMetadataValue(int32_t, int32_t, quorsdk::PropertyValue *) { return false; }
+bool SilqDigitalBook::getMetadataValue(const char *category, const char *key, quorsdk::PropertyValue *out)
+{
+    if (!fBook || !category || !key || !out)
+        return false;
+    quorsdk::SharedPtr<quorsdk::IObjectFactory> sdkFactory;
+    if (fBook->getObjectFactory(sdkFactory) != 0)
+        return false;
+    quorsdk::SharedPtr<quorsdk::ICategorisedMetadata> metadata;
+    if (fBook->getCategorisedMetadata(category, metadata) != 0 || !metadata)
+        return false;
+    quorsdk::MetadatumVector entries;
+    if (metadata->getMetadata(key, entries) != 0 || entries.empty() || !entries.front())
+        return false;
+    return entries.front()->getValue(*out) == 0;
+}
 
-bool SilqDigitalBook::getMetadataString(const char *, const std::string &, std::string &) { return false; }
+bool SilqDigitalBook::setMetadataValue(const char *category, const char *key, const quorsdk::PropertyValue *value)
+{
+    if (!fBook || !category || !key || !value)
+        return false;
+    quorsdk::SharedPtr<ISilqObjectFactory> factory;
+    if (getObjectFactory(factory) != kError_Success || !fObjFactory)
+        return false;
+    quorsdk::SharedPtr<quorsdk::ICategorisedMetadata> metadata;
+    if (fBook->getCategorisedMetadata(category, metadata) != 0 || !metadata)
+        return false;
+    quorsdk::CategorisedMetadatumVector entries;
+    if (!value->isUnset()) {
+        const quorsdk::SharedPtr<quorsdk::IObjectFactory> &sdkFactory = fObjFactory->getSdkFactory();
+        SILQ_ASSERT(sdkFactory, kSource, "fObjFactory != NULL");
+        quorsdk::SharedPtr<quorsdk::ICategorisedMetadatum> entry;
+        if (!sdkFactory || sdkFactory->createCategorisedMetadatum(entry, key, *value) != 0)
+            return false;
+        quorsdk::SharedPtr<quorsdk::CategorisedMetadatum> concrete =
+            boost::dynamic_pointer_cast<quorsdk::CategorisedMetadatum>(entry);
+        if (!concrete)
+            return false;
+        entries.push_back(concrete);
+    }
+    return metadata->setMetadata(key, entries) == 0;
+}
 
-bool SilqDigitalBook::setMetadataValue(int32_t, int32_t, const quorsdk::PropertyValue *) { return false; }
+bool SilqDigitalBook::getMetadataValue(int32_t category, int32_t key, quorsdk::PropertyValue *out)
+{
+    const char *categoryName = nullptr;
+    const char *keyName = nullptr;
+    return metadataNames(category, key, categoryName, keyName) && getMetadataValue(categoryName, keyName, out);
+}
 
-bool SilqDigitalBook::setMetadataString(const char *, const std::string &, const std::string &) { return false; }
+bool SilqDigitalBook::setMetadataValue(int32_t category, int32_t key, const quorsdk::PropertyValue *value)
+{
+    const char *categoryName = nullptr;
+    const char *keyName = nullptr;
+    return metadataNames(category, key, categoryName, keyName) && setMetadataValue(categoryName, keyName, value);
+}
+
+bool SilqDigitalBook::getMetadataString(const char *category, const std::string &key, std::string &out)
+{
+    if (!fBook || !category || key.empty())
+        return false;
+    quorsdk::PropertyValue value;
+    if (!getMetadataValue(category, key.c_str(), &value) || !value.isString())
+        return false;
+    quorsdk::ImmutableString text = value.getString(fBook->getStringTable());
+    out.assign(text.c_str(), static_cast<std::size_t>(text.length()));
+    return true;
+}
+
+bool SilqDigitalBook::setMetadataString(const char *category, const std::string &key, const std::string &value)
+{
+    if (!fBook || !category || key.empty())
+        return false;
+    quorsdk::PropertyValue stored;
+    if (!value.empty())
+        stored = quorsdk::PropertyValue::makeString(fBook->getStringTable(), value.c_str(),
+                                                    static_cast<int32_t>(value.size()));
+    return setMetadataValue(category, key.c_str(), &stored);
+}
 
 Error SilqDigitalBook::getReadingOrders(SilqReadingOrderVector &out)
 {

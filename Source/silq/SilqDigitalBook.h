@@ -50,6 +50,11 @@ public:
     void setContext(quorsdk::SharedPtr<tomecore::IExecutionContext> context) override { fContext = context; }
     quorsdk::SharedPtr<tomecore::IExecutionContext> getContext() override { return fContext; }
     Error moveToStorage(quorsdk::SharedPtr<quorsdk::IDBStorage> storage) override;
+    // The first value of the key in the named category: false when there is none.
+    virtual bool getMetadataValue(const char *category, const char *key, quorsdk::PropertyValue *out);
+    // Replaces the key's values by the value; an unset value removes the key. Written by
+    // the next save.
+    virtual bool setMetadataValue(const char *category, const char *key, const quorsdk::PropertyValue *value);
 
 private:
     quorsdk::SharedPtr<tomecore::IExecutionContext> fContext;

@@ -215,6 +215,13 @@ public:
     SILQ_EXPORT virtual ~ISilqContainerIterator();
 };
 
+// Opens the book kept in the storage: 0; kError_CannotOpenBook for an empty storage or a
+// book that cannot be opened; kError_BookOpenFailed for any other failure. The out is
+// replaced in every case: the new book, or empty.
+Error openDigitalBook(quorsdk::SharedPtr<quorsdk::IDBStorage> storage, quorsdk::SharedPtr<ISilqDigitalBook> &book);
+// The same for a book file in the Ion text form.
+Error openTextDigitalBook(const char *path, quorsdk::SharedPtr<ISilqDigitalBook> &book);
+
 }  // namespace silq
 
 #endif

@@ -689,8 +689,12 @@ int BookContent::getStoredIdsOfType(SymbolID type, std::vector<std::string> &ids
         }
     }
     std::size_t kept = 0;
-    for (std::size_t i = 0; i < ids.size(); ++i)
-        if (!removed[i]) ids[kept++] = std::move(ids[i]);
+    // No self-move: it may leave the text empty.
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        if (removed[i]) continue;
+        if (kept != i) ids[kept] = std::move(ids[i]);
+        ++kept;
+    }
     ids.resize(kept);
     return 0;
 }
