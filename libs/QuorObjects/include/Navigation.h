@@ -6,6 +6,7 @@
 #ifndef QUORSDK_NAVIGATION_H
 #define QUORSDK_NAVIGATION_H
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -115,9 +116,11 @@ public:
     void setProperties(const SharedPtr<__PropertyList> &list) { m_properties = list; }
     // In the properties (not the representation).
     bool hasProperty(SymbolID property) const;
-    void setParent(const SharedPtr<__NavigationUnit> &unit) { m_parent = unit; }
-    void setNext(const SharedPtr<__NavigationUnit> &unit) { m_next = unit; }
-    void setPrevious(const SharedPtr<__NavigationUnit> &unit) { m_previous = unit; }
+    // Links are read and written under one lock: flattening rewrites the links of units that
+    // the renderer and the program read at the same time.
+    void setParent(const SharedPtr<__NavigationUnit> &unit);
+    void setNext(const SharedPtr<__NavigationUnit> &unit);
+    void setPrevious(const SharedPtr<__NavigationUnit> &unit);
     // Links the last child to it and appends it; the parent link is the caller's.
     void appendChild(const SharedPtr<INavigationUnit> &child);
     // nav_unit::{properties..., representation:{...}, target_position:{id, offset},
@@ -138,7 +141,7 @@ private:
     SharedPtr<__PropertyList> m_representation;
     SharedPtr<__PropertyList> m_properties;
     Position m_target;
-    uint32_t m_positionId;  // 0xFFFFFFFF until computed
+    std::atomic<uint32_t> m_positionId;  // 0xFFFFFFFF until computed
     boost::weak_ptr<__NavigationUnit> m_parent;
     boost::weak_ptr<__NavigationUnit> m_next;
     boost::weak_ptr<__NavigationUnit> m_previous;

@@ -1,6 +1,7 @@
 #include "Navigation.h"
 
 #include <algorithm>
+#include <mutex>
 
 #include "BookPositionInfo.h"
 #include "IDigitalBook.h"
@@ -13,6 +14,13 @@ namespace quorsdk {
 namespace {
 
 const uint32_t kNoPositionId = 0xFFFFFFFFu;
+
+// Guards every link of every unit (units are shared between containers and books' readers).
+std::recursive_mutex &linkMutex()
+{
+    static std::recursive_mutex mutex;
+    return mutex;
+}
 
 bool isRepresentation(SymbolID property) { return property >= kSym_designation && property <= kSym_icon; }
 
@@ -89,6 +97,24 @@ int __NavigationUnit::getTargetPositionId(uint32_t &out)
     return 0;
 }
 
+void __NavigationUnit::setParent(const SharedPtr<__NavigationUnit> &unit)
+{
+    std::lock_guard<std::recursive_mutex> lock(linkMutex());
+    m_parent = unit;
+}
+
+void __NavigationUnit::setNext(const SharedPtr<__NavigationUnit> &unit)
+{
+    std::lock_guard<std::recursive_mutex> lock(linkMutex());
+    m_next = unit;
+}
+
+void __NavigationUnit::setPrevious(const SharedPtr<__NavigationUnit> &unit)
+{
+    std::lock_guard<std::recursive_mutex> lock(linkMutex());
+    m_previous = unit;
+}
+
 void __NavigationUnit::setTargetPosition(const Position &target)
 {
     m_target.elementId = target.elementId;
@@ -97,7 +123,10 @@ void __NavigationUnit::setTargetPosition(const Position &target)
 
 int __NavigationUnit::linked(const boost::weak_ptr<__NavigationUnit> &link, SharedPtr<INavigationUnit> &out)
 {
-    out = SharedPtr<INavigationUnit>(link.lock());
+    std::unique_lock<std::recursive_mutex> lock(linkMutex());
+    SharedPtr<__NavigationUnit> unit(link.lock());
+    lock.unlock();
+    out = SharedPtr<INavigationUnit>(unit);
     return out ? 0 : kNavMissing;
 }
 
@@ -140,6 +169,7 @@ int __NavigationUnit::insertChild(const SharedPtr<INavigationUnit> &child, uint3
 {
     SharedPtr<__NavigationUnit> unit = cast(child);
     if (!unit) return kNavMissing;
+    std::lock_guard<std::recursive_mutex> lock(linkMutex());
     unit->setParent(SharedPtr<__NavigationUnit>(weak_from_this().lock()));
     if (index >= m_children.size()) {
         appendChild(child);
@@ -154,6 +184,7 @@ int __NavigationUnit::insertChild(const SharedPtr<INavigationUnit> &child, uint3
 void __NavigationUnit::appendChild(const SharedPtr<INavigationUnit> &child)
 {
     if (!child) return;
+    std::lock_guard<std::recursive_mutex> lock(linkMutex());
     if (!m_children.empty()) link(m_children.back(), child);
     m_children.push_back(child);
 }
@@ -161,6 +192,7 @@ void __NavigationUnit::appendChild(const SharedPtr<INavigationUnit> &child)
 int __NavigationUnit::removeChild(uint32_t index)
 {
     if (index >= m_children.size()) return kNavOutOfRange;
+    std::lock_guard<std::recursive_mutex> lock(linkMutex());
     SharedPtr<__NavigationUnit> before = index > 0 ? cast(m_children[index - 1]) : SharedPtr<__NavigationUnit>();
     SharedPtr<__NavigationUnit> after =
         index + 1 < m_children.size() ? cast(m_children[index + 1]) : SharedPtr<__NavigationUnit>();
@@ -367,6 +399,7 @@ void __NavigationContainer::collect(NavigationUnitVector &out, SymbolID orientat
 int __NavigationContainer::getNavigationUnits(NavigationUnitVector &out, SymbolID orientation)
 {
     out.clear();
+    std::lock_guard<std::recursive_mutex> lock(linkMutex());
     collect(out, orientation, 0);
     return 0;
 }
