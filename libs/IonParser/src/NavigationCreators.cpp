@@ -305,7 +305,8 @@ handler_NavigationUnitStruct::handler_NavigationUnitStruct(IDigitalBook *book, N
 
 int handler_NavigationUnitStruct::handleValue(StreamParser *, SymbolID field, PropertyValue value)
 {
-    if (field == kSym_nav_unit_name) m_unit->setName(static_cast<SymbolID>(value.getPayload()));
+    // Only a symbol names a unit.
+    if (field == kSym_nav_unit_name && value.isSymbol()) m_unit->setName(static_cast<SymbolID>(value.getPayload()));
     if (m_properties) m_properties->setProperty(field, value, true);
     return 0;
 }
