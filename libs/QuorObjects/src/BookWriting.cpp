@@ -376,6 +376,7 @@ int DigitalBook::writeObjects(bool binary, bool commit)
                 return fail(rc);
             // A navigation that wrote nothing (none, or one that could not be read) leaves
             // the stored one as it is.
+            dropLocalSymbolTable(*output.buffer);
             if (holdsValue(*output.buffer) &&
                 (rc = storeFragment(UlxObjectInfo(kSym_book_navigation, kSym_book_navigation), output.buffer)) != 0)
                 return fail(rc);

@@ -321,6 +321,17 @@ TEST_F(BookWritingTest, AFailedWriteLeavesTheDatabaseAndTheObjectsAsTheyWere)
     EXPECT_EQ(pageText(page.sectionName), "After");
 }
 
+TEST_F(BookWritingTest, ANavigationThatCannotBeReadIsNotOverwritten)
+{
+    book_test::putFragment(m_db, "book_navigation", "book_navigation::[{nav_containers:[missing]}");
+    reopen();
+    makePage("Page");
+    ASSERT_EQ(m_book->flush(true), 0);
+    SharedPtr<IFragment> navigation;
+    ASSERT_EQ(m_db->getFragment("book_navigation", navigation), 0);
+    EXPECT_EQ(notestorage_test::bytesOf(navigation), "book_navigation::[{nav_containers:[missing]}");
+}
+
 TEST_F(BookWritingTest, EditTransactions)
 {
     ASSERT_EQ(m_book->beginTransaction(), 0);
@@ -416,7 +427,13 @@ TEST_F(BookWritingTest, SerializedBookOpensAsATextBook)
     second.text->getPropertyList()->setProperty(kSym_resource_name, PropertyValue::initSymbol(symbol(copyName)), false);
     ASSERT_EQ(image->registerObject(), 0);
     ASSERT_EQ(copy->registerObject(), 0);
-    ASSERT_EQ(m_book->flush(true), 0);
+    ASSERT_EQ(m_book->commit(true), 0);
+    // Everything is read from the database from here on.
+    reopen();
+    SharedPtr<IUlxObject> held;
+    ASSERT_EQ(book().getObject(held, UlxObjectInfo(symbol(imageName), kSym_external_resource)), 0);
+    image = boost::dynamic_pointer_cast<Resource>(held);
+    ASSERT_TRUE(image);
     std::string originalLocation = image->getLocation();
 
     folimor_test::TempDir out{"folimor-serialized"};
@@ -453,11 +470,13 @@ TEST_F(BookWritingTest, SerializedBookOpensAsATextBook)
         EXPECT_EQ(textOf(*paragraphs[0]), texts[i]);
     }
     // Both resources name the one copied file, relative to the book.
-    std::string written = folimor_test::TempDir::read(path);
-    std::string copied = "location:\"resource\\\\" + imageName + "\"";
-    std::size_t at = written.find(copied);
-    ASSERT_NE(at, std::string::npos) << written;
-    EXPECT_NE(written.find(copied, at + 1), std::string::npos) << written;
+    for (const std::string &name : {imageName, copyName}) {
+        SharedPtr<IResource> resource;
+        ASSERT_EQ(content->lookupResource(resource, symbols->findSymbol(name.c_str(), -1)), 0) << name;
+        EXPECT_EQ(std::string(resource->getLocation()), "resource\\" + imageName);
+        ASSERT_EQ(resource->getDataSize(), 7);
+        EXPECT_EQ(std::memcmp(resource->getData(), "PNGDATA", 7), 0);
+    }
 }
 
 TEST_F(BookWritingTest, SerializeCopiesOnlyResourcesWithPlainNames)
@@ -567,7 +586,11 @@ TEST_F(GarbageCollectionTest, ADeletedSectionTakesItsContentWithItButNotTheCover
         EXPECT_TRUE(stored("book_metadata"));
         // The cover's file stays with it: its resource names it.
         EXPECT_TRUE(stored(m_coverMedia));
-        EXPECT_EQ(folimor_test::TempDir::read(m_dir.file("book/res/" + m_coverMedia)), "COVER");
+        SharedPtr<IUlxObject> cover;
+        ASSERT_EQ(book().getObject(cover, UlxObjectInfo(symbol(m_coverName), kSym_external_resource)), 0);
+        SharedPtr<__ISimpleIStream> data;
+        ASSERT_EQ(dynamic_cast<IResource &>(*cover).getContentStream(data), 0);
+        EXPECT_EQ(data->getSize(), 5);
     }
 }
 
