@@ -217,7 +217,44 @@ int DigitalBook::markDeleted(const SharedPtr<IUlxObject> &object, bool recursive
     if (!self) return kResultMissingArgument;
     VisitedObjectMap visited;
     if ((rc = collectReferences(visited, self)) != 0) return rc;
+
+    // What the book's other roots reach without passing through the object stays: a
+    // resource or style that another page uses is not deleted with this one.
+    const ObjectKey selfKey = keyOf(*self);
+    VisitedObjectMap shared;
+    try {
+        shared.emplace(selfKey, self);
+        std::vector<SharedPtr<UlxObjectInfo>> roots;
+        SharedPtr<IBookContent> content;
+        if ((rc = getBookContent(content)) != 0) return rc;
+        std::vector<int32_t> sections;
+        if ((rc = readingOrderSections(sections)) != 0) return rc;
+        for (int32_t section : sections) roots.push_back(SharedPtr<UlxObjectInfo>(new UlxObjectInfo(section, kSym_section)));
+        SharedPtr<IMetadata> metadata;
+        getMetadata(metadata);
+        if (SymbolID cover = coverImageId(metadata))
+            roots.push_back(SharedPtr<UlxObjectInfo>(new UlxObjectInfo(cover, kSym_external_resource)));
+        std::vector<SharedPtr<IUlxObject>> held;
+        if (m_objectManager) {
+            SharedPtr<ObjectManager::ReadView> view = m_objectManager->getReadView();
+            for (const ObjectManager::ObjectMap::value_type &entry : view->objects())
+                if (entry.second) held.push_back(entry.second);
+        }
+        for (const SharedPtr<IUlxObject> &other : held) {
+            SharedPtr<UlxObjectInfo> info;
+            if (other->getObjectType() == kSym_section && !other->isDeleted() && other->getObjectInfo(info) == 0 && info)
+                roots.push_back(info);
+        }
+        for (const SharedPtr<UlxObjectInfo> &root : roots) {
+            if (keyOf(*root) == selfKey) continue;
+            if ((rc = collectReferences(shared, root)) != 0) return rc;
+        }
+    } catch (const std::bad_alloc &) {
+        return kResultOutOfMemory;
+    }
+
     for (const VisitedObjectMap::value_type &entry : visited) {
+        if (entry.first != selfKey && shared.count(entry.first)) continue;
         SharedPtr<IUlxObject> reached;
         if (getObject(reached, *entry.second) != 0 || !reached) continue;
         reached->registerObject();

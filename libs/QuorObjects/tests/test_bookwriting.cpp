@@ -352,6 +352,34 @@ TEST_F(BookWritingTest, EditTransactions)
     EXPECT_EQ(pageText(kept.sectionName), "Kept");
 }
 
+TEST_F(BookWritingTest, ARecursiveDeletionKeepsWhatOtherPagesUse)
+{
+    Page first = makePage("One");
+    Page second = makePage("Two");
+    std::string logoName, photoName, imageName;
+    SharedPtr<Resource> logo = makeResource("LOGO", logoName);
+    SharedPtr<Resource> photo = makeResource("PHOTO", photoName);
+    first.text->getPropertyList()->setProperty(kSym_resource_name, PropertyValue::initSymbol(symbol(logoName)), false);
+    second.text->getPropertyList()->setProperty(kSym_resource_name, PropertyValue::initSymbol(symbol(logoName)), false);
+    SharedPtr<Structure> image(new Structure(m_book.get(), newId(imageName)));
+    image->getPropertyList()->setProperty(kSym_resource_name, PropertyValue::initSymbol(symbol(photoName)), false);
+    first.story->getStructure()->appendChild(image);
+    for (const SharedPtr<UlxObject> &object : {SharedPtr<UlxObject>(logo), SharedPtr<UlxObject>(photo), SharedPtr<UlxObject>(image)})
+        ASSERT_EQ(object->registerObject(), 0);
+    ASSERT_EQ(m_book->commit(true), 0);
+    reopen();
+
+    SharedPtr<IUlxObject> section;
+    ASSERT_EQ(book().getObject(section, UlxObjectInfo(symbol(first.sectionName), kSym_section)), 0);
+    ASSERT_EQ(m_book->markDeleted(section, true), 0);
+    readingOrder()->removeSection(symbol(first.sectionName));
+    ASSERT_EQ(m_book->commit(true), 0);
+    for (const std::string &name : {first.sectionName, first.storyName, first.textName, imageName, photoName})
+        EXPECT_FALSE(stored(name)) << name;
+    for (const std::string &name : {logoName, second.sectionName, second.storyName, second.textName})
+        EXPECT_TRUE(stored(name)) << name;
+}
+
 TEST_F(BookWritingTest, ReferenceWalkEndsOnCyclesAndLongChains)
 {
     // A chain of 20000 nested structures whose last holds the first.
