@@ -496,6 +496,26 @@ TEST_F(WordIteratorTest, DocumentSeek)
     EXPECT_EQ(textOf(w), "longer");
 }
 
+TEST_F(WordIteratorTest, SeekThroughPositionIdsWhenTheStructureAsksForIt)
+{
+    open({{"s1", {{"p1", "alpha beta"}, {"p2", "gamma delta", "render:inline"}, {"p3", "epsilon zeta"}}}}, true);
+    SharedPtr<IWordIterator> it = words();
+    SharedPtr<IWord> w;
+    ASSERT_EQ(it->seek(at(sym("p2"), 7)), 0);
+    ASSERT_EQ(it->next(w), 0);
+    EXPECT_EQ(textOf(w), "delta");
+    // From another structure, an offset without a position id: the conversion's code, and
+    // the walk stays.
+    ASSERT_EQ(it->seek(at(sym("p1"), 6)), 0);
+    EXPECT_EQ(it->seek(at(sym("p2"), 40)), 13);
+    ASSERT_EQ(it->next(w), 0);
+    EXPECT_EQ(textOf(w), "beta");
+    // Without the render mark the offset is the inner iterator's to refuse.
+    EXPECT_EQ(it->seek(at(sym("p3"), 40)), 10);
+    ASSERT_EQ(it->next(w), 0);
+    EXPECT_EQ(textOf(w), "gamma");
+}
+
 TEST_F(WordIteratorTest, AnUnreachableNextStructureIsSearchedInstead)
 {
     open({{"s1", {{"p1", "a b"}, {"p2", ""}, {"p3", "c"}, {"p4", "d"}}}});
