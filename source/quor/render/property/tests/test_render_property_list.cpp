@@ -271,6 +271,41 @@ TEST_F(PropertyTest, ColoursAndShadows)
     EXPECT_FALSE(n->getShadow(shadow));
 }
 
+TEST_F(PropertyTest, RebaseKeepsOwnEntriesOverTheBase)
+{
+    auto base = quorsdk::__PropertyList::create(nullptr);
+    base->setProperty(sym::kSym_margin_top, number(1), true);
+    base->setProperty(sym::kSym_font_size, number(10), true);
+    auto n = node();
+    n->setProperty(sym::kSym_font_size, number(12));
+    n->rebase(base);
+    EXPECT_NE(n->getPropertyList(), base);
+    EXPECT_EQ(n->getProperty(sym::kSym_font_size), number(12));
+    EXPECT_EQ(n->getProperty(sym::kSym_margin_top), number(1));
+    EXPECT_EQ(base->getProperty(sym::kSym_font_size), number(10));
+    EXPECT_TRUE(n->removeProperty(sym::kSym_margin_top));
+    EXPECT_FALSE(n->removeProperty(sym::kSym_margin_top));
+}
+
+TEST_F(PropertyTest, XHeightZeroWidthAndLocaleComeFromTheFontSystem)
+{
+    auto n = node();
+    n->setProperty(sym::kSym_font_size, number(20));
+    EXPECT_EQ(n->getExSize(false), -1.0f);  // no font yet and no refresh allowed
+    EXPECT_EQ(n->getExSize(true), 10.0f);
+    EXPECT_EQ(n->computeChSize(false), 11.0f);
+
+    auto english = reinterpret_cast<const quor::LanguageOptions *>(0x10);
+    auto german = reinterpret_cast<const quor::LanguageOptions *>(0x20);
+    EXPECT_CALL(fakes.fonts, findLanguage(::testing::StrEq("en"))).WillOnce(::testing::Return(english));
+    EXPECT_CALL(fakes.fonts, findLanguage(::testing::StrEq("de"))).WillOnce(::testing::Return(german));
+    EXPECT_EQ(n->getLocale(), english);
+    EXPECT_EQ(n->getLocale(), english);  // cached
+    auto d = node();
+    d->setProperty(sym::kSym_language, PropertyValue::makeString(d->getStringTable(), "de", -1));
+    EXPECT_EQ(d->getLocale(), german);
+}
+
 TEST(OrderedListStyles, NumericRomanAndAlpha)
 {
     EXPECT_FALSE(quor::isOrderedListStyle(342));
