@@ -43,8 +43,26 @@ add_custom_command(TARGET Folimor POST_BUILD
   COMMAND ${CMAKE_COMMAND} -E copy_if_different ${APPFRAMEWORK_CATALOGUE} $<TARGET_FILE_DIR:Folimor>/locale/
   VERBATIM)
 
-folimor_add_test(tomecore_test_events SOURCES tests/test_events.cpp tests/ShellTestSupport.h LIBS tomecore_qt)
+# Qt keeps some allocations until the process ends; the sanitizer build is told so.
+set(TOMECORE_QT_TEST_SUPPORT tests/ShellTestSupport.h
+  ${PROJECT_SOURCE_DIR}/AppFramework/AppFrameworkSource/tests/QtLeakSuppressions.cpp)
 find_package(jsoncpp CONFIG REQUIRED)
-folimor_add_test(tomecore_test_appdata SOURCES tests/test_appdata.cpp tests/ShellTestSupport.h LIBS tomecore_app JsonCpp::JsonCpp)
-folimor_add_test(tomecore_test_shell SOURCES tests/test_shell.cpp tests/ShellTestSupport.h LIBS tomecore_qt Qt5::Test)
-folimor_add_test(tomecore_test_application SOURCES tests/test_application.cpp tests/ShellTestSupport.h LIBS tomecore_qt)
+folimor_add_test(tomecore_test_events SOURCES tests/test_events.cpp ${TOMECORE_QT_TEST_SUPPORT} LIBS tomecore_qt)
+folimor_add_test(tomecore_test_appdata SOURCES tests/test_appdata.cpp tests/ShellTestSupport.h
+  LIBS tomecore_app JsonCpp::JsonCpp)
+folimor_add_test(tomecore_test_shell SOURCES tests/test_shell.cpp ${TOMECORE_QT_TEST_SUPPORT} LIBS tomecore_qt Qt5::Test)
+folimor_add_test(tomecore_test_application SOURCES tests/test_application.cpp ${TOMECORE_QT_TEST_SUPPORT}
+  LIBS tomecore_qt)
+folimor_add_test(tomecore_test_standin SOURCES tests/test_standin.cpp ${TOMECORE_QT_TEST_SUPPORT} LIBS tomecore_qt)
+
+# The program under Xvfb with a window manager, started by the README's run command.
+find_program(TOMECORE_XVFB_RUN xvfb-run)
+find_program(TOMECORE_OPENBOX openbox)
+find_program(TOMECORE_XDOTOOL xdotool)
+find_program(TOMECORE_IMPORT import)
+if(FOLIMOR_BUILD_TESTS AND TOMECORE_XVFB_RUN AND TOMECORE_OPENBOX AND TOMECORE_XDOTOOL AND TOMECORE_IMPORT)
+  add_test(NAME tomecore_welcome_screenshot
+    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/welcome_screenshot.sh $<TARGET_FILE:Folimor> ${PROJECT_SOURCE_DIR}
+            ${CMAKE_CURRENT_BINARY_DIR}/screenshots)
+  set_tests_properties(tomecore_welcome_screenshot PROPERTIES LABELS gui TIMEOUT 120)
+endif()

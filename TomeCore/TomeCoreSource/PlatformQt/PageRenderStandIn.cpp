@@ -18,6 +18,27 @@ namespace quordoc {
 
 PageSource::~PageSource() {}
 
+void PageSource::addPdfPage(const std::string &aName, const std::string &aBytes, int aPdfIndex, float aWidth,
+                            float aHeight)
+{
+    Page page;
+    page.pdfIndex = aPdfIndex;
+    if (aWidth > 0 && aHeight > 0) {
+        page.width = aWidth;
+        page.height = aHeight;
+    }
+    for (std::size_t p = 0; p < fPdfs.size() && page.pdf < 0; ++p)
+        if (fPdfs[p]->name == aName) page.pdf = static_cast<int>(p);
+    if (page.pdf < 0) {
+        boost::shared_ptr<Pdf> pdf(new Pdf);
+        pdf->name = aName;
+        pdf->document = openPdfBytes(aBytes);
+        fPdfs.push_back(pdf);
+        page.pdf = static_cast<int>(fPdfs.size() - 1);
+    }
+    fPages.push_back(page);
+}
+
 bool PageSource::pageSize(unsigned aIndex, float &aWidth, float &aHeight) const
 {
     if (aIndex >= fPages.size()) return false;

@@ -31,11 +31,16 @@ typedef int Result;
 enum { kResultSuccess = 0, kResultFailure = 1 };
 
 // The pages of one book: count, sizes and images. Built from a boost::any holding a
-// quorsdk::SharedPtr<quorsdk::IDigitalBook>; a book it cannot read has no pages.
+// quorsdk::SharedPtr<quorsdk::IDigitalBook> (a book it cannot read has no pages) or a
+// boost::shared_ptr<PageSource> prepared by the caller (its pages are shared).
 class PageSource {
 public:
+    PageSource() {}
     explicit PageSource(const boost::any &aBook);
     ~PageSource();
+    // Appends a page that shows page aPdfIndex of the PDF stored as aName; the bytes are
+    // read only for the first page of a name.
+    void addPdfPage(const std::string &aName, const std::string &aBytes, int aPdfIndex, float aWidth, float aHeight);
     unsigned pageCount() const { return static_cast<unsigned>(fPages.size()); }
     // False for an index outside the pages.
     bool pageSize(unsigned aIndex, float &aWidth, float &aHeight) const;

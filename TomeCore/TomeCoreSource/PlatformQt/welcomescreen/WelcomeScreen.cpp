@@ -52,6 +52,17 @@ QtWelcomeScreen::QtWelcomeScreen(const quorsdk::SharedPtr<tomecore::EventDispatc
     fForm->centralWidget->setStyleSheet(
         QString::fromUtf8("border-image: url(':/icons/icons/tome-splash-screen.png')"));
     fForm->statusBar->addPermanentWidget(new WelcomeScreenStatusBar(aDispatcher, nullptr), 1);
+    fPlaceholderMenuBar = fForm->menuBar;
+}
+
+void QtWelcomeScreen::setMenuBar(const boost::shared_ptr<tomecore::IMenuBar> &aMenuBar)
+{
+    QtMainWindow::setMenuBar(aMenuBar);
+    QMainWindow *w = window();
+    if (fPlaceholderMenuBar && w && w->menuWidget() != fPlaceholderMenuBar) {
+        fPlaceholderMenuBar->deleteLater();
+        fPlaceholderMenuBar.clear();
+    }
 }
 
 QtWelcomeScreen::~QtWelcomeScreen()

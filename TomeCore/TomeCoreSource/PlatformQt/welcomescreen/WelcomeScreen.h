@@ -7,6 +7,7 @@
 #include <boost/shared_ptr.hpp>
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QWidget>
 
 #include "EventDispatcher.h"
@@ -56,10 +57,13 @@ class QtWelcomeScreen : public QtMainWindow {
 public:
     explicit QtWelcomeScreen(const quorsdk::SharedPtr<tomecore::EventDispatcher> &aDispatcher);
     ~QtWelcomeScreen() override;
+    // The form's empty menu bar goes when the first real one takes its place.
+    void setMenuBar(const boost::shared_ptr<tomecore::IMenuBar> &aMenuBar) override;
     const Ui::QtWelcomeScreen &form() const { return *fForm; }
 
 private:
     boost::shared_ptr<Ui::QtWelcomeScreen> fForm;
+    QPointer<QWidget> fPlaceholderMenuBar;
 };
 
 }  // namespace tomeqt

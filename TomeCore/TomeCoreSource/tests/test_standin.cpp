@@ -1,0 +1,207 @@
+// The page-rendering stand-in: PDF pages drawn through the PDF access layer, the view's
+// go-to with its navigation event and zoom, thumbnails fitted to a box, and the previewer
+// window.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QPushButton>
+
+#include <boost/make_shared.hpp>
+
+#include "PageRenderPdf.h"
+#include "QtEventDispatcher.h"
+#include "ShellTestSupport.h"
+#include "TomeEvents.h"
+
+using quordoc::PageSource;
+
+namespace {
+
+// A PDF of one page per (width, height, fill colour): each page is filled with its colour.
+std::string makePdf(const std::vector<std::tuple<int, int, const char *>> &aPages)
+{
+    std::vector<std::string> objects;
+    std::string kids;
+    const int first = 3;
+    for (std::size_t i = 0; i < aPages.size(); ++i) {
+        const int page = first + int(i) * 2, content = page + 1;
+        kids += std::to_string(page) + " 0 R ";
+        (void)content;
+    }
+    objects.push_back("<< /Type /Catalog /Pages 2 0 R >>");
+    objects.push_back("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(aPages.size()) + " >>");
+    for (std::size_t i = 0; i < aPages.size(); ++i) {
+        const int w = std::get<0>(aPages[i]), h = std::get<1>(aPages[i]);
+        const std::string stream = std::string(std::get<2>(aPages[i])) + " rg 0 0 " + std::to_string(w) + " " +
+                                   std::to_string(h) + " re f";
+        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + std::to_string(w) + " " +
+                          std::to_string(h) + "] /Contents " + std::to_string(first + int(i) * 2 + 1) + " 0 R >>");
+        objects.push_back("<< /Length " + std::to_string(stream.size()) + " >>\nstream\n" + stream + "\nendstream");
+    }
+    std::string pdf = "%PDF-1.4\n";
+    std::vector<std::size_t> offsets;
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        offsets.push_back(pdf.size());
+        pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const std::size_t xref = pdf.size();
+    pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (std::size_t offset : offsets) {
+        char line[32];
+        std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
+        pdf += line;
+    }
+    pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+           std::to_string(xref) + "\n%%EOF\n";
+    return pdf;
+}
+
+class Navigations : public quordoc::NavigationListener {
+public:
+    void onGotoTransitionEnd() override { ++count; }
+    int count = 0;
+};
+
+class StandInTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        shell_test::prepareEnvironment();
+        app.reset(new QApplication(args.argc, args.argv()));
+        quordoc::QuorDocView::initialize(".\\plugins", "res-win.dat");
+        pdf = makePdf({std::make_tuple(200, 100, "1 0 0"), std::make_tuple(100, 300, "0 0 1")});
+        pages.reset(new PageSource());
+        // The book's two pages show the PDF's pages in reverse order.
+        pages->addPdfPage("pdf-1", pdf, 1, 100, 300);
+        pages->addPdfPage("pdf-1", pdf, 0, 200, 100);
+        book = pages;
+    }
+    void TearDown() override
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        app.reset();
+    }
+    shell_test::TestArgs args{{"standin-test"}};
+    std::unique_ptr<QApplication> app;
+    std::string pdf;
+    boost::shared_ptr<PageSource> pages;
+    boost::any book;
+};
+
+TEST_F(StandInTest, PdfPagesAreDrawnAtTheirSizeAndBadBytesDrawNothing)
+{
+    EXPECT_FALSE(quordoc::openPdfBytes(""));
+    EXPECT_FALSE(quordoc::openPdfBytes("%PDF-1.4 not really"));
+    EXPECT_FALSE(quordoc::openPdfBytes(pdf.substr(0, pdf.size() / 2)));
+    ASSERT_EQ(2u, pages->pageCount());
+    QImage first = pages->render(0, 50, 150);
+    ASSERT_FALSE(first.isNull());
+    EXPECT_EQ(QSize(50, 150), first.size());
+    EXPECT_EQ(qRgb(0, 0, 255), first.pixel(25, 75));
+    QImage second = pages->render(1, 40, 20);
+    ASSERT_FALSE(second.isNull());
+    EXPECT_EQ(qRgb(255, 0, 0), second.pixel(20, 10));
+    EXPECT_TRUE(pages->render(2, 10, 10).isNull());
+    EXPECT_TRUE(pages->render(0, 0, 10).isNull());
+
+    PageSource broken;
+    broken.addPdfPage("pdf-2", "not a pdf", 0, 100, 100);
+    broken.addPdfPage("pdf-1", pdf, 7, 100, 100);
+    ASSERT_EQ(2u, broken.pageCount());
+    EXPECT_TRUE(broken.render(0, 10, 10).isNull());
+    EXPECT_TRUE(broken.render(1, 10, 10).isNull());
+}
+
+TEST_F(StandInTest, ViewGoesToPagesAtTheContentZoomAndReportsEachGoTo)
+{
+    Vesk::Core::ViewSettings settings;
+    quordoc::QuorDocView view(settings, true, false, nullptr);
+    EXPECT_EQ(quordoc::kResultFailure, view.gotoSection(0));
+    EXPECT_EQ(quordoc::kResultFailure, view.applySettings());
+    auto navigations = boost::make_shared<Navigations>();
+    view.addNavigationListener(navigations);
+    ASSERT_EQ(quordoc::kResultSuccess, view.openBook(book, 0));
+    EXPECT_EQ(2u, view.pageCount());
+    EXPECT_EQ(QSize(100, 300), view.pageImage().size());
+    view.setContentZoom(0.5f);
+    EXPECT_EQ(QSize(100, 300), view.pageImage().size());
+    ASSERT_EQ(quordoc::kResultSuccess, view.applySettings());
+    EXPECT_EQ(QSize(50, 150), view.pageImage().size());
+    EXPECT_EQ(0, navigations->count);
+    ASSERT_EQ(quordoc::kResultSuccess, view.gotoSection(1));
+    EXPECT_EQ(1u, view.currentSection());
+    EXPECT_EQ(QSize(100, 50), view.pageImage().size());
+    EXPECT_EQ(qRgb(255, 0, 0), view.pageImage().pixel(50, 25));
+    EXPECT_EQ(quordoc::kResultFailure, view.gotoSection(2));
+    EXPECT_EQ(1, navigations->count);
+    view.resize(300, 200);
+    QImage shown = view.grab().toImage();
+    EXPECT_EQ(qRgb(255, 0, 0), shown.pixel(150, 100));
+}
+
+TEST_F(StandInTest, NavigationListenerPublishesTheNavigatedEvent)
+{
+    quorsdk::SharedPtr<tomecore::EventDispatcher> dispatcher(new tomeqt::QtEventDispatcher());
+    shell_test::Recorder recorder(dispatcher, {tomecore::kEventDocViewNavigated});
+    quordoc::QuorDocView view(Vesk::Core::ViewSettings(), true, false, nullptr);
+    view.addNavigationListener(boost::make_shared<quordoc::EventNavigationListener>(dispatcher));
+    view.openBook(book, 0);
+    view.gotoSection(1);
+    view.gotoSection(0);
+    EXPECT_EQ((std::vector<int>{1019, 1019}), recorder.ids());
+}
+
+TEST_F(StandInTest, ThumbnailsFitTheBoxKeepingTheAspectRatio)
+{
+    quordoc::ThumbnailRenderer renderer;
+    EXPECT_EQ(0u, renderer.pageCount());
+    EXPECT_TRUE(renderer.thumbnailImageOfSize(100, 100, 0).isNull());
+    EXPECT_EQ(quordoc::kResultSuccess,
+              renderer.initBook(".\\plugins", "res-win.dat", book, boost::make_shared<Vesk::Core::ViewSettings>()));
+    EXPECT_EQ(2u, renderer.pageCount());
+    struct Case {
+        unsigned width, height, page;
+        QSize expected;
+    };
+    for (const Case &c : {Case{90, 90, 0, QSize(30, 90)}, Case{90, 90, 1, QSize(90, 45)},
+                          Case{50, 600, 0, QSize(50, 150)}, Case{400, 20, 1, QSize(40, 20)}}) {
+        QPixmap thumbnail = renderer.thumbnailImageOfSize(c.width, c.height, c.page);
+        EXPECT_EQ(c.expected, thumbnail.size()) << c.width << "x" << c.height << " page " << c.page;
+    }
+    EXPECT_TRUE(renderer.thumbnailImageOfSize(90, 90, 2).isNull());
+    boost::any notABook = std::string("x");
+    quordoc::ThumbnailRenderer empty;
+    EXPECT_EQ(quordoc::kResultFailure,
+              empty.initBook(".\\plugins", "res-win.dat", notABook, boost::make_shared<Vesk::Core::ViewSettings>()));
+    EXPECT_EQ(0u, empty.pageCount());
+}
+
+class Closed : public IPreviewerEventHandler {
+public:
+    void onPreviewerClosed() override { ++count; }
+    int count = 0;
+};
+
+TEST_F(StandInTest, PreviewerIsAnApplicationModalWindowWhoseCloseReportsOnce)
+{
+    boost::shared_ptr<IPreviewer> previewer;
+    createInlinePreviewer(previewer);
+    ASSERT_TRUE(previewer);
+    auto closed = boost::make_shared<Closed>();
+    previewer->setEventHandler(closed);
+    previewer->showBook(quorsdk::SharedPtr<quorsdk::IDigitalBook>(), 0);
+    QDialog *window = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->isVisible() && (window = qobject_cast<QDialog *>(w))) break;
+    ASSERT_TRUE(window);
+    EXPECT_EQ(Qt::ApplicationModal, window->windowModality());
+    window->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Close)->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(1, closed->count);
+    previewer->close();
+    EXPECT_EQ(1, closed->count);
+}
+
+}  // namespace
