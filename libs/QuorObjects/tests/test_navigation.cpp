@@ -218,6 +218,11 @@ TEST_F(NavigationTest, OrientationGroupsAndTheirLinks)
     EXPECT_EQ(next(p), z.get());
     c->getNavigationUnits(units, kSym_both);
     EXPECT_EQ(units.size(), 2u);
+    SharedPtr<__NavigationContainer> onlyGroup = container();
+    alternative(addGroup(onlyGroup), kSym_portrait, {p});
+    units.push_back(a);
+    onlyGroup->getNavigationUnits(units);
+    EXPECT_TRUE(units.empty());
 
     // The flag comes from nested containers too, but only from those that have it.
     SharedPtr<__NavigationContainer> withGroup = container(), plain = container();
