@@ -125,13 +125,31 @@ Error SilqDigitalBook::getObjectFactory(quorsdk::SharedPtr<ISilqObjectFactory> &
     return kError_Success;
 }
 
-// Saving, serialising and moving come with the SDK's book writing.
 
-Error SilqDigitalBook::save(int32_t) { return kError_Book; }
+Error SilqDigitalBook::save(int32_t)
+{
+    SILQ_ASSERT(fBook, kSource, "fBook != NULL");
+    if (!fBook || fBook->commit(true) != 0)
+        return kError_Book;
+    fBook->purgeObjects(1);
+    return kError_Success;
+}
 
-Error SilqDigitalBook::serialize(const char *, int32_t) { return kError_Book; }
+Error SilqDigitalBook::serialize(const char *folder, int32_t)
+{
+    SILQ_ASSERT(fBook, kSource, "fBook != NULL");
+    if (!fBook || !folder || fBook->serialize(folder, false) != 0)
+        return kError_Book;
+    return kError_Success;
+}
 
-Error SilqDigitalBook::moveToStorage(quorsdk::SharedPtr<quorsdk::IDBStorage>) { return kError_Book; }
+Error SilqDigitalBook::moveToStorage(quorsdk::SharedPtr<quorsdk::IDBStorage> storage)
+{
+    SILQ_ASSERT(fBook, kSource, "fBook != NULL");
+    if (!fBook || !storage || fBook->relocateDatabase(storage) != 0)
+        return kError_Book;
+    return kError_Success;
+}
 
 bool SilqDigitalBook::getMetadataValue(const char *category, const char *key, quorsdk::PropertyValue *out)
 {

@@ -35,7 +35,11 @@ public:
     // An SDK book with at least one reading order.
     bool isValid() override;
     std::size_t getReadingOrderCount() override { return fReadingOrders.size(); }
+    // Writes the changed objects into the storage and commits, then drops the unchanged
+    // objects from the cache; kError_Book when the SDK refuses (nothing is kept then).
     Error save(int32_t unused) override;
+    // Writes the book as one Ion text file at the path (its resources stay in the storage);
+    // kError_Book when the SDK refuses.
     Error serialize(const char *folder, int32_t unused) override;
     Error reserved() override { return kError_Success; }
     bool getMetadataValue(int32_t category, int32_t key, quorsdk::PropertyValue *out) override;
@@ -49,6 +53,8 @@ public:
     boost::recursive_mutex &getMutex() override { return fMutex; }
     void setContext(quorsdk::SharedPtr<tomecore::IExecutionContext> context) override { fContext = context; }
     quorsdk::SharedPtr<tomecore::IExecutionContext> getContext() override { return fContext; }
+    // Copies the book's database into the storage and goes on there; kError_Book for an
+    // empty storage or when the SDK refuses (a book not kept in a database).
     Error moveToStorage(quorsdk::SharedPtr<quorsdk::IDBStorage> storage) override;
     // The first value of the key in the named category: false when there is none.
     virtual bool getMetadataValue(const char *category, const char *key, quorsdk::PropertyValue *out);

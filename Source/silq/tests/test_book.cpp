@@ -90,6 +90,27 @@ protected:
         return out;
     }
 
+    // The names of the sections in order: ids are symbols of the open book and are given
+    // anew when it is opened again.
+    std::vector<std::string> names()
+    {
+        std::vector<std::string> out;
+        for (int32_t id : order->getSectionIds()) out.push_back(name(static_cast<uint32_t>(id)));
+        return out;
+    }
+    std::vector<std::string> names(const std::vector<uint32_t> &ids)
+    {
+        std::vector<std::string> out;
+        for (uint32_t id : ids) out.push_back(name(id));
+        return out;
+    }
+    std::string name(uint32_t id)
+    {
+        std::string out;
+        EXPECT_EQ(kError_Success, book->getSymbolName(static_cast<int32_t>(id), out));
+        return out;
+    }
+
     // Runs the edit inside a new undoable action placed in the book's context.
     template <class Edit>
     SharedPtr<tomecore::Action> undoable(Edit edit)
@@ -429,4 +450,143 @@ TEST_F(BookTest, AnUnchangedFileIsImportedOnce)
     EXPECT_EQ(kError_InvalidArgument, factory->importResourceFile("", name, id));
     EXPECT_EQ("unset", name);
     EXPECT_EQ(7, id);
+}
+
+TEST_F(BookTest, SavedOrderAndDeletionsSurviveReopening)
+{
+    std::vector<uint32_t> abc = build(3);
+    std::vector<std::string> n = names(abc);
+    ASSERT_EQ(kError_Success, order->moveSection(0, 3));
+    ASSERT_EQ((std::vector<std::string>{n[1], n[2], n[0]}), names());
+    ASSERT_EQ(kError_Success, book->save(0));
+    open();
+    EXPECT_EQ((std::vector<std::string>{n[1], n[2], n[0]}), names());
+
+    // Deleting removes the section's fragment and keeps its storyline.
+    SharedPtr<ISilqSection> c = order->getSectionAt(1);
+    ASSERT_TRUE(c);
+    PropertyValue story = c->getTemplates().at(0)->getProperties()->getProperty(quorsdk::kSym_story_name);
+    ASSERT_TRUE(story.isSymbol());
+    std::string storyName = name(static_cast<uint32_t>(story.getPayload()));
+    ASSERT_EQ(kError_Success, order->deleteSection(c->getId()));
+    ASSERT_EQ(kError_Success, book->save(0));
+    open();
+    EXPECT_EQ((std::vector<std::string>{n[1], n[0]}), names());
+    int32_t id = 0;
+    ASSERT_EQ(kError_Success, book->getSymbolId(id, n[2]));
+    SharedPtr<ISilqBookContent> content;
+    ASSERT_EQ(kError_Success, book->getBookContent(content));
+    SharedPtr<ISilqSection> gone;
+    EXPECT_EQ(kError_Failed, content->getSection(static_cast<uint32_t>(id), gone));
+    ASSERT_EQ(kError_Success, book->getSymbolId(id, storyName));
+    SharedPtr<quorsdk::IBookContent> sdkContent;
+    ASSERT_EQ(0, book->getBook()->getBookContent(sdkContent));
+    SharedPtr<quorsdk::IStoryLine> storyLine;
+    EXPECT_EQ(0, sdkContent->getStoryLine(storyLine, static_cast<quorsdk::SymbolID>(id)));
+    EXPECT_TRUE(storyLine);
+}
+
+TEST_F(BookTest, ADeleteUndoneAfterItWasSavedComesBackWithItsTemplates)
+{
+    std::vector<std::string> abc = names(build(3));
+    ASSERT_EQ(kError_Success, book->save(0));
+    SharedPtr<ISilqSection> b = order->getSectionAt(1);
+    SharedPtr<tomecore::Action> action = undoable([&] { order->deleteSection(b); });
+    ASSERT_EQ(kError_Success, book->save(0));
+    action->undo();
+    ASSERT_EQ(kError_Success, book->save(0));
+    action.reset();
+    open();
+    EXPECT_EQ(abc, names());
+    SharedPtr<ISilqSection> back = order->getSectionAt(1);
+    ASSERT_TRUE(back);
+    ASSERT_EQ(1u, back->getTemplates().size());
+    EXPECT_EQ(PropertyValue::initSymbol(quorsdk::kSym_vertical),
+              back->getTemplates()[0]->getProperties()->getProperty(quorsdk::kSym_layout));
+    SharedPtr<ISilqStoryline> storyline;
+    back->getTemplates()[0]->getStoryline(storyline);
+    EXPECT_TRUE(storyline);
+}
+
+TEST_F(BookTest, MetadataBySlotAndByName)
+{
+    PropertyValue value = PropertyValue::setInteger(1, 0);
+    PropertyValue out;
+    EXPECT_TRUE(book->setMetadataValue(3, 2, &value));
+    EXPECT_TRUE(book->getMetadataValue(3, 2, &out));
+    EXPECT_EQ(value, out);
+    std::string text = "kept";
+    EXPECT_FALSE(book->getMetadataString("ovello_capability_metadata", "quor_fixed_layout", text));
+    EXPECT_EQ("kept", text);
+    for (auto slot : {std::make_pair(2, 4), std::make_pair(1, 3), std::make_pair(0, 1), std::make_pair(4, 1),
+                      std::make_pair(1, 0)}) {
+        EXPECT_FALSE(book->setMetadataValue(slot.first, slot.second, &value)) << slot.first << "," << slot.second;
+        EXPECT_FALSE(book->getMetadataValue(slot.first, slot.second, &out)) << slot.first << "," << slot.second;
+    }
+
+    ASSERT_TRUE(book->setMetadataString("ovello_audit_metadata", "file_creator", "Folimor"));
+    ASSERT_TRUE(book->getMetadataString("ovello_audit_metadata", "file_creator", text));
+    EXPECT_EQ("Folimor", text);
+    ASSERT_EQ(kError_Success, book->save(0));
+    open();
+    ASSERT_TRUE(book->getMetadataString("ovello_audit_metadata", "file_creator", text));
+    EXPECT_EQ("Folimor", text);
+    ASSERT_TRUE(book->setMetadataString("ovello_audit_metadata", "file_creator", ""));
+    EXPECT_FALSE(book->getMetadataString("ovello_audit_metadata", "file_creator", text));
+}
+
+TEST_F(BookTest, SymbolsAndStrings)
+{
+    int32_t id = 0;
+    EXPECT_EQ(kError_InvalidArgument, book->getSymbolId(id, ""));
+    ASSERT_EQ(kError_Success, book->getSymbolId(id, "a_new_name"));
+    std::string name;
+    ASSERT_EQ(kError_Success, book->getSymbolName(id, name));
+    EXPECT_EQ("a_new_name", name);
+    EXPECT_EQ(kError_InvalidArgument, book->getSymbolName(0, name));
+    EXPECT_EQ(kError_InvalidArgument, book->getString(0, name));
+    EXPECT_EQ(kError_InvalidArgument, book->getStringId("never interned", id));
+    EXPECT_EQ(0, id);
+}
+
+TEST_F(BookTest, MovingToAnotherDatabaseCarriesTheBook)
+{
+    std::vector<uint32_t> ab = build(2);
+    ASSERT_EQ(kError_Success, book->save(0));
+    SharedPtr<quorsdk::IDBStorage> target;
+    ASSERT_EQ(kError_Success, ISilqObjectFactory::createStorage(dir.path().c_str(), "moved",
+                                                                ISilqObjectFactory::kStorageDatabase, target));
+    ASSERT_EQ(kError_Success, book->moveToStorage(target));
+    std::vector<uint32_t> abc = ab;
+    abc.push_back(build(1)[0]);
+    ASSERT_EQ(kError_Success, book->save(0));
+    EXPECT_EQ(kError_Book, book->moveToStorage(SharedPtr<quorsdk::IDBStorage>()));
+    std::vector<std::string> expected = names(abc);
+    book.reset();
+    target.reset();
+    ASSERT_EQ(kError_Success, ISilqObjectFactory::createStorage(dir.path().c_str(), "moved",
+                                                                ISilqObjectFactory::kStorageDatabase, target));
+    ASSERT_EQ(kError_Success, openDigitalBook(target, book));
+    ASSERT_EQ(kError_Success, book->getReadingOrder(order, 0));
+    EXPECT_EQ(expected, names());
+    // The first database kept only what was saved before the move.
+    open();
+    EXPECT_EQ(2, order->getSectionCount());
+}
+
+TEST_F(BookTest, SerializedBookOpensAsText)
+{
+    std::vector<std::string> ab = names(build(2));
+    std::string file = dir.file("copy.ion");
+    ASSERT_EQ(kError_Success, book->serialize(file.c_str(), 0));
+    SharedPtr<ISilqDigitalBook> text;
+    ASSERT_EQ(kError_Success, openTextDigitalBook(file.c_str(), text));
+    ASSERT_TRUE(text && text->isValid());
+    SharedPtr<ISilqReadingOrder> textOrder;
+    ASSERT_EQ(kError_Success, text->getReadingOrder(textOrder, 0));
+    EXPECT_EQ(2, textOrder->getSectionCount());
+    EXPECT_EQ(kError_Book, book->serialize(nullptr, 0));
+    ASSERT_TRUE(folimor_test::TempDir::write(dir.file("plain.txt"), "not a book"));
+    EXPECT_EQ(kError_BookOpenFailed, openTextDigitalBook(dir.file("plain.txt").c_str(), text));
+    EXPECT_FALSE(text);
 }
