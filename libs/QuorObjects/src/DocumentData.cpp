@@ -1,5 +1,6 @@
 #include "DocumentData.h"
 
+#include "BookContent.h"
 #include "IBookContent.h"
 #include "IDigitalBook.h"
 #include "IIonWriter.h"
@@ -187,6 +188,16 @@ int DocumentData::serialize(const SharedPtr<IIonWriter> &writer, bool)
     if (ReadingOrderWrapper *wrapper = dynamic_cast<ReadingOrderWrapper *>(order.get())) {
         if ((rc = wrapper->writeIon(writer)) != 0)
             return rc;
+    }
+    // The book's other reading orders follow the default one: written back, a book keeps them.
+    if (BookContent *book = dynamic_cast<BookContent *>(content.get())) {
+        for (const auto &entry : book->getReadingOrders()) {
+            ReadingOrderWrapper *other = dynamic_cast<ReadingOrderWrapper *>(entry.second.get());
+            if (!other || entry.second == order)
+                continue;
+            if ((rc = other->writeIon(writer)) != 0)
+                return rc;
+        }
     }
     if ((rc = writer->finishContainer()) != 0)
         return rc;

@@ -678,6 +678,17 @@ TEST_F(GarbageCollectionTest, EveryReadingOrderIsARoot)
     for (const std::string &name : {m_first.storyName, m_second.sectionName, m_second.storyName, m_second.textName})
         EXPECT_TRUE(stored(name)) << name;
     EXPECT_FALSE(stored("stray"));
+
+    // Written back, the book keeps both reading orders, and they keep their pages.
+    ASSERT_EQ(m_book->commit(true), 0);
+    reopen();
+    auto orders = m_content->getReadingOrders();
+    ASSERT_EQ(orders.size(), 2u);
+    EXPECT_EQ(orders[0].first, static_cast<int32_t>(kSym_default));
+    EXPECT_EQ(orders[1].first, static_cast<int32_t>(symbol("other")));
+    EXPECT_EQ(orders[1].second->getFirstSection(), static_cast<int32_t>(symbol(m_second.sectionName)));
+    ASSERT_EQ(m_book->collectGarbage({}), 0);
+    EXPECT_TRUE(stored(m_second.storyName));
 }
 
 TEST_F(GarbageCollectionTest, UnknownRootsDeleteNothing)
