@@ -28,6 +28,7 @@ namespace quorsdk {
 
 class IDigitalBook;
 class IIonWriter;
+class IObjectFactory;
 class __NavigationContainer;
 class __ConditionalNavigationGroupUnit;
 struct __NavigationContainerEntry;
@@ -181,6 +182,9 @@ public:
     // A new container of the type named by a fresh id of the book's object factory: 0, or
     // the factory's code (1 without a book or factory).
     static int create(IDigitalBook *book, eNavType type, SharedPtr<__NavigationContainer> &out);
+    // The same with an id of the given factory.
+    static int create(IDigitalBook *book, IObjectFactory &factory, eNavType type,
+                      SharedPtr<__NavigationContainer> &out);
 
     int getNavType(eNavType &out) override;
     bool hasConditionalEntries() override { return m_hasConditionalEntries; }

@@ -1,7 +1,7 @@
-// The factory of a book's objects: new structures, sections, storylines, resources and
-// auxiliary data named by fresh ids, page templates, string tables and categorised
-// metadata entries. Nothing it makes is registered with the object manager; callers do
-// that.
+// The factory of a book's objects: new structures, sections, storylines, resources,
+// navigation containers and auxiliary data named by fresh ids, navigation units, page
+// templates, string tables and categorised metadata entries. Nothing it makes is
+// registered with the object manager; callers do that.
 #ifndef QUORSDK_OBJECTFACTORY_H
 #define QUORSDK_OBJECTFACTORY_H
 
@@ -30,6 +30,9 @@ class IDocSection;
 class IStoryLine;
 class ICategorisedMetadatum;
 class StringTable;
+class INavigationContainer;
+class INavigationUnit;
+struct Position;
 
 class QUORSDK_API IObjectFactory {
 public:
@@ -58,6 +61,11 @@ public:
     // auxiliary_data property: 0; 1 for a null object, 15 for an object without
     // properties (nothing is made then).
     virtual int attachAuxiliaryData(const SharedPtr<IUlxObject> &object, SharedPtr<IAuxiliaryData> &out) = 0;
+    // A new navigation container of the type (its nav_type symbol), named by a fresh id: 0,
+    // or the code of the id's making (out untouched).
+    virtual int createNavigationContainer(SharedPtr<INavigationContainer> &out, SymbolID navType) = 0;
+    // A new navigation unit with a copy of the target and no name; 0.
+    virtual int createNavigationUnit(SharedPtr<INavigationUnit> &out, const Position &target) = 0;
     // 0 with a new id, named by a fresh 22-character symbol of the book.
     virtual int generateId(SharedPtr<IUlxId> &out) = 0;
 };
@@ -77,6 +85,8 @@ public:
                                    const PropertyValue &value) override;
     int createAuxiliaryData(SharedPtr<IAuxiliaryData> &out) override;
     int attachAuxiliaryData(const SharedPtr<IUlxObject> &object, SharedPtr<IAuxiliaryData> &out) override;
+    int createNavigationContainer(SharedPtr<INavigationContainer> &out, SymbolID navType) override;
+    int createNavigationUnit(SharedPtr<INavigationUnit> &out, const Position &target) override;
     int generateId(SharedPtr<IUlxId> &out) override;
     // New auxiliary data of the owner with the given id: 0, or 1 (out untouched) for id 0.
     int createAuxiliaryDataWithId(SymbolID auxiliaryId, SymbolID ownerId, SharedPtr<AuxiliaryData> &out);

@@ -265,8 +265,15 @@ int __NavigationContainer::create(IDigitalBook *book, eNavType type, SharedPtr<_
     int rc = book->getObjectFactory(factory);
     if (rc != 0) return rc;
     if (!factory) return kNavMissing;
+    return create(book, *factory, type, out);
+}
+
+int __NavigationContainer::create(IDigitalBook *book, IObjectFactory &factory, eNavType type,
+                                  SharedPtr<__NavigationContainer> &out)
+{
     SharedPtr<IUlxId> id;
-    if ((rc = factory->generateId(id)) != 0) return rc;
+    int rc = factory.generateId(id);
+    if (rc != 0) return rc;
     SymbolID name = 0;
     if (!id || id->getValue(name) != 0 || name == 0) return kNavMissing;
     SharedPtr<__NavigationContainer> container;

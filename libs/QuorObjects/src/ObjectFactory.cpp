@@ -9,6 +9,7 @@
 #include "DocSection.h"
 #include "IBookStorage.h"
 #include "IDigitalBook.h"
+#include "Navigation.h"
 #include "PageLayouts.h"
 #include "PropertyList.h"
 #include "Resource.h"
@@ -138,6 +139,22 @@ int ObjectFactory::attachAuxiliaryData(const SharedPtr<IUlxObject> &object, Shar
     if (data->getId(dataId) == 0 && dataId) dataId->getValue(value);
     common->setProperty(kSym_auxiliary_data, PropertyValue::initSymbol(value));
     out = data;
+    return 0;
+}
+
+int ObjectFactory::createNavigationContainer(SharedPtr<INavigationContainer> &out, SymbolID navType)
+{
+    SharedPtr<__NavigationContainer> container;
+    int rc = __NavigationContainer::create(m_book, *this, navType, container);
+    if (rc == 0) out = container;
+    return rc;
+}
+
+int ObjectFactory::createNavigationUnit(SharedPtr<INavigationUnit> &out, const Position &target)
+{
+    SharedPtr<__NavigationUnit> unit(new __NavigationUnit(m_book));
+    unit->setTargetPosition(target);
+    out = unit;
     return 0;
 }
 

@@ -9,8 +9,10 @@
 #include "DocSection.h"
 #include "IBookStorage.h"
 #include "IDigitalBook.h"
+#include "Navigation.h"
 #include "ObjectFactory.h"
 #include "PageLayouts.h"
+#include "Position.h"
 #include "StoryLine.h"
 #include "StringTable.h"
 #include "Structure.h"
@@ -170,6 +172,61 @@ TEST_F(ObjectFactoryTest, CategorisedMetadatumKeepsKeyAndValue)
     PropertyValue out;
     ASSERT_EQ(entry->getValue(out), 0);
     EXPECT_EQ(out.getInt(), 7);
+}
+
+TEST_F(ObjectFactoryTest, NavigationContainersAreTypedAndNamedByFreshIds)
+{
+    openText();
+    SymbolID previous = 0;
+    for (SymbolID type : {kSym_toc, kSym_landmarks, kSym_page_list, kSym_thumbnails}) {
+        SCOPED_TRACE(type);
+        SharedPtr<INavigationContainer> container;
+        ASSERT_EQ(m_factory->createNavigationContainer(container, type), 0);
+        ASSERT_TRUE(container);
+        eNavType navType = 0;
+        EXPECT_EQ(container->getNavType(navType), 0);
+        EXPECT_EQ(navType, type);
+        SymbolID id = idOf(*container);
+        SymbolID named = 0;
+        auto *own = dynamic_cast<__NavigationContainer *>(container.get());
+        ASSERT_NE(own, nullptr);
+        EXPECT_EQ(own->getName(named), 0);
+        EXPECT_EQ(named, id);
+        std::string text = name(id);
+        EXPECT_EQ(text.size(), 22u);
+        EXPECT_EQ(m_book->getSymbolTable()->findSymbol(text.c_str(), -1), id);
+        EXPECT_NE(id, previous);
+        previous = id;
+    }
+}
+
+TEST_F(ObjectFactoryTest, NavigationUnitsHoldACopyOfTheTargetAndNoName)
+{
+    openText();
+    struct Case {
+        uint32_t element;
+        bool point;
+        int targetRc;  // an element of 0 is no target
+    } cases[] = {{0, false, 1}, {7, false, 0}, {0x10002, true, 0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.element);
+        Position target;
+        target.elementId = c.element;
+        if (c.point) target.value = fromPoint(3.5, 4);
+        const Position given = target;
+        SharedPtr<INavigationUnit> unit;
+        ASSERT_EQ(m_factory->createNavigationUnit(unit, target), 0);
+        ASSERT_TRUE(unit);
+        target.elementId += 1;  // the unit keeps its own copy
+        Position kept;
+        EXPECT_EQ(unit->getTargetPosition(kept), c.targetRc);
+        if (c.targetRc == 0) {
+            EXPECT_TRUE(kept == given);
+        }
+        ASSERT_TRUE(__NavigationUnit::cast(unit));
+        EXPECT_EQ(__NavigationUnit::cast(unit)->getName(), 0u);
+        EXPECT_EQ(unit->getChildCount(), 0u);
+    }
 }
 
 }  // namespace
