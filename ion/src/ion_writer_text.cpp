@@ -264,22 +264,32 @@ char separator_for(const ION_WRITER *w, ION_TYPE container)
     }
 }
 
-// Room for one more stack entry: the arrays double, from the temporary buffer.
+// Room for one more stack entry: the arrays double on the heap (freed by close), so the
+// nesting is bounded by memory alone, as in the binary back end.
 iERR ensure_stack_room(ION_WRITER *w)
 {
     TextState *t = state_of(w);
     if (t->depth < t->capacity) return IERR_OK;
     int64_t grown = (int64_t)t->capacity * 2;
     if (grown > INT32_MAX / (int64_t)sizeof(ION_TYPE)) return ion_fail(IERR_NO_MEMORY);
-    void *types = nullptr, *flags = nullptr;
-    ION_CHECK(ion_writer_temp_alloc(w, grown * (int64_t)sizeof(ION_TYPE), &types));
-    ION_CHECK(ion_writer_temp_alloc(w, grown, &flags));
-    std::memcpy(types, t->types, (size_t)t->depth * sizeof(ION_TYPE));
-    std::memcpy(flags, t->flags, (size_t)t->depth);
+    void *types = std::realloc(t->types, (size_t)grown * sizeof(ION_TYPE));
+    if (!types) return ion_fail(IERR_NO_MEMORY);
     t->types = (ION_TYPE *)types;
+    void *flags = std::realloc(t->flags, (size_t)grown);
+    if (!flags) return ion_fail(IERR_NO_MEMORY);
     t->flags = (BYTE *)flags;
     t->capacity = (SIZE)grown;
     return IERR_OK;
+}
+
+void free_stack(TextState *t)
+{
+    std::free(t->types);
+    std::free(t->flags);
+    t->types = nullptr;
+    t->flags = nullptr;
+    t->capacity = 0;
+    t->depth = 0;
 }
 
 // Records an open container or lob on the stack (room was ensured before any output).
@@ -426,11 +436,12 @@ iERR text_init(ION_WRITER *w)
     std::memset(t, 0, sizeof *t);
     t->first_value = TRUE;
     t->separator = '\n';
-    void *types = nullptr, *flags = nullptr;
-    ION_CHECK(ion_writer_temp_alloc(w, kStackStart * (int64_t)sizeof(ION_TYPE), &types));
-    ION_CHECK(ion_writer_temp_alloc(w, kStackStart, &flags));
-    t->types = (ION_TYPE *)types;
-    t->flags = (BYTE *)flags;
+    t->types = (ION_TYPE *)std::malloc(kStackStart * sizeof(ION_TYPE));
+    t->flags = (BYTE *)std::malloc(kStackStart);
+    if (!t->types || !t->flags) {
+        free_stack(t);
+        return ion_fail(IERR_NO_MEMORY);
+    }
     t->capacity = kStackStart;
     w->text = t;
     w->in_struct = FALSE;
@@ -701,11 +712,18 @@ iERR text_finish_container(ION_WRITER *w)
 
 iERR text_emit(ION_WRITER *) { return IERR_OK; }   // text output is never held back
 
-iERR text_close(ION_WRITER *w)
+iERR finish_output(ION_WRITER *w)
 {
     if (!w->output || !ion_stream_can_write(w->output)) return IERR_OK;
     if (w->options.pretty_print && w->text) ION_CHECK(put_byte(w, '\n'));
     return ion_stream_flush(w->output);
+}
+
+iERR text_close(ION_WRITER *w)
+{
+    iERR err = finish_output(w);
+    if (w->text) free_stack(state_of(w));
+    return err;
 }
 
 const ION_WRITER_BACKEND kTextBackend = {

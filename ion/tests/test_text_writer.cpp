@@ -649,25 +649,51 @@ TEST(TextWriter, AFullBufferGivesAWriteError)
     ion_writer_close(w);
 }
 
-TEST(TextWriter, TheEightyFirstNestedContainerExhaustsTheDefaultTemporaryBuffer)
+// The container stack lives outside the temporary buffer: deep nesting in the default
+// buffer writes, leaves the buffer to annotations and reads back level by level.
+TEST(TextWriter, DeepNestingInTheDefaultTemporaryBufferReadsBack)
 {
+    const int depth = 300;
     for (ION_TYPE type : {tid_LIST, tid_STRUCT, tid_SEXP}) {
-        std::string out = compact([&](ION_WRITER *w) {
-            ION_STRING f = S("f");
-            for (int i = 0; i < 80; i++) {
-                if (type == tid_STRUCT && i > 0) {
-                    ASSERT_EQ(ion_writer_write_field_name(w, &f), 0);
+        for (bool pretty : {false, true}) {
+            SCOPED_TRACE(std::string(type == tid_LIST ? "list" : type == tid_STRUCT ? "struct" : "sexp") +
+                         (pretty ? " pretty" : " compact"));
+            std::string text = write_text(text_options(pretty), [&](ION_WRITER *w) {
+                ION_STRING f = S("f"), note = S("note");
+                for (int i = 0; i < depth; i++) {
+                    if (type == tid_STRUCT && i > 0) ASSERT_EQ(ion_writer_write_field_name(w, &f), 0);
+                    ASSERT_EQ(ion_writer_start_container(w, type), 0) << i;
                 }
-                ASSERT_EQ(ion_writer_start_container(w, type), 0) << i;
+                if (type == tid_STRUCT) ASSERT_EQ(ion_writer_write_field_name(w, &f), 0);
+                ASSERT_EQ(ion_writer_add_annotation(w, &note), 0);
+                ASSERT_EQ(ion_writer_write_int(w, 7), 0);
+                for (int i = 0; i < depth; i++) ASSERT_EQ(ion_writer_finish_container(w), 0) << i;
+                ASSERT_EQ(ion_writer_write_int(w, 8), 0);
+            });
+            ION_READER *r = nullptr;
+            ASSERT_EQ(ion_reader_open_bytes(&r, (BYTE *)text.data(), (SIZE)text.size(), nullptr), 0);
+            ION_TYPE t = tid_none;
+            for (int i = 0; i < depth; i++) {
+                ASSERT_EQ(ion_reader_next(r, &t), 0) << i;
+                ASSERT_EQ(t, type) << i;
+                ASSERT_EQ(ion_reader_step_in(r), 0) << i;
             }
-            if (type == tid_STRUCT) {
-                ASSERT_EQ(ion_writer_write_field_name(w, &f), 0);
-            }
-            EXPECT_EQ(ion_writer_start_container(w, type), IERR_NO_MEMORY);
-            EXPECT_EQ(ion_writer_start_lob(w, tid_BLOB), IERR_NO_MEMORY);
-            for (int i = 0; i < 80; i++) ASSERT_EQ(ion_writer_finish_container(w), 0);
-        });
-        EXPECT_EQ(out.size(), type == tid_STRUCT ? 80u * 2 + 79 * 2 : 160u);
+            ASSERT_EQ(ion_reader_next(r, &t), 0);
+            EXPECT_EQ(t, tid_INT);
+            int value = 0;
+            EXPECT_EQ(ion_reader_read_int(r, &value), 0);
+            EXPECT_EQ(value, 7);
+            ASSERT_EQ(ion_reader_next(r, &t), 0);
+            EXPECT_EQ(t, tid_EOF);
+            for (int i = 0; i < depth; i++) ASSERT_EQ(ion_reader_step_out(r), 0) << i;
+            ASSERT_EQ(ion_reader_next(r, &t), 0);
+            ASSERT_EQ(t, tid_INT);
+            EXPECT_EQ(ion_reader_read_int(r, &value), 0);
+            EXPECT_EQ(value, 8);
+            ASSERT_EQ(ion_reader_next(r, &t), 0);
+            EXPECT_EQ(t, tid_EOF);
+            EXPECT_EQ(ion_reader_close(r), 0);
+        }
     }
 }
 
