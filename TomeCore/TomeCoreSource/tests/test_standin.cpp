@@ -10,6 +10,8 @@
 
 #include <boost/make_shared.hpp>
 
+#include "BookFactory.h"
+#include "IDigitalBook.h"
 #include "PageRenderPdf.h"
 #include "QtEventDispatcher.h"
 #include "ShellTestSupport.h"
@@ -202,6 +204,61 @@ TEST_F(StandInTest, PreviewerIsAnApplicationModalWindowWhoseCloseReportsOnce)
     EXPECT_EQ(1, closed->count);
     previewer->close();
     EXPECT_EQ(1, closed->count);
+}
+
+// A book as the conversion leaves it: each section's page template names a storyline whose
+// image container shows a PDF resource (format pdf, page_index) stored under one location.
+TEST_F(StandInTest, BookPagesComeFromTheReadingOrderAndTheStoredPdf)
+{
+    folimor_test::TempDir folder("standin-book");
+    folimor_test::TempDir::write(folder.file("pages.pdf"), pdf);
+    const std::string page = "storyline::{story_name:STORY, content_list:[{ulx_id:cSTORY, type:container, "
+                             "content_list:[{ulx_id:iSTORY, type:image, resource_name:RES}]}]}\n"
+                             "section::{section_name:SEC, page_templates:[{ulx_id:tSEC, type:container, "
+                             "story_name:STORY}]}\n";
+    auto pageOf = [&](const std::string &aName, const std::string &aResource) {
+        std::string text = page;
+        for (const auto &swap : {std::make_pair(std::string("STORY"), "story_" + aName),
+                                 std::make_pair(std::string("SEC"), aName), std::make_pair(std::string("RES"), aResource)})
+            for (std::size_t at; (at = text.find(swap.first)) != std::string::npos;)
+                text.replace(at, swap.first.size(), swap.second);
+        return text;
+    };
+    const std::string path = folder.file("book.ion");
+    folimor_test::TempDir::write(
+        path, "ZunaroDigitalBook\n" + pageOf("s1", "r1") + pageOf("s2", "r2") + pageOf("s3", "r3") +
+                  "external_resource::{resource_name:r1, format:pdf, location:\"pages.pdf\", resource_width:200, "
+                  "resource_height:100, page_index:0}\n"
+                  "external_resource::{resource_name:r2, format:pdf, location:\"pages.pdf\", resource_width:100, "
+                  "resource_height:300, page_index:1}\n"
+                  "external_resource::{resource_name:r3, format:png, location:\"pages.pdf\"}\n"
+                  "document_data::{reading_orders:[{reading_order_name:default, sections:[s2, s1, s3]}]}\n");
+    quorsdk::BookFactory::initialize();
+    {
+        quorsdk::SharedPtr<quorsdk::IDigitalBook> digitalBook;
+        ASSERT_EQ(0, quorsdk::BookFactory::openTextBook(path.c_str(), digitalBook));
+        boost::any handle = digitalBook;
+        PageSource source(handle);
+        ASSERT_EQ(3u, source.pageCount());
+        float width = 0, height = 0;
+        ASSERT_TRUE(source.pageSize(0, width, height));
+        EXPECT_EQ(100, width);
+        EXPECT_EQ(300, height);
+        ASSERT_TRUE(source.pageSize(1, width, height));
+        EXPECT_EQ(200, width);
+        EXPECT_EQ(100, height);
+        QImage blue = source.render(0, 10, 30);
+        ASSERT_FALSE(blue.isNull());
+        EXPECT_EQ(qRgb(0, 0, 255), blue.pixel(5, 15));
+        QImage red = source.render(1, 20, 10);
+        ASSERT_FALSE(red.isNull());
+        EXPECT_EQ(qRgb(255, 0, 0), red.pixel(10, 5));
+        // A page whose resource is no PDF has no size and draws nothing.
+        EXPECT_TRUE(source.pageSize(2, width, height));
+        EXPECT_EQ(0, width);
+        EXPECT_TRUE(source.render(2, 10, 10).isNull());
+    }
+    quorsdk::BookFactory::terminate();
 }
 
 }  // namespace
