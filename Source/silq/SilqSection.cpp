@@ -177,6 +177,8 @@ Error SilqSection::addTemplate(const quorsdk::SharedPtr<ISilqTemplate> &pageTemp
         loadSection();
     if (!fSection)
         return kError_Failed;
+    // The section's earlier templates first, so the list never lacks them.
+    getTemplates();
     quorsdk::ConditionalLayoutVector layouts = fSection->getPageTemplates();
     layouts.push_back(wrapper->getLayout());
     if (fSection->setPageTemplates(layouts) != 0)

@@ -38,8 +38,9 @@ public:
     uint32_t reservedSingle(uint32_t) override { return 1; }
     // The page templates, loaded from the SDK section while the list is empty.
     SilqTemplateVector &getTemplates() override;
-    // Appends a template of this model to the SDK section's list and to this one; 1 for
-    // another kind of template or a section that cannot be loaded.
+    // Appends a template of this model to the SDK section's list and to this one (loaded
+    // first, so it keeps the earlier templates); 1 for another kind of template or a
+    // section that cannot be loaded.
     Error addTemplate(const quorsdk::SharedPtr<ISilqTemplate> &pageTemplate) override;
     uint32_t reservedLast(uint32_t) override { return 1; }
 

@@ -35,6 +35,9 @@ public:
     boost::shared_ptr<TomeActionProcessor> getActionProcessor() const { return fActionProcessor; }
     // Empty while no project is open.
     boost::shared_ptr<IWorkspace> getWorkspace() const { return fWorkspace; }
+    // The undo history's section operations hold plain pointers to the workspace's book:
+    // clear the action processor before the workspace is replaced or released, and before
+    // its book is opened again.
     void setWorkspace(const boost::shared_ptr<IWorkspace> &aWorkspace) { fWorkspace = aWorkspace; }
     // Empty until the conversion workflow is part of the program.
     boost::shared_ptr<ConversionWorkflow> getConversionWorkflow() const { return fConversionWorkflow; }

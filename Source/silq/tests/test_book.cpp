@@ -590,3 +590,47 @@ TEST_F(BookTest, SerializedBookOpensAsText)
     EXPECT_EQ(kError_BookOpenFailed, openTextDigitalBook(dir.file("plain.txt").c_str(), text));
     EXPECT_FALSE(text);
 }
+
+TEST_F(BookTest, FactoryObjectsCarryTheirTypesAndNames)
+{
+    SharedPtr<ISilqContainer> container;
+    SharedPtr<ISilqImageContainer> image;
+    ASSERT_EQ(kError_Success, factory->createContainer(container, false));
+    ASSERT_EQ(kError_Success, factory->createImageContainer(image, true));
+    int32_t type = 0;
+    ASSERT_EQ(kError_Success, container->getType(type));
+    EXPECT_EQ(static_cast<int32_t>(quorsdk::kSym_container), type);
+    ASSERT_EQ(kError_Success, image->getType(type));
+    EXPECT_EQ(static_cast<int32_t>(quorsdk::kSym_image), type);
+    ISilqObject &imageObject = *image;
+    EXPECT_TRUE(imageObject.getUlxObject()->isDirty());
+
+    SharedPtr<ISilqResource> resource;
+    ASSERT_EQ(kError_Success, factory->createResource(resource, true));
+    PropertyValue name;
+    ASSERT_EQ(kError_Success, resource->getProperty(quorsdk::kSym_resource_name, name));
+    EXPECT_EQ(PropertyValue::initSymbol(static_cast<quorsdk::SymbolID>(resource->getName())), name);
+    EXPECT_NE(0, resource->getName());
+
+    SharedPtr<ISilqStoryline> storyline;
+    ASSERT_EQ(kError_Success, factory->createStoryline(storyline, false));
+    ASSERT_EQ(kError_Success, storyline->addContainer(container));
+    SharedPtr<ISilqContainerIterator> iterator;
+    ASSERT_EQ(kError_Success, factory->createContainerIterator(iterator, storyline));
+    ASSERT_FALSE(iterator->isAtEnd());
+    ASSERT_EQ(kError_Success, container->addChild(image));
+    ASSERT_EQ(kError_Success, factory->createContainerIterator(iterator, storyline, container));
+    ASSERT_FALSE(iterator->isAtEnd());
+    EXPECT_TRUE(dynamic_cast<ISilqImageContainer *>(iterator->getCurrent().get()));
+    EXPECT_EQ(kError_Failed, factory->createContainerIterator(iterator, SharedPtr<ISilqStoryline>()));
+    EXPECT_EQ(kError_Failed, factory->createContainerIterator(iterator, storyline, SharedPtr<ISilqContainer>()));
+
+    SharedPtr<ISilqTemplate> pageTemplate;
+    ASSERT_EQ(kError_Success, factory->createTemplate(pageTemplate));
+    SharedPtr<ISilqSection> s = section();
+    ASSERT_EQ(kError_Success, s->addTemplate(pageTemplate));
+    EXPECT_EQ(2u, s->getTemplates().size());
+    SilqSection *own = dynamic_cast<SilqSection *>(s.get());
+    ASSERT_TRUE(own);
+    EXPECT_EQ(2u, own->getDocSection()->getPageTemplates().size());
+}
