@@ -64,6 +64,15 @@ protected:
         }
         return resource;
     }
+    std::vector<std::string> sectionNames()
+    {
+        std::vector<std::string> out;
+        for (int i = 0; i < target.order->getSectionCount(); ++i) {
+            SharedPtr<silq::ISilqSection> section = sectionAt(i);
+            out.push_back(section && section->getName() ? section->getName() : "");
+        }
+        return out;
+    }
     PropertyValue property(const SharedPtr<silq::ISilqResource> &resource, quorsdk::SymbolID id)
     {
         PropertyValue out;
@@ -231,13 +240,15 @@ TEST_F(TaskTest, AnEngineThatDidNotOpenOrNoBookStopsTheRun)
     EXPECT_EQ(0, target.order->getSectionCount());
 }
 
-TEST_F(TaskTest, DISABLED_ASavedConversionIsInTheBookDatabase)
+TEST_F(TaskTest, ASavedConversionIsInTheBookDatabase)
 {
     ASSERT_EQ(0, run(engine(2), 0, 1, 0, true).code);
-    const std::vector<uint32_t> ids = target.sectionIds();
+    // Ids are the book's symbols, numbered anew on opening: compare names.
+    const std::vector<std::string> names = sectionNames();
+    ASSERT_EQ(2u, names.size());
     target.reopen();
     ASSERT_TRUE(target.book);
-    EXPECT_EQ(ids, target.sectionIds());
+    EXPECT_EQ(names, sectionNames());
     SharedPtr<silq::ISilqResource> resource = pageResource(sectionAt(1));
     ASSERT_TRUE(resource);
     EXPECT_EQ(PropertyValue::setInteger(1, quorsdk::kUnitNone), property(resource, quorsdk::kSym_page_index));

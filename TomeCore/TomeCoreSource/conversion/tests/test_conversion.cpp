@@ -173,6 +173,20 @@ TEST_F(WorkflowTest, TwelvePagesAtPositionFourBecomeSectionsFourToFifteenUnsaved
     EXPECT_EQ(0, hooked->saves);
 }
 
+TEST_F(WorkflowTest, ANewBookIsSavedWithEveryPage)
+{
+    auto event = convert(convtest::writePdf(files.file("three.pdf"), 3), 0, true);
+    ASSERT_TRUE(event);
+    EXPECT_EQ(0, event->fStatus);
+    EXPECT_EQ(3, event->fPageCount);
+    EXPECT_EQ(1, hooked->saves);
+    workspace.reset();
+    hooked.reset();
+    target.reopen();
+    ASSERT_TRUE(target.order);
+    EXPECT_EQ(3, target.order->getSectionCount());
+}
+
 TEST_F(WorkflowTest, AFailedSaveReportsOneWithThePagesLeftInTheBook)
 {
     hooked->saveResult = silq::kError_Book;
