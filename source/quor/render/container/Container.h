@@ -1,12 +1,415 @@
-// The base of the renderer's layout containers.
+// The node of the renderer's layout tree and the base of every box: it owns its children,
+// holds its computed style (a shared render property list) and the box geometry that style
+// resolution and layout write, and answers the tree, geometry, drawing and hit-test
+// questions. The virtual operations keep one order; subclasses append their own.
 #ifndef QUOR_RENDER_CONTAINER_CONTAINER_H
 #define QUOR_RENDER_CONTAINER_CONTAINER_H
 
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "Position.h"
+#include "PropertyValue.h"
+#include "SharedPtr.h"
+#include "UlxSymbols.h"
+#include "render/container/QuorTransform.h"
+#include "render/property/RenderPropertyList.h"
+
+namespace quorsdk {
+class IStringTable;
+class IStructure;
+}
+
 namespace quor {
+
+class __AbstractCanvas;
+class __RenderDocSection;
+class Container;
+class ContainerAttributes;
+class DocRenderImpl;
+class DrawContext;
+class LayoutArgument;
+class LayoutPolicy;
+class PanZoomHandler;
+class RenderDocPage;
+class StructureIterator;
+class VariableQualityImage;
+struct HitRequest;
+struct KnockoutBand;
+struct LayoutResult;
+
+// Unit bytes of a length: 0x80 present, 0x40 auto, low nibble the unit.
+enum LengthUnitBits : uint8_t { kLengthSet = 0x80, kLengthAuto = 0x40, kLengthUnitMask = 0x0F };
+// Units: 0 device units, 1 percent, 2 em, 3 rem, 4 lh, 5 ex, 6 ch; any other code is plain.
+enum LengthUnit : uint8_t { kUnitDevice = 0, kUnitPercentOf, kUnitEmSize, kUnitRemSize, kUnitLhSize, kUnitExSize, kUnitChSize };
+
+// Four box lengths (offsets, margin, padding or border): values then unit bytes, both in
+// the order top, left, bottom, right.
+struct EdgeLengths {
+    enum Edge { kTop = 0, kLeft = 1, kBottom = 2, kRight = 3 };
+
+    float values[4] = {0, 0, 0, 0};
+    uint8_t units[4] = {0, 0, 0, 0};
+
+    void clear() { *this = EdgeLengths(); }
+    bool isSet(int edge) const { return (units[edge] & kLengthSet) != 0; }
+    bool anySet() const { return isSet(kTop) || isSet(kLeft) || isSet(kBottom) || isSet(kRight); }
+    bool horizontalSet() const { return isSet(kLeft) || isSet(kRight); }
+    bool verticalSet() const { return isSet(kTop) || isSet(kBottom); }
+    // Stores a resolved value (unit byte 0x80).
+    void setPlain(int edge, float value)
+    {
+        values[edge] = value;
+        units[edge] = kLengthSet;
+    }
+    void set(int edge, float value, uint8_t unit)
+    {
+        values[edge] = value;
+        units[edge] = static_cast<uint8_t>(kLengthSet | (unit & kLengthUnitMask));
+    }
+    // The stored value when the unit byte is not 0, else 0.
+    float valueOr0(int edge) const { return units[edge] ? values[edge] : 0.0f; }
+};
+
+// What a relative length needs: the list whose metrics size em..ch (may be null) and the
+// length that percentages refer to.
+struct LengthReference {
+    __RenderPropertyList *properties = nullptr;
+    float reference = 0;
+
+    LengthReference() {}
+    LengthReference(__RenderPropertyList *p, float r) : properties(p), reference(r) {}
+};
+
+// Unit sizes of a list; without one em 12, rem 12, lh 15.6, ex 3.6, ch 3.0.
+float unitSize(__RenderPropertyList *properties, int unit);
+// One length (value, unit byte) in device units: 0 when absent or auto.
+float resolveLength(const LengthReference &context, float value, uint8_t unit);
+float resolveEdgeTop(const LengthReference &context, const EdgeLengths &group);
+float resolveEdgeLeft(const LengthReference &context, const EdgeLengths &group);
+float resolveEdgeBottom(const LengthReference &context, const EdgeLengths &group);
+float resolveEdgeRight(const LengthReference &context, const EdgeLengths &group);
+// False for the border styles dashed and dotted.
+bool isPlainBorderStyle(quorsdk::SymbolID style);
+
+// origin + extent, or the origin when the extent is negative.
+inline float farEdge(float origin, float extent) { return extent >= 0 ? origin + extent : origin; }
+// Half away from zero.
+int32_t roundToInt(float value);
+
+struct PointF {
+    float x = 0;
+    float y = 0;
+};
+void offsetPoint(PointF &point, float dx, float dy);
+
+// A 2x2 matrix about an origin; one shared identity record stands for none.
+struct OwnTransform {
+    float *matrix;
+    float originX;
+    float originY;
+    static OwnTransform *sharedIdentity();
+};
 
 class Container {
 public:
-    virtual ~Container() {}
+    // Flag byte.
+    enum Flags : uint8_t {
+        kReverseChildren = 0x01,
+        kVisible = 0x02,
+        kPercentOfWidth = 0x04,
+        kHasVisibleBorder = 0x08,
+        kKnockout = 0x10,
+        kUserFlag = 0x20,
+    };
+    // Edge word bits (the edges that meet the parent's box).
+    enum EdgeBits : uint32_t { kEdgeLeft = 1, kEdgeRight = 2, kEdgeTop = 4, kEdgeBottom = 8 };
+    // Float placement bits.
+    enum FloatBits : int32_t {
+        kFloatLeft = 1,
+        kFloatRight = 2,
+        kFloatHCenter = 4,
+        kFloatTop = 16,
+        kFloatBottom = 32,
+        kFloatVCenter = 64,
+    };
+
+    explicit Container(const RenderPropertyListPtr &properties = RenderPropertyListPtr());
+    Container(const Container &) = delete;
+    Container &operator=(const Container &) = delete;
+
+    // 1
+    virtual ~Container();
+    // 2: 0 plain, 1 scroll, 2 image, 3 icon, 4 vector image, 5 plug-in, 6 list, 7 list item,
+    // 8 table cell, 9 text, 10 text line, 11 content view, 12 drop capital.
+    virtual uint32_t getKind() const { return 0; }
+    // 3, 4: the page above; the parent's answer, null at a root.
+    virtual RenderDocPage *getPage();
+    virtual const RenderDocPage *getPage() const;
+    // 5, 6
+    virtual DocRenderImpl *getDocRender();
+    virtual std::shared_ptr<__RenderDocSection> getSection();
+    // 7: takes ownership; appended, or put first with kReverseChildren.
+    virtual void addChild(Container *child);
+    // 8: moves the target inside the available box by its float bits or box_align.
+    virtual bool alignChild(Container *target, float availableWidth, float availableHeight, quorsdk::SymbolID axis,
+                            bool keepFloat);
+    // 9
+    virtual void deleteChildren();
+    // 10
+    virtual bool isScrollOrScaleContainer() const { return false; }
+    // 11: links the container under the parent and reads its visibility; a container without
+    // a list takes one from inheritFrom, else a copy of the parent's.
+    virtual void setParent(Container *parent, const RenderPropertyListPtr &inheritFrom = RenderPropertyListPtr());
+    // 12
+    virtual bool isReadyToDraw(DrawContext *context, const Rectangle &clip, int32_t quality, bool wait);
+    // 13
+    virtual void applyPanZoom(__AbstractCanvas *canvas);
+    // 14, 15
+    virtual bool anyMatchesA(const void *argument);
+    virtual bool anyMatchesB(const char *text);
+    // 16, 17
+    virtual bool locatePosition(const quorsdk::Position &position);
+    virtual void getPositionRange(quorsdk::PositionSpan &out);
+    // 18, 19
+    virtual bool findPathToPosition(const quorsdk::Position &position, std::vector<Container *> &path);
+    virtual bool findPathToPosition(const quorsdk::Position &position, std::vector<const Container *> &path);
+    // 20, 21
+    virtual void getPointForPath(PointF &out, const quorsdk::Position &position, const std::vector<Container *> &path);
+    virtual void getPointForPosition(PointF &out, const quorsdk::Position &position);
+    // 22
+    virtual void resetZoom(bool keep);
+    // 23: the width this container offers its children.
+    virtual float getContentWidth() const { return m_contentWidth; }
+    // 24
+    virtual float getIntrinsicWidth(float width, float &minWidth);
+    // 25, 26: the border-box size.
+    virtual float getOuterWidth();
+    virtual float getOuterHeight();
+    // 27-30
+    virtual float getMinHeight(const LengthReference *reference = nullptr);
+    virtual float getMinWidth(const LengthReference *reference = nullptr);
+    virtual float getMaxHeight(const LengthReference *reference = nullptr);
+    virtual float getMaxWidth(const LengthReference *reference = nullptr);
+    // 31
+    virtual bool addKnockoutRegion(std::vector<KnockoutBand> &regions);
+    // 32: the render property (with inheritance), or the default when absent or without a list.
+    virtual quorsdk::PropertyValue getProperty(quorsdk::SymbolID id, const quorsdk::PropertyValue &defaultValue) const;
+    // 33: lays the container out in the offered size; true when both fit.
+    virtual bool layout(float width, float height, bool *widthFits, bool *heightFits);
+    // 34, 35
+    virtual bool shrinkBy(float dx, float dy);
+    virtual bool acceptsChild(Container *child);
+    // 36: the base leaves the result empty.
+    virtual void doLayout(LayoutResult &out, std::shared_ptr<LayoutArgument> first,
+                          std::shared_ptr<LayoutArgument> &second);
+    // 37
+    virtual void setContentSize(float width, float height);
+    // 38
+    virtual void prepareImages(int32_t quality);
+    // 39
+    virtual void applyTextAlignment(std::vector<KnockoutBand> &regions, quorsdk::SymbolID alignment);
+    // 40
+    virtual bool updateAnimations(int64_t time);
+    // 41-44
+    virtual int32_t draw(DrawContext *context, int32_t pass, const Rectangle &clip);
+    virtual void drawBackground(__AbstractCanvas *canvas, const Rectangle &box);
+    virtual void drawBorder(__AbstractCanvas *canvas, const Rectangle &box);
+    virtual int32_t drawChildren(DrawContext *context, int32_t pass, const Rectangle &clip);
+    // 45
+    virtual bool intersectsPage(const Rectangle &rect);
+    // 46: the parent's, 1.0 at a root.
+    virtual float getScale() const;
+    // 47, 48
+    virtual void getTransform(QuorTransform &out, int32_t flag) const;
+    virtual void getTransformToAncestor(QuorTransform &out, const Container *ancestor) const;
+    // 49, 50: {position id, kind 1, word 0}.
+    virtual void getFirstPosition(quorsdk::Position &out) const;
+    virtual void getLastPosition(quorsdk::Position &out) const;
+    // 51-54
+    virtual bool hitTestPanZoom(HitRequest &request);
+    virtual bool hitTestContent(HitRequest &request);
+    virtual bool matchesHitRequest(const HitRequest &request);
+    virtual bool hitTest(HitRequest &request);
+    // 55, 56
+    virtual bool isTextLine() const { return false; }
+    virtual bool isScrollable() const { return false; }
+    // 57, 58
+    virtual void createStructureIterator(std::shared_ptr<StructureIterator> &out);
+    virtual void getStructure(quorsdk::SharedPtr<quorsdk::IStructure> &out) const;
+    // 59
+    virtual void collectOrdinals(std::vector<int32_t> &out);
+    // 60, 61
+    virtual void finalizeOffsets();
+    virtual bool isBlank() const;
+    // 62: the parent's answer, false at a root; a scroll container answers true.
+    virtual bool isInsideScrollContainer() const;
+    // 63, 64
+    virtual void afterLayout(int32_t pass);
+    virtual void onScroll(float x, float y, float dx, float dy, int32_t phase);
+    // 65, 66
+    virtual bool isPlainBox() const;
+    virtual void releaseResources();
+    // 67, 68
+    virtual bool isUserFlagSet() const { return (m_flags & kUserFlag) != 0; }
+    virtual void setUserFlag(bool on);
+    // 69
+    virtual void getBoxRect(Rectangle &out) const;
+    // 70: the parent's answer; a root answers a new pagination policy.
+    virtual std::shared_ptr<LayoutPolicy> getLayoutPolicy();
+    // 71
+    virtual bool getPosition(quorsdk::Position &out) const;
+    // 72
+    virtual void appendContentRects(int32_t, int32_t, int32_t, std::vector<Rectangle> &out);
+    // 73-75
+    virtual bool hasActiveAnimation() const;
+    virtual void drawBackgroundImage(__AbstractCanvas *canvas, const Rectangle &box);
+    virtual bool isBackgroundReady(DrawContext *context, const Rectangle &clip, int32_t quality, bool wait);
+    // 76, 77
+    virtual bool matchesA(const void *) const { return false; }
+    virtual bool matchesB(const char *) const { return false; }
+    // 78, 79
+    virtual void preloadResources(DrawContext *context, const Rectangle &clip, int32_t quality);
+    virtual void setResourceQuality(int32_t quality);
+    // 80: copies the pair.
+    virtual void mapPosition(uint32_t out[2], const uint32_t in[2]) const;
+    // 81
+    virtual bool acceptsHitRequest(const HitRequest &request) const;
+    // Range rectangles: whether the content has rectangles of its own, and whether it takes
+    // point positions (percentages of the point box).
+    virtual bool hasContentRects() const { return false; }
+    virtual bool acceptsPointPositions() const { return false; }
+    // The base appends (0, 0, inner width, inner height).
+    virtual void getContentRects(int32_t first, int32_t last, std::vector<Rectangle> &out);
+    virtual float getPointBoxWidth();
+    virtual float getPointBoxHeight();
+
+    // The tree.
+    Container *getParent() const { return m_parent; }
+    const std::vector<Container *> &getChildren() const { return m_children; }
+    bool isInScrollContainer() const { return isInsideScrollContainer(); }
+    const RenderPropertyListPtr &getRenderProperties() const { return m_renderProperties; }
+    quorsdk::IStringTable *getStringTable() const;
+    void setStructure(const quorsdk::SharedPtr<quorsdk::IStructure> &structure);
+
+    // The position id and flags.
+    uint32_t getId() const { return m_id; }
+    void setId(uint32_t id) { m_id = id; }
+    uint8_t getFlags() const { return m_flags; }
+    void setFlag(uint8_t flag, bool on) { m_flags = on ? (m_flags | flag) : (m_flags & ~flag); }
+    bool isVisible() const { return (m_flags & kVisible) != 0; }
+    // Set on a child the linear pass has aligned.
+    bool isAligned() const { return m_aligned; }
+    void setAligned(bool on) { m_aligned = on; }
+
+    // Sizes.
+    float getContentHeight() const { return m_contentHeight; }
+    float getContainingWidth() const { return m_containingWidth; }
+    float getContainingHeight() const { return m_containingHeight; }
+    void setContainingSize(float width, float height)
+    {
+        m_containingWidth = width;
+        m_containingHeight = height;
+    }
+    // The size offered to the children.
+    void setSize(float width, float height) { setContentSize(width, height); }
+
+    // Box lengths and their resolution (percent against the containing size).
+    EdgeLengths &offsets() { return m_offsets; }
+    EdgeLengths &margin() { return m_margin; }
+    EdgeLengths &padding() { return m_padding; }
+    EdgeLengths &border() { return m_border; }
+    const EdgeLengths &offsets() const { return m_offsets; }
+    LengthReference widthReference() const { return LengthReference(m_renderProperties.get(), m_containingWidth); }
+    // The height, or the width with kPercentOfWidth.
+    LengthReference heightReference() const;
+    float resolveMarginTop() const { return resolveEdgeTop(heightReference(), m_margin); }
+    float resolveMarginLeft() const { return resolveEdgeLeft(widthReference(), m_margin); }
+    float resolveMarginBottom() const { return resolveEdgeBottom(heightReference(), m_margin); }
+    float resolveMarginRight() const { return resolveEdgeRight(widthReference(), m_margin); }
+    float resolvePaddingTop() const { return resolveEdgeTop(heightReference(), m_padding); }
+    float resolvePaddingLeft() const { return resolveEdgeLeft(widthReference(), m_padding); }
+    float resolvePaddingBottom() const { return resolveEdgeBottom(heightReference(), m_padding); }
+    float resolvePaddingRight() const { return resolveEdgeRight(widthReference(), m_padding); }
+    float resolveBorderTop() const { return resolveEdgeTop(heightReference(), m_border); }
+    float resolveBorderLeft() const { return resolveEdgeLeft(widthReference(), m_border); }
+    float resolveBorderBottom() const { return resolveEdgeBottom(heightReference(), m_border); }
+    float resolveBorderRight() const { return resolveEdgeRight(widthReference(), m_border); }
+    float getVerticalEdgeTotal() const;
+    float getHorizontalEdgeTotal() const;
+    // The y offset (against the height) and the x offset (against the width).
+    float resolveLength() const;
+    float resolveOffsetX() const;
+    float getBottomExtent() const { return resolveLength() + resolveMarginBottom(); }
+    float getRightExtent() const { return resolveOffsetX() + resolveMarginRight(); }
+    // Plain offsets (unit byte 0x80); an unset offset counts 0 in addOffset.
+    void setOffsets(float left, float top);
+    void addOffset(float dy, float dx);
+
+    // The float placement word: the stored one under a parent, else the `float` property.
+    int32_t getFloatBits() const;
+    void setFloatMode(int32_t bits) { m_floatMode = bits; }
+    // The edge word.
+    uint32_t getEdgeBits() const { return m_suppressedBorderEdges; }
+    void addEdgeBits(uint32_t bits) { m_suppressedBorderEdges |= bits; }
+    void setBorderStyle(int edge, quorsdk::SymbolID style) { m_borderStyles[edge] = style; }
+    // False for a dashed or dotted edge or a corner with both radii above 0.
+    bool hasPlainBorder() const;
+
+    // Tree searches; they start at the children and stop descending below 256 levels.
+    static const int kMaxSearchDepth = 256;
+    bool isScaleFitLayout() const;
+    bool hasOrdinal() const;
+    Container *findScaleFitContainer() const;
+    void collectScaleFitContainers(std::vector<Container *> &out) const;
+    // True when the walk stopped at a scale-to-fit container.
+    bool collectUntilScaleFit(std::vector<Container *> &out) const;
+    // The scale-to-fit container collected, else the first child of the first collected
+    // container that has children; null when nothing was collected.
+    Container *findScrollOrZoomTarget() const;
+    Container *findFirstVirtualPanel() const;
+    Container *findLastVirtualPanel() const;
+    Container *findFirstOrdinalDescendant() const;
+    Container *findFirstLaidOutLeaf() const;
+    static Container *nextByPositionId(const std::vector<Container *> &range, const Container *container);
+    static Container *previousByPositionId(const std::vector<Container *> &range, const Container *container);
+
+protected:
+    Container *m_parent = nullptr;
+    std::vector<Container *> m_children;
+    Container *m_firstFlowChild = nullptr;
+    Container *m_lastFlowChild = nullptr;
+    RenderPropertyListPtr m_renderProperties;
+    std::shared_ptr<void> m_reserved;
+    std::shared_ptr<ContainerAttributes> m_attributes;
+    quorsdk::PropertyValue m_width;
+    quorsdk::PropertyValue m_height;
+    EdgeLengths m_offsets;
+    EdgeLengths m_margin;
+    EdgeLengths m_padding;
+    EdgeLengths m_border;
+    OwnTransform *m_ownTransform;
+    float m_positionX = 0;
+    float m_positionY = 0;
+    float m_containingWidth = 0;
+    float m_containingHeight = 0;
+    float m_offeredInnerWidth = 0;
+    float m_offeredInnerHeight = 0;
+    float m_contentWidth = 0;
+    float m_contentHeight = 0;
+    float m_fillOpacity = -1.0f;
+    quorsdk::SymbolID m_borderStyles[4];
+    uint32_t m_id = 0;
+    int32_t m_floatMode = 0;
+    uint32_t m_suppressedBorderEdges = 0;
+    quorsdk::SharedPtr<quorsdk::IStructure> m_structure;
+    std::shared_ptr<PanZoomHandler> m_panZoomHandler;
+    std::shared_ptr<VariableQualityImage> m_backgroundImage;
+    void *m_tapTarget = nullptr;
+    uint8_t m_flags = kVisible | kUserFlag;
+    // Not part of the flag byte: the linear pass's mark on a child it aligned.
+    bool m_aligned = false;
 };
 
 }  // namespace quor

@@ -1,0 +1,434 @@
+#include "render/container/Container.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "IStructure.h"
+#include "render/container/LayoutPolicy.h"
+
+namespace quor {
+
+using quorsdk::PropertyValue;
+using quorsdk::SymbolID;
+
+namespace {
+
+bool isSymbolValue(const PropertyValue &v, SymbolID id) { return v.isSymbol() && v.getPayload() == static_cast<int32_t>(id); }
+
+}  // namespace
+
+// Lengths.
+
+float unitSize(__RenderPropertyList *p, int unit)
+{
+    switch (unit) {
+    case kUnitEmSize: return p ? p->getFontSize() : 12.0f;
+    case kUnitRemSize: return p ? p->getRootFontSize() : 12.0f;
+    case kUnitLhSize: return p ? p->getLineHeight() : 15.6f;
+    case kUnitExSize: return p ? p->getExSize(true) : 3.6f;
+    case kUnitChSize: return p ? p->computeChSize(true) : 3.0f;
+    default: return 1.0f;
+    }
+}
+
+float resolveLength(const LengthReference &context, float value, uint8_t unit)
+{
+    if (!(unit & kLengthSet) || (unit & kLengthAuto)) return 0.0f;
+    int code = unit & kLengthUnitMask;
+    if (code == kUnitPercentOf) return value * context.reference / 100.0f;
+    if (code >= kUnitEmSize && code <= kUnitChSize) return value * unitSize(context.properties, code);
+    return value;
+}
+
+float resolveEdgeTop(const LengthReference &c, const EdgeLengths &g)
+{
+    return resolveLength(c, g.values[EdgeLengths::kTop], g.units[EdgeLengths::kTop]);
+}
+float resolveEdgeLeft(const LengthReference &c, const EdgeLengths &g)
+{
+    return resolveLength(c, g.values[EdgeLengths::kLeft], g.units[EdgeLengths::kLeft]);
+}
+float resolveEdgeBottom(const LengthReference &c, const EdgeLengths &g)
+{
+    return resolveLength(c, g.values[EdgeLengths::kBottom], g.units[EdgeLengths::kBottom]);
+}
+float resolveEdgeRight(const LengthReference &c, const EdgeLengths &g)
+{
+    return resolveLength(c, g.values[EdgeLengths::kRight], g.units[EdgeLengths::kRight]);
+}
+
+bool isPlainBorderStyle(SymbolID style) { return style != quorsdk::kSym_dashed && style != quorsdk::kSym_dotted; }
+
+int32_t roundToInt(float value) { return static_cast<int32_t>(std::lround(value)); }
+
+void offsetPoint(PointF &point, float dx, float dy)
+{
+    point.x = static_cast<float>(static_cast<double>(point.x) + dx);
+    point.y = static_cast<float>(static_cast<double>(point.y) + dy);
+}
+
+OwnTransform *OwnTransform::sharedIdentity()
+{
+    static float matrix[4] = {1, 0, 0, 1};
+    static OwnTransform identity = {matrix, 0, 0};
+    return &identity;
+}
+
+// Construction and the tree.
+
+Container::Container(const RenderPropertyListPtr &properties)
+    : m_renderProperties(properties), m_ownTransform(OwnTransform::sharedIdentity())
+{
+    for (SymbolID &s : m_borderStyles) s = quorsdk::kSym_none;
+}
+
+Container::~Container()
+{
+    deleteChildren();
+    if (m_ownTransform != OwnTransform::sharedIdentity()) {
+        delete[] m_ownTransform->matrix;
+        delete m_ownTransform;
+    }
+}
+
+RenderDocPage *Container::getPage() { return m_parent ? m_parent->getPage() : nullptr; }
+const RenderDocPage *Container::getPage() const
+{
+    return m_parent ? static_cast<const Container *>(m_parent)->getPage() : nullptr;
+}
+DocRenderImpl *Container::getDocRender() { return m_parent ? m_parent->getDocRender() : nullptr; }
+std::shared_ptr<__RenderDocSection> Container::getSection()
+{
+    return m_parent ? m_parent->getSection() : std::shared_ptr<__RenderDocSection>();
+}
+
+void Container::addChild(Container *child)
+{
+    if (!child) return;
+    if (m_flags & kReverseChildren)
+        m_children.insert(m_children.begin(), child);
+    else
+        m_children.push_back(child);
+}
+
+void Container::deleteChildren()
+{
+    std::vector<Container *> children;
+    children.swap(m_children);
+    for (Container *c : children) delete c;
+    m_firstFlowChild = m_lastFlowChild = nullptr;
+}
+
+void Container::setParent(Container *parent, const RenderPropertyListPtr &inheritFrom)
+{
+    m_parent = parent;
+    if (!m_renderProperties) {
+        if (inheritFrom) {
+            m_renderProperties = inheritFrom;
+        } else if (parent && parent->m_renderProperties) {
+            m_renderProperties = __RenderPropertyList::create(nullptr);
+            if (m_renderProperties) m_renderProperties->setParent(parent->m_renderProperties);
+        }
+    }
+    PropertyValue visibility = getProperty(quorsdk::kSym_visibility, PropertyValue::makeTrue());
+    setFlag(kVisible, visibility.isUnset() || visibility.isTrue());
+    setFlag(kPercentOfWidth,
+            isSymbolValue(getProperty(quorsdk::kSym_spacing_percent_base, PropertyValue()), quorsdk::kSym_width));
+    PropertyValue floatValue = getProperty(quorsdk::kSym_float, PropertyValue());
+    m_floatMode = floatValue.isNumeric() ? floatValue.getInt() : 0;
+}
+
+quorsdk::IStringTable *Container::getStringTable() const
+{
+    return m_renderProperties ? m_renderProperties->getStringTable() : nullptr;
+}
+
+void Container::setStructure(const quorsdk::SharedPtr<quorsdk::IStructure> &structure)
+{
+    m_structure = structure;
+    m_id = structure ? static_cast<uint32_t>(structure->getId()) : 0;
+}
+
+PropertyValue Container::getProperty(SymbolID id, const PropertyValue &defaultValue) const
+{
+    if (!m_renderProperties) return defaultValue;
+    return m_renderProperties->getProperty(id, defaultValue);
+}
+
+// Geometry.
+
+LengthReference Container::heightReference() const
+{
+    return LengthReference(m_renderProperties.get(), (m_flags & kPercentOfWidth) ? m_containingWidth : m_containingHeight);
+}
+
+float Container::getVerticalEdgeTotal() const
+{
+    return resolveMarginTop() + resolveMarginBottom() + resolvePaddingTop() + resolvePaddingBottom() +
+           resolveBorderTop() + resolveBorderBottom();
+}
+
+float Container::getHorizontalEdgeTotal() const
+{
+    return resolveMarginLeft() + resolveMarginRight() + resolvePaddingLeft() + resolvePaddingRight() +
+           resolveBorderLeft() + resolveBorderRight();
+}
+
+float Container::resolveLength() const
+{
+    return resolveEdgeTop(LengthReference(m_renderProperties.get(), m_containingHeight), m_offsets);
+}
+
+float Container::resolveOffsetX() const
+{
+    return resolveEdgeLeft(LengthReference(m_renderProperties.get(), m_containingWidth), m_offsets);
+}
+
+void Container::setOffsets(float left, float top)
+{
+    m_offsets.setPlain(EdgeLengths::kLeft, left);
+    m_offsets.setPlain(EdgeLengths::kTop, top);
+}
+
+void Container::addOffset(float dy, float dx)
+{
+    float top = m_offsets.isSet(EdgeLengths::kTop) ? m_offsets.values[EdgeLengths::kTop] : 0.0f;
+    float left = m_offsets.isSet(EdgeLengths::kLeft) ? m_offsets.values[EdgeLengths::kLeft] : 0.0f;
+    m_offsets.setPlain(EdgeLengths::kTop, top + dy);
+    m_offsets.setPlain(EdgeLengths::kLeft, left + dx);
+}
+
+int32_t Container::getFloatBits() const
+{
+    if (m_parent) return m_floatMode;
+    PropertyValue v = getProperty(quorsdk::kSym_float, PropertyValue());
+    return v.isNumeric() ? v.getInt() : 0;
+}
+
+bool Container::hasPlainBorder() const
+{
+    for (SymbolID style : m_borderStyles)
+        if (!isPlainBorderStyle(style)) return false;
+    static const SymbolID corners[4] = {quorsdk::kSym_border_radius_top_left, quorsdk::kSym_border_radius_top_right,
+                                        quorsdk::kSym_border_radius_bottom_left,
+                                        quorsdk::kSym_border_radius_bottom_right};
+    for (SymbolID corner : corners) {
+        PropertyValue v = getProperty(corner, PropertyValue());
+        float a = 0, b = 0;
+        quorsdk::PropertyVector pair;
+        if (v.isNumeric()) {
+            a = b = v.getFloat();
+        } else if (v.copyPropertyVector(pair) && pair.size() >= 2) {
+            a = pair[0].isNumeric() ? pair[0].getFloat() : 0.0f;
+            b = pair[1].isNumeric() ? pair[1].getFloat() : 0.0f;
+        }
+        if (a > 0 && b > 0) return false;
+    }
+    return true;
+}
+
+bool Container::alignChild(Container *target, float availableWidth, float availableHeight, SymbolID axis,
+                           bool keepFloat)
+{
+    if (!target) return false;
+    int32_t bits = target->getFloatBits();
+    if (bits) {
+        if (keepFloat) return false;
+        float fx = (bits & kFloatRight) ? 1.0f : (bits & kFloatHCenter) ? 0.5f : 0.0f;
+        float fy = (bits & kFloatBottom) ? 1.0f : (bits & kFloatVCenter) ? 0.5f : 0.0f;
+        target->addOffset((availableHeight - target->getVerticalEdgeTotal()) * fy,
+                          (availableWidth - target->getHorizontalEdgeTotal()) * fx);
+        return true;
+    }
+    if (axis != quorsdk::kSym_horizontal && axis != quorsdk::kSym_vertical) {
+        PropertyValue mode = getProperty(quorsdk::kSym_writing_mode, PropertyValue::initSymbol(quorsdk::kSym_horizontal_tb));
+        axis = isSymbolValue(mode, quorsdk::kSym_horizontal_tb) ? quorsdk::kSym_vertical : quorsdk::kSym_horizontal;
+    }
+    PropertyValue align = target->getProperty(quorsdk::kSym_box_align, PropertyValue::initSymbol(quorsdk::kSym_left));
+    float factor = isSymbolValue(align, quorsdk::kSym_center) ? 0.5f : isSymbolValue(align, quorsdk::kSym_right) ? 1.0f : 0.0f;
+    if (factor == 0.0f) return true;
+    if (axis == quorsdk::kSym_vertical)
+        target->addOffset(0, (availableWidth - target->getHorizontalEdgeTotal()) * factor);
+    else
+        target->addOffset((availableHeight - target->getVerticalEdgeTotal()) * factor, 0);
+    return true;
+}
+
+// Base answers of the remaining operations.
+
+bool Container::isReadyToDraw(DrawContext *, const Rectangle &, int32_t, bool) { return true; }
+void Container::applyPanZoom(__AbstractCanvas *) {}
+
+bool Container::anyMatchesA(const void *argument)
+{
+    if (!isVisible()) return false;
+    if (matchesA(argument)) return true;
+    for (auto it = m_children.rbegin(); it != m_children.rend(); ++it)
+        if ((*it)->anyMatchesA(argument)) return true;
+    return false;
+}
+
+bool Container::anyMatchesB(const char *text)
+{
+    if (!isVisible()) return false;
+    if (matchesB(text)) return true;
+    for (auto it = m_children.rbegin(); it != m_children.rend(); ++it)
+        if ((*it)->anyMatchesB(text)) return true;
+    return false;
+}
+
+bool Container::locatePosition(const quorsdk::Position &position) { return position.elementId == m_id; }
+void Container::getPositionRange(quorsdk::PositionSpan &out) { getFirstPosition(out.start); }
+bool Container::findPathToPosition(const quorsdk::Position &, std::vector<Container *> &) { return false; }
+bool Container::findPathToPosition(const quorsdk::Position &, std::vector<const Container *> &) { return false; }
+void Container::getPointForPath(PointF &out, const quorsdk::Position &, const std::vector<Container *> &) { out = PointF(); }
+void Container::getPointForPosition(PointF &out, const quorsdk::Position &) { out = PointF(); }
+void Container::resetZoom(bool) {}
+
+float Container::getIntrinsicWidth(float, float &minWidth)
+{
+    minWidth = getMinWidth();
+    return getOuterWidth();
+}
+
+float Container::getOuterWidth()
+{
+    return m_contentWidth + resolvePaddingLeft() + resolvePaddingRight() + resolveBorderLeft() + resolveBorderRight();
+}
+
+float Container::getOuterHeight()
+{
+    return m_contentHeight + resolvePaddingTop() + resolvePaddingBottom() + resolveBorderTop() + resolveBorderBottom();
+}
+
+float Container::getMinHeight(const LengthReference *) { return m_contentHeight + getVerticalEdgeTotal(); }
+float Container::getMinWidth(const LengthReference *) { return m_contentWidth + getHorizontalEdgeTotal(); }
+float Container::getMaxHeight(const LengthReference *) { return m_containingHeight; }
+float Container::getMaxWidth(const LengthReference *) { return m_containingWidth; }
+bool Container::addKnockoutRegion(std::vector<KnockoutBand> &) { return false; }
+
+bool Container::layout(float width, float height, bool *widthFits, bool *heightFits)
+{
+    m_containingWidth = m_offeredInnerWidth = width;
+    m_containingHeight = m_offeredInnerHeight = height;
+    if (widthFits) *widthFits = true;
+    if (heightFits) *heightFits = true;
+    return true;
+}
+
+bool Container::shrinkBy(float, float) { return false; }
+bool Container::acceptsChild(Container *) { return true; }
+void Container::doLayout(LayoutResult &, std::shared_ptr<LayoutArgument>, std::shared_ptr<LayoutArgument> &) {}
+
+void Container::setContentSize(float width, float height)
+{
+    m_contentWidth = width;
+    m_contentHeight = height;
+}
+
+void Container::prepareImages(int32_t quality)
+{
+    for (Container *c : m_children) c->prepareImages(quality);
+}
+
+void Container::applyTextAlignment(std::vector<KnockoutBand> &, SymbolID) {}
+bool Container::updateAnimations(int64_t) { return false; }
+int32_t Container::draw(DrawContext *, int32_t, const Rectangle &) { return 1001; }
+void Container::drawBackground(__AbstractCanvas *, const Rectangle &) {}
+void Container::drawBorder(__AbstractCanvas *, const Rectangle &) {}
+int32_t Container::drawChildren(DrawContext *, int32_t, const Rectangle &) { return 1001; }
+bool Container::intersectsPage(const Rectangle &) { return true; }
+float Container::getScale() const { return m_parent ? m_parent->getScale() : 1.0f; }
+
+void Container::getTransform(QuorTransform &out, int32_t) const
+{
+    out = QuorTransform::makeTranslate(m_positionX, m_positionY);
+}
+
+void Container::getTransformToAncestor(QuorTransform &out, const Container *ancestor) const
+{
+    out = QuorTransform();
+    for (const Container *c = this; c && c != ancestor; c = c->m_parent) {
+        QuorTransform own;
+        c->getTransform(own, 0);
+        QuorTransform::multiply(own, out, out);
+    }
+}
+
+void Container::getFirstPosition(quorsdk::Position &out) const
+{
+    out = quorsdk::Position();
+    out.elementId = m_id;
+}
+
+void Container::getLastPosition(quorsdk::Position &out) const { getFirstPosition(out); }
+
+bool Container::hitTestPanZoom(HitRequest &) { return false; }
+bool Container::hitTestContent(HitRequest &) { return false; }
+bool Container::matchesHitRequest(const HitRequest &) { return false; }
+bool Container::hitTest(HitRequest &) { return false; }
+void Container::createStructureIterator(std::shared_ptr<StructureIterator> &out) { out.reset(); }
+void Container::getStructure(quorsdk::SharedPtr<quorsdk::IStructure> &out) const { out = m_structure; }
+void Container::collectOrdinals(std::vector<int32_t> &) {}
+void Container::finalizeOffsets() {}
+bool Container::isBlank() const { return false; }
+bool Container::isInsideScrollContainer() const { return m_parent ? m_parent->isInsideScrollContainer() : false; }
+
+void Container::afterLayout(int32_t pass)
+{
+    for (Container *c : m_children) c->afterLayout(pass);
+}
+
+void Container::onScroll(float, float, float, float, int32_t) {}
+bool Container::isPlainBox() const { return true; }
+void Container::releaseResources() {}
+void Container::setUserFlag(bool on) { setFlag(kUserFlag, on); }
+
+void Container::getBoxRect(Rectangle &out) const
+{
+    out = Rectangle(m_positionX, m_positionY, m_contentWidth, m_contentHeight);
+}
+
+std::shared_ptr<LayoutPolicy> Container::getLayoutPolicy()
+{
+    if (m_parent) return m_parent->getLayoutPolicy();
+    return std::make_shared<PaginationLayoutPolicy>();
+}
+
+bool Container::getPosition(quorsdk::Position &out) const
+{
+    getFirstPosition(out);
+    return true;
+}
+
+void Container::appendContentRects(int32_t, int32_t, int32_t, std::vector<Rectangle> &) {}
+bool Container::hasActiveAnimation() const { return false; }
+void Container::drawBackgroundImage(__AbstractCanvas *, const Rectangle &) {}
+bool Container::isBackgroundReady(DrawContext *, const Rectangle &, int32_t, bool) { return true; }
+void Container::preloadResources(DrawContext *, const Rectangle &, int32_t) {}
+void Container::setResourceQuality(int32_t) {}
+
+void Container::mapPosition(uint32_t out[2], const uint32_t in[2]) const
+{
+    out[0] = in[0];
+    out[1] = in[1];
+}
+
+bool Container::acceptsHitRequest(const HitRequest &) const { return true; }
+
+void Container::getContentRects(int32_t, int32_t, std::vector<Rectangle> &out)
+{
+    out.push_back(Rectangle(0, 0, m_contentWidth, m_contentHeight));
+}
+
+float Container::getPointBoxWidth()
+{
+    return m_contentWidth + resolvePaddingLeft() + resolvePaddingRight() + resolveBorderLeft() + resolveBorderRight();
+}
+
+float Container::getPointBoxHeight()
+{
+    return m_contentHeight + resolvePaddingTop() + resolvePaddingBottom() + resolveBorderTop() + resolveBorderBottom();
+}
+
+}  // namespace quor

@@ -1,0 +1,66 @@
+// One laid-out page of a section: the root of its container tree. It holds the layout
+// policy its section lends it while it is laid out, the layout mode word, and the members
+// its page state set and the section page cache keep on it.
+#ifndef QUOR_RENDER_CONTAINER_RENDERDOCPAGE_H
+#define QUOR_RENDER_CONTAINER_RENDERDOCPAGE_H
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+#include "render/container/Container.h"
+
+namespace quor {
+
+class PageStateSet;
+
+class RenderDocPage : public Container {
+public:
+    explicit RenderDocPage(const RenderPropertyListPtr &properties = RenderPropertyListPtr());
+    ~RenderDocPage() override;
+
+    RenderDocPage *getPage() override { return this; }
+    const RenderDocPage *getPage() const override { return this; }
+    std::shared_ptr<__RenderDocSection> getSection() override { return m_section; }
+    // The policy it holds; empty unless lent one.
+    std::shared_ptr<LayoutPolicy> getLayoutPolicy() override { return m_layoutPolicy; }
+
+    void setLayoutPolicy(std::shared_ptr<LayoutPolicy> policy) { m_layoutPolicy = std::move(policy); }
+    void clearLayoutPolicy() { m_layoutPolicy.reset(); }
+    void setLayoutMode(uint32_t mode) { m_layoutMode = mode; }
+    uint32_t getLayoutMode() const { return m_layoutMode; }
+    void markPlaceholder() { m_placeholder = 1; }
+    bool isPlaceholder() const { return m_placeholder != 0; }
+
+    // The document's right-to-left page progression, written by whoever lays the page out.
+    bool isRightToLeft() const { return m_rightToLeft; }
+    void setRightToLeft(bool on) { m_rightToLeft = on; }
+
+    // What the page state set and the section cache keep here.
+    void setSection(const std::shared_ptr<__RenderDocSection> &section) { m_section = section; }
+    const std::weak_ptr<PageStateSet> &getStateSet() const { return m_stateSet; }
+    void setStateSet(const std::weak_ptr<PageStateSet> &set) { m_stateSet = set; }
+    std::shared_ptr<uint8_t> &pageContext() { return m_pageContext; }
+    // -1 until computed.
+    int8_t getDrawsDirectly() const { return m_drawsDirectly; }
+    void setDrawsDirectly(int8_t value) { m_drawsDirectly = value; }
+    std::atomic<int32_t> &preparedWord() { return m_prepared; }
+    uint8_t getSuppress() const { return m_suppress; }
+    void setSuppress(uint8_t value) { m_suppress = value; }
+
+private:
+    std::shared_ptr<LayoutPolicy> m_layoutPolicy;
+    uint32_t m_layoutMode;
+    uint8_t m_placeholder = 0;
+    bool m_rightToLeft = false;
+    std::shared_ptr<__RenderDocSection> m_section;
+    std::weak_ptr<PageStateSet> m_stateSet;
+    std::shared_ptr<uint8_t> m_pageContext;
+    int8_t m_drawsDirectly = -1;
+    std::atomic<int32_t> m_prepared{0};
+    uint8_t m_suppress = 0;
+};
+
+}  // namespace quor
+
+#endif
