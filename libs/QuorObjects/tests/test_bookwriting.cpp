@@ -691,6 +691,40 @@ TEST_F(GarbageCollectionTest, EveryReadingOrderIsARoot)
     EXPECT_TRUE(stored(m_second.storyName));
 }
 
+TEST_F(GarbageCollectionTest, ATextFormEntityAmongBinaryOnesIsReadAndCollected)
+{
+    // The reading orders in the text form, the rest of the book binary: the readers the
+    // binary fragments leave in the pool must not cost the text its first bytes.
+    const std::string text = "document_data::{reading_orders:[{reading_order_name:default, sections:[ulx_id::\"" +
+                             m_first.sectionName + "\"]}, {reading_order_name:ulx_id::\"other\", sections:[ulx_id::\"" +
+                             m_second.sectionName + "\"]}]}";
+    book_test::putFragment(m_db, "document_data", text);
+    reopen();
+    SharedPtr<IMetadata> metadata;
+    ASSERT_EQ(m_book->getMetadata(metadata), 0);
+    ASSERT_EQ(m_content->documentDataLoadResult(), 0);
+    ASSERT_EQ(m_content->readingOrderCount(), 2u);
+    ASSERT_EQ(m_book->collectGarbage({}), 0);
+    for (const std::string &name :
+         {m_first.sectionName, m_first.storyName, m_second.sectionName, m_second.textName, m_coverName})
+        EXPECT_TRUE(stored(name)) << name;
+    EXPECT_FALSE(stored("stray"));
+}
+
+TEST_F(GarbageCollectionTest, APageSavedInTheTextFormIsReachedBesideTheBinaryOnes)
+{
+    Page third = makePage("Three");
+    ASSERT_EQ(m_book->commit(false), 0);
+    reopen();
+    int32_t count = -1;
+    ASSERT_EQ(m_book->findOrphans(count), 0);
+    EXPECT_EQ(count, 3);  // the cover, its file and the stray fragment
+    ASSERT_EQ(m_book->collectGarbage({}), 0);
+    for (const std::string &name : {m_first.textName, third.sectionName, third.storyName, third.textName})
+        EXPECT_TRUE(stored(name)) << name;
+    EXPECT_FALSE(stored("stray"));
+}
+
 TEST_F(GarbageCollectionTest, UnknownRootsDeleteNothing)
 {
     struct Case {

@@ -5,9 +5,41 @@
 
 #include "IonReaderDefaults.h"
 #include "ion_reader_impl.h"
+#include "ion_stream.h"
+#include "ion_stream_impl.h"
 #include "ion_symbol_table.h"
 
 namespace quorsdk {
+
+namespace {
+
+// A pooled reader re-targeted at data of the other kind (text after binary, or the
+// reverse) fails after it has pulled the data's first bytes from the handler. Those bytes
+// are still in its stream: a new reader takes that stream over, so the data is read from
+// its start. The old reader is closed either way; false when no new reader could be made.
+bool reopenOnStream(ION_READER *&reader, void *handlerState, ION_READER_OPTIONS options)
+{
+    ION_STREAM *stream = reader->stream;
+    bool ours = stream && reader->stream_owned && _ion_stream_is_user_controlled(stream) &&
+                stream->_handler_state.handler_state == handlerState;
+    if (ours) {
+        reader->stream = nullptr;
+        reader->stream_owned = FALSE;
+    }
+    ion_reader_close(reader);
+    reader = nullptr;
+    if (!ours) return false;
+    ION_READER *fresh = nullptr;
+    if (ion_reader_open(&fresh, stream, &options) != IERR_OK) {
+        ion_stream_close(stream);
+        return false;
+    }
+    fresh->stream_owned = TRUE;
+    reader = fresh;
+    return true;
+}
+
+}  // namespace
 
 ION_READER_OPTIONS defaultIonReaderOptions()
 {
@@ -45,6 +77,12 @@ int IonReaderPool::acquire(ION_READER **out, void *handlerState, ION_STREAM_HAND
         reader = m_readers.back();
         m_readers.pop_back();
         err = ion_reader_reset_stream_handler(reader, handlerState, handler);
+        if (err == IERR_INVALID_STATE) {
+            if (!reopenOnStream(reader, handlerState, m_options)) return 1;
+            err = IERR_OK;
+            if (reader->type == ion_type_text_reader && m_symbolTable)
+                err = ion_reader_set_symbol_table(reader, m_symbolTable);
+        }
     } else {
         ION_READER_OPTIONS options = m_options;
         err = ion_reader_open_stream(&reader, handlerState, handler, &options);

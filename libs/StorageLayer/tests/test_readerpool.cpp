@@ -91,14 +91,35 @@ TEST(IonReaderPool, FailuresAnswerOne)
     ByteSource data(binaryInt(1));
     EXPECT_EQ(pool.acquire(nullptr, &data, &ByteSource::fill), 1);
     EXPECT_EQ(pool.acquire(&r, &data, nullptr), 1);
+}
 
-    // A pooled binary reader cannot be put on data of another kind: it is closed.
-    ASSERT_EQ(pool.acquire(&r, &data, &ByteSource::fill), 0);
-    pool.release(r);
-    ByteSource text(std::vector<BYTE>{'1', '2', ' '});
-    ION_READER *other = nullptr;
-    EXPECT_EQ(pool.acquire(&other, &text, &ByteSource::fill), 1);
-    EXPECT_EQ(pool.pooledCount(), 0u);
+TEST(IonReaderPool, DataOfTheOtherKindIsReadFromItsStart)
+{
+    // Text after binary and binary after text, the text longer than one window of the source.
+    const std::string text = " 12345678 ";
+    const std::vector<BYTE> textBytes(text.begin(), text.end());
+    struct Case {
+        std::vector<BYTE> first, second;
+        int firstValue, value;
+    } cases[] = {{binaryInt(1), textBytes, 1, 12345678}, {textBytes, binaryInt(77), 12345678, 77}};
+    for (const Case &c : cases) {
+        IonReaderPool pool(5, nullptr, defaultIonReaderOptions());
+        ByteSource first(c.first), second(c.second), third(c.first);
+        ION_READER *r = nullptr;
+        ASSERT_EQ(pool.acquire(&r, &first, &ByteSource::fill), 0);
+        pool.release(r);
+        ASSERT_EQ(pool.acquire(&r, &second, &ByteSource::fill), 0);
+        EXPECT_EQ(firstInt(r), c.value);
+        ION_TYPE type = tid_none;
+        EXPECT_EQ(ion_reader_next(r, &type), 0);
+        EXPECT_EQ(type, tid_EOF);
+        pool.release(r);
+        // The reader of the new kind is pooled and serves the first kind again.
+        EXPECT_EQ(pool.pooledCount(), 1u);
+        ASSERT_EQ(pool.acquire(&r, &third, &ByteSource::fill), 0);
+        EXPECT_EQ(firstInt(r), c.firstValue);
+        pool.release(r);
+    }
 }
 
 TEST(IonReaderPool, SymbolTableChangesCloseThePooledReadersOnlyWhenNeeded)
