@@ -158,6 +158,10 @@ TEST(SilqStorageTest, BadArgumentsLeaveTheOutUntouchedAndTheDatabaseIsMadeOnce)
     EXPECT_EQ(kError_CannotOpenBook, ISilqObjectFactory::createStorage(
                                          dir.path().c_str(), "b", static_cast<ISilqObjectFactory::StorageType>(2), out));
     EXPECT_EQ(kept.get(), out.get());
+    SharedPtr<quorsdk::IDBStorage> files;
+    EXPECT_EQ(kError_Success,
+              ISilqObjectFactory::createStorage(dir.path().c_str(), "files", ISilqObjectFactory::kStorageFile, files));
+    EXPECT_TRUE(files);
 
     std::string folder = dir.path();
     ASSERT_FALSE(boost::filesystem::exists(folder + "/book"));
