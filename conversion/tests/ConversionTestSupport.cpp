@@ -86,4 +86,85 @@ std::vector<uint32_t> TestBook::sectionIds()
     return out;
 }
 
+namespace {
+
+// The real factory, whose createSection fails from the book's chosen call on.
+class HookedFactory : public silq::ISilqObjectFactory {
+public:
+    HookedFactory(HookedBook &aOwner, quorsdk::SharedPtr<silq::ISilqObjectFactory> aFactory)
+        : owner(aOwner), factory(std::move(aFactory))
+    {
+    }
+    quorsdk::SharedPtr<quorsdk::IStructure> createStructure() override { return factory->createStructure(); }
+    silq::Error createTemplate(quorsdk::SharedPtr<silq::ISilqTemplate> &out) override
+    {
+        return factory->createTemplate(out);
+    }
+    silq::Error createSection(quorsdk::SharedPtr<silq::ISilqSection> &out, bool registerNow) override
+    {
+        ++owner.sectionsMade;
+        if (owner.failSectionFrom > 0 && owner.sectionsMade >= owner.failSectionFrom) return owner.sectionError;
+        return factory->createSection(out, registerNow);
+    }
+    silq::Error createStoryline(quorsdk::SharedPtr<silq::ISilqStoryline> &out, bool registerNow) override
+    {
+        return factory->createStoryline(out, registerNow);
+    }
+    silq::Error createResource(quorsdk::SharedPtr<silq::ISilqResource> &out, bool registerNow) override
+    {
+        return factory->createResource(out, registerNow);
+    }
+    silq::Error createImageContainer(quorsdk::SharedPtr<silq::ISilqImageContainer> &out, bool registerNow) override
+    {
+        return factory->createImageContainer(out, registerNow);
+    }
+    silq::Error createContainer(quorsdk::SharedPtr<silq::ISilqContainer> &out, bool registerNow) override
+    {
+        return factory->createContainer(out, registerNow);
+    }
+    silq::Error createContainerIterator(quorsdk::SharedPtr<silq::ISilqContainerIterator> &out,
+                                        const quorsdk::SharedPtr<silq::ISilqStoryline> &storyline,
+                                        const quorsdk::SharedPtr<silq::ISilqContainer> &container) override
+    {
+        return factory->createContainerIterator(out, storyline, container);
+    }
+    silq::Error createContainerIterator(quorsdk::SharedPtr<silq::ISilqContainerIterator> &out,
+                                        const quorsdk::SharedPtr<silq::ISilqStoryline> &storyline) override
+    {
+        return factory->createContainerIterator(out, storyline);
+    }
+    silq::Error importResourceFile(const char *path, std::string &streamName, int32_t &recordId) override
+    {
+        return factory->importResourceFile(path, streamName, recordId);
+    }
+    silq::Error createAuxiliaryData(quorsdk::SharedPtr<silq::ISilqAuxiliaryData> &out, bool registerNow) override
+    {
+        return factory->createAuxiliaryData(out, registerNow);
+    }
+
+private:
+    HookedBook &owner;
+    quorsdk::SharedPtr<silq::ISilqObjectFactory> factory;
+};
+
+}  // namespace
+
+HookedBook::HookedBook(quorsdk::SharedPtr<silq::ISilqDigitalBook> aBook) : book(std::move(aBook)) {}
+
+silq::Error HookedBook::getObjectFactory(quorsdk::SharedPtr<silq::ISilqObjectFactory> &out)
+{
+    if (throwInFactory) throwInFactory();
+    quorsdk::SharedPtr<silq::ISilqObjectFactory> real;
+    const silq::Error rc = book->getObjectFactory(real);
+    if (rc != silq::kError_Success || !real) return rc;
+    out.reset(new HookedFactory(*this, real));
+    return silq::kError_Success;
+}
+
+silq::Error HookedBook::save(int32_t flags)
+{
+    ++saves;
+    return saveResult == silq::kError_Success ? book->save(flags) : saveResult;
+}
+
 }  // namespace convtest

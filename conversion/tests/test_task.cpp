@@ -254,3 +254,28 @@ TEST_F(TaskTest, ASavedConversionIsInTheBookDatabase)
     EXPECT_EQ(PropertyValue::setInteger(1, quorsdk::kUnitNone), property(resource, quorsdk::kSym_page_index));
     EXPECT_EQ(number(401), property(resource, quorsdk::kSym_resource_height));
 }
+
+TEST_F(TaskTest, MetadataThatCannotBeSetStopsTheRunBeforeAnyPage)
+{
+    boost::shared_ptr<AbstractConversionEngine> source = engine(2);
+    SharedPtr<convtest::HookedBook> hooked(new convtest::HookedBook(target.book));
+    hooked->failMetadata = true;
+    tamsor::QuorOPFrameCreationTask task(source, hooked, 0, 1, 0, false);
+    EXPECT_EQ(6, task.run().code);
+    EXPECT_EQ(0, hooked->sectionsMade);
+    EXPECT_EQ(0, target.order->getSectionCount());
+    EXPECT_TRUE(dynamic_cast<tamsor::QuorOPConversionEngine &>(*source).getSourceResource().streamName.empty());
+}
+
+TEST_F(TaskTest, AFailureOnTheThirdPageKeepsTheFirstTwoAndGivesTheAuthoringError)
+{
+    SharedPtr<convtest::HookedBook> hooked(new convtest::HookedBook(target.book));
+    hooked->failSectionFrom = 3;
+    hooked->sectionError = silq::kError_RegisterFailed;
+    tamsor::QuorOPFrameCreationTask task(engine(5), hooked, 0, 4, 0, true);
+    ConversionResult result = task.run();
+    EXPECT_EQ(8, result.code);
+    EXPECT_EQ(silq::kError_RegisterFailed, result.detail);
+    EXPECT_EQ(2, target.order->getSectionCount());
+    EXPECT_EQ(0, hooked->saves);
+}

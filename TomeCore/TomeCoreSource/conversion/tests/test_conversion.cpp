@@ -30,63 +30,6 @@ public:
     std::vector<SharedPtr<Event>> events;
 };
 
-// The real book, with a save that can be made to fail and an object factory lookup that can
-// be made to throw.
-class HookedBook : public silq::ISilqDigitalBook {
-public:
-    explicit HookedBook(SharedPtr<silq::ISilqDigitalBook> aBook) : book(std::move(aBook)) {}
-    SharedPtr<quorsdk::IDigitalBook> getBook() override { return book->getBook(); }
-    silq::Error getBookContent(SharedPtr<silq::ISilqBookContent> &out) override { return book->getBookContent(out); }
-    silq::Error getObjectFactory(SharedPtr<silq::ISilqObjectFactory> &out) override
-    {
-        if (throwInFactory) throwInFactory();
-        return book->getObjectFactory(out);
-    }
-    silq::Error getReadingOrders(silq::SilqReadingOrderVector &out) override { return book->getReadingOrders(out); }
-    silq::Error getReadingOrder(SharedPtr<silq::ISilqReadingOrder> &out, int32_t i) override
-    {
-        return book->getReadingOrder(out, i);
-    }
-    bool isValid() override { return book->isValid(); }
-    std::size_t getReadingOrderCount() override { return book->getReadingOrderCount(); }
-    silq::Error save(int32_t flags) override
-    {
-        ++saves;
-        return saveResult == silq::kError_Success ? book->save(flags) : saveResult;
-    }
-    silq::Error serialize(const char *f, int32_t u) override { return book->serialize(f, u); }
-    silq::Error reserved() override { return book->reserved(); }
-    bool getMetadataValue(int32_t c, int32_t k, quorsdk::PropertyValue *o) override
-    {
-        return book->getMetadataValue(c, k, o);
-    }
-    bool getMetadataString(const char *c, const std::string &k, std::string &o) override
-    {
-        return book->getMetadataString(c, k, o);
-    }
-    bool setMetadataValue(int32_t c, int32_t k, const quorsdk::PropertyValue *v) override
-    {
-        return book->setMetadataValue(c, k, v);
-    }
-    bool setMetadataString(const char *c, const std::string &k, const std::string &v) override
-    {
-        return book->setMetadataString(c, k, v);
-    }
-    silq::Error getSymbolId(int32_t &o, const std::string &n) override { return book->getSymbolId(o, n); }
-    silq::Error getSymbolName(int32_t i, std::string &o) override { return book->getSymbolName(i, o); }
-    silq::Error getString(int32_t i, std::string &o) override { return book->getString(i, o); }
-    silq::Error getStringId(const std::string &t, int32_t &o) override { return book->getStringId(t, o); }
-    boost::recursive_mutex &getMutex() override { return book->getMutex(); }
-    void setContext(SharedPtr<tomecore::IExecutionContext> c) override { book->setContext(c); }
-    SharedPtr<tomecore::IExecutionContext> getContext() override { return book->getContext(); }
-    silq::Error moveToStorage(SharedPtr<quorsdk::IDBStorage> s) override { return book->moveToStorage(s); }
-
-    SharedPtr<silq::ISilqDigitalBook> book;
-    silq::Error saveResult = silq::kError_Success;
-    std::function<void()> throwInFactory;
-    int saves = 0;
-};
-
 class WorkflowTest : public testing::Test {
 protected:
     void SetUp() override
@@ -95,7 +38,7 @@ protected:
         const char *tmp = std::getenv("TMPDIR");
         if (tmp) oldTmp = tmp;
         setenv("TMPDIR", files.path().c_str(), 1);
-        hooked.reset(new HookedBook(target.book));
+        hooked.reset(new convtest::HookedBook(target.book));
         ASSERT_EQ(0, createWorkspace(workspace, boost::shared_ptr<IBookFactory>(new SilqBookFactory())));
         workspace->setBook(boost::shared_ptr<IWorkspaceBook>(new SilqWorkspaceBook(hooked)));
     }
@@ -128,7 +71,7 @@ protected:
 
     folimor_test::TempDir files{"convflow"};
     convtest::TestBook target;
-    boost::shared_ptr<HookedBook> hooked;
+    boost::shared_ptr<convtest::HookedBook> hooked;
     boost::shared_ptr<IWorkspace> workspace;
     std::string oldTmp;
 };
