@@ -150,8 +150,16 @@ void PluginGroup::processMessages()
     while (!m_messages.empty()) {
         Message const message = m_messages.front();
         m_messages.pop_front();
-        if (message.type == eAddPlugin || message.type == eRemovePlugin)
-            --m_pendingChanges;
+        // An addition or removal stays pending until it is applied (or has failed), so a
+        // caller waiting on hasUnprocessedMessages sees the change once it is false.
+        struct Settle {
+            boost::atomic<int>* pending;
+            ~Settle()
+            {
+                if (pending)
+                    --*pending;
+            }
+        } settle{message.type == eAddPlugin || message.type == eRemovePlugin ? &m_pendingChanges : nullptr};
         if (!apply(message))
             waiting.push_back(message);
     }

@@ -252,7 +252,7 @@ TEST(VeskEventBus, BusDestroyedOnItsOwnThreadLetsTheThreadFinish)
         released.set_value();
     }
     ASSERT_EQ(std::future_status::ready, done.wait_for(std::chrono::seconds(10)));
-    for (int i = 0; i < 500 && journal.entries().size() < 2; ++i)
+    for (int i = 0; i < 15000 && journal.entries().size() < 2; ++i)  // 30 s: only a hang ends it
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     EXPECT_EQ(list({"last:42", "queued:44"}), journal.entries());
     EXPECT_EQ(before, EventHandler::s_count.load());

@@ -104,10 +104,18 @@ public:
     std::vector<boost::shared_ptr<OrientationLockRequest>> received;
 };
 
+// Waits until the render thread has applied every queued change. The deadline only ends
+// a hang; a loaded machine may take long, and running on unsettled would test nothing.
 void settle(boost::shared_ptr<PluginHost> const& host)
 {
-    for (int i = 0; i < 200 && host->hasUnprocessedMessages(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (host->hasUnprocessedMessages()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            ADD_FAILURE() << "queued changes were not applied";
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
 }
 
 UIData drag(float dx, float dy) { return UIData(UIData::Touch, UIData::Drag, 10, 10, 0, dx, dy); }
@@ -260,6 +268,7 @@ TEST(VeskHostInput, ACompleteChainGetsNoneOfTheHostsHandlers)
     plug->setEventFlags(UIEventHandler::ePassThroughStop);
     host->getRootContainer(1)->addPlugin(plug);
     settle(host);
+    ASSERT_EQ(std::vector<std::string>{"p"}, host->getPluginOrder(1));
     auto fallback = boost::make_shared<Plug>("fallback");
     host->setFallbackUIEventHandler(fallback);
     // The plug-in declines and nothing after it is asked.

@@ -198,7 +198,7 @@ struct VeskDispatchTest : ::testing::Test {
     }
     std::vector<Event> delivered()
     {
-        bus->flushMessages(boost::chrono::milliseconds(2000));
+        EXPECT_TRUE(bus->flushMessages(boost::chrono::milliseconds(30000)));
         boost::lock_guard<boost::mutex> lock(collector->mutex);
         return collector->events;
     }

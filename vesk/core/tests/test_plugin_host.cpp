@@ -138,6 +138,6 @@ TEST(PluginHost, ItsBusReportsContentReadyAfterANavigationAndAFrame)
     bus->postEvent(Event(Event::eNavigationStart));
     bus->postEvent(Event(Event::eNavigationEnd, true));
     bus->postEvent(Event(Event::eFrameDrawn));
-    bus->flushMessages(boost::chrono::milliseconds(2000));
+    ASSERT_TRUE(bus->flushMessages(boost::chrono::milliseconds(30000)));
     EXPECT_EQ(1, ready->count.load());
 }

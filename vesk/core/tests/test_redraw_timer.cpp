@@ -18,8 +18,9 @@ namespace {
 bool flagSet(bool& flag) { return __atomic_load_n(&flag, __ATOMIC_ACQUIRE); }
 void clearFlag(bool& flag) { __atomic_store_n(&flag, false, __ATOMIC_RELEASE); }
 
-// Waits up to the timeout for the flag, clears it and answers whether it came.
-bool takeTick(bool& flag, std::chrono::milliseconds timeout = std::chrono::milliseconds(2000))
+// Waits up to the timeout for the flag, clears it and answers whether it came. The default
+// only ends a hang: a loaded machine may be slow to run the timer thread.
+bool takeTick(bool& flag, std::chrono::milliseconds timeout = std::chrono::milliseconds(30000))
 {
     auto const end = std::chrono::steady_clock::now() + timeout;
     while (!flagSet(flag)) {

@@ -209,11 +209,18 @@ protected:
         host->getRootContainer(stage)->addPlugin(probe);
         return probe;
     }
-    // Lets the loop run ten frames and apply what is queued.
+    // Lets the loop run ten frames and apply what is queued. The deadline only ends a hang;
+    // a loaded machine may take long, and running on unsettled would test nothing.
     void settle()
     {
-        for (int i = 0; i < 100 && host->hasUnprocessedMessages(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (host->hasUnprocessedMessages()) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                ADD_FAILURE() << "queued changes were not applied";
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
     }
 
     Journal journal;
@@ -228,7 +235,7 @@ TEST_F(RenderLoop, ANewHostRunsItsNamedThreadWithoutContext)
     int const before = PluginHost::s_count;
     // The thread names itself as it starts.
     bool named = false;
-    for (int i = 0; i < 200 && !named; ++i) {
+    for (int i = 0; i < 5000 && !named; ++i) {
         named = contains(threadNames(), "Vesk Render Thr");
         if (!named)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));

@@ -30,7 +30,7 @@ public:
     }
     bool waitFor(size_t count) const
     {
-        for (int i = 0; i < 400; ++i) {
+        for (int i = 0; i < 6000; ++i) {  // 30 s: only a hang ends the wait
             if (entries().size() >= count)
                 return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
