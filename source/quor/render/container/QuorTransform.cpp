@@ -91,16 +91,24 @@ void QuorTransform::multiply(const QuorTransform &a, const QuorTransform &b, Quo
         out = a;
         return;
     }
-    QuorTransform r;
     if (a.kind == kScale && b.kind == kScale) {
-        r.m00 = a.m00 * b.m00;
-        r.m11 = a.m11 * b.m11;
-        r.kind = kScale;
-    } else if (a.kind == kTranslate && b.kind == kTranslate) {
-        r.m20 = a.m20 + b.m20;
-        r.m21 = a.m21 + b.m21;
-        r.kind = kTranslate;
-    } else if (a.kind == kPerspective || b.kind == kPerspective) {
+        double s00 = a.m00 * b.m00, s11 = a.m11 * b.m11;
+        out = QuorTransform();
+        out.m00 = s00;
+        out.m11 = s11;
+        out.kind = kScale;
+        return;
+    }
+    if (a.kind == kTranslate && b.kind == kTranslate) {
+        double t20 = a.m20 + b.m20, t21 = a.m21 + b.m21;
+        out = QuorTransform();
+        out.m20 = t20;
+        out.m21 = t21;
+        out.kind = kTranslate;
+        return;
+    }
+    QuorTransform r;
+    if (a.kind == kPerspective || b.kind == kPerspective) {
         fullProduct(a, b, r);
         r.kind = kPerspective;
     } else {
