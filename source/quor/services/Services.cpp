@@ -2,6 +2,7 @@
 
 #include "BookFactory.h"
 #include "IBookContent.h"
+#include "render/container/Container.h"
 
 namespace quor {
 namespace {
@@ -15,7 +16,10 @@ public:
 class DefaultContainerServices : public ContainerServices {
 public:
     Container *createLayoutContainer(const RenderPropertyListPtr &, quorsdk::SymbolID) override { return nullptr; }
-    void markKnockout(Container *) override {}
+    void markKnockout(Container *container) override
+    {
+        if (container) container->setFlag(Container::kKnockout, true);
+    }
     int32_t getLocalPageNumber(const __LayoutState *) override { return 0; }
     int32_t getLastParagraphMark(const __LayoutState *) override { return 0; }
     bool hasRegisteredContent(const __LayoutState *, quorsdk::SymbolID, bool *atEnd) override

@@ -1,6 +1,7 @@
 // Box lengths: edge resolution by unit and reference, the container's small defaults.
 #include "render/property/tests/PropertyFixture.h"
 #include "render/container/Container.h"
+#include "services/Services.h"
 
 using quor::Container;
 using quor::EdgeLengths;
@@ -98,6 +99,15 @@ TEST_F(BoxLengthTest, OffsetsAddFromZeroAndMarkBothSet)
     EXPECT_EQ(c.offsets().units[EdgeLengths::kLeft], quor::kLengthSet);
     EXPECT_EQ(c.resolveLength(), 5);
     EXPECT_EQ(c.resolveOffsetX(), 0);
+}
+
+TEST(ContainerServiceTest, TheDefaultServiceMarksKnockouts)
+{
+    Container c;
+    EXPECT_FALSE(c.getFlags() & Container::kKnockout);
+    quor::services().containers->markKnockout(&c);
+    EXPECT_EQ(c.getFlags(), Container::kKnockout | Container::kVisible | Container::kUserFlag);
+    quor::services().containers->markKnockout(nullptr);
 }
 
 }  // namespace
