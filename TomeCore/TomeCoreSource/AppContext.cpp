@@ -19,6 +19,12 @@ AppContext::AppContext(boost::shared_ptr<ITomePlatform> aPlatform, quorsdk::Shar
 {
 }
 
-AppContext::~AppContext() {}
+AppContext::~AppContext()
+{
+    // The processor records through the metric manager; both go before the platform.
+    fActionProcessor.reset();
+    fMetricManager.reset();
+    fWorkspace.reset();
+}
 
 }  // namespace tomecore

@@ -8,12 +8,15 @@
 #include <QMenu>
 #include <QTimer>
 
+#include <set>
+
 #include "AboutDialog.h"
 #include "AppData.h"
 #include "QtEventDispatcher.h"
 #include "QtMainWindow.h"
 #include "QtTomeApplication.h"
 #include "QtTomeMenuBar.h"
+#include "SQLiteMetricsDB.h"
 #include "ShellTestSupport.h"
 #include "TomeEvents.h"
 #include "ui_QtTomeMenuBar.h"
@@ -90,6 +93,19 @@ TEST_F(ApplicationTest, ExitWithNoBookQuitsWithZeroAndEmptiesTheCrashDumpFolder)
     EXPECT_TRUE(boost::filesystem::is_directory(dumps));
     EXPECT_TRUE(boost::filesystem::is_empty(dumps));
     EXPECT_FALSE(app->controller());
+    // One launch and one session length were recorded, and the close of no book.
+    boost::shared_ptr<tomecore::metrics::SQLiteMetricsDB> store =
+        tomecore::metrics::SQLiteMetricsDB::open(shell_test::dataFolder());
+    ASSERT_TRUE(store);
+    std::string session, minute;
+    std::vector<tomecore::metrics::MetricRow> rows;
+    ASSERT_EQ(0, store->fetchBatch(session, minute, rows));
+    std::multiset<std::string> names;
+    for (const auto &row : rows) names.insert(row.name);
+    EXPECT_EQ(1u, names.count("ApplicationLaunched"));
+    EXPECT_EQ(1u, names.count("SessionDuration"));
+    EXPECT_EQ(1u, names.count("BookClose"));
+    EXPECT_EQ(0u, names.count("ApplicationCrashCount"));
     // The launch time reached the file at start.
     tomecore::AppData data;
     std::string time;
