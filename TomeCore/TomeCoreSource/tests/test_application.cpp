@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFileOpenEvent>
 #include <QMenu>
 #include <QTimer>
 
@@ -58,6 +59,18 @@ TEST_F(ApplicationTest, OneArgumentPublishesOneOpenBookWithItsBytesAndNoWelcomeS
     ASSERT_TRUE(open);
     EXPECT_EQ(path, open->fPath);
     EXPECT_FALSE(app->controller()->getWelcomeScreen());
+}
+
+TEST_F(ApplicationTest, FileOpenRequestsPublishTheirPathAsUtf8)
+{
+    start({"Folimor"});
+    const std::string path = "/tmp/\xc3\xa9t\xc3\xa9 & <b>/livre \xe6\x9c\xac.tomeb";
+    QFileOpenEvent request(QString::fromUtf8(path.c_str()));
+    QCoreApplication::sendEvent(app.get(), &request);
+    ASSERT_EQ((std::vector<int>{tomecore::kEventOpenBook}), recorder->ids());
+    auto open = boost::dynamic_pointer_cast<tomeevents::OpenBookEvent>(recorder->events[0]);
+    ASSERT_TRUE(open);
+    EXPECT_EQ(path, open->fPath);
 }
 
 class WelcomeArgumentsTest : public ApplicationTest, public ::testing::WithParamInterface<int> {};
