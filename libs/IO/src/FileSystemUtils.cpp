@@ -27,7 +27,10 @@ bool copyStream(const SharedPtr<__ISimpleIStream> &input, const SharedPtr<__ISim
 {
     if (!output || !input) return false;
     if (!output->isValid()) return false;
-    if (input->getSize() <= 0) return false;
+    // An empty input copies to nothing; a size the stream cannot tell is refused.
+    int64_t size = input->getSize();
+    if (size < 0) return false;
+    if (size == 0) return true;
 
     int64_t remembered = input->tell();
     input->seek(0);

@@ -205,7 +205,6 @@ TEST(SdkOStream, CopyStreamRefusals)
     in->seek(10);
     struct Case { const char *name; SharedPtr<__ISimpleIStream> in; SharedPtr<__ISimpleOStream> out; };
     const Case cases[] = {
-        {"empty input", bufferInput(empty), out},
         {"no input", SharedPtr<__ISimpleIStream>(), out},
         {"no output", in, SharedPtr<__ISimpleOStream>()},
         {"invalid output", in, invalid},
@@ -216,6 +215,21 @@ TEST(SdkOStream, CopyStreamRefusals)
     }
     EXPECT_TRUE(rec->writes.empty());
     EXPECT_EQ(in->tell(), 10);
+}
+
+TEST(SdkOStream, CopyStreamOfAnEmptyInputSucceedsWithoutWriting)
+{
+    auto *rec = new RecordingStream;
+    SharedPtr<__ISimpleOStream> out(rec);
+    EXPECT_TRUE(FileSystemUtils::copyStream(bufferInput(std::vector<unsigned char>()), out));
+    EXPECT_TRUE(rec->writes.empty());
+    // Still refused: a stream that cannot tell its size.
+    struct Unsized : __SimpleIStream_Buffer {
+        Unsized() : __SimpleIStream_Buffer("abc", 3, true) {}
+        int64_t getSize() override { return -1; }
+    };
+    EXPECT_FALSE(FileSystemUtils::copyStream(SharedPtr<__ISimpleIStream>(new Unsized), out));
+    EXPECT_TRUE(rec->writes.empty());
 }
 
 TEST(SdkOStream, CopyStreamFailsOnShortWrites)
@@ -250,8 +264,12 @@ TEST(SdkOStream, WriteStreamToFile)
         SCOPED_TRACE(c.name);
         EXPECT_FALSE(FileSystemUtils::writeStreamToFile(bufferInput(bytes), c.path.c_str()));
     }
-    EXPECT_FALSE(FileSystemUtils::writeStreamToFile(bufferInput(std::vector<unsigned char>()),
-                                                    dir.file("res/empty.bin").c_str()));
+    // An empty input gives an empty file.
+    TempDir::write(dir.file("res/empty.bin"), "old");
+    EXPECT_TRUE(FileSystemUtils::writeStreamToFile(bufferInput(std::vector<unsigned char>()),
+                                                   dir.file("res/empty.bin").c_str()));
+    EXPECT_TRUE(boost::filesystem::exists(dir.file("res/empty.bin")));
+    EXPECT_EQ(TempDir::read(dir.file("res/empty.bin")), "");
 }
 
 }  // namespace

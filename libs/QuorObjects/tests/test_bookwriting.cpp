@@ -507,6 +507,25 @@ TEST_F(BookWritingTest, SerializedBookOpensAsATextBook)
     }
 }
 
+TEST_F(BookWritingTest, AnEmptyResourceFileIsStoredAndSerializedAsAnEmptyFile)
+{
+    Page page = makePage("Page");
+    std::string name;
+    SharedPtr<Resource> empty = makeResource("", name);
+    SharedPtr<__ISimpleIStream> stored;
+    ASSERT_EQ(empty->getContentStream(stored), 0);
+    EXPECT_EQ(stored->getSize(), 0);
+    page.text->getPropertyList()->setProperty(kSym_resource_name, PropertyValue::initSymbol(symbol(name)), false);
+    ASSERT_EQ(empty->registerObject(), 0);
+    ASSERT_EQ(m_book->commit(true), 0);
+
+    folimor_test::TempDir out{"folimor-serialized"};
+    std::string path = out.file("book.ion");
+    ASSERT_EQ(m_book->serialize(path.c_str(), true), 0);
+    ASSERT_TRUE(boost::filesystem::exists(out.file("resource/" + name)));
+    EXPECT_EQ(boost::filesystem::file_size(out.file("resource/" + name)), 0u);
+}
+
 TEST_F(BookWritingTest, SerializeCopiesOnlyResourcesWithPlainNames)
 {
     folimor_test::TempDir out{"folimor-serialized"};
