@@ -28,6 +28,12 @@ void fullProduct(const QuorTransform &a, const QuorTransform &b, QuorTransform &
     out.m20 = R[6], out.m21 = R[7], out.m22 = R[8];
 }
 
+bool finite(const QuorTransform &t)
+{
+    return std::isfinite(t.m00) && std::isfinite(t.m01) && std::isfinite(t.m10) && std::isfinite(t.m11) &&
+           std::isfinite(t.m20) && std::isfinite(t.m21);
+}
+
 void setZero(QuorTransform &out)
 {
     out.m00 = out.m01 = out.m02 = out.m10 = out.m11 = out.m12 = out.m20 = out.m21 = out.m22 = 0;
@@ -136,6 +142,10 @@ void QuorTransform::inverted(QuorTransform &out) const
         out = *this;
         return;
     }
+    if (!finite(*this)) {
+        setZero(out);
+        return;
+    }
     double det = m00 * m11 - m01 * m10;
     if (!(std::fabs(det) >= kSingular)) {  // also NaN
         setZero(out);
@@ -180,6 +190,10 @@ void QuorTransform::inverted(QuorTransform &out) const
         r.m20 = -m21 / m01;
         r.m21 = -m20 / m10;
     }
+    if (!finite(r)) {  // the inverse overflows
+        setZero(out);
+        return;
+    }
     r.kind = r.classify();
     out = r;
     return;
@@ -191,6 +205,10 @@ adjugate:
     r.m11 = m00 / det;
     r.m20 = (m10 * m21 - m11 * m20) / det;
     r.m21 = (m01 * m20 - m00 * m21) / det;
+    if (!finite(r)) {
+        setZero(out);
+        return;
+    }
     r.kind = r.classify();
     out = r;
 }
