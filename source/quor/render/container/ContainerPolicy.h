@@ -64,6 +64,11 @@ public:
     virtual float getGutter() { return 0; }
     virtual void adjustFloat(int32_t &) {}
 
+    // The names the layout pass uses.
+    void configure(Container *container) { initDirection(container); }
+    float gap() { return getGutter(); }
+    void adjustFloatFlags(int32_t &bits) { adjustFloat(bits); }
+
     void setAvailableSize(float width, float height)
     {
         m_availableWidth = width;

@@ -26,6 +26,12 @@ public:
     virtual bool retry() { return false; }
     // Forgets the passes made for the current page.
     virtual void reset() {}
+
+    // The names the text layout and the section paginator use.
+    bool acceptsMainOverflow() { return isExhausted(); }
+    bool acceptsCrossOverflow() { return isRetrying(); }
+    bool isPaginating() { return breaksPages(); }
+    bool escalate() { return retry(); }
 };
 
 // Lets everything overflow; never breaks pages.

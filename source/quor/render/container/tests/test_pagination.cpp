@@ -57,6 +57,10 @@ TEST(PaginationTest, RetriesEscalateTwiceThenReset)
 {
     PaginationLayoutPolicy p;
     expectPaginates(p);
+    EXPECT_TRUE(p.escalate());
+    EXPECT_TRUE(p.acceptsMainOverflow());
+    EXPECT_TRUE(p.acceptsCrossOverflow());
+    EXPECT_TRUE(p.isPaginating());
     quor::OverflowLayoutPolicy overflow;
     EXPECT_TRUE(overflow.isExhausted());
     EXPECT_TRUE(overflow.isRetrying());
