@@ -22,6 +22,7 @@ class StreamParser;
 
 // Result codes of the generic reading.
 enum {
+    kResultNestedTooDeep = 4,  // the entity cannot be parsed
     kResultNoVector = 5,
     kResultNoPropertyList = 8,
     kResultKeepTogetherField = 14,
@@ -67,6 +68,24 @@ private:
 
 namespace StreamReaderUtils {
 
+// The most structs, lists and condition S-expressions that the generic reading follows inside
+// one another; a deeper value fails with kResultNestedTooDeep instead of recursing further.
+constexpr int kMaxGenericNesting = 256;
+
+// One more level of the generic reading on this thread (parsers belong to one thread) while
+// it lives; not entered, and nothing counted, at the limit.
+class QUORSDK_API NestingLevel {
+public:
+    NestingLevel();
+    ~NestingLevel();
+    NestingLevel(const NestingLevel &) = delete;
+    NestingLevel &operator=(const NestingLevel &) = delete;
+    bool entered() const { return m_entered; }
+
+private:
+    bool m_entered;
+};
+
 // Appends each value of a list to the vector; nested lists become nested vectors.
 class QUORSDK_API handler_ArbitraryIonList : public AbstractParserHandler {
 public:
@@ -99,7 +118,8 @@ private:
 };
 
 // Reads the struct the parser stands on (stepping in and out) into one value; 0 or the
-// first failure (the reader then stands after the struct, unless stepping in failed).
+// first failure (the reader then stands after the struct, unless stepping in failed);
+// kResultNestedTooDeep, without stepping in, beyond kMaxGenericNesting levels.
 QUORSDK_API int readStruct(IDigitalBook *book, StreamParser *parser, SymbolID field, PropertyValue &out);
 // Reads the list (stepping in and out itself when asked) and passes the value to the
 // handler's handleValue under the field; a float list gives its side flags.

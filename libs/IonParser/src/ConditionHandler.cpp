@@ -3,6 +3,7 @@
 #include "Condition.h"
 #include "SDKLog.h"
 #include "StreamParser.h"
+#include "StreamReaderUtils.h"
 
 namespace quorsdk {
 
@@ -15,6 +16,8 @@ int ConditionHandler::handleValue(StreamParser *, SymbolID, PropertyValue value)
 int ConditionHandler::handleSExp(StreamParser *parser, SymbolID)
 {
     if (!m_condition) return 1;
+    StreamReaderUtils::NestingLevel level;
+    if (!level.entered()) return kResultNestedTooDeep;
     Condition *sub = m_condition->addSubCondition();
     if (!sub) return 17;
     ConditionHandler nested(m_book, sub);

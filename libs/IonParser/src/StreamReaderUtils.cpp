@@ -209,6 +209,20 @@ int handler_KeepTogetherIonStruct::handleValue(StreamParser *, SymbolID field, P
 
 namespace StreamReaderUtils {
 
+namespace {
+thread_local int t_nesting = 0;
+}  // namespace
+
+NestingLevel::NestingLevel() : m_entered(t_nesting < kMaxGenericNesting)
+{
+    if (m_entered) ++t_nesting;
+}
+
+NestingLevel::~NestingLevel()
+{
+    if (m_entered) --t_nesting;
+}
+
 // ---- handler_ArbitraryIonList
 
 int handler_ArbitraryIonList::handleValue(StreamParser *, SymbolID, PropertyValue value)
@@ -236,6 +250,8 @@ int handler_ArbitraryIonList::handleList(StreamParser *parser, SymbolID field)
                kResultNoVector);
         return kResultNoVector;
     }
+    NestingLevel level;
+    if (!level.entered()) return kResultNestedTooDeep;
     handler_ArbitraryIonList items(m_book, values);
     int rc = parser->parseContainer(&items);
     if (rc != 0) return rc;
@@ -266,6 +282,8 @@ int readStruct(IDigitalBook *book, StreamParser *parser, SymbolID field, Propert
     ION_READER *reader = parser ? parser->getReader() : nullptr;
     if (!reader) return IERR_INVALID_ARG;
     if (!book) book = parser->getBook();
+    NestingLevel level;
+    if (!level.entered()) return kResultNestedTooDeep;
     iERR err = ion_reader_step_in(reader);
     if (err) return err;
 

@@ -139,6 +139,52 @@ TEST_F(GenericValuesTest, PropertyStructs)
     EXPECT_TRUE(list->getProperty(inner).isPropertyList());
 }
 
+std::string nestedValue(const std::string &open, const std::string &close, int depth)
+{
+    std::string ion;
+    for (int i = 0; i < depth; ++i) ion += open;
+    ion += "1";
+    for (int i = 0; i < depth; ++i) ion += close;
+    return ion;
+}
+
+TEST_F(GenericValuesTest, NestingIsCapped)
+{
+    const int cap = StreamReaderUtils::kMaxGenericNesting;
+    struct Case {
+        std::string value;
+        int rc;
+    } cases[] = {
+        {nestedValue("{a:", "}", cap), 0},
+        {nestedValue("{a:", "}", cap + 1), 4},
+        {"[" + nestedValue("[", "]", cap) + "]", 0},  // the field's own list is not nested
+        {"[" + nestedValue("[", "]", cap + 1) + "]", 4},
+        {nestedValue("{a:[", "]}", 20000), 4},
+        {"[" + nestedValue("[{a:", "}]", 20000) + "]", 4},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.value.substr(0, 8) + " " + std::to_string(c.value.size()));
+        int rc = -1;
+        PropertyValue value = read("{x:" + c.value + ", y:2}", &rc);
+        EXPECT_EQ(rc, c.rc);
+        if (c.rc == 0) {
+            EXPECT_EQ(value.getInt(), 2);  // the walk went on after the deep value
+        }
+    }
+
+    // A condition nested too deeply is left out; the struct's other fields are still read.
+    int rc = -1;
+    SharedPtr<__PropertyList> list =
+        read("{x:{condition:" + nestedValue("(and ", ")", 20000) + ", font_size:2}}", &rc).getPropertyList();
+    EXPECT_EQ(rc, 0);
+    ASSERT_TRUE(list);
+    EXPECT_FALSE(list->hasProperty(kSym_condition, false));
+    EXPECT_EQ(list->getProperty(kSym_font_size).getInt(), 2);
+    list = read("{x:{condition:" + nestedValue("(and ", ")", cap - 1) + "}}", &rc).getPropertyList();
+    ASSERT_TRUE(list);
+    EXPECT_TRUE(list->getProperty(kSym_condition).isCondition());
+}
+
 TEST_F(GenericValuesTest, ListsAndParameters)
 {
     m_book->symbol("w");

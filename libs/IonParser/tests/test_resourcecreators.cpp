@@ -15,6 +15,7 @@
 #include "Resource.h"
 #include "ResourceCreator.h"
 #include "SimpleIStream.h"
+#include "StreamReaderUtils.h"
 #include "SymbolTable.h"
 #include "TestTempDir.h"
 
@@ -305,6 +306,35 @@ TEST_F(CreatorsTest, HostileEntitiesGiveCodesNotCrashes)
         rc = ResourcePathCreator(m_book.get()).parseResourcePathRoot(textStream(ion));
         EXPECT_TRUE(rc == 0 || rc == 4);
     }
+}
+
+std::string nestedValue(const std::string &open, const std::string &close, int depth)
+{
+    std::string ion;
+    for (int i = 0; i < depth; ++i) ion += open;
+    ion += "1";
+    for (int i = 0; i < depth; ++i) ion += close;
+    return ion;
+}
+
+TEST_F(CreatorsTest, AnExtraFieldNestedBeyondTheLimitFailsTheResource)
+{
+    const int cap = StreamReaderUtils::kMaxGenericNesting;
+    struct Case {
+        int depth;
+        int rc;
+    } cases[] = {{cap, 0}, {cap + 1, 4}, {20000, 4}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.depth);
+        SharedPtr<Resource> r =
+            resource("{resource_name:r1, extra:" + nestedValue("{a:", "}", c.depth) + ", location:\"x.png\"}", c.rc);
+        EXPECT_EQ(static_cast<bool>(r), c.rc == 0);
+        if (r) {
+            EXPECT_TRUE(r->getPropertyList()->getProperty(symbol("extra")).isPropertyList());
+        }
+    }
+    // The limit is per value: the next resource reads normally.
+    EXPECT_TRUE(resource("{resource_name:r2, extra:{a:{a:1}}}"));
 }
 
 }  // namespace
