@@ -46,4 +46,14 @@ quorsdk::SharedPtr<silq::ISilqDigitalBook> getDigitalBook(const boost::shared_pt
     return book ? book->getDigitalBook() : quorsdk::SharedPtr<silq::ISilqDigitalBook>();
 }
 
+int createWorkspace(boost::shared_ptr<IWorkspace> &aWorkspace)
+{
+    return createWorkspace(aWorkspace, boost::shared_ptr<IBookFactory>(new SilqBookFactory()));
+}
+
+int createWorkspace(boost::shared_ptr<IWorkspace> &aWorkspace, const std::string &aManifestPath)
+{
+    return createWorkspace(aWorkspace, aManifestPath, boost::shared_ptr<IBookFactory>(new SilqBookFactory()));
+}
+
 }  // namespace tomecore

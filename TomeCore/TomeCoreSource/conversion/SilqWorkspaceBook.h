@@ -8,6 +8,8 @@
 #ifndef TOMECORE_SILQWORKSPACEBOOK_H
 #define TOMECORE_SILQWORKSPACEBOOK_H
 
+#include <string>
+
 #include <boost/shared_ptr.hpp>
 
 #include "IWorkspace.h"
@@ -48,6 +50,11 @@ public:
 // The authoring book of the project; empty without a project, an open book, or when the
 // project's book is not one of the authoring model.
 quorsdk::SharedPtr<silq::ISilqDigitalBook> getDigitalBook(const boost::shared_ptr<IWorkspace> &aWorkspace);
+
+// createWorkspace with the authoring model's books: a new project, or the project of a
+// manifest file. aWorkspace holds the workspace even when the answer is not 0.
+int createWorkspace(boost::shared_ptr<IWorkspace> &aWorkspace);
+int createWorkspace(boost::shared_ptr<IWorkspace> &aWorkspace, const std::string &aManifestPath);
 
 }  // namespace tomecore
 

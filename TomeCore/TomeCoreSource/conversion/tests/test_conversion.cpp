@@ -186,6 +186,44 @@ TEST_F(WorkflowTest, WithoutAnAuthoringBookTheRunFailsWithOneEvent)
     ASSERT_EQ(1u, recorder->events.size());
 }
 
+// The application's project forms open their books with the authoring model, and the
+// pointer keeps the workspace whatever initialisation answers.
+TEST_F(WorkflowTest, ProjectsAreMadeWithTheAuthoringModelsBooks)
+{
+    boost::shared_ptr<IWorkspace> made = workspace;
+    ASSERT_EQ(0, createWorkspace(made));
+    ASSERT_TRUE(made);
+    EXPECT_NE(workspace, made);
+    EXPECT_TRUE(made->isNew());
+    EXPECT_TRUE(made->isValid());
+    EXPECT_TRUE(getDigitalBook(made));
+    ASSERT_EQ(0, made->saveAs(files.file("Biology")));
+    const std::string manifest = made->getManifestPath();
+    made.reset();
+
+    boost::shared_ptr<IWorkspace> reopened = workspace;
+    ASSERT_EQ(0, createWorkspace(reopened, manifest));
+    EXPECT_NE(workspace, reopened);
+    EXPECT_FALSE(reopened->isNew());
+    EXPECT_TRUE(reopened->isValid());
+    EXPECT_TRUE(getDigitalBook(reopened));
+    reopened.reset();
+
+    ASSERT_TRUE(folimor_test::TempDir::write(files.file("broken.tomeb"), "{"));
+    ASSERT_TRUE(boost::filesystem::remove(files.file("Biology/resources/book.ovlb")));
+    struct Case {
+        std::string manifest;
+        int expected;
+    } cases[] = {{files.file("missing/Biology.tomeb"), 14}, {files.file("broken.tomeb"), 14}, {files.path(), 14}, {manifest, 17}};
+    for (const Case &c : cases) {
+        boost::shared_ptr<IWorkspace> failed = workspace;
+        EXPECT_EQ(c.expected, createWorkspace(failed, c.manifest)) << c.manifest;
+        ASSERT_TRUE(failed) << c.manifest;
+        EXPECT_NE(workspace, failed) << c.manifest;
+        EXPECT_FALSE(failed->isValid()) << c.manifest;
+    }
+}
+
 TEST(ConversionStatusTest, CodesMapToEventStatuses)
 {
     const int expected[] = {1, 1, 1, 6, 8, 7, 6, 6, 1, 1, 1, 1, 1, 1};
