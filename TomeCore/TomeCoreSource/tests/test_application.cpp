@@ -150,6 +150,29 @@ TEST_F(ApplicationTest, ControllerShowsTheRecentProjectsAndDisablesBookEntries)
     EXPECT_TRUE(f.actionNewBook->isEnabled());
 }
 
+// A meta-object cast by the handler base's name reaches the handler part of the object.
+TEST_F(ApplicationTest, HandlerObjectsCastToTheirHandlerBase)
+{
+    start({"Folimor"});
+    auto *bar = dynamic_cast<tomeqt::QtTomeMenuBar *>(app->controller()->getMenuBar().get());
+    ASSERT_TRUE(bar);
+    tomeqt::TomeMenuBar *menuBar = bar->tomeMenuBar();
+    ASSERT_TRUE(menuBar);
+    struct Case {
+        const char *className;
+        QObject *object;
+        tomecore::EventHandler *handler;
+    } cases[] = {
+        {"QtTomeApplication", app.get(), static_cast<tomecore::EventHandler *>(app.get())},
+        {"tomeqt::TomeMenuBar", menuBar, static_cast<tomecore::EventHandler *>(menuBar)},
+    };
+    for (const Case &c : cases) {
+        EXPECT_STREQ(c.className, c.object->metaObject()->className());
+        EXPECT_EQ(static_cast<void *>(c.handler), c.object->qt_metacast("tomecore::EventHandler")) << c.className;
+        EXPECT_EQ(nullptr, c.object->qt_metacast("EventHandler")) << c.className;
+    }
+}
+
 TEST_F(ApplicationTest, AboutEventShowsTheAboutDialog)
 {
     start({"Folimor"});
