@@ -39,6 +39,10 @@ public:
     int writePropertyList(SymbolID field, const SharedPtr<__PropertyList> &list, bool asStruct) override;
     int writePropertyVector(SymbolID field, const PropertyVector &values) override;
     int close() override;
+    // Binary output for a reader that is given the symbol table itself (a stored fragment):
+    // the values go out after the version marker alone, without the local symbol table that
+    // close() puts first. Text output: close().
+    int closeWithoutSymbolTable();
 
     // A literal, or an s-expression of the operands; 1 for a null condition.
     virtual int writeCondition(SymbolID field, ICondition *condition);

@@ -104,6 +104,19 @@ int IonWriter::close()
     return ionResult(err);
 }
 
+// The symbol ids in the pending values are already given; detaching first only leaves the
+// table out of the section.
+int IonWriter::closeWithoutSymbolTable()
+{
+    if (!m_writer) return kIonWriterFailed;
+    if (!m_options.output_as_binary) return close();
+    ion_writer_detach_symbol_table(m_writer);
+    if (ion_writer_finish(m_writer, nullptr) != IERR_OK) return kIonWriterFailed;
+    iERR err = ion_writer_close(m_writer);
+    m_writer = nullptr;
+    return ionResult(err);
+}
+
 // ---- names and annotations
 
 bool IonWriter::symbolText(SymbolID id, ION_STRING *out)

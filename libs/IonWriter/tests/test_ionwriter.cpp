@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -326,6 +327,44 @@ TEST_F(Writer, BookSymbolsAndAnnotations)
     ASSERT_EQ(m_writer->finishContainer(), 0);
     EXPECT_EQ(m_writer->writeFloat(0, 0.25f), 0);
     EXPECT_EQ(finish(), "section::{section_name:c0,c0:-3,extra:false} 2.5e-1");
+}
+
+// Without the table the bytes are the version marker and then exactly the values that close()
+// writes after its table; text output is the same either way.
+TEST_F(Writer, ClosingWithoutTheSymbolTableLeavesOnlyTheTableOut)
+{
+    SymbolID c0 = m_book->symbol("c0");
+    ION_STRING name = {5, reinterpret_cast<BYTE *>(const_cast<char *>("extra"))};
+    auto write = [&](bool binary, bool withTable) {
+        ION_WRITER_OPTIONS options = {};
+        options.output_as_binary = binary ? 1 : 0;
+        SharedPtr<ByteVector> bytes(new ByteVector());
+        SharedPtr<IIonWriter> writer;
+        EXPECT_EQ(createIonWriter(writer, table(), m_book->strings(),
+                                  SharedPtr<__ISimpleOStream>(new __SimpleOStream_SharedBuffer(bytes)), options),
+                  0);
+        EXPECT_EQ(writer->addAnnotationSymbol(kSym_section), 0);
+        EXPECT_EQ(writer->startContainer(0, tid_STRUCT), 0);
+        EXPECT_EQ(writer->writeSymbol(kSym_section_name, c0), 0);
+        EXPECT_EQ(writer->writeFieldName(&name), 0);  // a symbol the table gains while writing
+        EXPECT_EQ(writer->writeBool(0, true), 0);
+        EXPECT_EQ(writer->finishContainer(), 0);
+        IonWriter *plain = dynamic_cast<IonWriter *>(writer.get());
+        EXPECT_EQ(withTable ? writer->close() : plain->closeWithoutSymbolTable(), 0);
+        EXPECT_EQ(plain->closeWithoutSymbolTable(), kIonWriterFailed);
+        return *bytes;
+    };
+    ByteVector full = write(true, true);
+    ByteVector bare = write(true, false);
+    const unsigned char marker[4] = {0xE0, 0x01, 0x00, 0xEA};
+    ASSERT_GT(bare.size(), 4u);
+    ASSERT_GT(full.size(), bare.size());
+    EXPECT_TRUE(std::equal(marker, marker + 4, bare.begin()));
+    EXPECT_TRUE(std::equal(marker, marker + 4, full.begin()));
+    EXPECT_EQ(full[4] >> 4, 0xE);  // the table: an annotated value
+    EXPECT_TRUE(std::equal(bare.begin() + 4, bare.end(), full.end() - static_cast<std::ptrdiff_t>(bare.size() - 4)));
+    EXPECT_EQ(IonRender::render(full), "section::{section_name:c0,extra:true}");
+    EXPECT_EQ(write(false, false), write(false, true));
 }
 
 TEST_F(Writer, QuorWriterWritesBookSymbolsAsAnnotatedStrings)

@@ -80,6 +80,15 @@ void dropLocalSymbolTable(ByteVector &bytes)
     bytes.erase(bytes.begin() + 4, bytes.begin() + static_cast<std::ptrdiff_t>(end));
 }
 
+// Closes a fragment's writer. The book's symbol table is not written into the fragment: the
+// stored fragment carries none, and the whole table in every fragment made a save quadratic
+// in the book's symbols.
+int closeFragmentWriter(const SharedPtr<IIonWriter> &writer)
+{
+    IonWriter *plain = dynamic_cast<IonWriter *>(writer.get());
+    return plain ? plain->closeWithoutSymbolTable() : writer->close();
+}
+
 // Whether the written bytes hold a value besides the version marker.
 bool holdsValue(const ByteVector &bytes)
 {
@@ -324,7 +333,7 @@ int DigitalBook::writeFragment(const UlxObjectInfo &reference, const SharedPtr<I
                                const SharedPtr<ByteVector> &buffer)
 {
     if (!writer) return kResultMissingArgument;
-    int rc = writer->close();
+    int rc = closeFragmentWriter(writer);
     if (rc != 0) return rc;
     return storeFragment(reference, buffer);
 }
@@ -409,7 +418,7 @@ int DigitalBook::writeObjects(bool binary, bool commit)
         SharedPtr<IBookNavigationInfo> navigation;
         if (getBookNavigationInfo(navigation) == 0 && navigation) {
             if ((rc = newOutput(output)) != 0 || (rc = navigation->serialize(output.writer, true)) != 0 ||
-                (rc = output.writer->close()) != 0)
+                (rc = closeFragmentWriter(output.writer)) != 0)
                 return fail(rc);
             // A navigation that wrote nothing (none, or one that could not be read) leaves
             // the stored one as it is.
