@@ -46,6 +46,21 @@ public:
     virtual int getText(Position start, Position end, SharedPtr<SharedUnicodeBuf> &out) = 0;
     virtual int moveToFirst() = 0;
     virtual int moveToLast() = 0;
+
+protected:
+    // nextWords and previousWords over one step (next or previous).
+    int stepWords(int32_t count, IWordVector &out, int (IWordIterator::*step)(SharedPtr<IWord> &))
+    {
+        if (count < 1)
+            return 1;
+        for (int32_t k = 0; k < count; ++k) {
+            SharedPtr<IWord> word;
+            if ((this->*step)(word) != 0)
+                return k == 0 ? 9 : 0;
+            out.push_back(word);
+        }
+        return 0;
+    }
 };
 
 // (paragraph index, word index) inside the attached structure.

@@ -310,28 +310,12 @@ int DocumentWordIterator::previous(SharedPtr<IWord> &out)
 
 int DocumentWordIterator::nextWords(int32_t count, IWordVector &out)
 {
-    if (count < 1)
-        return 1;
-    for (int32_t k = 0; k < count; ++k) {
-        SharedPtr<IWord> word;
-        if (next(word) != 0)
-            return k == 0 ? 9 : 0;
-        out.push_back(word);
-    }
-    return 0;
+    return stepWords(count, out, &IWordIterator::next);
 }
 
 int DocumentWordIterator::previousWords(int32_t count, IWordVector &out)
 {
-    if (count < 1)
-        return 1;
-    for (int32_t k = 0; k < count; ++k) {
-        SharedPtr<IWord> word;
-        if (previous(word) != 0)
-            return k == 0 ? 9 : 0;
-        out.push_back(word);
-    }
-    return 0;
+    return stepWords(count, out, &IWordIterator::previous);
 }
 
 bool DocumentWordIterator::isRemapped(const SharedPtr<IStructure> &structure)

@@ -342,28 +342,12 @@ int ICUWordIterator::previous(SharedPtr<IWord> &out)
 
 int ICUWordIterator::nextWords(int32_t count, IWordVector &out)
 {
-    if (count < 1)
-        return 1;
-    for (int32_t k = 0; k < count; ++k) {
-        SharedPtr<IWord> word;
-        if (next(word) != 0)
-            return k == 0 ? 9 : 0;
-        out.push_back(word);
-    }
-    return 0;
+    return stepWords(count, out, &IWordIterator::next);
 }
 
 int ICUWordIterator::previousWords(int32_t count, IWordVector &out)
 {
-    if (count < 1)
-        return 1;
-    for (int32_t k = 0; k < count; ++k) {
-        SharedPtr<IWord> word;
-        if (previous(word) != 0)
-            return k == 0 ? 9 : 0;
-        out.push_back(word);
-    }
-    return 0;
+    return stepWords(count, out, &IWordIterator::previous);
 }
 
 int ICUWordIterator::moveToFirst()
