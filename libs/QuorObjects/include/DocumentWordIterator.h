@@ -45,8 +45,9 @@ private:
     bool isTextStructure(const SharedPtr<IStructure> &structure);
     // Whether the content iterator reached exactly that structure.
     bool seekTo(int32_t structureId);
-    bool findNextTextStructure(bool move);
-    bool findPreviousTextStructure(bool move);
+    // Looks for the nearest text structure ahead (forward or back). With move, remembers it
+    // and stays put; without, stands on it and remembers the structure left.
+    bool findTextStructure(bool forward, bool move);
     int computeCarriedWord(SharedPtr<Word> &out);
     int loadCurrentStructure(bool atStart);
     int loadStructureAt(int32_t structureId, const WordLocation &location);

@@ -106,50 +106,27 @@ bool DocumentWordIterator::seekTo(int32_t structureId)
     return currentId() == structureId;
 }
 
-bool DocumentWordIterator::findNextTextStructure(bool move)
+bool DocumentWordIterator::findTextStructure(bool forward, bool move)
 {
     SharedPtr<IStructure> here = m_contentIterator->current();
     if (!here)
         return false;
     const int32_t startId = static_cast<int32_t>(here->getId());
+    int32_t &ahead = forward ? m_nextStructureId : m_previousStructureId;
+    int32_t &behind = forward ? m_previousStructureId : m_nextStructureId;
     for (;;) {
-        SharedPtr<IStructure> s = m_contentIterator->next();
+        SharedPtr<IStructure> s = forward ? m_contentIterator->next() : m_contentIterator->previous();
         if (!s) {
-            m_nextStructureId = -1;
+            ahead = -1;
             seekTo(startId);
             return false;
         }
         if (isTextStructure(s)) {
             if (move) {
-                m_nextStructureId = static_cast<int32_t>(s->getId());
+                ahead = static_cast<int32_t>(s->getId());
                 seekTo(startId);
             } else {
-                m_previousStructureId = startId;
-            }
-            return true;
-        }
-    }
-}
-
-bool DocumentWordIterator::findPreviousTextStructure(bool move)
-{
-    SharedPtr<IStructure> here = m_contentIterator->current();
-    if (!here)
-        return false;
-    const int32_t startId = static_cast<int32_t>(here->getId());
-    for (;;) {
-        SharedPtr<IStructure> s = m_contentIterator->previous();
-        if (!s) {
-            m_previousStructureId = -1;
-            seekTo(startId);
-            return false;
-        }
-        if (isTextStructure(s)) {
-            if (move) {
-                m_previousStructureId = static_cast<int32_t>(s->getId());
-                seekTo(startId);
-            } else {
-                m_nextStructureId = startId;
+                behind = startId;
             }
             return true;
         }
@@ -235,7 +212,7 @@ int DocumentWordIterator::hasNext(bool &out)
     int rc = m_wordIterator->hasNext(out);
     if (rc != 0)
         return rc;
-    if (!out && (m_nextStructureId != -1 || findNextTextStructure(true)))
+    if (!out && (m_nextStructureId != -1 || findTextStructure(true, true)))
         out = true;
     return 0;
 }
@@ -245,7 +222,7 @@ int DocumentWordIterator::hasPrevious(bool &out)
     int rc = m_wordIterator->hasPrevious(out);
     if (rc != 0)
         return rc;
-    if (!out && (m_previousStructureId != -1 || findPreviousTextStructure(true)))
+    if (!out && (m_previousStructureId != -1 || findTextStructure(false, true)))
         out = true;
     return 0;
 }
@@ -273,7 +250,7 @@ int DocumentWordIterator::next(SharedPtr<IWord> &out)
         // A remembered structure that cannot be reached falls back to a search, so that the
         // current structure is not walked again.
         m_nextStructureId = -1;
-        if (!moved && !findNextTextStructure(false))
+        if (!moved && !findTextStructure(true, false))
             return 9;
         loadCurrentStructure(true);
         m_nextStructureId = -1;
@@ -301,7 +278,7 @@ int DocumentWordIterator::previous(SharedPtr<IWord> &out)
                 seekTo(here);
         }
         m_previousStructureId = -1;
-        if (!moved && !findPreviousTextStructure(false))
+        if (!moved && !findTextStructure(false, false))
             return 9;
         loadCurrentStructure(false);
         m_previousStructureId = -1;
