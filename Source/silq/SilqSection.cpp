@@ -90,19 +90,28 @@ quorsdk::SymbolID SilqSection::objectId()
     return value;
 }
 
-Error SilqSection::getAuxiliaryString(const std::string &key, std::string &out)
+Error SilqSection::auxiliaryTarget(const std::string &key, quorsdk::SharedPtr<quorsdk::IDigitalBook> &sdk,
+                                   quorsdk::SharedPtr<quorsdk::IBookContent> &content, quorsdk::SymbolID &id)
 {
-    quorsdk::SharedPtr<quorsdk::IDigitalBook> sdk = fBook ? fBook->getBook() : nullptr;
+    sdk = fBook ? fBook->getBook() : nullptr;
     SILQ_ASSERT(sdk, kSource, "fBook && fBook->getBook()");
-    quorsdk::SharedPtr<quorsdk::IBookContent> content;
     if (!sdk || key.empty() || sdk->getBookContent(content) != 0 || !content)
         return kError_Book;
     if (!fSection)
         loadSection();
     SILQ_ASSERT(fSection, kSource, "fSection");
-    quorsdk::SymbolID id = objectId();
-    if (id == 0)
-        return kError_AuxiliaryText;
+    id = objectId();
+    return id == 0 ? kError_AuxiliaryText : kError_Success;
+}
+
+Error SilqSection::getAuxiliaryString(const std::string &key, std::string &out)
+{
+    quorsdk::SharedPtr<quorsdk::IDigitalBook> sdk;
+    quorsdk::SharedPtr<quorsdk::IBookContent> content;
+    quorsdk::SymbolID id = 0;
+    Error rc = auxiliaryTarget(key, sdk, content, id);
+    if (rc != kError_Success)
+        return rc;
     quorsdk::SharedPtr<quorsdk::IAuxiliaryData> data;
     if (content->getAuxiliaryDataFor(id, data) != 0 || !data)
         return kError_AuxiliaryText;
@@ -127,17 +136,12 @@ Error SilqSection::getAuxiliaryString(const std::string &key, std::string &out)
 
 Error SilqSection::setAuxiliaryString(const std::string &key, const std::string &value)
 {
-    quorsdk::SharedPtr<quorsdk::IDigitalBook> sdk = fBook ? fBook->getBook() : nullptr;
-    SILQ_ASSERT(sdk, kSource, "fBook && fBook->getBook()");
+    quorsdk::SharedPtr<quorsdk::IDigitalBook> sdk;
     quorsdk::SharedPtr<quorsdk::IBookContent> content;
-    if (!sdk || key.empty() || sdk->getBookContent(content) != 0 || !content)
-        return kError_Book;
-    if (!fSection)
-        loadSection();
-    SILQ_ASSERT(fSection, kSource, "fSection");
-    quorsdk::SymbolID id = objectId();
-    if (id == 0)
-        return kError_AuxiliaryText;
+    quorsdk::SymbolID id = 0;
+    Error rc = auxiliaryTarget(key, sdk, content, id);
+    if (rc != kError_Success)
+        return rc;
     fSection->registerObject();
     quorsdk::SharedPtr<quorsdk::IAuxiliaryData> data;
     if (content->getAuxiliaryDataFor(id, data) != 0 || !data)

@@ -10,6 +10,10 @@
 #include "SDKMemory.h"
 #include "SilqInterfaces.h"
 
+namespace quorsdk {
+class IBookContent;
+}
+
 namespace silq {
 
 class SilqDigitalBook;
@@ -55,6 +59,10 @@ private:
     SILQ_EXPORT quorsdk::SharedPtr<quorsdk::IUlxObject> getUlxObject() override;
     // The numeric id of the loaded section's object; 0 when it has none.
     quorsdk::SymbolID objectId();
+    // What both auxiliary text calls stand on: the SDK book, its content and the section's
+    // object id. kError_Book or kError_AuxiliaryText as those calls give them.
+    Error auxiliaryTarget(const std::string &key, quorsdk::SharedPtr<quorsdk::IDigitalBook> &sdk,
+                          quorsdk::SharedPtr<quorsdk::IBookContent> &content, quorsdk::SymbolID &id);
 
     quorsdk::SharedPtr<quorsdk::IDocSection> fSection;
     SilqDigitalBook *fBook;
