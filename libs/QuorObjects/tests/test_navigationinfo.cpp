@@ -5,16 +5,15 @@
 #include <vector>
 
 #include "BookFactory.h"
-#include "BookFixtures.h"
 #include "BookNavigationInfo.h"
 #include "IDigitalBook.h"
 #include "IonWriter.h"
 #include "LogCapture.h"
+#include "NavigationFixtures.h"
 #include "SimpleOStream.h"
 #include "SymbolTable.h"
 
 using namespace quorsdk;
-using book_test::textBook;
 
 namespace {
 
@@ -30,24 +29,12 @@ const char kBook[] =
     " {representation:{label:\"Untyped\"}}]}\n"
     "book_navigation::[{reading_order_name:x, nav_containers:[toc1, marks]}]\n";
 
-class NavigationInfoTest : public testing::Test {
+class NavigationInfoTest : public book_test::NavigationBookTest {
 protected:
-    void SetUp() override { BookFactory::initialize(); }
-    void TearDown() override
-    {
-        m_info = nullptr;
-        m_shared.reset();
-        m_book.reset();
-        BookFactory::terminate();
-    }
+    NavigationInfoTest() : NavigationBookTest("folimor-navinfo") {}
     BookNavigationInfo *open(const std::string &entities, const char *file = "book.ion")
     {
-        m_shared.reset();
-        std::string path = textBook(m_dir, entities, file);
-        if (BookFactory::openTextBook(path.c_str(), m_book) != 0 || !m_book) return nullptr;
-        EXPECT_EQ(m_book->getBookNavigationInfo(m_shared), 0);
-        m_info = static_cast<BookNavigationInfo *>(m_shared.get());
-        return m_info;
+        return openBook(entities, file);
     }
     SymbolID symbol(const char *text) { return m_book->getSymbolTable()->addSymbol(text, -1); }
     std::string text(SymbolID id)
@@ -116,11 +103,6 @@ protected:
         }
         return out;
     }
-
-    folimor_test::TempDir m_dir{"folimor-navinfo"};
-    SharedPtr<IDigitalBook> m_book;
-    SharedPtr<IBookNavigationInfo> m_shared;
-    BookNavigationInfo *m_info = nullptr;
 };
 
 TEST_F(NavigationInfoTest, ProvidersByReadingOrder)

@@ -3,37 +3,26 @@
 #include <string>
 
 #include "BookFactory.h"
-#include "BookFixtures.h"
 #include "BookNavigationInfo.h"
 #include "IDigitalBook.h"
 #include "NavigationCreators.h"
+#include "NavigationFixtures.h"
 #include "SimpleIStream.h"
 #include "StreamParser.h"
 #include "SymbolTable.h"
 
 using namespace quorsdk;
-using book_test::textBook;
 
 namespace {
 
-class NavigationLoadingTest : public testing::Test {
+class NavigationLoadingTest : public book_test::NavigationBookTest {
 protected:
-    void SetUp() override { BookFactory::initialize(); }
-    void TearDown() override
-    {
-        m_info = nullptr;
-        m_shared.reset();
-        m_book.reset();
-        BookFactory::terminate();
-    }
+    NavigationLoadingTest() : NavigationBookTest("folimor-navigation") {}
 
     // Opens the book and has its navigation loaded.
     BookNavigationInfo *open(const std::string &entities)
     {
-        std::string path = textBook(m_dir, entities);
-        if (BookFactory::openTextBook(path.c_str(), m_book) != 0 || !m_book) return nullptr;
-        EXPECT_EQ(m_book->getBookNavigationInfo(m_shared), 0);
-        m_info = static_cast<BookNavigationInfo *>(m_shared.get());
+        if (!openBook(entities)) return nullptr;
         EXPECT_TRUE(m_info->isInitialized());
         return m_info;
     }
@@ -90,10 +79,6 @@ protected:
         return parser.parseContainer(handler);
     }
 
-    folimor_test::TempDir m_dir{"folimor-navigation"};
-    SharedPtr<IDigitalBook> m_book;
-    SharedPtr<IBookNavigationInfo> m_shared;
-    BookNavigationInfo *m_info = nullptr;
     std::string m_ion;
 };
 
