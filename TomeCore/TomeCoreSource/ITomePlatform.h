@@ -91,6 +91,9 @@ public:
     virtual bool getScreenDpi(float *aDpiX, float *aDpiY, int aScreen) = 0;
     // Shows the about dialog and returns at once.
     virtual void showAboutDialog() = 0;
+    // The modal note that a package was written to aPath (UTF-8); true when the user
+    // ticked "Don't show this again".
+    virtual bool showPackagingCompleted(const std::string &aPath) = 0;
     virtual bool isDebugMode() = 0;
 };
 

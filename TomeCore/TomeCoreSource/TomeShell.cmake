@@ -23,6 +23,7 @@ add_library(tomecore_qt STATIC
   PlatformQt/QtTomeMenuBar.cpp
   PlatformQt/TomeMainWindow.cpp
   PlatformQt/AboutDialog.cpp
+  PlatformQt/DontShowAgainDialog.cpp
   PlatformQt/welcomescreen/WelcomeScreen.cpp
   PlatformQt/QtTomeApplication.cpp
   PlatformQt/PageRenderStandIn.cpp
@@ -66,3 +67,4 @@ if(FOLIMOR_BUILD_TESTS AND TOMECORE_XVFB_RUN AND TOMECORE_OPENBOX AND TOMECORE_X
             ${CMAKE_CURRENT_BINARY_DIR}/screenshots)
   set_tests_properties(tomecore_welcome_screenshot PROPERTIES LABELS gui TIMEOUT 120)
 endif()
+folimor_add_test(tomecore_test_dontshow SOURCES tests/test_dontshow.cpp ${TOMECORE_QT_TEST_SUPPORT} LIBS tomecore_qt Qt5::Test)

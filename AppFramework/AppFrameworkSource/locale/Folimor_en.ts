@@ -19,6 +19,10 @@
         <source>Install</source>
         <translation>Install</translation>
     </message>
+    <message>
+        <source>packagingCompletedText</source>
+        <translation>Your book is packaged for publishing: &lt;a href=&quot;file://%1&quot; style=&quot;%2&quot;&gt;%1&lt;/a&gt;</translation>
+    </message>
 </context>
 <context>
     <name>QtMainWindow</name>

@@ -10,6 +10,7 @@
 #include <QScreen>
 
 #include "AboutDialog.h"
+#include "DontShowAgainDialog.h"
 #include "NonClosableProgressDialog.h"
 #include "PageRenderStandIn.h"
 #include "PathUtil.h"
@@ -257,6 +258,18 @@ void QtTomePlatform::showAboutDialog()
     AboutDialog *dialog = new AboutDialog(nullptr);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->show();
+}
+
+bool QtTomePlatform::showPackagingCompleted(const std::string &aPath)
+{
+    DontShowAgainDialog dialog(nullptr);
+    // The path goes into rich text: its markup characters are escaped.
+    const QByteArray path = richTextPath(aPath).toUtf8();
+    dialog.setText(localeText(createLocaleString("packagingCompletedText")
+                                  ->arg(path.constData())
+                                  ->arg("text-decoration: none; color:#4594FF;")));
+    dialog.exec();
+    return dialog.isChecked();
 }
 
 bool QtTomePlatform::isDebugMode()

@@ -43,6 +43,7 @@ public:
     int getScreenCount() override;
     bool getScreenDpi(float *aDpiX, float *aDpiY, int aScreen) override;
     void showAboutDialog() override;
+    bool showPackagingCompleted(const std::string &aPath) override;
     bool isDebugMode() override;
 
     const Vesk::Core::ViewSettings &viewSettings() const { return fViewSettings; }
