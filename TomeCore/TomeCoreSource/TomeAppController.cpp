@@ -5,6 +5,7 @@
 #include "AppContext.h"
 #include "AppData.h"
 #include "AppResult.h"
+#include "BookActions.h"
 #include "CrashReportHandler.h"
 #include "IUpdateManager.h"
 #include "IWorkspace.h"
@@ -187,7 +188,13 @@ void TomeAppController::handleEvent(quorsdk::SharedPtr<Event> aEvent)
     if (!aEvent) return;
     switch (aEvent->getId()) {
     case kEventAbout:
-        fAppContext->getPlatform()->showAboutDialog();
+        fAppContext->getActionProcessor()->execute(quorsdk::SharedPtr<Action>(new ShowAboutAction(fAppContext)));
+        break;
+    case kEventSaveBook:
+    case kEventSaveBookAs:
+        fAppContext->getActionProcessor()->execute(quorsdk::SharedPtr<Action>(new SaveBookAction(
+            this, fAppContext,
+            aEvent->getId() == kEventSaveBookAs ? SaveBookAction::kModeSaveAs : SaveBookAction::kModeSave)));
         break;
     case kEventUndo:
         fAppContext->getActionProcessor()->undo();
@@ -196,7 +203,7 @@ void TomeAppController::handleEvent(quorsdk::SharedPtr<Event> aEvent)
         fAppContext->getActionProcessor()->redo();
         break;
     case kEventCloseBook:
-        if (closeBook(true) == kAppSuccess) showWelcomeScreen();
+        fAppContext->getActionProcessor()->execute(quorsdk::SharedPtr<Action>(new CloseBookAction(this)));
         break;
     default:
         // The other book commands arrive with the editor screen.
@@ -209,8 +216,11 @@ int TomeAppController::promptToSaveChanges(int aKind, const std::string &aMessag
     boost::shared_ptr<IWorkspace> workspace = fAppContext->getWorkspace();
     if (!workspace || !workspace->isValid()) return kAppSuccess;
     switch (fAppContext->getPlatform()->askSaveChanges(aKind == 1, aMessageKey)) {
-    case eSaveChoiceSave:
-        return workspace->save() == kAppSuccess ? kAppSuccess : kCommandCancelled;
+    case eSaveChoiceSave: {
+        // A new project is asked for its folder; a failed save keeps everything open.
+        boost::shared_ptr<SaveBookAction> save(new SaveBookAction(this, fAppContext, SaveBookAction::kModeSave));
+        return save->execute() == kAppSuccess ? kAppSuccess : kCommandCancelled;
+    }
     case eSaveChoiceDiscard:
         return kAppSuccess;
     case eSaveChoiceCancel:
@@ -269,6 +279,19 @@ void TomeAppController::setWindowTitle(const std::string &aName)
 {
     if (!fMainWindow) return;
     fMainWindow->setTitle(aName.empty() ? std::string(kProductName) : aName + " - " + kProductName);
+}
+
+void TomeAppController::updateRecentWorkspaces()
+{
+    boost::shared_ptr<IWorkspace> workspace = fAppContext->getWorkspace();
+    if (!workspace || !workspace->isValid() || workspace->isNew()) return;
+    boost::shared_ptr<IAppData> appData = fAppContext->getAppData();
+    if (appData->addRecentWorkspace(workspace->getManifestPath()) != kAppSuccess)
+        logError("Error adding the book to the recent list");
+    if (appData->save() != kAppSuccess) logError("Error saving AppData");
+    std::vector<std::string> recent;
+    if (appData->getRecentWorkspaces(recent) != kAppSuccess) logError("Error retreiving recentWorkspaces from AppData");
+    if (fMenuBar) fMenuBar->setRecentBooks(recent);
 }
 
 }  // namespace tomecore

@@ -55,6 +55,8 @@ public:
     void prepareToQuit();
     // "Folimor" for an empty name, else "<name> - Folimor".
     void setWindowTitle(const std::string &aName);
+    // A valid, saved project heads the recent list; the menu bar gets the new list.
+    void updateRecentWorkspaces();
 
     boost::shared_ptr<AppContext> getAppContext() const { return fAppContext; }
     boost::shared_ptr<ITomeMenuBar> getMenuBar() const { return fMenuBar; }

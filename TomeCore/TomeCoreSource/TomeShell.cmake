@@ -14,6 +14,7 @@ add_library(tomecore_app STATIC
   TomeStrings.cpp
   AppContext.cpp
   AppData/AppData.cpp
+  BookActions.cpp
   TomeAppController.cpp)
 target_include_directories(tomecore_app PUBLIC ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/AppData)
 target_link_libraries(tomecore_app PUBLIC tomecore_project actions appframework appframework_metrics)
@@ -67,4 +68,6 @@ if(FOLIMOR_BUILD_TESTS AND TOMECORE_XVFB_RUN AND TOMECORE_OPENBOX AND TOMECORE_X
             ${CMAKE_CURRENT_BINARY_DIR}/screenshots)
   set_tests_properties(tomecore_welcome_screenshot PROPERTIES LABELS gui TIMEOUT 120)
 endif()
+folimor_add_test(tomecore_test_bookactions SOURCES tests/test_bookactions.cpp ${TOMECORE_QT_TEST_SUPPORT}
+  LIBS tomecore_qt Qt5::Test)
 folimor_add_test(tomecore_test_dontshow SOURCES tests/test_dontshow.cpp ${TOMECORE_QT_TEST_SUPPORT} LIBS tomecore_qt Qt5::Test)

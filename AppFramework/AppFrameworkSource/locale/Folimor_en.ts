@@ -20,6 +20,26 @@
         <translation>Install</translation>
     </message>
     <message>
+        <source>saveProgressDialogText</source>
+        <translation>Saving the book...</translation>
+    </message>
+    <message>
+        <source>fileMaxLength</source>
+        <translation>The path of the chosen folder is too long. Choose a shorter folder path.</translation>
+    </message>
+    <message>
+        <source>fileNameInvalid</source>
+        <translation>A book name cannot contain any of the characters &lt; &gt; : &quot; / \ |.</translation>
+    </message>
+    <message>
+        <source>readOnlyFile</source>
+        <translation>The folder %1 cannot be written to. Choose another folder.</translation>
+    </message>
+    <message>
+        <source>saveFailed</source>
+        <translation>The book could not be saved.</translation>
+    </message>
+    <message>
         <source>packagingCompletedText</source>
         <translation>Your book is packaged for publishing: &lt;a href=&quot;file://%1&quot; style=&quot;%2&quot;&gt;%1&lt;/a&gt;</translation>
     </message>
