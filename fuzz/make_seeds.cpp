@@ -158,6 +158,24 @@ void bookSeeds()
     save("text_book_index", "symbol_tables.ion",
          std::string("ZunaroDigitalBook section::{section_name:s1}\n$ion_symbol_table::{symbols:[\"q\"]}\n"
                      "storyline::{story_name:$10} a::b::c::d::e::f::g::style::{style_name:s}"));
+    save("text_book_parsers", "section_storyline.ion",
+         std::string("ZunaroDigitalBook\nsection::{section_name:s1, page_templates:[{ulx_id:t1, type:text,"
+                     " content_list:[\"One two three.\"]}]}\nstoryline::{story_name:st1, content_list:[{type:text,"
+                     " content_list:[\"Four five\"]}]}\ndocument_data::{reading_orders:[{reading_order_name:default,"
+                     " sections:[s1]}]}\n"));
+    save("text_book_parsers", "navigation.ion",
+         std::string("ZunaroDigitalBook\nnav_unit::{nav_unit_name:u1, landmark_type:toc, representation:{label:\"One\"},"
+                     " target_position:{id:10, offset:2}, entries:[u2]}\nnav_unit::{nav_unit_name:u2}\n"
+                     "conditional_nav_group_unit::{nav_unit_name:g2, entry_set:[{orientation:portrait, entries:[u2]}]}\n"
+                     "nav_container::{nav_container_name:toc1, nav_type:toc, entries:[u1, g2], imports:[toc1]}\n"
+                     "section_navigation::[{section_name:s1, nav_containers:[toc1]}]\n"
+                     "book_navigation::[{nav_containers:[toc1]}]\n"));
+    save("text_book_parsers", "resources.ion",
+         std::string("ZunaroDigitalBook\nexternal_resource::{resource_name:r1, location:\"f.ttf\","
+                     " referred_resources:[\"r2\"]}\nexternal_resource::{resource_name:r2, search_path:\"two.png\"}\n"
+                     "font::{location:\"f.ttf\", font_weight:bold}\ngradient::{gradient_name:g1, gradient_type:linear,"
+                     " gradient_stops:[{gradient_stop:0}, {gradient_stop:1}]}\n"
+                     "preview_images::{section_name:s1, orientation:landscape, thumbnails:[r2]}\n"));
     // Longer than the index's 8192-byte reads.
     std::string big = "ZunaroDigitalBook\n";
     for (int i = 0; big.size() < 9000; ++i)
