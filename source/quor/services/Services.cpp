@@ -3,6 +3,7 @@
 #include "BookFactory.h"
 #include "IBookContent.h"
 #include "render/container/Container.h"
+#include "services/DecorationTypes.h"
 
 namespace quor {
 namespace {
@@ -27,6 +28,8 @@ public:
         if (atEnd) *atEnd = true;
         return false;
     }
+    const Settings *getLayoutSettings(const __LayoutState *) override { return nullptr; }
+    quorsdk::IStringTable *getLayoutStringTable(const __LayoutState *) override { return nullptr; }
     // Plain numbers until the containers resolve units.
     float resolveLength(const __RenderPropertyList &, const quorsdk::PropertyValue &value) override
     {
@@ -74,7 +77,12 @@ public:
     void destroyHyphenation() override {}
     void buildScreenSizeCurves() override {}
     void destroyScreenSizeCurves() override {}
+    void addDocumentFont(const quorsdk::SharedPtr<quorsdk::__ISimpleIStream> &, quorsdk::IDigitalBook *, const char *,
+                         int32_t, int32_t, int32_t) override
+    {
+    }
     void removeDocumentFonts(quorsdk::IDigitalBook *) override {}
+    Hyphenator *createHyphenator(const unsigned char *, int32_t, quorsdk::IStringTable *) override { return nullptr; }
     FontInstance *getFontInstance(const __RenderPropertyList &) override { return nullptr; }
     const LanguageOptions *findLanguage(const char *) override { return nullptr; }
 };
@@ -103,7 +111,10 @@ public:
 
 class DefaultInteractionServices : public InteractionServices {
 public:
-    std::shared_ptr<DecorationTypeTable> createDecorationTypeTable() override { return nullptr; }
+    std::shared_ptr<DecorationTypeTable> createDecorationTypeTable() override
+    {
+        return std::make_shared<DecorationTypeTable>();
+    }
 };
 
 Services makeDefaults()

@@ -16,10 +16,15 @@
 #include "SharedPtr.h"
 #include "UlxSymbols.h"
 
+namespace quorsdk {
+class __ISimpleIStream;
+}
+
 namespace quor {
 
 class __LayoutState;
 class __RenderPropertyList;
+class Settings;
 class Container;
 class ContainerRegistry;
 class DecorationTypeTable;
@@ -50,6 +55,10 @@ public:
     virtual int32_t getLastParagraphMark(const __LayoutState *state) = 0;
     // The state holds content registered under the symbol; atEnd: that content is used up.
     virtual bool hasRegisteredContent(const __LayoutState *state, quorsdk::SymbolID symbol, bool *atEnd) = 0;
+    // The settings and the string table of the view whose render state owns the layout
+    // state; null when there are none.
+    virtual const Settings *getLayoutSettings(const __LayoutState *state) = 0;
+    virtual quorsdk::IStringTable *getLayoutStringTable(const __LayoutState *state) = 0;
     // A length property of the node in device units (the container length resolver).
     virtual float resolveLength(const __RenderPropertyList &node, const quorsdk::PropertyValue &value) = 0;
 };
@@ -120,6 +129,12 @@ private:
 // The font system's options for a language (hyphenation, locale data).
 class LanguageOptions;
 
+// A hyphenation dictionary built from a book's own bytes.
+class Hyphenator {
+public:
+    virtual ~Hyphenator() {}
+};
+
 // Text, fonts and hyphenation.
 class FontServices {
 public:
@@ -148,8 +163,16 @@ public:
     virtual void destroyHyphenation() = 0;
     virtual void buildScreenSizeCurves() = 0;
     virtual void destroyScreenSizeCurves() = 0;
+    // Registers a font the book embeds, for that book only.
+    virtual void addDocumentFont(const quorsdk::SharedPtr<quorsdk::__ISimpleIStream> &stream,
+                                 quorsdk::IDigitalBook *book, const char *family, int32_t style, int32_t weight,
+                                 int32_t stretch) = 0;
     // Removes the document fonts registered for the book.
     virtual void removeDocumentFonts(quorsdk::IDigitalBook *book) = 0;
+    // A dictionary (caller owns) from the bytes, its words in the string table; null when
+    // the bytes hold none.
+    virtual Hyphenator *createHyphenator(const unsigned char *bytes, int32_t length,
+                                         quorsdk::IStringTable *strings) = 0;
     // The node's font instance with a reference for the caller; null when none matches.
     virtual FontInstance *getFontInstance(const __RenderPropertyList &node) = 0;
     // The options of a language name; null when unknown.

@@ -4,6 +4,7 @@
 
 #include <gmock/gmock.h>
 
+#include "services/DecorationTypes.h"
 #include "services/Services.h"
 
 namespace quor {
@@ -22,6 +23,8 @@ public:
     MOCK_METHOD(int32_t, getLocalPageNumber, (const __LayoutState *), (override));
     MOCK_METHOD(int32_t, getLastParagraphMark, (const __LayoutState *), (override));
     MOCK_METHOD(bool, hasRegisteredContent, (const __LayoutState *, quorsdk::SymbolID, bool *), (override));
+    MOCK_METHOD(const Settings *, getLayoutSettings, (const __LayoutState *), (override));
+    MOCK_METHOD(quorsdk::IStringTable *, getLayoutStringTable, (const __LayoutState *), (override));
     MOCK_METHOD(float, resolveLength, (const __RenderPropertyList &, const quorsdk::PropertyValue &), (override));
 };
 
@@ -52,7 +55,12 @@ public:
     MOCK_METHOD(void, destroyHyphenation, (), (override));
     MOCK_METHOD(void, buildScreenSizeCurves, (), (override));
     MOCK_METHOD(void, destroyScreenSizeCurves, (), (override));
+    MOCK_METHOD(void, addDocumentFont,
+                (const quorsdk::SharedPtr<quorsdk::__ISimpleIStream> &, quorsdk::IDigitalBook *, const char *, int32_t,
+                 int32_t, int32_t),
+                (override));
     MOCK_METHOD(void, removeDocumentFonts, (quorsdk::IDigitalBook *), (override));
+    MOCK_METHOD(Hyphenator *, createHyphenator, (const unsigned char *, int32_t, quorsdk::IStringTable *), (override));
     MOCK_METHOD(FontInstance *, getFontInstance, (const __RenderPropertyList &), (override));
     MOCK_METHOD(const LanguageOptions *, findLanguage, (const char *), (override));
 };
@@ -79,8 +87,13 @@ public:
     MOCK_METHOD(void, destroyCacheManager, (), (override));
 };
 
+// Hands out real, empty decoration type tables unless a test says otherwise.
 class FakeInteractionServices : public InteractionServices {
 public:
+    FakeInteractionServices()
+    {
+        ON_CALL(*this, createDecorationTypeTable).WillByDefault([] { return std::make_shared<DecorationTypeTable>(); });
+    }
     MOCK_METHOD(std::shared_ptr<DecorationTypeTable>, createDecorationTypeTable, (), (override));
 };
 
