@@ -65,8 +65,20 @@ Document::Document(quorsdk::SharedPtr<quorsdk::IDigitalBook> book)
 
 Document::~Document()
 {
+    destroyViews();
     m_containers.reset();
     if (m_book) releaseBook();
+}
+
+void Document::destroyViews()
+{
+    // Views left alive would keep a pointer to a deleted document.
+    std::vector<DocumentViewLink *> views;
+    {
+        UniqueHold hold(m_viewLock);
+        views.swap(m_views);
+    }
+    for (DocumentViewLink *view : views) delete view;
 }
 
 void Document::releaseBook()
@@ -86,13 +98,7 @@ void Document::releaseBook()
 ResultCode Document::close()
 {
     if (!m_book) return kResultAlreadyDone;
-    // Views left alive would keep a pointer to a deleted document.
-    std::vector<DocumentViewLink *> views;
-    {
-        UniqueHold hold(m_viewLock);
-        views.swap(m_views);
-    }
-    for (DocumentViewLink *view : views) delete view;
+    destroyViews();
     releaseBook();
     delete this;
     return kResultSuccess;

@@ -166,6 +166,7 @@ private:
     // True when a page on screen was refreshed.
     bool processDecoration(const ContentDecorationEntry &entry);
     bool processBatch(const ContentDecorationEntry *items, int32_t count);
+    void destroyViews();
     void releaseBook();
 
     std::atomic<IContentDecorationDataProvider *> m_provider{nullptr};
