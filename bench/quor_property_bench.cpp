@@ -43,7 +43,15 @@ public:
     void destroyHyphenation() override {}
     void buildScreenSizeCurves() override {}
     void destroyScreenSizeCurves() override {}
+    void addDocumentFont(const quorsdk::SharedPtr<quorsdk::__ISimpleIStream> &, quorsdk::IDigitalBook *, const char *,
+                         int32_t, int32_t, int32_t) override
+    {
+    }
     void removeDocumentFonts(quorsdk::IDigitalBook *) override {}
+    quor::Hyphenator *createHyphenator(const unsigned char *, int32_t, quorsdk::IStringTable *) override
+    {
+        return nullptr;
+    }
     quor::FontInstance *getFontInstance(const quor::__RenderPropertyList &node) override
     {
         auto &n = const_cast<quor::__RenderPropertyList &>(node);
