@@ -25,39 +25,13 @@ private:
 };
 
 // A font system that sizes each instance by the node's scaled size.
-class BenchFonts : public quor::FontServices {
+class BenchFonts : public quor::DefaultFontServices {
 public:
-    int32_t initialize() override { return 1001; }
-    void shutdown() override {}
-    int32_t setDefaultFont(const char *) override { return 1001; }
-    int32_t addGlobalFonts(const quor::FontFamilyRecord *, int32_t) override { return 1001; }
-    int32_t removeGlobalFonts(int32_t, const quor::FontFamilyRecord *) override { return 1001; }
-    int32_t languageIndex(const char *) override { return -1; }
-    int32_t scriptIndex(const char *) override { return -1; }
-    int32_t setFallbackFonts(int32_t, int32_t, const char *const *, int32_t) override { return 1001; }
-    void resetFallbackFonts() override {}
-    bool isFontAvailable(const char *, int32_t, int32_t, int32_t, uint8_t, int32_t *) override { return true; }
-    void initLigatureStateMachine() override {}
-    void destroyLigatureStateMachine() override {}
-    void initializeHyphenation() override {}
-    void destroyHyphenation() override {}
-    void buildScreenSizeCurves() override {}
-    void destroyScreenSizeCurves() override {}
-    void addDocumentFont(const quorsdk::SharedPtr<quorsdk::__ISimpleIStream> &, quorsdk::IDigitalBook *, const char *,
-                         int32_t, int32_t, int32_t) override
-    {
-    }
-    void removeDocumentFonts(quorsdk::IDigitalBook *) override {}
-    quor::Hyphenator *createHyphenator(const unsigned char *, int32_t, quorsdk::IStringTable *) override
-    {
-        return nullptr;
-    }
     quor::FontInstance *getFontInstance(const quor::__RenderPropertyList &node) override
     {
         auto &n = const_cast<quor::__RenderPropertyList &>(node);
         return new BenchFont(static_cast<float>(n.computeScaledFontSize()));
     }
-    const quor::LanguageOptions *findLanguage(const char *) override { return nullptr; }
 };
 
 struct Tree {

@@ -249,6 +249,39 @@ private:
     Services m_previous;
 };
 
+// The font system until the real one is installed: succeeds and makes nothing.
+class DefaultFontServices : public FontServices {
+public:
+    int32_t initialize() override { return 1001; }
+    void shutdown() override {}
+    int32_t setDefaultFont(const char *) override { return 1001; }
+    int32_t addGlobalFonts(const FontFamilyRecord *, int32_t) override { return 1001; }
+    int32_t removeGlobalFonts(int32_t, const FontFamilyRecord *) override { return 1001; }
+    int32_t languageIndex(const char *) override { return -1; }
+    int32_t scriptIndex(const char *) override { return -1; }
+    int32_t setFallbackFonts(int32_t, int32_t, const char *const *, int32_t) override { return 1001; }
+    void resetFallbackFonts() override {}
+    bool isFontAvailable(const char *, int32_t, int32_t, int32_t, uint8_t, int32_t *code) override
+    {
+        *code = 1001;
+        return true;
+    }
+    void initLigatureStateMachine() override {}
+    void destroyLigatureStateMachine() override {}
+    void initializeHyphenation() override {}
+    void destroyHyphenation() override {}
+    void buildScreenSizeCurves() override {}
+    void destroyScreenSizeCurves() override {}
+    void addDocumentFont(const quorsdk::SharedPtr<quorsdk::__ISimpleIStream> &, quorsdk::IDigitalBook *, const char *,
+                         int32_t, int32_t, int32_t) override
+    {
+    }
+    void removeDocumentFonts(quorsdk::IDigitalBook *) override {}
+    Hyphenator *createHyphenator(const unsigned char *, int32_t, quorsdk::IStringTable *) override { return nullptr; }
+    FontInstance *getFontInstance(const __RenderPropertyList &) override { return nullptr; }
+    const LanguageOptions *findLanguage(const char *) override { return nullptr; }
+};
+
 }  // namespace quor
 
 #endif
