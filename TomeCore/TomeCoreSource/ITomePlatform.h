@@ -26,6 +26,9 @@ class ThumbnailRenderer;
 
 namespace tomecore {
 
+class AppContext;
+class IPageManagerView;
+
 // The menu entries the controller switches on and off.
 enum eMenuItem {
     eMenuNewBook = 0,
@@ -77,6 +80,9 @@ public:
     virtual boost::shared_ptr<IProgressDialog> createProgressDialog(const boost::shared_ptr<ILocaleString> &aLabel) = 0;
     // True when the user chose to install; the details are UTF-8.
     virtual bool askInstallUpdate(const char *aDetails) = 0;
+    // The page list of the editor, built with the context (its dispatcher and platform).
+    virtual boost::shared_ptr<IPageManagerView> createPageManagerView(
+        const boost::shared_ptr<AppContext> &aContext) = 0;
     // The page-rendering widget of the document pane; the caller owns it. A size with a
     // zero side keeps the stored one.
     virtual quordoc::QuorDocView *createDocumentView(int aWidth, int aHeight) = 0;

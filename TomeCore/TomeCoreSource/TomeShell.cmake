@@ -33,7 +33,7 @@ add_library(tomecore_qt STATIC
   PlatformQt/tomeres.qrc)
 set_target_properties(tomecore_qt PROPERTIES AUTOMOC ON AUTORCC ON)
 target_include_directories(tomecore_qt PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/PlatformQt)
-target_link_libraries(tomecore_qt PUBLIC tomecore_app Core pdfwrapper folimorsdk Qt5::Widgets)
+target_link_libraries(tomecore_qt PUBLIC tomecore_app tomecore_caches Core pdfwrapper folimorsdk Qt5::Widgets)
 
 # The program, with the translation catalogue in "locale" beside it.
 add_executable(Folimor main.cpp)

@@ -10,6 +10,8 @@
 #include <QScreen>
 
 #include "AboutDialog.h"
+#include "AppContext.h"
+#include "IPageManagerView.h"
 #include "DontShowAgainDialog.h"
 #include "NonClosableProgressDialog.h"
 #include "PageRenderStandIn.h"
@@ -184,6 +186,12 @@ bool QtTomePlatform::askInstallUpdate(const char *aDetails)
     box.setDefaultButton(QMessageBox::Yes);
     box.setIconPixmap(QPixmap(QString::fromUtf8(":/icons/icons/ovs-icon.png")));
     return box.exec() == QMessageBox::Yes;
+}
+
+boost::shared_ptr<tomecore::IPageManagerView> QtTomePlatform::createPageManagerView(
+    const boost::shared_ptr<tomecore::AppContext> &)
+{
+    return boost::shared_ptr<tomecore::IPageManagerView>();
 }
 
 quordoc::QuorDocView *QtTomePlatform::createDocumentView(int aWidth, int aHeight)

@@ -35,6 +35,8 @@ public:
     boost::shared_ptr<tomecore::IProgressDialog> createProgressDialog(
         const boost::shared_ptr<tomecore::ILocaleString> &aLabel) override;
     bool askInstallUpdate(const char *aDetails) override;
+    boost::shared_ptr<tomecore::IPageManagerView> createPageManagerView(
+        const boost::shared_ptr<tomecore::AppContext> &aContext) override;
     quordoc::QuorDocView *createDocumentView(int aWidth, int aHeight) override;
     boost::shared_ptr<quordoc::ThumbnailRenderer> createThumbnailRenderer(
         const quorsdk::SharedPtr<quorsdk::IDigitalBook> &aBook) override;
