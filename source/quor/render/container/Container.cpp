@@ -421,6 +421,8 @@ void Container::getContentRects(int32_t, int32_t, std::vector<Rectangle> &out)
     out.push_back(Rectangle(0, 0, m_contentWidth, m_contentHeight));
 }
 
+bool Container::findInlineAnchor(uint32_t, uint32_t &) const { return false; }
+
 float Container::getPointBoxWidth()
 {
     return m_contentWidth + resolvePaddingLeft() + resolvePaddingRight() + resolveBorderLeft() + resolveBorderRight();

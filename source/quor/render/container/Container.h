@@ -284,6 +284,9 @@ public:
     virtual void getContentRects(int32_t first, int32_t last, std::vector<Rectangle> &out);
     virtual float getPointBoxWidth();
     virtual float getPointBoxHeight();
+    // A text line's anchor index of an element placed in it (by the element's position id);
+    // false when the element is not anchored in the line.
+    virtual bool findInlineAnchor(uint32_t childId, uint32_t &index) const;
 
     // The tree.
     Container *getParent() const { return m_parent; }

@@ -10,6 +10,10 @@
 
 #include "render/container/Container.h"
 
+namespace quorsdk {
+class IDigitalBook;
+}
+
 namespace quor {
 
 class PageStateSet;
@@ -36,6 +40,11 @@ public:
     bool isRightToLeft() const { return m_rightToLeft; }
     void setRightToLeft(bool on) { m_rightToLeft = on; }
 
+    // The book of the page's document (not owned; the document outlives its pages). Set by
+    // whoever lays the page out; null until then.
+    quorsdk::IDigitalBook *getBook() const { return m_book; }
+    void setBook(quorsdk::IDigitalBook *book) { m_book = book; }
+
     // What the page state set and the section cache keep here.
     void setSection(const std::shared_ptr<__RenderDocSection> &section) { m_section = section; }
     const std::weak_ptr<PageStateSet> &getStateSet() const { return m_stateSet; }
@@ -59,6 +68,7 @@ private:
     int8_t m_drawsDirectly = -1;
     std::atomic<int32_t> m_prepared{0};
     uint8_t m_suppress = 0;
+    quorsdk::IDigitalBook *m_book = nullptr;
 };
 
 }  // namespace quor
