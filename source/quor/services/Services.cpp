@@ -2,7 +2,9 @@
 
 #include "BookFactory.h"
 #include "IBookContent.h"
-#include "render/container/Container.h"
+#include "interface/Document.h"
+#include "render/container/RenderDocPage.h"
+#include "render/structure/PageSetOwner.h"
 #include "services/DecorationTypes.h"
 
 namespace quor {
@@ -75,6 +77,47 @@ public:
     void setCacheLimits(int64_t, int64_t) override {}
     void releaseAllCaches() override {}
     void destroyCacheManager() override {}
+    bool isLoaderThread(Preloader::AsyncLoader *) override { return false; }
+    void layoutSection(Preloader::AsyncLoader *, int32_t, int32_t) override {}
+    void layoutPages(Preloader::AsyncLoader *, const std::shared_ptr<PageStateSet> &, int32_t) override {}
+    void requestRender(VariableQualityImage &, Preloader::AsyncLoader *, int32_t, bool) override {}
+};
+
+class DefaultPageServices : public PageServices {
+public:
+    std::shared_ptr<__RenderDocSection> createRenderSection(PageSetOwner &, int32_t) override { return nullptr; }
+    int32_t getSectionId(__RenderDocSection &) override { return 0; }
+    int32_t findSectionId(PageSetOwner &owner, const quorsdk::Position &position, int32_t &out) override
+    {
+        Document *document = owner.getDocument();
+        quorsdk::IBookContent *content = document ? document->getBookContent() : nullptr;
+        if (!content) return 15;
+        return content->getSectionIdForPosition(out, static_cast<int32_t>(position.elementId), position.value);
+    }
+    std::shared_ptr<__LayoutState> createLayoutState(const std::shared_ptr<__RenderDocSection> &) override
+    {
+        return nullptr;
+    }
+    std::shared_ptr<PageObjectBase> layoutNextPage(__LayoutState &) override { return nullptr; }
+    bool isLayoutComplete(__LayoutState &) override { return true; }
+    bool containsPosition(RenderDocPage &, const quorsdk::Position &) override { return false; }
+    bool isBlank(RenderDocPage &page) override { return page.isBlank(); }
+    void setPageContext(RenderDocPage &, const std::shared_ptr<uint8_t> &) override {}
+    bool transferZoom(RenderDocPage &, RenderDocPage &) override { return false; }
+    bool prepareContent(RenderDocPage &, int32_t, bool, int32_t, int32_t) override { return true; }
+    void preparePage(RenderDocPage &, int32_t, int32_t, bool) override {}
+    void setPreloading(RenderDocPage &, bool) override {}
+    int32_t draw(RenderDocPage &, __AbstractCanvas *, int32_t, DrawContext *) override { return 1001; }
+    bool stepAnimations(RenderDocPage &, const FrameInformation *) override { return false; }
+    bool hasDecorationMap(RenderDocPage &) override { return true; }
+    void attachDecorations(RenderDocPage &) override {}
+    void updateRenderImage(RenderDocPage &) override {}
+    std::shared_ptr<VariableQualityImage> getRenderImage(RenderDocPage &) override { return nullptr; }
+    Container *getAdjacentZoomContainer(RenderDocPage &, Container *, bool) override { return nullptr; }
+    void performAction(RenderDocPage &, const quorsdk::PropertyValue &, int32_t, int32_t[2], PageStateSet &) override
+    {
+    }
+    void createPanelPage(RenderDocPage &, int32_t[2], bool, PageStateSet &) override {}
 };
 
 class DefaultInteractionServices : public InteractionServices {
@@ -94,6 +137,7 @@ Services makeDefaults()
     static DefaultGraphicsServices graphics;
     static DefaultResourceServices resources;
     static DefaultInteractionServices interaction;
+    static DefaultPageServices pages;
     Services s;
     s.sdk = &sdk;
     s.containers = &containers;
@@ -102,6 +146,7 @@ Services makeDefaults()
     s.graphics = &graphics;
     s.resources = &resources;
     s.interaction = &interaction;
+    s.pages = &pages;
     return s;
 }
 
@@ -137,6 +182,7 @@ ScopedServices::ScopedServices(const Services &replacement) : m_previous(install
     replaceIfSet(current.graphics, replacement.graphics);
     replaceIfSet(current.resources, replacement.resources);
     replaceIfSet(current.interaction, replacement.interaction);
+    replaceIfSet(current.pages, replacement.pages);
 }
 
 ScopedServices::~ScopedServices() { installed() = m_previous; }

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "IDigitalBook.h"
+#include "Position.h"
 #include "PropertyValue.h"
 #include "SharedPtr.h"
 #include "UlxSymbols.h"
@@ -22,14 +23,27 @@ class __ISimpleIStream;
 
 namespace quor {
 
+class __AbstractCanvas;
 class __LayoutState;
+class __RenderDocSection;
 class __RenderPropertyList;
 class Settings;
 class Container;
 class ContainerRegistry;
 class DecorationTypeTable;
 class Document;
+class DrawContext;
+class PageObjectBase;
+class PageSetOwner;
+class PageStateSet;
+class RenderDocPage;
+class VariableQualityImage;
 struct FontFamilyRecord;
+struct FrameInformation;
+
+namespace Preloader {
+class AsyncLoader;
+}
 
 typedef quorsdk::SharedPtr<__RenderPropertyList> RenderPropertyListPtr;
 
@@ -212,6 +226,66 @@ public:
     virtual void setCacheLimits(int64_t first, int64_t second) = 0;
     virtual void releaseAllCaches() = 0;
     virtual void destroyCacheManager() = 0;
+
+    // A view's loader thread. Posting work to it and waiting is only done off that thread.
+    virtual bool isLoaderThread(Preloader::AsyncLoader *loader) = 0;
+    // Lays the section out on the loader and waits; the view takes the result in.
+    virtual void layoutSection(Preloader::AsyncLoader *loader, int32_t sectionId, int32_t flags) = 0;
+    // Lays out the pages after the set on the loader and waits.
+    virtual void layoutPages(Preloader::AsyncLoader *loader, const std::shared_ptr<PageStateSet> &set,
+                             int32_t flags) = 0;
+    // Has a page image rendered (or upgraded) in the background.
+    virtual void requestRender(VariableQualityImage &image, Preloader::AsyncLoader *loader, int32_t flag,
+                               bool openGL) = 0;
+};
+
+// Laid-out pages, render sections and section layout states, as page state sets and the
+// section page cache use them.
+class PageServices {
+public:
+    virtual ~PageServices() {}
+    // A render section for the id over the structure the owner's book gives for it.
+    virtual std::shared_ptr<__RenderDocSection> createRenderSection(PageSetOwner &owner, int32_t sectionId) = 0;
+    // The id its section structure reports.
+    virtual int32_t getSectionId(__RenderDocSection &section) = 0;
+    // The id of the book section that holds the position: an SDK code, 0 when found.
+    virtual int32_t findSectionId(PageSetOwner &owner, const quorsdk::Position &position, int32_t &out) = 0;
+
+    // A layout state from the start of the section, the set of the page it lays out next
+    // (linked after the set it produced before; empty when it is done), and whether it is
+    // done.
+    virtual std::shared_ptr<__LayoutState> createLayoutState(const std::shared_ptr<__RenderDocSection> &section) = 0;
+    virtual std::shared_ptr<PageObjectBase> layoutNextPage(__LayoutState &state) = 0;
+    virtual bool isLayoutComplete(__LayoutState &state) = 0;
+
+    virtual bool containsPosition(RenderDocPage &page, const quorsdk::Position &position) = 0;
+    virtual bool isBlank(RenderDocPage &page) = 0;
+    // Hands the page's context object to every container of the page.
+    virtual void setPageContext(RenderDocPage &page, const std::shared_ptr<uint8_t> &context) = 0;
+    // Carries zoom and pan of the source page over; true when a state was carried.
+    virtual bool transferZoom(RenderDocPage &target, RenderDocPage &source) = 0;
+    // True when ready.
+    virtual bool prepareContent(RenderDocPage &page, int32_t quality, bool openGL, int32_t a, int32_t b) = 0;
+    virtual void preparePage(RenderDocPage &page, int32_t flag, int32_t a, bool b) = 0;
+    virtual void setPreloading(RenderDocPage &page, bool on) = 0;
+    // A result code: 1001 drawn.
+    virtual int32_t draw(RenderDocPage &page, __AbstractCanvas *canvas, int32_t flags, DrawContext *context) = 0;
+    // True when anything moved.
+    virtual bool stepAnimations(RenderDocPage &page, const FrameInformation *frame) = 0;
+    virtual bool hasDecorationMap(RenderDocPage &page) = 0;
+    virtual void attachDecorations(RenderDocPage &page) = 0;
+    virtual void updateRenderImage(RenderDocPage &page) = 0;
+    // Made on first use; empty when the page has none.
+    virtual std::shared_ptr<VariableQualityImage> getRenderImage(RenderDocPage &page) = 0;
+    // The zoom container after or before the given one on the page; null at either end.
+    virtual Container *getAdjacentZoomContainer(RenderDocPage &page, Container *container, bool forward) = 0;
+    // Performs the content's action on the whole page: a zoom builds the zoomed page and adds
+    // it to the set under the key it writes ({container id, ordinal}).
+    virtual void performAction(RenderDocPage &page, const quorsdk::PropertyValue &action, int32_t ordinal,
+                               int32_t key[2], PageStateSet &set) = 0;
+    // Builds the page of the first (forward) or last panel, adds it to the set and writes
+    // its key; nothing when the page has no panel.
+    virtual void createPanelPage(RenderDocPage &page, int32_t key[2], bool forward, PageStateSet &set) = 0;
 };
 
 // Annotations, selection and interaction.
@@ -229,6 +303,7 @@ struct Services {
     GraphicsServices *graphics = nullptr;
     ResourceServices *resources = nullptr;
     InteractionServices *interaction = nullptr;
+    PageServices *pages = nullptr;
 };
 
 // The installed set; every member is set.

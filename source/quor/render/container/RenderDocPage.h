@@ -16,6 +16,8 @@ class IDigitalBook;
 
 namespace quor {
 
+class PageObjectBase;
+class PageSetOwner;
 class PageStateSet;
 
 class RenderDocPage : public Container {
@@ -56,6 +58,12 @@ public:
     std::atomic<int32_t> &preparedWord() { return m_prepared; }
     uint8_t getSuppress() const { return m_suppress; }
     void setSuppress(uint8_t value) { m_suppress = value; }
+
+    // The view that owns the page's set; null when the set is gone.
+    PageSetOwner *getOwner() const;
+    // The first set of the next section (forward), or the last set of the previous one;
+    // create: lay the section out when it is not cached. Empty at either end of the book.
+    std::shared_ptr<PageObjectBase> getAdjacentSectionPage(bool forward, bool create);
 
 private:
     std::shared_ptr<LayoutPolicy> m_layoutPolicy;

@@ -85,6 +85,39 @@ public:
     MOCK_METHOD(void, setCacheLimits, (int64_t, int64_t), (override));
     MOCK_METHOD(void, releaseAllCaches, (), (override));
     MOCK_METHOD(void, destroyCacheManager, (), (override));
+    MOCK_METHOD(bool, isLoaderThread, (Preloader::AsyncLoader *), (override));
+    MOCK_METHOD(void, layoutSection, (Preloader::AsyncLoader *, int32_t, int32_t), (override));
+    MOCK_METHOD(void, layoutPages, (Preloader::AsyncLoader *, const std::shared_ptr<PageStateSet> &, int32_t),
+                (override));
+    MOCK_METHOD(void, requestRender, (VariableQualityImage &, Preloader::AsyncLoader *, int32_t, bool), (override));
+};
+
+class FakePageServices : public PageServices {
+public:
+    MOCK_METHOD(std::shared_ptr<__RenderDocSection>, createRenderSection, (PageSetOwner &, int32_t), (override));
+    MOCK_METHOD(int32_t, getSectionId, (__RenderDocSection &), (override));
+    MOCK_METHOD(int32_t, findSectionId, (PageSetOwner &, const quorsdk::Position &, int32_t &), (override));
+    MOCK_METHOD(std::shared_ptr<__LayoutState>, createLayoutState, (const std::shared_ptr<__RenderDocSection> &),
+                (override));
+    MOCK_METHOD(std::shared_ptr<PageObjectBase>, layoutNextPage, (__LayoutState &), (override));
+    MOCK_METHOD(bool, isLayoutComplete, (__LayoutState &), (override));
+    MOCK_METHOD(bool, containsPosition, (RenderDocPage &, const quorsdk::Position &), (override));
+    MOCK_METHOD(bool, isBlank, (RenderDocPage &), (override));
+    MOCK_METHOD(void, setPageContext, (RenderDocPage &, const std::shared_ptr<uint8_t> &), (override));
+    MOCK_METHOD(bool, transferZoom, (RenderDocPage &, RenderDocPage &), (override));
+    MOCK_METHOD(bool, prepareContent, (RenderDocPage &, int32_t, bool, int32_t, int32_t), (override));
+    MOCK_METHOD(void, preparePage, (RenderDocPage &, int32_t, int32_t, bool), (override));
+    MOCK_METHOD(void, setPreloading, (RenderDocPage &, bool), (override));
+    MOCK_METHOD(int32_t, draw, (RenderDocPage &, __AbstractCanvas *, int32_t, DrawContext *), (override));
+    MOCK_METHOD(bool, stepAnimations, (RenderDocPage &, const FrameInformation *), (override));
+    MOCK_METHOD(bool, hasDecorationMap, (RenderDocPage &), (override));
+    MOCK_METHOD(void, attachDecorations, (RenderDocPage &), (override));
+    MOCK_METHOD(void, updateRenderImage, (RenderDocPage &), (override));
+    MOCK_METHOD(std::shared_ptr<VariableQualityImage>, getRenderImage, (RenderDocPage &), (override));
+    MOCK_METHOD(Container *, getAdjacentZoomContainer, (RenderDocPage &, Container *, bool), (override));
+    MOCK_METHOD(void, performAction, (RenderDocPage &, const quorsdk::PropertyValue &, int32_t, int32_t *, PageStateSet &),
+                (override));
+    MOCK_METHOD(void, createPanelPage, (RenderDocPage &, int32_t *, bool, PageStateSet &), (override));
 };
 
 // Hands out real, empty decoration type tables unless a test says otherwise.
@@ -107,6 +140,7 @@ struct FakeServiceSet {
     Mode<FakeGraphicsServices> graphics;
     Mode<FakeResourceServices> resources;
     Mode<FakeInteractionServices> interaction;
+    Mode<FakePageServices> pages;
     ScopedServices installer{set()};
 
 private:
@@ -120,6 +154,7 @@ private:
         s.graphics = &graphics;
         s.resources = &resources;
         s.interaction = &interaction;
+        s.pages = &pages;
         return s;
     }
 };
