@@ -1,0 +1,97 @@
+// Runs the page list at the left of the editor: owns the list's view and the thumbnail
+// pipeline, keeps the list's items in step with the book's pages when the page edits call
+// back, and loads the thumbnails of the pages around the visible part of the list on a
+// loader thread of its own, releasing those that scroll far away.
+//
+// Every operation runs on the UI thread, except the loader (loaderLoop, loadRange,
+// loadPage), which reports only by publishing load and unload events. The visible range
+// is the only state both threads touch while both run (fRangeMutex); the list callbacks
+// change the loaded set and the page count only while an edit has stopped the loader.
+#ifndef TOMECORE_PAGEMANAGERCONTROLLER_H
+#define TOMECORE_PAGEMANAGERCONTROLLER_H
+
+#include <set>
+
+#include <boost/shared_ptr.hpp>
+#include <boost/thread/mutex.hpp>
+#include <boost/thread/thread.hpp>
+
+#include "EventHandler.h"
+#include "IResourceManager.h"
+
+namespace tomecore {
+
+class AppContext;
+class IPageManagerView;
+class IProgressDialog;
+
+class PageManagerController : public EventHandler {
+public:
+    typedef IResourceManager<int, IImageData> ThumbnailManager;
+
+    // How many pages after and before the visible ones the loader loads.
+    static const int kNeighbours = 10;
+
+    // Makes the view through the platform, fills it with aPageCount items and starts the
+    // loader on the first 11 pages.
+    PageManagerController(const boost::shared_ptr<AppContext> &aAppContext,
+                          const boost::shared_ptr<ThumbnailManager> &aResourceManager, int aPageCount);
+    ~PageManagerController() override;
+
+    void handleEvent(quorsdk::SharedPtr<Event> aEvent) override;
+    // Interrupts the loader and waits for it; nothing when it is not running.
+    virtual void stopLoading();
+    // Thumbnails made from now on show the book's current pages.
+    virtual void refreshThumbnails();
+    // The id of the section at aIndex of the book's first reading order; -1 when there is none.
+    virtual int getPageId(int aIndex);
+
+    boost::shared_ptr<IPageManagerView> getView() const { return fView; }
+    int getPageCount() const { return fPageCount; }
+
+    // Makes the page (clamped to the list) current, loads around it and tells the document
+    // pane.
+    void goToPage(int aIndex);
+    // Takes the view's visible range as the loader's, starting the loader when it is stopped.
+    void updateVisibleRange();
+    // The book's pages changed: the list's items follow, numbered 1..N again, and the
+    // touched pages are loaded anew.
+    void onPagesInserted(int aPosition, int aCount);
+    void onPagesRemoved(int aPosition, int aCount);
+    // The block of aCount items at aFrom goes before the item that stood at aTo.
+    void onPagesMoved(int aFrom, int aTo, int aCount);
+    // Refreshes the thumbnails' source and has the document pane redraw.
+    void notifyDocumentChanged();
+
+    PageManagerController(const PageManagerController &) = delete;
+    PageManagerController &operator=(const PageManagerController &) = delete;
+
+private:
+    void init();
+    void subscribeEvents();
+    // The page count of the book, or of the list without a project.
+    int pageLimit();
+    void loaderLoop();
+    bool hasRangeChanged(int aFirst, int aLast);
+    void loadRange(int aFirst, int aLast);
+    void loadPage(int aIndex);
+    void onLoadPage(int aIndex);
+    void invalidatePages(int aFirst, int aLast);
+    void publish(Event *aEvent);
+
+    boost::thread fLoaderThread;
+    std::set<int> fLoadedPages;
+    boost::shared_ptr<ThumbnailManager> fResourceManager;
+    int fPageCount;
+    int fFirstVisible = 0;
+    int fLastVisible = -1;
+    boost::shared_ptr<AppContext> fAppContext;
+    boost::shared_ptr<IPageManagerView> fView;
+    boost::shared_ptr<IProgressDialog> fProgressDialog;
+    boost::mutex fRangeMutex;
+    boost::thread fImportThread;
+};
+
+} // namespace tomecore
+
+#endif
