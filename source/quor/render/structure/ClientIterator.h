@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "render/container/QuorTransform.h"
 
@@ -95,6 +96,37 @@ private:
     }
 
     const RectInfo *m_current;
+};
+
+// Walks a contiguous sequence of shared pointers to items (a decoration map's items) that its
+// producer owns and keeps alive; get and pointer answer the item the current pointer holds.
+// Copies are uncounted working iterators.
+template <class Item, class Pointer = std::shared_ptr<Item>>
+class SharedPtrClientIteratorImpl
+    : public RefCounted<IClientIterator<Item>, NoInterface2, NoInterface3, NoInterface4, NoInterface5> {
+public:
+    explicit SharedPtrClientIteratorImpl(const Pointer *current) : m_current(current) {}
+
+    SharedPtrClientIteratorImpl *next() override
+    {
+        ++m_current;
+        return this;
+    }
+    Item *get() const override { return m_current->get(); }
+    Item *pointer() const override { return get(); }
+    bool equals(const IClientIterator<Item> &other) const override { return m_current == at(other); }
+    bool differs(const IClientIterator<Item> &other) const override { return m_current != at(other); }
+
+    const Pointer *element() const { return m_current; }
+
+private:
+    // Only iterators of this type over one sequence are compared.
+    static const Pointer *at(const IClientIterator<Item> &other)
+    {
+        return static_cast<const SharedPtrClientIteratorImpl &>(other).m_current;
+    }
+
+    const Pointer *m_current;
 };
 
 }  // namespace quor

@@ -114,6 +114,44 @@ TEST(ClientIterator, CountsAndWalks)
     EXPECT_TRUE(walk.next()->equals(end));
 }
 
+TEST(ClientIterator, SharedPointerItems)
+{
+    struct Item {
+        int kind;
+    };
+    typedef SharedPtrClientIteratorImpl<Item> ItemIterator;
+    std::vector<std::shared_ptr<Item>> items = {std::make_shared<Item>(Item{1}), std::make_shared<Item>(Item{2}),
+                                                std::make_shared<Item>(Item{3})};
+    struct Probe : ItemIterator {
+        bool *destroyed;
+        Probe(const std::shared_ptr<Item> *at, bool *d) : ItemIterator(at), destroyed(d) {}
+        ~Probe() override { *destroyed = true; }
+    };
+    bool destroyed = false;
+    IClientIterator<Item> *counted = new Probe(items.data(), &destroyed);
+    EXPECT_EQ(counted->retain(), 2);
+    EXPECT_EQ(counted->release(), 1);
+    EXPECT_EQ(counted->get(), items[0].get());
+    EXPECT_EQ(counted->release(), 0);
+    EXPECT_TRUE(destroyed);
+    EXPECT_EQ(items[0].use_count(), 1);
+
+    ItemIterator emptyBegin(items.data()), emptyEnd(items.data());
+    EXPECT_TRUE(emptyBegin.equals(emptyEnd));
+    EXPECT_FALSE(emptyBegin.differs(emptyEnd));
+
+    ItemIterator begin(items.data()), end(items.data() + items.size());
+    std::vector<int> kinds;
+    for (ItemIterator walk(begin); walk.differs(end); walk.next()) {
+        EXPECT_EQ(walk.pointer(), walk.get());
+        kinds.push_back(walk.get()->kind);
+    }
+    EXPECT_EQ(kinds, (std::vector<int>{1, 2, 3}));
+    ItemIterator chained(begin);
+    EXPECT_EQ(chained.next()->next()->get(), items[2].get());
+    EXPECT_TRUE(chained.next()->equals(end));
+}
+
 TEST(RectangleBands, EmptyInputsAndAbsentOutputs)
 {
     std::vector<RectInfo> none, one = infos({Rectangle(0, 0, 5, 5)});
