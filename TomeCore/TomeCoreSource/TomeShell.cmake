@@ -30,6 +30,8 @@ add_library(tomecore_qt STATIC
   PlatformQt/PageRenderStandIn.cpp
   PlatformQt/PageRenderPdf.cpp
   PlatformQt/PageSourceBook.cpp
+  PlatformQt/TomeListWidget.cpp
+  PlatformQt/PageManagerView.cpp
   PlatformQt/tomeres.qrc)
 set_target_properties(tomecore_qt PROPERTIES AUTOMOC ON AUTORCC ON)
 target_include_directories(tomecore_qt PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/PlatformQt)
@@ -71,3 +73,4 @@ endif()
 folimor_add_test(tomecore_test_bookactions SOURCES tests/test_bookactions.cpp ${TOMECORE_QT_TEST_SUPPORT}
   LIBS tomecore_qt Qt5::Test)
 folimor_add_test(tomecore_test_dontshow SOURCES tests/test_dontshow.cpp ${TOMECORE_QT_TEST_SUPPORT} LIBS tomecore_qt Qt5::Test)
+folimor_add_test(tomecore_test_pageview SOURCES tests/test_pageview.cpp ${TOMECORE_QT_TEST_SUPPORT} LIBS tomecore_qt Qt5::Test)

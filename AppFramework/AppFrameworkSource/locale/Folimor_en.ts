@@ -43,6 +43,10 @@
         <source>packagingCompletedText</source>
         <translation>Your book is packaged for publishing: &lt;a href=&quot;file://%1&quot; style=&quot;%2&quot;&gt;%1&lt;/a&gt;</translation>
     </message>
+    <message>
+        <source>pageManagerTitle</source>
+        <translation>Pages (%1)</translation>
+    </message>
 </context>
 <context>
     <name>QtMainWindow</name>

@@ -11,9 +11,10 @@
 
 #include "AboutDialog.h"
 #include "AppContext.h"
-#include "IPageManagerView.h"
 #include "DontShowAgainDialog.h"
+#include "IPageManagerView.h"
 #include "NonClosableProgressDialog.h"
+#include "PageManagerView.h"
 #include "PageRenderStandIn.h"
 #include "PathUtil.h"
 #include "QtMainWindow.h"
@@ -189,9 +190,10 @@ bool QtTomePlatform::askInstallUpdate(const char *aDetails)
 }
 
 boost::shared_ptr<tomecore::IPageManagerView> QtTomePlatform::createPageManagerView(
-    const boost::shared_ptr<tomecore::AppContext> &)
+    const boost::shared_ptr<tomecore::AppContext> &aContext)
 {
-    return boost::shared_ptr<tomecore::IPageManagerView>();
+    if (!aContext) return boost::shared_ptr<tomecore::IPageManagerView>();
+    return boost::shared_ptr<tomecore::IPageManagerView>(new QtPageManagerView(new PageManagerView(aContext)));
 }
 
 quordoc::QuorDocView *QtTomePlatform::createDocumentView(int aWidth, int aHeight)
