@@ -73,4 +73,4 @@ endif()
 folimor_add_test(tomecore_test_bookactions SOURCES tests/test_bookactions.cpp ${TOMECORE_QT_TEST_SUPPORT}
   LIBS tomecore_qt Qt5::Test)
 folimor_add_test(tomecore_test_dontshow SOURCES tests/test_dontshow.cpp ${TOMECORE_QT_TEST_SUPPORT} LIBS tomecore_qt Qt5::Test)
-folimor_add_test(tomecore_test_pageview SOURCES tests/test_pageview.cpp ${TOMECORE_QT_TEST_SUPPORT} LIBS tomecore_qt Qt5::Test)
+folimor_add_test(tomecore_test_pageview SOURCES tests/test_pageview.cpp ${TOMECORE_QT_TEST_SUPPORT} LIBS tomecore_pages Qt5::Test)

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
+#include <QElapsedTimer>
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
@@ -20,6 +21,7 @@
 #include <QTranslator>
 
 #include "AppContext.h"
+#include "PageManagerController.h"
 #include "PageManagerView.h"
 #include "QtEventDispatcher.h"
 #include "QtImageData.h"
@@ -245,7 +247,9 @@ TEST_F(PageViewTest, DropsPublishOnlyTheDestinationAndLeaveTheListAlone)
             ASSERT_LT(pos.y(), list->viewport()->height());
         } else {
             const QRect r = list->visualItemRect(list->item(c.row));
-            const int y = c.where == kBelow ? r.bottom() - margin : c.where == kAbove ? r.top() + margin : r.center().y() - 20;
+            const int y = c.where == kBelow ? r.bottom() - margin
+                          : c.where == kAbove ? r.top() + margin
+                                              : r.center().y() - 20;
             pos = QPoint(r.center().x(), y);
         }
         dropAt(pos);
@@ -374,12 +378,15 @@ TEST_F(PageViewTest, ScrollingPublishesOneScrollStopPerPause)
     pages->populate(20);
     take();
     QScrollBar *bar = list->verticalScrollBar();
+    QElapsedTimer sinceLast;
     for (int step = 1; step <= 5; ++step) {
         bar->setValue(step * 40);
-        QTest::qWait(20);
+        sinceLast.start();
+        QCoreApplication::processEvents();
     }
     EXPECT_TRUE(take().empty());
-    QTest::qWait(PageManagerView::kScrollStopMs + 80);
+    while (recorder->events.empty() && sinceLast.elapsed() < 2000) QTest::qWait(5);
+    EXPECT_GE(sinceLast.elapsed(), PageManagerView::kScrollStopMs * 9 / 10);  // coarse timers may be 5% early
     EXPECT_EQ((std::vector<std::pair<int, int>>{{tomecore::kEventScrollStop, -1}}), take());
     QTest::qWait(PageManagerView::kScrollStopMs + 20);
     EXPECT_TRUE(take().empty());
@@ -495,6 +502,38 @@ TEST_F(PageViewTest, TheSelectedThumbnailIsFramedTwoPixelsInTheSelectionColourAn
     image = paint();
     EXPECT_EQ(kListBackground, at(left - 1, midY));
     EXPECT_EQ(tinted, at(left, midY));
+}
+
+// The controller over the list the platform makes: an edit's moves reorder the real items
+// (tracked by a tag the relabelling leaves alone) without publishing page selections.
+TEST_F(PageViewTest, TheControllerMovesThePlatformsItemsDuringAnEdit)
+{
+    tomecore::PageManagerController controller(
+        context, boost::shared_ptr<tomecore::PageManagerController::ThumbnailManager>(), 5);
+    auto wrapped = boost::dynamic_pointer_cast<tomeqt::QtPageManagerView>(controller.getView());
+    ASSERT_TRUE(wrapped);
+    TomeListWidget *items = wrapped->view()->form().thumbnailWidget;
+    wrapped->view()->show();
+    ASSERT_EQ(5, items->count());
+    for (int row = 0; row < 5; ++row) items->item(row)->setData(Qt::UserRole, QString(QChar('A' + row)));
+    auto tags = [items]() {
+        QString out;
+        for (int row = 0; row < items->count(); ++row) out += items->item(row)->data(Qt::UserRole).toString();
+        return out;
+    };
+    take();
+
+    publish(tomecore::kEventEditStarted);
+    controller.onPagesMoved(0, 3, 2);
+    EXPECT_EQ(QString("CABDE"), tags());
+    QStringList labels;
+    for (int row = 0; row < items->count(); ++row) labels << items->item(row)->text();
+    EXPECT_EQ((QStringList{"1", "2", "3", "4", "5"}), labels);
+    publish(tomecore::kEventEditFinished);
+    for (const auto &e : take()) EXPECT_NE(tomecore::kEventPageSelected, e.first);
+
+    controller.goToPage(50);
+    EXPECT_EQ(4, items->currentRow());
 }
 
 }  // namespace
