@@ -8,6 +8,7 @@
 #include "interface/QuorException.h"
 #include "interface/Quor.h"
 #include "render/container/ContentFactoryTable.h"
+#include "render/structure/DocRenderImpl.h"
 #include "render/structure/RenderConditions.h"
 #include "services/Services.h"
 
@@ -56,6 +57,7 @@ void initializeLibrary(const LibraryConfig &config, Marker &marker)
     marker.started |= kOwnerObjects;
     s.graphics->createOwnerObjectRegistry();
     registerRenderConditions();
+    DocRenderImpl::installFactory();
     marker.started |= kFontSystem;
     s.fonts->initialize();
     marker.started |= kLigatures;

@@ -3,9 +3,12 @@
 #include "BookFactory.h"
 #include "IBookContent.h"
 #include "interface/Document.h"
+#include "render/container/Container.h"
 #include "render/container/RenderDocPage.h"
 #include "render/structure/PageSetOwner.h"
+#include "services/Canvas.h"
 #include "services/DecorationTypes.h"
+#include "services/Interaction.h"
 
 namespace quor {
 namespace {
@@ -37,6 +40,32 @@ public:
     {
         return value.isNumeric() ? value.getFloat() : 0.0f;
     }
+    bool usesRenderImage(Container &page) override { return dynamic_cast<RenderDocPage *>(&page) != nullptr; }
+    bool isVirtualPanelView(Container &) override { return false; }
+    bool needsUpdate(Container &, bool) override { return false; }
+    bool prepareContent(Container &, int32_t, bool, int32_t, int32_t) override { return true; }
+    bool needsRedraw(Container &, bool *dirty) override
+    {
+        if (dirty) *dirty = false;
+        return false;
+    }
+    bool preparePage(Container &, int32_t, int32_t, int32_t) override { return true; }
+    void setPreloading(Container &, bool) override {}
+    bool revealPosition(Container &, const quorsdk::Position &) override { return false; }
+    int32_t recheckPendingResources(RenderDocPage &) override { return 0; }
+    void drawDeferred(RenderDocPage &, __AbstractCanvas *) override {}
+    void installDecorationRenderer(DocRenderImpl *, __AbstractCanvas *) override {}
+    void drawDecorations(RenderDocPage &, DrawContext &) override {}
+    bool isPdfImage(Container &) override { return false; }
+    std::shared_ptr<__RenderDocSection> createRenderSection(RenderDocPage &page) override { return page.getSection(); }
+    bool stepImageQuality(RenderDocPage &, DocRenderImpl *, bool) override { return false; }
+    bool prepareImage(RenderDocPage &, DocRenderImpl *, bool, bool) override { return true; }
+    void updateImage(RenderDocPage &, DocRenderImpl *, int32_t, bool) override {}
+    bool drawImage(RenderDocPage &, DocRenderImpl *, __AbstractCanvas &, int32_t, bool, bool *moreSteps) override
+    {
+        if (moreSteps) *moreSteps = false;
+        return false;
+    }
 };
 
 class DefaultContentServices : public ContentServices {
@@ -55,6 +84,7 @@ public:
     void createLibraryState() override {}
     void destroyLibraryState() override {}
     std::shared_ptr<ContainerRegistry> createContainerRegistry(Document &) override { return nullptr; }
+    void attachAvailableContainers(const std::shared_ptr<ContainerRegistry> &, std::vector<Container *> &) override {}
 };
 
 class DefaultGraphicsServices : public GraphicsServices {
@@ -69,6 +99,10 @@ public:
     void freeTileScratchBuffer() override {}
     void freeBufferPool() override {}
     std::shared_ptr<IColorTheme> createColorTheme(int32_t) override { return nullptr; }
+    std::shared_ptr<__AbstractCanvas> createCanvas(const std::shared_ptr<AbstractGC> &, int32_t, int32_t) override
+    {
+        return nullptr;
+    }
 };
 
 class DefaultResourceServices : public ResourceServices {
@@ -126,6 +160,16 @@ public:
     {
         return std::make_shared<DecorationTypeTable>();
     }
+    std::shared_ptr<SelectionHandler> createSelectionHandler(DocRenderImpl *, double, bool) override
+    {
+        return std::make_shared<SelectionHandler>();
+    }
+    std::shared_ptr<SelectionGestureHandler> createSelectionGestureHandler(double, const std::shared_ptr<SelectionHandler> &,
+                                                                           int32_t) override
+    {
+        return std::make_shared<SelectionGestureHandler>();
+    }
+    std::shared_ptr<AnnotationUI> createAnnotationUI(Document &) override { return std::make_shared<AnnotationUI>(); }
 };
 
 Services makeDefaults()

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "IDigitalBook.h"
 #include "Position.h"
@@ -27,6 +28,13 @@ class __AbstractCanvas;
 class __LayoutState;
 class __RenderDocSection;
 class __RenderPropertyList;
+class AbstractGC;
+class AnnotationUI;
+class DocRenderImpl;
+class DrawContext;
+class RenderDocPage;
+class SelectionGestureHandler;
+class SelectionHandler;
 class Settings;
 class Container;
 class ContainerRegistry;
@@ -75,6 +83,37 @@ public:
     virtual quorsdk::IStringTable *getLayoutStringTable(const __LayoutState *state) = 0;
     // A length property of the node in device units (the container length resolver).
     virtual float resolveLength(const __RenderPropertyList &node, const quorsdk::PropertyValue &value) = 0;
+
+    // What page handles ask of a page container. The page is drawn from its render image
+    // (a content view draws itself).
+    virtual bool usesRenderImage(Container &page) = 0;
+    virtual bool isVirtualPanelView(Container &page) = 0;
+    virtual bool needsUpdate(Container &page, bool gl) = 0;
+    // Ready to draw.
+    virtual bool prepareContent(Container &page, int32_t quality, bool gl, int32_t a, int32_t b) = 0;
+    virtual bool needsRedraw(Container &page, bool *dirty) = 0;
+    virtual bool preparePage(Container &page, int32_t flag, int32_t a, int32_t b) = 0;
+    virtual void setPreloading(Container &page, bool on) = 0;
+    // Brings the position into view; false when the page does not hold it.
+    virtual bool revealPosition(Container &page, const quorsdk::Position &position) = 0;
+    // Drops the resources that became available; the number the page still waits for.
+    virtual int32_t recheckPendingResources(RenderDocPage &page) = 0;
+    // The draw of a page that waits for resources.
+    virtual void drawDeferred(RenderDocPage &page, __AbstractCanvas *canvas) = 0;
+    virtual void installDecorationRenderer(DocRenderImpl *view, __AbstractCanvas *canvas) = 0;
+    virtual void drawDecorations(RenderDocPage &page, DrawContext &context) = 0;
+    // An image content whose format is pdf.
+    virtual bool isPdfImage(Container &content) = 0;
+    // A new render section over the page's section structure.
+    virtual std::shared_ptr<__RenderDocSection> createRenderSection(RenderDocPage &page) = 0;
+    // The page's render image, worked through the view's loader: one quality step (true:
+    // changed), preparation (true: ready), a background update at a quality, and the draw at
+    // (0, 0) (false: no image; moreSteps: further quality steps are pending).
+    virtual bool stepImageQuality(RenderDocPage &page, DocRenderImpl *view, bool gl) = 0;
+    virtual bool prepareImage(RenderDocPage &page, DocRenderImpl *view, bool paused, bool gl) = 0;
+    virtual void updateImage(RenderDocPage &page, DocRenderImpl *view, int32_t quality, bool gl) = 0;
+    virtual bool drawImage(RenderDocPage &page, DocRenderImpl *view, __AbstractCanvas &canvas, int32_t drawParameters,
+                           bool gl, bool *moreSteps) = 0;
 };
 
 // The content containers built through the content factory table.
@@ -107,6 +146,9 @@ public:
     virtual void destroyLibraryState() = 0;
     // The document's registry of containers waiting for resources; may be empty.
     virtual std::shared_ptr<ContainerRegistry> createContainerRegistry(Document &document) = 0;
+    // Attaches the registry's containers whose resources became available and lists them.
+    virtual void attachAvailableContainers(const std::shared_ptr<ContainerRegistry> &registry,
+                                           std::vector<Container *> &out) = 0;
 };
 
 // A font at a size, shared by counting: made with one reference; the last release
@@ -216,6 +258,9 @@ public:
     virtual void freeBufferPool() = 0;
     // Index 0 the default theme, 1-5 high contrast, else empty.
     virtual std::shared_ptr<IColorTheme> createColorTheme(int32_t index) = 0;
+    // A canvas of the size over the context; empty when none can be made.
+    virtual std::shared_ptr<__AbstractCanvas> createCanvas(const std::shared_ptr<AbstractGC> &gc, int32_t width,
+                                                           int32_t height) = 0;
 };
 
 // Resources and preloading.
@@ -293,6 +338,11 @@ class InteractionServices {
 public:
     virtual ~InteractionServices() {}
     virtual std::shared_ptr<DecorationTypeTable> createDecorationTypeTable() = 0;
+    // The objects a document view makes.
+    virtual std::shared_ptr<SelectionHandler> createSelectionHandler(DocRenderImpl *view, double value, bool flag) = 0;
+    virtual std::shared_ptr<SelectionGestureHandler> createSelectionGestureHandler(
+        double value, const std::shared_ptr<SelectionHandler> &handler, int32_t period) = 0;
+    virtual std::shared_ptr<AnnotationUI> createAnnotationUI(Document &document) = 0;
 };
 
 struct Services {

@@ -4,7 +4,9 @@
 
 #include <gmock/gmock.h>
 
+#include "services/Canvas.h"
 #include "services/DecorationTypes.h"
+#include "services/Interaction.h"
 #include "services/Services.h"
 
 namespace quor {
@@ -26,6 +28,25 @@ public:
     MOCK_METHOD(const Settings *, getLayoutSettings, (const __LayoutState *), (override));
     MOCK_METHOD(quorsdk::IStringTable *, getLayoutStringTable, (const __LayoutState *), (override));
     MOCK_METHOD(float, resolveLength, (const __RenderPropertyList &, const quorsdk::PropertyValue &), (override));
+    MOCK_METHOD(bool, usesRenderImage, (Container &), (override));
+    MOCK_METHOD(bool, isVirtualPanelView, (Container &), (override));
+    MOCK_METHOD(bool, needsUpdate, (Container &, bool), (override));
+    MOCK_METHOD(bool, prepareContent, (Container &, int32_t, bool, int32_t, int32_t), (override));
+    MOCK_METHOD(bool, needsRedraw, (Container &, bool *), (override));
+    MOCK_METHOD(bool, preparePage, (Container &, int32_t, int32_t, int32_t), (override));
+    MOCK_METHOD(void, setPreloading, (Container &, bool), (override));
+    MOCK_METHOD(bool, revealPosition, (Container &, const quorsdk::Position &), (override));
+    MOCK_METHOD(int32_t, recheckPendingResources, (RenderDocPage &), (override));
+    MOCK_METHOD(void, drawDeferred, (RenderDocPage &, __AbstractCanvas *), (override));
+    MOCK_METHOD(void, installDecorationRenderer, (DocRenderImpl *, __AbstractCanvas *), (override));
+    MOCK_METHOD(void, drawDecorations, (RenderDocPage &, DrawContext &), (override));
+    MOCK_METHOD(bool, isPdfImage, (Container &), (override));
+    MOCK_METHOD(std::shared_ptr<__RenderDocSection>, createRenderSection, (RenderDocPage &), (override));
+    MOCK_METHOD(bool, stepImageQuality, (RenderDocPage &, DocRenderImpl *, bool), (override));
+    MOCK_METHOD(bool, prepareImage, (RenderDocPage &, DocRenderImpl *, bool, bool), (override));
+    MOCK_METHOD(void, updateImage, (RenderDocPage &, DocRenderImpl *, int32_t, bool), (override));
+    MOCK_METHOD(bool, drawImage, (RenderDocPage &, DocRenderImpl *, __AbstractCanvas &, int32_t, bool, bool *),
+                (override));
 };
 
 class FakeContentServices : public ContentServices {
@@ -35,6 +56,8 @@ public:
     MOCK_METHOD(void, createLibraryState, (), (override));
     MOCK_METHOD(void, destroyLibraryState, (), (override));
     MOCK_METHOD(std::shared_ptr<ContainerRegistry>, createContainerRegistry, (Document &), (override));
+    MOCK_METHOD(void, attachAvailableContainers, (const std::shared_ptr<ContainerRegistry> &, std::vector<Container *> &),
+                (override));
 };
 
 class FakeFontServices : public FontServices {
@@ -77,6 +100,8 @@ public:
     MOCK_METHOD(void, freeTileScratchBuffer, (), (override));
     MOCK_METHOD(void, freeBufferPool, (), (override));
     MOCK_METHOD(std::shared_ptr<IColorTheme>, createColorTheme, (int32_t), (override));
+    MOCK_METHOD(std::shared_ptr<__AbstractCanvas>, createCanvas, (const std::shared_ptr<AbstractGC> &, int32_t, int32_t),
+                (override));
 };
 
 class FakeResourceServices : public ResourceServices {
@@ -128,6 +153,10 @@ public:
         ON_CALL(*this, createDecorationTypeTable).WillByDefault([] { return std::make_shared<DecorationTypeTable>(); });
     }
     MOCK_METHOD(std::shared_ptr<DecorationTypeTable>, createDecorationTypeTable, (), (override));
+    MOCK_METHOD(std::shared_ptr<SelectionHandler>, createSelectionHandler, (DocRenderImpl *, double, bool), (override));
+    MOCK_METHOD(std::shared_ptr<SelectionGestureHandler>, createSelectionGestureHandler,
+                (double, const std::shared_ptr<SelectionHandler> &, int32_t), (override));
+    MOCK_METHOD(std::shared_ptr<AnnotationUI>, createAnnotationUI, (Document &), (override));
 };
 
 // One fake of each kind (nice or strict per the template), installed while it lives.

@@ -1,0 +1,672 @@
+#include "render/structure/DocRenderImpl.h"
+
+#include <algorithm>
+
+#include "DocumentData.h"
+#include "IBookContent.h"
+#include "interface/Document.h"
+#include "interface/DocumentView.h"
+#include "interface/QuorException.h"
+#include "render/container/Container.h"
+#include "render/container/RenderDocPage.h"
+#include "services/Canvas.h"
+#include "services/DecorationTypes.h"
+#include "services/Interaction.h"
+#include "services/Services.h"
+
+namespace quor {
+namespace {
+
+typedef boost::shared_lock<boost::shared_mutex> SharedHold;
+typedef boost::unique_lock<boost::shared_mutex> UniqueHold;
+
+// Navigation operations answer false for any code but 1001.
+template <class Body>
+bool navigationResult(Body &&body)
+{
+    return translateExceptions([&]() -> ResultCode { return body() ? kResultSuccess : kResultNegative; }) ==
+           kResultSuccess;
+}
+
+bool holdsContainer(const RenderDocPage *page, const Container *container)
+{
+    for (const Container *c = container; c; c = c->getParent())
+        if (c == page) return true;
+    return false;
+}
+
+}  // namespace
+
+// The navigation handlers.
+
+void NavHandlers::addHandler(Callbacks::Navigation::Handler *handler)
+{
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    m_handlers.push_back(handler);
+}
+
+void NavHandlers::copyHandlers(std::vector<Callbacks::Navigation::Handler *> &out)
+{
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    out = m_handlers;
+}
+
+template <class Call>
+void NavHandlers::deliver(Call call)
+{
+    std::vector<Callbacks::Navigation::Handler *> handlers;
+    copyHandlers(handlers);
+    for (Callbacks::Navigation::Handler *handler : handlers)
+        if (handler) call(*handler);
+}
+
+void NavHandlers::nextPage(const DocumentPage &from, const DocumentPage &to)
+{
+    deliver([&](Callbacks::Navigation::Handler &h) { h.nextPage(from, to); });
+}
+void NavHandlers::beforeNextPage(const DocumentPage &page)
+{
+    deliver([&](Callbacks::Navigation::Handler &h) { h.beforeNextPage(page); });
+}
+void NavHandlers::previousPage(const DocumentPage &from, const DocumentPage &to)
+{
+    deliver([&](Callbacks::Navigation::Handler &h) { h.previousPage(from, to); });
+}
+void NavHandlers::beforePreviousPage(const DocumentPage &page)
+{
+    deliver([&](Callbacks::Navigation::Handler &h) { h.beforePreviousPage(page); });
+}
+void NavHandlers::beforeGoToPosition(const quorsdk::Position &position)
+{
+    deliver([&](Callbacks::Navigation::Handler &h) { h.beforeGoToPosition(position); });
+}
+void NavHandlers::goToPage(const DocumentPage &from, const DocumentPage &to)
+{
+    deliver([&](Callbacks::Navigation::Handler &h) { h.goToPage(from, to); });
+}
+void NavHandlers::beforeGoToPage(const DocumentPage &page)
+{
+    deliver([&](Callbacks::Navigation::Handler &h) { h.beforeGoToPage(page); });
+}
+void NavHandlers::openViewer()
+{
+    deliver([&](Callbacks::Navigation::Handler &h) { h.openViewer(); });
+}
+void NavHandlers::closeViewer()
+{
+    deliver([&](Callbacks::Navigation::Handler &h) { h.closeViewer(); });
+}
+void NavHandlers::goToLink(const DocumentPage &page, const char *target)
+{
+    deliver([&](Callbacks::Navigation::Handler &h) { h.goToLink(page, target); });
+}
+void NavHandlers::beforeGoToLink(const DocumentPage &page)
+{
+    deliver([&](Callbacks::Navigation::Handler &h) { h.beforeGoToLink(page); });
+}
+void NavHandlers::cancelNavigation(const DocumentPage &page)
+{
+    deliver([&](Callbacks::Navigation::Handler &h) { h.cancelNavigation(page); });
+}
+void NavHandlers::relayoutPage(const DocumentPage &from, const DocumentPage &to)
+{
+    deliver([&](Callbacks::Navigation::Handler &h) { h.relayoutPage(from, to); });
+}
+void NavHandlers::beforeRelayout(const DocumentPage &page)
+{
+    deliver([&](Callbacks::Navigation::Handler &h) { h.beforeRelayout(page); });
+}
+void NavHandlers::zoomStarted()
+{
+    deliver([&](Callbacks::Navigation::Handler &h) { h.zoomStarted(); });
+}
+void NavHandlers::zoomEnded()
+{
+    deliver([&](Callbacks::Navigation::Handler &h) { h.zoomEnded(); });
+}
+
+// The view state.
+
+ViewState::ViewState(Document &document_) : document(&document_) { frameTimes.reserve(180); }
+
+ViewState::~ViewState() {}
+
+quorsdk::SharedPtr<quorsdk::__PropertyList> ViewState::getDefaultStyle() const
+{
+    quorsdk::SharedPtr<quorsdk::__PropertyList> style;
+    quorsdk::IBookContent *content = document ? document->getBookContent() : nullptr;
+    quorsdk::SharedPtr<quorsdk::IDocumentData> data;
+    if (content && content->getDocumentData(data) == 0 && data && data->getProperties(style) != 0) style.reset();
+    return style;
+}
+
+quorsdk::IDigitalBook *ViewState::getStyleBook() const { return document ? document->getBook() : nullptr; }
+
+// The container observer.
+
+int32_t AttachContainerObserver::onBookEvent(int32_t value, int32_t)
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    if (value == 0 && m_view) {
+        std::vector<Container *> list;
+        m_view->attachContainers(list);
+    }
+    return 0;
+}
+
+void AttachContainerObserver::clearView()
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_view = nullptr;
+}
+
+// What page state sets and the section cache hold of the view.
+class DocRenderImpl::Owner {};
+
+// What the document holds of a view: the link owns the view.
+
+class DocRenderImpl::Link : public DocumentViewLink {
+public:
+    explicit Link(DocRenderImpl *view) : m_view(view) {}
+    ~Link() override { delete m_view; }
+
+    DocumentRender *getRender() override { return m_view; }
+    const Settings &getSettings() override { return *m_view->m_state->settings; }
+    void attachDecorationsToCachedPages() override {}
+    void refreshDecorations() override
+    {
+        UniqueHold hold(m_view->m_viewLock);
+        ++m_view->m_state->decorationRevision;
+    }
+    uint32_t getDecorationGeneration() override
+    {
+        SharedHold hold(m_view->m_viewLock);
+        return static_cast<uint32_t>(m_view->m_state->decorationRevision);
+    }
+    void setDecorationStyle(uint32_t type, const quorsdk::SharedPtr<quorsdk::__PropertyList> &style) override
+    {
+        HighlightStyleTable styles;
+        styles.emplace_back(static_cast<int32_t>(type), style);
+        m_view->applyDecorationStyles(true, styles);
+    }
+    void notifyResourceAvailable(const quorsdk::ImmutableString &) override {}
+    std::shared_ptr<ViewPage> getCurrentPage() override { return nullptr; }
+    void forgetSection(int32_t sectionId) override { m_view->forgetSection(sectionId); }
+    void goToPosition(const quorsdk::Position &position) override { m_view->goToPosition(position); }
+    void transferZoom(const std::shared_ptr<ViewPage> &) override {}
+    void visitPages(int32_t, int32_t, int32_t, const std::function<bool(ViewPage &)> &) override {}
+
+private:
+    DocRenderImpl *m_view;
+};
+
+void DocRenderImpl::installFactory()
+{
+    setDocumentViewFactory([](const Settings &settings, Document &document,
+                              const quorsdk::SharedPtr<quorsdk::IReadingOrder> &order) -> DocumentViewLink * {
+        return new Link(new DocRenderImpl(settings, document, order));
+    });
+}
+
+DocRenderImpl *DocRenderImpl::fromOwner(PageSetOwner *) { return nullptr; }
+
+PageSetOwner *DocRenderImpl::asOwner() { return nullptr; }
+
+// Construction and destruction.
+
+DocRenderImpl::DocRenderImpl(const Settings &settings, Document &document,
+                             const quorsdk::SharedPtr<quorsdk::IReadingOrder> &readingOrder)
+{
+    m_decorationTypes = std::make_shared<DecorationTypeRegistry>();
+    if (document.getDecorationTypes()) m_decorationTypes->copyFrom(*document.getDecorationTypes());
+
+    m_state = std::make_shared<ViewState>(document);
+    m_state->settings = std::make_shared<Settings>(settings);
+    m_state->annotationUiOn = settings.getAnnotationUi();
+    m_state->overlayIconOn = settings.getOverlayIcon();
+    m_state->annotationUi = services().interaction->createAnnotationUI(document);
+
+    m_readingOrder = readingOrder;
+    m_currentSectionId = getSectionIdAt(0);
+    m_state->owner = this;
+    m_state->decorationOwner = this;
+
+    // The root list takes the settings a first time as it is made.
+    m_state->rootProperties = createRootPropertyList(*m_state->settings, m_state.get());
+
+    if (settings.getSelectionMode()) {
+        InteractionServices &interaction = *services().interaction;
+        m_state->selection = interaction.createSelectionHandler(this, 0.25, false);
+        m_state->selectionGestures = interaction.createSelectionGestureHandler(0.5, m_state->selection, 1000);
+        if (m_state->annotationUiOn && m_state->selection) m_state->selection->setAnnotationUI(m_state->annotationUi);
+    }
+
+    if (settings.highlightStyles()) applyDecorationStyles(false, *settings.highlightStyles());
+    m_state->settings->clearHighlightStyles();
+
+    quorsdk::IDigitalBook *book = document.getBook();
+    quorsdk::SharedPtr<quorsdk::IBookNotifier> notifier;
+    if (book && book->getBookNotifier(notifier) == 0 && notifier) {
+        m_containerObserver.reset(new AttachContainerObserver(this));
+        quorsdk::Vector<int32_t> events;
+        events.push_back(quorsdk::kBookEventContainerAttached);
+        notifier->addObserver(m_containerObserver, events);
+    }
+
+    setupPreloader(document, this, settings.getPreloading());
+
+    RenderPropertyListPtr &root = m_state->rootProperties;
+    if (root && root->getProperty(quorsdk::kSym_language).isUnset()) {
+        quorsdk::IBookContent *content = document.getBookContent();
+        quorsdk::SharedPtr<quorsdk::IDocumentData> data;
+        quorsdk::ImmutableString language;
+        if (content && content->getDocumentData(data) == 0 && data && data->getLanguage(language) == 0 &&
+            language.c_str() && language.length() > 0)
+            root->setProperty(quorsdk::kSym_language,
+                              quorsdk::PropertyValue::makeString(book ? book->getStringTable() : nullptr, language));
+    }
+}
+
+DocRenderImpl::DocRenderImpl(const std::shared_ptr<ViewState> &state,
+                             const quorsdk::SharedPtr<quorsdk::IReadingOrder> &readingOrder)
+    : m_state(state), m_readingOrder(readingOrder)
+{
+    m_decorationTypes = std::make_shared<DecorationTypeRegistry>();
+    Document *document = state ? state->document : nullptr;
+    if (document && document->getDecorationTypes()) m_decorationTypes->copyFrom(*document->getDecorationTypes());
+    m_currentSectionId = getSectionIdAt(0);
+}
+
+DocRenderImpl::~DocRenderImpl()
+{
+    if (m_containerObserver) {
+        // No notification reaches this view from here on, whoever still holds the observer.
+        m_containerObserver->clearView();
+        Document *document = m_state ? m_state->document : nullptr;
+        quorsdk::IDigitalBook *book = document ? document->getBook() : nullptr;
+        quorsdk::SharedPtr<quorsdk::IBookNotifier> notifier;
+        if (book && book->getBookNotifier(notifier) == 0 && notifier) notifier->removeObserver(m_containerObserver);
+    }
+    dropSections(true, nullptr);
+    if (m_state && m_state->owner == this) m_state->owner = nullptr;
+}
+
+void DocRenderImpl::setupPreloader(Document &, DocRenderImpl *, bool) {}
+
+void DocRenderImpl::dropSections(bool closeViewer_, const std::shared_ptr<Settings> &)
+{
+    if (closeViewer_) closeViewer();
+    std::lock_guard<std::mutex> hold(m_pageMutex);
+    setCurrentPageLocked(DocumentPage());
+}
+
+void DocRenderImpl::closeViewer()
+{
+    DocRenderImpl *viewer = m_viewer;
+    if (!viewer) return;
+    viewer->closeViewer();
+    m_viewer = nullptr;
+    delete viewer;
+}
+
+void DocRenderImpl::setViewer(DocRenderImpl *viewer)
+{
+    if (viewer == m_viewer) return;
+    closeViewer();
+    m_viewer = viewer;
+}
+
+void DocRenderImpl::setCurrentPageLocked(const DocumentPage &page)
+{
+    m_currentPage = page;
+    m_screenSectionId.store(page.getSectionId());
+}
+
+DocumentPage DocRenderImpl::copyCurrentPage()
+{
+    std::lock_guard<std::mutex> hold(m_pageMutex);
+    return m_currentPage;
+}
+
+int32_t DocRenderImpl::getCurrentSectionId() { return m_screenSectionId.load(); }
+
+// View.
+
+bool DocRenderImpl::isAvailable() { return m_viewer ? m_viewer->isAvailable() : true; }
+
+bool DocRenderImpl::setGraphicsContext(const std::shared_ptr<AbstractGC> &, int32_t, int32_t) { return false; }
+
+bool DocRenderImpl::setCanvas(const std::shared_ptr<__AbstractCanvas> &) { return false; }
+
+std::shared_ptr<__AbstractCanvas> DocRenderImpl::getCanvas() { return m_state->canvas; }
+
+ResultCode DocRenderImpl::update(int64_t) { return kResultSuccess; }
+
+ResultCode DocRenderImpl::render(int32_t, const Rectangle &, const Rectangle &) { return kResultNegative; }
+
+bool DocRenderImpl::handleEvent(const ReaderEvent &) { return false; }
+
+bool DocRenderImpl::isRenderComplete() { return m_viewer ? m_viewer->isRenderComplete() : !m_renderIncomplete; }
+
+void DocRenderImpl::pause()
+{
+    if (m_viewer) m_viewer->pause();
+    m_paused = true;
+}
+
+void DocRenderImpl::resume()
+{
+    if (m_viewer) m_viewer->resume();
+    m_paused = false;
+}
+
+// DocumentRender.
+
+Document *DocRenderImpl::getDocument() { return m_state->document; }
+
+ResultCode DocRenderImpl::reset()
+{
+    return translateExceptions([&]() -> ResultCode {
+        dropSections(false, m_state->settings);
+        return kResultSuccess;
+    });
+}
+
+quorsdk::SharedPtr<quorsdk::IDigitalBook> DocRenderImpl::getBook()
+{
+    return m_state->document ? m_state->document->getBookPtr() : quorsdk::SharedPtr<quorsdk::IDigitalBook>();
+}
+
+std::shared_ptr<Settings> DocRenderImpl::getSettings() { return m_state->settings; }
+
+ResultCode DocRenderImpl::setSettings(const Settings &) { return kResultSuccess; }
+
+bool DocRenderImpl::setPluginHandler(bool enabled, Callbacks::Plugin::Handler *handler)
+{
+    m_state->pluginsEnabled = enabled;
+    m_state->pluginHandler = enabled ? handler : nullptr;
+    return true;
+}
+
+void DocRenderImpl::addNavigationHandler(Callbacks::Navigation::Handler *handler)
+{
+    m_state->navHandlers.addHandler(handler);
+}
+
+void DocRenderImpl::setTag(int32_t tag) { m_state->tag = tag; }
+void DocRenderImpl::setReservedValue(int32_t) {}
+void DocRenderImpl::setComponentTag(int32_t tag) { m_state->componentTag = tag; }
+void DocRenderImpl::setTiming(bool on) { m_state->timingOn = on; }
+
+const DocumentPage &DocRenderImpl::getCurrentPage()
+{
+    if (m_viewer) return m_viewer->getCurrentPage();
+    return m_currentPage;
+}
+
+DocumentPage DocRenderImpl::getPageOfSection(int32_t) { return DocumentPage(); }
+
+DocumentPage DocRenderImpl::getPageAtIndex(int32_t index) { return getPageOfSection(getSectionIdAt(index)); }
+
+DocumentPage DocRenderImpl::getPageOfPosition(const quorsdk::Position &) { return DocumentPage(); }
+
+DocumentPage DocRenderImpl::getPageOfLocation(int32_t) { return DocumentPage(); }
+
+bool DocRenderImpl::isPositionValid(const quorsdk::Position &) { return false; }
+
+ResultCode DocRenderImpl::canSelectAt(float, float, const float *, quorsdk::Position *, quorsdk::Position *)
+{
+    return kResultFailure;
+}
+
+ResultCode DocRenderImpl::getRangeRects(const quorsdk::Position &, const quorsdk::Position &,
+                                        IClientIterator<Rectangle> **, IClientIterator<Rectangle> **)
+{
+    return kResultFailure;
+}
+
+ResultCode DocRenderImpl::getRectOfPoints(const quorsdk::Position &, const quorsdk::Position &, Rectangle *)
+{
+    return kResultFailure;
+}
+
+ResultCode DocRenderImpl::renderRegion(const Rectangle &, const Rectangle &) { return kResultNegative; }
+
+ResultCode DocRenderImpl::getFixedLayoutSize(int32_t, int32_t *, int32_t *) { return kResultFailure; }
+
+bool DocRenderImpl::getContentSize(int32_t *, int32_t *) { return false; }
+
+SelectionHandler *DocRenderImpl::getSelectionHandler() { return m_state->selection.get(); }
+
+ResultCode DocRenderImpl::openImageAt(int32_t) { return kResultNegative; }
+
+bool DocRenderImpl::openZoomTargetAt(const std::shared_ptr<void> &object, float x, float y)
+{
+    if (m_viewer) return m_viewer->openZoomTargetAt(object, x, y);
+    return false;
+}
+
+bool DocRenderImpl::exitZoomTarget() { return m_viewer ? m_viewer->exitZoomTarget() : false; }
+
+void DocRenderImpl::releaseResources() {}
+
+void DocRenderImpl::setTurnDelegate(TurnDelegate *delegate)
+{
+    std::lock_guard<std::mutex> hold(m_state->turnDelegateMutex);
+    m_state->turnDelegate = delegate;
+}
+
+void DocRenderImpl::setDecorationCallback(Callbacks::Decoration::Handler *callback)
+{
+    m_state->decorationCallback = callback;
+}
+
+ResultCode DocRenderImpl::drawOverlays() { return kResultFailure; }
+
+ResultCode DocRenderImpl::createSelectionHandler(ISelectionHandler **out)
+{
+    return out ? kResultFailure : kResultInvalidArgument;
+}
+
+ResultCode DocRenderImpl::getPositionAt(float, float, int32_t, quorsdk::Position *) { return kResultFailure; }
+
+ResultCode DocRenderImpl::getRangeInRectAlias(const Rectangle &rect, quorsdk::Position *from, quorsdk::Position *to)
+{
+    return getRangeInRect(rect, from, to);
+}
+
+ResultCode DocRenderImpl::getRangeAroundRect(const Rectangle &, quorsdk::Position *, quorsdk::Position *)
+{
+    return kResultFailure;
+}
+
+ResultCode DocRenderImpl::getRangeInRect(const Rectangle &, quorsdk::Position *, quorsdk::Position *)
+{
+    return kResultFailure;
+}
+
+void DocRenderImpl::endGesture(bool) { m_gestureActive.exchange(false); }
+
+ResultCode DocRenderImpl::getZoomViewport(int32_t *, int32_t *, int32_t *, int32_t *) { return kResultFailure; }
+
+ResultCode DocRenderImpl::setZoom(float) { return kResultFailure; }
+
+ResultCode DocRenderImpl::getZoom(float *) { return kResultFailure; }
+
+// Navigation.
+
+bool DocRenderImpl::goToFirstSection() { return goToSectionIndex(0); }
+
+bool DocRenderImpl::goToSection(int32_t) { return false; }
+
+bool DocRenderImpl::goToSectionIndex(int32_t index) { return goToSection(getSectionIdAt(index)); }
+
+void DocRenderImpl::refresh() {}
+
+bool DocRenderImpl::goToNextPage(bool allowLayout, bool leaveOld)
+{
+    if (m_viewer) return m_viewer->goToNextPage(allowLayout, leaveOld);
+    return false;
+}
+
+bool DocRenderImpl::goToPreviousPage(bool allowLayout, bool leaveOld)
+{
+    if (m_viewer) return m_viewer->goToPreviousPage(allowLayout, leaveOld);
+    return false;
+}
+
+bool DocRenderImpl::goToNextSection() { return false; }
+
+bool DocRenderImpl::goToPreviousSection() { return false; }
+
+bool DocRenderImpl::goToPosition(const quorsdk::Position &) { return false; }
+
+bool DocRenderImpl::goToLocation(int32_t) { return false; }
+
+bool DocRenderImpl::showPage(const DocumentPage &page, int32_t direction, bool)
+{
+    if (page.isEmpty()) return false;
+    std::lock_guard<std::mutex> hold(m_pageMutex);
+    setCurrentPageLocked(page);
+    m_enteredForward = direction;
+    m_currentPosition = page.getFirstPosition();
+    m_currentSectionId = page.getSectionId();
+    return true;
+}
+
+// Own operations.
+
+bool DocRenderImpl::isOverlayViewer() { return false; }
+
+std::pair<DocRenderImpl *, int32_t> DocRenderImpl::getRevision()
+{
+    return std::make_pair(m_state->owner, m_state->revision.load());
+}
+
+std::pair<DocRenderImpl *, int32_t> DocRenderImpl::getDecorationRevision()
+{
+    SharedHold hold(m_viewLock);
+    return std::make_pair(m_state->decorationOwner, m_state->decorationRevision);
+}
+
+std::shared_ptr<__RenderDocSection> DocRenderImpl::getSection(int32_t, bool) { return nullptr; }
+
+int32_t DocRenderImpl::getSectionCount() { return m_readingOrder ? m_readingOrder->getSectionCount() : 0; }
+
+int32_t DocRenderImpl::getSectionIdAt(int32_t index)
+{
+    if (!m_readingOrder || index < 0 || index >= getSectionCount()) return 0;
+    return m_readingOrder->getSectionAt(index);
+}
+
+int32_t DocRenderImpl::getSectionIndex(int32_t sectionId)
+{
+    return m_readingOrder ? m_readingOrder->indexOfSection(sectionId) : -1;
+}
+
+int32_t DocRenderImpl::getNextSectionId(int32_t sectionId)
+{
+    int32_t index = getSectionIndex(sectionId);
+    return index < 0 ? 0 : getSectionIdAt(index + 1);
+}
+
+int32_t DocRenderImpl::getPreviousSectionId(int32_t sectionId)
+{
+    int32_t index = getSectionIndex(sectionId);
+    return index <= 0 ? 0 : getSectionIdAt(index - 1);
+}
+
+int32_t DocRenderImpl::getFirstSectionId() { return getSectionIdAt(0); }
+
+int32_t DocRenderImpl::getLastSectionId()
+{
+    int32_t count = getSectionCount();
+    return count > 0 ? getSectionIdAt(count - 1) : 0;
+}
+
+void DocRenderImpl::setViewerResource(const PageResourcePtr &) {}
+
+ResultCode DocRenderImpl::isWithinRadius(float x1, float y1, float x2, float y2, const float *radius)
+{
+    return translateExceptions([&]() -> ResultCode {
+        if (copyCurrentPage().isEmpty()) return kResultFailure;
+        if (!radius) return kResultInvalidArgument;
+        float dx = x1 - x2;
+        float dy = y1 - y2;
+        float r = *radius;
+        return r * r >= dx * dx + dy * dy ? kResultSuccess : kResultNegative;
+    });
+}
+
+bool DocRenderImpl::openComponentViewer(int32_t, const Rectangle *) { return false; }
+
+bool DocRenderImpl::openImageViewer(int32_t, const Rectangle *, const char *) { return false; }
+
+bool DocRenderImpl::handleReaderEvent(const ReaderEvent &) { return false; }
+
+int32_t DocRenderImpl::getViewerState() { return m_viewerState; }
+
+void DocRenderImpl::idleTick(const DocumentPage &, int64_t, bool, bool) {}
+
+// Sections and pages.
+
+std::shared_ptr<PageStateSet> DocRenderImpl::getPageState(const std::shared_ptr<__RenderDocSection> &)
+{
+    return nullptr;
+}
+
+void DocRenderImpl::requestLayoutPages(const std::shared_ptr<PageStateSet> &) {}
+
+void DocRenderImpl::requestLayoutFromStructure(const std::shared_ptr<__RenderDocSection> &,
+                                               const std::shared_ptr<PageStateSet> &, int32_t, bool, bool, bool,
+                                               DocRenderImpl *, int32_t)
+{
+}
+
+void DocRenderImpl::collectResults(int32_t, DocRenderImpl *) {}
+
+void DocRenderImpl::collectZoomStates() {}
+
+void DocRenderImpl::pageShown()
+{
+    m_idleDone = false;
+    m_idleArmed = false;
+}
+
+void DocRenderImpl::armIdle()
+{
+    if (m_idleArmed) return;
+    m_idleArmed = true;
+    m_idleElapsed = 0;
+}
+
+void DocRenderImpl::forgetSection(int32_t) {}
+
+bool DocRenderImpl::applyDecorationStyles(bool refresh, const HighlightStyleTable &styles)
+{
+    Document *document = m_state->document;
+    std::shared_ptr<DecorationTypeTable> table = document ? document->getDecorationTypes() : nullptr;
+    for (const auto &entry : styles) {
+        uint32_t type = static_cast<uint32_t>(entry.first);
+        if (table && table->contains(type)) m_decorationTypes->add(type, entry.second);
+    }
+    if (refresh) {
+        {
+            UniqueHold hold(m_viewLock);
+            ++m_state->decorationRevision;
+        }
+        pageShown();
+    }
+    return true;
+}
+
+void DocRenderImpl::attachContainers(std::vector<Container *> &list)
+{
+    if (m_viewer) m_viewer->attachContainers(list);
+    Document *document = m_state->document;
+    if (!document) return;
+    services().content->attachAvailableContainers(document->getContainerRegistry(), list);
+    (void)holdsContainer;
+}
+
+}  // namespace quor

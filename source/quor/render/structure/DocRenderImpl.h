@@ -1,0 +1,335 @@
+// The document view: one rendering of an opened document at one size and one set of
+// settings. It owns the page on screen, the laid-out sections behind it, the background
+// preloader, the selection handlers and the navigation callbacks; a component viewer
+// opened over the page is a subclass the view holds and forwards most calls to.
+#ifndef QUOR_RENDER_STRUCTURE_DOCRENDERIMPL_H
+#define QUOR_RENDER_STRUCTURE_DOCRENDERIMPL_H
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include <boost/thread/shared_mutex.hpp>
+
+#include "IBookNotifier.h"
+#include "IReadingOrder.h"
+#include "interface/DocumentRender.h"
+#include "interface/Settings.h"
+#include "render/property/RenderPropertyList.h"
+#include "render/structure/DocumentPage.h"
+
+namespace quor {
+
+class AnnotationUI;
+class Container;
+class DecorationTypeRegistry;
+class DocRenderImpl;
+class PageObjectBase;
+class PageSetOwner;
+class SectionPageCache;
+class SelectionGestureHandler;
+class __RenderDocSection;
+
+namespace Preloader {
+class AsyncLoader;
+}
+
+// The view's list of navigation handlers (not owned). Each callback is delivered to a copy
+// of the list taken under the lock and sent without it, so a handler may add handlers or
+// navigate from inside a callback; one added during a delivery gets the next one.
+class NavHandlers : public Callbacks::Navigation::Handler {
+public:
+    void nextPage(const DocumentPage &from, const DocumentPage &to) override;
+    void beforeNextPage(const DocumentPage &page) override;
+    void previousPage(const DocumentPage &from, const DocumentPage &to) override;
+    void beforePreviousPage(const DocumentPage &page) override;
+    void beforeGoToPosition(const quorsdk::Position &position) override;
+    void goToPage(const DocumentPage &from, const DocumentPage &to) override;
+    void beforeGoToPage(const DocumentPage &page) override;
+    void openViewer() override;
+    void closeViewer() override;
+    void goToLink(const DocumentPage &page, const char *target) override;
+    void beforeGoToLink(const DocumentPage &page) override;
+    void cancelNavigation(const DocumentPage &page) override;
+    void relayoutPage(const DocumentPage &from, const DocumentPage &to) override;
+    void beforeRelayout(const DocumentPage &page) override;
+    void zoomStarted() override;
+    void zoomEnded() override;
+
+    void addHandler(Callbacks::Navigation::Handler *handler);
+    void copyHandlers(std::vector<Callbacks::Navigation::Handler *> &out);
+
+private:
+    template <class Call>
+    void deliver(Call call);
+
+    std::vector<Callbacks::Navigation::Handler *> m_handlers;
+    std::recursive_mutex m_lock;
+};
+
+// The state a view shares with the component viewers opened from it. It is also the style
+// context of the view's root property list.
+class ViewState : public StyleContext {
+public:
+    explicit ViewState(Document &document_);
+    ~ViewState();
+
+    const Settings *getStyleSettings() const override { return settings.get(); }
+    quorsdk::SharedPtr<quorsdk::__PropertyList> getDefaultStyle() const override;
+    quorsdk::IDigitalBook *getStyleBook() const override;
+
+    Document *document;
+    std::shared_ptr<Settings> settings;
+    RenderPropertyListPtr rootProperties;
+    std::shared_ptr<__AbstractCanvas> canvas;
+    bool ownsCanvas = false;
+    Callbacks::Plugin::Handler *pluginHandler = nullptr;  // the plug-in manager's handler
+    bool pluginsEnabled = false;
+    DocRenderImpl *owner = nullptr;
+    std::atomic<int32_t> revision{0};
+    DocRenderImpl *decorationOwner = nullptr;
+    int32_t decorationRevision = 0;
+    bool timingOn = false;
+    int64_t frameStart = 0;
+    std::vector<int64_t> frameTimes;
+    bool annotationUiOn = false;
+    bool overlayIconOn = false;
+    std::shared_ptr<AnnotationUI> annotationUi;
+    NavHandlers navHandlers;
+    int32_t tag = 0;
+    Callbacks::Decoration::Handler *decorationCallback = nullptr;
+    std::shared_ptr<SelectionHandler> selection;
+    std::vector<std::shared_ptr<SelectionHandler>> extraSelections;
+    std::shared_ptr<SelectionGestureHandler> selectionGestures;
+    std::mutex turnDelegateMutex;
+    TurnDelegate *turnDelegate = nullptr;
+    int32_t componentTag = 0;
+    boost::shared_mutex selectionLock;
+    std::atomic<bool> multiSelectionOn{false};
+};
+
+// Registered with the book's observer list: an attach of containers lets the view take the
+// newly available ones. The view clears its pointer before it goes, under the observer's
+// lock, so a notification from a list that still holds the observer does nothing then.
+class AttachContainerObserver : public quorsdk::IBookObserver {
+public:
+    explicit AttachContainerObserver(DocRenderImpl *view) : m_view(view) {}
+    // value is the attach result (0: attached); always 0.
+    int32_t onBookEvent(int32_t value, int32_t eventType) override;
+    void clearView();
+
+private:
+    std::mutex m_lock;
+    DocRenderImpl *m_view;
+};
+
+// The decoration item under the pointer during hover.
+struct HoveredDecoration {
+    quorsdk::Position start;
+    quorsdk::Position end;
+    std::shared_ptr<void> item;
+};
+
+class DocRenderImpl : public DocumentRender {
+public:
+    // The view over the document with a copy of the settings and the book's reading order.
+    DocRenderImpl(const Settings &settings, Document &document,
+                  const quorsdk::SharedPtr<quorsdk::IReadingOrder> &readingOrder);
+    ~DocRenderImpl() override;
+    DocRenderImpl(const DocRenderImpl &) = delete;
+    DocRenderImpl &operator=(const DocRenderImpl &) = delete;
+
+    // Makes document views for every document from now on.
+    static void installFactory();
+    // The view behind the owner interface its page state sets hold; null for another owner.
+    static DocRenderImpl *fromOwner(PageSetOwner *owner);
+    PageSetOwner *asOwner();
+
+    // View.
+    bool isAvailable() override;
+    bool setGraphicsContext(const std::shared_ptr<AbstractGC> &gc, int32_t width, int32_t height) override;
+    bool setCanvas(const std::shared_ptr<__AbstractCanvas> &canvas) override;
+    std::shared_ptr<__AbstractCanvas> getCanvas() override;
+    ResultCode update(int64_t elapsedMicroseconds) override;
+    ResultCode render(int32_t drawParameters, const Rectangle &target, const Rectangle &clip) override;
+    bool handleEvent(const ReaderEvent &event) override;
+    bool isRenderComplete() override;
+    void pause() override;
+
+    // DocumentRender.
+    Document *getDocument() override;
+    ResultCode reset() override;
+    quorsdk::SharedPtr<quorsdk::IDigitalBook> getBook() override;
+    std::shared_ptr<Settings> getSettings() override;
+    ResultCode setSettings(const Settings &settings) override;
+    bool setPluginHandler(bool enabled, Callbacks::Plugin::Handler *handler) override;
+    void addNavigationHandler(Callbacks::Navigation::Handler *handler) override;
+    void setTag(int32_t tag) override;
+    void setReservedValue(int32_t value) override;
+    void setComponentTag(int32_t tag) override;
+    void setTiming(bool on) override;
+    const DocumentPage &getCurrentPage() override;
+    DocumentPage getPageOfSection(int32_t sectionId) override;
+    DocumentPage getPageAtIndex(int32_t index) override;
+    DocumentPage getPageOfPosition(const quorsdk::Position &position) override;
+    DocumentPage getPageOfLocation(int32_t location) override;
+    bool isPositionValid(const quorsdk::Position &position) override;
+    ResultCode canSelectAt(float x, float y, const float *radius, quorsdk::Position *start,
+                           quorsdk::Position *end) override;
+    ResultCode getRangeRects(const quorsdk::Position &from, const quorsdk::Position &to,
+                             IClientIterator<Rectangle> **begin, IClientIterator<Rectangle> **end) override;
+    ResultCode getRectOfPoints(const quorsdk::Position &first, const quorsdk::Position &second,
+                               Rectangle *out) override;
+    ResultCode renderRegion(const Rectangle &target, const Rectangle &clip) override;
+    ResultCode getFixedLayoutSize(int32_t id, int32_t *width, int32_t *height) override;
+    bool getContentSize(int32_t *width, int32_t *height) override;
+    SelectionHandler *getSelectionHandler() override;
+    ResultCode openImageAt(int32_t contentId) override;
+    bool openZoomTargetAt(const std::shared_ptr<void> &object, float x, float y) override;
+    bool exitZoomTarget() override;
+    void releaseResources() override;
+    void setTurnDelegate(TurnDelegate *delegate) override;
+    void setDecorationCallback(Callbacks::Decoration::Handler *callback) override;
+    ResultCode drawOverlays() override;
+    ResultCode createSelectionHandler(ISelectionHandler **out) override;
+    ResultCode getPositionAt(float x, float y, int32_t flags, quorsdk::Position *out) override;
+    ResultCode getRangeInRectAlias(const Rectangle &rect, quorsdk::Position *from, quorsdk::Position *to) override;
+    ResultCode getRangeAroundRect(const Rectangle &rect, quorsdk::Position *from, quorsdk::Position *to) override;
+    ResultCode getRangeInRect(const Rectangle &rect, quorsdk::Position *from, quorsdk::Position *to) override;
+    void endGesture(bool settle) override;
+    ResultCode getZoomViewport(int32_t *x, int32_t *y, int32_t *width, int32_t *height) override;
+    ResultCode setZoom(float zoom) override;
+    ResultCode getZoom(float *out) override;
+
+    // Navigation.
+    bool goToFirstSection() override;
+    bool goToSection(int32_t sectionId) override;
+    bool goToSectionIndex(int32_t index) override;
+    void refresh() override;
+    bool goToNextPage(bool allowLayout, bool leaveOld) override;
+    bool goToPreviousPage(bool allowLayout, bool leaveOld) override;
+    bool goToNextSection() override;
+    bool goToPreviousSection() override;
+    bool goToPosition(const quorsdk::Position &position) override;
+    bool goToLocation(int32_t location) override;
+
+    // Own operations.
+    virtual bool isOverlayViewer();
+    virtual std::pair<DocRenderImpl *, int32_t> getRevision();
+    virtual std::pair<DocRenderImpl *, int32_t> getDecorationRevision();
+    virtual std::shared_ptr<__RenderDocSection> getSection(int32_t sectionId, bool create);
+    // The reading order; the first occurrence of an id counts.
+    virtual int32_t getNextSectionId(int32_t sectionId);
+    virtual int32_t getPreviousSectionId(int32_t sectionId);
+    virtual int32_t getSectionCount();
+    virtual int32_t getFirstSectionId();
+    virtual int32_t getLastSectionId();
+    virtual int32_t getSectionIdAt(int32_t index);
+    virtual int32_t getSectionIndex(int32_t sectionId);
+    virtual void setViewerResource(const PageResourcePtr &resource);
+    // 1005 without a page on screen; 1001 when the points lie within the radius, else 1002.
+    virtual ResultCode isWithinRadius(float x1, float y1, float x2, float y2, const float *radius);
+    virtual bool openComponentViewer(int32_t componentId, const Rectangle *sourceRect);
+    virtual bool openImageViewer(int32_t contentId, const Rectangle *startRect, const char *resourceName);
+    virtual void resume();
+    virtual bool handleReaderEvent(const ReaderEvent &event);
+    virtual int32_t getViewerState();
+    virtual void idleTick(const DocumentPage &page, int64_t elapsed, bool redrawPending, bool renderComplete);
+
+    // Sections and pages.
+    std::shared_ptr<PageStateSet> getPageState(const std::shared_ptr<__RenderDocSection> &section);
+    void requestLayoutPages(const std::shared_ptr<PageStateSet> &set);
+    // Lays the page out again from the book's structure; kind 2 preloads the neighbours
+    // that are missing (flags: none forward, none backward, OpenGL).
+    void requestLayoutFromStructure(const std::shared_ptr<__RenderDocSection> &section,
+                                    const std::shared_ptr<PageStateSet> &set, int32_t kind, bool flagA,
+                                    bool flagB, bool flagC, DocRenderImpl *owner, int32_t revision);
+    void collectResults(int32_t revision, DocRenderImpl *owner);
+    void collectZoomStates();
+    void pageShown();
+    void armIdle();
+    void setupPreloader(Document &document, DocRenderImpl *view, bool preloadingOn);
+    void forgetSection(int32_t sectionId);
+    // Stores the styles of the types the document knows as decoration styles of the view;
+    // with refresh, shows them.
+    bool applyDecorationStyles(bool refresh, const HighlightStyleTable &styles);
+    // The containers of the document's registry that became available; the page on screen
+    // is prepared again when it holds one.
+    void attachContainers(std::vector<Container *> &list);
+    // Drops every laid-out section and the page object on screen; closes the viewer when
+    // asked.
+    void dropSections(bool closeViewer, const std::shared_ptr<Settings> &settings);
+    void closeViewer();
+
+    // Members the view's parts share.
+    const std::shared_ptr<ViewState> &getState() const { return m_state; }
+    Preloader::AsyncLoader *getPreloader() const { return m_preloader; }
+    const std::shared_ptr<SectionPageCache> &getPageCache() const { return m_sections; }
+    const std::shared_ptr<DecorationTypeRegistry> &getDecorationTypes() const { return m_decorationTypes; }
+    const quorsdk::SharedPtr<AttachContainerObserver> &getContainerObserver() const { return m_containerObserver; }
+    DocRenderImpl *getViewer() const { return m_viewer; }
+    // Takes ownership of a component viewer opened over the page (the old one is closed).
+    void setViewer(DocRenderImpl *viewer);
+    bool isZoomedNavigation() const { return m_zoomedNavigation; }
+    bool isPaused() const { return m_paused; }
+    bool isGestureActive() const { return m_gestureActive.load(); }
+    int32_t getCurrentSectionId();
+
+protected:
+    // For component viewers: a view over the state of the view they were opened from.
+    DocRenderImpl(const std::shared_ptr<ViewState> &state,
+                  const quorsdk::SharedPtr<quorsdk::IReadingOrder> &readingOrder);
+
+    // Shows the page (an empty one gives false): the handle on screen, its direction and
+    // first position, the section mirror.
+    bool showPage(const DocumentPage &page, int32_t direction, bool leaveOld);
+    // Writes currentPage and the current-section mirror; under pageMutex.
+    void setCurrentPageLocked(const DocumentPage &page);
+    DocumentPage copyCurrentPage();
+
+    class Owner;
+    class Link;
+
+    std::shared_ptr<DecorationTypeRegistry> m_decorationTypes;
+    std::shared_ptr<SectionPageCache> m_sections;
+    std::shared_ptr<ViewState> m_state;
+    int32_t m_viewerState = 0;
+    quorsdk::SharedPtr<quorsdk::IReadingOrder> m_readingOrder;
+    quorsdk::SharedPtr<AttachContainerObserver> m_containerObserver;
+    HoveredDecoration m_hoveredDecoration;
+    DocumentPage m_currentPage;
+    int32_t m_enteredForward = 0;
+    quorsdk::Position m_currentPosition;
+    int32_t m_currentSectionId = 0;
+    bool m_zoomedNavigation = false;
+    bool m_lastTurnForward = true;
+    std::mutex m_pageMutex;
+    std::atomic<bool> m_gestureActive{false};
+    Preloader::AsyncLoader *m_preloader = nullptr;
+    float m_savedPinchX = 0;
+    float m_savedPinchY = 0;
+    bool m_savedPinchSet = false;
+    bool m_idleArmed = false;
+    int64_t m_idleElapsed = 0;
+    int64_t m_idleTimeout = 200000;
+    bool m_idleDone = false;
+    bool m_renderIncomplete = false;
+    bool m_paused = false;
+    std::mutex m_notifyMutex;
+    std::atomic<bool> m_notifyPending{false};
+    DocumentPage m_notifyFrom;
+    int32_t m_notifyKind = 0;
+    DocRenderImpl *m_viewer = nullptr;
+    boost::shared_mutex m_viewLock;
+    // The section id of the page on screen, written under pageMutex, read without it.
+    std::atomic<int32_t> m_screenSectionId{0};
+    std::unique_ptr<Owner> m_owner;
+};
+
+}  // namespace quor
+
+#endif

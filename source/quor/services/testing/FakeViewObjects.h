@@ -1,0 +1,78 @@
+// gmock fakes of the objects a document view makes through the services: graphics
+// contexts and canvases, selection handlers, the selection gesture handler and the
+// annotation interface.
+#ifndef QUOR_SERVICES_TESTING_FAKEVIEWOBJECTS_H
+#define QUOR_SERVICES_TESTING_FAKEVIEWOBJECTS_H
+
+#include <gmock/gmock.h>
+
+#include "services/Canvas.h"
+#include "services/Interaction.h"
+
+namespace quor {
+namespace testing {
+
+class FakeGC : public AbstractGC {
+public:
+    explicit FakeGC(int32_t type = 1) : m_type(type) {}
+    int32_t getType() const override { return m_type; }
+
+private:
+    int32_t m_type;
+};
+
+// Records its passes; begin and end are counted so a test sees every pass closed.
+class FakeCanvas : public __AbstractCanvas {
+public:
+    explicit FakeCanvas(std::shared_ptr<AbstractGC> gc = std::make_shared<FakeGC>(), int32_t width = 600,
+                        int32_t height = 800)
+        : m_gc(std::move(gc)), m_width(width), m_height(height)
+    {
+    }
+    std::shared_ptr<AbstractGC> getGraphicsContext() const override { return m_gc; }
+    int32_t getWidth() const override { return m_width; }
+    int32_t getHeight() const override { return m_height; }
+    MOCK_METHOD(void, setFullQuality, (bool), (override));
+    void begin() override { ++begins; }
+    void end() override { ++ends; }
+
+    int begins = 0;
+    int ends = 0;
+
+private:
+    std::shared_ptr<AbstractGC> m_gc;
+    int32_t m_width;
+    int32_t m_height;
+};
+
+class FakeSelectionHandler : public SelectionHandler {
+public:
+    MOCK_METHOD(void, setCanvas, (const std::shared_ptr<__AbstractCanvas> &), (override));
+    MOCK_METHOD(void, dropGraphics, (), (override));
+    MOCK_METHOD(void, draw, (), (override));
+    MOCK_METHOD(bool, hasSelection, (), (override));
+    MOCK_METHOD(bool, isActive, (), (override));
+    MOCK_METHOD(int32_t, getState, (), (override));
+    MOCK_METHOD(void, refreshSelection, (), (override));
+    MOCK_METHOD(void, setAnnotationUI, (const std::shared_ptr<AnnotationUI> &), (override));
+    MOCK_METHOD(void, reapplySelection, (), (override));
+};
+
+class FakeSelectionGestureHandler : public SelectionGestureHandler {
+public:
+    MOCK_METHOD(int32_t, tick, (int32_t), (override));
+    MOCK_METHOD(bool, handleEvent, (const ReaderEvent &, const Settings &), (override));
+};
+
+class FakeAnnotationUI : public AnnotationUI {
+public:
+    MOCK_METHOD(bool, isVisible, (), (override));
+    MOCK_METHOD(bool, click, (float, float, float), (override));
+    MOCK_METHOD(void, draw, (int32_t, __AbstractCanvas *), (override));
+    MOCK_METHOD(void, bindView, (DocRenderImpl *), (override));
+};
+
+}  // namespace testing
+}  // namespace quor
+
+#endif
