@@ -43,21 +43,17 @@ public:
     bool usesRenderImage(Container &page) override { return dynamic_cast<RenderDocPage *>(&page) != nullptr; }
     bool isVirtualPanelView(Container &) override { return false; }
     bool needsUpdate(Container &, bool) override { return false; }
-    bool prepareContent(Container &, int32_t, bool, int32_t, int32_t) override { return true; }
     bool needsRedraw(Container &, bool *dirty) override
     {
         if (dirty) *dirty = false;
         return false;
     }
-    bool preparePage(Container &, int32_t, int32_t, int32_t) override { return true; }
-    void setPreloading(Container &, bool) override {}
     bool revealPosition(Container &, const quorsdk::Position &) override { return false; }
     int32_t recheckPendingResources(RenderDocPage &) override { return 0; }
     void drawDeferred(RenderDocPage &, __AbstractCanvas *) override {}
     void installDecorationRenderer(DocRenderImpl *, __AbstractCanvas *) override {}
     void drawDecorations(RenderDocPage &, DrawContext &) override {}
     bool isPdfImage(Container &) override { return false; }
-    std::shared_ptr<__RenderDocSection> createRenderSection(RenderDocPage &page) override { return page.getSection(); }
     bool stepImageQuality(RenderDocPage &, DocRenderImpl *, bool) override { return false; }
     bool prepareImage(RenderDocPage &, DocRenderImpl *, bool, bool) override { return true; }
     void updateImage(RenderDocPage &, DocRenderImpl *, int32_t, bool) override {}
@@ -115,6 +111,13 @@ public:
     void layoutSection(Preloader::AsyncLoader *, int32_t, int32_t) override {}
     void layoutPages(Preloader::AsyncLoader *, const std::shared_ptr<PageStateSet> &, int32_t) override {}
     void requestRender(VariableQualityImage &, Preloader::AsyncLoader *, int32_t, bool) override {}
+    Preloader::AsyncLoader *createPreloader(const quorsdk::SharedPtr<quorsdk::IDigitalBook> &, DocRenderImpl *) override
+    {
+        return nullptr;
+    }
+    void startPreloader(Preloader::AsyncLoader *) override {}
+    void stopPreloader(Preloader::AsyncLoader *) override {}
+    void destroyPreloader(Preloader::AsyncLoader *) override {}
 };
 
 class DefaultPageServices : public PageServices {

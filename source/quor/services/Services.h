@@ -89,11 +89,7 @@ public:
     virtual bool usesRenderImage(Container &page) = 0;
     virtual bool isVirtualPanelView(Container &page) = 0;
     virtual bool needsUpdate(Container &page, bool gl) = 0;
-    // Ready to draw.
-    virtual bool prepareContent(Container &page, int32_t quality, bool gl, int32_t a, int32_t b) = 0;
     virtual bool needsRedraw(Container &page, bool *dirty) = 0;
-    virtual bool preparePage(Container &page, int32_t flag, int32_t a, int32_t b) = 0;
-    virtual void setPreloading(Container &page, bool on) = 0;
     // Brings the position into view; false when the page does not hold it.
     virtual bool revealPosition(Container &page, const quorsdk::Position &position) = 0;
     // Drops the resources that became available; the number the page still waits for.
@@ -104,8 +100,6 @@ public:
     virtual void drawDecorations(RenderDocPage &page, DrawContext &context) = 0;
     // An image content whose format is pdf.
     virtual bool isPdfImage(Container &content) = 0;
-    // A new render section over the page's section structure.
-    virtual std::shared_ptr<__RenderDocSection> createRenderSection(RenderDocPage &page) = 0;
     // The page's render image, worked through the view's loader: one quality step (true:
     // changed), preparation (true: ready), a background update at a quality, and the draw at
     // (0, 0) (false: no image; moreSteps: further quality steps are pending).
@@ -282,6 +276,14 @@ public:
     // Has a page image rendered (or upgraded) in the background.
     virtual void requestRender(VariableQualityImage &image, Preloader::AsyncLoader *loader, int32_t flag,
                                bool openGL) = 0;
+    // The loader thread of a view over the book (caller owns; ends with destroyPreloader);
+    // null while there is none. Start runs it unless it runs; stop ends it and clears its
+    // pending flag.
+    virtual Preloader::AsyncLoader *createPreloader(const quorsdk::SharedPtr<quorsdk::IDigitalBook> &book,
+                                                    DocRenderImpl *view) = 0;
+    virtual void startPreloader(Preloader::AsyncLoader *loader) = 0;
+    virtual void stopPreloader(Preloader::AsyncLoader *loader) = 0;
+    virtual void destroyPreloader(Preloader::AsyncLoader *loader) = 0;
 };
 
 // Laid-out pages, render sections and section layout states, as page state sets and the

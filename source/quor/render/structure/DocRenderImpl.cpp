@@ -9,6 +9,8 @@
 #include "interface/QuorException.h"
 #include "render/container/Container.h"
 #include "render/container/RenderDocPage.h"
+#include "render/structure/PageStateSet.h"
+#include "render/structure/SectionPageCache.h"
 #include "services/Canvas.h"
 #include "services/DecorationTypes.h"
 #include "services/Interaction.h"
@@ -161,7 +163,70 @@ void AttachContainerObserver::clearView()
 }
 
 // What page state sets and the section cache hold of the view.
-class DocRenderImpl::Owner {};
+class DocRenderImpl::Owner : public PageSetOwner {
+public:
+    explicit Owner(DocRenderImpl &view_) : view(view_) {}
+
+    std::shared_ptr<Settings> getSharedSettings() override { return view.m_state->settings; }
+    __AbstractCanvas *getCanvas() override { return view.m_state->canvas.get(); }
+    int32_t getGraphicsContextKind() override
+    {
+        std::shared_ptr<__AbstractCanvas> canvas = view.m_state->canvas;
+        return canvas ? canvas->getGraphicsKind() : 0;
+    }
+    Preloader::AsyncLoader *getPreloader() override { return view.m_preloader; }
+    Document *getDocument() override { return view.m_state->document; }
+    std::shared_ptr<SectionPageCache> getPageCache() override { return view.m_sections; }
+    void collectResults() override
+    {
+        std::pair<DocRenderImpl *, int32_t> revision = view.getRevision();
+        view.collectResults(revision.second, revision.first);
+    }
+    void collectZoomStates() override { view.collectZoomStates(); }
+    void requestLayoutPages(const std::shared_ptr<PageStateSet> &set) override { view.requestLayoutPages(set); }
+    bool isZoomedNavigation() override { return view.m_zoomedNavigation; }
+    int32_t getSectionIndex(int32_t sectionId) override { return view.getSectionIndex(sectionId); }
+    int32_t getAdjacentSectionId(int32_t sectionId, bool forward) override
+    {
+        return forward ? view.getNextSectionId(sectionId) : view.getPreviousSectionId(sectionId);
+    }
+    int32_t getSectionCount() override { return view.getSectionCount(); }
+    int32_t getCurrentSectionId() override { return view.getCurrentSectionId(); }
+
+    DocRenderImpl &view;
+};
+
+namespace {
+
+// A page handle as the document sees it.
+class HandlePage : public ViewPage {
+public:
+    explicit HandlePage(const DocumentPage &page) : m_page(page) {}
+    int32_t getSectionId() override { return m_page.getSectionId(); }
+    bool getFirstPosition(quorsdk::Position &out) override
+    {
+        if (m_page.isEmpty()) return false;
+        out = m_page.getFirstPosition();
+        return true;
+    }
+    bool getLastPosition(quorsdk::Position &out) override
+    {
+        if (m_page.isEmpty()) return false;
+        out = m_page.getLastPosition();
+        return true;
+    }
+    bool containsPosition(const quorsdk::Position &position) override { return m_page.containsPosition(position); }
+    void attachDecorations() override
+    {
+        if (std::shared_ptr<PageStateSet> set = m_page.getPageObject()) set->attachDecorations();
+    }
+    const DocumentPage &page() const { return m_page; }
+
+private:
+    DocumentPage m_page;
+};
+
+}  // namespace
 
 // What the document holds of a view: the link owns the view.
 
@@ -172,11 +237,18 @@ public:
 
     DocumentRender *getRender() override { return m_view; }
     const Settings &getSettings() override { return *m_view->m_state->settings; }
-    void attachDecorationsToCachedPages() override {}
+    void attachDecorationsToCachedPages() override
+    {
+        if (m_view->m_sections) m_view->m_sections->attachDecorationsAll();
+    }
     void refreshDecorations() override
     {
-        UniqueHold hold(m_view->m_viewLock);
-        ++m_view->m_state->decorationRevision;
+        {
+            UniqueHold hold(m_view->m_viewLock);
+            ++m_view->m_state->decorationRevision;
+        }
+        if (m_view->m_sections) m_view->m_sections->updatePageImagesAll();
+        m_view->pageShown();
     }
     uint32_t getDecorationGeneration() override
     {
@@ -190,11 +262,35 @@ public:
         m_view->applyDecorationStyles(true, styles);
     }
     void notifyResourceAvailable(const quorsdk::ImmutableString &) override {}
-    std::shared_ptr<ViewPage> getCurrentPage() override { return nullptr; }
+    std::shared_ptr<ViewPage> getCurrentPage() override
+    {
+        DocumentPage page = m_view->copyCurrentPage();
+        if (page.isEmpty()) return nullptr;
+        return std::make_shared<HandlePage>(page);
+    }
     void forgetSection(int32_t sectionId) override { m_view->forgetSection(sectionId); }
     void goToPosition(const quorsdk::Position &position) override { m_view->goToPosition(position); }
     void transferZoom(const std::shared_ptr<ViewPage> &) override {}
-    void visitPages(int32_t, int32_t, int32_t, const std::function<bool(ViewPage &)> &) override {}
+    void visitPages(int32_t firstSection, int32_t lastSection, int32_t skippedSection,
+                    const std::function<bool(ViewPage &)> &visit) override
+    {
+        int32_t first = m_view->getSectionIndex(firstSection);
+        int32_t last = m_view->getSectionIndex(lastSection);
+        if (first < 0 || last < first) return;
+        for (int32_t index = first; index <= last; ++index) {
+            int32_t id = m_view->getSectionIdAt(index);
+            if (id == 0 || id == skippedSection) continue;
+            std::shared_ptr<__RenderDocSection> section = m_view->m_sections->getSection(id, false);
+            if (!section) continue;
+            std::shared_ptr<PageObjectBase> set = m_view->m_sections->getFirstPage(section);
+            // Only the pages laid out, within the section.
+            while (set && set->sectionId() == id) {
+                HandlePage page(DocumentPage(std::static_pointer_cast<PageStateSet>(set)));
+                if (!visit(page)) return;
+                set = set->nextLink();
+            }
+        }
+    }
 
 private:
     DocRenderImpl *m_view;
@@ -208,9 +304,13 @@ void DocRenderImpl::installFactory()
     });
 }
 
-DocRenderImpl *DocRenderImpl::fromOwner(PageSetOwner *) { return nullptr; }
+DocRenderImpl *DocRenderImpl::fromOwner(PageSetOwner *owner)
+{
+    Owner *mine = dynamic_cast<Owner *>(owner);
+    return mine ? &mine->view : nullptr;
+}
 
-PageSetOwner *DocRenderImpl::asOwner() { return nullptr; }
+PageSetOwner *DocRenderImpl::asOwner() { return m_owner.get(); }
 
 // Construction and destruction.
 
@@ -227,6 +327,8 @@ DocRenderImpl::DocRenderImpl(const Settings &settings, Document &document,
     m_state->annotationUi = services().interaction->createAnnotationUI(document);
 
     m_readingOrder = readingOrder;
+    m_owner.reset(new Owner(*this));
+    m_sections = SectionPageCache::create(m_owner.get());
     m_currentSectionId = getSectionIdAt(0);
     m_state->owner = this;
     m_state->decorationOwner = this;
@@ -274,6 +376,8 @@ DocRenderImpl::DocRenderImpl(const std::shared_ptr<ViewState> &state,
     m_decorationTypes = std::make_shared<DecorationTypeRegistry>();
     Document *document = state ? state->document : nullptr;
     if (document && document->getDecorationTypes()) m_decorationTypes->copyFrom(*document->getDecorationTypes());
+    m_owner.reset(new Owner(*this));
+    m_sections = SectionPageCache::create(m_owner.get());
     m_currentSectionId = getSectionIdAt(0);
 }
 
@@ -287,15 +391,40 @@ DocRenderImpl::~DocRenderImpl()
         quorsdk::SharedPtr<quorsdk::IBookNotifier> notifier;
         if (book && book->getBookNotifier(notifier) == 0 && notifier) notifier->removeObserver(m_containerObserver);
     }
+    if (m_preloader) {
+        ResourceServices &resources = *services().resources;
+        resources.stopPreloader(m_preloader);
+        resources.destroyPreloader(m_preloader);
+        m_preloader = nullptr;
+    }
     dropSections(true, nullptr);
+    {
+        std::lock_guard<std::mutex> hold(m_notifyMutex);
+        m_notifyFrom.reset();
+    }
+    // The sections go before the owner their sets point to.
+    m_sections.reset();
     if (m_state && m_state->owner == this) m_state->owner = nullptr;
 }
 
-void DocRenderImpl::setupPreloader(Document &, DocRenderImpl *, bool) {}
+void DocRenderImpl::setupPreloader(Document &document, DocRenderImpl *view, bool preloadingOn)
+{
+    ResourceServices &resources = *services().resources;
+    m_preloader = resources.createPreloader(document.getBookPtr(), view);
+    if (preloadingOn) {
+        if (m_viewer && m_viewer->m_preloader) resources.startPreloader(m_viewer->m_preloader);
+        if (m_preloader) resources.startPreloader(m_preloader);
+    } else {
+        pause();
+        if (m_viewer && m_viewer->m_preloader) resources.stopPreloader(m_viewer->m_preloader);
+        if (m_preloader) resources.stopPreloader(m_preloader);
+    }
+}
 
-void DocRenderImpl::dropSections(bool closeViewer_, const std::shared_ptr<Settings> &)
+void DocRenderImpl::dropSections(bool closeViewer_, const std::shared_ptr<Settings> &settings)
 {
     if (closeViewer_) closeViewer();
+    if (m_sections) m_sections->resetForSettings(settings);
     std::lock_guard<std::mutex> hold(m_pageMutex);
     setCurrentPageLocked(DocumentPage());
 }
@@ -404,11 +533,20 @@ const DocumentPage &DocRenderImpl::getCurrentPage()
     return m_currentPage;
 }
 
-DocumentPage DocRenderImpl::getPageOfSection(int32_t) { return DocumentPage(); }
+DocumentPage DocRenderImpl::getPageOfSection(int32_t sectionId)
+{
+    std::shared_ptr<__RenderDocSection> section = getSection(sectionId, true);
+    if (!section) return DocumentPage();
+    return DocumentPage(getPageState(section));
+}
 
 DocumentPage DocRenderImpl::getPageAtIndex(int32_t index) { return getPageOfSection(getSectionIdAt(index)); }
 
-DocumentPage DocRenderImpl::getPageOfPosition(const quorsdk::Position &) { return DocumentPage(); }
+DocumentPage DocRenderImpl::getPageOfPosition(const quorsdk::Position &position)
+{
+    if (!m_sections) return DocumentPage();
+    return DocumentPage(std::static_pointer_cast<PageStateSet>(m_sections->findPage(position)));
+}
 
 DocumentPage DocRenderImpl::getPageOfLocation(int32_t) { return DocumentPage(); }
 
@@ -549,7 +687,13 @@ std::pair<DocRenderImpl *, int32_t> DocRenderImpl::getDecorationRevision()
     return std::make_pair(m_state->decorationOwner, m_state->decorationRevision);
 }
 
-std::shared_ptr<__RenderDocSection> DocRenderImpl::getSection(int32_t, bool) { return nullptr; }
+std::shared_ptr<__RenderDocSection> DocRenderImpl::getSection(int32_t sectionId, bool create)
+{
+    if (sectionId == 0 || !m_sections) return nullptr;
+    std::pair<DocRenderImpl *, int32_t> revision = getRevision();
+    collectResults(revision.second, revision.first);
+    return m_sections->getSection(sectionId, create);
+}
 
 int32_t DocRenderImpl::getSectionCount() { return m_readingOrder ? m_readingOrder->getSectionCount() : 0; }
 
@@ -610,12 +754,17 @@ void DocRenderImpl::idleTick(const DocumentPage &, int64_t, bool, bool) {}
 
 // Sections and pages.
 
-std::shared_ptr<PageStateSet> DocRenderImpl::getPageState(const std::shared_ptr<__RenderDocSection> &)
+std::shared_ptr<PageStateSet> DocRenderImpl::getPageState(const std::shared_ptr<__RenderDocSection> &section)
 {
-    return nullptr;
+    if (!section || !m_sections) return nullptr;
+    return std::static_pointer_cast<PageStateSet>(m_sections->getFirstPage(section));
 }
 
-void DocRenderImpl::requestLayoutPages(const std::shared_ptr<PageStateSet> &) {}
+void DocRenderImpl::requestLayoutPages(const std::shared_ptr<PageStateSet> &set)
+{
+    if (!m_preloader) return;
+    services().resources->layoutPages(m_preloader, set, 0);
+}
 
 void DocRenderImpl::requestLayoutFromStructure(const std::shared_ptr<__RenderDocSection> &,
                                                const std::shared_ptr<PageStateSet> &, int32_t, bool, bool, bool,

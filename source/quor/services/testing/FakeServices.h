@@ -31,17 +31,13 @@ public:
     MOCK_METHOD(bool, usesRenderImage, (Container &), (override));
     MOCK_METHOD(bool, isVirtualPanelView, (Container &), (override));
     MOCK_METHOD(bool, needsUpdate, (Container &, bool), (override));
-    MOCK_METHOD(bool, prepareContent, (Container &, int32_t, bool, int32_t, int32_t), (override));
     MOCK_METHOD(bool, needsRedraw, (Container &, bool *), (override));
-    MOCK_METHOD(bool, preparePage, (Container &, int32_t, int32_t, int32_t), (override));
-    MOCK_METHOD(void, setPreloading, (Container &, bool), (override));
     MOCK_METHOD(bool, revealPosition, (Container &, const quorsdk::Position &), (override));
     MOCK_METHOD(int32_t, recheckPendingResources, (RenderDocPage &), (override));
     MOCK_METHOD(void, drawDeferred, (RenderDocPage &, __AbstractCanvas *), (override));
     MOCK_METHOD(void, installDecorationRenderer, (DocRenderImpl *, __AbstractCanvas *), (override));
     MOCK_METHOD(void, drawDecorations, (RenderDocPage &, DrawContext &), (override));
     MOCK_METHOD(bool, isPdfImage, (Container &), (override));
-    MOCK_METHOD(std::shared_ptr<__RenderDocSection>, createRenderSection, (RenderDocPage &), (override));
     MOCK_METHOD(bool, stepImageQuality, (RenderDocPage &, DocRenderImpl *, bool), (override));
     MOCK_METHOD(bool, prepareImage, (RenderDocPage &, DocRenderImpl *, bool, bool), (override));
     MOCK_METHOD(void, updateImage, (RenderDocPage &, DocRenderImpl *, int32_t, bool), (override));
@@ -115,6 +111,11 @@ public:
     MOCK_METHOD(void, layoutPages, (Preloader::AsyncLoader *, const std::shared_ptr<PageStateSet> &, int32_t),
                 (override));
     MOCK_METHOD(void, requestRender, (VariableQualityImage &, Preloader::AsyncLoader *, int32_t, bool), (override));
+    MOCK_METHOD(Preloader::AsyncLoader *, createPreloader,
+                (const quorsdk::SharedPtr<quorsdk::IDigitalBook> &, DocRenderImpl *), (override));
+    MOCK_METHOD(void, startPreloader, (Preloader::AsyncLoader *), (override));
+    MOCK_METHOD(void, stopPreloader, (Preloader::AsyncLoader *), (override));
+    MOCK_METHOD(void, destroyPreloader, (Preloader::AsyncLoader *), (override));
 };
 
 class FakePageServices : public PageServices {
