@@ -145,10 +145,10 @@ protected:
     // A drag of the selected rows from this list, dropped at aPos (viewport coordinates).
     // Synthetic drag events carry no drag source, which the internal-move mode requires, so
     // the mode is lifted for the gesture; the list's own handling is what runs.
-    void dropAt(const QPoint &aPos)
+    void dropAt(const QPoint &aPos, bool aFromThisList = true)
     {
         std::unique_ptr<QMimeData> mime(list->model()->mimeData(list->selectionModel()->selectedIndexes()));
-        list->setDragDropMode(QAbstractItemView::DragDrop);
+        if (aFromThisList) list->setDragDropMode(QAbstractItemView::DragDrop);
         QDragEnterEvent enter(aPos, Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(list->viewport(), &enter);
         QDragMoveEvent move(aPos, Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
@@ -263,6 +263,12 @@ TEST_F(PageViewTest, DropsPublishOnlyTheDestinationAndLeaveTheListAlone)
         }
         EXPECT_EQ(before, texts());
     }
+
+    // A drag from elsewhere is not taken.
+    take();
+    dropAt(list->visualItemRect(list->item(5)).center(), false);
+    EXPECT_TRUE(take().empty());
+    EXPECT_EQ(before, texts());
 }
 
 TEST_F(PageViewTest, MoveItemAndRelabelFollowTheControllersRequests)
@@ -502,6 +508,20 @@ TEST_F(PageViewTest, TheSelectedThumbnailIsFramedTwoPixelsInTheSelectionColourAn
     image = paint();
     EXPECT_EQ(kListBackground, at(left - 1, midY));
     EXPECT_EQ(tinted, at(left, midY));
+}
+
+TEST_F(PageViewTest, ReleasingTheListPublishesNothing)
+{
+    showAt(1200);
+    pages->populate(4);
+    clickRow(2);
+    list->verticalScrollBar()->setValue(30);
+    take();
+    pages.reset();
+    wrapper.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QTest::qWait(PageManagerView::kScrollStopMs + 20);
+    EXPECT_TRUE(take().empty());
 }
 
 // The controller over the list the platform makes: an edit's moves reorder the real items
