@@ -107,6 +107,7 @@ public:
     void setCacheLimits(int64_t, int64_t) override {}
     void releaseAllCaches() override {}
     void destroyCacheManager() override {}
+    void addProxy(const std::weak_ptr<Proxy> &) override {}
     bool isLoaderThread(Preloader::AsyncLoader *) override { return false; }
     void layoutSection(Preloader::AsyncLoader *, int32_t, int32_t) override {}
     void layoutPages(Preloader::AsyncLoader *, const std::shared_ptr<PageStateSet> &, int32_t) override {}

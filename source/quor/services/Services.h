@@ -44,6 +44,7 @@ class DrawContext;
 class PageObjectBase;
 class PageSetOwner;
 class PageStateSet;
+class Proxy;
 class RenderDocPage;
 class VariableQualityImage;
 struct FontFamilyRecord;
@@ -265,6 +266,8 @@ public:
     virtual void setCacheLimits(int64_t first, int64_t second) = 0;
     virtual void releaseAllCaches() = 0;
     virtual void destroyCacheManager() = 0;
+    // Enters a proxy that was just made into the cache manager (which keeps it weakly).
+    virtual void addProxy(const std::weak_ptr<Proxy> &proxy) = 0;
 
     // A view's loader thread. Posting work to it and waiting is only done off that thread.
     virtual bool isLoaderThread(Preloader::AsyncLoader *loader) = 0;

@@ -17,6 +17,7 @@ ResourceServices &resourceServices() { return *services().resources; }
 const int32_t kDrawn = 1001;
 const int32_t kNoPage = 1002;
 const int32_t kOpenGLContext = 4;
+const int32_t kMaxOrdinal = 1 << 16;
 
 int32_t truncatedOrdinal(const Container &container)
 {
@@ -679,8 +680,8 @@ void getOrdinalChildren(const Container &container, std::vector<Container *> &ou
     for (Container *child : container.getChildren()) {
         if (!child) continue;
         int32_t ordinal = truncatedOrdinal(*child);
-        // Ordinals index a list: a number far beyond the children is not a slot to fill.
-        if (ordinal < 1 || ordinal > static_cast<int32_t>(container.getChildren().size()) + 256) continue;
+        // Ordinals index a list: a book's huge number is not a slot to make.
+        if (ordinal < 1 || ordinal > kMaxOrdinal) continue;
         if (out.size() < static_cast<size_t>(ordinal)) out.resize(ordinal, nullptr);
         out[ordinal - 1] = child;
     }

@@ -54,7 +54,9 @@ SectionPageCache::~SectionPageCache() {}
 
 std::shared_ptr<SectionPageCache> SectionPageCache::create(PageSetOwner *owner)
 {
-    return std::make_shared<SectionPageCache>(owner);
+    std::shared_ptr<SectionPageCache> cache = std::make_shared<SectionPageCache>(owner);
+    services().resources->addProxy(cache);
+    return cache;
 }
 
 size_t SectionPageCache::size()

@@ -44,6 +44,7 @@ public:
     // The fingerprint is taken from the owner's settings (0 without an owner or settings).
     explicit SectionPageCache(PageSetOwner *owner);
     ~SectionPageCache() override;
+    // Made and entered into the cache manager.
     static std::shared_ptr<SectionPageCache> create(PageSetOwner *owner);
 
     // 0.5: before every image and texture.

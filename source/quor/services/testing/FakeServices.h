@@ -106,6 +106,7 @@ public:
     MOCK_METHOD(void, setCacheLimits, (int64_t, int64_t), (override));
     MOCK_METHOD(void, releaseAllCaches, (), (override));
     MOCK_METHOD(void, destroyCacheManager, (), (override));
+    MOCK_METHOD(void, addProxy, (const std::weak_ptr<Proxy> &), (override));
     MOCK_METHOD(bool, isLoaderThread, (Preloader::AsyncLoader *), (override));
     MOCK_METHOD(void, layoutSection, (Preloader::AsyncLoader *, int32_t, int32_t), (override));
     MOCK_METHOD(void, layoutPages, (Preloader::AsyncLoader *, const std::shared_ptr<PageStateSet> &, int32_t),

@@ -173,6 +173,95 @@ TEST_F(PageStateSetTest, ReplacingTheWholePageDropsTheZoomContainersCachedInIt)
     EXPECT_EQ(set->getZoomContainer(6), nullptr);
 }
 
+TEST_F(PageStateSetTest, AnOrdinalSetAdoptingAZoomedStateBuildsThatZoomedPage)
+{
+    auto whole = newPage();
+    Container *fit = TreeBuilder::add<quor::testing::ScaleFitDouble>(whole.get());
+    fit->setId(20);
+    addZoomTarget(fit, 21, 1);
+    addZoomTarget(fit, 22, 2);
+    auto mine = asSet(PageStateSet::create(whole, Key()));
+    auto theirs = std::make_shared<PageStateSet>();
+    theirs->setPage(newPage(), Key(20, 2));
+    theirs->setWholePageLast(true);
+    EXPECT_CALL(book.fakes.pages, performAction(::testing::Ref(*whole), _, 2, _, ::testing::Ref(*mine)))
+        .WillOnce([](RenderDocPage &, const quorsdk::PropertyValue &, int32_t, int32_t *key, PageStateSet &set) {
+            set.addPage(Key(20, 2), newPage());
+            key[0] = 20;
+            key[1] = 2;
+        });
+    EXPECT_TRUE(mine->adoptState(*theirs));
+    EXPECT_EQ(mine->getCurrentKey(), Key(20, 2));
+    EXPECT_TRUE(mine->isWholePageLast());
+}
+
+TEST_F(PageStateSetTest, EnteringZoomedNavigationOnAPanelPageBuildsAndShowsThePanel)
+{
+    auto whole = newPage();
+    addPanel(whole.get(), 7);
+    addPanel(whole.get(), 9);
+    auto set = asSet(PageStateSet::create(whole, Key()));
+    auto *panels = dynamic_cast<VirtualPanelPageStateSet *>(set.get());
+    ASSERT_NE(panels, nullptr);
+    set->setOwner(&book.owner);
+    EXPECT_EQ(panels->getLastPanelKey(), Key(9, 0));
+
+    set->setZoomMode(true, false);  // zoomed navigation is off: the whole page stays
+    EXPECT_EQ(set->getCurrentKey(), Key());
+
+    ON_CALL(book.owner, isZoomedNavigation()).WillByDefault(Return(true));
+    EXPECT_CALL(book.fakes.pages, createPanelPage(::testing::Ref(*whole), _, false, ::testing::Ref(*set)))
+        .WillOnce([](RenderDocPage &, int32_t *key, bool, PageStateSet &into) {
+            into.addPage(Key(9, 0), newPage());
+            key[0] = 9;
+            key[1] = 0;
+        });
+    set->setZoomMode(true, false);
+    EXPECT_EQ(set->getCurrentKey(), Key(9, 0));
+    set->setZoomMode(true, false);  // built once
+    set->setZoomMode(false, true);
+    EXPECT_EQ(set->getCurrentKey(), Key());
+}
+
+TEST_F(PageStateSetTest, DrawingSetsReadyByItsResultAndMovingAnimationsClearIt)
+{
+    auto set = asSet(PageStateSet::create(newPage(), Key()));
+    EXPECT_CALL(book.fakes.pages, hasDecorationMap(_)).WillOnce(Return(false)).WillRepeatedly(Return(true));
+    EXPECT_CALL(book.fakes.pages, attachDecorations(_)).Times(1);
+    EXPECT_EQ(set->draw(2, nullptr, nullptr), 1001);
+    EXPECT_TRUE(set->isReady());
+    EXPECT_CALL(book.fakes.pages, stepAnimations(_, _)).WillOnce(Return(false)).WillOnce(Return(true));
+    EXPECT_FALSE(set->stepAnimations(nullptr));
+    EXPECT_TRUE(set->isReady());
+    EXPECT_TRUE(set->stepAnimations(nullptr));
+    EXPECT_FALSE(set->isReady());
+    EXPECT_CALL(book.fakes.pages, draw(_, _, 2, _)).WillOnce(Return(1004));
+    EXPECT_EQ(set->draw(2, nullptr, nullptr), 1004);
+    EXPECT_FALSE(set->isReady());
+}
+
+TEST_F(PageStateSetTest, APageImageIsPreparedDirectlyOnOpenGLElseRenderedThroughTheLoader)
+{
+    auto page = newPage();
+    auto set = asSet(PageStateSet::create(page, Key()));
+    set->setOwner(&book.owner);
+    EXPECT_CALL(book.fakes.pages, setPreloading(_, _)).Times(0);
+    set->requestPageImage(3);  // no canvas: nothing
+
+    auto *canvas = reinterpret_cast<quor::__AbstractCanvas *>(0x20);
+    ON_CALL(book.owner, getCanvas()).WillByDefault(Return(canvas));
+    ::testing::Mock::VerifyAndClearExpectations(&book.fakes.pages);
+    EXPECT_CALL(book.owner, getGraphicsContextKind()).WillOnce(Return(4)).WillOnce(Return(0));
+    EXPECT_CALL(book.fakes.pages, preparePage(::testing::Ref(*page), 3, 1, true)).Times(1);
+    set->requestPageImage(3);
+    EXPECT_EQ(page->preparedWord().load(), 3);
+
+    auto image = quor::testing::opaque<quor::VariableQualityImage>(std::make_shared<int>(0));
+    EXPECT_CALL(book.fakes.pages, getRenderImage(::testing::Ref(*page))).WillOnce(Return(image));
+    EXPECT_CALL(book.fakes.resources, requestRender(::testing::Ref(*image), PageSetBook::loader(), 5, false)).Times(1);
+    set->requestPageImage(5);
+}
+
 // --- pages from the loader -------------------------------------------------------------------
 
 TEST_F(PageStateSetTest, APageForAnotherKeyIsStoredWithoutTouchingTheCurrentVariant)

@@ -187,4 +187,13 @@ TEST(SettingsFingerprint, TheCacheTakesItFromItsOwner)
     EXPECT_EQ(SectionPageCache::create(nullptr)->getSettingsFingerprint(), 0u);
 }
 
+TEST(SectionPageCacheManager, ACreatedCacheIsEnteredIntoTheCacheManager)
+{
+    quor::testing::FakeServiceSet<::testing::NiceMock> fakes;
+    std::weak_ptr<quor::Proxy> entered;
+    EXPECT_CALL(fakes.resources, addProxy(_)).WillOnce([&](const std::weak_ptr<quor::Proxy> &p) { entered = p; });
+    auto cache = SectionPageCache::create(nullptr);
+    EXPECT_EQ(entered.lock(), cache);
+}
+
 }  // namespace
