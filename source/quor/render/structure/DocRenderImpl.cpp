@@ -407,20 +407,6 @@ DocRenderImpl::~DocRenderImpl()
     if (m_state && m_state->owner == this) m_state->owner = nullptr;
 }
 
-void DocRenderImpl::setupPreloader(Document &document, DocRenderImpl *view, bool preloadingOn)
-{
-    ResourceServices &resources = *services().resources;
-    m_preloader = resources.createPreloader(document.getBookPtr(), view);
-    if (preloadingOn) {
-        if (m_viewer && m_viewer->m_preloader) resources.startPreloader(m_viewer->m_preloader);
-        if (m_preloader) resources.startPreloader(m_preloader);
-    } else {
-        pause();
-        if (m_viewer && m_viewer->m_preloader) resources.stopPreloader(m_viewer->m_preloader);
-        if (m_preloader) resources.stopPreloader(m_preloader);
-    }
-}
-
 void DocRenderImpl::dropSections(bool closeViewer_, const std::shared_ptr<Settings> &settings)
 {
     if (closeViewer_) closeViewer();
@@ -463,15 +449,7 @@ int32_t DocRenderImpl::getCurrentSectionId() { return m_screenSectionId.load(); 
 
 bool DocRenderImpl::isAvailable() { return m_viewer ? m_viewer->isAvailable() : true; }
 
-bool DocRenderImpl::setGraphicsContext(const std::shared_ptr<AbstractGC> &, int32_t, int32_t) { return false; }
-
-bool DocRenderImpl::setCanvas(const std::shared_ptr<__AbstractCanvas> &) { return false; }
-
 std::shared_ptr<__AbstractCanvas> DocRenderImpl::getCanvas() { return m_state->canvas; }
-
-ResultCode DocRenderImpl::update(int64_t) { return kResultSuccess; }
-
-ResultCode DocRenderImpl::render(int32_t, const Rectangle &, const Rectangle &) { return kResultNegative; }
 
 bool DocRenderImpl::handleEvent(const ReaderEvent &) { return false; }
 
@@ -508,8 +486,6 @@ quorsdk::SharedPtr<quorsdk::IDigitalBook> DocRenderImpl::getBook()
 
 std::shared_ptr<Settings> DocRenderImpl::getSettings() { return m_state->settings; }
 
-ResultCode DocRenderImpl::setSettings(const Settings &) { return kResultSuccess; }
-
 bool DocRenderImpl::setPluginHandler(bool enabled, Callbacks::Plugin::Handler *handler)
 {
     m_state->pluginsEnabled = enabled;
@@ -533,25 +509,6 @@ const DocumentPage &DocRenderImpl::getCurrentPage()
     return m_currentPage;
 }
 
-DocumentPage DocRenderImpl::getPageOfSection(int32_t sectionId)
-{
-    std::shared_ptr<__RenderDocSection> section = getSection(sectionId, true);
-    if (!section) return DocumentPage();
-    return DocumentPage(getPageState(section));
-}
-
-DocumentPage DocRenderImpl::getPageAtIndex(int32_t index) { return getPageOfSection(getSectionIdAt(index)); }
-
-DocumentPage DocRenderImpl::getPageOfPosition(const quorsdk::Position &position)
-{
-    if (!m_sections) return DocumentPage();
-    return DocumentPage(std::static_pointer_cast<PageStateSet>(m_sections->findPage(position)));
-}
-
-DocumentPage DocRenderImpl::getPageOfLocation(int32_t) { return DocumentPage(); }
-
-bool DocRenderImpl::isPositionValid(const quorsdk::Position &) { return false; }
-
 ResultCode DocRenderImpl::canSelectAt(float, float, const float *, quorsdk::Position *, quorsdk::Position *)
 {
     return kResultFailure;
@@ -568,8 +525,6 @@ ResultCode DocRenderImpl::getRectOfPoints(const quorsdk::Position &, const quors
     return kResultFailure;
 }
 
-ResultCode DocRenderImpl::renderRegion(const Rectangle &, const Rectangle &) { return kResultNegative; }
-
 ResultCode DocRenderImpl::getFixedLayoutSize(int32_t, int32_t *, int32_t *) { return kResultFailure; }
 
 bool DocRenderImpl::getContentSize(int32_t *, int32_t *) { return false; }
@@ -584,10 +539,6 @@ bool DocRenderImpl::openZoomTargetAt(const std::shared_ptr<void> &object, float 
     return false;
 }
 
-bool DocRenderImpl::exitZoomTarget() { return m_viewer ? m_viewer->exitZoomTarget() : false; }
-
-void DocRenderImpl::releaseResources() {}
-
 void DocRenderImpl::setTurnDelegate(TurnDelegate *delegate)
 {
     std::lock_guard<std::mutex> hold(m_state->turnDelegateMutex);
@@ -598,8 +549,6 @@ void DocRenderImpl::setDecorationCallback(Callbacks::Decoration::Handler *callba
 {
     m_state->decorationCallback = callback;
 }
-
-ResultCode DocRenderImpl::drawOverlays() { return kResultFailure; }
 
 ResultCode DocRenderImpl::createSelectionHandler(ISelectionHandler **out)
 {
@@ -631,47 +580,6 @@ ResultCode DocRenderImpl::setZoom(float) { return kResultFailure; }
 
 ResultCode DocRenderImpl::getZoom(float *) { return kResultFailure; }
 
-// Navigation.
-
-bool DocRenderImpl::goToFirstSection() { return goToSectionIndex(0); }
-
-bool DocRenderImpl::goToSection(int32_t) { return false; }
-
-bool DocRenderImpl::goToSectionIndex(int32_t index) { return goToSection(getSectionIdAt(index)); }
-
-void DocRenderImpl::refresh() {}
-
-bool DocRenderImpl::goToNextPage(bool allowLayout, bool leaveOld)
-{
-    if (m_viewer) return m_viewer->goToNextPage(allowLayout, leaveOld);
-    return false;
-}
-
-bool DocRenderImpl::goToPreviousPage(bool allowLayout, bool leaveOld)
-{
-    if (m_viewer) return m_viewer->goToPreviousPage(allowLayout, leaveOld);
-    return false;
-}
-
-bool DocRenderImpl::goToNextSection() { return false; }
-
-bool DocRenderImpl::goToPreviousSection() { return false; }
-
-bool DocRenderImpl::goToPosition(const quorsdk::Position &) { return false; }
-
-bool DocRenderImpl::goToLocation(int32_t) { return false; }
-
-bool DocRenderImpl::showPage(const DocumentPage &page, int32_t direction, bool)
-{
-    if (page.isEmpty()) return false;
-    std::lock_guard<std::mutex> hold(m_pageMutex);
-    setCurrentPageLocked(page);
-    m_enteredForward = direction;
-    m_currentPosition = page.getFirstPosition();
-    m_currentSectionId = page.getSectionId();
-    return true;
-}
-
 // Own operations.
 
 bool DocRenderImpl::isOverlayViewer() { return false; }
@@ -685,14 +593,6 @@ std::pair<DocRenderImpl *, int32_t> DocRenderImpl::getDecorationRevision()
 {
     SharedHold hold(m_viewLock);
     return std::make_pair(m_state->decorationOwner, m_state->decorationRevision);
-}
-
-std::shared_ptr<__RenderDocSection> DocRenderImpl::getSection(int32_t sectionId, bool create)
-{
-    if (sectionId == 0 || !m_sections) return nullptr;
-    std::pair<DocRenderImpl *, int32_t> revision = getRevision();
-    collectResults(revision.second, revision.first);
-    return m_sections->getSection(sectionId, create);
 }
 
 int32_t DocRenderImpl::getSectionCount() { return m_readingOrder ? m_readingOrder->getSectionCount() : 0; }
@@ -750,46 +650,7 @@ bool DocRenderImpl::handleReaderEvent(const ReaderEvent &) { return false; }
 
 int32_t DocRenderImpl::getViewerState() { return m_viewerState; }
 
-void DocRenderImpl::idleTick(const DocumentPage &, int64_t, bool, bool) {}
-
 // Sections and pages.
-
-std::shared_ptr<PageStateSet> DocRenderImpl::getPageState(const std::shared_ptr<__RenderDocSection> &section)
-{
-    if (!section || !m_sections) return nullptr;
-    return std::static_pointer_cast<PageStateSet>(m_sections->getFirstPage(section));
-}
-
-void DocRenderImpl::requestLayoutPages(const std::shared_ptr<PageStateSet> &set)
-{
-    if (!m_preloader) return;
-    services().resources->layoutPages(m_preloader, set, 0);
-}
-
-void DocRenderImpl::requestLayoutFromStructure(const std::shared_ptr<__RenderDocSection> &,
-                                               const std::shared_ptr<PageStateSet> &, int32_t, bool, bool, bool,
-                                               DocRenderImpl *, int32_t)
-{
-}
-
-void DocRenderImpl::collectResults(int32_t, DocRenderImpl *) {}
-
-void DocRenderImpl::collectZoomStates() {}
-
-void DocRenderImpl::pageShown()
-{
-    m_idleDone = false;
-    m_idleArmed = false;
-}
-
-void DocRenderImpl::armIdle()
-{
-    if (m_idleArmed) return;
-    m_idleArmed = true;
-    m_idleElapsed = 0;
-}
-
-void DocRenderImpl::forgetSection(int32_t) {}
 
 bool DocRenderImpl::applyDecorationStyles(bool refresh, const HighlightStyleTable &styles)
 {
