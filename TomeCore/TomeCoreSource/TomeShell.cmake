@@ -74,3 +74,10 @@ folimor_add_test(tomecore_test_bookactions SOURCES tests/test_bookactions.cpp ${
   LIBS tomecore_qt Qt5::Test)
 folimor_add_test(tomecore_test_dontshow SOURCES tests/test_dontshow.cpp ${TOMECORE_QT_TEST_SUPPORT} LIBS tomecore_qt Qt5::Test)
 folimor_add_test(tomecore_test_pageview SOURCES tests/test_pageview.cpp ${TOMECORE_QT_TEST_SUPPORT} LIBS tomecore_pages Qt5::Test)
+# The drag gesture needs an X server's drag loop.
+if(FOLIMOR_BUILD_TESTS AND TOMECORE_XVFB_RUN)
+  add_test(NAME tomecore_pageview_drag
+    COMMAND ${TOMECORE_XVFB_RUN} -a -s "-screen 0 1280x1024x24" env QT_QPA_PLATFORM=xcb
+            $<TARGET_FILE:tomecore_test_pageview> --gtest_filter=PageViewTest.Dragging*)
+  set_tests_properties(tomecore_pageview_drag PROPERTIES LABELS gui TIMEOUT 60)
+endif()

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDrag>
 #include <QDragEnterEvent>
 #include <QElapsedTimer>
 #include <QMenu>
@@ -19,6 +20,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTranslator>
+#include <QWindow>
 
 #include "AppContext.h"
 #include "PageManagerController.h"
@@ -522,6 +524,53 @@ TEST_F(PageViewTest, ReleasingTheListPublishesNothing)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QTest::qWait(PageManagerView::kScrollStopMs + 20);
     EXPECT_TRUE(take().empty());
+}
+
+// The user's own gesture: press on the selected row, drag, release below another row. It
+// needs a platform with a drag loop (an X server: the test's Xvfb run); offscreen has none.
+TEST_F(PageViewTest, DraggingRowTwoBelowRowFourPublishesOneMoveAndLeavesTheList)
+{
+    if (QGuiApplication::platformName() == QLatin1String("offscreen")) GTEST_SKIP() << "no drag loop offscreen";
+    showAt(1000);
+    view->move(0, 0);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
+    pages->populate(7);
+    list->scrollToItem(list->item(2), QAbstractItemView::PositionAtTop);
+    pages->setCurrentPage(2);
+    QTest::qWait(PageManagerView::kScrollStopMs + 30);  // the scroll's own stop event
+    take();
+    const QStringList before = texts();
+    QSignalSpy moved(list, &TomeListWidget::pageMoved);
+
+    QWindow *window = view->windowHandle();
+    ASSERT_TRUE(window);
+    auto inWindow = [this](const QPoint &aPos) { return list->viewport()->mapTo(view, aPos); };
+    const QPoint start = list->visualItemRect(list->item(2)).center();
+    const QRect row4 = list->visualItemRect(list->item(4));
+    const QPoint target(row4.center().x(), row4.bottom() - 3);
+    ASSERT_LT(target.y(), list->viewport()->height() - list->autoScrollMargin());
+    bool dragging = false;
+    // Finishes the gesture from inside the drag's own event loop, once it runs.
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&]() {
+        if (dragging || !list->findChild<QDrag *>()) return;
+        dragging = true;
+        QTest::mouseMove(window, inWindow(target - QPoint(0, 20)));
+        QTest::mouseMove(window, inWindow(target));
+        QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, inWindow(target));
+    });
+    poll.start(10);
+    QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, inWindow(start));
+    QTest::mouseMove(window, inWindow(start + QPoint(0, 30)));
+    QTest::mouseMove(window, inWindow(start + QPoint(0, 60)));
+    QTest::qWait(100);
+    poll.stop();
+
+    EXPECT_TRUE(dragging);
+    ASSERT_EQ(1, moved.count());
+    EXPECT_EQ((QList<QVariant>{2, 5}), moved.front());
+    EXPECT_EQ((std::vector<std::pair<int, int>>{{tomecore::kEventMovePage, 5}}), take());
+    EXPECT_EQ(before, texts());
 }
 
 // The controller over the list the platform makes: an edit's moves reorder the real items
