@@ -20,13 +20,19 @@ namespace quorsdk {
 class IDigitalBook;
 }
 namespace quordoc {
+class PageInfoProvider;
 class QuorDocView;
 class ThumbnailRenderer;
+}
+namespace silq {
+class ISilqDigitalBook;
 }
 
 namespace tomecore {
 
 class AppContext;
+class IDocumentPaneView;
+class IGotoPageDialog;
 class IPageManagerView;
 
 // The menu entries the controller switches on and off.
@@ -83,6 +89,14 @@ public:
     // The page list of the editor, built with the context (its dispatcher and platform).
     virtual boost::shared_ptr<IPageManagerView> createPageManagerView(
         const boost::shared_ptr<AppContext> &aContext) = 0;
+    // The document pane of the editor, built with the context; not shown yet.
+    virtual boost::shared_ptr<IDocumentPaneView> createDocumentPaneView(
+        const boost::shared_ptr<AppContext> &aContext) = 0;
+    // A new go-to-page dialog, not shown yet.
+    virtual boost::shared_ptr<IGotoPageDialog> createGotoPageDialog() = 0;
+    // The page count and page sizes of a book; empty without a book.
+    virtual boost::shared_ptr<quordoc::PageInfoProvider> createPageInfoProvider(
+        const quorsdk::SharedPtr<silq::ISilqDigitalBook> &aBook) = 0;
     // The page-rendering widget of the document pane; the caller owns it. A size with a
     // zero side keeps the stored one.
     virtual quordoc::QuorDocView *createDocumentView(int aWidth, int aHeight) = 0;

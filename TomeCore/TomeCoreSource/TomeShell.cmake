@@ -32,10 +32,13 @@ add_library(tomecore_qt STATIC
   PlatformQt/PageSourceBook.cpp
   PlatformQt/TomeListWidget.cpp
   PlatformQt/PageManagerView.cpp
+  PlatformQt/DocumentPane/QtDocumentPaneView.cpp
+  PlatformQt/PageManager/QtGotoPageDialog.cpp
   PlatformQt/tomeres.qrc)
 set_target_properties(tomecore_qt PROPERTIES AUTOMOC ON AUTORCC ON)
-target_include_directories(tomecore_qt PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/PlatformQt)
-target_link_libraries(tomecore_qt PUBLIC tomecore_app tomecore_caches Core pdfwrapper folimorsdk Qt5::Widgets)
+target_include_directories(tomecore_qt PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/PlatformQt
+  ${CMAKE_CURRENT_SOURCE_DIR}/DocumentPane)
+target_link_libraries(tomecore_qt PUBLIC tomecore_app tomecore_caches Core pdfwrapper folimorsdk silq Qt5::Widgets)
 
 # The program, with the translation catalogue in "locale" beside it.
 add_executable(Folimor main.cpp)

@@ -40,6 +40,10 @@
         <translation>The book could not be saved.</translation>
     </message>
     <message>
+        <source>closePreviewerText</source>
+        <translation>Close the previewer to go on editing your book.</translation>
+    </message>
+    <message>
         <source>packagingCompletedText</source>
         <translation>Your book is packaged for publishing: &lt;a href=&quot;file://%1&quot; style=&quot;%2&quot;&gt;%1&lt;/a&gt;</translation>
     </message>

@@ -1,6 +1,9 @@
 #include "PageRenderStandIn.h"
 
+#include <algorithm>
 #include <cmath>
+
+#include <boost/make_shared.hpp>
 
 #include <QApplication>
 #include <QDialog>
@@ -55,6 +58,20 @@ QImage PageSource::render(unsigned aIndex, int aWidth, int aHeight) const
     return renderPdfPage(*fPdfs[page.pdf], page.pdfIndex, aWidth, aHeight);
 }
 
+unsigned int PageInfoProvider::getPageCount() const
+{
+    return fPages ? fPages->pageCount() : 0;
+}
+
+Vesk::Types::Dimension2D PageInfoProvider::getPageDimension(unsigned int aIndex) const
+{
+    float width = 0, height = 0;
+    if (!fPages || !fPages->pageSize(aIndex, width, height) || !(width >= 1) || !(height >= 1) ||
+        width > 1e6f || height > 1e6f)
+        return Vesk::Types::Dimension2D();
+    return Vesk::Types::Dimension2D(static_cast<uint32_t>(width), static_cast<uint32_t>(height));
+}
+
 void EventNavigationListener::onGotoTransitionEnd()
 {
     tomecore::publishPlainEvent(fDispatcher, tomecore::kEventDocViewNavigated);
@@ -78,7 +95,7 @@ Result QuorDocView::openBook(const boost::any &aBook, int aStartPage)
 {
     initialize(std::string(), std::string());
     fBook = aBook;
-    fPages.reset(new PageSource(aBook));
+    fPages = boost::make_shared<PageSource>(aBook);
     fCurrent = 0;
     if (aStartPage > 0 && static_cast<unsigned>(aStartPage) < fPages->pageCount()) fCurrent = static_cast<unsigned>(aStartPage);
     renderCurrent();
@@ -93,6 +110,12 @@ void QuorDocView::addNavigationListener(const boost::shared_ptr<NavigationListen
 unsigned QuorDocView::pageCount() const
 {
     return fPages ? fPages->pageCount() : 0;
+}
+
+boost::shared_ptr<PageInfoProvider> QuorDocView::getPageInfoProvider() const
+{
+    if (!fPages) return boost::shared_ptr<PageInfoProvider>();
+    return boost::make_shared<PageInfoProvider>(fPages);
 }
 
 Result QuorDocView::setSectionLayout(Vesk::Core::ViewSettings::eSectionLayout aLayout)
@@ -136,7 +159,7 @@ void QuorDocView::resume(bool)
 Result QuorDocView::refresh()
 {
     if (!fPages) return kResultFailure;
-    fPages.reset(new PageSource(fBook));
+    fPages = boost::make_shared<PageSource>(fBook);
     if (fCurrent >= fPages->pageCount()) fCurrent = fPages->pageCount() ? fPages->pageCount() - 1 : 0;
     renderCurrent();
     return kResultSuccess;
@@ -146,13 +169,29 @@ void QuorDocView::renderCurrent()
 {
     fImage = QImage();
     float width = 0, height = 0;
-    if (fPages && fPages->pageSize(fCurrent, width, height)) {
-        // The page at its own size times the content zoom (a zoom of 0 counts as 1).
+    if (fPages && fPages->pageSize(fCurrent, width, height) && width > 0 && height > 0) {
+        // The content zoom enlarges what the layout gives (a zoom of 0 counts as 1).
         const float zoom = fApplied.getContentZoom() > 0 ? fApplied.getContentZoom() : 1.0f;
-        fImage = fPages->render(fCurrent, static_cast<int>(std::lround(width * zoom)),
-                                static_cast<int>(std::lround(height * zoom)));
+        const float boxWidth = static_cast<float>(this->width()) * zoom;
+        const float boxHeight = static_cast<float>(this->height()) * zoom;
+        float scale = zoom;
+        if (boxWidth >= 1 && boxHeight >= 1) {
+            switch (fApplied.getSectionLayoutMode()) {
+            case Vesk::Core::ViewSettings::eSectionLayout1: scale = std::min(boxWidth / width, boxHeight / height); break;
+            case Vesk::Core::ViewSettings::eSectionLayout2: scale = boxWidth / width; break;
+            default: break;
+            }
+        }
+        fImage = fPages->render(fCurrent, static_cast<int>(std::lround(width * scale)),
+                                static_cast<int>(std::lround(height * scale)));
     }
     update();
+}
+
+void QuorDocView::resizeEvent(QResizeEvent *aEvent)
+{
+    QWidget::resizeEvent(aEvent);
+    if (fPages && fApplied.getSectionLayoutMode() != Vesk::Core::ViewSettings::eSectionLayoutDefault) renderCurrent();
 }
 
 void QuorDocView::paintEvent(QPaintEvent *)

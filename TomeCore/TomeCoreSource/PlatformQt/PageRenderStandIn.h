@@ -20,6 +20,7 @@
 #include "EventDispatcher.h"
 #include "SharedPtr.h"
 #include "Vesk/Core/ViewSettings.h"
+#include "Vesk/Types/Dimension2D.h"
 
 namespace quorsdk {
 class IDigitalBook;
@@ -60,6 +61,19 @@ private:
     std::vector<boost::shared_ptr<Pdf>> fPdfs;
 };
 
+// The page information of an opened book: its page count and the size of each page in
+// whole points. Shares the pages it was made from.
+class PageInfoProvider {
+public:
+    explicit PageInfoProvider(boost::shared_ptr<const PageSource> aPages) : fPages(std::move(aPages)) {}
+    unsigned int getPageCount() const;
+    // 0 x 0 for an index at or past the page count and for a page without a size.
+    Vesk::Types::Dimension2D getPageDimension(unsigned int aIndex) const;
+
+private:
+    boost::shared_ptr<const PageSource> fPages;
+};
+
 // Told when a navigation of the view has completed.
 class NavigationListener {
 public:
@@ -93,6 +107,10 @@ public:
     Result openBook(const boost::any &aBook, int aStartPage);
     void addNavigationListener(const boost::shared_ptr<NavigationListener> &aListener);
     unsigned pageCount() const;
+    // Empty before a book is open.
+    boost::shared_ptr<PageInfoProvider> getPageInfoProvider() const;
+    // Layout 1 fits the page into the widget, 2 fits its width, both enlarged by the
+    // content zoom; the default layout draws the page at its own size times the zoom.
     Result setSectionLayout(Vesk::Core::ViewSettings::eSectionLayout aLayout);
     Result setContentZoom(float aZoom);
     // 1 when no book is open.
@@ -111,6 +129,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *aEvent) override;
+    void resizeEvent(QResizeEvent *aEvent) override;
 
 private:
     void renderCurrent();
@@ -119,7 +138,7 @@ private:
     Vesk::Core::ViewSettings fApplied;
     bool fUserActions;
     boost::any fBook;
-    std::unique_ptr<PageSource> fPages;
+    boost::shared_ptr<PageSource> fPages;
     std::vector<boost::shared_ptr<NavigationListener>> fListeners;
     unsigned fCurrent = 0;
     bool fPaused = false;

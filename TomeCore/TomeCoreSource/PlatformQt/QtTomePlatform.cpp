@@ -9,16 +9,21 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include <boost/make_shared.hpp>
+
 #include "AboutDialog.h"
 #include "AppContext.h"
+#include "DocumentPane/QtDocumentPaneView.h"
 #include "DontShowAgainDialog.h"
 #include "IPageManagerView.h"
 #include "NonClosableProgressDialog.h"
+#include "PageManager/QtGotoPageDialog.h"
 #include "PageManagerView.h"
 #include "PageRenderStandIn.h"
 #include "PathUtil.h"
 #include "QtMainWindow.h"
 #include "QtTomeMenuBar.h"
+#include "SilqInterfaces.h"
 #include "TomeMainWindow.h"
 #include "welcomescreen/WelcomeScreen.h"
 
@@ -194,6 +199,26 @@ boost::shared_ptr<tomecore::IPageManagerView> QtTomePlatform::createPageManagerV
 {
     if (!aContext) return boost::shared_ptr<tomecore::IPageManagerView>();
     return boost::shared_ptr<tomecore::IPageManagerView>(new QtPageManagerView(new PageManagerView(aContext)));
+}
+
+boost::shared_ptr<tomecore::IDocumentPaneView> QtTomePlatform::createDocumentPaneView(
+    const boost::shared_ptr<tomecore::AppContext> &aContext)
+{
+    return boost::shared_ptr<tomecore::IDocumentPaneView>(new DocumentPaneView(aContext));
+}
+
+boost::shared_ptr<tomecore::IGotoPageDialog> QtTomePlatform::createGotoPageDialog()
+{
+    return boost::shared_ptr<tomecore::IGotoPageDialog>(new QtGotoPageDialog());
+}
+
+boost::shared_ptr<quordoc::PageInfoProvider> QtTomePlatform::createPageInfoProvider(
+    const quorsdk::SharedPtr<silq::ISilqDigitalBook> &aBook)
+{
+    quorsdk::SharedPtr<quorsdk::IDigitalBook> document = aBook ? aBook->getBook() : nullptr;
+    if (!document) return boost::shared_ptr<quordoc::PageInfoProvider>();
+    quordoc::QuorDocView::initialize(".\\plugins", "res-win.dat");
+    return boost::make_shared<quordoc::PageInfoProvider>(boost::make_shared<quordoc::PageSource>(boost::any(document)));
 }
 
 quordoc::QuorDocView *QtTomePlatform::createDocumentView(int aWidth, int aHeight)

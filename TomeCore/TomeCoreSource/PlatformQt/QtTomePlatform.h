@@ -37,6 +37,11 @@ public:
     bool askInstallUpdate(const char *aDetails) override;
     boost::shared_ptr<tomecore::IPageManagerView> createPageManagerView(
         const boost::shared_ptr<tomecore::AppContext> &aContext) override;
+    boost::shared_ptr<tomecore::IDocumentPaneView> createDocumentPaneView(
+        const boost::shared_ptr<tomecore::AppContext> &aContext) override;
+    boost::shared_ptr<tomecore::IGotoPageDialog> createGotoPageDialog() override;
+    boost::shared_ptr<quordoc::PageInfoProvider> createPageInfoProvider(
+        const quorsdk::SharedPtr<silq::ISilqDigitalBook> &aBook) override;
     quordoc::QuorDocView *createDocumentView(int aWidth, int aHeight) override;
     boost::shared_ptr<quordoc::ThumbnailRenderer> createThumbnailRenderer(
         const quorsdk::SharedPtr<quorsdk::IDigitalBook> &aBook) override;
