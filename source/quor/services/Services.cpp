@@ -49,6 +49,7 @@ public:
         return false;
     }
     bool revealPosition(Container &, const quorsdk::Position &) override { return false; }
+    QuorTransform getPanZoomTransform(Container &) override { return QuorTransform(); }
     int32_t recheckPendingResources(RenderDocPage &) override { return 0; }
     void drawDeferred(RenderDocPage &, __AbstractCanvas *) override {}
     void installDecorationRenderer(DocRenderImpl *, __AbstractCanvas *) override {}
@@ -119,6 +120,7 @@ public:
     void startPreloader(Preloader::AsyncLoader *) override {}
     void stopPreloader(Preloader::AsyncLoader *) override {}
     void destroyPreloader(Preloader::AsyncLoader *) override {}
+    void layoutPageFromStructure(Preloader::AsyncLoader *, const PageLayoutRequest &) override {}
 };
 
 class DefaultPageServices : public PageServices {

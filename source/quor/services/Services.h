@@ -17,6 +17,7 @@
 #include "PropertyValue.h"
 #include "SharedPtr.h"
 #include "UlxSymbols.h"
+#include "render/container/QuorTransform.h"
 
 namespace quorsdk {
 class __ISimpleIStream;
@@ -56,6 +57,18 @@ class AsyncLoader;
 
 typedef quorsdk::SharedPtr<__RenderPropertyList> RenderPropertyListPtr;
 
+// A page layout the view posts to its loader: the render section to lay out from, the set
+// of the page, the kind, its flags (kind 2: no neighbour forward, none backward, OpenGL)
+// and the view and revision the result belongs to.
+struct PageLayoutRequest {
+    std::shared_ptr<__RenderDocSection> section;
+    std::shared_ptr<PageStateSet> set;
+    int32_t kind = 0;
+    bool flags[3] = {false, false, false};
+    DocRenderImpl *owner = nullptr;
+    int32_t revision = 0;
+};
+
 // Document SDK start and stop.
 class SdkServices {
 public:
@@ -93,6 +106,8 @@ public:
     virtual bool needsRedraw(Container &page, bool *dirty) = 0;
     // Brings the position into view; false when the page does not hold it.
     virtual bool revealPosition(Container &page, const quorsdk::Position &position) = 0;
+    // The page's pan and zoom as a transform; the identity when nothing applies.
+    virtual QuorTransform getPanZoomTransform(Container &page) = 0;
     // Drops the resources that became available; the number the page still waits for.
     virtual int32_t recheckPendingResources(RenderDocPage &page) = 0;
     // The draw of a page that waits for resources.
@@ -287,6 +302,9 @@ public:
     virtual void startPreloader(Preloader::AsyncLoader *loader) = 0;
     virtual void stopPreloader(Preloader::AsyncLoader *loader) = 0;
     virtual void destroyPreloader(Preloader::AsyncLoader *loader) = 0;
+    // Lays a page out again on the loader and waits (kind 1 from the book's structure, kind 2
+    // the neighbours the page lacks).
+    virtual void layoutPageFromStructure(Preloader::AsyncLoader *loader, const PageLayoutRequest &request) = 0;
 };
 
 // Laid-out pages, render sections and section layout states, as page state sets and the

@@ -48,11 +48,24 @@ void DocRenderImpl::requestLayoutPages(const std::shared_ptr<PageStateSet> &set)
     services().resources->layoutPages(m_preloader, set, 0);
 }
 
-void DocRenderImpl::requestLayoutFromStructure(const std::shared_ptr<__RenderDocSection> &,
-                                               const std::shared_ptr<PageStateSet> &, int32_t, bool, bool, bool,
-                                               DocRenderImpl *, int32_t)
+void DocRenderImpl::requestLayoutFromStructure(const std::shared_ptr<__RenderDocSection> &section,
+                                               const std::shared_ptr<PageStateSet> &set, int32_t kind, bool flagA,
+                                               bool flagB, bool flagC, DocRenderImpl *owner, int32_t revision)
 {
+    if (!m_preloader) return;
+    PageLayoutRequest request;
+    request.section = section;
+    request.set = set;
+    request.kind = kind;
+    request.flags[0] = flagA;
+    request.flags[1] = flagB;
+    request.flags[2] = flagC;
+    request.owner = owner;
+    request.revision = revision;
+    services().resources->layoutPageFromStructure(m_preloader, request);
 }
+
+void DocRenderImpl::requestPrepareState(const std::shared_ptr<PageStateSet> &, const PageStateSet::StateKey &) {}
 
 void DocRenderImpl::collectResults(int32_t, DocRenderImpl *) {}
 

@@ -676,7 +676,16 @@ void DocRenderImpl::attachContainers(std::vector<Container *> &list)
     Document *document = m_state->document;
     if (!document) return;
     services().content->attachAvailableContainers(document->getContainerRegistry(), list);
-    (void)holdsContainer;
+    // The page on screen is prepared again when it holds a container that became available.
+    DocumentPage page = copyCurrentPage();
+    std::shared_ptr<RenderDocPage> container = page.getRenderDocPage();
+    if (!container) return;
+    for (Container *attached : list) {
+        if (holdsContainer(container.get(), attached)) {
+            page.getPageObject()->setReady(false);
+            return;
+        }
+    }
 }
 
 }  // namespace quor

@@ -21,6 +21,7 @@
 #include "interface/Settings.h"
 #include "render/property/RenderPropertyList.h"
 #include "render/structure/DocumentPage.h"
+#include "render/structure/PageStateSet.h"
 
 namespace quor {
 
@@ -249,6 +250,8 @@ public:
                                     const std::shared_ptr<PageStateSet> &set, int32_t kind, bool flagA,
                                     bool flagB, bool flagC, DocRenderImpl *owner, int32_t revision);
     void collectResults(int32_t revision, DocRenderImpl *owner);
+    // Has the loader lay out the zoom state of the set and waits.
+    void requestPrepareState(const std::shared_ptr<PageStateSet> &set, const PageStateSet::StateKey &key);
     void collectZoomStates();
     void pageShown();
     void armIdle();

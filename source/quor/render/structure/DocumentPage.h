@@ -24,6 +24,7 @@ class PageStateSet;
 class ReaderEvent;
 class RenderDocPage;
 class __AbstractCanvas;
+struct FrameInformation;
 
 // Boundary states of getBoundaryState.
 enum BoundaryState : int32_t {
@@ -79,11 +80,14 @@ public:
     int32_t getBoundaryState(bool quick) const;
     DocumentPage getNextPage(bool allowLayout) const;
     DocumentPage getPreviousPage() const;
+    // The page draws container by container on an OpenGL canvas: it holds nothing that needs
+    // the page image. Cached on the page.
+    static bool drawsDirectly(RenderDocPage &page);
     // The section id of the page; 0 for the empty handle.
     int32_t getSectionId() const;
 
     // The view's per-frame work on the page on screen.
-    ResultCode update(int64_t frame, bool paused, const std::shared_ptr<__AbstractCanvas> &canvas,
+    ResultCode update(const FrameInformation *frame, bool paused, const std::shared_ptr<__AbstractCanvas> &canvas,
                       bool fullQuality);
     ResultCode draw(int32_t drawParameters, const std::shared_ptr<__AbstractCanvas> &canvas, bool paused,
                     bool *renderIncomplete, bool fullQuality);
@@ -100,7 +104,9 @@ private:
     ResultCode preloadNeighbours();
     // Takes the set when it is not blank, else the first non-blank one after it.
     bool takeFirstNonBlank(std::shared_ptr<PageStateSet> start);
+    // The next (previous) non-blank set; empty when there is none.
     std::shared_ptr<PageStateSet> step(bool forward, bool allowLayout) const;
+    std::shared_ptr<RenderDocPage> page() const;
 
     std::shared_ptr<PageStateSet> m_set;
 };

@@ -33,6 +33,7 @@ public:
     MOCK_METHOD(bool, needsUpdate, (Container &, bool), (override));
     MOCK_METHOD(bool, needsRedraw, (Container &, bool *), (override));
     MOCK_METHOD(bool, revealPosition, (Container &, const quorsdk::Position &), (override));
+    MOCK_METHOD(QuorTransform, getPanZoomTransform, (Container &), (override));
     MOCK_METHOD(int32_t, recheckPendingResources, (RenderDocPage &), (override));
     MOCK_METHOD(void, drawDeferred, (RenderDocPage &, __AbstractCanvas *), (override));
     MOCK_METHOD(void, installDecorationRenderer, (DocRenderImpl *, __AbstractCanvas *), (override));
@@ -117,6 +118,7 @@ public:
     MOCK_METHOD(void, startPreloader, (Preloader::AsyncLoader *), (override));
     MOCK_METHOD(void, stopPreloader, (Preloader::AsyncLoader *), (override));
     MOCK_METHOD(void, destroyPreloader, (Preloader::AsyncLoader *), (override));
+    MOCK_METHOD(void, layoutPageFromStructure, (Preloader::AsyncLoader *, const PageLayoutRequest &), (override));
 };
 
 class FakePageServices : public PageServices {
