@@ -33,6 +33,7 @@ namespace tomecore {
 class AppContext;
 class IDocumentPaneView;
 class IGotoPageDialog;
+class IContextualPaneView;
 class IPageManagerView;
 
 // The menu entries the controller switches on and off.
@@ -75,6 +76,11 @@ public:
     // The welcome window, centred, shown, fixed in size.
     virtual boost::shared_ptr<MainWindow> createWelcomeScreen(const quorsdk::SharedPtr<EventDispatcher> &aDispatcher) = 0;
     virtual boost::shared_ptr<ITomeMenuBar> createMenuBar(const quorsdk::SharedPtr<EventDispatcher> &aDispatcher) = 0;
+    // The editor's tool bar, publishing through the dispatcher.
+    virtual boost::shared_ptr<IToolBar> createToolBar(const quorsdk::SharedPtr<EventDispatcher> &aDispatcher) = 0;
+    // The editor's getting-started pane, publishing through the context's dispatcher.
+    virtual boost::shared_ptr<IContextualPaneView> createContextualPaneView(
+        const boost::shared_ptr<AppContext> &aContext) = 0;
     // File dialogs: UTF-8 paths in and out; an empty answer means cancelled.
     virtual void showOpenBookDialog(std::string &aPath, const std::string &aFolder) = 0;
     virtual void showImportPdfDialog(std::string &aPath, const std::string &aFolder) = 0;

@@ -39,6 +39,10 @@ set_target_properties(tomecore_qt PROPERTIES AUTOMOC ON AUTORCC ON)
 target_include_directories(tomecore_qt PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/PlatformQt
   ${CMAKE_CURRENT_SOURCE_DIR}/DocumentPane)
 target_link_libraries(tomecore_qt PUBLIC tomecore_app tomecore_caches Core pdfwrapper folimorsdk silq Qt5::Widgets)
+# The editor's tool bar and its getting-started pane.
+target_sources(tomecore_qt PRIVATE PlatformQt/TomeToolBar.cpp PlatformQt/TomeZoomComboBox.cpp
+  PlatformQt/ContextualPaneView.cpp ContextualPane/ContextualPaneController.cpp)
+target_include_directories(tomecore_qt PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/ContextualPane)
 
 # The program, with the translation catalogue in "locale" beside it.
 add_executable(Folimor main.cpp)
@@ -84,3 +88,5 @@ if(FOLIMOR_BUILD_TESTS AND TOMECORE_XVFB_RUN)
             $<TARGET_FILE:tomecore_test_pageview> --gtest_filter=PageViewTest.Dragging*)
   set_tests_properties(tomecore_pageview_drag PROPERTIES LABELS gui TIMEOUT 60)
 endif()
+folimor_add_test(tomecore_test_editorviews SOURCES tests/test_editorviews.cpp ${TOMECORE_QT_TEST_SUPPORT}
+  LIBS tomecore_qt Qt5::Test)

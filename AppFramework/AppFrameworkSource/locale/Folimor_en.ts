@@ -74,4 +74,23 @@ Please attach the file &quot;%2&quot; from the &quot;%3&quot; directory to the m
 Please attach the file &quot;%2&quot; from the &quot;%3&quot; directory to the mail and send</translation>
     </message>
 </context>
+<context>
+    <name>tomeres</name>
+    <message>
+        <source>helpPageFirstLabel</source>
+        <translation>Check the pages of your textbook in the Pages panel: add, delete or reorder them as you need.</translation>
+    </message>
+    <message>
+        <source>helpPageSecondLabel</source>
+        <translation>&lt;a href=&quot;%1&quot; style=&quot;%2&quot;&gt;Preview&lt;/a&gt; your textbook as readers will see it on their devices.</translation>
+    </message>
+    <message>
+        <source>helpPageThirdLabel</source>
+        <translation>&lt;a href=&quot;%1&quot; style=&quot;%2&quot;&gt;Package&lt;/a&gt; your textbook for publishing.</translation>
+    </message>
+    <message>
+        <source>helpPageFourthLabel</source>
+        <translation>Publish the package on &lt;a href=&quot;https://www.ovzaria.com&quot; style=&quot;%1&quot;&gt;Ovello&lt;/a&gt;.</translation>
+    </message>
+</context>
 </TS>

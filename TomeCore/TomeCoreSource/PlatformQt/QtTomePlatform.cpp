@@ -14,6 +14,7 @@
 #include "AboutDialog.h"
 #include "AppContext.h"
 #include "DocumentPane/QtDocumentPaneView.h"
+#include "ContextualPaneView.h"
 #include "DontShowAgainDialog.h"
 #include "IPageManagerView.h"
 #include "NonClosableProgressDialog.h"
@@ -25,6 +26,7 @@
 #include "QtTomeMenuBar.h"
 #include "SilqInterfaces.h"
 #include "TomeMainWindow.h"
+#include "TomeToolBar.h"
 #include "welcomescreen/WelcomeScreen.h"
 
 namespace tomeqt {
@@ -131,6 +133,18 @@ boost::shared_ptr<tomecore::ITomeMenuBar> QtTomePlatform::createMenuBar(
     const quorsdk::SharedPtr<tomecore::EventDispatcher> &aDispatcher)
 {
     return boost::shared_ptr<tomecore::ITomeMenuBar>(new QtTomeMenuBar(new TomeMenuBar(aDispatcher)));
+}
+
+boost::shared_ptr<tomecore::IToolBar> QtTomePlatform::createToolBar(
+    const quorsdk::SharedPtr<tomecore::EventDispatcher> &aDispatcher)
+{
+    return boost::shared_ptr<tomecore::IToolBar>(new QtToolBar(new TomeToolBar(aDispatcher)));
+}
+
+boost::shared_ptr<tomecore::IContextualPaneView> QtTomePlatform::createContextualPaneView(
+    const boost::shared_ptr<tomecore::AppContext> &aContext)
+{
+    return boost::shared_ptr<tomecore::IContextualPaneView>(new ContextualPaneView(aContext));
 }
 
 void QtTomePlatform::showOpenBookDialog(std::string &aPath, const std::string &aFolder)

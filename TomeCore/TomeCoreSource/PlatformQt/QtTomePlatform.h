@@ -27,6 +27,10 @@ public:
         const quorsdk::SharedPtr<tomecore::EventDispatcher> &aDispatcher) override;
     boost::shared_ptr<tomecore::ITomeMenuBar> createMenuBar(
         const quorsdk::SharedPtr<tomecore::EventDispatcher> &aDispatcher) override;
+    boost::shared_ptr<tomecore::IToolBar> createToolBar(
+        const quorsdk::SharedPtr<tomecore::EventDispatcher> &aDispatcher) override;
+    boost::shared_ptr<tomecore::IContextualPaneView> createContextualPaneView(
+        const boost::shared_ptr<tomecore::AppContext> &aContext) override;
     void showOpenBookDialog(std::string &aPath, const std::string &aFolder) override;
     void showImportPdfDialog(std::string &aPath, const std::string &aFolder) override;
     void showSaveDialog(std::string &aPath, const std::string &aFolder) override;
