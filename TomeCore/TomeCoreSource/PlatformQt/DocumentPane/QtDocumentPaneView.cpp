@@ -338,8 +338,11 @@ void DocumentPaneView::setBook(const quorsdk::SharedPtr<silq::ISilqDigitalBook> 
     boost::shared_ptr<tomecore::ITomePlatform> platform = fContext ? fContext->getPlatform() : nullptr;
     if (!fBook || !fShown || !pane || !platform) return;
     boost::shared_ptr<quordoc::PageInfoProvider> pages = platform->createPageInfoProvider(fBook);
+    // A book without pages has nothing to show.
+    if (!pages || pages->getPageCount() == 0) return;
     int width = 0, height = 0;
-    if (!pages || !fitPage(pages, fCurrentPage, 0, 0, width, height)) return;
+    // A page without a size is shown in the whole box.
+    if (!fitPage(pages, fCurrentPage, 0, 0, width, height)) box(width, height);
     quordoc::QuorDocView *view = platform->createDocumentView(width, height);
     if (!view) return;
     // One page view at a time.
@@ -364,9 +367,9 @@ void DocumentPaneView::showPreviewNotice()
     notice->setWordWrap(true);
     boost::shared_ptr<tomecore::ITomePlatform> platform = fContext ? fContext->getPlatform() : nullptr;
     if (platform) {
-        const QtLocaleString *text = dynamic_cast<const QtLocaleString *>(
-            platform->createLocaleString("closePreviewerText").get());
-        if (text) notice->setText(text->toQString());
+        const boost::shared_ptr<tomecore::ILocaleString> text = platform->createLocaleString("closePreviewerText");
+        if (const QtLocaleString *qtText = dynamic_cast<const QtLocaleString *>(text.get()))
+            notice->setText(qtText->toQString());
     }
     notice->show();
     fNotice = notice;
