@@ -1,8 +1,16 @@
 #include "SilqWorkspaceBook.h"
 
+#include "IDigitalBook.h"
+
 namespace tomecore {
 
 bool SilqWorkspaceBook::isOpen() { return fBook && fBook->getBook(); }
+
+bool SilqWorkspaceBook::isSaved()
+{
+    quorsdk::SharedPtr<quorsdk::IDigitalBook> book = fBook ? fBook->getBook() : quorsdk::SharedPtr<quorsdk::IDigitalBook>();
+    return book && book->isClean();
+}
 
 int SilqWorkspaceBook::save(int aFlags) { return fBook ? fBook->save(aFlags) : silq::kError_Book; }
 

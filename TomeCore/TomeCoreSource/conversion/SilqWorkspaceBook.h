@@ -33,6 +33,8 @@ public:
     int save(int aFlags) override;
     // A storage not made by SilqBookFactory is refused (kError_Book).
     int moveToStorage(const boost::shared_ptr<IBookStorage> &aStorage) override;
+    // No object of the document book waits to be written.
+    bool isSaved() override;
     const quorsdk::SharedPtr<silq::ISilqDigitalBook> &getDigitalBook() const { return fBook; }
 
 private:

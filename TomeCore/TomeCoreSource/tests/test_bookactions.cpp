@@ -57,9 +57,9 @@ public:
 };
 
 struct FakeWorkspace : tomecore::IWorkspace {
-    const std::string &getPath() const override { return path; }
-    const std::string &getManifestPath() const override { return manifest; }
-    const std::string &getName() const override { return name; }
+    std::string getPath() const override { return path; }
+    std::string getManifestPath() const override { return manifest; }
+    std::string getName() const override { return name; }
     void setBook(const boost::shared_ptr<tomecore::IWorkspaceBook> &) override {}
     boost::shared_ptr<tomecore::IWorkspaceBook> getBook() const override { return {}; }
     bool isNew() const override { return fresh; }

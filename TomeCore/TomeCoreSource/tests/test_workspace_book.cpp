@@ -113,6 +113,24 @@ TEST_F(WorkspaceBookTest, FirstSaveAsCarriesTheBookToTheNamedFolder)
     EXPECT_EQ(std::vector<std::string>(four.begin(), four.begin() + 3), names);
 }
 
+TEST_F(WorkspaceBookTest, TheBookKnowsWhetherItHoldsUnsavedChanges)
+{
+    boost::shared_ptr<IWorkspace> workspace;
+    ASSERT_EQ(0, createWorkspace(workspace, books));
+    temp = workspace->getPath();
+    ASSERT_EQ(0, workspace->saveAs(dir.file("Biology")));
+    EXPECT_TRUE(workspace->getBook()->isSaved());
+    addSections(workspace, 2);
+    EXPECT_FALSE(workspace->getBook()->isSaved());
+    ASSERT_EQ(0, workspace->save());
+    EXPECT_TRUE(workspace->getBook()->isSaved());
+    workspace.reset();
+
+    boost::shared_ptr<IWorkspace> reopened;
+    ASSERT_EQ(0, createWorkspace(reopened, dir.file("Biology/Biology.tomeb"), books));
+    EXPECT_TRUE(reopened->getBook()->isSaved());
+}
+
 TEST_F(WorkspaceBookTest, ADamagedBookDatabaseIsNotOpened)
 {
     boost::shared_ptr<IWorkspace> workspace;

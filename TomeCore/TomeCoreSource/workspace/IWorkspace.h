@@ -1,7 +1,8 @@
 // The open book project: its folder with the manifest, the book database and the cache,
 // and the open book. One per open book. Operations return application codes (0 success)
-// unless said otherwise. Not locked: one thread at a time (the UI thread, or a worker
-// while the UI waits).
+// unless said otherwise. One thread at a time changes the project (the UI thread, or a
+// worker while the UI waits); its folder, name, manifest path, cache folder and flags may
+// be read from any thread meanwhile, as copies.
 #ifndef TOMECORE_IWORKSPACE_H
 #define TOMECORE_IWORKSPACE_H
 
@@ -16,10 +17,10 @@ namespace tomecore {
 class IWorkspace {
 public:
     virtual ~IWorkspace() {}
-    virtual const std::string &getPath() const = 0;
-    // Only after a successful initialisation.
-    virtual const std::string &getManifestPath() const = 0;
-    virtual const std::string &getName() const = 0;
+    virtual std::string getPath() const = 0;
+    // Empty before a manifest handler exists.
+    virtual std::string getManifestPath() const = 0;
+    virtual std::string getName() const = 0;
     virtual void setBook(const boost::shared_ptr<IWorkspaceBook> &aBook) = 0;
     virtual boost::shared_ptr<IWorkspaceBook> getBook() const = 0;
     virtual bool isNew() const = 0;

@@ -92,31 +92,83 @@ Workspace::Workspace(const std::string &aManifestPath, const boost::shared_ptr<I
 
 Workspace::~Workspace() {}
 
-const std::string &Workspace::getManifestPath() const
+std::string Workspace::getPath() const
 {
-    static const std::string none;
-    return fManifest ? fManifest->getPath() : none;
+    std::lock_guard<std::mutex> lock(fFieldsMutex);
+    return fPath;
+}
+
+std::string Workspace::getName() const
+{
+    std::lock_guard<std::mutex> lock(fFieldsMutex);
+    return fName;
+}
+
+std::string Workspace::getManifestPath() const
+{
+    std::lock_guard<std::mutex> lock(fFieldsMutex);
+    return fManifest ? fManifest->getPath() : std::string();
+}
+
+bool Workspace::isNew() const
+{
+    std::lock_guard<std::mutex> lock(fFieldsMutex);
+    return fNew;
+}
+
+bool Workspace::isValid() const
+{
+    std::lock_guard<std::mutex> lock(fFieldsMutex);
+    return fValid;
+}
+
+void Workspace::setFolder(const std::string &aPath, const std::string &aName)
+{
+    std::lock_guard<std::mutex> lock(fFieldsMutex);
+    fPath = aPath;
+    fName = aName;
+}
+
+void Workspace::setCacheFolder(const std::string &aFolder)
+{
+    std::lock_guard<std::mutex> lock(fFieldsMutex);
+    fCacheFolder = aFolder;
+}
+
+void Workspace::setFlags(bool aNew, bool aValid)
+{
+    std::lock_guard<std::mutex> lock(fFieldsMutex);
+    fNew = aNew;
+    fValid = aValid;
+}
+
+std::string Workspace::cacheFolder() const
+{
+    std::lock_guard<std::mutex> lock(fFieldsMutex);
+    return fCacheFolder;
 }
 
 int Workspace::initialize()
 {
     const int rc = fNew ? createNew() : loadExisting();
-    if (rc == kAppSuccess) fValid = true;
+    if (rc == kAppSuccess) setFlags(fNew, true);
     return rc;
 }
 
 int Workspace::prepareFolder(bool aTemporary)
 {
     int rc;
+    std::string path = fPath, name;
     if (aTemporary) {
         std::string temp, uuid;
         if ((rc = pathutil::getTempFolder(temp)) != kAppSuccess) return rc;
         if ((rc = pathutil::generateUniqueName(uuid)) != kAppSuccess) return rc;
-        if ((rc = pathutil::joinPath(temp, uuid, fPath)) != kAppSuccess) return rc;
-        fName = uuid;
-    } else if ((rc = pathutil::getFileName(fName, fPath)) != kAppSuccess) {
+        if ((rc = pathutil::joinPath(temp, uuid, path)) != kAppSuccess) return rc;
+        name = uuid;
+    } else if ((rc = pathutil::getFileName(name, path)) != kAppSuccess) {
         return rc;
     }
+    setFolder(path, name);
     if (fPath.empty()) return kAppFailure;
     return pathutil::createDirectories(fPath);
 }
@@ -126,7 +178,7 @@ int Workspace::createNew()
     int rc = prepareFolder(true);
     if (rc != kAppSuccess) return rc;
     const fs::path cache = fs::path(fPath) / kBookFolderName / kCacheFolderName;
-    fCacheFolder = cache.string();
+    setCacheFolder(cache.string());
     if (fCacheFolder.empty()) return kAppFailure;
     if (pathutil::isDirectory(fCacheFolder) && (rc = pathutil::removeAll(fCacheFolder)) != kAppSuccess) return rc;
     if ((rc = pathutil::createDirectories(fCacheFolder)) != kAppSuccess) return rc;
@@ -145,9 +197,11 @@ int Workspace::createNew()
 int Workspace::loadExisting()
 {
     if (!fManifest || fManifest->initialize("", "") != kAppSuccess) return kManifestUnusable;
-    int rc = pathutil::getParentPath(fPath, fManifest->getPath());
+    std::string path, name;
+    int rc = pathutil::getParentPath(path, fManifest->getPath());
     if (rc != kAppSuccess) return rc;
-    if ((rc = pathutil::getFileName(fName, fPath)) != kAppSuccess) return rc;
+    if ((rc = pathutil::getFileName(name, path)) != kAppSuccess) return rc;
+    setFolder(path, name);
     if ((rc = resolvePaths()) != kAppSuccess) return rc;
     if (fCacheFolder.empty()) return kAppFailure;
     if (!pathutil::isDirectory(fCacheFolder) && (rc = pathutil::createDirectories(fCacheFolder)) != kAppSuccess)
@@ -164,7 +218,7 @@ int Workspace::resolvePaths()
     if ((rc = fManifest->resolveFolders(fPath, bookFolder, cacheFolder)) != kAppSuccess) return rc;
     if ((rc = pathutil::joinPath(bookFolder, kBookFileName, bookFile)) != kAppSuccess) return rc;
     if (!pathutil::isRegularFile(bookFile)) return kAppNotRegularFile;
-    fCacheFolder = cacheFolder;
+    setCacheFolder(cacheFolder);
     return kAppSuccess;
 }
 
@@ -234,13 +288,12 @@ int Workspace::saveAs(const std::string &aTarget, bool aReplaceConfirmed)
 
     pathutil::removeAll(fCacheFolder);
     pathutil::removeAll(folder);
-    fPath = folder;
+    setFolder(folder, fName);
     if ((rc = prepareFolder(false)) != kAppSuccess) return rc;
     if ((rc = moveTo(oldFolder)) != kAppSuccess) return rc;
     if ((rc = save()) != kAppSuccess) return rc;
     if (fNew) pathutil::removeAll(oldFolder);
-    fNew = false;
-    fValid = true;
+    setFlags(false, true);
     return kAppSuccess;
 }
 
@@ -248,8 +301,9 @@ int Workspace::moveTo(const std::string &aOldFolder)
 {
     int rc = relocateManifest(aOldFolder);
     if (rc != kAppSuccess) return rc;
-    std::string bookFolder;
-    if ((rc = fManifest->resolveFolders(fPath, bookFolder, fCacheFolder)) != kAppSuccess) return rc;
+    std::string bookFolder, cache;
+    if ((rc = fManifest->resolveFolders(fPath, bookFolder, cache)) != kAppSuccess) return rc;
+    setCacheFolder(cache);
     if (fCacheFolder.empty()) return kAppFailure;
     if (!pathutil::isDirectory(fCacheFolder) && (rc = pathutil::createDirectories(fCacheFolder)) != kAppSuccess)
         return rc;
@@ -269,6 +323,7 @@ int Workspace::relocateManifest(const std::string &aOldFolder)
         if ((rc = pathutil::copyFile(oldPath, newPath)) != kAppSuccess) return rc;
         if (!pathutil::isRegularFile(newPath)) return kAppFailure;
     }
+    std::lock_guard<std::mutex> lock(fFieldsMutex);
     fManifest->setPath(newPath);
     return kAppSuccess;
 }
@@ -288,6 +343,7 @@ int Workspace::exportPackage(const std::string &aPackagePath)
 
 bool Workspace::getCacheFolder(std::string &aFolder) const
 {
+    std::lock_guard<std::mutex> lock(fFieldsMutex);
     if (!fValid) return false;
     aFolder = fCacheFolder;
     return true;
@@ -299,13 +355,15 @@ bool Workspace::createCacheFile(std::string &aPath, std::string &aName)
     if (aName.find('/') != std::string::npos || aName.find('\0') != std::string::npos || aName == "." ||
         aName == "..")
         return false;
-    return fValid && pathutil::createUniqueFile(aName, aPath, fCacheFolder) == kAppSuccess;
+    std::string folder;
+    return getCacheFolder(folder) && pathutil::createUniqueFile(aName, aPath, folder) == kAppSuccess;
 }
 
 bool Workspace::clearCache()
 {
-    return fValid && pathutil::removeAll(fCacheFolder) == kAppSuccess &&
-           pathutil::createDirectories(fCacheFolder) == kAppSuccess;
+    std::string folder;
+    return getCacheFolder(folder) && pathutil::removeAll(folder) == kAppSuccess &&
+           pathutil::createDirectories(folder) == kAppSuccess;
 }
 
 int Workspace::checkPathLength(const std::string &aFolder) const

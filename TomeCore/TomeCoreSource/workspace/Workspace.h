@@ -5,6 +5,7 @@
 #ifndef TOMECORE_WORKSPACE_H
 #define TOMECORE_WORKSPACE_H
 
+#include <mutex>
 #include <string>
 
 #include <boost/shared_ptr.hpp>
@@ -26,13 +27,13 @@ public:
     // createNew or loadExisting; the workspace is valid after 0.
     int initialize();
 
-    const std::string &getPath() const override { return fPath; }
-    const std::string &getManifestPath() const override;
-    const std::string &getName() const override { return fName; }
+    std::string getPath() const override;
+    std::string getManifestPath() const override;
+    std::string getName() const override;
     void setBook(const boost::shared_ptr<IWorkspaceBook> &aBook) override { fBook = aBook; }
     boost::shared_ptr<IWorkspaceBook> getBook() const override { return fBook; }
-    bool isNew() const override { return fNew; }
-    bool isValid() const override { return fValid; }
+    bool isNew() const override;
+    bool isValid() const override;
     int save() override;
     using IWorkspace::saveAs;
     int saveAs(const std::string &aTarget, bool aReplaceConfirmed) override;
@@ -52,6 +53,11 @@ protected:
     int relocateManifest(const std::string &aOldFolder);
     // 0 when aFolder may become the project folder; 16 or 2 as saveAs answers.
     int checkSaveAsTarget(const std::string &aFolder, bool aReplaceConfirmed) const;
+    // The writers of the fields below that other threads read.
+    void setFolder(const std::string &aPath, const std::string &aName);
+    void setCacheFolder(const std::string &aFolder);
+    void setFlags(bool aNew, bool aValid);
+    std::string cacheFolder() const;
 
     boost::shared_ptr<IWorkspaceBook> fBook;
     boost::shared_ptr<ManifestHandler> fManifest;
@@ -61,6 +67,8 @@ protected:
     bool fNew;
     bool fValid;
     boost::shared_ptr<IBookFactory> fBooks;
+    // Guards the folder, name, cache folder, flags and the manifest's path.
+    mutable std::mutex fFieldsMutex;
 };
 
 }  // namespace tomecore

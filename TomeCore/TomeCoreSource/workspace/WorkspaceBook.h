@@ -26,6 +26,9 @@ public:
     virtual int save(int aFlags) = 0;
     // Carries the open book's content into the storage and goes on working on it.
     virtual int moveToStorage(const boost::shared_ptr<IBookStorage> &aStorage) = 0;
+    // True when nothing changed since the book was opened or last saved. A book that
+    // cannot tell counts as changed.
+    virtual bool isSaved() { return false; }
 };
 
 class IBookFactory {
