@@ -39,8 +39,12 @@ public:
     // clear the action processor before the workspace is replaced or released, and before
     // its book is opened again.
     void setWorkspace(const boost::shared_ptr<IWorkspace> &aWorkspace) { fWorkspace = aWorkspace; }
-    // Empty until the conversion workflow is part of the program.
+    // Set by the controller at start; replaced only while no conversion runs.
     boost::shared_ptr<ConversionWorkflow> getConversionWorkflow() const { return fConversionWorkflow; }
+    void setConversionWorkflow(const boost::shared_ptr<ConversionWorkflow> &aWorkflow)
+    {
+        fConversionWorkflow = aWorkflow;
+    }
     boost::shared_ptr<ITomePlatform> getPlatform() const { return fPlatform; }
     boost::shared_ptr<metrics::MetricManager> getMetricManager() const { return fMetricManager; }
     boost::shared_ptr<IAppData> getAppData() const { return fAppData; }

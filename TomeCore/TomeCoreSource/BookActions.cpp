@@ -12,7 +12,11 @@
 #include "Logger.h"
 #include "MetricManager.h"
 #include "MetricTable.h"
+#include "ITomePlatform.h"
+#include "PageRenderStandIn.h"
 #include "PathUtil.h"
+#include "SilqWorkspaceBook.h"
+#include "TomeActionProcessor.h"
 #include "TomeAppController.h"
 #include "TomeEvents.h"
 
@@ -22,9 +26,13 @@ namespace tomecore {
 
 namespace {
 
+const int kMetricPreviewerLaunched = 10;
 const int kMetricSaveBook = 16;
+const int kMetricTotalPageNumber = 47;
 // checkPathLength: a path of the project would pass the platform's limit.
 const int kPathTooLong = 26;
+// The author declined a question.
+const int kCommandCancelled = 30;
 
 // The last component of a folder path, a trailing separator ignored.
 std::string lastComponent(const std::string &aPath)
@@ -33,6 +41,21 @@ std::string lastComponent(const std::string &aPath)
     if (path.filename() == "." && path.has_parent_path()) path = path.parent_path();
     return path.filename().string();
 }
+
+void publishPlain(const quorsdk::SharedPtr<EventDispatcher> &aDispatcher, int aId)
+{
+    aDispatcher->publishEvent(quorsdk::SharedPtr<Event>(new Event(aId)));
+}
+
+// Tells the application when the author closed the previewer.
+class PreviewerClosedRelay : public IPreviewerEventHandler {
+public:
+    explicit PreviewerClosedRelay(const quorsdk::SharedPtr<EventDispatcher> &aDispatcher) : fDispatcher(aDispatcher) {}
+    void onPreviewerClosed() override { publishPlain(fDispatcher, kEventPreviewerClosed); }
+
+private:
+    quorsdk::SharedPtr<EventDispatcher> fDispatcher;
+};
 
 }  // namespace
 
@@ -47,6 +70,7 @@ SaveBookAction::~SaveBookAction()
 {
     getDispatcher()->unsubscribe(kEventSaveComplete, this);
     if (fWorker.joinable()) fWorker.join();
+    if (fPaused) publishPlain(getDispatcher(), kEventEditFinished);
 }
 
 int SaveBookAction::execute()
@@ -71,15 +95,34 @@ int SaveBookAction::startSave()
         logError("Error in saving book:: workspace is in invalid state");
         return kSaveFailed;
     }
+    if (boost::shared_ptr<metrics::MetricManager> metricManager = fContext->getMetricManager()) {
+        quorsdk::SharedPtr<silq::ISilqReadingOrder> order;
+        quorsdk::SharedPtr<silq::ISilqDigitalBook> book = getDigitalBook(workspace);
+        const metrics::Metric *metric = metrics::getMetric(kMetricTotalPageNumber);
+        if (metric && book && book->getReadingOrder(order, 0) == silq::kError_Success && order)
+            metricManager->addMetric(*metric, static_cast<int64_t>(order->getSectionCount()));
+    }
     fTarget.clear();
+    fReplaceConfirmed = false;
     if (workspace->isNew() || fMode == kModeSaveAs) {
         std::string folder;
         if (askTargetFolder(folder) != kAppSuccess) return kSaveFailed;
         fTarget = folder;
     }
-    if (fWorker.joinable()) fWorker.join();
-    fWorker = std::thread(&SaveBookAction::saveWorker, this, fTarget);
+    fWorkspace = workspace;
+    // The page list and its thumbnail loader stay off the project while it is written.
+    if (!fPaused) {
+        fPaused = true;
+        publishPlain(getDispatcher(), kEventEditStarted);
+    }
+    startWorker();
     return kAppSuccess;
+}
+
+void SaveBookAction::startWorker()
+{
+    if (fWorker.joinable()) fWorker.join();
+    fWorker = std::thread(&SaveBookAction::saveWorker, this, fWorkspace, fTarget, fReplaceConfirmed);
 }
 
 int SaveBookAction::askTargetFolder(std::string &aFolder)
@@ -121,7 +164,8 @@ int SaveBookAction::askTargetFolder(std::string &aFolder)
     return kAppSuccess;
 }
 
-void SaveBookAction::saveWorker(std::string aFolder)
+void SaveBookAction::saveWorker(boost::shared_ptr<IWorkspace> aWorkspace, std::string aFolder,
+                                bool aReplaceConfirmed)
 {
     int status = kAppFailure;
     // The busy dialog cannot be cancelled: whatever happens, the completion is published.
@@ -129,12 +173,14 @@ void SaveBookAction::saveWorker(std::string aFolder)
         boost::shared_ptr<metrics::MetricManager> metricManager = fContext->getMetricManager();
         if (const metrics::Metric *metric = metrics::getMetric(kMetricSaveBook))
             if (metricManager) fTimer = metricManager->startTimer(*metric);
-        boost::shared_ptr<IWorkspace> workspace = fContext->getWorkspace();
+        boost::shared_ptr<IWorkspace> workspace = aWorkspace;
         if (!workspace) {
             logError("Error in saving book:: workspace is in invalid state");
         } else if (!aFolder.empty()) {
-            status = workspace->saveAs(aFolder);
-            if (status != kAppSuccess)
+            status = workspace->saveAs(aFolder, aReplaceConfirmed);
+            if (status == kAppTargetExists)
+                logInfo("Saving book:: the target folder holds a project");
+            else if (status != kAppSuccess)
                 logError("Error in saving book:: unable to move the workspace to new location");
             else
                 getDispatcher()->publishEvent(quorsdk::SharedPtr<Event>(new Event(kEventRefreshDocument)));
@@ -163,6 +209,25 @@ void SaveBookAction::handleEvent(quorsdk::SharedPtr<Event> aEvent)
     const int status = complete ? complete->fValue : kAppFailure;
     // The worker has published its last word: let it end before anything else.
     if (fWorker.joinable()) fWorker.join();
+    if (status == kAppTargetExists && !fReplaceConfirmed && !fTarget.empty()) {
+        // The folder holds another project of this tool: replaced only when the author agrees.
+        boost::shared_ptr<metrics::MetricManager> metricManager = fContext->getMetricManager();
+        if (fTimer && metricManager) metricManager->cancelTimer(fTimer);
+        fTimer.reset();
+        if (fContext->getPlatform()->askReplaceProject(fTarget)) {
+            fReplaceConfirmed = true;
+            startWorker();
+            return;
+        }
+        finish(kCommandCancelled);
+        return;
+    }
+    finish(status);
+}
+
+void SaveBookAction::finish(int aStatus)
+{
+    const int status = aStatus;
     if (fProgressDialog) {
         fProgressDialog->close();
         fProgressDialog.reset();
@@ -176,11 +241,16 @@ void SaveBookAction::handleEvent(quorsdk::SharedPtr<Event> aEvent)
         if (fTimer && metricManager) metricManager->cancelTimer(fTimer);
     }
     fTimer.reset();
+    fWorkspace.reset();
+    if (fPaused) {
+        fPaused = false;
+        publishPlain(getDispatcher(), kEventEditFinished);
+    }
     if (status == kAppSuccess) {
         // The project has its new name only once the move succeeded.
         if (!fTarget.empty() && fController) fController->setWindowTitle(lastComponent(fTarget));
         if (fController) fController->updateRecentWorkspaces();
-    } else {
+    } else if (status != kCommandCancelled) {
         showError("saveFailed");
     }
 }
@@ -197,6 +267,83 @@ int CloseBookAction::execute()
 {
     if (fController && fController->closeBook(true) == kAppSuccess) fController->showWelcomeScreen();
     return kAppSuccess;
+}
+
+int PreviewBookAction::execute()
+{
+    quorsdk::SharedPtr<silq::ISilqDigitalBook> book = getDigitalBook(fContext->getWorkspace());
+    quorsdk::SharedPtr<quorsdk::IDigitalBook> document = book ? book->getBook() : quorsdk::SharedPtr<quorsdk::IDigitalBook>();
+    if (!document) {
+        logError("Error in previewing book:: no book to show");
+        return kAppFailure;
+    }
+    boost::shared_ptr<IPreviewer> previewer;
+    createInlinePreviewer(previewer);
+    if (!previewer) return kAppFailure;
+    previewer->setEventHandler(
+        boost::shared_ptr<IPreviewerEventHandler>(new PreviewerClosedRelay(fContext->getDispatcher())));
+    previewer->showBook(document, fStartIndex);
+    const metrics::Metric *metric = metrics::getMetric(kMetricPreviewerLaunched);
+    if (metric && fContext->getMetricManager()) fContext->getMetricManager()->addMetric(*metric);
+    return kAppSuccess;
+}
+
+int PackageWorkspaceAction::execute()
+{
+    if (fController) fController->packageBook();
+    return kAppSuccess;
+}
+
+int OpenBookAction::execute()
+{
+    if (fController) fController->openBook(fPath);
+    return kAppSuccess;
+}
+
+NewBookAction::NewBookAction(const boost::shared_ptr<AppContext> &aContext, TomeAppController *aController)
+    : EventHandler(aContext->getDispatcher()), fController(aController), fContext(aContext)
+{
+    getDispatcher()->subscribe(kEventConversionComplete, this);
+    fSubscribed = true;
+}
+
+NewBookAction::~NewBookAction()
+{
+    if (fSubscribed) getDispatcher()->unsubscribe(kEventConversionComplete, this);
+}
+
+int NewBookAction::execute()
+{
+    if (fController && fController->newBook() == kAppSuccess) return kAppSuccess;
+    if (fSubscribed) {
+        getDispatcher()->unsubscribe(kEventConversionComplete, this);
+        fSubscribed = false;
+    }
+    return SaveBookAction::kSaveFailed;
+}
+
+void NewBookAction::handleEvent(quorsdk::SharedPtr<Event> aEvent)
+{
+    if (!aEvent || aEvent->getId() != kEventConversionComplete || !fSubscribed) return;
+    getDispatcher()->unsubscribe(kEventConversionComplete, this);
+    fSubscribed = false;
+    auto complete = boost::dynamic_pointer_cast<tomeevents::ConversionCompleteEvent>(aEvent);
+    if (fController)
+        fController->conversionComplete(complete ? complete->fStatus : kAppFailure,
+                                        complete ? complete->fPath : std::string());
+}
+
+UpdateCallback::UpdateCallback(const boost::shared_ptr<AppContext> &aContext) : fContext(aContext) {}
+
+bool UpdateCallback::confirmUpdate(const char *aReleaseNotes)
+{
+    boost::shared_ptr<AppContext> context = fContext.lock();
+    return context && context->getPlatform()->askInstallUpdate(aReleaseNotes ? aReleaseNotes : "");
+}
+
+void UpdateCallback::requestExit()
+{
+    if (boost::shared_ptr<AppContext> context = fContext.lock()) publishPlainEvent(context->getDispatcher(), kEventExit);
 }
 
 int ShowAboutAction::execute()

@@ -9,14 +9,17 @@
 #include <thread>
 
 #include <boost/shared_ptr.hpp>
+#include <boost/weak_ptr.hpp>
 
 #include "Action.h"
 #include "EventHandler.h"
+#include "IUpdateManager.h"
 
 namespace tomecore {
 
 class AppContext;
 class IProgressDialog;
+class IWorkspace;
 class TomeAppController;
 namespace metrics {
 class ProfilerScope;
@@ -42,7 +45,9 @@ public:
     int askTargetFolder(std::string &aFolder);
 
 private:
-    void saveWorker(std::string aFolder);
+    void startWorker();
+    void saveWorker(boost::shared_ptr<IWorkspace> aWorkspace, std::string aFolder, bool aReplaceConfirmed);
+    void finish(int aStatus);
     void showError(const std::string &aKey, const std::string &aArgument = std::string());
 
     boost::shared_ptr<AppContext> fContext;
@@ -53,7 +58,84 @@ private:
     int fMode;
     // Empty for a plain save.
     std::string fTarget;
+    // The author agreed to replace the project found in the target folder.
+    bool fReplaceConfirmed = false;
+    // Between the pause published before the worker starts and the resume after it ended.
+    bool fPaused = false;
+    boost::shared_ptr<IWorkspace> fWorkspace;
     std::thread fWorker;
+};
+
+// Opens the book in the previewer at a page and counts the launch. 0, or 1 when there is
+// no book to show (the previewer is then not opened).
+class PreviewBookAction : public Action {
+public:
+    PreviewBookAction(int aStartIndex, const boost::shared_ptr<AppContext> &aContext)
+        : fStartIndex(aStartIndex), fContext(aContext)
+    {
+    }
+    int execute() override;
+    bool isUndoable() override { return false; }
+
+private:
+    int fStartIndex;
+    boost::shared_ptr<AppContext> fContext;
+};
+
+class PackageWorkspaceAction : public Action {
+public:
+    explicit PackageWorkspaceAction(TomeAppController *aController) : fController(aController) {}
+    // Runs the controller's package command. 0.
+    int execute() override;
+    bool isUndoable() override { return false; }
+
+private:
+    TomeAppController *fController;
+};
+
+class OpenBookAction : public Action {
+public:
+    // An empty path makes the controller ask for one.
+    explicit OpenBookAction(TomeAppController *aController, const std::string &aPath = std::string())
+        : fController(aController), fPath(aPath)
+    {
+    }
+    int execute() override;
+    bool isUndoable() override { return false; }
+
+private:
+    TomeAppController *fController;
+    std::string fPath;
+};
+
+// Runs the controller's new-book command and relays the end of its conversion
+// (kEventConversionComplete) to the controller once.
+class NewBookAction : public Action, public EventHandler {
+public:
+    NewBookAction(const boost::shared_ptr<AppContext> &aContext, TomeAppController *aController);
+    ~NewBookAction() override;
+    // 0 when the conversion was started, else 4.
+    int execute() override;
+    bool isUndoable() override { return false; }
+    void handleEvent(quorsdk::SharedPtr<Event> aEvent) override;
+
+private:
+    TomeAppController *fController;
+    boost::shared_ptr<AppContext> fContext;
+    bool fSubscribed = false;
+};
+
+// The controller's side of the update manager: the install question goes to the
+// platform, and the exit after an installer started goes through the exit event.
+class UpdateCallback : public IUpdateCallback {
+public:
+    explicit UpdateCallback(const boost::shared_ptr<AppContext> &aContext);
+    bool confirmUpdate(const char *aReleaseNotes) override;
+    void requestExit() override;
+
+private:
+    // Weak: the context holds the platform, which must not outlive it through here.
+    boost::weak_ptr<AppContext> fContext;
 };
 
 class CloseBookAction : public Action {

@@ -120,6 +120,8 @@ public:
     // The modal note that a package was written to aPath (UTF-8); true when the user
     // ticked "Don't show this again".
     virtual bool showPackagingCompleted(const std::string &aPath) = 0;
+    // Whether the project in the folder aFolder (UTF-8) may be replaced by the one saved.
+    virtual bool askReplaceProject(const std::string &aFolder) = 0;
     virtual bool isDebugMode() = 0;
 };
 

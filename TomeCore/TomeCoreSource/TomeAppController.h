@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 
 #include <boost/shared_ptr.hpp>
 
@@ -16,7 +17,10 @@
 namespace tomecore {
 
 class AppContext;
+class EditorScreen;
 class IUpdateManager;
+class IWorkspace;
+class MetricsDocViewEventHandler;
 class UpdateCallback;
 namespace metrics {
 class ProfilerScope;
@@ -51,6 +55,30 @@ public:
     // prompt's answer.
     int closeBook(bool aAsk);
     void showWelcomeScreen();
+    // A new editor screen for the context's project in the main window, with the book
+    // entries of the menu enabled; a progress dialog still open is closed.
+    void showEditorScreen();
+    // Asks for a PDF and converts it into a new project in a temporary folder behind a
+    // progress dialog. 0 once the conversion has reported back (whatever its outcome), 30
+    // when the author cancelled, else the failure's code.
+    int newBook();
+    // The end of a new book's conversion (kEventConversionComplete), inside the progress
+    // dialog's loop: the editor on success; otherwise its message, and neither the
+    // project nor its temporary folder is left behind.
+    void conversionComplete(int aStatus, const std::string &aPdfPath);
+    // Opens the project of a manifest file; an empty path asks for one.
+    void openBook(const std::string &aPath);
+    // Stamps the tool's name and version into the book's audit metadata.
+    void stampToolMetadata();
+    // Packages the open project into a file the author chooses, on a worker thread behind
+    // a progress dialog. 0 once the worker reported back, 1 without a valid project, 2
+    // when no file was chosen, or the save prompt's answer.
+    int packageBook();
+    // The packaging worker's body: exports the project and always publishes
+    // kEventExportComplete with the result.
+    void packageThread(const boost::shared_ptr<IWorkspace> &aWorkspace, const std::string &aPackagePath);
+    // The end of packaging (kEventExportComplete).
+    void packagingComplete(int aStatus, const std::string &aPackagePath);
     // Tells the update manager that the program closes and records the session's length.
     void prepareToQuit();
     // "Folimor" for an empty name, else "<name> - Folimor".
@@ -62,16 +90,25 @@ public:
     boost::shared_ptr<ITomeMenuBar> getMenuBar() const { return fMenuBar; }
     boost::shared_ptr<MainWindow> getWelcomeScreen() const { return fWelcomeScreen; }
     boost::shared_ptr<MainWindow> getMainWindow() const { return fMainWindow; }
+    bool isPreviewerOpen() const { return fPreviewerOpen; }
 
 private:
     void startLogger(const boost::shared_ptr<ITomePlatform> &aPlatform);
     void checkForCrashReport(const boost::shared_ptr<ITomePlatform> &aPlatform);
     void startUpdateManager();
     void recordMetric(int aId);
+    // The localised message of the key, its first placeholder filled when an argument is given.
+    void showMessage(const std::string &aKey, const std::string &aArgument = std::string());
+    // The message for a failed creation or opening of a project.
+    void showWorkspaceError(int aCode, const std::string &aPath, bool aOpening);
+    // Starts the timer of the metric and hands it on to whoever ends the document change.
+    void startDocumentChange(int aMetricId);
+    // Drops a new project that failed and removes its temporary folder.
+    void discardNewProject(boost::shared_ptr<IWorkspace> aWorkspace);
 
     boost::shared_ptr<ITomeMenuBar> fMenuBar;
     boost::shared_ptr<AppContext> fAppContext;
-    boost::shared_ptr<IScreen> fCurrentScreen;
+    boost::shared_ptr<EditorScreen> fCurrentScreen;
     boost::shared_ptr<MainWindow> fMainWindow;
     boost::shared_ptr<MainWindow> fWelcomeScreen;
     boost::shared_ptr<IProgressDialog> fProgressDialog;
@@ -79,6 +116,10 @@ private:
     boost::shared_ptr<ITimer> fUpdateTimer;
     std::unique_ptr<IUpdateManager> fUpdateManager;
     boost::shared_ptr<UpdateCallback> fUpdateCallback;
+    boost::shared_ptr<MetricsDocViewEventHandler> fMetricsHandler;
+    boost::shared_ptr<metrics::ProfilerScope> fPackageTimer;
+    std::thread fConversionThread;
+    std::thread fPackageThread;
     bool fPreviewerOpen = false;
     ControllerSettings fSettings;
 };

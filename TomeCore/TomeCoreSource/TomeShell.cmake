@@ -13,13 +13,15 @@ add_library(tomecore_app STATIC
   TomeEvents.cpp
   TomeStrings.cpp
   AppContext.cpp
-  AppData/AppData.cpp
-  BookActions.cpp
-  TomeAppController.cpp)
+  AppData/AppData.cpp)
 target_include_directories(tomecore_app PUBLIC ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/AppData)
 target_link_libraries(tomecore_app PUBLIC tomecore_project actions appframework appframework_metrics)
 
+# The controller and the book actions go with the views: they convert PDFs and open the
+# previewer.
 add_library(tomecore_qt STATIC
+  BookActions.cpp
+  TomeAppController.cpp
   PlatformQt/QtTomePlatform.cpp
   PlatformQt/QtTomeMenuBar.cpp
   PlatformQt/TomeMainWindow.cpp
@@ -43,6 +45,8 @@ target_link_libraries(tomecore_qt PUBLIC tomecore_app tomecore_caches Core pdfwr
 target_sources(tomecore_qt PRIVATE PlatformQt/TomeToolBar.cpp PlatformQt/TomeZoomComboBox.cpp
   PlatformQt/ContextualPaneView.cpp ContextualPane/ContextualPaneController.cpp)
 target_include_directories(tomecore_qt PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/ContextualPane)
+# The controller converts PDFs into new projects.
+target_link_libraries(tomecore_qt PUBLIC tomecore_conversion)
 
 # The program, with the translation catalogue in "locale" beside it.
 add_executable(Folimor main.cpp)
@@ -90,3 +94,8 @@ if(FOLIMOR_BUILD_TESTS AND TOMECORE_XVFB_RUN)
 endif()
 folimor_add_test(tomecore_test_editorviews SOURCES tests/test_editorviews.cpp ${TOMECORE_QT_TEST_SUPPORT}
   LIBS tomecore_qt Qt5::Test)
+folimor_add_test(tomecore_test_bookcommands SOURCES tests/test_bookcommands.cpp ${TOMECORE_QT_TEST_SUPPORT}
+  ${PROJECT_SOURCE_DIR}/pdfwrapper/tests/PdfWriter.cpp LIBS tomecore_qt Qt5::Test)
+if(TARGET tomecore_test_bookcommands)
+  target_include_directories(tomecore_test_bookcommands PRIVATE ${PROJECT_SOURCE_DIR}/pdfwrapper/tests)
+endif()

@@ -44,6 +44,118 @@
         <translation>Close the previewer to go on editing your book.</translation>
     </message>
     <message>
+        <source>saveDirtyText</source>
+        <translation>The book has changes that are not saved. Save them first?</translation>
+    </message>
+    <message>
+        <source>packageDirtyText</source>
+        <translation>The book must be saved before it is packaged. Save it now?</translation>
+    </message>
+    <message>
+        <source>save</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>discard</source>
+        <translation>Discard</translation>
+    </message>
+    <message>
+        <source>saveText</source>
+        <translation>Save the Book</translation>
+    </message>
+    <message>
+        <source>saveAsText</source>
+        <translation>Save the Book As</translation>
+    </message>
+    <message>
+        <source>packageText</source>
+        <translation>Package the Book</translation>
+    </message>
+    <message>
+        <source>importPageText</source>
+        <translation>Importing the pages of the PDF...</translation>
+    </message>
+    <message>
+        <source>exportProgressDialogText</source>
+        <translation>Packaging the book...</translation>
+    </message>
+    <message>
+        <source>lowDiskSpace</source>
+        <translation>There is not enough free disk space to import this PDF.</translation>
+    </message>
+    <message>
+        <source>tmpDirReadOnly</source>
+        <translation>The temporary folder %1 cannot be used.</translation>
+    </message>
+    <message>
+        <source>invalidSourceFile</source>
+        <translation>%1 is not a PDF that can be imported.</translation>
+    </message>
+    <message>
+        <source>passwordProtected</source>
+        <translation>%1 is protected by a password and cannot be imported.</translation>
+    </message>
+    <message>
+        <source>acsessFileError</source>
+        <translation>%1 could not be opened.</translation>
+    </message>
+    <message>
+        <source>writeOnlyFile</source>
+        <translation>%1 cannot be read.</translation>
+    </message>
+    <message>
+        <source>conversionFailed</source>
+        <translation>The pages of %1 could not be imported.</translation>
+    </message>
+    <message>
+        <source>corruptFile</source>
+        <translation>The book %1 is damaged and cannot be opened.</translation>
+    </message>
+    <message>
+        <source>manifestFileError</source>
+        <translation>The book&#x27;s project file cannot be read.</translation>
+    </message>
+    <message>
+        <source>fileDoesNotExist</source>
+        <translation>The book&#x27;s database is missing.</translation>
+    </message>
+    <message>
+        <source>dirDoesNotExist</source>
+        <translation>The book&#x27;s folder does not exist.</translation>
+    </message>
+    <message>
+        <source>invalidPath</source>
+        <translation>A new book cannot be made for %1.</translation>
+    </message>
+    <message>
+        <source>workspaceNotCreated</source>
+        <translation>The book could not be opened.</translation>
+    </message>
+    <message>
+        <source>workspaceInvalid</source>
+        <translation>The new book could not be prepared.</translation>
+    </message>
+    <message>
+        <source>fileNotPresent</source>
+        <translation>The book %1 no longer exists.</translation>
+    </message>
+    <message>
+        <source>bookSizeExceeded</source>
+        <translation>The package is larger than %1 MB and cannot be published.</translation>
+    </message>
+    <message>
+        <source>packageFailed</source>
+        <translation>The book could not be packaged.</translation>
+    </message>
+    <message>
+        <source>replaceProjectText</source>
+        <translation>The folder %1 already holds a book. Replace it?</translation>
+    </message>
+    <message>
         <source>packagingCompletedText</source>
         <translation>Your book is packaged for publishing: &lt;a href=&quot;file://%1&quot; style=&quot;%2&quot;&gt;%1&lt;/a&gt;</translation>
     </message>

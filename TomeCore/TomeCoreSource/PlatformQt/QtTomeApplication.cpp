@@ -4,6 +4,8 @@
 
 #include <QFileOpenEvent>
 
+#include <boost/filesystem/operations.hpp>
+
 #include "AppResult.h"
 #include "Logger.h"
 #include "PathUtil.h"
@@ -23,6 +25,17 @@ void publishOpenBook(const quorsdk::SharedPtr<tomecore::EventDispatcher> &aDispa
 }
 
 }  // namespace
+
+std::string commandLinePath(const std::string &aArgument)
+{
+    if (aArgument.empty()) return aArgument;
+    try {
+        return boost::filesystem::absolute(boost::filesystem::path(aArgument)).string();
+    } catch (const boost::filesystem::filesystem_error &) {
+        // No current folder to resolve against: the argument as given.
+        return aArgument;
+    }
+}
 
 void initTomeResources()
 {

@@ -5,11 +5,18 @@
 #ifndef QTTOMEAPPLICATION_H
 #define QTTOMEAPPLICATION_H
 
+#include <string>
+
 #include <boost/shared_ptr.hpp>
 
 #include "EventHandler.h"
 #include "QtApplication.h"
 #include "TomeAppController.h"
+
+// A path given on the command line as the program opens it after making its own folder
+// the current one: a relative path is resolved against the current folder of the call.
+// An empty argument stays empty.
+std::string commandLinePath(const std::string &aArgument);
 
 // Registers the application's compiled-in images (":/icons/icons/..."); repeated calls are harmless.
 void initTomeResources();

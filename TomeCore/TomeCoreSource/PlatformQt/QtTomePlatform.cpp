@@ -321,6 +321,18 @@ bool QtTomePlatform::showPackagingCompleted(const std::string &aPath)
     return dialog.isChecked();
 }
 
+bool QtTomePlatform::askReplaceProject(const std::string &aFolder)
+{
+    QMessageBox box;
+    box.setWindowTitle(QString::fromUtf8(kTitle));
+    box.setTextFormat(Qt::PlainText);
+    const QByteArray folder = fromUtf8(aFolder).toUtf8();
+    box.setText(localeText(createLocaleString("replaceProjectText")->arg(folder.constData())));
+    box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
 bool QtTomePlatform::isDebugMode()
 {
     return false;

@@ -55,6 +55,7 @@ public:
     bool getScreenDpi(float *aDpiX, float *aDpiY, int aScreen) override;
     void showAboutDialog() override;
     bool showPackagingCompleted(const std::string &aPath) override;
+    bool askReplaceProject(const std::string &aFolder) override;
     bool isDebugMode() override;
 
     const Vesk::Core::ViewSettings &viewSettings() const { return fViewSettings; }

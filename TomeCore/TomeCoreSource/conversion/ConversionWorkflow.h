@@ -27,11 +27,13 @@ public:
         kCannotOpen = 8,
     };
 
+    virtual ~ConversionWorkflow() {}
+
     // The thread body: inserts every page of the PDF at aPosition of the project's book
     // (saving the book afterwards when aSave is set) and publishes the completion event.
     // Nothing is thrown: an exception of the PDF layer ends the run with status 6, any other
     // with status 1, and pages converted before it stay in the book.
-    void convert(quorsdk::SharedPtr<EventDispatcher> aDispatcher, boost::shared_ptr<IWorkspace> aWorkspace,
+    virtual void convert(quorsdk::SharedPtr<EventDispatcher> aDispatcher, boost::shared_ptr<IWorkspace> aWorkspace,
                  std::string aPath, uint32_t aPosition, bool aSave);
 
     // The event status of an engine or task code.

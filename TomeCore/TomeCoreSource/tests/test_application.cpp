@@ -28,6 +28,18 @@ using tomecore::EventDispatcher;
 
 namespace {
 
+// Keeps the open-book requests it is given instead of delivering them: the controller
+// would open the named book, and a missing one is reported in a modal message box.
+class OpenKeepingDispatcher : public tomeqt::QtEventDispatcher {
+public:
+    void publishEvent(const SharedPtr<tomecore::Event> &aEvent) override
+    {
+        if (aEvent && aEvent->getId() == tomecore::kEventOpenBook) opened.push_back(aEvent);
+        else tomeqt::QtEventDispatcher::publishEvent(aEvent);
+    }
+    std::vector<SharedPtr<tomecore::Event>> opened;
+};
+
 class ApplicationTest : public ::testing::Test {
 protected:
     void SetUp() override { shell_test::prepareEnvironment(); }
@@ -40,12 +52,14 @@ protected:
     void start(std::vector<std::string> aArgs)
     {
         args.reset(new shell_test::TestArgs(std::move(aArgs)));
-        dispatcher = SharedPtr<EventDispatcher>(new tomeqt::QtEventDispatcher());
+        keeper = new OpenKeepingDispatcher();
+        dispatcher = SharedPtr<EventDispatcher>(keeper);
         recorder.reset(new shell_test::Recorder(dispatcher, {tomecore::kEventOpenBook, tomecore::kEventExit}));
         app.reset(new QtTomeApplication(args->argc, args->argv(), shell_test::offlineSettings(), dispatcher));
     }
     std::unique_ptr<shell_test::TestArgs> args;
     SharedPtr<EventDispatcher> dispatcher;
+    OpenKeepingDispatcher *keeper = nullptr;
     std::unique_ptr<shell_test::Recorder> recorder;
     std::unique_ptr<QtTomeApplication> app;
 };
@@ -54,8 +68,9 @@ TEST_F(ApplicationTest, OneArgumentPublishesOneOpenBookWithItsBytesAndNoWelcomeS
 {
     const std::string path = "/b\xc3\xbc" "cher/\xe6\x9c\xac book.tomeb";
     start({"Folimor", path});
-    ASSERT_EQ((std::vector<int>{tomecore::kEventOpenBook}), recorder->ids());
-    auto open = boost::dynamic_pointer_cast<tomeevents::OpenBookEvent>(recorder->events[0]);
+    EXPECT_TRUE(recorder->events.empty());
+    ASSERT_EQ(1u, keeper->opened.size());
+    auto open = boost::dynamic_pointer_cast<tomeevents::OpenBookEvent>(keeper->opened[0]);
     ASSERT_TRUE(open);
     EXPECT_EQ(path, open->fPath);
     EXPECT_FALSE(app->controller()->getWelcomeScreen());
@@ -67,8 +82,8 @@ TEST_F(ApplicationTest, FileOpenRequestsPublishTheirPathAsUtf8)
     const std::string path = "/tmp/\xc3\xa9t\xc3\xa9 & <b>/livre \xe6\x9c\xac.tomeb";
     QFileOpenEvent request(QString::fromUtf8(path.c_str()));
     QCoreApplication::sendEvent(app.get(), &request);
-    ASSERT_EQ((std::vector<int>{tomecore::kEventOpenBook}), recorder->ids());
-    auto open = boost::dynamic_pointer_cast<tomeevents::OpenBookEvent>(recorder->events[0]);
+    ASSERT_EQ(1u, keeper->opened.size());
+    auto open = boost::dynamic_pointer_cast<tomeevents::OpenBookEvent>(keeper->opened[0]);
     ASSERT_TRUE(open);
     EXPECT_EQ(path, open->fPath);
 }
@@ -81,6 +96,7 @@ TEST_P(WelcomeArgumentsTest, ShowsTheWelcomeScreenWithTheMenuBar)
     for (int i = 0; i < GetParam(); ++i) argv.push_back("/book" + std::to_string(i) + ".tomeb");
     start(argv);
     EXPECT_TRUE(recorder->events.empty());
+    EXPECT_TRUE(keeper->opened.empty());
     boost::shared_ptr<tomecore::MainWindow> welcome = app->controller()->getWelcomeScreen();
     ASSERT_TRUE(welcome);
     QMainWindow *window = dynamic_cast<tomeqt::QtMainWindow *>(welcome.get())->window();

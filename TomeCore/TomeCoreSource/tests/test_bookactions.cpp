@@ -48,6 +48,13 @@ public:
         prompts.push_back(aKey);
         return promptAnswer;
     }
+    bool askReplaceProject(const std::string &aFolder) override
+    {
+        replaceQuestions.push_back(aFolder);
+        return replaceAnswer;
+    }
+    bool replaceAnswer = false;
+    std::vector<std::string> replaceQuestions;
     std::string answer;
     int promptAnswer = tomecore::eSaveChoiceCancel;
     std::vector<std::string> prompts;
@@ -70,10 +77,12 @@ struct FakeWorkspace : tomecore::IWorkspace {
         if (throwing) throw std::runtime_error("disk gone");
         return saveResult;
     }
-    int saveAs(const std::string &aFolder, bool) override
+    int saveAs(const std::string &aFolder, bool aReplaceConfirmed) override
     {
         savedAs.push_back(aFolder);
+        confirmations.push_back(aReplaceConfirmed);
         if (throwing) throw std::runtime_error("disk gone");
+        if (holdsProject && !aReplaceConfirmed) return 16;
         return saveResult;
     }
     int exportPackage(const std::string &) override { return 1; }
@@ -89,6 +98,9 @@ struct FakeWorkspace : tomecore::IWorkspace {
     int pathLengthResult = 0;
     int saves = 0;
     std::vector<std::string> savedAs;
+    std::vector<bool> confirmations;
+    // The target folder holds another project: replaced only once confirmed.
+    bool holdsProject = false;
 };
 
 class BookActionsTest : public ::testing::Test {
@@ -257,6 +269,42 @@ TEST_F(BookActionsTest, SaveChosenInThePromptRunsTheSaveRoad)
     EXPECT_EQ(0, controller->closeBook(true));
     EXPECT_EQ(2u, workspace->savedAs.size());
     EXPECT_FALSE(controller->getAppContext()->getWorkspace());
+}
+
+TEST_F(BookActionsTest, AProjectInTheTargetIsReplacedOnlyWhenTheAuthorAgrees)
+{
+    shell_test::Recorder brackets(dispatcher, {tomecore::kEventEditStarted, tomecore::kEventEditFinished});
+    workspace->holdsProject = true;
+    platform->answer = dir.file("Biology");
+    EXPECT_EQ(SaveBookAction::kSaveFailed, runSave(SaveBookAction::kModeSave));
+    EXPECT_EQ((std::vector<std::string>{dir.file("Biology")}), platform->replaceQuestions);
+    EXPECT_EQ((std::vector<bool>{false}), workspace->confirmations);
+    EXPECT_TRUE(platform->errors.empty());
+    EXPECT_FALSE(QApplication::activeModalWidget());
+
+    platform->replaceAnswer = true;
+    EXPECT_EQ(0, runSave(SaveBookAction::kModeSave));
+    EXPECT_EQ((std::vector<bool>{false, false, true}), workspace->confirmations);
+    EXPECT_EQ(1, refreshes());
+    EXPECT_TRUE(platform->errors.empty());
+    // Each save pauses the page list once and resumes it once.
+    EXPECT_EQ((std::vector<int>{tomecore::kEventEditStarted, tomecore::kEventEditFinished, tomecore::kEventEditStarted,
+                                tomecore::kEventEditFinished}),
+              brackets.ids());
+}
+
+TEST_F(BookActionsTest, AFailedSaveResumesThePageListToo)
+{
+    shell_test::Recorder brackets(dispatcher, {tomecore::kEventEditStarted, tomecore::kEventEditFinished});
+    workspace->fresh = false;
+    workspace->throwing = true;
+    EXPECT_EQ(SaveBookAction::kSaveFailed, runSave(SaveBookAction::kModeSave));
+    EXPECT_EQ((std::vector<int>{tomecore::kEventEditStarted, tomecore::kEventEditFinished}), brackets.ids());
+    // A refused target never pauses it.
+    workspace->fresh = true;
+    platform->answer.clear();
+    EXPECT_EQ(SaveBookAction::kSaveFailed, runSave(SaveBookAction::kModeSave));
+    EXPECT_EQ(2u, brackets.ids().size());
 }
 
 struct RecordingChannel : tomecore::metrics::IChannel {
