@@ -6,10 +6,16 @@
 #include <boost/chrono.hpp>
 
 #include "AppContext.h"
+#include "ConversionWorkflow.h"
+#include "IAppData.h"
+#include "IExecutionContext.h"
 #include "IPageManagerView.h"
 #include "ITomePlatform.h"
 #include "Logger.h"
+#include "PageEditActions.h"
+#include "PathUtil.h"
 #include "SilqWorkspaceBook.h"
+#include "TomeActionProcessor.h"
 #include "TomeEvents.h"
 
 namespace tomecore {
@@ -101,6 +107,19 @@ void PageManagerController::handleEvent(quorsdk::SharedPtr<Event> aEvent)
     case kEventGotoPageInternal:
         if (indexOf<tomeevents::GotoPageInternalEvent>(aEvent, index))
             goToPage(index);
+        break;
+    case kEventAddPages:
+        runEditAction(quorsdk::SharedPtr<Action>(new AddPageAction(fAppContext, this)));
+        break;
+    case kEventDeletePages:
+        if (fPageCount == 1)
+            showError("deleteLastPage", std::string());
+        else
+            runEditAction(quorsdk::SharedPtr<Action>(new DeletePageAction(fAppContext, this)));
+        break;
+    case kEventMovePage:
+        if (indexOf<tomeevents::MovePageEvent>(aEvent, index))
+            runEditAction(quorsdk::SharedPtr<Action>(new MovePageAction(fAppContext, this, index)));
         break;
     case kEventEditStarted:
         stopLoading();
@@ -318,6 +337,107 @@ void PageManagerController::notifyDocumentChanged()
 {
     refreshThumbnails();
     publishPlainEvent(getDispatcher(), kEventRefreshDocument);
+}
+
+void PageManagerController::runEditAction(const quorsdk::SharedPtr<Action> &aAction)
+{
+    quorsdk::SharedPtr<silq::ISilqDigitalBook> book = getDigitalBook(fAppContext->getWorkspace());
+    quorsdk::SharedPtr<IExecutionContext> context = book ? book->getContext() : nullptr;
+    quorsdk::SharedPtr<Action> previous = context ? context->getAction() : nullptr;
+    if (context)
+        context->setAction(aAction);
+    try {
+        fAppContext->getActionProcessor()->execute(aAction);
+    } catch (...) {
+        if (context)
+            context->setAction(previous);
+        throw;
+    }
+    // Later changes of the book must not join this action's undo entry.
+    if (context)
+        context->setAction(previous);
+}
+
+int PageManagerController::importPages(int aInsertAfter)
+{
+    boost::shared_ptr<IWorkspace> workspace = fAppContext->getWorkspace();
+    boost::shared_ptr<ConversionWorkflow> workflow = fAppContext->getConversionWorkflow();
+    boost::shared_ptr<ITomePlatform> platform = fAppContext->getPlatform();
+    if (!workspace || !workflow || !platform) {
+        logError("No project to import pages into");
+        return 1;
+    }
+    std::string folder;
+    boost::shared_ptr<IAppData> appData = fAppContext->getAppData();
+    if (!appData || appData->getFileLocation(kKeyLastImportedLocation, folder) != 0)
+        logError("Error retrieving the last saved file location from app data");
+    std::string path;
+    platform->showImportPdfDialog(path, folder);
+    if (path.empty()) {
+        logError("Error in getting file name for import");
+        return 30;
+    }
+    if (!pathutil::hasFreeSpaceFor(path)) {
+        showError("lowDiskSpace", std::string());
+        return 1;
+    }
+    std::string parent;
+    if (pathutil::getParentPath(parent, path) != 0) {
+        logError("Error retrieving the Parent Directory of the file");
+        return 1;
+    }
+    if (!appData || appData->setFileLocation(kKeyLastImportedLocation, parent) != 0)
+        logError("Error setting last file location in appdata");
+
+    fProgressDialog = platform->createProgressDialog(platform->createLocaleString("importPageText"));
+    // The earlier import has published its completion, so its thread is at its end.
+    if (fImportThread.joinable())
+        fImportThread.join();
+    fImportThread = boost::thread(&ConversionWorkflow::convert, workflow, getDispatcher(), workspace, path,
+                                  static_cast<uint32_t>(aInsertAfter + 1), false);
+    if (fProgressDialog)
+        fProgressDialog->exec();
+    return 0;
+}
+
+void PageManagerController::onImportFinished(int aStatus, const std::string &aPath)
+{
+    if (fProgressDialog) {
+        boost::shared_ptr<IProgressDialog> dialog = fProgressDialog;
+        fProgressDialog.reset();
+        dialog->close();
+    }
+    if (aStatus == 0)
+        return;
+    std::string name;
+    switch (aStatus) {
+    case ConversionWorkflow::kUnreadable:
+        pathutil::getFileName(name, aPath);
+        showError("invalidSourceFile", name);
+        break;
+    case ConversionWorkflow::kPasswordProtected:
+        pathutil::getFileName(name, aPath);
+        showError("passwordProtected", name);
+        break;
+    case ConversionWorkflow::kCannotOpen:
+        showError("acsessFileError", aPath);
+        break;
+    default:
+        if (pathutil::canReadFile(aPath) != 0)
+            showError("writeOnlyFile", aPath);
+        break;
+    }
+}
+
+void PageManagerController::showError(const std::string &aKey, const std::string &aArgument)
+{
+    boost::shared_ptr<ITomePlatform> platform = fAppContext->getPlatform();
+    if (!platform)
+        return;
+    boost::shared_ptr<ILocaleString> text = platform->createLocaleString(aKey);
+    if (text && !aArgument.empty())
+        text->arg(aArgument.c_str());
+    platform->showErrorMessage(text);
 }
 
 void PageManagerController::publish(Event *aEvent)

@@ -11,6 +11,7 @@
 #define TOMECORE_PAGEMANAGERCONTROLLER_H
 
 #include <set>
+#include <string>
 
 #include <boost/shared_ptr.hpp>
 #include <boost/thread/mutex.hpp>
@@ -21,6 +22,7 @@
 
 namespace tomecore {
 
+class Action;
 class AppContext;
 class IPageManagerView;
 class IProgressDialog;
@@ -63,6 +65,15 @@ public:
     // Refreshes the thumbnails' source and has the document pane redraw.
     void notifyDocumentChanged();
 
+    // Imports the pages of a PDF the author chooses behind the page aInsertAfter: starts
+    // the conversion on the import thread and waits in the busy dialog until the add
+    // action, on the completion event, calls onImportFinished. 0 when the import ran, 1
+    // when it was refused (no project or conversion, too little disk space, no folder),
+    // 30 when no file was chosen.
+    int importPages(int aInsertAfter);
+    // Closes the busy dialog and, for a failed status, shows its message.
+    void onImportFinished(int aStatus, const std::string &aPath);
+
     PageManagerController(const PageManagerController &) = delete;
     PageManagerController &operator=(const PageManagerController &) = delete;
 
@@ -78,6 +89,10 @@ private:
     void onLoadPage(int aIndex);
     void invalidatePages(int aFirst, int aLast);
     void publish(Event *aEvent);
+    // Runs the action with it as the book's current action, so the book's section
+    // operations join it; the context gets its previous action back afterwards.
+    void runEditAction(const quorsdk::SharedPtr<Action> &aAction);
+    void showError(const std::string &aKey, const std::string &aArgument);
 
     boost::thread fLoaderThread;
     std::set<int> fLoadedPages;

@@ -19,6 +19,7 @@
 #include "AppContext.h"
 #include "BookFactory.h"
 #include "IPageManagerView.h"
+#include "PageListTestSupport.h"
 #include "LRUCacheManager.h"
 #include "PageManagerController.h"
 #include "QtEventDispatcher.h"
@@ -35,70 +36,7 @@ using quorsdk::SharedPtr;
 namespace {
 
 typedef boost::shared_ptr<IImageData> Image;
-
-// The list as rows of (label, tag): tags follow the items through moves.
-class RecordingView : public IPageManagerView {
-public:
-    void show() override {}
-    void hide() override {}
-    bool close() override { return true; }
-    void setVisible(bool) override {}
-
-    void populate(int aCount) override
-    {
-        ++populated;
-        for (int i = 0; i < aCount; ++i) rows.push_back({std::to_string(i + 1), std::string(1, char('A' + i % 26))});
-        current = 0;
-    }
-    void setThumbnail(int aIndex, const Image &aImage) override { thumbnails.push_back({aIndex, aImage}); }
-    void clearThumbnail(int aIndex) override { cleared.push_back(aIndex); }
-    void setCurrentPage(int aIndex) override { current = aIndex; }
-    void getVisibleRange(int &aFirst, int &aLast) override
-    {
-        aFirst = visibleFirst;
-        aLast = visibleLast;
-    }
-    void getSelectedRange(int &, int &, int &) override {}
-    void moveItem(int aFrom, int aTo) override
-    {
-        const Row row = rows.at(aFrom);
-        rows.erase(rows.begin() + aFrom);
-        rows.insert(rows.begin() + (aTo > aFrom ? aTo - 1 : aTo), row);
-    }
-    void relabel(int aFirst, int aSecond) override
-    {
-        const int low = std::min(aFirst, aSecond), high = std::min<int>(std::max(aFirst, aSecond), rows.size() - 1);
-        for (int i = std::max(low, 0); i <= high; ++i) rows[i].label = std::to_string(i + 1);
-    }
-    void removeItem(int aIndex) override
-    {
-        if (aIndex >= 0 && aIndex < int(rows.size())) rows.erase(rows.begin() + aIndex);
-    }
-    void insertItem(int aIndex) override { rows.insert(rows.begin() + aIndex, {std::to_string(aIndex + 1), "+"}); }
-
-    std::string tags() const
-    {
-        std::string out;
-        for (const Row &row : rows) out += row.tag;
-        return out;
-    }
-    std::vector<std::string> labels() const
-    {
-        std::vector<std::string> out;
-        for (const Row &row : rows) out.push_back(row.label);
-        return out;
-    }
-
-    struct Row {
-        std::string label, tag;
-    };
-    std::vector<Row> rows;
-    int populated = 0;
-    int current = -1;
-    int visibleFirst = 0, visibleLast = 10;
-    std::vector<std::pair<int, Image>> thumbnails;
-    std::vector<int> cleared;
-};
+using page_test::RecordingView;
 
 class ViewPlatform : public tomeqt::QtTomePlatform {
 public:
