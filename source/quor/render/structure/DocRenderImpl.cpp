@@ -451,8 +451,6 @@ bool DocRenderImpl::isAvailable() { return m_viewer ? m_viewer->isAvailable() : 
 
 std::shared_ptr<__AbstractCanvas> DocRenderImpl::getCanvas() { return m_state->canvas; }
 
-bool DocRenderImpl::handleEvent(const ReaderEvent &) { return false; }
-
 bool DocRenderImpl::isRenderComplete() { return m_viewer ? m_viewer->isRenderComplete() : !m_renderIncomplete; }
 
 void DocRenderImpl::pause()
@@ -509,35 +507,7 @@ const DocumentPage &DocRenderImpl::getCurrentPage()
     return m_currentPage;
 }
 
-ResultCode DocRenderImpl::canSelectAt(float, float, const float *, quorsdk::Position *, quorsdk::Position *)
-{
-    return kResultFailure;
-}
-
-ResultCode DocRenderImpl::getRangeRects(const quorsdk::Position &, const quorsdk::Position &,
-                                        IClientIterator<Rectangle> **, IClientIterator<Rectangle> **)
-{
-    return kResultFailure;
-}
-
-ResultCode DocRenderImpl::getRectOfPoints(const quorsdk::Position &, const quorsdk::Position &, Rectangle *)
-{
-    return kResultFailure;
-}
-
-ResultCode DocRenderImpl::getFixedLayoutSize(int32_t, int32_t *, int32_t *) { return kResultFailure; }
-
-bool DocRenderImpl::getContentSize(int32_t *, int32_t *) { return false; }
-
 SelectionHandler *DocRenderImpl::getSelectionHandler() { return m_state->selection.get(); }
-
-ResultCode DocRenderImpl::openImageAt(int32_t) { return kResultNegative; }
-
-bool DocRenderImpl::openZoomTargetAt(const std::shared_ptr<void> &object, float x, float y)
-{
-    if (m_viewer) return m_viewer->openZoomTargetAt(object, x, y);
-    return false;
-}
 
 void DocRenderImpl::setTurnDelegate(TurnDelegate *delegate)
 {
@@ -549,36 +519,6 @@ void DocRenderImpl::setDecorationCallback(Callbacks::Decoration::Handler *callba
 {
     m_state->decorationCallback = callback;
 }
-
-ResultCode DocRenderImpl::createSelectionHandler(ISelectionHandler **out)
-{
-    return out ? kResultFailure : kResultInvalidArgument;
-}
-
-ResultCode DocRenderImpl::getPositionAt(float, float, int32_t, quorsdk::Position *) { return kResultFailure; }
-
-ResultCode DocRenderImpl::getRangeInRectAlias(const Rectangle &rect, quorsdk::Position *from, quorsdk::Position *to)
-{
-    return getRangeInRect(rect, from, to);
-}
-
-ResultCode DocRenderImpl::getRangeAroundRect(const Rectangle &, quorsdk::Position *, quorsdk::Position *)
-{
-    return kResultFailure;
-}
-
-ResultCode DocRenderImpl::getRangeInRect(const Rectangle &, quorsdk::Position *, quorsdk::Position *)
-{
-    return kResultFailure;
-}
-
-void DocRenderImpl::endGesture(bool) { m_gestureActive.exchange(false); }
-
-ResultCode DocRenderImpl::getZoomViewport(int32_t *, int32_t *, int32_t *, int32_t *) { return kResultFailure; }
-
-ResultCode DocRenderImpl::setZoom(float) { return kResultFailure; }
-
-ResultCode DocRenderImpl::getZoom(float *) { return kResultFailure; }
 
 // Own operations.
 
@@ -641,12 +581,6 @@ ResultCode DocRenderImpl::isWithinRadius(float x1, float y1, float x2, float y2,
         return r * r >= dx * dx + dy * dy ? kResultSuccess : kResultNegative;
     });
 }
-
-bool DocRenderImpl::openComponentViewer(int32_t, const Rectangle *) { return false; }
-
-bool DocRenderImpl::openImageViewer(int32_t, const Rectangle *, const char *) { return false; }
-
-bool DocRenderImpl::handleReaderEvent(const ReaderEvent &) { return false; }
 
 int32_t DocRenderImpl::getViewerState() { return m_viewerState; }
 
