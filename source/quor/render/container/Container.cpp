@@ -433,4 +433,27 @@ float Container::getPointBoxHeight()
     return m_contentHeight + resolvePaddingTop() + resolvePaddingBottom() + resolveBorderTop() + resolveBorderBottom();
 }
 
+Rectangle Container::getHitBounds() const
+{
+    Rectangle out;
+    getBoxRect(out);
+    return out;
+}
+
+bool Container::findPositionAt(const PointF &, quorsdk::Position &) const { return false; }
+
+PointF Container::mapToLocal(const Container *ancestor, float x, float y) const
+{
+    QuorTransform toAncestor, inverse;
+    getTransformToAncestor(toAncestor, ancestor);
+    PointF out;
+    out.x = x;
+    out.y = y;
+    if (toAncestor.kind == QuorTransform::kIdentity) return out;
+    toAncestor.inverted(inverse);
+    out.x = static_cast<float>(inverse.m00 * x + inverse.m10 * y + inverse.m20);
+    out.y = static_cast<float>(inverse.m01 * x + inverse.m11 * y + inverse.m21);
+    return out;
+}
+
 }  // namespace quor

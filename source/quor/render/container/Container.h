@@ -287,11 +287,20 @@ public:
     // A text line's anchor index of an element placed in it (by the element's position id);
     // false when the element is not anchored in the line.
     virtual bool findInlineAnchor(uint32_t childId, uint32_t &index) const;
+    // Hit tests: the rectangle the container is hit in, in its parent's coordinates (the
+    // box); whether it is a unit of selection (a text line); the reading position at a point
+    // in its own coordinates (false: none).
+    virtual Rectangle getHitBounds() const;
+    virtual bool isSelectableUnit() const { return false; }
+    virtual bool findPositionAt(const PointF &point, quorsdk::Position &out) const;
 
     // The tree.
     Container *getParent() const { return m_parent; }
     const std::vector<Container *> &getChildren() const { return m_children; }
     bool isInScrollContainer() const { return isInsideScrollContainer(); }
+    // A point of the ancestor's coordinates (the root's parent's with none) in this
+    // container's own: the inverse transforms from the top down to this container.
+    PointF mapToLocal(const Container *ancestor, float x, float y) const;
     const RenderPropertyListPtr &getRenderProperties() const { return m_renderProperties; }
     quorsdk::IStringTable *getStringTable() const;
     void setStructure(const quorsdk::SharedPtr<quorsdk::IStructure> &structure);

@@ -1,0 +1,262 @@
+// Hit tests: the search's order, depth and visibility, the closest-point, overlap and
+// underline predicates across transforms, and the position operations.
+#include <gtest/gtest.h>
+
+#include <boost/thread/thread.hpp>
+
+#include "HitFixtures.h"
+#include "render/structure/DocumentPage.h"
+
+using namespace quor;
+using hit_test::Box;
+using hit_test::OrderMap;
+using hit_test::Tree;
+using hit_test::visible;
+
+namespace {
+
+QuorTransform scale(double s) { return QuorTransform::makeScale(s, s); }
+
+TEST(HitTest, OnTheSharedEdgeTheLaterLineWinsAndNestedTheDeepest)
+{
+    Tree tree;
+    Box *upper = tree.add(nullptr, Rectangle(0, 0, 100, 10));
+    Box *lower = tree.add(nullptr, Rectangle(0, 10, 100, 10));
+    SelectablePredicate edge(50, 10, kNoDistanceLimit);
+    HitListPtr hits = hitTest(tree.root, edge);
+    ASSERT_EQ(hits->size(), 1u);
+    EXPECT_EQ(hits->front(), lower);
+    (void)upper;
+
+    Tree nested;
+    Box *outer = nested.add(nullptr, Rectangle(0, 0, 100, 100));
+    Box *inner = nested.add(outer, Rectangle(10, 10, 20, 20));
+    SelectablePredicate point(15, 15, kNoDistanceLimit);
+    hits = hitTest(nested.root, point);
+    ASSERT_EQ(hits->size(), 1u);
+    EXPECT_EQ(hits->front(), inner);
+}
+
+TEST(HitTest, AnInvisibleParentHidesItsSubtreeFromEveryPredicate)
+{
+    Tree tree;
+    Box *hidden = tree.add(nullptr, Rectangle(0, 0, 100, 100), true, 7, {visible(false)});
+    Box *child = tree.add(hidden, Rectangle(0, 0, 100, 100), true, 7);
+    child->pointPositions = true;
+    child->getRenderProperties()->setProperty(quorsdk::kSym_visibility, quorsdk::PropertyValue::makeTrue());
+    child->getRenderProperties()->setProperty(quorsdk::kSym_layout,
+                                              quorsdk::PropertyValue::initSymbol(quorsdk::kSym_scale_fit));
+
+    SelectablePredicate selectable(50, 50, kNoDistanceLimit);
+    SupportsGHLPredicate ghl(50, 50, kNoDistanceLimit);
+    SameContainerPredicate same(50, 50, kNoDistanceLimit, 7);
+    IsScale2FitContainerPredicate fit(50, 50, kNoDistanceLimit);
+    HitTestRectOverlapPredicate overlap(Rectangle(0, 0, 100, 100), 0.4f, 0.4f);
+    UnderlineOverlapPredicate underline(50, 50, Rectangle(0, 0, 100, 100), 0.4f, 0.5f);
+    IHitTestPredicate *all[] = {&selectable, &ghl, &same, &fit, &overlap, &underline.search()};
+    for (IHitTestPredicate *predicate : all) EXPECT_TRUE(hitTest(tree.root, *predicate)->empty());
+
+    // The same subtree found once the parent is visible.
+    hidden->getRenderProperties()->setProperty(quorsdk::kSym_visibility, quorsdk::PropertyValue::makeTrue());
+    SelectablePredicate again(50, 50, kNoDistanceLimit);
+    EXPECT_EQ(hitTest(tree.root, again)->front(), child);
+}
+
+TEST(HitTest, ANodeWithoutVisibilityAnywhereIsSkipped)
+{
+    Box *orphan = quor::testing::TreeBuilder::add<Box>(nullptr, {}, Rectangle(0, 0, 10, 10), true);
+    SelectablePredicate point(5, 5, kNoDistanceLimit);
+    EXPECT_TRUE(hitTest(orphan, point)->empty());
+    EXPECT_TRUE(hitTest(nullptr, point)->empty());
+    delete orphan;
+}
+
+TEST(HitTest, TheMaximumDistanceLimitsTheNearestLine)
+{
+    Tree tree;
+    tree.add(nullptr, Rectangle(0, 0, 100, 10));
+    Box *near = tree.add(nullptr, Rectangle(0, 30, 100, 10));
+    tree.add(nullptr, Rectangle(0, 60, 10, 10), false);  // nearer, but not selectable
+
+    // (50, 25) is 5 away from the lower edge of the first line and the top of the second.
+    SelectablePredicate unlimited(50, 25, kNoDistanceLimit);
+    HitListPtr hits = hitTest(tree.root, unlimited);
+    ASSERT_EQ(hits->size(), 1u);
+    EXPECT_EQ(hits->front(), near);
+    EXPECT_FLOAT_EQ(unlimited.bestX, 50);
+    EXPECT_FLOAT_EQ(unlimited.bestY, 30);
+    EXPECT_DOUBLE_EQ(unlimited.bestDistanceSquared, 25);
+
+    SelectablePredicate one(50, 25, 1);
+    EXPECT_TRUE(hitTest(tree.root, one)->empty());
+}
+
+TEST(HitTest, DistancesUnderAScaledContainerCompareInPageUnits)
+{
+    struct Case {
+        float maxDistance;
+        bool found;
+    } cases[] = {{5, false}, {7, true}};
+    for (const Case &c : cases) {
+        Tree tree;
+        Box *scaled = tree.add(nullptr, Rectangle(0, 0, 20, 20), false);
+        scaled->transform = scale(2);
+        Box *line = tree.add(scaled, Rectangle(0, 0, 10, 10));
+        // The line covers (0, 0, 20, 20) of the page; (26, 5) lies 6 from it.
+        SelectablePredicate predicate(26, 5, c.maxDistance);
+        HitListPtr hits = hitTest(tree.root, predicate);
+        EXPECT_EQ(!hits->empty(), c.found) << c.maxDistance;
+        if (c.found) {
+            EXPECT_EQ(hits->front(), line);
+            // Back in page units after the search left the container.
+            EXPECT_NEAR(predicate.bestDistanceSquared, 36, 1e-3);
+            EXPECT_FLOAT_EQ(predicate.workX, 26);
+        }
+    }
+}
+
+TEST(HitTest, OverlapRatiosAlongOneAxis)
+{
+    const Rectangle line(0, 0, 100, 10);
+    struct Case {
+        Rectangle query;
+        float x, y;
+        bool accepted;
+    } cases[] = {
+        {Rectangle(60, -5, 140, 20), 0.4f, 1.0f, true},
+        {Rectangle(61, -5, 139, 20), 0.39f, 1.0f, false},
+        {Rectangle(0, 5, 100, 0), 1.0f, 1.0f, true},     // a line across the text line
+        {Rectangle(0, 12, 100, 0), 1.0f, 0.0f, false},   // below it
+        {Rectangle(200, 0, 10, 10), 0.0f, 1.0f, false},  // beside it
+        {Rectangle(90, 0, 4, 10), 1.0f, 1.0f, true},     // a small query inside a long line
+        {Rectangle(200, 20, -140, -25), 0.4f, 1.0f, true},  // negative extents normalised
+    };
+    for (const Case &c : cases) {
+        EXPECT_NEAR(overlapX(line, c.query), c.x, 1e-6) << c.query.x;
+        EXPECT_NEAR(overlapY(line, c.query), c.y, 1e-6) << c.query.y;
+        Tree tree;
+        Box *box = tree.add(nullptr, line);
+        HitTestRectOverlapPredicate predicate(c.query, 0.4f, 0.4f);
+        HitListPtr hits = hitTest(tree.root, predicate);
+        EXPECT_EQ(hits->size(), c.accepted ? 1u : 0u) << c.query.x << "," << c.query.y;
+        if (c.accepted) EXPECT_EQ(hits->front(), box);
+    }
+}
+
+TEST(HitTest, TheRectangleKeepsEveryLineInTreeOrderAcrossTransforms)
+{
+    Tree tree;
+    Box *a = tree.add(nullptr, Rectangle(0, 0, 100, 10));
+    Box *column = tree.add(nullptr, Rectangle(0, 20, 100, 100), false);
+    column->transform = QuorTransform::makeTranslate(0, 20);
+    Box *b = tree.add(column, Rectangle(0, 0, 100, 10));    // page (0, 20)
+    Box *c = tree.add(column, Rectangle(0, 100, 100, 10));  // page (0, 120): outside
+    HitTestRectOverlapPredicate predicate(Rectangle(0, 0, 100, 35), 0.4f, 0.4f);
+    HitListPtr hits = hitTest(tree.root, predicate);
+    ASSERT_EQ(hits->size(), 2u);
+    EXPECT_EQ((*hits)[0], a);
+    EXPECT_EQ((*hits)[1], b);
+    EXPECT_FLOAT_EQ(predicate.work.y, 0);  // moved back out
+    (void)c;
+}
+
+TEST(HitTest, TheUnderlinePredicateTakesTheLineAboveTheRectangle)
+{
+    Tree tree;
+    Box *first = tree.add(nullptr, Rectangle(0, 0, 100, 10));
+    tree.add(nullptr, Rectangle(0, 40, 100, 10));
+    // A rectangle just under the first line: its bounds moved down by half a line overlap it.
+    Rectangle under(0, 11, 100, 4);
+    UnderlineOverlapPredicate predicate(50, 13, under, 0.4f, 0.5f);
+    HitListPtr hits = hitTest(tree.root, predicate.search());
+    ASSERT_EQ(hits->size(), 1u);
+    EXPECT_EQ(hits->front(), first);
+}
+
+TEST(HitTest, AScaleToFitContainerIsFoundButNotEntered)
+{
+    Tree tree;
+    Box *fit = tree.add(nullptr, Rectangle(0, 0, 100, 100), false, 0,
+                        {{quorsdk::kSym_layout, quorsdk::PropertyValue::initSymbol(quorsdk::kSym_scale_fit)}});
+    Box *deeper = tree.add(fit, Rectangle(0, 0, 50, 50), false, 0,
+                           {{quorsdk::kSym_layout, quorsdk::PropertyValue::initSymbol(quorsdk::kSym_scale_fit)}});
+    IsScale2FitContainerPredicate predicate(10, 10, kNoDistanceLimit);
+    HitListPtr hits = hitTest(tree.root, predicate);
+    ASSERT_EQ(hits->size(), 1u);
+    EXPECT_EQ(hits->front(), fit);
+    (void)deeper;
+}
+
+TEST(HitTest, ADeepChainStopsAtTheSearchDepthOnASmallStack)
+{
+    Tree tree;
+    quor::Container *parent = tree.root;
+    Box *last = nullptr;
+    for (int i = 0; i < 10000; ++i) {
+        last = tree.add(parent, Rectangle(0, 0, 10, 10), true, 0, {visible()});
+        parent = last;
+    }
+    HitListPtr hits;
+    boost::thread::attributes attributes;
+    attributes.set_stack_size(256 * 1024);
+    boost::thread worker(attributes, [&] {
+        SelectablePredicate predicate(5, 5, kNoDistanceLimit);
+        hits = hitTest(tree.root, predicate);
+    });
+    worker.join();
+    ASSERT_TRUE(hits);
+    ASSERT_EQ(hits->size(), 1u);
+    // The deepest container reached lies Container::kMaxSearchDepth levels below the root.
+    int depth = 0;
+    for (quor::Container *c = hits->front(); c && c != tree.root; c = c->getParent()) ++depth;
+    const int maxDepth = Container::kMaxSearchDepth;
+    EXPECT_EQ(depth, maxDepth);
+    (void)last;
+}
+
+TEST(HitTest, PositionAtPointInTheFirstContainer)
+{
+    quorsdk::Position start, end;
+    EXPECT_EQ(getPositionAtPoint(1, 1, std::make_shared<HitList>(), start, end), 1005);
+
+    Tree tree;
+    Box *column = tree.add(nullptr, Rectangle(0, 0, 100, 100), false);
+    column->transform = QuorTransform::makeTranslate(10, 0);
+    Box *line = tree.add(column, Rectangle(0, 0, 100, 10), true, 42);
+    line->transform = scale(0.5);
+    HitListPtr list = std::make_shared<HitList>(HitList{line});
+    // Page x 30: 20 in the column, 40 in the line.
+    ASSERT_EQ(getPositionAtPoint(30, 2, list, start, end), 1001);
+    EXPECT_EQ(start, line->at(40));
+    EXPECT_EQ(end, line->at(40));
+
+    line->answersPoints = false;
+    ASSERT_EQ(getPositionAtPoint(30, 2, list, start, end), 1001);
+    EXPECT_EQ(start, line->at(0));
+    EXPECT_EQ(end, line->at(9));
+}
+
+TEST(HitTest, FirstAndLastInReadingOrder)
+{
+    Tree tree;
+    Box *b = tree.add(nullptr, Rectangle(), true, 20);
+    Box *a = tree.add(nullptr, Rectangle(), true, 10);
+    Box *c = tree.add(nullptr, Rectangle(), true, 30);
+    OrderMap map;
+    Container *first = nullptr, *last = nullptr;
+
+    EXPECT_FALSE(getFirstAndLastInReadingOrder(std::make_shared<HitList>(), &map, first, last));
+    ASSERT_TRUE(getFirstAndLastInReadingOrder(std::make_shared<HitList>(HitList{b}), &map, first, last));
+    EXPECT_EQ(first, b);
+    EXPECT_EQ(last, b);
+
+    HitListPtr list = std::make_shared<HitList>(HitList{b, c, a});
+    ASSERT_TRUE(getFirstAndLastInReadingOrder(list, &map, first, last));
+    EXPECT_EQ(first, a);
+    EXPECT_EQ(last, c);
+
+    map.missing.insert(30);
+    EXPECT_FALSE(getFirstAndLastInReadingOrder(list, &map, first, last));
+}
+
+}  // namespace
