@@ -9,6 +9,7 @@
 #include "services/Canvas.h"
 #include "services/DecorationTypes.h"
 #include "services/Interaction.h"
+#include "services/PageEvents.h"
 
 namespace quor {
 namespace {
@@ -197,6 +198,8 @@ Services makeDefaults()
     s.resources = &resources;
     s.interaction = &interaction;
     s.pages = &pages;
+    static DefaultPageEventServices pageEvents;
+    s.pageEvents = &pageEvents;
     return s;
 }
 
@@ -233,6 +236,7 @@ ScopedServices::ScopedServices(const Services &replacement) : m_previous(install
     replaceIfSet(current.resources, replacement.resources);
     replaceIfSet(current.interaction, replacement.interaction);
     replaceIfSet(current.pages, replacement.pages);
+    replaceIfSet(current.pageEvents, replacement.pageEvents);
 }
 
 ScopedServices::~ScopedServices() { installed() = m_previous; }

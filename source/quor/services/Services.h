@@ -42,6 +42,7 @@ class ContainerRegistry;
 class DecorationTypeTable;
 class Document;
 class DrawContext;
+class PageEventServices;
 class PageObjectBase;
 class PageSetOwner;
 class PageStateSet;
@@ -377,6 +378,7 @@ struct Services {
     ResourceServices *resources = nullptr;
     InteractionServices *interaction = nullptr;
     PageServices *pages = nullptr;
+    PageEventServices *pageEvents = nullptr;
 };
 
 // The installed set; every member is set.

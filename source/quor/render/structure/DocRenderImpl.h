@@ -240,6 +240,11 @@ public:
     virtual bool handleReaderEvent(const ReaderEvent &event);
     virtual int32_t getViewerState();
     virtual void idleTick(const DocumentPage &page, int64_t elapsed, bool redrawPending, bool renderComplete);
+    // Zoomed navigation shows one of the page's zoom targets.
+    bool isInZoomTarget();
+    // The document's style for the type again, then the decorations refreshed.
+    void resetDecorationStyle(int32_t type);
+    void invalidateDecorations();
 
     // Sections and pages.
     std::shared_ptr<PageStateSet> getPageState(const std::shared_ptr<__RenderDocSection> &section);
@@ -296,6 +301,7 @@ protected:
 
     class Owner;
     class Link;
+    class Events;
 
     std::shared_ptr<DecorationTypeRegistry> m_decorationTypes;
     std::shared_ptr<SectionPageCache> m_sections;

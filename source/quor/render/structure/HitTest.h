@@ -142,7 +142,7 @@ public:
     UnderlineOverlapPredicate(float x, float y, const Rectangle &rect, float minOverlapX, float underlineOffset);
 
     bool accept(Container *container) override;
-    bool descend(Container *container) override { return true; }
+    bool descend(Container *) override { return true; }
     Rectangle getBounds(Container *container) override;
     HitListPtr merge(const HitListPtr &list, const HitListPtr &childList) override;
     HitListPtr createResultList() override { return HitTestRectOverlapPredicate::createResultList(); }

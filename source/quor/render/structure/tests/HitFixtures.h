@@ -37,7 +37,7 @@ public:
     {
         if (!answersPoints) return false;
         lastPoint = point;
-        out = at(static_cast<uint32_t>(point.x));
+        out = at(static_cast<uint32_t>(point.x / pointScale));
         return true;
     }
     void getFirstPosition(quorsdk::Position &out) const override { out = at(0); }
@@ -54,6 +54,14 @@ public:
     bool line;
     bool pointPositions = false;
     bool answersPoints = true;
+    float pointScale = 1;
+    // Characters of this width along the line, when set: the line has content rectangles.
+    float charWidth = 0;
+    bool hasContentRects() const override { return charWidth > 0; }
+    void getContentRects(int32_t first, int32_t last, std::vector<quor::Rectangle> &out) override
+    {
+        for (int32_t i = first; i <= last; ++i) out.push_back(quor::Rectangle(i * charWidth, 0, charWidth, bounds.height));
+    }
     quor::QuorTransform transform;
     mutable quor::PointF lastPoint;
 };
@@ -90,9 +98,18 @@ public:
     int getPositionIdEntries(std::vector<quorsdk::PositionIdEntry> &) override { return 1; }
     int getAnchorRecord(uint32_t, quorsdk::AnchorRecord &) override { return 2; }
     int getSectionIdForElement(uint32_t, uint32_t &) override { return 13; }
-    int getPositionSetForRange(const quorsdk::Position &, const quorsdk::Position &, quorsdk::__PositionSet &) override
+    // One span from the start to the end of one element.
+    int getPositionSetForRange(const quorsdk::Position &from, const quorsdk::Position &to,
+                               quorsdk::__PositionSet &out) override
     {
-        return 10;
+        uint32_t a = 0, b = 0;
+        if (from.elementId != to.elementId || !quorsdk::valueWord(from.value, a) || !quorsdk::valueWord(to.value, b))
+            return 10;
+        quorsdk::PositionSpan span;
+        span.start = from;
+        span.extent.tagged.setWord(b - a + 1);
+        out.add(span);
+        return 0;
     }
     std::set<uint32_t> missing;
 };

@@ -1,0 +1,756 @@
+// The document view's reader events, hit tests, zoom and component viewers, over a page of
+// test containers shown by a view subclass, with the page's pan and zoom, decorations and
+// contents from a fake, and one test over a real text book.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "BookFactory.h"
+#include "BookNavigationInfo.h"
+#include "ICUWordIterator.h"
+#include "SymbolTable.h"
+#include "TestTempDir.h"
+#include "IMetadata.h"
+#include "HitFixtures.h"
+#include "ViewFixtures.h"
+#include "Word.h"
+#include "interface/ReaderEvent.h"
+#include "render/structure/ComponentViewerFactory.h"
+#include "render/structure/PageStateSet.h"
+#include "services/testing/FakePageEvents.h"
+#include "services/testing/FakeViewObjects.h"
+
+using ::testing::_;
+using ::testing::NiceMock;
+using ::testing::Return;
+using quor::Rectangle;
+using quorsdk::PropertyValue;
+using quorsdk::SharedPtr;
+using hit_test::Box;
+using hit_test::visible;
+using quor::testing::TreeBuilder;
+
+namespace {
+
+class Metadatum : public quorsdk::ICategorisedMetadatum {
+public:
+    explicit Metadatum(PropertyValue value) : m_value(value) {}
+    int getValue(PropertyValue &out) override
+    {
+        out = m_value;
+        return 0;
+    }
+
+private:
+    PropertyValue m_value;
+};
+
+class Category : public quorsdk::ICategorisedMetadata {
+public:
+    int getCategory(quorsdk::ImmutableString &) override { return 1; }
+    int getMetadata(const char *key, quorsdk::MetadatumVector &out) override
+    {
+        out.clear();
+        auto it = values.find(key);
+        if (it == values.end()) return 13;
+        out.push_back(SharedPtr<quorsdk::ICategorisedMetadatum>(new Metadatum(it->second)));
+        return 0;
+    }
+    int setMetadata(const char *, const quorsdk::CategorisedMetadatumVector &) override { return 0; }
+    std::map<std::string, PropertyValue> values;
+};
+
+class Navigation : public quorsdk::IBookNavigationInfo {
+public:
+    int getNavigationProvider(SharedPtr<quorsdk::INavigationProvider> &) override { return 1; }
+    int getNavigationProvider(SharedPtr<quorsdk::INavigationProvider> &, quorsdk::SymbolID) override { return 1; }
+    int getSectionNavigationProvider(SharedPtr<quorsdk::INavigationProvider> &, quorsdk::SymbolID) override
+    {
+        return 1;
+    }
+    int getBookLandmarks(SharedPtr<quorsdk::IBookLandmarks> &) override { return 1; }
+    int getBookLandmarks(SharedPtr<quorsdk::IBookLandmarks> &, quorsdk::SymbolID) override { return 1; }
+    int serialize(const SharedPtr<quorsdk::IIonWriter> &, bool) override { return 1; }
+    bool isInitialized() override { return true; }
+};
+
+quorsdk::Position at(uint32_t element, uint32_t offset)
+{
+    quorsdk::Position p;
+    p.elementId = element;
+    p.value.tagged.setWord(offset);
+    return p;
+}
+
+class Word : public quorsdk::IWord {
+public:
+    Word(uint32_t element, uint32_t first, uint32_t last) : m_start(at(element, first)), m_end(at(element, last)) {}
+    int getText(SharedPtr<quorsdk::SharedUnicodeBuf> &) override { return 1; }
+    int getStartPosition(quorsdk::Position &out) override
+    {
+        out = m_start;
+        return 0;
+    }
+    int getEndPosition(quorsdk::Position &out) override
+    {
+        out = m_end;
+        return 0;
+    }
+    bool isPrecededBySpace() override { return false; }
+
+private:
+    quorsdk::Position m_start, m_end;
+};
+
+// Words of one element, given as inclusive offset ranges; seek makes the word holding or
+// following the offset next.
+class Words : public quorsdk::IWordIterator {
+public:
+    Words(uint32_t element, std::vector<std::pair<uint32_t, uint32_t>> words) : m_element(element), m_words(words) {}
+    int hasNext(bool &out) override
+    {
+        out = m_index < m_words.size();
+        return 0;
+    }
+    int nextWords(int32_t, quorsdk::IWordVector &) override { return 15; }
+    int next(SharedPtr<quorsdk::IWord> &out) override
+    {
+        if (m_index >= m_words.size()) return 9;
+        out = make(m_index++);
+        return 0;
+    }
+    int hasPrevious(bool &out) override
+    {
+        out = m_index > 0;
+        return 0;
+    }
+    int previousWords(int32_t, quorsdk::IWordVector &) override { return 15; }
+    int previous(SharedPtr<quorsdk::IWord> &out) override
+    {
+        if (m_index == 0) return 9;
+        out = make(--m_index);
+        return 0;
+    }
+    int seek(quorsdk::Position position) override
+    {
+        uint32_t offset = 0;
+        if (position.elementId != m_element || !quorsdk::valueWord(position.value, offset)) return 10;
+        m_index = 0;
+        while (m_index < m_words.size() && m_words[m_index].second < offset) ++m_index;
+        return 0;
+    }
+    int getText(quorsdk::Position, quorsdk::Position, const quorsdk::SharedUnicodeBuf &,
+                SharedPtr<quorsdk::SharedUnicodeBuf> &) override
+    {
+        return 15;
+    }
+    int getText(quorsdk::Position, quorsdk::Position, SharedPtr<quorsdk::SharedUnicodeBuf> &) override { return 15; }
+    int moveToFirst() override { return 15; }
+    int moveToLast() override { return 15; }
+
+private:
+    SharedPtr<quorsdk::IWord> make(size_t i)
+    {
+        return SharedPtr<quorsdk::IWord>(new Word(m_element, m_words[i].first, m_words[i].second));
+    }
+    uint32_t m_element;
+    std::vector<std::pair<uint32_t, uint32_t>> m_words;
+    size_t m_index = 0;
+};
+
+class WordContent : public view_test::Content {
+public:
+    int createWordIterator(SharedPtr<quorsdk::IReadingOrder>, SharedPtr<quorsdk::IWordIterator> &out,
+                           int32_t) override
+    {
+        out = SharedPtr<quorsdk::IWordIterator>(new Words(42, {{0, 3}, {5, 8}}));
+        return 0;
+    }
+};
+
+// Capabilities from its metadata, navigation info unless a code is set, and a position map
+// that orders element ids.
+class EventBook : public view_test::Book {
+public:
+    EventBook() { content = SharedPtr<view_test::Content>(new WordContent); }
+    int getCategorisedMetadata(const char *name, SharedPtr<quorsdk::ICategorisedMetadata> &out) override
+    {
+        if (std::string(name) != "ovello_capability_metadata") return 13;
+        out = category;
+        return 0;
+    }
+    int getBookNavigationInfo(SharedPtr<quorsdk::IBookNavigationInfo> &out) override
+    {
+        if (navigationCode != 0) return navigationCode;
+        out = SharedPtr<quorsdk::IBookNavigationInfo>(new Navigation);
+        return 0;
+    }
+    int getBookPositionInfo(SharedPtr<quorsdk::IBookPositionInfo> &out) override
+    {
+        out = positions;
+        return 0;
+    }
+    SharedPtr<Category> category{new Category};
+    SharedPtr<hit_test::OrderMap> positions{new hit_test::OrderMap};
+    int navigationCode = 0;
+};
+
+// A view whose page on screen and zoomed navigation the test sets.
+class TestView : public quor::DocRenderImpl {
+public:
+    using DocRenderImpl::DocRenderImpl;
+    bool show(const quor::DocumentPage &page) { return showPage(page, 1, false); }
+    void setZoomedNavigation(bool on) { m_zoomedNavigation = on; }
+};
+
+// A component viewer that tells when it goes.
+class FakeViewer : public quor::DocRenderImpl {
+public:
+    FakeViewer(const std::shared_ptr<quor::ViewState> &state,
+               const SharedPtr<quorsdk::IReadingOrder> &order, int *destroyed)
+        : DocRenderImpl(state, order), m_destroyed(destroyed)
+    {
+    }
+    ~FakeViewer() override { ++*m_destroyed; }
+    bool show(const quor::DocumentPage &page) { return showPage(page, 1, false); }
+
+private:
+    int *m_destroyed;
+};
+
+class FakeViewerFactory : public quor::ComponentViewerFactory {
+public:
+    quor::DocRenderImpl *createComponentRender(int32_t, const Rectangle *, bool fromViewer,
+                                               const std::shared_ptr<quor::ViewState> &state,
+                                               const quor::PageResourcePtr &,
+                                               const SharedPtr<quorsdk::IReadingOrder> &order) override
+    {
+        lastFromViewer = fromViewer;
+        destroyed.push_back(0);
+        return new FakeViewer(state, order, &destroyed.back());
+    }
+    quor::DocRenderImpl *createImageViewer(int32_t contentId, const char *resourceName, const Rectangle *startRect,
+                                           const std::shared_ptr<quor::ViewState> &state,
+                                           const SharedPtr<quorsdk::IReadingOrder> &order) override
+    {
+        imageContent = contentId;
+        imageName = resourceName ? resourceName : "";
+        if (startRect) imageRect = *startRect;
+        destroyed.push_back(0);
+        return new FakeViewer(state, order, &destroyed.back());
+    }
+    bool lastFromViewer = false;
+    int32_t imageContent = 0;
+    std::string imageName;
+    Rectangle imageRect;
+    std::deque<int> destroyed;
+};
+
+class Decorations : public quor::Callbacks::Decoration::Handler {
+public:
+    bool onDecorationEvent(const quor::DecorationItem &item, const quor::ReaderEvent &event) override
+    {
+        calls.push_back(std::make_pair(item.reference, event.getType()));
+        return true;
+    }
+    std::vector<std::pair<std::shared_ptr<void>, int32_t>> calls;
+};
+
+class ZoomRecorder : public quor::Callbacks::Navigation::Handler {
+public:
+    void zoomStarted() override { ++started; }
+    void zoomEnded() override { ++ended; }
+    void openViewer() override { ++opened; }
+    int started = 0, ended = 0, opened = 0;
+};
+
+// A hover of the editable-content layer.
+class HoverEvent : public quor::LocationEvent {
+public:
+    using LocationEvent::LocationEvent;
+    int32_t getType() const override { return quor::kEventHoverB; }
+};
+
+class ViewEventsTest : public view_test::ViewTest {
+protected:
+    ViewEventsTest()
+    {
+        eventBook = new EventBook;
+        book = SharedPtr<view_test::Book>(eventBook);
+        quor::Services set;
+        set.pageEvents = &pageEvents;
+        installer.reset(new quor::ScopedServices(set));
+        ON_CALL(fakes.pages, containsPosition(_, _)).WillByDefault(Return(true));
+        quor::setComponentViewerFactory(&factory);
+    }
+    ~ViewEventsTest() override { quor::setComponentViewerFactory(nullptr); }
+
+    void capability(const char *name) { eventBook->category->values[name] = PropertyValue::fromDouble(1, quorsdk::kUnitNone); }
+
+    TestView &makeTestView(const quor::Settings &settings = view_test::validSettings())
+    {
+        if (!document) open();
+        views.emplace_back(new TestView(settings, *document, document->getReadingOrder()));
+        return static_cast<TestView &>(*views.back());
+    }
+
+    // A page whose root is visible, drawn once, shown on the view.
+    quor::DocumentPage showPage(TestView &view)
+    {
+        root = std::shared_ptr<quor::RenderDocPage>(TreeBuilder::add<quor::RenderDocPage>(nullptr, {visible()}));
+        root->setBook(book.get());
+        set = std::make_shared<quor::PageStateSet>();
+        set->setPage(root, quor::PageStateSet::StateKey());
+        set->drawnMark = 1;
+        quor::DocumentPage page(set);
+        EXPECT_TRUE(view.show(page));
+        return page;
+    }
+    Box *line(Rectangle bounds, uint32_t id = 42)
+    {
+        Box *box = TreeBuilder::add<Box>(root.get(), {}, bounds, true);
+        box->setId(id);
+        return box;
+    }
+    std::shared_ptr<quor::DecorationInfoMap::Item> item(uint32_t kind, Rectangle rect, bool selected = false)
+    {
+        auto made = std::make_shared<quor::DecorationInfoMap::Item>();
+        made->kind = kind;
+        made->selected = selected;
+        made->rects.push_back(rect);
+        made->start = at(kind, 0);
+        made->end = at(kind, 1);
+        made->reference = std::make_shared<int>(static_cast<int>(kind));
+        if (!map) {
+            map = std::make_shared<quor::DecorationInfoMap>();
+            ON_CALL(pageEvents, getDecorationMap(_)).WillByDefault(Return(map));
+        }
+        map->items.push_back(made);
+        return made;
+    }
+
+    EventBook *eventBook;
+    NiceMock<quor::testing::FakePageEventServices> pageEvents;
+    std::unique_ptr<quor::ScopedServices> installer;
+    FakeViewerFactory factory;
+    std::shared_ptr<quor::RenderDocPage> root;
+    std::shared_ptr<quor::PageStateSet> set;
+    std::shared_ptr<quor::DecorationInfoMap> map;
+};
+
+TEST_F(ViewEventsTest, CanSelectAtLinesThenPointPositions)
+{
+    TestView &view = makeTestView();
+    quorsdk::Position start, end;
+    float radius = 5;
+    EXPECT_EQ(view.canSelectAt(10, 10, &radius, &start, &end), 1005);  // no page
+    EXPECT_EQ(view.canSelectAt(10, 10, nullptr, &start, &end), 1007);
+    EXPECT_EQ(view.canSelectAt(10, 10, &radius, nullptr, &end), 1007);
+
+    showPage(view);
+    Box *text = line(Rectangle(0, 0, 100, 10));
+    ASSERT_EQ(view.canSelectAt(30, 12, &radius, &start, &end), 1001);
+    EXPECT_EQ(start, text->at(30));
+    EXPECT_EQ(view.canSelectAt(30, 40, &radius, &start, &end), 1002);  // empty space
+
+    Box *fit = TreeBuilder::add<Box>(root.get(), {}, Rectangle(0, 30, 100, 100), false);
+    fit->pointPositions = true;
+    EXPECT_EQ(view.canSelectAt(30, 40, &radius, &start, &end), 1002);  // no graphical highlights
+}
+
+TEST_F(ViewEventsTest, CanSelectAtWithGraphicalHighlights)
+{
+    capability("graphical_highlights");
+    TestView &view = makeTestView();
+    showPage(view);
+    line(Rectangle(0, 0, 100, 10));
+    quorsdk::Position start, end;
+    float radius = 5;
+    EXPECT_EQ(view.canSelectAt(30, 40, &radius, &start, &end), 1005);  // nothing takes points
+    Box *fit = TreeBuilder::add<Box>(root.get(), {}, Rectangle(0, 30, 100, 100), false);
+    fit->setId(7);
+    fit->pointPositions = true;
+    ASSERT_EQ(view.canSelectAt(30, 40, &radius, &start, &end), 1001);
+    EXPECT_EQ(start.elementId, 7u);
+}
+
+TEST_F(ViewEventsTest, RectOfPointsAndPositionQueries)
+{
+    TestView &view = makeTestView();
+    quorsdk::Position a, b;
+    a.value = quorsdk::fromPoint(10, 20);
+    b.value = quorsdk::fromPoint(4, 30);
+    Rectangle out;
+    ASSERT_EQ(view.getRectOfPoints(a, b, &out), 1001);
+    EXPECT_FLOAT_EQ(out.x, 4);
+    EXPECT_FLOAT_EQ(out.y, 20);
+    EXPECT_FLOAT_EQ(out.width, 6);
+    EXPECT_FLOAT_EQ(out.height, 10);
+    // Fractions of the 16.16 words.
+    b.value = quorsdk::fromPoint(10.5, 20.25);
+    ASSERT_EQ(view.getRectOfPoints(a, b, &out), 1001);
+    EXPECT_FLOAT_EQ(out.width, 0.5f);
+    EXPECT_FLOAT_EQ(out.height, 0.25f);
+    EXPECT_EQ(view.getRectOfPoints(a, at(3, 4), &out), 1005);
+    EXPECT_EQ(view.getRectOfPoints(a, b, nullptr), 1007);
+
+    quorsdk::Position position;
+    EXPECT_EQ(view.getPositionAt(1, 2, 0, &position), 1005);
+    showPage(view);
+    EXPECT_CALL(pageEvents, getPositionAt(_, 1, 2, 3, _)).WillOnce(Return(1002));
+    EXPECT_EQ(view.getPositionAt(1, 2, 3, &position), 1002);
+    EXPECT_EQ(view.getPositionAt(1, 2, 3, nullptr), 1007);
+}
+
+TEST_F(ViewEventsTest, RangeInRectTrimsABarelyTouchedEndWord)
+{
+    TestView &view = makeTestView();
+    quorsdk::Position from, to;
+    EXPECT_EQ(view.getRangeInRect(Rectangle(0, 0, 55, 10), &from, &to), 1005);  // no page
+    showPage(view);
+    Box *text = line(Rectangle(0, 0, 100, 10));
+    text->pointScale = 10;  // a character every 10 units
+    text->charWidth = 10;
+
+    EXPECT_EQ(view.getRangeInRect(Rectangle(0, 200, 55, 10), &from, &to), 1005);  // no hit
+    EXPECT_EQ(view.getRangeInRect(Rectangle(0, 0, 55, 10), nullptr, &to), 1007);
+
+    // Characters 0-5: the word 5-8 is touched by 5 of its 40 units and leaves the range.
+    ASSERT_EQ(view.getRangeInRect(Rectangle(0, 0, 55, 10), &from, &to), 1001);
+    EXPECT_EQ(from, at(42, 0));
+    EXPECT_EQ(to, at(42, 3));
+    quorsdk::Position aliasFrom, aliasTo;
+    ASSERT_EQ(view.getRangeInRectAlias(Rectangle(0, 0, 55, 10), &aliasFrom, &aliasTo), 1001);
+    EXPECT_EQ(aliasFrom, from);
+    EXPECT_EQ(aliasTo, to);
+
+    // Most of the word covered: it stays.
+    ASSERT_EQ(view.getRangeInRect(Rectangle(0, 0, 85, 10), &from, &to), 1001);
+    EXPECT_EQ(to, at(42, 8));
+
+    eventBook->navigationCode = 15;
+    EXPECT_EQ(view.getRangeInRect(Rectangle(0, 0, 55, 10), &from, &to), 15);
+}
+
+TEST_F(ViewEventsTest, ASingleClickOnACustomDecorationCallsBackOnceADoubleClickNever)
+{
+    auto registry = std::make_shared<quor::DecorationTypeTable>();
+    TestView &view = makeTestView();
+    document->getDecorationTypes()->add(quor::kDecorationCustom1, SharedPtr<quorsdk::__PropertyList>());
+    view.getDecorationTypes()->copyFrom(*document->getDecorationTypes());
+    Decorations callback;
+    view.setDecorationCallback(&callback);
+    showPage(view);
+    auto custom = item(quor::kDecorationCustom1, Rectangle(0, 0, 100, 20));
+
+    EXPECT_TRUE(view.handleEvent(quor::ClickEvent(50, 10, 1)));
+    ASSERT_EQ(callback.calls.size(), 1u);
+    EXPECT_EQ(callback.calls[0].first, custom->reference);
+    EXPECT_EQ(callback.calls[0].second, quor::kEventClick);
+
+    view.handleEvent(quor::ClickEvent(50, 10, 2));
+    EXPECT_EQ(callback.calls.size(), 1u);
+
+    // Outside the item: no callback.
+    view.handleEvent(quor::ClickEvent(150, 10, 1));
+    EXPECT_EQ(callback.calls.size(), 1u);
+    (void)registry;
+}
+
+TEST_F(ViewEventsTest, AnUnconfirmedClickOnAnItemWithAReferenceIsConsumedSilently)
+{
+    TestView &view = makeTestView();
+    Decorations callback;
+    view.setDecorationCallback(&callback);
+    showPage(view);
+    item(1, Rectangle(0, 0, 100, 20));
+    // At the centre of the end of the item.
+    EXPECT_TRUE(view.handleEvent(quor::UnconfirmedClick(100, 10)));
+    EXPECT_TRUE(callback.calls.empty());
+}
+
+TEST_F(ViewEventsTest, HoverCallsBackOncePerItemAndReleasesTheOldOne)
+{
+    TestView &view = makeTestView();
+    Decorations callback;
+    view.setDecorationCallback(&callback);
+    showPage(view);
+    auto first = item(1, Rectangle(0, 0, 100, 20));
+    auto second = item(1, Rectangle(0, 50, 100, 20));
+    // An item without rectangles is passed over.
+    map->items.insert(map->items.begin(), std::make_shared<quor::DecorationInfoMap::Item>());
+    map->items.front()->kind = 1;
+
+    view.handleEvent(HoverEvent(100, 10));
+    view.handleEvent(HoverEvent(101, 11));
+    ASSERT_EQ(callback.calls.size(), 1u);
+    EXPECT_EQ(callback.calls[0].first, first->reference);
+
+    view.handleEvent(HoverEvent(100, 60));
+    ASSERT_EQ(callback.calls.size(), 3u);
+    EXPECT_EQ(callback.calls[1].first, first->reference);
+    EXPECT_EQ(callback.calls[1].second, quor::kEventHoverRelease);
+    EXPECT_EQ(callback.calls[2].first, second->reference);
+    EXPECT_EQ(callback.calls[2].second, quor::kEventHoverB);
+}
+
+TEST_F(ViewEventsTest, AnUnconsumedDragOnAZoomedPageSetsTheGesture)
+{
+    TestView &view = makeTestView();
+    showPage(view);
+    auto handler = std::make_shared<NiceMock<quor::testing::FakePanZoomHandler>>();
+    ON_CALL(*handler, isZoomedOrPanned()).WillByDefault(Return(true));
+    ON_CALL(pageEvents, getPanZoomHandler(_)).WillByDefault(Return(handler));
+
+    EXPECT_TRUE(view.handleEvent(quor::DragEvent(10, 10, 5, 0)));
+    EXPECT_TRUE(view.isGestureActive());
+    EXPECT_TRUE(view.handleEvent(quor::SwipeEvent(10, 10)));
+    EXPECT_FALSE(view.isGestureActive());  // another kind ends it
+
+    ON_CALL(*handler, isZoomedOrPanned()).WillByDefault(Return(false));
+    EXPECT_FALSE(view.handleEvent(quor::DragEvent(10, 10, 5, 0)));
+    EXPECT_TRUE(view.isGestureActive());
+    view.endGesture(false);
+    EXPECT_FALSE(view.isGestureActive());
+}
+
+TEST_F(ViewEventsTest, BeforeTheFirstDrawEventsReachOnlyTheSelection)
+{
+    auto gestures = std::make_shared<NiceMock<quor::testing::FakeSelectionGestureHandler>>();
+    ON_CALL(fakes.interaction, createSelectionGestureHandler(_, _, _)).WillByDefault(Return(gestures));
+    ON_CALL(fakes.interaction, createSelectionHandler(_, _, _))
+        .WillByDefault(Return(std::make_shared<NiceMock<quor::testing::FakeSelectionHandler>>()));
+    quor::Settings settings = view_test::validSettings();
+    settings.setSelectionMode(true);
+    TestView &view = makeTestView(settings);
+    Decorations callback;
+    view.setDecorationCallback(&callback);
+    showPage(view);
+    item(quor::kDecorationCustom1, Rectangle(0, 0, 100, 20));
+    document->getDecorationTypes()->add(quor::kDecorationCustom1, SharedPtr<quorsdk::__PropertyList>());
+    view.getDecorationTypes()->copyFrom(*document->getDecorationTypes());
+    set->drawnMark = 0;
+
+    EXPECT_CALL(*gestures, handleEvent(_, _)).WillOnce(Return(false));
+    EXPECT_CALL(pageEvents, getDecorationMap(_)).Times(0);
+    EXPECT_FALSE(view.handleEvent(quor::ClickEvent(50, 10, 1)));
+    EXPECT_TRUE(callback.calls.empty());
+}
+
+TEST_F(ViewEventsTest, ZoomingThroughAnEventTellsTheHandlers)
+{
+    auto gestures = std::make_shared<NiceMock<quor::testing::FakeSelectionGestureHandler>>();
+    ON_CALL(fakes.interaction, createSelectionGestureHandler(_, _, _)).WillByDefault(Return(gestures));
+    quor::Settings settings = view_test::validSettings();
+    settings.setSelectionMode(true);
+    TestView &view = makeTestView(settings);
+    ZoomRecorder recorder;
+    view.addNavigationHandler(&recorder);
+    showPage(view);
+    bool zoomed = false;
+    ON_CALL(pageEvents, isZoomed(_)).WillByDefault([&](quor::RenderDocPage &) { return zoomed; });
+    ON_CALL(*gestures, handleEvent(_, _)).WillByDefault([&](const quor::ReaderEvent &, const quor::Settings &) {
+        zoomed = !zoomed;
+        return true;
+    });
+    view.handleEvent(quor::PinchEvent(10, 10, 2));
+    EXPECT_EQ(recorder.started, 1);
+    EXPECT_EQ(recorder.ended, 0);
+    view.handleEvent(quor::PinchEvent(10, 10, 0.5f));
+    EXPECT_EQ(recorder.started, 1);
+    EXPECT_EQ(recorder.ended, 1);
+}
+
+TEST_F(ViewEventsTest, ZoomNeedsAPanZoomContainerAndABookThatAllowsIt)
+{
+    TestView &view = makeTestView();
+    float zoom = 0;
+    EXPECT_EQ(view.setZoom(2), 1005);
+    showPage(view);
+    EXPECT_EQ(view.setZoom(2), 1021);
+    EXPECT_EQ(view.getZoom(&zoom), 1021);
+    EXPECT_EQ(view.getZoom(nullptr), 1007);
+    int32_t a, b, c, d;
+    EXPECT_EQ(view.getZoomViewport(&a, &b, &c, nullptr), 1007);
+    EXPECT_EQ(view.getZoomViewport(&a, &b, &c, &d), 1005);
+
+    auto handler = std::make_shared<NiceMock<quor::testing::FakePanZoomHandler>>();
+    ON_CALL(pageEvents, getPanZoomHandler(_)).WillByDefault(Return(handler));
+    EXPECT_CALL(*handler, zoomTo(2.0));
+    EXPECT_EQ(view.setZoom(2), 1001);
+    ON_CALL(*handler, getZoom()).WillByDefault(Return(1.5));
+    EXPECT_EQ(view.getZoom(&zoom), 1001);
+    EXPECT_FLOAT_EQ(zoom, 1.5f);
+}
+
+TEST_F(ViewEventsTest, AMaximumPageZoomGoesToTheHandlerFirst)
+{
+    quor::Settings settings = view_test::validSettings();
+    settings.setMaxPageZoom(3);
+    TestView &view = makeTestView(settings);
+    showPage(view);
+    auto handler = std::make_shared<quor::testing::FakePanZoomHandler>();
+    ON_CALL(pageEvents, getPanZoomHandler(_)).WillByDefault(Return(handler));
+    ::testing::InSequence order;
+    EXPECT_CALL(*handler, setMaxZoom(3.0));
+    EXPECT_CALL(*handler, zoomTo(2.0));
+    EXPECT_EQ(view.setZoom(2), 1001);
+}
+
+TEST_F(ViewEventsTest, ContinuousPopupProgressionRefusesZoom)
+{
+    capability("continuous_popup_progression");
+    TestView &view = makeTestView();
+    showPage(view);
+    float zoom;
+    int32_t a, b, c, d;
+    EXPECT_EQ(view.setZoom(2), 1009);
+    EXPECT_EQ(view.getZoom(&zoom), 1009);
+    EXPECT_EQ(view.getZoomViewport(&a, &b, &c, &d), 1009);
+}
+
+TEST_F(ViewEventsTest, ContentSizeOfTheScaleToFitContainer)
+{
+    TestView &view = makeTestView();
+    int32_t width = -1, height = -1;
+    EXPECT_FALSE(view.getContentSize(&width, &height));
+    showPage(view);
+    EXPECT_FALSE(view.getContentSize(&width, &height));
+    EXPECT_EQ(width, -1);
+    EXPECT_EQ(height, -1);
+
+    Box *fit = TreeBuilder::add<Box>(root.get(),
+                                     {{quorsdk::kSym_layout, PropertyValue::initSymbol(quorsdk::kSym_scale_fit)}},
+                                     Rectangle(0, 0, 612.9f, 792.4f), false);
+    fit->setContentSize(612.9f, 792.4f);
+    ASSERT_TRUE(view.getContentSize(&width, &height));
+    EXPECT_EQ(width, 612);
+    EXPECT_EQ(height, 792);
+    EXPECT_FALSE(view.getContentSize(nullptr, &height));
+}
+
+TEST_F(ViewEventsTest, OpeningAViewerClosesTheOpenOne)
+{
+    TestView &view = makeTestView();
+    EXPECT_FALSE(view.openComponentViewer(5, nullptr));  // no page
+    showPage(view);
+    ASSERT_TRUE(view.openComponentViewer(5, nullptr));
+    EXPECT_FALSE(factory.lastFromViewer);
+    ASSERT_TRUE(view.getViewer());
+    ASSERT_TRUE(view.openComponentViewer(6, nullptr));
+    ASSERT_EQ(factory.destroyed.size(), 2u);
+    EXPECT_EQ(factory.destroyed[0], 1);
+    EXPECT_EQ(factory.destroyed[1], 0);
+
+    // A viewer opening one of its own is a viewer itself; closing the view's viewer closes both.
+    FakeViewer *viewer = static_cast<FakeViewer *>(view.getViewer());
+    viewer->show(quor::DocumentPage(set));
+    ASSERT_TRUE(viewer->openComponentViewer(7, nullptr));
+    EXPECT_TRUE(factory.lastFromViewer);
+    view.closeViewer();
+    EXPECT_EQ(factory.destroyed[1], 1);
+    EXPECT_EQ(factory.destroyed[2], 1);
+}
+
+TEST_F(ViewEventsTest, OpenImageAtNeedsAnImageWithAResource)
+{
+    TestView &view = makeTestView();
+    showPage(view);
+    Box *content = line(Rectangle(1, 2, 3, 4), 9);
+    EXPECT_EQ(view.openImageAt(9), 1002);  // no content found
+    ON_CALL(pageEvents, findContent(_, 9)).WillByDefault(Return(content));
+    EXPECT_EQ(view.openImageAt(9), 1002);  // not an image
+    ON_CALL(pageEvents, getImageResourceName(_, _)).WillByDefault([](quor::Container &, std::string &out) {
+        out = "pic.png";
+        return true;
+    });
+    ON_CALL(pageEvents, getBorderBounds(_)).WillByDefault(Return(Rectangle(1, 2, 3, 4)));
+    EXPECT_EQ(view.openImageAt(9), 1001);
+    EXPECT_EQ(factory.imageContent, 9);
+    EXPECT_EQ(factory.imageName, "pic.png");
+    EXPECT_FLOAT_EQ(factory.imageRect.width, 3);
+    EXPECT_TRUE(view.getViewer());
+}
+
+TEST_F(ViewEventsTest, AZoomTargetUnderThePointOpensAsAViewer)
+{
+    TestView &view = makeTestView();
+    ZoomRecorder recorder;
+    view.addNavigationHandler(&recorder);
+    EXPECT_FALSE(view.openZoomTargetAt(nullptr, 1, 1));
+    showPage(view);
+    EXPECT_FALSE(view.openZoomTargetAt(nullptr, 1, 1));
+    set->addPage(quor::PageStateSet::StateKey(8, 1), root);
+    ON_CALL(pageEvents, findZoomTargetAt(_, 1, 1, _)).WillByDefault([](quor::RenderDocPage &, float, float, int32_t *key) {
+        key[0] = 8;
+        key[1] = 1;
+        return true;
+    });
+    EXPECT_TRUE(view.openZoomTargetAt(nullptr, 1, 1));
+    EXPECT_EQ(recorder.opened, 1);
+    EXPECT_EQ(set->getCurrentKey(), quor::PageStateSet::StateKey(8, 1));
+}
+
+TEST_F(ViewEventsTest, ExtraSelectionHandlersJoinTheViewState)
+{
+    TestView &view = makeTestView();
+    EXPECT_EQ(view.createSelectionHandler(nullptr), 1007);
+    auto handler = std::make_shared<NiceMock<quor::testing::FakeSelectionHandler>>();
+    EXPECT_CALL(fakes.interaction, createSelectionHandler(&view, 0, true)).WillOnce(Return(handler));
+    quor::ISelectionHandler *out = nullptr;
+    ASSERT_EQ(view.createSelectionHandler(&out), 1001);
+    EXPECT_EQ(out, handler.get());
+    EXPECT_TRUE(view.getState()->multiSelectionOn.load());
+    ASSERT_EQ(view.getState()->extraSelections.size(), 1u);
+}
+
+TEST_F(ViewEventsTest, FixedLayoutSizeNeedsOutputs)
+{
+    TestView &view = makeTestView();
+    int32_t width = 0;
+    EXPECT_EQ(view.getFixedLayoutSize(1, &width, nullptr), 1007);
+}
+
+// Over a real text book: the object's layout and fixed size.
+TEST(ViewFixedLayoutSize, AScaleToFitObjectNeedsBothSizes)
+{
+    quor::testing::FakeServiceSet<NiceMock> fakes;
+    quorsdk::BookFactory::initialize();
+    {
+        folimor_test::TempDir dir("folimor-view-events");
+        std::string path = dir.file("book.ion");
+        folimor_test::TempDir::write(
+            path,
+            "ZunaroDigitalBook\n"
+            "structure::{ulx_id:zero, type:container, layout:scale_fit, fixed_width:0, fixed_height:600}\n"
+            "structure::{ulx_id:sized, type:container, layout:scale_fit, fixed_width:400, fixed_height:600}\n"
+            "structure::{ulx_id:plain, type:container, fixed_width:400, fixed_height:600}\n"
+            "section::{section_name:s1, page_templates:[{ulx_id:sized}]}\n"
+            "document_data::{reading_orders:[{reading_order_name:default, sections:[s1]}]}\n");
+        SharedPtr<quorsdk::IDigitalBook> book;
+        ASSERT_EQ(quorsdk::BookFactory::openTextBook(path.c_str(), book), 0);
+        auto symbol = [&](const char *name) { return static_cast<int32_t>(book->getSymbolTable()->findSymbol(name, -1)); };
+        quor::Document *document = new quor::Document(book);
+        {
+            std::unique_ptr<quor::DocRenderImpl> view(
+                new quor::DocRenderImpl(view_test::validSettings(), *document, document->getReadingOrder()));
+            int32_t width = 0, height = 0;
+            EXPECT_EQ(view->getFixedLayoutSize(symbol("zero"), &width, &height), 1005);
+            EXPECT_EQ(view->getFixedLayoutSize(symbol("plain"), &width, &height), 1005);
+            ASSERT_EQ(view->getFixedLayoutSize(symbol("sized"), &width, &height), 1001);
+            EXPECT_EQ(width, 400);
+            EXPECT_EQ(height, 600);
+            EXPECT_NE(view->getFixedLayoutSize(987654, &width, &height), 1001);
+        }
+        EXPECT_EQ(document->close(), 1001);
+        book.reset();
+    }
+    quorsdk::BookFactory::terminate();
+}
+
+}  // namespace

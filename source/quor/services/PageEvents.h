@@ -1,0 +1,100 @@
+// What a document view's reader events and queries ask of the page on screen: its pan and
+// zoom handler, zoom targets, viewport, contents, position queries and decoration map. The
+// defaults answer that the page has none of them.
+#ifndef QUOR_SERVICES_PAGEEVENTS_H
+#define QUOR_SERVICES_PAGEEVENTS_H
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Position.h"
+#include "interface/ResultCode.h"
+#include "render/container/QuorTransform.h"
+
+namespace quor {
+
+class Container;
+class PageResource;
+class ReaderEvent;
+class RenderDocPage;
+
+// The pan and zoom of a page or container.
+class PanZoomHandler {
+public:
+    virtual ~PanZoomHandler() {}
+    virtual void setMaxZoom(double zoom) { (void)zoom; }
+    // Zooms around the current offset.
+    virtual void zoomTo(double zoom) { (void)zoom; }
+    virtual double getZoom() { return 1.0; }
+    // Either state word is not 0.
+    virtual bool isZoomedOrPanned() { return false; }
+};
+
+// The decorations laid over a page, in order: each with its kind (1-6, or a custom type
+// word), whether it is selected, its rectangles in page coordinates before the page's
+// transform, its range and the item the adapter gave it (null when none).
+class DecorationInfoMap {
+public:
+    struct Item {
+        uint32_t kind = 0;
+        bool selected = false;
+        std::vector<Rectangle> rects;
+        quorsdk::Position start;
+        quorsdk::Position end;
+        std::shared_ptr<void> reference;
+    };
+    std::vector<std::shared_ptr<Item>> items;
+};
+
+// Zoom gestures of an event over a page.
+enum ZoomGesture : int32_t { kZoomGestureNone = 0, kZoomGestureForward = 1, kZoomGestureBackward = 2, kZoomGestureLeave = 3 };
+
+class PageEventServices {
+public:
+    virtual ~PageEventServices() {}
+    // The pan/zoom handler of the page or of a container in it is active.
+    virtual bool isZoomed(RenderDocPage &page) = 0;
+    // The handler of the page's pan/zoom container; empty without either.
+    virtual std::shared_ptr<PanZoomHandler> getPanZoomHandler(RenderDocPage &page) = 0;
+    // Which zoom gesture the event is over the page's tree, in left-to-right reading.
+    virtual int32_t getZoomGesture(RenderDocPage &page, const ReaderEvent &event) = 0;
+    // False when the page holds no viewport.
+    virtual bool getViewport(RenderDocPage &page, int32_t out[4]) = 0;
+    // A renderer code.
+    virtual ResultCode getPositionAt(RenderDocPage &page, float x, float y, int32_t flags,
+                                     quorsdk::Position &out) = 0;
+    // The content with the id; null when none.
+    virtual Container *findContent(RenderDocPage &page, int32_t contentId) = 0;
+    // An image content with its resource name set: the name.
+    virtual bool getImageResourceName(Container &content, std::string &out) = 0;
+    virtual Rectangle getBorderBounds(Container &content) = 0;
+    // The key ({container id, ordinal}) of the zoom target under the point.
+    virtual bool findZoomTargetAt(RenderDocPage &page, float x, float y, int32_t key[2]) = 0;
+    // Empty when the page has no decoration map.
+    virtual std::shared_ptr<DecorationInfoMap> getDecorationMap(RenderDocPage &page) = 0;
+    virtual std::shared_ptr<PageResource> getPageResource(RenderDocPage &page) = 0;
+};
+
+class DefaultPageEventServices : public PageEventServices {
+public:
+    bool isZoomed(RenderDocPage &) override { return false; }
+    std::shared_ptr<PanZoomHandler> getPanZoomHandler(RenderDocPage &) override { return nullptr; }
+    int32_t getZoomGesture(RenderDocPage &, const ReaderEvent &) override { return kZoomGestureNone; }
+    bool getViewport(RenderDocPage &, int32_t *) override { return false; }
+    ResultCode getPositionAt(RenderDocPage &, float, float, int32_t, quorsdk::Position &) override
+    {
+        return kResultFailure;
+    }
+    Container *findContent(RenderDocPage &, int32_t) override { return nullptr; }
+    bool getImageResourceName(Container &, std::string &) override { return false; }
+    Rectangle getBorderBounds(Container &) override { return Rectangle(); }
+    bool findZoomTargetAt(RenderDocPage &, float, float, int32_t *) override { return false; }
+    std::shared_ptr<DecorationInfoMap> getDecorationMap(RenderDocPage &) override { return nullptr; }
+    std::shared_ptr<PageResource> getPageResource(RenderDocPage &) override { return nullptr; }
+};
+
+}  // namespace quor
+
+#endif
