@@ -5,6 +5,7 @@
 
 #include <map>
 
+#include "TestTempDir.h"
 #include "ViewFixtures.h"
 #include "services/DecorationTypes.h"
 #include "services/testing/FakeViewObjects.h"
@@ -275,6 +276,74 @@ TEST_F(DocumentViewTest, AnObserverOutlivingItsViewDoesNothing)
     delete view;
     EXPECT_CALL(fakes.content, attachAvailableContainers(_, _)).Times(0);
     EXPECT_EQ(retainingBook->retaining->observers.front()->onBookEvent(0, 0), 0);
+}
+
+}  // namespace
+
+// --- over a real text book ----------------------------------------------------------------------
+
+namespace {
+
+class TextBookViewTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        quorsdk::BookFactory::initialize();
+        quor::DocRenderImpl::installFactory();
+    }
+    void TearDown() override
+    {
+        book.reset();
+        quor::setDocumentViewFactory(nullptr);
+        quorsdk::BookFactory::terminate();
+    }
+    folimor_test::TempDir dir{"docview"};
+    SharedPtr<quorsdk::IDigitalBook> book;
+};
+
+TEST_F(TextBookViewTest, AViewOverTheBookAnswersItsReadingOrderAndLanguage)
+{
+    std::string path = dir.file("book.ion");
+    ASSERT_TRUE(folimor_test::TempDir::write(
+        path, "ZunaroDigitalBook\n"
+              "section::{section_name:sec1, page_templates:[{ulx_id:t1, type:text, content_list:[{ulx_id:t2}]}]}\n"
+              "section::{section_name:sec2, page_templates:[{ulx_id:t3, type:text}]}\n"
+              "document_data::{language:\"de\", "
+              "reading_orders:[{reading_order_name:default, sections:[sec1, sec2, sec1]}]}\n"));
+    ASSERT_EQ(quorsdk::BookFactory::openTextBook(path.c_str(), book), 0);
+    SharedPtr<quorsdk::IBookContent> content;
+    ASSERT_EQ(book->getBookContent(content), 0);
+    SharedPtr<quorsdk::IReadingOrder> order;
+    ASSERT_EQ(content->getDefaultReadingOrder(order), 0);
+    int32_t sec1 = order->getSectionAt(0);
+    int32_t sec2 = order->getSectionAt(1);
+    ASSERT_NE(sec1, 0);
+    ASSERT_NE(sec2, 0);
+
+    quor::Document *document = new quor::Document(book);
+    quor::DocumentRender *render = nullptr;
+    ASSERT_EQ(document->createRender(view_test::validSettings(), &render), 1001);
+    auto *view = dynamic_cast<quor::DocRenderImpl *>(render);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->getSectionCount(), 3);
+    EXPECT_EQ(view->getFirstSectionId(), sec1);
+    EXPECT_EQ(view->getLastSectionId(), sec1);
+    EXPECT_EQ(view->getNextSectionId(sec1), sec2);
+    EXPECT_EQ(view->getNextSectionId(sec2), sec1);
+    // The first occurrence counts: nothing comes before the first section.
+    EXPECT_EQ(view->getPreviousSectionId(sec1), 0);
+    EXPECT_EQ(view->getSectionIndex(sec1), 0);
+    EXPECT_EQ(view->getBook().get(), book.get());
+
+    quorsdk::PropertyValue language = view->getState()->rootProperties->getProperty(quorsdk::kSym_language);
+    ASSERT_TRUE(language.isString());
+    quorsdk::ImmutableString text = language.getString(book->getStringTable());
+    EXPECT_EQ(std::string(text.c_str(), static_cast<size_t>(text.length())), "de");
+
+    // No layout is installed: the page of a section is empty, and the view goes cleanly.
+    EXPECT_TRUE(view->getPageAtIndex(0).isEmpty());
+    EXPECT_EQ(document->destroyRender(render), 1001);
+    EXPECT_EQ(document->close(), 1001);
 }
 
 }  // namespace
