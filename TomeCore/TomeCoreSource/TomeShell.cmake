@@ -99,3 +99,16 @@ folimor_add_test(tomecore_test_bookcommands SOURCES tests/test_bookcommands.cpp 
 if(TARGET tomecore_test_bookcommands)
   target_include_directories(tomecore_test_bookcommands PRIVATE ${PROJECT_SOURCE_DIR}/pdfwrapper/tests)
 endif()
+# A new book, saved, closed and reopened from the recent menu, through the keyboard.
+if(FOLIMOR_BUILD_TESTS)
+  add_executable(tomecore_project_pages tests/project_pages.cpp)
+  target_link_libraries(tomecore_project_pages PRIVATE tomecore_qt)
+endif()
+find_program(TOMECORE_MUTOOL mutool)
+if(FOLIMOR_BUILD_TESTS AND TOMECORE_XVFB_RUN AND TOMECORE_OPENBOX AND TOMECORE_XDOTOOL AND TOMECORE_IMPORT
+   AND TOMECORE_MUTOOL)
+  add_test(NAME tomecore_book_roundtrip
+    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/book_roundtrip.sh $<TARGET_FILE:Folimor>
+            $<TARGET_FILE:tomecore_project_pages> ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR}/roundtrip)
+  set_tests_properties(tomecore_book_roundtrip PROPERTIES LABELS gui TIMEOUT 180)
+endif()

@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# Under Xvfb with a window manager, through the keyboard only: the program makes a new
+# book from a three-page PDF, saves it as "Atlas", closes it, reopens it from the Open
+# Recent menu and quits with 0; the saved project holds the PDF's pages in their order.
+# Usage: book_roundtrip.sh <program> <project_pages> <source folder> <output folder>
+set -euo pipefail
+program=$1 pages=$2 source=$3 out=$4
+rm -rf "$out"
+mkdir -p "$out"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/user" "$work/pdfs" "$work/books"
+for width in 310 220 400; do
+  printf '%%%%MediaBox 0 0 %s 200\n%%%%Font F1 Helvetica\nBT /F1 24 Tf 20 100 Td (Page %s) Tj ET\n' \
+    "$width" "$width" > "$work/page$width.txt"
+done
+mutool create -o "$work/pdfs/Atlas.pdf" "$work/page310.txt" "$work/page220.txt" "$work/page400.txt"
+export USERPROFILE="$work/user" FOLIMOR_PREBUILT="$program" OUT="$out" SOURCE="$source" WORK="$work"
+unset QT_QPA_PLATFORM
+
+xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+set -euo pipefail
+openbox >/dev/null 2>&1 &
+wm=$!
+"$SOURCE/scripts/run" > "$OUT/program.log" 2>&1 &
+app=$!
+stop() { kill "$app" "$wm" 2>/dev/null || true; }
+trap stop EXIT
+# The visible window of exactly this title, waited for.
+window() { timeout 30 xdotool search --sync --onlyvisible --name "^$1\$" | head -1; }
+keys() { xdotool windowactivate --sync "$1" key --clearmodifiers --delay 80 "${@:2}"; }
+# Types a path into the file dialog of the title and accepts it.
+answer() {
+  local dialog
+  dialog=$(window "$1") || { echo "no dialog \"$1\""; exit 1; }
+  sleep 0.5
+  xdotool windowactivate --sync "$dialog" key --clearmodifiers ctrl+a
+  xdotool type --delay 20 "$2"
+  xdotool key Return
+}
+
+welcome=$(window Folimor) || { echo "no welcome window"; exit 1; }
+sleep 1
+keys "$welcome" ctrl+n
+answer "Import from a PDF file" "$WORK/pdfs/Atlas.pdf"
+editor=$(window Folimor) || { echo "no editor after the conversion"; exit 1; }
+sleep 1
+import -window root "$OUT/new-book.png"
+keys "$editor" ctrl+shift+s
+answer "Save the Book As" "$WORK/books/Atlas"
+saved=$(window "Atlas - Folimor") || { echo "no title after save as"; exit 1; }
+[ -f "$WORK/books/Atlas/Atlas.tomeb" ] || { echo "no manifest written"; exit 1; }
+keys "$saved" ctrl+w
+welcome=$(window Folimor) || { echo "no welcome window after close"; exit 1; }
+sleep 1
+# File menu: New, Open, Open Recent; its first entry is the book just saved.
+keys "$welcome" alt+f Down Down Right Return
+reopened=$(window "Atlas - Folimor") || { echo "not reopened from the recent menu"; exit 1; }
+sleep 1
+import -window root "$OUT/reopened.png"
+keys "$reopened" ctrl+w
+welcome=$(window Folimor) || { echo "no welcome window at the end"; exit 1; }
+xdotool windowactivate --sync "$welcome" key --clearmodifiers alt+F4
+for _ in $(seq 1 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
+if kill -0 "$app" 2>/dev/null; then echo "the program did not quit"; exit 1; fi
+trap - EXIT
+rc=0; wait "$app" || rc=$?
+kill "$wm" 2>/dev/null || true
+echo "exit code $rc"
+[ "$rc" -eq 0 ]
+'
+widths=$("$pages" "$work/books/Atlas/Atlas.tomeb")
+echo "pages: $widths"
+[ "$widths" = "310 220 400" ]
