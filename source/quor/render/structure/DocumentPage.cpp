@@ -10,6 +10,7 @@
 #include "render/structure/DrawContext.h"
 #include "render/structure/PageStateSet.h"
 #include "services/Canvas.h"
+#include "services/PageEvents.h"
 #include "services/Services.h"
 
 namespace quor {
@@ -247,6 +248,12 @@ QuorTransform DocumentPage::getPanZoomTransform() const
 }
 
 std::shared_ptr<EditableDoc> DocumentPage::getEditableDoc() const { return nullptr; }
+
+std::shared_ptr<DecorationInfoMap> DocumentPage::getDecorationMap() const
+{
+    std::shared_ptr<RenderDocPage> container = page();
+    return container ? services().pageEvents->getDecorationMap(*container) : nullptr;
+}
 
 Document *DocumentPage::getDocument() const
 {

@@ -70,6 +70,8 @@ public:
     QuorTransform getTransform() const;
     QuorTransform getPanZoomTransform() const;
     std::shared_ptr<EditableDoc> getEditableDoc() const;
+    // The page's decorations; empty without a map.
+    std::shared_ptr<DecorationInfoMap> getDecorationMap() const;
     Document *getDocument() const;
     bool isFirstPage() const;
     bool isLastPage() const;

@@ -10,6 +10,7 @@
 
 #include "PageSetBook.h"
 #include "ViewFixtures.h"
+#include "services/testing/FakePageEvents.h"
 #include "services/testing/FakeViewObjects.h"
 #include "services/testing/TreeBuilder.h"
 
@@ -131,6 +132,7 @@ TEST(EmptyPageTest, AnswersTheNeutralValues)
     EXPECT_FALSE(page.containsPosition(quorsdk::Position()));
     EXPECT_FALSE(page.getRenderDocPage());
     EXPECT_EQ(page.getDocument(), nullptr);
+    EXPECT_FALSE(page.getDecorationMap());
 
     EXPECT_FALSE(page.goToFirstSection());
     EXPECT_FALSE(page.goToSection(1));
@@ -241,6 +243,14 @@ TEST_F(PageTest, PositionsFindTheirPage)
     EXPECT_FALSE(page.goToPosition(quor::testing::positionOf(7, 0)));
     EXPECT_EQ(idOf(page), 1002);
     EXPECT_EQ(page.getDocument(), document);
+
+    ::testing::NiceMock<quor::testing::FakePageEventServices> events;
+    quor::Services replacement;
+    replacement.pageEvents = &events;
+    quor::ScopedServices install(replacement);
+    auto map = std::make_shared<quor::DecorationInfoMap>();
+    EXPECT_CALL(events, getDecorationMap(::testing::Ref(*page.getRenderDocPage()))).WillOnce(Return(map));
+    EXPECT_EQ(page.getDecorationMap(), map);
 }
 
 // --- frame update and draw ----------------------------------------------------------------------
