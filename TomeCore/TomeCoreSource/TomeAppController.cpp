@@ -397,6 +397,13 @@ void TomeAppController::startDocumentChange(int aMetricId)
     getDispatcher()->publishEvent(quorsdk::SharedPtr<Event>(new tomeevents::DocChangeInitiatedEvent(timer)));
 }
 
+void TomeAppController::cancelDocumentChange()
+{
+    // A change without a timer makes the metrics handler drop the pending one unrecorded.
+    getDispatcher()->publishEvent(quorsdk::SharedPtr<Event>(
+        new tomeevents::DocChangeInitiatedEvent(boost::shared_ptr<metrics::ProfilerScope>())));
+}
+
 void TomeAppController::discardNewProject(boost::shared_ptr<IWorkspace> aWorkspace)
 {
     if (fAppContext->getWorkspace() == aWorkspace) fAppContext->setWorkspace(boost::shared_ptr<IWorkspace>());
@@ -474,6 +481,7 @@ int TomeAppController::newBook()
     if (rc != kAppSuccess) {
         logError("Error while creating new book:: unable to create new workspace");
         discardNewProject(workspace);
+        cancelDocumentChange();
         showWorkspaceError(rc, pdf, false);
         return rc;
     }
@@ -481,6 +489,7 @@ int TomeAppController::newBook()
     if (!workspace || !workspace->isValid() || !workflow) {
         logError("Error while creating new book:: workspace is in invalid state");
         discardNewProject(workspace);
+        cancelDocumentChange();
         showMessage("workspaceInvalid");
         return kAppFailure;
     }
@@ -513,6 +522,7 @@ void TomeAppController::conversionComplete(int aStatus, const std::string &aPdfP
     if (fConversionThread.joinable()) fConversionThread.join();
     if (aStatus != kAppSuccess) {
         discardNewProject(fAppContext->getWorkspace());
+        cancelDocumentChange();
         if (fProgressDialog) {
             fProgressDialog->close();
             fProgressDialog.reset();
@@ -581,6 +591,7 @@ void TomeAppController::openBook(const std::string &aPath)
     const int rc = createWorkspace(workspace, path);
     if (rc != kAppSuccess) {
         logError("Error in opening book:: unable to get workspace");
+        cancelDocumentChange();
         showWorkspaceError(rc, path, true);
         return;
     }

@@ -103,6 +103,8 @@ private:
     void showWorkspaceError(int aCode, const std::string &aPath, bool aOpening);
     // Starts the timer of the metric and hands it on to whoever ends the document change.
     void startDocumentChange(int aMetricId);
+    // A book that failed to open or convert records no opening or creation time.
+    void cancelDocumentChange();
     // Drops a new project that failed and removes its temporary folder.
     void discardNewProject(boost::shared_ptr<IWorkspace> aWorkspace);
 

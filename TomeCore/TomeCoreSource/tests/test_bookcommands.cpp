@@ -326,7 +326,15 @@ TEST_P(FailedConversionTest, AFailedConversionSaysWhyAndLeavesNoProjectBehind)
     workflow->throwing = c.throwing;
     context()->setConversionWorkflow(workflow);
     platform->pdfAnswer = writePdf("Cells.pdf", {200});
+    shell_test::Recorder changes(dispatcher, {tomecore::kEventDocChangeInitiated});
     publish(new Event(tomecore::kEventNewBook));
+    // The "BookCreate" timer handed on is called off again: nothing was created.
+    ASSERT_EQ(2u, changes.events.size());
+    auto started = boost::dynamic_pointer_cast<tomeevents::DocChangeInitiatedEvent>(changes.events[0]);
+    auto cancelled = boost::dynamic_pointer_cast<tomeevents::DocChangeInitiatedEvent>(changes.events[1]);
+    ASSERT_TRUE(started && cancelled);
+    EXPECT_TRUE(started->fTimer);
+    EXPECT_FALSE(cancelled->fTimer);
     EXPECT_FALSE(workspace());
     ASSERT_FALSE(workflow->folder.empty());
     EXPECT_FALSE(fs::exists(workflow->folder));
@@ -416,9 +424,14 @@ TEST_P(BrokenProjectTest, AProjectThatCannotBeOpenedIsReportedByItsCode)
         text.replace(at, 11, "\"other_key\"");
         ASSERT_TRUE(folimor_test::TempDir::write(manifest, text));
     }
+    shell_test::Recorder changes(dispatcher, {tomecore::kEventDocChangeInitiated});
     publish(new tomeevents::OpenBookEvent(manifest));
     EXPECT_FALSE(workspace());
     EXPECT_EQ((std::vector<std::string>{c.expected}), platform->errors);
+    ASSERT_EQ(2u, changes.events.size());
+    auto cancelled = boost::dynamic_pointer_cast<tomeevents::DocChangeInitiatedEvent>(changes.events[1]);
+    ASSERT_TRUE(cancelled);
+    EXPECT_FALSE(cancelled->fTimer);
 }
 
 INSTANTIATE_TEST_SUITE_P(Damage, BrokenProjectTest,
