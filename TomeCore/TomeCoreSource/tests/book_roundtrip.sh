@@ -26,8 +26,17 @@ wm=$!
 app=$!
 stop() { kill "$app" "$wm" 2>/dev/null || true; }
 trap stop EXIT
-# The visible window of exactly this title, waited for.
-window() { timeout 30 xdotool search --sync --onlyvisible --name "^$1\$" | head -1; }
+# The visible window of exactly this title, waited for. A search fails when a window
+# goes while it walks the tree; it is tried again.
+window() {
+  local id end=$((SECONDS + 30))
+  while [ "$SECONDS" -lt "$end" ]; do
+    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1) || id=
+    if [ -n "$id" ]; then echo "$id"; return 0; fi
+    sleep 0.2
+  done
+  return 1
+}
 keys() { xdotool windowactivate --sync "$1" key --clearmodifiers --delay 80 "${@:2}"; }
 # Types a path into the file dialog of the title and accepts it.
 answer() {
