@@ -594,13 +594,7 @@ bool DocRenderImpl::applyDecorationStyles(bool refresh, const HighlightStyleTabl
         uint32_t type = static_cast<uint32_t>(entry.first);
         if (table && table->contains(type)) m_decorationTypes->add(type, entry.second);
     }
-    if (refresh) {
-        {
-            UniqueHold hold(m_viewLock);
-            ++m_state->decorationRevision;
-        }
-        pageShown();
-    }
+    if (refresh) invalidateDecorations();
     return true;
 }
 

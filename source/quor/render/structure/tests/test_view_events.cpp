@@ -716,6 +716,111 @@ TEST_F(ViewEventsTest, FixedLayoutSizeNeedsOutputs)
     EXPECT_EQ(view.getFixedLayoutSize(1, &width, nullptr), 1007);
 }
 
+TEST_F(ViewEventsTest, NullOutputsOfTheRangeQueriesAreRefused)
+{
+    TestView &view = makeTestView();
+    showPage(view);
+    line(Rectangle(0, 0, 100, 10));
+    quorsdk::Position position;
+    quor::IClientIterator<Rectangle> *begin = nullptr;
+    EXPECT_EQ(view.getRangeAroundRect(Rectangle(0, 0, 50, 10), &position, nullptr), 1007);
+    EXPECT_EQ(view.getRangeAroundRect(Rectangle(0, 0, 50, 10), nullptr, &position), 1007);
+    EXPECT_EQ(view.getRangeRects(at(42, 0), at(42, 3), &begin, nullptr), 1007);
+    EXPECT_EQ(view.getRangeRects(at(42, 0), at(42, 3), nullptr, &begin), 1007);
+}
+
+TEST_F(ViewEventsTest, RangeAroundARectangleTakesTheLineAboveIt)
+{
+    TestView &view = makeTestView();
+    showPage(view);
+    Box *text = line(Rectangle(0, 0, 100, 10));
+    text->pointScale = 10;
+    text->charWidth = 10;
+    quorsdk::Position from, to;
+    // No line overlaps it across.
+    EXPECT_EQ(view.getRangeAroundRect(Rectangle(200, 100, 80, 4), &from, &to), 1005);
+    // A rectangle just under the line: characters 0 to 8.
+    ASSERT_EQ(view.getRangeAroundRect(Rectangle(0, 11, 85, 4), &from, &to), 1001);
+    EXPECT_EQ(from, at(42, 0));
+    EXPECT_EQ(to, at(42, 8));
+}
+
+TEST_F(ViewEventsTest, RangeRectanglesComeAsCountedIterators)
+{
+    TestView &view = makeTestView();
+    quor::IClientIterator<Rectangle> *begin = nullptr, *end = nullptr;
+    EXPECT_EQ(view.getRangeRects(at(42, 0), at(42, 3), &begin, &end), 1005);  // no page
+    showPage(view);
+    Box *text = line(Rectangle(0, 0, 100, 10));
+    text->charWidth = 10;
+    ASSERT_EQ(view.getRangeRects(at(42, 1), at(42, 3), &begin, &end), 1001);
+    std::vector<float> lefts;
+    for (quor::IClientIterator<Rectangle> *it = begin; it->differs(*end); it = it->next()) lefts.push_back(it->get()->x);
+    EXPECT_EQ(lefts, (std::vector<float>{10, 20, 30}));
+    begin->release();
+    end->release();
+}
+
+TEST_F(ViewEventsTest, ZoomedNavigationStepsThroughTargetsWithTheReadingDirection)
+{
+    TestView &view = makeTestView();
+    showPage(view);
+    view.setZoomedNavigation(true);
+    set->setReady(true);
+    ON_CALL(pageEvents, getZoomGesture(_, _)).WillByDefault(Return(quor::kZoomGestureForward));
+    // No zoom target to step to: not consumed by the step; a drag towards it turns the page.
+    EXPECT_FALSE(view.handleEvent(quor::DragEvent(10, 10, -5, 0)));
+
+    // Unready while preloading: consumed at once.
+    quor::Settings settings = view_test::validSettings();
+    settings.setPreloading(true);
+    TestView &preloading = makeTestView(settings);
+    showPage(preloading);
+    preloading.setZoomedNavigation(true);
+    set->setReady(false);
+    EXPECT_TRUE(preloading.handleEvent(quor::TouchEvent(10, 10)));
+}
+
+TEST_F(ViewEventsTest, LeavingAZoomTargetOnAPanelBook)
+{
+    capability("quor_publisher_panels");
+    TestView &view = makeTestView();
+    showPage(view);
+    set->addPage(quor::PageStateSet::StateKey(8, 1), root);
+    set->selectState(quor::PageStateSet::StateKey(8, 1));
+    set->setReady(true);
+    view.setZoomedNavigation(true);
+    EXPECT_TRUE(view.isInZoomTarget());
+    ON_CALL(pageEvents, getZoomGesture(_, _)).WillByDefault(Return(quor::kZoomGestureNone));
+    EXPECT_TRUE(view.handleEvent(quor::UnconfirmedClick(1, 1)));  // consumed on such a book
+    ON_CALL(pageEvents, getZoomGesture(_, _)).WillByDefault(Return(quor::kZoomGestureLeave));
+    EXPECT_TRUE(view.handleEvent(quor::ClickEvent(1, 1)));
+    EXPECT_TRUE(set->getCurrentKey().isWholePage());
+    EXPECT_FALSE(view.isZoomedNavigation());
+    EXPECT_FALSE(view.isInZoomTarget());
+}
+
+TEST_F(ViewEventsTest, DecorationRefreshesCountAndAResetTakesTheDocumentsStyle)
+{
+    TestView &view = makeTestView();
+    SharedPtr<quorsdk::__PropertyList> documentStyle = quorsdk::__PropertyList::create(nullptr);
+    SharedPtr<quorsdk::__PropertyList> viewStyle = quorsdk::__PropertyList::create(nullptr);
+    document->getDecorationTypes()->add(quor::kDecorationCustom2, documentStyle);
+    int32_t revision = view.getDecorationRevision().second;
+
+    quor::HighlightStyleTable styles;
+    styles.emplace_back(static_cast<int32_t>(quor::kDecorationCustom2), viewStyle);
+    EXPECT_TRUE(view.applyDecorationStyles(true, styles));
+    EXPECT_EQ(view.getDecorationRevision().second, revision + 1);
+    EXPECT_EQ(view.getDecorationTypes()->find(quor::kDecorationCustom2).get(), viewStyle.get());
+
+    view.resetDecorationStyle(static_cast<int32_t>(quor::kDecorationCustom2));
+    EXPECT_EQ(view.getDecorationRevision().second, revision + 2);
+    EXPECT_EQ(view.getDecorationTypes()->find(quor::kDecorationCustom2).get(), documentStyle.get());
+    view.invalidateDecorations();
+    EXPECT_EQ(view.getDecorationRevision().second, revision + 3);
+}
+
 // Over a real text book: the object's layout and fixed size.
 TEST(ViewFixedLayoutSize, AScaleToFitObjectNeedsBothSizes)
 {
