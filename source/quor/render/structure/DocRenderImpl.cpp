@@ -355,17 +355,23 @@ DocRenderImpl::DocRenderImpl(const Settings &settings, Document &document,
         notifier->addObserver(m_containerObserver, events);
     }
 
-    setupPreloader(document, this, settings.getPreloading());
+    // A construction that fails from here leaves no observer pointing at it and no loader.
+    try {
+        setupPreloader(document, this, settings.getPreloading());
 
-    RenderPropertyListPtr &root = m_state->rootProperties;
-    if (root && root->getProperty(quorsdk::kSym_language).isUnset()) {
-        quorsdk::IBookContent *content = document.getBookContent();
-        quorsdk::SharedPtr<quorsdk::IDocumentData> data;
-        quorsdk::ImmutableString language;
-        if (content && content->getDocumentData(data) == 0 && data && data->getLanguage(language) == 0 &&
-            language.c_str() && language.length() > 0)
-            root->setProperty(quorsdk::kSym_language,
-                              quorsdk::PropertyValue::makeString(book ? book->getStringTable() : nullptr, language));
+        RenderPropertyListPtr &root = m_state->rootProperties;
+        if (root && root->getProperty(quorsdk::kSym_language).isUnset()) {
+            quorsdk::IBookContent *content = document.getBookContent();
+            quorsdk::SharedPtr<quorsdk::IDocumentData> data;
+            quorsdk::ImmutableString language;
+            if (content && content->getDocumentData(data) == 0 && data && data->getLanguage(language) == 0 &&
+                language.c_str() && language.length() > 0)
+                root->setProperty(quorsdk::kSym_language, quorsdk::PropertyValue::makeString(
+                                                               book ? book->getStringTable() : nullptr, language));
+        }
+    } catch (...) {
+        detachFromBook();
+        throw;
     }
 }
 
@@ -381,7 +387,7 @@ DocRenderImpl::DocRenderImpl(const std::shared_ptr<ViewState> &state,
     m_currentSectionId = getSectionIdAt(0);
 }
 
-DocRenderImpl::~DocRenderImpl()
+void DocRenderImpl::detachFromBook()
 {
     if (m_containerObserver) {
         // No notification reaches this view from here on, whoever still holds the observer.
@@ -390,6 +396,7 @@ DocRenderImpl::~DocRenderImpl()
         quorsdk::IDigitalBook *book = document ? document->getBook() : nullptr;
         quorsdk::SharedPtr<quorsdk::IBookNotifier> notifier;
         if (book && book->getBookNotifier(notifier) == 0 && notifier) notifier->removeObserver(m_containerObserver);
+        m_containerObserver.reset();
     }
     if (m_preloader) {
         ResourceServices &resources = *services().resources;
@@ -397,6 +404,11 @@ DocRenderImpl::~DocRenderImpl()
         resources.destroyPreloader(m_preloader);
         m_preloader = nullptr;
     }
+}
+
+DocRenderImpl::~DocRenderImpl()
+{
+    detachFromBook();
     dropSections(true, nullptr);
     {
         std::lock_guard<std::mutex> hold(m_notifyMutex);

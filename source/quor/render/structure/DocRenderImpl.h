@@ -295,6 +295,8 @@ protected:
     // Shows the page (an empty one gives false): the handle on screen, its direction and
     // first position, the section mirror.
     bool showPage(const DocumentPage &page, int32_t direction, bool leaveOld);
+    // Leaves the book's observer list and ends the loader.
+    void detachFromBook();
     // Writes currentPage and the current-section mirror; under pageMutex.
     void setCurrentPageLocked(const DocumentPage &page);
     DocumentPage copyCurrentPage();

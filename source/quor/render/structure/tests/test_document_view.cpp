@@ -185,6 +185,23 @@ TEST_F(CreateRenderTest, TheObserverJoinsTheBooksListAndLeavesItWithTheView)
     EXPECT_EQ(book->notifier->observerCount(), 0u);
 }
 
+TEST_F(CreateRenderTest, AFailedConstructionLeavesTheBooksListAndEndsItsLoader)
+{
+    quor::Document &doc = open();
+    auto *loader = reinterpret_cast<quor::Preloader::AsyncLoader *>(0x30);
+    EXPECT_CALL(fakes.resources, createPreloader(_, _)).WillOnce(Return(loader));
+    EXPECT_CALL(fakes.resources, startPreloader(loader)).WillOnce([](quor::Preloader::AsyncLoader *) {
+        throw std::bad_alloc();
+    });
+    EXPECT_CALL(fakes.resources, destroyPreloader(loader));
+    quor::Settings settings = view_test::validSettings();
+    settings.setPreloading(true);
+    quor::DocumentRender *render = nullptr;
+    EXPECT_EQ(doc.createRender(settings, &render), 1006);
+    EXPECT_EQ(render, nullptr);
+    EXPECT_EQ(book->notifier->observerCount(), 0u);
+}
+
 TEST_F(CreateRenderTest, WithoutAnObserverListNothingIsRegistered)
 {
     book->notifier.reset();
