@@ -5,7 +5,8 @@
 
 namespace quor {
 
-enum LogLevel { kLogNone = 0, kLogError = 1, kLogVerbose = 2, kLogDebug = 3 };
+// kLogTrace admits every line, the set-up details of views among them.
+enum LogLevel { kLogNone = 0, kLogError = 1, kLogVerbose = 2, kLogDebug = 3, kLogTrace = 6 };
 
 void setLogLevel(LogLevel level);
 LogLevel getLogLevel();

@@ -50,6 +50,10 @@ public:
         return false;
     }
     bool revealPosition(Container &, const quorsdk::Position &) override { return false; }
+    bool isPageZoomed(RenderDocPage &) override { return false; }
+    void beginPanZoomDraw(RenderDocPage &, bool) override {}
+    void endPanZoomDraw(RenderDocPage &) override {}
+    std::shared_ptr<PageResource> getPageResource(RenderDocPage &) override { return nullptr; }
     QuorTransform getPanZoomTransform(Container &) override { return QuorTransform(); }
     int32_t recheckPendingResources(RenderDocPage &) override { return 0; }
     void drawDeferred(RenderDocPage &, __AbstractCanvas *) override {}
@@ -83,6 +87,10 @@ public:
     void destroyLibraryState() override {}
     std::shared_ptr<ContainerRegistry> createContainerRegistry(Document &) override { return nullptr; }
     void attachAvailableContainers(const std::shared_ptr<ContainerRegistry> &, std::vector<Container *> &) override {}
+    void refreshContainerRegistry(const std::shared_ptr<ContainerRegistry> &) override {}
+    void dropRegistryGraphics(const std::shared_ptr<ContainerRegistry> &) override {}
+    void updatePlugins(DocRenderImpl *, RenderDocPage &, int32_t, int32_t) override {}
+    void reattachPlugins(DocRenderImpl *, RenderDocPage &) override {}
 };
 
 class DefaultGraphicsServices : public GraphicsServices {
@@ -96,6 +104,8 @@ public:
     void freePixelScratchBuffer() override {}
     void freeTileScratchBuffer() override {}
     void freeBufferPool() override {}
+    void drawStandardIcon(__AbstractCanvas &, int32_t, float, float) override {}
+    void emptyIconCache() override {}
     std::shared_ptr<IColorTheme> createColorTheme(int32_t) override { return nullptr; }
     std::shared_ptr<__AbstractCanvas> createCanvas(const std::shared_ptr<AbstractGC> &, int32_t, int32_t) override
     {
@@ -114,6 +124,13 @@ public:
     void layoutSection(Preloader::AsyncLoader *, int32_t, int32_t) override {}
     void layoutPages(Preloader::AsyncLoader *, const std::shared_ptr<PageStateSet> &, int32_t) override {}
     void requestRender(VariableQualityImage &, Preloader::AsyncLoader *, int32_t, bool) override {}
+    void cancelQueuedWork(Preloader::AsyncLoader *) override {}
+    void setPreloaderGLContext(Preloader::AsyncLoader *, bool, const std::shared_ptr<AbstractGC> &) override {}
+    bool isPreloaderRunning(Preloader::AsyncLoader *) override { return false; }
+    void takeResults(Preloader::AsyncLoader *, std::vector<LoaderResult> &) override {}
+    void takeZoomStates(Preloader::AsyncLoader *, DocRenderImpl *, int32_t, std::vector<LoaderZoomState> &) override {}
+    void layoutAndRenderState(Preloader::AsyncLoader *, const PageLayoutRequest &) override {}
+    void performNow(const PageLayoutRequest &) override {}
     Preloader::AsyncLoader *createPreloader(const quorsdk::SharedPtr<quorsdk::IDigitalBook> &, DocRenderImpl *) override
     {
         return nullptr;
@@ -177,6 +194,8 @@ public:
         return std::make_shared<SelectionGestureHandler>();
     }
     std::shared_ptr<AnnotationUI> createAnnotationUI(Document &) override { return std::make_shared<AnnotationUI>(); }
+    void registerDecorationListener(Document &, const std::shared_ptr<AnnotationUI> &) override {}
+    void recordFrame(DocRenderImpl *, int64_t, __AbstractCanvas *) override {}
 };
 
 Services makeDefaults()

@@ -46,6 +46,7 @@ class PageEventServices;
 class PageObjectBase;
 class PageSetOwner;
 class PageStateSet;
+class PageResource;
 class Proxy;
 class RenderDocPage;
 class VariableQualityImage;
@@ -58,6 +59,23 @@ class AsyncLoader;
 
 typedef quorsdk::SharedPtr<__RenderPropertyList> RenderPropertyListPtr;
 
+// What a view's loader finished: a laid-out section with the first set of its chain, or a
+// page (its set alone), made for a view at a revision.
+struct LoaderResult {
+    std::shared_ptr<__RenderDocSection> section;
+    int32_t sectionId = 0;
+    std::shared_ptr<PageObjectBase> set;
+    DocRenderImpl *owner = nullptr;
+    int32_t revision = 0;
+};
+
+// A zoomed variant of a page the loader laid out, for the set it belongs to.
+struct LoaderZoomState {
+    std::shared_ptr<PageStateSet> set;
+    int32_t key[2] = {0, 0};
+    std::shared_ptr<RenderDocPage> page;
+};
+
 // A page layout the view posts to its loader: the render section to lay out from, the set
 // of the page, the kind, its flags (kind 2: no neighbour forward, none backward, OpenGL)
 // and the view and revision the result belongs to.
@@ -68,6 +86,11 @@ struct PageLayoutRequest {
     bool flags[3] = {false, false, false};
     DocRenderImpl *owner = nullptr;
     int32_t revision = 0;
+    // Kind 0 is the pages after the set; kind 3 a zoom state of the set laid out and rendered
+    // on the canvas with the settings.
+    int32_t key[2] = {0, 0};
+    std::shared_ptr<Settings> settings;
+    std::shared_ptr<__AbstractCanvas> canvas;
 };
 
 // Document SDK start and stop.
@@ -107,6 +130,13 @@ public:
     virtual bool needsRedraw(Container &page, bool *dirty) = 0;
     // Brings the position into view; false when the page does not hold it.
     virtual bool revealPosition(Container &page, const quorsdk::Position &position) = 0;
+    // The page's pan and zoom: any handler of its tree is active; the handler of its pan/zoom
+    // container marked as being drawn (taking its target state first when asked), unmarked.
+    virtual bool isPageZoomed(RenderDocPage &page) = 0;
+    virtual void beginPanZoomDraw(RenderDocPage &page, bool takeTargetState) = 0;
+    virtual void endPanZoomDraw(RenderDocPage &page) = 0;
+    // The page's resource handed to component viewers; empty when it has none.
+    virtual std::shared_ptr<PageResource> getPageResource(RenderDocPage &page) = 0;
     // The page's pan and zoom as a transform; the identity when nothing applies.
     virtual QuorTransform getPanZoomTransform(Container &page) = 0;
     // Drops the resources that became available; the number the page still waits for.
@@ -160,6 +190,14 @@ public:
     // Attaches the registry's containers whose resources became available and lists them.
     virtual void attachAvailableContainers(const std::shared_ptr<ContainerRegistry> &registry,
                                            std::vector<Container *> &out) = 0;
+    // The registry's entries for a new canvas over the same graphics context; its graphics
+    // dropped.
+    virtual void refreshContainerRegistry(const std::shared_ptr<ContainerRegistry> &registry) = 0;
+    virtual void dropRegistryGraphics(const std::shared_ptr<ContainerRegistry> &registry) = 0;
+    // The view's plug-in manager: the plug-ins of the page for a canvas size; attached again
+    // after a re-layout.
+    virtual void updatePlugins(DocRenderImpl *view, RenderDocPage &page, int32_t width, int32_t height) = 0;
+    virtual void reattachPlugins(DocRenderImpl *view, RenderDocPage &page) = 0;
 };
 
 // A font at a size, shared by counting: made with one reference; the last release
@@ -267,6 +305,9 @@ public:
     virtual void freePixelScratchBuffer() = 0;
     virtual void freeTileScratchBuffer() = 0;
     virtual void freeBufferPool() = 0;
+    // Draws an icon of the standard table at (0, 0) in the size; the icon cache emptied.
+    virtual void drawStandardIcon(__AbstractCanvas &canvas, int32_t index, float width, float height) = 0;
+    virtual void emptyIconCache() = 0;
     // Index 0 the default theme, 1-5 high contrast, else empty.
     virtual std::shared_ptr<IColorTheme> createColorTheme(int32_t index) = 0;
     // A canvas of the size over the context; empty when none can be made.
@@ -295,6 +336,20 @@ public:
     // Has a page image rendered (or upgraded) in the background.
     virtual void requestRender(VariableQualityImage &image, Preloader::AsyncLoader *loader, int32_t flag,
                                bool openGL) = 0;
+    // A view's use of its loader: erases the queued work items; hands it the view's GL
+    // context (or has it release its own); whether its thread runs; the finished layouts and
+    // zoom states (those of the owner and revision) taken out of its lists; a zoom state laid
+    // out and rendered, waited for; a request's work done on the calling thread (the loader's
+    // own requests, which it cannot post to itself).
+    virtual void cancelQueuedWork(Preloader::AsyncLoader *loader) = 0;
+    virtual void setPreloaderGLContext(Preloader::AsyncLoader *loader, bool release,
+                                       const std::shared_ptr<AbstractGC> &gc) = 0;
+    virtual bool isPreloaderRunning(Preloader::AsyncLoader *loader) = 0;
+    virtual void takeResults(Preloader::AsyncLoader *loader, std::vector<LoaderResult> &out) = 0;
+    virtual void takeZoomStates(Preloader::AsyncLoader *loader, DocRenderImpl *owner, int32_t revision,
+                                std::vector<LoaderZoomState> &out) = 0;
+    virtual void layoutAndRenderState(Preloader::AsyncLoader *loader, const PageLayoutRequest &request) = 0;
+    virtual void performNow(const PageLayoutRequest &request) = 0;
     // The loader thread of a view over the book (caller owns; ends with destroyPreloader);
     // null while there is none. Start runs it unless it runs; stop ends it and clears its
     // pending flag.
@@ -367,6 +422,10 @@ public:
     virtual std::shared_ptr<SelectionGestureHandler> createSelectionGestureHandler(
         double value, const std::shared_ptr<SelectionHandler> &handler, int32_t period) = 0;
     virtual std::shared_ptr<AnnotationUI> createAnnotationUI(Document &document) = 0;
+    // The annotation interface becomes the document's decoration listener.
+    virtual void registerDecorationListener(Document &document, const std::shared_ptr<AnnotationUI> &ui) = 0;
+    // The view's frame statistics after a timed render.
+    virtual void recordFrame(DocRenderImpl *view, int64_t frameStart, __AbstractCanvas *canvas) = 0;
 };
 
 struct Services {

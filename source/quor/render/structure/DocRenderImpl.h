@@ -272,6 +272,13 @@ public:
     // asked.
     void dropSections(bool closeViewer, const std::shared_ptr<Settings> &settings);
     void closeViewer();
+    // A page turn; silent sends no before callback (the virtual-panel content view turns
+    // on when it finds no further panel).
+    bool turnPage(bool allowLayout, bool forward, bool silent, bool leaveOld);
+    // Delivers a navigation's after callback held back for a placeholder page.
+    void flushNotification();
+    // Drops the graphics of the selection handlers, the cached pages and the registry.
+    void invalidateGraphics();
 
     // Members the view's parts share.
     const std::shared_ptr<ViewState> &getState() const { return m_state; }
@@ -300,6 +307,19 @@ protected:
     // Writes currentPage and the current-section mirror; under pageMutex.
     void setCurrentPageLocked(const DocumentPage &page);
     DocumentPage copyCurrentPage();
+    // Frame and navigation steps.
+    void pageShownFor(const DocumentPage &page);
+    void runOverlays(const DocumentPage &page);
+    void setDrawnMark(const DocumentPage &page, ResultCode result);
+    // Waited-for loader work is done where it is asked for: on the loader's own thread, or
+    // without a loader.
+    bool onLoaderThread();
+    // Closes the viewer, cancels queued work, delivers a pending callback; the page on screen.
+    DocumentPage beginJump();
+    bool showPosition(const quorsdk::Position &position);
+    bool stepZoomTarget(bool forward);
+    void postNotification(const DocumentPage &from, int32_t kind);
+    void notify(int32_t kind, const DocumentPage &from);
 
     class Owner;
     class Link;

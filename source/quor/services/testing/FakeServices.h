@@ -33,6 +33,10 @@ public:
     MOCK_METHOD(bool, needsUpdate, (Container &, bool), (override));
     MOCK_METHOD(bool, needsRedraw, (Container &, bool *), (override));
     MOCK_METHOD(bool, revealPosition, (Container &, const quorsdk::Position &), (override));
+    MOCK_METHOD(bool, isPageZoomed, (RenderDocPage &), (override));
+    MOCK_METHOD(void, beginPanZoomDraw, (RenderDocPage &, bool), (override));
+    MOCK_METHOD(void, endPanZoomDraw, (RenderDocPage &), (override));
+    MOCK_METHOD(std::shared_ptr<PageResource>, getPageResource, (RenderDocPage &), (override));
     MOCK_METHOD(QuorTransform, getPanZoomTransform, (Container &), (override));
     MOCK_METHOD(int32_t, recheckPendingResources, (RenderDocPage &), (override));
     MOCK_METHOD(void, drawDeferred, (RenderDocPage &, __AbstractCanvas *), (override));
@@ -55,6 +59,10 @@ public:
     MOCK_METHOD(std::shared_ptr<ContainerRegistry>, createContainerRegistry, (Document &), (override));
     MOCK_METHOD(void, attachAvailableContainers, (const std::shared_ptr<ContainerRegistry> &, std::vector<Container *> &),
                 (override));
+    MOCK_METHOD(void, refreshContainerRegistry, (const std::shared_ptr<ContainerRegistry> &), (override));
+    MOCK_METHOD(void, dropRegistryGraphics, (const std::shared_ptr<ContainerRegistry> &), (override));
+    MOCK_METHOD(void, updatePlugins, (DocRenderImpl *, RenderDocPage &, int32_t, int32_t), (override));
+    MOCK_METHOD(void, reattachPlugins, (DocRenderImpl *, RenderDocPage &), (override));
 };
 
 class FakeFontServices : public FontServices {
@@ -96,6 +104,8 @@ public:
     MOCK_METHOD(void, freePixelScratchBuffer, (), (override));
     MOCK_METHOD(void, freeTileScratchBuffer, (), (override));
     MOCK_METHOD(void, freeBufferPool, (), (override));
+    MOCK_METHOD(void, drawStandardIcon, (__AbstractCanvas &, int32_t, float, float), (override));
+    MOCK_METHOD(void, emptyIconCache, (), (override));
     MOCK_METHOD(std::shared_ptr<IColorTheme>, createColorTheme, (int32_t), (override));
     MOCK_METHOD(std::shared_ptr<__AbstractCanvas>, createCanvas, (const std::shared_ptr<AbstractGC> &, int32_t, int32_t),
                 (override));
@@ -113,6 +123,15 @@ public:
     MOCK_METHOD(void, layoutPages, (Preloader::AsyncLoader *, const std::shared_ptr<PageStateSet> &, int32_t),
                 (override));
     MOCK_METHOD(void, requestRender, (VariableQualityImage &, Preloader::AsyncLoader *, int32_t, bool), (override));
+    MOCK_METHOD(void, cancelQueuedWork, (Preloader::AsyncLoader *), (override));
+    MOCK_METHOD(void, setPreloaderGLContext, (Preloader::AsyncLoader *, bool, const std::shared_ptr<AbstractGC> &),
+                (override));
+    MOCK_METHOD(bool, isPreloaderRunning, (Preloader::AsyncLoader *), (override));
+    MOCK_METHOD(void, takeResults, (Preloader::AsyncLoader *, std::vector<LoaderResult> &), (override));
+    MOCK_METHOD(void, takeZoomStates, (Preloader::AsyncLoader *, DocRenderImpl *, int32_t, std::vector<LoaderZoomState> &),
+                (override));
+    MOCK_METHOD(void, layoutAndRenderState, (Preloader::AsyncLoader *, const PageLayoutRequest &), (override));
+    MOCK_METHOD(void, performNow, (const PageLayoutRequest &), (override));
     MOCK_METHOD(Preloader::AsyncLoader *, createPreloader,
                 (const quorsdk::SharedPtr<quorsdk::IDigitalBook> &, DocRenderImpl *), (override));
     MOCK_METHOD(void, startPreloader, (Preloader::AsyncLoader *), (override));
@@ -161,6 +180,8 @@ public:
     MOCK_METHOD(std::shared_ptr<SelectionGestureHandler>, createSelectionGestureHandler,
                 (double, const std::shared_ptr<SelectionHandler> &, int32_t), (override));
     MOCK_METHOD(std::shared_ptr<AnnotationUI>, createAnnotationUI, (Document &), (override));
+    MOCK_METHOD(void, registerDecorationListener, (Document &, const std::shared_ptr<AnnotationUI> &), (override));
+    MOCK_METHOD(void, recordFrame, (DocRenderImpl *, int64_t, __AbstractCanvas *), (override));
 };
 
 // One fake of each kind (nice or strict per the template), installed while it lives.
