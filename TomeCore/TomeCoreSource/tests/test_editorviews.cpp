@@ -288,7 +288,13 @@ TEST_F(ContextualPaneTest, StepsComeFromTheCatalogueWithBlueUnderlinelessLinks)
     EXPECT_TRUE(f.fourthInstructionLabel->text().contains(QStringLiteral("style=\"text-decoration: none; color:#4594FF;\"")));
     EXPECT_TRUE(f.fourthInstructionLabel->openExternalLinks());
     EXPECT_FALSE(f.secondInstructionLabel->openExternalLinks());
-    for (QLabel *label : {f.label_2, f.label_3, f.label_4, f.label_6}) EXPECT_FALSE(label->pixmap(Qt::ReturnByValue).isNull());
+    // The step numbers fit their 15-pixel column.
+    for (QLabel *label : {f.label_2, f.label_3, f.label_4, f.label_6}) {
+        const QPixmap number = label->pixmap(Qt::ReturnByValue);
+        EXPECT_FALSE(number.isNull());
+        EXPECT_EQ(15, label->width());
+        EXPECT_LE(number.width(), label->width());
+    }
     EXPECT_FALSE(f.instIconLabel->pixmap(Qt::ReturnByValue).isNull());
 }
 
