@@ -26,13 +26,15 @@ wm=$!
 app=$!
 stop() { kill "$app" "$wm" 2>/dev/null || true; }
 trap stop EXIT
-# The visible window of exactly this title, waited for. A search fails when a window
-# goes while it walks the tree; it is tried again.
+# The visible window of exactly this title, other than the window given second (the one
+# that is about to be hidden), waited for. A search fails when a window goes while it walks
+# the tree; it is tried again.
 window() {
   local id end=$((SECONDS + 30))
   while [ "$SECONDS" -lt "$end" ]; do
-    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1) || id=
-    if [ -n "$id" ]; then echo "$id"; return 0; fi
+    for id in $(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null || true); do
+      [ "$id" = "${2:-}" ] || { echo "$id"; return 0; }
+    done
     sleep 0.2
   done
   return 1
@@ -52,7 +54,7 @@ welcome=$(window Folimor) || { echo "no welcome window"; exit 1; }
 sleep 1
 keys "$welcome" ctrl+n
 answer "Import from a PDF file" "$WORK/pdfs/Atlas.pdf"
-editor=$(window Folimor) || { echo "no editor after the conversion"; exit 1; }
+editor=$(window Folimor "$welcome") || { echo "no editor after the conversion"; exit 1; }
 sleep 1
 import -window root "$OUT/new-book.png"
 keys "$editor" ctrl+shift+s
@@ -60,7 +62,7 @@ answer "Save the Book As" "$WORK/books/Atlas"
 saved=$(window "Atlas - Folimor") || { echo "no title after save as"; exit 1; }
 [ -f "$WORK/books/Atlas/Atlas.tomeb" ] || { echo "no manifest written"; exit 1; }
 keys "$saved" ctrl+w
-welcome=$(window Folimor) || { echo "no welcome window after close"; exit 1; }
+welcome=$(window Folimor "$saved") || { echo "no welcome window after close"; exit 1; }
 sleep 1
 # File menu: New, Open, Open Recent; its first entry is the book just saved.
 keys "$welcome" alt+f Down Down Right Return
@@ -68,7 +70,7 @@ reopened=$(window "Atlas - Folimor") || { echo "not reopened from the recent men
 sleep 1
 import -window root "$OUT/reopened.png"
 keys "$reopened" ctrl+w
-welcome=$(window Folimor) || { echo "no welcome window at the end"; exit 1; }
+welcome=$(window Folimor "$reopened") || { echo "no welcome window at the end"; exit 1; }
 xdotool windowactivate --sync "$welcome" key --clearmodifiers alt+F4
 for _ in $(seq 1 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
 if kill -0 "$app" 2>/dev/null; then echo "the program did not quit"; exit 1; fi
