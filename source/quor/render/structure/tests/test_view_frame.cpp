@@ -454,3 +454,105 @@ TEST(FrameBookTest, AFixedLayoutBookWaitsLongerAndSaysSo)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FrameTest, ACanvasChangeKeepsTheGraphicsOnlyForTheSameContext)
+{
+    TestView &view = open({{11, 1}});
+    auto gl = std::make_shared<FakeGC>(quor::kGraphicsOpenGL);
+    auto otherGL = std::make_shared<FakeGC>(quor::kGraphicsOpenGL);
+    auto plain = std::make_shared<FakeGC>(1);
+    auto over = [](const std::shared_ptr<FakeGC> &gc) { return std::make_shared<NiceMock<FakeCanvas>>(gc); };
+    struct Case {
+        std::shared_ptr<quor::__AbstractCanvas> from;
+        std::shared_ptr<quor::__AbstractCanvas> to;
+        bool kept;
+    } cases[] = {
+        {over(gl), over(gl), true},        // another canvas over the same GL context
+        {over(gl), over(otherGL), false},  // another GL context
+        {over(gl), nullptr, false},
+        {nullptr, over(gl), false},
+        {over(plain), over(plain), true},  // no GL on either side
+        {nullptr, over(plain), true},
+    };
+    for (const Case &c : cases) {
+        view.setCanvas(c.from);
+        EXPECT_CALL(fakes().content, refreshContainerRegistry(_)).Times(c.kept ? 1 : 0);
+        EXPECT_CALL(fakes().content, dropRegistryGraphics(_)).Times(c.kept ? 0 : 1);
+        EXPECT_CALL(fakes().graphics, emptyIconCache()).Times(c.kept ? 0 : 1);
+        int32_t revision = view.getRevision().second;
+        EXPECT_EQ(view.setCanvas(c.to), c.to != nullptr);
+        EXPECT_EQ(view.getRevision().second, revision + 1);
+        ::testing::Mock::VerifyAndClearExpectations(&fakes().content);
+        ::testing::Mock::VerifyAndClearExpectations(&fakes().graphics);
+    }
+}
+
+TEST_F(FrameTest, ReleasingResourcesDropsAnOwnCanvasAndTheLoadersContext)
+{
+    TestView &view = open({{11, 1}});
+    auto gc = std::make_shared<FakeGC>(quor::kGraphicsOpenGL);
+    ON_CALL(fakes().graphics, createCanvas(_, _, _)).WillByDefault(Return(std::make_shared<NiceMock<FakeCanvas>>(gc)));
+    ASSERT_TRUE(view.setGraphicsContext(gc, 600, 800));
+    ON_CALL(fakes().resources, isPreloaderRunning(frame_test::loader())).WillByDefault(Return(true));
+    // Each release lets the running loader give its context up.
+    EXPECT_CALL(fakes().resources, setPreloaderGLContext(frame_test::loader(), true, std::shared_ptr<quor::AbstractGC>()))
+        .Times(2);
+    EXPECT_CALL(fakes().graphics, flushGLResources()).Times(::testing::AtLeast(1));
+    view.releaseResources();
+    EXPECT_FALSE(view.getCanvas());
+    EXPECT_FALSE(view.getState()->ownsCanvas);
+
+    // A canvas handed in by the caller stays.
+    view.setCanvas(canvas);
+    view.releaseResources();
+    EXPECT_EQ(view.getCanvas(), canvas);
+}
+
+TEST_F(FrameTest, TheOverlayIconIsDrawnAtItsSizeForTheDpi)
+{
+    quor::Settings settings = view_test::validSettings();
+    settings.setOverlayIcon(true);
+    settings.setDpi(200);
+    TestView &view = open({{11, 1}}, {}, settings);
+    view.setCanvas(canvas);
+    ASSERT_TRUE(view.goToFirstSection());
+    EXPECT_CALL(fakes().graphics, drawStandardIcon(_, 10, ::testing::FloatEq(10), ::testing::FloatEq(10)));
+    EXPECT_EQ(view.render(0, Rectangle(), Rectangle()), 1001);
+}
+
+TEST_F(FrameTest, LeavingTheZoomOfThePageIsTold)
+{
+    TestView &view = open({{11, 1}});
+    view.setCanvas(canvas);
+    ASSERT_TRUE(view.goToFirstSection());
+    frame_test::RecordingHandler &handler = record();
+    EXPECT_CALL(fakes().containers, isPageZoomed(_)).WillOnce(Return(true)).WillOnce(Return(false))
+        .WillRepeatedly(Return(false));
+    view.update(1000);
+    view.update(1000);
+    EXPECT_EQ(handler.events(), (Events{"zoomEnded"}));
+}
+
+TEST_F(FrameTest, SettingsStartAndStopTheLoader)
+{
+    quor::Settings on = view_test::validSettings();
+    on.setPreloading(true);
+    TestView &view = open({{11, 1}}, {}, on);
+    EXPECT_FALSE(view.isPaused());
+    quor::Settings off = on;
+    off.setPreloading(false);
+    EXPECT_CALL(fakes().resources, stopPreloader(frame_test::loader()));
+    EXPECT_EQ(view.setSettings(off), 1001);
+    EXPECT_TRUE(view.isPaused());
+    ::testing::Mock::VerifyAndClearExpectations(&fakes().resources);
+
+    // On again: the loader runs, the view stays paused until it is resumed.
+    EXPECT_CALL(fakes().resources, startPreloader(frame_test::loader()));
+    EXPECT_EQ(view.setSettings(on), 1001);
+    EXPECT_TRUE(view.isPaused());
+    ::testing::Mock::VerifyAndClearExpectations(&fakes().resources);
+}
+
+}  // namespace

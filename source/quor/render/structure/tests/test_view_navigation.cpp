@@ -211,3 +211,19 @@ TEST_F(FrameTest, EveryJumpCancelsTheQueuedWork)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FrameTest, AnUnknownLocationMovesNothing)
+{
+    // The stand-in book knows no location; it accepts every position.
+    TestView &view = open({{11, 1}});
+    RecordingHandler &handler = record();
+    EXPECT_FALSE(view.goToLocation(5));
+    EXPECT_FALSE(view.goToLocation(-1));
+    EXPECT_EQ(handler.events(), (Events{"beforeGoToPage(-)", "beforeGoToPage(-)"}));
+    EXPECT_TRUE(view.getCurrentPage().isEmpty());
+    EXPECT_TRUE(view.isPositionValid(quor::testing::positionOf(11, 0)));
+}
+
+}  // namespace
