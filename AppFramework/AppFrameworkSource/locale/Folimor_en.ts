@@ -84,6 +84,10 @@
         <translation>Packaging the book...</translation>
     </message>
     <message>
+        <source>deleteLastPage</source>
+        <translation>A book needs at least one page: the last page cannot be deleted.</translation>
+    </message>
+    <message>
         <source>lowDiskSpace</source>
         <translation>There is not enough free disk space to import this PDF.</translation>
     </message>

@@ -12,6 +12,7 @@
 #include "IPageManagerView.h"
 #include "ITomePlatform.h"
 #include "Logger.h"
+#include "NavigationActions.h"
 #include "PageEditActions.h"
 #include "PathUtil.h"
 #include "SilqWorkspaceBook.h"
@@ -120,6 +121,23 @@ void PageManagerController::handleEvent(quorsdk::SharedPtr<Event> aEvent)
     case kEventMovePage:
         if (indexOf<tomeevents::MovePageEvent>(aEvent, index))
             runEditAction(quorsdk::SharedPtr<Action>(new MovePageAction(fAppContext, this, index)));
+        break;
+    case kEventGotoPage:
+        runAction(quorsdk::SharedPtr<Action>(new GotoPageAction(fAppContext, this)));
+        break;
+    case kEventTogglePagePanel: {
+        boost::shared_ptr<tomeevents::TogglePagePanelEvent> toggle =
+            boost::dynamic_pointer_cast<tomeevents::TogglePagePanelEvent>(aEvent);
+        if (toggle)
+            runAction(quorsdk::SharedPtr<Action>(new TogglePageManagerAction(fAppContext, this, toggle->fValue)));
+        break;
+    }
+    case kEventPageSelected:
+        if (indexOf<tomeevents::PageSelectedEvent>(aEvent, index))
+            runAction(quorsdk::SharedPtr<Action>(new ItemChangedAction(fAppContext, index)));
+        break;
+    case kEventScrollStop:
+        runAction(quorsdk::SharedPtr<Action>(new ScrollAction(this)));
         break;
     case kEventEditStarted:
         stopLoading();
@@ -358,6 +376,11 @@ void PageManagerController::runEditAction(const quorsdk::SharedPtr<Action> &aAct
         context->setAction(previous);
 }
 
+void PageManagerController::runAction(const quorsdk::SharedPtr<Action> &aAction)
+{
+    fAppContext->getActionProcessor()->execute(aAction);
+}
+
 int PageManagerController::importPages(int aInsertAfter)
 {
     boost::shared_ptr<IWorkspace> workspace = fAppContext->getWorkspace();
@@ -395,8 +418,10 @@ int PageManagerController::importPages(int aInsertAfter)
         fImportThread.join();
     fImportThread = boost::thread(&ConversionWorkflow::convert, workflow, getDispatcher(), workspace, path,
                                   static_cast<uint32_t>(aInsertAfter + 1), false);
-    if (fProgressDialog)
-        fProgressDialog->exec();
+    // onImportFinished lets go of the dialog while it runs.
+    boost::shared_ptr<IProgressDialog> dialog = fProgressDialog;
+    if (dialog)
+        dialog->exec();
     return 0;
 }
 

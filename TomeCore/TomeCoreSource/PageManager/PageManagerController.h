@@ -92,6 +92,7 @@ private:
     // Runs the action with it as the book's current action, so the book's section
     // operations join it; the context gets its previous action back afterwards.
     void runEditAction(const quorsdk::SharedPtr<Action> &aAction);
+    void runAction(const quorsdk::SharedPtr<Action> &aAction);
     void showError(const std::string &aKey, const std::string &aArgument);
 
     boost::thread fLoaderThread;

@@ -3,6 +3,8 @@
 // together, undo and redo bring both back, each step is bracketed by the edit events, and
 // edits that change nothing leave no undo entry.
 #include <chrono>
+#include <condition_variable>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -17,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "AppContext.h"
+#include "ConversionWorkflow.h"
 #include "BookFactory.h"
 #include "IExecutionContext.h"
 #include "LRUCacheManager.h"
@@ -31,6 +34,7 @@
 #include "ShellTestSupport.h"
 #include "SilqWorkspaceBook.h"
 #include "TomeActionProcessor.h"
+#include "TestPdf.h"
 #include "TomeEvents.h"
 
 using namespace tomecore;
@@ -44,7 +48,10 @@ typedef boost::shared_ptr<IImageData> Image;
 // A busy dialog whose exec pumps the event loop until close is called.
 class PumpingDialog : public IProgressDialog {
 public:
-    explicit PumpingDialog(std::vector<std::string> &aLog) : fLog(aLog) {}
+    PumpingDialog(std::vector<std::string> &aLog, std::function<void()> aBeforePump)
+        : beforePump(std::move(aBeforePump)), fLog(aLog)
+    {
+    }
     void show() override {}
     void hide() override {}
     void setVisible(bool) override {}
@@ -57,12 +64,15 @@ public:
     int exec() override
     {
         fLog.push_back("exec");
+        if (beforePump) beforePump();
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (fOpen && std::chrono::steady_clock::now() < end)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         fLog.push_back(fOpen ? "timeout" : "done");
         return 0;
     }
+
+    std::function<void()> beforePump;
 
 private:
     std::vector<std::string> &fLog;
@@ -80,10 +90,11 @@ public:
     {
         log.push_back("ask");
         aPath = importPath;
+        if (onAsk) onAsk();
     }
     boost::shared_ptr<IProgressDialog> createProgressDialog(const boost::shared_ptr<ILocaleString> &) override
     {
-        return boost::make_shared<PumpingDialog>(log);
+        return boost::make_shared<PumpingDialog>(log, beforePump);
     }
     void showErrorMessage(const boost::shared_ptr<ILocaleString> &aMessage) override
     {
@@ -92,6 +103,35 @@ public:
     boost::shared_ptr<RecordingView> view{new RecordingView};
     std::string importPath;
     std::vector<std::string> log;
+    std::function<void()> onAsk, beforePump;
+};
+
+// Stands in the book's execution context for the running action: hands each operation on
+// to it and counts them, so a test can wait for the conversion thread's sections.
+class CountingAction : public Action {
+public:
+    explicit CountingAction(SharedPtr<Action> aTarget) : fTarget(std::move(aTarget)) {}
+    int execute() override { return 0; }
+    bool isUndoable() override { return false; }
+    int addOperation(SharedPtr<Operation> aOperation) override
+    {
+        const int result = fTarget->addOperation(aOperation);
+        std::lock_guard<std::mutex> lock(fMutex);
+        ++fAdded;
+        fChanged.notify_all();
+        return result;
+    }
+    bool waitFor(int aCount)
+    {
+        std::unique_lock<std::mutex> lock(fMutex);
+        return fChanged.wait_for(lock, std::chrono::seconds(10), [&] { return fAdded >= aCount; });
+    }
+
+private:
+    SharedPtr<Action> fTarget;
+    std::mutex fMutex;
+    std::condition_variable fChanged;
+    int fAdded = 0;
 };
 
 // One picture per section id, remembering whose it is.
@@ -144,6 +184,7 @@ protected:
         channel = boost::make_shared<RecordingChannel>();
         context.reset(new AppContext(platform, dispatcher, boost::make_shared<metrics::MetricManager>(channel, true),
                                      boost::shared_ptr<IAppData>()));
+        context->setConversionWorkflow(boost::make_shared<ConversionWorkflow>());
         recorder.reset(new shell_test::Recorder(dispatcher, {kEventEditStarted, kEventEditFinished, kEventUndoEnabled,
                                                              kEventUndoDisabled, kEventRedoEnabled,
                                                              kEventRedoDisabled}));
@@ -263,6 +304,17 @@ protected:
         EXPECT_EQ(aCurrent, view().current);
     }
 
+    // A PDF of aPages pages in the test's folder.
+    std::string writePdf(const std::string &aName, int aPages)
+    {
+        const std::string pdf = shell_test::makePdf(std::vector<std::tuple<int, int, const char *>>(
+            aPages, std::make_tuple(200, 300, "0.2 0.4 0.6")));
+        const std::string path = files.file(aName);
+        std::ofstream(path, std::ios::binary) << pdf;
+        return path;
+    }
+
+    folimor_test::TempDir files{"pageedit"};
     shell_test::TestArgs args{{"pageedit-test"}};
     std::unique_ptr<QApplication> app;
     SharedPtr<EventDispatcher> dispatcher;
@@ -450,4 +502,94 @@ TEST_F(PageEditTest, ElevenEditsKeepTenUndoableAndAMoveOfThreePagesRecordsThree)
     expectPages("DEFBAC", 5);
     ASSERT_EQ(1u, channel->of("MovePage").size());
     EXPECT_EQ(std::vector<std::string>{"PageMoved=3"}, channel->of("PageMoved"));
+}
+
+TEST_F(PageEditTest, APdfsPagesGoBehindTheSelectionInListAndBookAndUndoTakesThemOut)
+{
+    open(8);
+    platform->importPath = writePdf("three.pdf", 3);
+    view().select(4, 5);
+    publish(new Event(kEventAddPages));
+    EXPECT_EQ((std::vector<std::string>{"ask", "exec", "close", "done"}), platform->log);
+    expectPages("ABCDEF+++GH", 6);
+    EXPECT_EQ(1u, processor()->getUndoCount());
+    EXPECT_EQ(1u, channel->of("AddPage").size());
+    EXPECT_EQ(std::vector<std::string>{"PageAdded=3"}, channel->of("PageAdded"));
+    processor()->undo();
+    expectPages("ABCDEFGH", 5);
+    processor()->redo();
+    expectPages("ABCDEF+++GH", 6);
+
+    // A cancelled file dialog: nothing changes, no undo entry, and no completion is awaited.
+    processor()->clear();
+    platform->log.clear();
+    platform->importPath.clear();
+    publish(new Event(kEventAddPages));
+    EXPECT_EQ(std::vector<std::string>{"ask"}, platform->log);
+    EXPECT_EQ(0u, processor()->getUndoCount());
+    publish(new tomeevents::ConversionCompleteEvent(0, platform->importPath, 2));
+    expectUnchanged(view().tags(), 6);
+    EXPECT_EQ(11, controller->getPageCount());
+}
+
+// A failed import shows its message after the busy dialog closed and leaves list and book
+// as they were, also when the conversion failed after adding some pages; it is no edit.
+TEST_F(PageEditTest, AFailedImportShowsItsMessageAndLeavesListAndBookAsTheyWere)
+{
+    const struct {
+        std::string pdf, message;
+    } cases[] = {
+        {"damaged.pdf", "error invalidSourceFile"},
+        {"three.pdf", "error invalidSourceFile"},  // fails after converting its three pages
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.pdf);
+        TearDown();
+        SetUp();
+        open(4);
+        if (c.pdf == "damaged.pdf") {
+            platform->importPath = files.file(c.pdf);
+            std::ofstream(platform->importPath) << "no PDF at all";
+        } else {
+            // The conversion adds three sections to the action, then its failure arrives.
+            platform->importPath = writePdf(c.pdf, 3);
+            boost::shared_ptr<CountingAction> counting;
+            SharedPtr<IExecutionContext> books = getDigitalBook(workspace)->getContext();
+            platform->onAsk = [&] {
+                counting.reset(new CountingAction(books->getAction()));
+                books->setAction(counting);
+            };
+            platform->beforePump = [&] {
+                ASSERT_TRUE(counting->waitFor(3));
+                publish(new tomeevents::ConversionCompleteEvent(6, platform->importPath, 0));
+            };
+        }
+        view().select(1, 1);
+        publish(new Event(kEventAddPages));
+        ASSERT_GE(platform->log.size(), 4u);
+        EXPECT_EQ((std::vector<std::string>{"ask", "exec", "close"}),
+                  std::vector<std::string>(platform->log.begin(), platform->log.begin() + 3));
+        EXPECT_EQ(c.message, platform->log[3]);
+        EXPECT_EQ("done", platform->log.back());
+        EXPECT_EQ("ABCD", bookTags());
+        expectUnchanged("ABCD", 0);
+        EXPECT_EQ(0u, processor()->getUndoCount());
+        EXPECT_TRUE(channel->of("AddPage").empty());
+        EXPECT_TRUE(channel->of("PageAdded").empty());
+    }
+}
+
+// The other page-list commands run as actions that leave the undo history alone: a scroll's
+// end takes up the visible range again, a selected page is shown.
+TEST_F(PageEditTest, ScrollingAndSelectingRunAsActionsWithoutUndoEntries)
+{
+    open(4);
+    view().select(-1, -1);
+    publish(new Event(kEventDeletePages));  // pauses the loader
+    std::unique_ptr<shell_test::Recorder> pages(new shell_test::Recorder(dispatcher, {kEventPageChanged}));
+    publish(new Event(kEventScrollStop));
+    expectPages("ABCD", 0);
+    publish(new tomeevents::PageSelectedEvent(2));
+    EXPECT_EQ(std::vector<int>{kEventPageChanged}, pages->ids());
+    EXPECT_EQ(0u, processor()->getUndoCount());
 }
