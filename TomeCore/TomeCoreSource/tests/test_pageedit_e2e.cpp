@@ -1,0 +1,259 @@
+// The authoring road end to end over the platform's real page list: a book made from a
+// 12-page PDF, two pages moved, the move undone and redone, pages deleted, a PDF's pages
+// inserted; after every step the project is saved and opened again, and the reading order
+// it holds is the one the list shows, page by page.
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <QApplication>
+#include <QListWidget>
+
+#include <boost/any.hpp>
+#include <boost/filesystem.hpp>
+#include <boost/make_shared.hpp>
+#include <gtest/gtest.h>
+
+#include "AppContext.h"
+#include "BookFactory.h"
+#include "ConversionWorkflow.h"
+#include "LRUCacheManager.h"
+#include "PageManagerController.h"
+#include "PageManagerView.h"
+#include "PageRenderStandIn.h"
+#include "QtEventDispatcher.h"
+#include "QtImageData.h"
+#include "QtTomePlatform.h"
+#include "ResourceManager.h"
+#include "ShellTestSupport.h"
+#include "SilqWorkspaceBook.h"
+#include "TestPdf.h"
+#include "TomeActionProcessor.h"
+#include "TomeEvents.h"
+#include "ui_QtPageManagerView.h"
+
+using namespace tomecore;
+using quorsdk::SharedPtr;
+
+namespace {
+
+// The real list and dialogs; only the file chooser answers by itself and messages are kept.
+class RoadPlatform : public tomeqt::QtTomePlatform {
+public:
+    void showImportPdfDialog(std::string &aPath, const std::string &) override { aPath = importPath; }
+    void showErrorMessage(const boost::shared_ptr<ILocaleString> &aMessage) override
+    {
+        errors.push_back(static_cast<tomeqt::QtLocaleString *>(aMessage.get())->toQString().toStdString());
+    }
+    std::string importPath;
+    std::vector<std::string> errors;
+};
+
+// Each section's thumbnail is a plain colour that encodes its id.
+class ColourImages : public IResourceFactory<int, IImageData> {
+public:
+    boost::shared_ptr<IImageData> create(const int &aKey) override
+    {
+        QPixmap pixmap(8, 8);
+        pixmap.fill(QColor(aKey & 0xff, (aKey >> 8) & 0xff, 200));
+        return boost::shared_ptr<IImageData>(new tomeqt::QtImageData(pixmap));
+    }
+    void refresh() override {}
+    // The id a thumbnail stands for; -1 for the placeholder.
+    static int idOf(const QIcon &aIcon)
+    {
+        const QRgb pixel = aIcon.pixmap(QSize(8, 8)).toImage().pixel(4, 4);
+        return qBlue(pixel) == 200 && qRed(pixel) + qGreen(pixel) > 0 ? qRed(pixel) | (qGreen(pixel) << 8) : -1;
+    }
+};
+
+class AuthoringRoadTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        shell_test::prepareEnvironment();
+        const char *tmp = std::getenv("TMPDIR");
+        if (tmp) oldTmp = tmp;
+        setenv("TMPDIR", files.path().c_str(), 1);  // new projects start below it
+        app.reset(new QApplication(args.argc, args.argv()));
+        dispatcher = SharedPtr<EventDispatcher>(new tomeqt::QtEventDispatcher());
+        platform.reset(new RoadPlatform());
+        context.reset(new AppContext(platform, dispatcher, boost::shared_ptr<metrics::MetricManager>(),
+                                     boost::shared_ptr<IAppData>()));
+        context->setConversionWorkflow(boost::make_shared<ConversionWorkflow>());
+        resources.reset(new ResourceManager<int, IImageData>());
+        resources->setResourceFactory(boost::make_shared<ColourImages>());
+        resources->setCacheManager(boost::shared_ptr<ICacheManager<int, IImageData>>(
+            new LRUCacheManager<int, IImageData>(150, 180)));
+    }
+    void TearDown() override
+    {
+        context->getActionProcessor()->clear();
+        controller.reset();
+        resources.reset();
+        context.reset();
+        platform.reset();
+        dispatcher = SharedPtr<EventDispatcher>();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        workspace.reset();
+        quorsdk::BookFactory::terminate();
+        app.reset();
+        if (oldTmp.empty())
+            unsetenv("TMPDIR");
+        else
+            setenv("TMPDIR", oldTmp.c_str(), 1);
+    }
+
+    // Page i is aFirstWidth + i wide, so pages can be told apart after a reopening.
+    std::string writePdf(const std::string &aName, int aPages, int aFirstWidth)
+    {
+        std::vector<std::tuple<int, int, const char *>> pages;
+        for (int i = 0; i < aPages; ++i) pages.push_back(std::make_tuple(aFirstWidth + i, 300, "0.3 0.5 0.7"));
+        const std::string path = files.file(aName);
+        std::ofstream(path, std::ios::binary) << shell_test::makePdf(pages);
+        return path;
+    }
+    static std::vector<int> idsOf(const SharedPtr<silq::ISilqReadingOrder> &aOrder)
+    {
+        std::vector<int> out;
+        for (int i = 0; aOrder && i < aOrder->getSectionCount(); ++i)
+            out.push_back(static_cast<int>(aOrder->getSectionAt(i)->getId()));
+        return out;
+    }
+    std::vector<int> bookIds()
+    {
+        SharedPtr<silq::ISilqReadingOrder> order;
+        getDigitalBook(workspace)->getReadingOrder(order, 0);
+        return idsOf(order);
+    }
+    QListWidget *list()
+    {
+        auto view = boost::dynamic_pointer_cast<tomeqt::QtPageManagerView>(controller->getView());
+        return view ? view->view()->form().thumbnailWidget : nullptr;
+    }
+    // The sections the list shows, once every thumbnail has arrived; its numbers run 1..N.
+    std::vector<int> listIds()
+    {
+        auto shown = [this] {
+            std::vector<int> out;
+            for (int row = 0; row < list()->count(); ++row)
+                out.push_back(ColourImages::idOf(list()->item(row)->icon()));
+            return out;
+        };
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (shown() != bookIds() && std::chrono::steady_clock::now() < end)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        for (int row = 0; row < list()->count(); ++row)
+            EXPECT_EQ(std::to_string(row + 1), list()->item(row)->text().toStdString()) << row;
+        return shown();
+    }
+    // The widths of the book's pages in reading order.
+    static std::vector<int> widthsOf(const boost::shared_ptr<IWorkspace> &aWorkspace)
+    {
+        std::vector<int> out;
+        SharedPtr<silq::ISilqDigitalBook> book = getDigitalBook(aWorkspace);
+        if (!book) return out;
+        boost::any any = book->getBook();
+        quordoc::PageSource pages(any);
+        for (unsigned i = 0; i < pages.pageCount(); ++i) {
+            float width = 0, height = 0;
+            pages.pageSize(i, width, height);
+            out.push_back(static_cast<int>(std::lround(width)));
+        }
+        return out;
+    }
+    // Saves the project, opens the saved project beside it and answers its pages' widths
+    // (section ids are the book's own and are not kept by a save).
+    std::vector<int> savedWidths()
+    {
+        EXPECT_EQ(0, workspace->save());
+        boost::shared_ptr<IWorkspace> reopened;
+        EXPECT_EQ(0, createWorkspace(reopened, workspace->getManifestPath()));
+        return widthsOf(reopened);
+    }
+    // The list shows the book page by page, and the saved project holds the same pages in
+    // the same order: aWidths.
+    void expectSavedAsShown(const std::vector<int> &aWidths)
+    {
+        const std::vector<int> ids = bookIds();
+        EXPECT_EQ(aWidths.size(), ids.size());
+        EXPECT_EQ(ids, listIds());
+        EXPECT_EQ(aWidths, widthsOf(workspace));
+        EXPECT_EQ(aWidths, savedWidths());
+    }
+    void select(int aFirst, int aLast)
+    {
+        list()->clearSelection();
+        for (int row = aFirst; row <= aLast; ++row) list()->item(row)->setSelected(true);
+    }
+    void publish(Event *aEvent) { dispatcher->publishEvent(SharedPtr<Event>(aEvent)); }
+
+    folimor_test::TempDir files{"road"};
+    std::string oldTmp;
+    shell_test::TestArgs args{{"road-test"}};
+    std::unique_ptr<QApplication> app;
+    SharedPtr<EventDispatcher> dispatcher;
+    boost::shared_ptr<RoadPlatform> platform;
+    boost::shared_ptr<AppContext> context;
+    boost::shared_ptr<ResourceManager<int, IImageData>> resources;
+    boost::shared_ptr<IWorkspace> workspace;
+    boost::shared_ptr<PageManagerController> controller;
+};
+
+}  // namespace
+
+TEST_F(AuthoringRoadTest, EveryEditIsSavedAsTheListShowsIt)
+{
+    // A new book from a 12-page PDF, saved into its folder.
+    ASSERT_EQ(0, createWorkspace(workspace));
+    ConversionWorkflow().convert(dispatcher, workspace, writePdf("twelve.pdf", 12, 200), 0, true);
+    ASSERT_EQ(12u, bookIds().size());
+    ASSERT_EQ(0, workspace->saveAs(files.file("Biology"), false));
+    context->setWorkspace(workspace);
+    controller.reset(new PageManagerController(context, resources, 12));
+    auto pageList = boost::dynamic_pointer_cast<tomeqt::QtPageManagerView>(controller->getView());
+    ASSERT_TRUE(pageList);
+    pageList->view()->resize(260, 900);
+    pageList->view()->show();
+    std::vector<int> created;
+    for (int i = 0; i < 12; ++i) created.push_back(200 + i);
+    expectSavedAsShown(created);
+
+    // Pages 2 and 3 dropped before page 6: the list publishes the drop as it does after a drag.
+    select(1, 2);
+    ASSERT_TRUE(QMetaObject::invokeMethod(pageList->view(), "onPageMoved", Q_ARG(int, 1), Q_ARG(int, 5)));
+    std::vector<int> moved = created;
+    std::rotate(moved.begin() + 1, moved.begin() + 3, moved.begin() + 5);
+    expectSavedAsShown(moved);
+    EXPECT_EQ(4, list()->currentRow());
+
+    context->getActionProcessor()->undo();
+    expectSavedAsShown(created);
+    context->getActionProcessor()->redo();
+    expectSavedAsShown(moved);
+
+    // Pages 7 to 9 deleted.
+    select(6, 8);
+    publish(new Event(kEventDeletePages));
+    std::vector<int> deleted = moved;
+    deleted.erase(deleted.begin() + 6, deleted.begin() + 9);
+    expectSavedAsShown(deleted);
+    EXPECT_EQ(6, list()->currentRow());
+
+    // A 3-page PDF inserted behind page 4.
+    platform->importPath = writePdf("three.pdf", 3, 500);
+    select(3, 3);
+    publish(new Event(kEventAddPages));
+    EXPECT_TRUE(platform->errors.empty());
+    std::vector<int> inserted = deleted;
+    inserted.insert(inserted.begin() + 4, {500, 501, 502});
+    expectSavedAsShown(inserted);
+    EXPECT_EQ(4, list()->currentRow());
+
+    context->getActionProcessor()->undo();
+    expectSavedAsShown(deleted);
+}
