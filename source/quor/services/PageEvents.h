@@ -75,6 +75,9 @@ public:
     // Empty when the page has no decoration map.
     virtual std::shared_ptr<DecorationInfoMap> getDecorationMap(RenderDocPage &page) = 0;
     virtual std::shared_ptr<PageResource> getPageResource(RenderDocPage &page) = 0;
+    // Hands a reader event to the page's interaction handler: whether it was consumed, and
+    // the handler's answer byte (1: the page changed and is shown again).
+    virtual bool handlePageEvent(RenderDocPage &page, const ReaderEvent &event, uint8_t &answer) = 0;
 };
 
 class DefaultPageEventServices : public PageEventServices {
@@ -93,6 +96,7 @@ public:
     bool findZoomTargetAt(RenderDocPage &, float, float, int32_t *) override { return false; }
     std::shared_ptr<DecorationInfoMap> getDecorationMap(RenderDocPage &) override { return nullptr; }
     std::shared_ptr<PageResource> getPageResource(RenderDocPage &) override { return nullptr; }
+    bool handlePageEvent(RenderDocPage &, const ReaderEvent &, uint8_t &) override { return false; }
 };
 
 }  // namespace quor

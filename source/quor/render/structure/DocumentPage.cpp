@@ -10,6 +10,7 @@
 #include "render/structure/DrawContext.h"
 #include "render/structure/PageStateSet.h"
 #include "services/Canvas.h"
+#include "services/EditableDoc.h"
 #include "services/PageEvents.h"
 #include "services/Services.h"
 
@@ -247,7 +248,11 @@ QuorTransform DocumentPage::getPanZoomTransform() const
     return container ? services().containers->getPanZoomTransform(*container) : QuorTransform();
 }
 
-std::shared_ptr<EditableDoc> DocumentPage::getEditableDoc() const { return nullptr; }
+std::shared_ptr<EditableDoc> DocumentPage::getEditableDoc() const
+{
+    std::shared_ptr<RenderDocPage> container = page();
+    return container ? std::make_shared<EditableDocImpl>(std::move(container)) : nullptr;
+}
 
 std::shared_ptr<DecorationInfoMap> DocumentPage::getDecorationMap() const
 {
@@ -504,10 +509,13 @@ void DocumentPage::prepareForDisplay(bool paused)
     if (m_set) m_set->requestPageImage(paused ? 1 : 0);
 }
 
-bool DocumentPage::handleEvent(const ReaderEvent &, uint8_t *answer)
+bool DocumentPage::handleEvent(const ReaderEvent &event, uint8_t *answer)
 {
-    if (answer) *answer = 0;
-    return false;
+    uint8_t byte = 0;
+    std::shared_ptr<RenderDocPage> container = page();
+    bool consumed = container && services().pageEvents->handlePageEvent(*container, event, byte);
+    if (answer) *answer = byte;
+    return consumed;
 }
 
 }  // namespace quor

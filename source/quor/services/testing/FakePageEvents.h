@@ -25,6 +25,7 @@ public:
     MOCK_METHOD(bool, findZoomTargetAt, (RenderDocPage &, float, float, int32_t *), (override));
     MOCK_METHOD(std::shared_ptr<DecorationInfoMap>, getDecorationMap, (RenderDocPage &), (override));
     MOCK_METHOD(std::shared_ptr<PageResource>, getPageResource, (RenderDocPage &), (override));
+    MOCK_METHOD(bool, handlePageEvent, (RenderDocPage &, const ReaderEvent &, uint8_t &), (override));
 };
 
 class FakePanZoomHandler : public PanZoomHandler {

@@ -10,6 +10,7 @@
 
 #include "PageSetBook.h"
 #include "ViewFixtures.h"
+#include "services/EditableDoc.h"
 #include "services/testing/FakePageEvents.h"
 #include "services/testing/FakeViewObjects.h"
 #include "services/testing/TreeBuilder.h"
@@ -251,6 +252,40 @@ TEST_F(PageTest, PositionsFindTheirPage)
     auto map = std::make_shared<quor::DecorationInfoMap>();
     EXPECT_CALL(events, getDecorationMap(::testing::Ref(*page.getRenderDocPage()))).WillOnce(Return(map));
     EXPECT_EQ(page.getDecorationMap(), map);
+}
+
+TEST_F(PageTest, EventsGoToThePageInteractionAndTheEditableModelHoldsThePage)
+{
+    ScreenView &v = open({{1, 2}});
+    DocumentPage page = v.getPageAtIndex(0);
+    ::testing::NiceMock<quor::testing::FakePageEventServices> events;
+    quor::Services replacement;
+    replacement.pageEvents = &events;
+    quor::ScopedServices install(replacement);
+
+    quor::ClickEvent tap(3, 4);
+    EXPECT_CALL(events, handlePageEvent(::testing::Ref(*page.getRenderDocPage()), ::testing::Ref(tap), _))
+        .WillOnce([](RenderDocPage &, const quor::ReaderEvent &, uint8_t &answer) {
+            answer = 1;
+            return true;
+        });
+    uint8_t answer = 9;
+    EXPECT_TRUE(page.handleEvent(tap, &answer));
+    EXPECT_EQ(answer, 1);
+    EXPECT_CALL(events, handlePageEvent(_, _, _)).WillOnce(Return(false));
+    EXPECT_FALSE(page.handleEvent(tap, nullptr));
+
+    std::shared_ptr<quor::EditableDoc> editable = page.getEditableDoc();
+    auto *impl = dynamic_cast<quor::EditableDocImpl *>(editable.get());
+    ASSERT_NE(impl, nullptr);
+    EXPECT_EQ(impl->getPage(), page.getRenderDocPage());
+
+    // The empty handle: nothing consumed, answer 0, no model.
+    DocumentPage empty;
+    answer = 9;
+    EXPECT_FALSE(empty.handleEvent(tap, &answer));
+    EXPECT_EQ(answer, 0);
+    EXPECT_FALSE(empty.getEditableDoc());
 }
 
 // --- frame update and draw ----------------------------------------------------------------------
