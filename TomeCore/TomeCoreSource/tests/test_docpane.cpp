@@ -38,6 +38,7 @@
 #include "QtEventDispatcher.h"
 #include "QtPlatform.h"
 #include "QtTomePlatform.h"
+#include "ProjectTestSupport.h"
 #include "ShellTestSupport.h"
 #include "SilqWorkspaceBook.h"
 #include "TestPdf.h"
@@ -158,11 +159,7 @@ protected:
         platform.reset();
         dispatcher = SharedPtr<EventDispatcher>();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        if (workspace) {
-            const std::string path = workspace->getPath();
-            workspace.reset();
-            boost::filesystem::remove_all(path);
-        }
+        project_test::removeProject(workspace);
         quorsdk::BookFactory::terminate();
         app.reset();
     }

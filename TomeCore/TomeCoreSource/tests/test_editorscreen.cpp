@@ -27,6 +27,7 @@
 #include "QtEventDispatcher.h"
 #include "QtMainWindow.h"
 #include "QtTomePlatform.h"
+#include "ProjectTestSupport.h"
 #include "ShellTestSupport.h"
 #include "SilqInterfaces.h"
 #include "SilqWorkspaceBook.h"
@@ -68,11 +69,7 @@ protected:
         platform.reset();
         dispatcher = SharedPtr<EventDispatcher>();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        if (workspace) {
-            const std::string path = workspace->getPath();
-            workspace.reset();
-            boost::filesystem::remove_all(path);
-        }
+        project_test::removeProject(workspace);
         quorsdk::BookFactory::terminate();
         app.reset();
     }
@@ -80,17 +77,7 @@ protected:
     // A project whose book has aPages sections.
     void openBook(int aPages)
     {
-        ASSERT_EQ(0, createWorkspace(workspace));
-        SharedPtr<silq::ISilqDigitalBook> book = getDigitalBook(workspace);
-        SharedPtr<silq::ISilqObjectFactory> objects;
-        SharedPtr<silq::ISilqReadingOrder> order;
-        ASSERT_EQ(silq::kError_Success, book->getObjectFactory(objects));
-        ASSERT_EQ(silq::kError_Success, book->getReadingOrder(order, 0));
-        for (int i = 0; i < aPages; ++i) {
-            SharedPtr<silq::ISilqSection> section;
-            ASSERT_EQ(silq::kError_Success, objects->createSection(section, true));
-            ASSERT_EQ(silq::kError_Success, order->addSection(section, -1));
-        }
+        project_test::makeProject(workspace, aPages);
         context->setWorkspace(workspace);
     }
     void makeWindow()

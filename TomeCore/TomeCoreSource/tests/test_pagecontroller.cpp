@@ -20,6 +20,7 @@
 #include "BookFactory.h"
 #include "IPageManagerView.h"
 #include "PageListTestSupport.h"
+#include "ProjectTestSupport.h"
 #include "LRUCacheManager.h"
 #include "PageManagerController.h"
 #include "QtEventDispatcher.h"
@@ -145,11 +146,7 @@ protected:
         dispatcher = SharedPtr<EventDispatcher>();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         ids.clear();
-        if (workspace) {
-            const std::string path = workspace->getPath();
-            workspace.reset();
-            boost::filesystem::remove_all(path);
-        }
+        project_test::removeProject(workspace);
         quorsdk::BookFactory::terminate();
         app.reset();
     }
@@ -157,18 +154,7 @@ protected:
     // A project whose book has aPages sections.
     void openBook(int aPages)
     {
-        ASSERT_EQ(0, createWorkspace(workspace));
-        SharedPtr<silq::ISilqDigitalBook> book = getDigitalBook(workspace);
-        SharedPtr<silq::ISilqObjectFactory> objects;
-        SharedPtr<silq::ISilqReadingOrder> order;
-        ASSERT_EQ(silq::kError_Success, book->getObjectFactory(objects));
-        ASSERT_EQ(silq::kError_Success, book->getReadingOrder(order, 0));
-        for (int i = 0; i < aPages; ++i) {
-            SharedPtr<silq::ISilqSection> section;
-            ASSERT_EQ(silq::kError_Success, objects->createSection(section, true));
-            ASSERT_EQ(silq::kError_Success, order->addSection(section, -1));
-            ids.push_back(static_cast<int>(section->getId()));
-        }
+        for (uint32_t id : project_test::makeProject(workspace, aPages)) ids.push_back(static_cast<int>(id));
         context->setWorkspace(workspace);
     }
     void start(int aPages) { controller.reset(new PageManagerController(context, resources, aPages)); }

@@ -26,6 +26,7 @@
 #include "MetricManager.h"
 #include "MetricTable.h"
 #include "PageListTestSupport.h"
+#include "ProjectTestSupport.h"
 #include "PageManagerController.h"
 #include "QtEventDispatcher.h"
 #include "QtImageData.h"
@@ -205,11 +206,7 @@ protected:
         dispatcher = SharedPtr<EventDispatcher>();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         tags.clear();
-        if (workspace) {
-            const std::string path = workspace->getPath();
-            workspace.reset();
-            boost::filesystem::remove_all(path);
-        }
+        project_test::removeProject(workspace);
         quorsdk::BookFactory::terminate();
         app.reset();
     }
@@ -218,17 +215,8 @@ protected:
     // the controller over it.
     void open(int aPages)
     {
-        ASSERT_EQ(0, createWorkspace(workspace));
-        SharedPtr<silq::ISilqDigitalBook> book = getDigitalBook(workspace);
-        SharedPtr<silq::ISilqObjectFactory> objects;
-        ASSERT_EQ(silq::kError_Success, book->getObjectFactory(objects));
-        ASSERT_EQ(silq::kError_Success, book->getReadingOrder(order, 0));
-        for (int i = 0; i < aPages; ++i) {
-            SharedPtr<silq::ISilqSection> section;
-            ASSERT_EQ(silq::kError_Success, objects->createSection(section, true));
-            ASSERT_EQ(silq::kError_Success, order->addSection(section, -1));
-            tags[section->getId()] = char('A' + i % 26);
-        }
+        std::vector<uint32_t> ids = project_test::makeProject(workspace, aPages, &order);
+        for (size_t i = 0; i < ids.size(); ++i) tags[ids[i]] = char('A' + i % 26);
         context->setWorkspace(workspace);
         controller.reset(new PageManagerController(context, resources, aPages));
         recorder->events.clear();

@@ -17,6 +17,7 @@
 #include "BookFactory.h"
 #include "PageRenderStandIn.h"
 #include "QtImageData.h"
+#include "ProjectTestSupport.h"
 #include "ShellTestSupport.h"
 #include "SilqWorkspaceBook.h"
 #include "TestPdf.h"
@@ -64,11 +65,7 @@ protected:
     void TearDown() override
     {
         context.reset();
-        if (workspace) {
-            const std::string path = workspace->getPath();
-            workspace.reset();
-            fs::remove_all(path);
-        }
+        project_test::removeProject(workspace);
         quorsdk::BookFactory::terminate();
         app.reset();
     }
