@@ -110,5 +110,6 @@ if(FOLIMOR_BUILD_TESTS AND TOMECORE_XVFB_RUN AND TOMECORE_OPENBOX AND TOMECORE_X
   add_test(NAME tomecore_book_roundtrip
     COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/book_roundtrip.sh $<TARGET_FILE:Folimor>
             $<TARGET_FILE:tomecore_project_pages> ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR}/roundtrip)
-  set_tests_properties(tomecore_book_roundtrip PROPERTIES LABELS gui TIMEOUT 180)
+  # Window focus under Xvfb is lost on a loaded machine: it runs with no other test beside it.
+  set_tests_properties(tomecore_book_roundtrip PROPERTIES LABELS gui TIMEOUT 300 RUN_SERIAL TRUE)
 endif()

@@ -30,7 +30,7 @@ trap stop EXIT
 # that is about to be hidden), waited for. A search fails when a window goes while it walks
 # the tree; it is tried again.
 window() {
-  local id end=$((SECONDS + 30))
+  local id end=$((SECONDS + ${WAIT:-60}))
   while [ "$SECONDS" -lt "$end" ]; do
     for id in $(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null || true); do
       [ "$id" = "${2:-}" ] || { echo "$id"; return 0; }
@@ -40,37 +40,44 @@ window() {
   return 1
 }
 keys() { xdotool windowactivate --sync "$1" key --clearmodifiers --delay 80 "${@:2}"; }
-# Types a path into the file dialog of the title and accepts it.
+# Sends keys to a window until the window of the title (other than the one given second)
+# shows: a busy machine can lose a key while a dialog of the last step is still going away.
+# Usage: press <title> <window to skip> <window to send to> <keys...>
+press() {
+  local id
+  for _ in 1 2 3; do
+    keys "$3" "${@:4}" 2>/dev/null || true
+    id=$(WAIT=20 window "$1" "$2") && { echo "$id"; return 0; }
+  done
+  return 1
+}
+# Types a path into the file dialog given and accepts it.
 answer() {
-  local dialog
-  dialog=$(window "$1") || { echo "no dialog \"$1\""; exit 1; }
   sleep 0.5
-  xdotool windowactivate --sync "$dialog" key --clearmodifiers ctrl+a
+  xdotool windowactivate --sync "$1" key --clearmodifiers ctrl+a
   xdotool type --delay 20 "$2"
   xdotool key Return
 }
 
 welcome=$(window Folimor) || { echo "no welcome window"; exit 1; }
 sleep 1
-keys "$welcome" ctrl+n
-answer "Import from a PDF file" "$WORK/pdfs/Atlas.pdf"
+dialog=$(press "Import from a PDF file" "" "$welcome" ctrl+n) || { echo "no import dialog"; exit 1; }
+answer "$dialog" "$WORK/pdfs/Atlas.pdf"
 editor=$(window Folimor "$welcome") || { echo "no editor after the conversion"; exit 1; }
 sleep 1
 import -window root "$OUT/new-book.png"
-keys "$editor" ctrl+shift+s
-answer "Save the Book As" "$WORK/books/Atlas"
+dialog=$(press "Save the Book As" "" "$editor" ctrl+shift+s) || { echo "no save-as dialog"; exit 1; }
+answer "$dialog" "$WORK/books/Atlas"
 saved=$(window "Atlas - Folimor") || { echo "no title after save as"; exit 1; }
 [ -f "$WORK/books/Atlas/Atlas.tomeb" ] || { echo "no manifest written"; exit 1; }
-keys "$saved" ctrl+w
-welcome=$(window Folimor "$saved") || { echo "no welcome window after close"; exit 1; }
+welcome=$(press Folimor "$saved" "$saved" ctrl+w) || { echo "no welcome window after close"; import -window root "$OUT/failed.png"; xdotool search --onlyvisible --name . getwindowname %@ 2>/dev/null; exit 1; }
 sleep 1
 # File menu: New, Open, Open Recent; its first entry is the book just saved.
-keys "$welcome" alt+f Down Down Right Return
-reopened=$(window "Atlas - Folimor") || { echo "not reopened from the recent menu"; exit 1; }
+reopened=$(press "Atlas - Folimor" "" "$welcome" alt+f Down Down Right Return) ||
+  { echo "not reopened from the recent menu"; exit 1; }
 sleep 1
 import -window root "$OUT/reopened.png"
-keys "$reopened" ctrl+w
-welcome=$(window Folimor "$reopened") || { echo "no welcome window at the end"; exit 1; }
+welcome=$(press Folimor "$reopened" "$reopened" ctrl+w) || { echo "no welcome window at the end"; exit 1; }
 xdotool windowactivate --sync "$welcome" key --clearmodifiers alt+F4
 for _ in $(seq 1 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
 if kill -0 "$app" 2>/dev/null; then echo "the program did not quit"; exit 1; fi
