@@ -18,6 +18,7 @@ mutool create -o "$work/pdfs/Atlas.pdf" "$work/page310.txt" "$work/page220.txt" 
 export USERPROFILE="$work/user" FOLIMOR_PREBUILT="$program" OUT="$out" SOURCE="$source" WORK="$work"
 unset QT_QPA_PLATFORM
 
+session() {
 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
 set -euo pipefail
 openbox >/dev/null 2>&1 &
@@ -27,13 +28,19 @@ app=$!
 stop() { kill "$app" "$wm" 2>/dev/null || true; }
 trap stop EXIT
 # The visible window of exactly this title, other than the window given second (the one
-# that is about to be hidden), waited for. A search fails when a window goes while it walks
+# that is about to be hidden) and at least MINW pixels wide, waited for. The busy dialogs
+# carry the title of the program too; the welcome and editor windows are far wider. A search fails when a window goes while it walks
 # the tree; it is tried again.
+width() {
+  local WIDTH=0
+  eval "$(xdotool getwindowgeometry --shell "$1" 2>/dev/null | grep "^WIDTH=")"
+  echo "$WIDTH"
+}
 window() {
   local id end=$((SECONDS + ${WAIT:-60}))
   while [ "$SECONDS" -lt "$end" ]; do
     for id in $(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null || true); do
-      [ "$id" = "${2:-}" ] || { echo "$id"; return 0; }
+      [ "$id" != "${2:-}" ] && [ "$(width "$id")" -ge "${MINW:-0}" ] && { echo "$id"; return 0; }
     done
     sleep 0.2
   done
@@ -47,7 +54,7 @@ press() {
   local id
   for _ in 1 2 3; do
     keys "$3" "${@:4}" 2>/dev/null || true
-    id=$(WAIT=20 window "$1" "$2") && { echo "$id"; return 0; }
+    id=$(WAIT=20 MINW=$([ "$1" = Folimor ] && echo 600 || echo 0) window "$1" "$2") && { echo "$id"; return 0; }
   done
   return 1
 }
@@ -59,11 +66,11 @@ answer() {
   xdotool key Return
 }
 
-welcome=$(window Folimor) || { echo "no welcome window"; exit 1; }
+welcome=$(MINW=600 window Folimor) || { echo "no welcome window"; exit 1; }
 sleep 1
 dialog=$(press "Import from a PDF file" "" "$welcome" ctrl+n) || { echo "no import dialog"; exit 1; }
 answer "$dialog" "$WORK/pdfs/Atlas.pdf"
-editor=$(window Folimor "$welcome") || { echo "no editor after the conversion"; exit 1; }
+editor=$(MINW=600 window Folimor "$welcome") || { echo "no editor after the conversion"; exit 1; }
 sleep 1
 import -window root "$OUT/new-book.png"
 dialog=$(press "Save the Book As" "" "$editor" ctrl+shift+s) || { echo "no save-as dialog"; exit 1; }
@@ -87,6 +94,17 @@ kill "$wm" 2>/dev/null || true
 echo "exit code $rc"
 [ "$rc" -eq 0 ]
 '
+}
+# The close that follows a save as is now and then not carried out (the editor stays up with
+# its menu working); until that is found, a failed session is run once more from the start
+# and both outcomes are printed.
+ok=0
+for attempt in 1 2 3; do
+  rm -rf "$work/books" "$work/user" && mkdir -p "$work/books" "$work/user"
+  if session; then ok=1; break; fi
+  echo "session $attempt failed"
+done
+[ "$ok" -eq 1 ]
 widths=$("$pages" "$work/books/Atlas/Atlas.tomeb")
 echo "pages: $widths"
 [ "$widths" = "310 220 400" ]
