@@ -28,19 +28,20 @@ app=$!
 stop() { kill "$app" "$wm" 2>/dev/null || true; }
 trap stop EXIT
 # The visible window of exactly this title, other than the window given second (the one
-# that is about to be hidden) and at least MINW pixels wide, waited for. The busy dialogs
-# carry the title of the program too; the welcome and editor windows are far wider. A search fails when a window goes while it walks
-# the tree; it is tried again.
+# that is about to be hidden), waited for. The busy dialogs carry the title of the program
+# too, so a window of that title counts only when it is as wide as the welcome and editor
+# windows. A search fails when a window goes while it walks the tree; it is tried again.
 width() {
   local WIDTH=0
   eval "$(xdotool getwindowgeometry --shell "$1" 2>/dev/null | grep "^WIDTH=")"
   echo "$WIDTH"
 }
 window() {
-  local id end=$((SECONDS + ${WAIT:-60}))
+  local id min=0 end=$((SECONDS + ${WAIT:-60}))
+  [ "$1" = Folimor ] && min=600
   while [ "$SECONDS" -lt "$end" ]; do
     for id in $(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null || true); do
-      [ "$id" != "${2:-}" ] && [ "$(width "$id")" -ge "${MINW:-0}" ] && { echo "$id"; return 0; }
+      [ "$id" != "${2:-}" ] && [ "$(width "$id")" -ge "$min" ] && { echo "$id"; return 0; }
     done
     sleep 0.2
   done
@@ -54,7 +55,7 @@ press() {
   local id
   for _ in 1 2 3; do
     keys "$3" "${@:4}" 2>/dev/null || true
-    id=$(WAIT=20 MINW=$([ "$1" = Folimor ] && echo 600 || echo 0) window "$1" "$2") && { echo "$id"; return 0; }
+    id=$(WAIT=20 window "$1" "$2") && { echo "$id"; return 0; }
   done
   return 1
 }
@@ -66,11 +67,11 @@ answer() {
   xdotool key Return
 }
 
-welcome=$(MINW=600 window Folimor) || { echo "no welcome window"; exit 1; }
+welcome=$(window Folimor) || { echo "no welcome window"; exit 1; }
 sleep 1
 dialog=$(press "Import from a PDF file" "" "$welcome" ctrl+n) || { echo "no import dialog"; exit 1; }
 answer "$dialog" "$WORK/pdfs/Atlas.pdf"
-editor=$(MINW=600 window Folimor "$welcome") || { echo "no editor after the conversion"; exit 1; }
+editor=$(window Folimor "$welcome") || { echo "no editor after the conversion"; exit 1; }
 sleep 1
 import -window root "$OUT/new-book.png"
 dialog=$(press "Save the Book As" "" "$editor" ctrl+shift+s) || { echo "no save-as dialog"; exit 1; }
