@@ -42,16 +42,11 @@ std::string lastComponent(const std::string &aPath)
     return path.filename().string();
 }
 
-void publishPlain(const quorsdk::SharedPtr<EventDispatcher> &aDispatcher, int aId)
-{
-    aDispatcher->publishEvent(quorsdk::SharedPtr<Event>(new Event(aId)));
-}
-
 // Tells the application when the author closed the previewer.
 class PreviewerClosedRelay : public IPreviewerEventHandler {
 public:
     explicit PreviewerClosedRelay(const quorsdk::SharedPtr<EventDispatcher> &aDispatcher) : fDispatcher(aDispatcher) {}
-    void onPreviewerClosed() override { publishPlain(fDispatcher, kEventPreviewerClosed); }
+    void onPreviewerClosed() override { publishPlainEvent(fDispatcher, kEventPreviewerClosed); }
 
 private:
     quorsdk::SharedPtr<EventDispatcher> fDispatcher;
@@ -70,7 +65,7 @@ SaveBookAction::~SaveBookAction()
 {
     getDispatcher()->unsubscribe(kEventSaveComplete, this);
     if (fWorker.joinable()) fWorker.join();
-    if (fPaused) publishPlain(getDispatcher(), kEventEditFinished);
+    if (fPaused) publishPlainEvent(getDispatcher(), kEventEditFinished);
 }
 
 int SaveBookAction::execute()
@@ -113,7 +108,7 @@ int SaveBookAction::startSave()
     // The page list and its thumbnail loader stay off the project while it is written.
     if (!fPaused) {
         fPaused = true;
-        publishPlain(getDispatcher(), kEventEditStarted);
+        publishPlainEvent(getDispatcher(), kEventEditStarted);
     }
     startWorker();
     return kAppSuccess;
@@ -244,7 +239,7 @@ void SaveBookAction::finish(int aStatus)
     fWorkspace.reset();
     if (fPaused) {
         fPaused = false;
-        publishPlain(getDispatcher(), kEventEditFinished);
+        publishPlainEvent(getDispatcher(), kEventEditFinished);
     }
     if (status == kAppSuccess) {
         // The project has its new name only once the move succeeded.
