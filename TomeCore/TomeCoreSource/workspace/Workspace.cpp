@@ -142,12 +142,6 @@ void Workspace::setFlags(bool aNew, bool aValid)
     fValid = aValid;
 }
 
-std::string Workspace::cacheFolder() const
-{
-    std::lock_guard<std::mutex> lock(fFieldsMutex);
-    return fCacheFolder;
-}
-
 int Workspace::initialize()
 {
     const int rc = fNew ? createNew() : loadExisting();

@@ -57,7 +57,6 @@ protected:
     void setFolder(const std::string &aPath, const std::string &aName);
     void setCacheFolder(const std::string &aFolder);
     void setFlags(bool aNew, bool aValid);
-    std::string cacheFolder() const;
 
     boost::shared_ptr<IWorkspaceBook> fBook;
     boost::shared_ptr<ManifestHandler> fManifest;
