@@ -124,9 +124,7 @@ TomeAppController::TomeAppController(const boost::shared_ptr<ITomePlatform> &aPl
     checkForCrashReport(aPlatform);
 
     fMenuBar = aPlatform->createMenuBar(aDispatcher);
-    std::vector<std::string> recent;
-    if (appData->getRecentWorkspaces(recent) != kAppSuccess) logError("Error retreiving recentWorkspaces from AppData");
-    if (fMenuBar) fMenuBar->setRecentBooks(recent);
+    showRecentBooks();
 
     recordMetric(kMetricApplicationLaunched);
     if (const metrics::Metric *session = metrics::getMetric(kMetricSessionDuration))
@@ -355,8 +353,14 @@ void TomeAppController::updateRecentWorkspaces()
     if (appData->addRecentWorkspace(workspace->getManifestPath()) != kAppSuccess)
         logError("Error adding the book to the recent list");
     if (appData->save() != kAppSuccess) logError("Error saving AppData");
+    showRecentBooks();
+}
+
+void TomeAppController::showRecentBooks()
+{
     std::vector<std::string> recent;
-    if (appData->getRecentWorkspaces(recent) != kAppSuccess) logError("Error retreiving recentWorkspaces from AppData");
+    if (fAppContext->getAppData()->getRecentWorkspaces(recent) != kAppSuccess)
+        logError("Error retreiving recentWorkspaces from AppData");
     if (fMenuBar) fMenuBar->setRecentBooks(recent);
 }
 
@@ -580,9 +584,7 @@ void TomeAppController::openBook(const std::string &aPath)
     if (!pathutil::isRegularFile(path)) {
         showMessage("fileNotPresent", fileNameOf(path));
         if (appData->removeRecentWorkspace(path) != kAppSuccess) logError("Error removing the book from the recent list");
-        std::vector<std::string> recent;
-        if (appData->getRecentWorkspaces(recent) != kAppSuccess) logError("Error retreiving recentWorkspaces from AppData");
-        if (fMenuBar) fMenuBar->setRecentBooks(recent);
+        showRecentBooks();
         return;
     }
     closeBook(false);

@@ -97,6 +97,8 @@ private:
     void checkForCrashReport(const boost::shared_ptr<ITomePlatform> &aPlatform);
     void startUpdateManager();
     void recordMetric(int aId);
+    // The menu's recent books, as the application data lists them.
+    void showRecentBooks();
     // The localised message of the key, its first placeholder filled when an argument is given.
     void showMessage(const std::string &aKey, const std::string &aArgument = std::string());
     // The message for a failed creation or opening of a project.
