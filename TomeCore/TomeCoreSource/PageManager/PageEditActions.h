@@ -116,34 +116,32 @@ private:
     int fFromIndex, fToIndex, fCount;
 };
 
-class DeletePageOperation : public tomecore::Operation {
+// The block of aCount items at aIndex, which one operation removes and the other inserts.
+class PageBlockOperation : public tomecore::Operation {
 public:
-    DeletePageOperation(tomecore::PageManagerController *aController, int aIndex, int aCount)
+    PageBlockOperation(tomecore::PageManagerController *aController, int aIndex, int aCount)
         : fController(aController), fIndex(aIndex), fCount(aCount)
     {
     }
-    int32_t execute() override;
-    int32_t undo() override;
     int32_t redo() override { return execute(); }
 
-private:
+protected:
     tomecore::PageManagerController *fController;
     int fIndex, fCount;
 };
 
-class AddPageOperation : public tomecore::Operation {
+class DeletePageOperation : public PageBlockOperation {
 public:
-    AddPageOperation(tomecore::PageManagerController *aController, int aIndex, int aCount)
-        : fController(aController), fIndex(aIndex), fCount(aCount)
-    {
-    }
+    using PageBlockOperation::PageBlockOperation;
     int32_t execute() override;
     int32_t undo() override;
-    int32_t redo() override { return execute(); }
+};
 
-private:
-    tomecore::PageManagerController *fController;
-    int fIndex, fCount;
+class AddPageOperation : public PageBlockOperation {
+public:
+    using PageBlockOperation::PageBlockOperation;
+    int32_t execute() override;
+    int32_t undo() override;
 };
 
 #endif
