@@ -54,15 +54,6 @@ void addValue(const boost::shared_ptr<AppContext> &aContext, int aId, int aValue
     if (manager && metric) manager->addMetric(*metric, static_cast<int64_t>(aValue));
 }
 
-// The first reading order of the project's book; empty without one.
-quorsdk::SharedPtr<silq::ISilqReadingOrder> readingOrder(const boost::shared_ptr<AppContext> &aContext)
-{
-    quorsdk::SharedPtr<silq::ISilqReadingOrder> order;
-    quorsdk::SharedPtr<silq::ISilqDigitalBook> book = tomecore::getDigitalBook(aContext->getWorkspace());
-    if (!book || book->getReadingOrder(order, 0) != silq::kError_Success) order.reset();
-    return order;
-}
-
 // The number of selected pages; the lowest and highest of them when there is one.
 int selection(PageManagerController *aController, int &aLowest, int &aHighest)
 {
@@ -101,7 +92,7 @@ int MovePageAction::doExecute()
         new MoveNPageOperation(fController, fFromIndex, fToIndex, fCount)));
 
     // The book's sections, one page at a time, by the list's rule.
-    quorsdk::SharedPtr<silq::ISilqReadingOrder> order = readingOrder(fAppContext);
+    quorsdk::SharedPtr<silq::ISilqReadingOrder> order = fController->getReadingOrder();
     for (int i = 0; i < fCount; ++i) {
         if (fToIndex < fFromIndex && i > 0) {
             ++fFromIndex;
@@ -166,7 +157,7 @@ int DeletePageAction::doExecute()
         return tomecore::kNothingDone;
     }
 
-    quorsdk::SharedPtr<silq::ISilqReadingOrder> order = readingOrder(fAppContext);
+    quorsdk::SharedPtr<silq::ISilqReadingOrder> order = fController->getReadingOrder();
     for (int i = 0; order && i < fCount; ++i) {
         quorsdk::SharedPtr<silq::ISilqSection> section = order->getSectionAt(fFirstIndex);
         if (section) order->deleteSection(section);

@@ -32,15 +32,6 @@ const int kSubscriptions[] = {kEventLoadPage,    kEventUnloadPage,      kEventAd
 // How long the loader sleeps between looks at the range.
 const boost::chrono::milliseconds kPollInterval(20);
 
-quorsdk::SharedPtr<silq::ISilqReadingOrder> readingOrder(const boost::shared_ptr<AppContext> &aContext)
-{
-    quorsdk::SharedPtr<silq::ISilqReadingOrder> order;
-    quorsdk::SharedPtr<silq::ISilqDigitalBook> book = getDigitalBook(aContext->getWorkspace());
-    if (!book || book->getReadingOrder(order, 0) != silq::kError_Success)
-        order.reset();
-    return order;
-}
-
 template <class T>
 bool indexOf(const quorsdk::SharedPtr<Event> &aEvent, int &aIndex)
 {
@@ -165,9 +156,18 @@ void PageManagerController::refreshThumbnails()
         fResourceManager->refresh();
 }
 
+quorsdk::SharedPtr<silq::ISilqReadingOrder> PageManagerController::getReadingOrder() const
+{
+    quorsdk::SharedPtr<silq::ISilqReadingOrder> order;
+    quorsdk::SharedPtr<silq::ISilqDigitalBook> book = getDigitalBook(fAppContext->getWorkspace());
+    if (!book || book->getReadingOrder(order, 0) != silq::kError_Success)
+        order.reset();
+    return order;
+}
+
 int PageManagerController::getPageId(int aIndex)
 {
-    quorsdk::SharedPtr<silq::ISilqReadingOrder> order = readingOrder(fAppContext);
+    quorsdk::SharedPtr<silq::ISilqReadingOrder> order = getReadingOrder();
     quorsdk::SharedPtr<silq::ISilqSection> section;
     if (order && aIndex >= 0 && aIndex < order->getSectionCount())
         section = order->getSectionAt(aIndex);
@@ -182,7 +182,7 @@ int PageManagerController::pageLimit()
 {
     if (!fAppContext->getWorkspace())
         return fPageCount;
-    quorsdk::SharedPtr<silq::ISilqReadingOrder> order = readingOrder(fAppContext);
+    quorsdk::SharedPtr<silq::ISilqReadingOrder> order = getReadingOrder();
     return order ? order->getSectionCount() : 0;
 }
 

@@ -19,6 +19,7 @@
 
 #include "EventHandler.h"
 #include "IResourceManager.h"
+#include "SilqInterfaces.h"
 
 namespace tomecore {
 
@@ -50,6 +51,8 @@ public:
 
     boost::shared_ptr<IPageManagerView> getView() const { return fView; }
     int getPageCount() const { return fPageCount; }
+    // The first reading order of the project's book; empty without one.
+    quorsdk::SharedPtr<silq::ISilqReadingOrder> getReadingOrder() const;
 
     // Makes the page (clamped to the list) current, loads around it and tells the document
     // pane.
