@@ -226,15 +226,15 @@ void BM_DirectRenders(benchmark::State &state)
 }
 BENCHMARK(BM_DirectRenders)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// A new project: an empty cache folder, so every thumbnail is rendered.
-void BM_EditorFirstLoad(benchmark::State &state)
+// Opens the editor on a new pipeline each iteration, timing only the opening; with
+// aClearCache the cache folder is emptied first.
+void measureEditorOpens(benchmark::State &state, Project &p, bool aClearCache)
 {
-    Project &p = project();
     int renders = 0;
     double firstMs = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        p.workspace->clearCache();
+        if (aClearCache) p.workspace->clearCache();
         boost::shared_ptr<Pipeline> pipeline = p.pipeline();
         const int before = CountingFactory::renders;
         state.ResumeTiming();
@@ -247,6 +247,13 @@ void BM_EditorFirstLoad(benchmark::State &state)
     }
     state.counters["renders"] = benchmark::Counter(renders, benchmark::Counter::kAvgIterations);
     state.counters["first_ms"] = benchmark::Counter(firstMs, benchmark::Counter::kAvgIterations);
+}
+
+// A new project: an empty cache folder, so every thumbnail is rendered.
+void BM_EditorFirstLoad(benchmark::State &state)
+{
+    Project &p = project();
+    measureEditorOpens(state, p, true);
 }
 BENCHMARK(BM_EditorFirstLoad)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -264,22 +271,7 @@ void BM_EditorReopened(benchmark::State &state)
         while (p.cachedFiles() < std::size_t(2 * kFirst - 1) && std::chrono::steady_clock::now() < end)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
-    int renders = 0;
-    double firstMs = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        boost::shared_ptr<Pipeline> pipeline = p.pipeline();
-        const int before = CountingFactory::renders;
-        state.ResumeTiming();
-        boost::shared_ptr<PageManagerController> controller = p.showEditor(pipeline, firstMs);
-        state.PauseTiming();
-        renders += CountingFactory::renders - before;
-        controller.reset();
-        pipeline.reset();
-        state.ResumeTiming();
-    }
-    state.counters["renders"] = benchmark::Counter(renders, benchmark::Counter::kAvgIterations);
-    state.counters["first_ms"] = benchmark::Counter(firstMs, benchmark::Counter::kAvgIterations);
+    measureEditorOpens(state, p, false);
 }
 BENCHMARK(BM_EditorReopened)->Unit(benchmark::kMillisecond)->UseRealTime();
 
