@@ -45,7 +45,7 @@ EditorScreen::EditorScreen(const boost::shared_ptr<AppContext> &aContext) : fApp
     typedef ResourceManager<int, IImageData> Thumbnails;
     boost::shared_ptr<Thumbnails> resources(new Thumbnails());
     resources->setResourceFactory(boost::shared_ptr<IResourceFactory<int, IImageData>>(
-        new ThumbnailResourceFactory(renderer, getDigitalBook(fAppContext->getWorkspace()))));
+        new ThumbnailResourceFactory(renderer, book)));
     boost::shared_ptr<ISerializer<int, IImageData>> serializer(new ThumbnailSerializer(fAppContext));
     boost::shared_ptr<LRUCacheManager<int, IImageData>> memory(
         new LRUCacheManager<int, IImageData>(kMemoryLowWaterMark, kMemoryHighWaterMark));
