@@ -35,14 +35,13 @@ void PageManagerTitleBar::setMenu(QMenu *aMenu)
 
 PageManagerView::PageManagerView(const boost::shared_ptr<tomecore::AppContext> &aContext)
     : QFrame(nullptr), EventHandler(aContext->getDispatcher()), fScrollBar(nullptr), fForm(new Ui::QtPageManagerView),
-      fContextMenu(nullptr), fContext(aContext), fThumbnailHeight(kThumbnailSize), fThumbnailWidth(kThumbnailSize),
-      fEditing(false)
+      fContextMenu(nullptr), fContext(aContext), fEditing(false)
 {
     const Ui::QtPageManagerView &f = *fForm;
     fForm->setupUi(this);
     TomeListWidget *list = f.thumbnailWidget;
     fScrollBar = list->verticalScrollBar();
-    list->setIconSize(QSize(fThumbnailWidth, fThumbnailHeight));
+    list->setIconSize(QSize(kThumbnailSize, kThumbnailSize));
 
     QMenu *pagesMenu = new QMenu(this);
     pagesMenu->addAction(f.actionAddPages);
@@ -56,7 +55,7 @@ PageManagerView::PageManagerView(const boost::shared_ptr<tomecore::AppContext> &
     list->addAction(f.actionAddPages);
     list->addAction(f.actionDeletePages);
 
-    fPlaceholder = QPixmap(fThumbnailWidth, fThumbnailHeight);
+    fPlaceholder = QPixmap(kThumbnailSize, kThumbnailSize);
     fPlaceholder.fill(Qt::white);
 
     fScrollStopTimer.setSingleShot(true);

@@ -79,8 +79,6 @@ private:
     boost::shared_ptr<Ui::QtPageManagerView> fForm;
     QMenu *fContextMenu;
     boost::shared_ptr<tomecore::AppContext> fContext;
-    int fThumbnailHeight;
-    int fThumbnailWidth;
     bool fEditing;
 };
 
