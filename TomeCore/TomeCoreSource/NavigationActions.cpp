@@ -82,15 +82,10 @@ int TogglePageManagerAction::execute()
     return 0;
 }
 
-int PreviousPageAction::execute()
+int StepPageAction::execute()
 {
-    if (fDocumentPane) publish(fAppContext, new tomeevents::GotoPageInternalEvent(fDocumentPane->getCurrentPage() - 1));
-    return 0;
-}
-
-int NextPageAction::execute()
-{
-    if (fDocumentPane) publish(fAppContext, new tomeevents::GotoPageInternalEvent(fDocumentPane->getCurrentPage() + 1));
+    if (fDocumentPane)
+        publish(fAppContext, new tomeevents::GotoPageInternalEvent(fDocumentPane->getCurrentPage() + fStep));
     return 0;
 }
 

@@ -76,34 +76,39 @@ private:
     bool fVisible;
 };
 
-// Asks the page list for the page before the pane's (kEventGotoPageInternal); the list
+// Asks the page list for the page aStep from the pane's (kEventGotoPageInternal); the list
 // keeps the index within the book.
-class PreviousPageAction : public Action {
+class StepPageAction : public Action {
 public:
-    PreviousPageAction(const boost::shared_ptr<AppContext> &aContext, DocumentPaneController *aDocumentPane)
-        : fAppContext(aContext), fDocumentPane(aDocumentPane)
-    {
-    }
     int execute() override;
     bool isUndoable() override { return false; }
+
+protected:
+    StepPageAction(const boost::shared_ptr<AppContext> &aContext, DocumentPaneController *aDocumentPane, int aStep)
+        : fAppContext(aContext), fDocumentPane(aDocumentPane), fStep(aStep)
+    {
+    }
 
 private:
     boost::shared_ptr<AppContext> fAppContext;
     DocumentPaneController *fDocumentPane;
+    int fStep;
 };
 
-class NextPageAction : public Action {
+class PreviousPageAction : public StepPageAction {
 public:
-    NextPageAction(const boost::shared_ptr<AppContext> &aContext, DocumentPaneController *aDocumentPane)
-        : fAppContext(aContext), fDocumentPane(aDocumentPane)
+    PreviousPageAction(const boost::shared_ptr<AppContext> &aContext, DocumentPaneController *aDocumentPane)
+        : StepPageAction(aContext, aDocumentPane, -1)
     {
     }
-    int execute() override;
-    bool isUndoable() override { return false; }
+};
 
-private:
-    boost::shared_ptr<AppContext> fAppContext;
-    DocumentPaneController *fDocumentPane;
+class NextPageAction : public StepPageAction {
+public:
+    NextPageAction(const boost::shared_ptr<AppContext> &aContext, DocumentPaneController *aDocumentPane)
+        : StepPageAction(aContext, aDocumentPane, 1)
+    {
+    }
 };
 
 // Applies a zoom value to the pane and counts "ZoomCount"; 0 changes nothing.
