@@ -137,13 +137,17 @@ void QtDocumentPaneView::onKeyUp()
 void QtDocumentPaneView::wheelEvent(QWheelEvent *aEvent)
 {
     aEvent->accept();
+    const int notch = aEvent->angleDelta().y();
     switch (aEvent->phase()) {
     case Qt::ScrollUpdate:
-        if (aEvent->angleDelta().y() == kNotch) {
+    case Qt::NoScrollPhase:
+        // A notch turns a page, in a gesture or outside one (a mouse wheel); other
+        // updates of a gesture add up their pixels until it ends.
+        if (notch == kNotch) {
             publish(tomecore::kEventPreviousPage);
-        } else if (aEvent->angleDelta().y() == -kNotch) {
+        } else if (notch == -kNotch) {
             publish(tomecore::kEventNextPage);
-        } else {
+        } else if (aEvent->phase() == Qt::ScrollUpdate) {
             fScrollSum += aEvent->pixelDelta().y();
             return;
         }
@@ -151,11 +155,6 @@ void QtDocumentPaneView::wheelEvent(QWheelEvent *aEvent)
     case Qt::ScrollEnd:
         if (fScrollSum > kPixelThreshold) publish(tomecore::kEventPreviousPage);
         else if (fScrollSum < -kPixelThreshold) publish(tomecore::kEventNextPage);
-        break;
-    case Qt::NoScrollPhase:
-        // A mouse wheel outside any gesture: its notches turn pages too.
-        if (aEvent->angleDelta().y() == kNotch) publish(tomecore::kEventPreviousPage);
-        else if (aEvent->angleDelta().y() == -kNotch) publish(tomecore::kEventNextPage);
         break;
     default:
         break;
