@@ -30,11 +30,7 @@ DocumentPaneController::DocumentPaneController(const boost::shared_ptr<AppContex
     for (int id : kSubscriptions) getDispatcher()->subscribe(id, this);
 }
 
-DocumentPaneController::~DocumentPaneController()
-{
-    fContext.reset();
-    fView.reset();
-}
+DocumentPaneController::~DocumentPaneController() = default;
 
 void DocumentPaneController::handleEvent(quorsdk::SharedPtr<Event> aEvent)
 {
