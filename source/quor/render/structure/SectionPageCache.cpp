@@ -36,6 +36,14 @@ double lineHeightRatio(const Settings &settings)
     return settings.convertLength(height.value, height.unit, ratio, kSettingsLh) ? ratio : height.value;
 }
 
+// Calls the visitor with each page state set of the chain from the first set on.
+template <class Visit>
+void forEachStateSet(const std::shared_ptr<PageObjectBase> &first, Visit visit)
+{
+    for (std::shared_ptr<PageObjectBase> set = first; set; set = set->nextLink())
+        if (PageStateSet *stateSet = dynamic_cast<PageStateSet *>(set.get())) visit(*stateSet);
+}
+
 template <class Entries>
 void takeChains(Entries &from, std::vector<std::shared_ptr<PageObjectBase>> &to)
 {
@@ -128,10 +136,7 @@ void SectionPageCache::insert(const Entry &entry)
         Entry *found = findEntry(entry.sectionId);
         if (found && !found->isDead()) return;
     }
-    if (m_owner) {
-        for (std::shared_ptr<PageObjectBase> set = entry.firstPage; set; set = set->nextLink())
-            if (PageStateSet *stateSet = dynamic_cast<PageStateSet *>(set.get())) stateSet->setOwner(m_owner);
-    }
+    if (m_owner) forEachStateSet(entry.firstPage, [this](PageStateSet &set) { set.setOwner(m_owner); });
     std::vector<std::shared_ptr<PageObjectBase>> dropped;
     std::lock_guard<std::recursive_mutex> lock(m_cacheLock);
     // Another thread may have laid the same section out meanwhile: the first one stays.
@@ -235,19 +240,17 @@ void SectionPageCache::releasePageResources()
     std::deque<Entry> moved;
     moved.swap(m_entries);
     for (Entry &entry : moved)
-        for (std::shared_ptr<PageObjectBase> set = entry.firstPage; set; set = set->nextLink())
-            if (PageStateSet *stateSet = dynamic_cast<PageStateSet *>(set.get()))
-                for (const std::shared_ptr<RenderDocPage> &page : stateSet->getAllPages())
-                    if (page) page->releaseResources();
+        forEachStateSet(entry.firstPage, [](PageStateSet &set) {
+            for (const std::shared_ptr<RenderDocPage> &page : set.getAllPages())
+                if (page) page->releaseResources();
+        });
     m_entries.insert(m_entries.begin(), moved.begin(), moved.end());
 }
 
 void SectionPageCache::attachDecorationsAll()
 {
     std::lock_guard<std::recursive_mutex> lock(m_cacheLock);
-    for (Entry &entry : m_entries)
-        for (std::shared_ptr<PageObjectBase> set = entry.firstPage; set; set = set->nextLink())
-            if (PageStateSet *stateSet = dynamic_cast<PageStateSet *>(set.get())) stateSet->attachDecorations();
+    for (Entry &entry : m_entries) forEachStateSet(entry.firstPage, [](PageStateSet &set) { set.attachDecorations(); });
 }
 
 void SectionPageCache::updatePageImagesAll()
