@@ -251,7 +251,7 @@ bool PageStateSet::isLayoutComplete()
 std::shared_ptr<PageObjectBase> PageStateSet::layoutNextPage()
 {
     std::lock_guard<std::recursive_mutex> lock(m_layoutLock);
-    if (!m_layoutState || pageServices().isLayoutComplete(*m_layoutState)) return nullptr;
+    if (isLayoutComplete()) return nullptr;
     return pageServices().layoutNextPage(*m_layoutState);
 }
 
