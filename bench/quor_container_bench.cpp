@@ -41,29 +41,34 @@ std::vector<QuorTransform> operands(int kind)
     return out;
 }
 
-void naiveProduct(const QuorTransform &a, const QuorTransform &b, QuorTransform &out)
+// Row-vector 3x3 product of a then b into R.
+void product3x3(const QuorTransform &a, const QuorTransform &b, double R[9])
 {
     const double A[9] = {a.m00, a.m01, a.m02, a.m10, a.m11, a.m12, a.m20, a.m21, a.m22};
     const double B[9] = {b.m00, b.m01, b.m02, b.m10, b.m11, b.m12, b.m20, b.m21, b.m22};
-    double R[9];
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 3; ++c) R[r * 3 + c] = B[r * 3] * A[c] + B[r * 3 + 1] * A[3 + c] + B[r * 3 + 2] * A[6 + c];
+}
+
+void naiveProduct(const QuorTransform &a, const QuorTransform &b, QuorTransform &out)
+{
+    double R[9];
+    product3x3(a, b, R);
     out = QuorTransform::fromCoefficients(R);
 }
 
 // The product alone, without the kind a caller would need.
 void bareProduct(const QuorTransform &a, const QuorTransform &b, QuorTransform &out)
 {
-    const double A[9] = {a.m00, a.m01, a.m02, a.m10, a.m11, a.m12, a.m20, a.m21, a.m22};
-    const double B[9] = {b.m00, b.m01, b.m02, b.m10, b.m11, b.m12, b.m20, b.m21, b.m22};
     double R[9];
-    for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 3; ++c) R[r * 3 + c] = B[r * 3] * A[c] + B[r * 3 + 1] * A[3 + c] + B[r * 3 + 2] * A[6 + c];
+    product3x3(a, b, R);
     out.m00 = R[0], out.m01 = R[1], out.m02 = R[2], out.m10 = R[3], out.m11 = R[4], out.m12 = R[5];
     out.m20 = R[6], out.m21 = R[7], out.m22 = R[8];
 }
 
-void BM_Multiply(benchmark::State &state)
+// Runs one product over the operand pairs of the kind in range(0).
+template <void (*Product)(const QuorTransform &, const QuorTransform &, QuorTransform &)>
+void BM_Product(benchmark::State &state)
 {
     std::vector<QuorTransform> a = operands(static_cast<int>(state.range(0)));
     std::vector<QuorTransform> b = operands(static_cast<int>(state.range(0)));
@@ -71,42 +76,16 @@ void BM_Multiply(benchmark::State &state)
     QuorTransform out;
     for (auto _ : state) {
         for (int i = 0; i < kOperands; ++i) {
-            QuorTransform::multiply(a[i], b[i], out);
+            Product(a[i], b[i], out);
             benchmark::DoNotOptimize(out);
         }
     }
     state.SetItemsProcessed(state.iterations() * kOperands);
 }
 
-void BM_NaiveProduct(benchmark::State &state)
-{
-    std::vector<QuorTransform> a = operands(static_cast<int>(state.range(0)));
-    std::vector<QuorTransform> b = operands(static_cast<int>(state.range(0)));
-    std::reverse(b.begin(), b.end());
-    QuorTransform out;
-    for (auto _ : state) {
-        for (int i = 0; i < kOperands; ++i) {
-            naiveProduct(a[i], b[i], out);
-            benchmark::DoNotOptimize(out);
-        }
-    }
-    state.SetItemsProcessed(state.iterations() * kOperands);
-}
-
-void BM_BareProduct(benchmark::State &state)
-{
-    std::vector<QuorTransform> a = operands(static_cast<int>(state.range(0)));
-    std::vector<QuorTransform> b = operands(static_cast<int>(state.range(0)));
-    std::reverse(b.begin(), b.end());
-    QuorTransform out;
-    for (auto _ : state) {
-        for (int i = 0; i < kOperands; ++i) {
-            bareProduct(a[i], b[i], out);
-            benchmark::DoNotOptimize(out);
-        }
-    }
-    state.SetItemsProcessed(state.iterations() * kOperands);
-}
+void BM_Multiply(benchmark::State &state) { BM_Product<QuorTransform::multiply>(state); }
+void BM_NaiveProduct(benchmark::State &state) { BM_Product<naiveProduct>(state); }
+void BM_BareProduct(benchmark::State &state) { BM_Product<bareProduct>(state); }
 
 void BM_Inverted(benchmark::State &state)
 {
