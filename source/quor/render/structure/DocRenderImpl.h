@@ -318,6 +318,8 @@ protected:
     DocumentPage beginJump();
     bool showPosition(const quorsdk::Position &position);
     bool stepZoomTarget(bool forward);
+    // The next or previous section's first page, told as a jump.
+    bool stepSection(bool forward);
     void postNotification(const DocumentPage &from, int32_t kind);
     void notify(int32_t kind, const DocumentPage &from);
 

@@ -193,34 +193,24 @@ bool DocRenderImpl::stepZoomTarget(bool forward)
     return true;
 }
 
-bool DocRenderImpl::goToNextSection()
-{
-    return moved([&] {
-        closeViewer();
-        if (m_preloader) services().resources->cancelQueuedWork(m_preloader);
-        DocumentPage from = copyCurrentPage();
-        if (from.isEmpty()) from = getPageAtIndex(0);
-        if (from.isEmpty()) return false;
-        flushNotification();
-        m_state->navHandlers.beforeGoToPage(from);
-        DocumentPage page = from;
-        if (!page.goToNextSection() || !showPage(page, 1, true)) return false;
-        postNotification(from, kGoToPage);
-        return true;
-    });
-}
+bool DocRenderImpl::goToNextSection() { return stepSection(true); }
 
-bool DocRenderImpl::goToPreviousSection()
+bool DocRenderImpl::goToPreviousSection() { return stepSection(false); }
+
+bool DocRenderImpl::stepSection(bool forward)
 {
     return moved([&] {
         closeViewer();
         if (m_preloader) services().resources->cancelQueuedWork(m_preloader);
         DocumentPage from = copyCurrentPage();
+        // With no page on screen a forward step starts from the first section.
+        if (from.isEmpty() && forward) from = getPageAtIndex(0);
         if (from.isEmpty()) return false;
         flushNotification();
         m_state->navHandlers.beforeGoToPage(from);
         DocumentPage page = from;
-        if (!page.goToPreviousSection() || !showPage(page, 1, true)) return false;
+        bool stepped = forward ? page.goToNextSection() : page.goToPreviousSection();
+        if (!stepped || !showPage(page, 1, true)) return false;
         postNotification(from, kGoToPage);
         return true;
     });
