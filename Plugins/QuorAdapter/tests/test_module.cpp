@@ -11,6 +11,10 @@ TEST(QuorAdapterModule, LoadsAndKeepsTheRendererHidden)
     // quor::initialize(quor::LibraryConfig const*) and quor::shutdown()
     EXPECT_EQ(dlsym(handle, "_ZN4quor10initializeEPKNS_13LibraryConfigE"), nullptr);
     EXPECT_EQ(dlsym(handle, "_ZN4quor8shutdownEv"), nullptr);
+    // The adapter's own classes are linked in but not exported either:
+    // Vesk::Plugin::PositionQuor::createQuorPositionFromVeskPosition(Position const&, IDigitalBook const&)
+    EXPECT_EQ(dlsym(handle, "_ZN4Vesk6Plugin12PositionQuor34createQuorPositionFromVeskPositionERKNS_5Types8PositionERKN7quorsdk12IDigitalBookE"),
+              nullptr);
     dlclose(handle);
 }
 

@@ -20,6 +20,8 @@ LazyLoadedMap::~LazyLoadedMap() {}
 
 void LazyLoadedMap::ensureLoaded()
 {
+    // Once loaded, lookups need no lock: the flag is stored after the load, with release.
+    if (m_loaded.load(std::memory_order_acquire)) return;
     {
         std::shared_lock<boost::shared_mutex> shared(m_lock);
         if (m_loaded) return;
