@@ -1,9 +1,11 @@
 // Process-wide start and stop of the renderer, documents, fonts and memory warnings.
 #include <atomic>
 #include <cstring>
+#include <memory>
 #include <mutex>
 
 #include "Mutex.h"
+#include "interface/Composition.h"
 #include "interface/Document.h"
 #include "interface/QuorException.h"
 #include "interface/Quor.h"
@@ -30,9 +32,10 @@ enum Step : unsigned {
     kSizeCurves = 1u << 8,
 };
 
-// Present while the library is initialised.
+// Present while the library is initialised; it keeps the composition root installed.
 struct Marker {
     unsigned started = 0;
+    std::unique_ptr<ScopedServices> root;
 };
 
 quorsdk::Mutex &libraryLock()
@@ -150,6 +153,7 @@ ResultCode initialize(const LibraryConfig *config)
     quorsdk::ScopedMutexLock lock(&libraryLock());
     if (g_marker) return kResultAlreadyDone;
     g_marker = new Marker;
+    g_marker->root = installCompositionRoot();
     g_initialized.store(true);
     initializeLibrary(*config, *g_marker);
     return kResultSuccess;
@@ -161,6 +165,7 @@ ResultCode shutdown()
     if (!g_marker) return kResultFailure;
     g_initialized.store(false);
     shutdownLibrary(*g_marker);
+    // The root's services stay installed through the tear-down.
     delete g_marker;
     g_marker = nullptr;
     return kResultSuccess;

@@ -1,0 +1,27 @@
+// The composition root: the renderer's real neighbours, composed in one place. Each
+// neighbour has one root class that fills the operations whose real code is built and
+// forwards the rest to the defaults. initialize installs the root over the slots that still
+// hold defaults (a test's fakes stay) and shutdown puts the previous set back.
+#ifndef QUOR_INTERFACE_COMPOSITION_H
+#define QUOR_INTERFACE_COMPOSITION_H
+
+#include <memory>
+
+#include "services/Services.h"
+
+namespace quor {
+
+// The root classes; each lives for the whole process.
+ContainerServices &rootContainerServices();
+GraphicsServices &rootGraphicsServices();
+
+// The root set: a root class in every slot that has one, null elsewhere.
+const Services &compositionRoot();
+
+// Installs the root in each slot of the installed set that holds its default, until the
+// installer is destroyed.
+std::unique_ptr<ScopedServices> installCompositionRoot();
+
+}  // namespace quor
+
+#endif

@@ -1,0 +1,83 @@
+// The layout containers in the composition root.
+#include "interface/Composition.h"
+
+namespace quor {
+namespace {
+
+class RootContainerServices : public ContainerServices {
+public:
+    Container *createLayoutContainer(const RenderPropertyListPtr &node, quorsdk::SymbolID layout) override
+    {
+        return base().createLayoutContainer(node, layout);
+    }
+    void markKnockout(Container *container) override { base().markKnockout(container); }
+    int32_t getLocalPageNumber(const __LayoutState *state) override { return base().getLocalPageNumber(state); }
+    int32_t getLastParagraphMark(const __LayoutState *state) override { return base().getLastParagraphMark(state); }
+    bool hasRegisteredContent(const __LayoutState *state, quorsdk::SymbolID symbol, bool *atEnd) override
+    {
+        return base().hasRegisteredContent(state, symbol, atEnd);
+    }
+    const Settings *getLayoutSettings(const __LayoutState *state) override { return base().getLayoutSettings(state); }
+    quorsdk::IStringTable *getLayoutStringTable(const __LayoutState *state) override
+    {
+        return base().getLayoutStringTable(state);
+    }
+    float resolveLength(const __RenderPropertyList &node, const quorsdk::PropertyValue &value) override
+    {
+        return base().resolveLength(node, value);
+    }
+    bool usesRenderImage(Container &page) override { return base().usesRenderImage(page); }
+    bool isVirtualPanelView(Container &page) override { return base().isVirtualPanelView(page); }
+    bool needsUpdate(Container &page, bool gl) override { return base().needsUpdate(page, gl); }
+    bool needsRedraw(Container &page, bool *dirty) override { return base().needsRedraw(page, dirty); }
+    bool revealPosition(Container &page, const quorsdk::Position &position) override
+    {
+        return base().revealPosition(page, position);
+    }
+    bool isPageZoomed(RenderDocPage &page) override { return base().isPageZoomed(page); }
+    void beginPanZoomDraw(RenderDocPage &page, bool takeTargetState) override
+    {
+        base().beginPanZoomDraw(page, takeTargetState);
+    }
+    void endPanZoomDraw(RenderDocPage &page) override { base().endPanZoomDraw(page); }
+    std::shared_ptr<PageResource> getPageResource(RenderDocPage &page) override { return base().getPageResource(page); }
+    QuorTransform getPanZoomTransform(Container &page) override { return base().getPanZoomTransform(page); }
+    int32_t recheckPendingResources(RenderDocPage &page) override { return base().recheckPendingResources(page); }
+    void drawDeferred(RenderDocPage &page, __AbstractCanvas *canvas) override { base().drawDeferred(page, canvas); }
+    void installDecorationRenderer(DocRenderImpl *view, __AbstractCanvas *canvas) override
+    {
+        base().installDecorationRenderer(view, canvas);
+    }
+    void drawDecorations(RenderDocPage &page, DrawContext &context) override { base().drawDecorations(page, context); }
+    bool isPdfImage(Container &content) override { return base().isPdfImage(content); }
+    bool stepImageQuality(RenderDocPage &page, DocRenderImpl *view, bool gl) override
+    {
+        return base().stepImageQuality(page, view, gl);
+    }
+    bool prepareImage(RenderDocPage &page, DocRenderImpl *view, bool paused, bool gl) override
+    {
+        return base().prepareImage(page, view, paused, gl);
+    }
+    void updateImage(RenderDocPage &page, DocRenderImpl *view, int32_t quality, bool gl) override
+    {
+        base().updateImage(page, view, quality, gl);
+    }
+    bool drawImage(RenderDocPage &page, DocRenderImpl *view, __AbstractCanvas &canvas, int32_t drawParameters, bool gl,
+                   bool *moreSteps) override
+    {
+        return base().drawImage(page, view, canvas, drawParameters, gl, moreSteps);
+    }
+
+private:
+    static ContainerServices &base() { return *defaultServices().containers; }
+};
+
+}  // namespace
+
+ContainerServices &rootContainerServices()
+{
+    static RootContainerServices root;
+    return root;
+}
+
+}  // namespace quor

@@ -1,0 +1,42 @@
+// The graphics back-ends in the composition root.
+#include "interface/Composition.h"
+
+namespace quor {
+namespace {
+
+class RootGraphicsServices : public GraphicsServices {
+public:
+    void createOwnerObjectRegistry() override { base().createOwnerObjectRegistry(); }
+    void releaseAllOwnerObjects() override { base().releaseAllOwnerObjects(); }
+    void releaseOwnerObjects(const void *owner) override { base().releaseOwnerObjects(owner); }
+    bool isGLThread() override { return base().isGLThread(); }
+    void clearGLThreadRegistry() override { base().clearGLThreadRegistry(); }
+    void flushGLResources() override { base().flushGLResources(); }
+    void freePixelScratchBuffer() override { base().freePixelScratchBuffer(); }
+    void freeTileScratchBuffer() override { base().freeTileScratchBuffer(); }
+    void freeBufferPool() override { base().freeBufferPool(); }
+    void drawStandardIcon(__AbstractCanvas &canvas, int32_t index, float width, float height) override
+    {
+        base().drawStandardIcon(canvas, index, width, height);
+    }
+    void emptyIconCache() override { base().emptyIconCache(); }
+    std::shared_ptr<IColorTheme> createColorTheme(int32_t index) override { return base().createColorTheme(index); }
+    std::shared_ptr<__AbstractCanvas> createCanvas(const std::shared_ptr<AbstractGC> &gc, int32_t width,
+                                                   int32_t height) override
+    {
+        return base().createCanvas(gc, width, height);
+    }
+
+private:
+    static GraphicsServices &base() { return *defaultServices().graphics; }
+};
+
+}  // namespace
+
+GraphicsServices &rootGraphicsServices()
+{
+    static RootGraphicsServices root;
+    return root;
+}
+
+}  // namespace quor

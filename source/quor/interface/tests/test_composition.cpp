@@ -1,0 +1,54 @@
+// The composition root: installed by initialize over the slots that hold defaults, a
+// test's fakes kept, the previous set back after shutdown.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "LibraryFixture.h"
+#include "interface/Composition.h"
+#include "interface/Quor.h"
+
+namespace {
+
+TEST(CompositionRootTest, InitializeInstallsTheRootOverDefaultsUntilShutdown)
+{
+    const quor::Services &defaults = quor::defaultServices();
+    quor::LibraryConfig config = quor_test::makeConfig();
+    ASSERT_EQ(quor::initialize(&config), 1001);
+    EXPECT_EQ(quor::services().containers, &quor::rootContainerServices());
+    EXPECT_EQ(quor::services().graphics, &quor::rootGraphicsServices());
+    EXPECT_EQ(quor::services().sdk, defaults.sdk);  // no root class yet
+    ASSERT_EQ(quor::shutdown(), 1001);
+    EXPECT_EQ(quor::services().containers, defaults.containers);
+    EXPECT_EQ(quor::services().graphics, defaults.graphics);
+}
+
+TEST(CompositionRootTest, FakesInstalledBeforeInitializeStay)
+{
+    ::testing::NiceMock<quor::testing::FakeGraphicsServices> graphics;
+    quor::Services fakes;
+    fakes.graphics = &graphics;
+    quor::ScopedServices installer(fakes);
+    quor::LibraryConfig config = quor_test::makeConfig();
+    ASSERT_EQ(quor::initialize(&config), 1001);
+    EXPECT_EQ(quor::services().graphics, &graphics);
+    EXPECT_EQ(quor::services().containers, &quor::rootContainerServices());
+    ASSERT_EQ(quor::shutdown(), 1001);
+    EXPECT_EQ(quor::services().graphics, &graphics);
+    EXPECT_EQ(quor::services().containers, quor::defaultServices().containers);
+}
+
+TEST(CompositionRootTest, RootForwardsWhatItDoesNotFill)
+{
+    ::testing::StrictMock<quor::testing::FakeGraphicsServices> graphics;
+    // The root forwards to the defaults, never to whatever is installed.
+    quor::Services fakes;
+    fakes.graphics = &graphics;
+    quor::ScopedServices installer(fakes);
+    quor::GraphicsServices &root = quor::rootGraphicsServices();
+    EXPECT_FALSE(root.isGLThread());
+    EXPECT_EQ(root.createCanvas(nullptr, 10, 10), nullptr);
+    quor::ContainerServices &containers = quor::rootContainerServices();
+    EXPECT_EQ(containers.getLayoutSettings(nullptr), nullptr);
+}
+
+}  // namespace
