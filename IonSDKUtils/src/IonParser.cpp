@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "IonReaderDefaults.h"
 #include "decContext.h"
@@ -278,19 +279,23 @@ int IonParser::parseContainer(ParserHandler *handler)
 int IonParser::getAnnotation(int &symbolId, std::string &text)
 {
     if (!m_reader) return IERR_INVALID_STATE;
-    SID sid = 0;
+    // The readers refuse to hand over fewer annotations than the value has: take them all.
     SIZE count = 0;
-    iERR err = ion_reader_get_annotation_sids(m_reader, &sid, 1, &count);
+    iERR err = ion_reader_get_annotation_count(m_reader, &count);
     if (err) return err;
     if (count < 1) return IERR_OK;
-    symbolId = sid;
+    std::vector<SID> sids(static_cast<size_t>(count));
+    SIZE got = 0;
+    err = ion_reader_get_annotation_sids(m_reader, sids.data(), count, &got);
+    if (err) return err;
+    if (got < 1) return IERR_OK;
+    symbolId = sids[0];
     if (m_readTexts) {
         ION_STRING s;
         ion_string_init(&s);
-        SIZE n = 0;
-        err = ion_reader_get_annotations(m_reader, &s, 1, &n);
+        err = ion_reader_get_annotation(m_reader, 0, &s);
         if (err) return err;
-        text = n > 0 ? textOf(s) : std::string();
+        text = textOf(s);
     }
     return IERR_OK;
 }

@@ -245,6 +245,40 @@ TEST(IonParser, TextSymbolsArriveWithTheirText)
     EXPECT_EQ(symbols.seen, expected);
 }
 
+// The first of several annotations, in text and binary data alike.
+TEST(IonParser, FirstOfSeveralAnnotations)
+{
+    struct First : ParserHandler {
+        std::vector<std::string> seen;
+        int handleStruct(IonParser *parser, int, std::string) override
+        {
+            int id = -1;
+            std::string text = "none";
+            int err = parser->getAnnotation(id, text);
+            if (err) return err;
+            seen.push_back(text + (id > 0 ? "" : " without id"));
+            return 0;
+        }
+    };
+    const char text[] = "b::a::{} c::{} {} d::e::f::g::h::{}";
+    std::vector<BYTE> textBytes(text, text + sizeof text - 1);
+    std::vector<BYTE> binaryBytes = binaryIon([](ION_WRITER *w) {
+        const char *names[] = {"b", "a", "c"};
+        for (const char *name : names) {
+            ION_STRING s = ionText(name);
+            ion_writer_add_annotation(w, &s);
+        }
+        ion_writer_start_container(w, tid_STRUCT);
+        ion_writer_finish_container(w);
+    });
+    First fromText;
+    EXPECT_EQ(parserOver(textBytes, true)->parse(&fromText), 0);
+    EXPECT_EQ(fromText.seen, (std::vector<std::string>{"b without id", "c without id", "none without id", "d without id"}));
+    First fromBinary;
+    EXPECT_EQ(parserOver(binaryBytes, true)->parse(&fromBinary), 0);
+    EXPECT_EQ(fromBinary.seen, std::vector<std::string>{"b"});
+}
+
 TEST(IonParser, NullHandlerSkipsToTheEnd)
 {
     auto parser = parserOver(sampleDocument(), true);

@@ -3,6 +3,7 @@
 #include "BitmapStore.h"
 
 #include <Vesk/Feature/ImageProvider.h>
+#include <Vesk/Feature/PluginProvider.h>
 #include <Vesk/Types/ResourceStream.h>
 
 #include <boost/make_shared.hpp>
@@ -133,6 +134,8 @@ BitmapGraphicsContext::BitmapGraphicsContext(unsigned int width, unsigned int he
 }
 
 ImageProvider::~ImageProvider() {}
+
+PluginProvider::~PluginProvider() {}
 
 ImageProviderImpl::ImageProviderImpl() {}
 ImageProviderImpl::ImageProviderImpl(ImageProviderImpl const& other) : ImageProvider(other) {}

@@ -1,10 +1,14 @@
 #include <Vesk/Core/ResourceManager.h>
 
+#include <Vesk/Core/ResourceProvider.h>
+
 namespace Vesk {
 namespace Core {
 
 void ResourceChangeListener::onResourceBundleAdded(boost::shared_ptr<std::string>) {}
 ResourceChangeListener::~ResourceChangeListener() {}
+
+ResourceProvider::~ResourceProvider() {}
 
 ResourceManager::ResourceManager() {}
 
