@@ -9,10 +9,10 @@
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "FuzzCheck.h"
-#include "SDKLog.h"
 
 namespace fuzz {
 

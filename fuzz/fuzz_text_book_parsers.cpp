@@ -11,14 +11,12 @@
 
 #include "BookContent.h"
 #include "BookFactory.h"
-#include "BookNavigationInfo.h"
-#include "ICUWordIterator.h"
 #include "IDigitalBook.h"
-#include "Navigation.h"
 #include "SDKLog.h"
 #include "SymbolTable.h"
 #include "UlxSymbols.h"
 
+#include "FuzzBook.h"
 #include "FuzzCheck.h"
 #include "FuzzFiles.h"
 #include "FuzzIon.h"
@@ -49,81 +47,14 @@ std::vector<SymbolID> probes(IDigitalBook *book, fuzz::Choices &choices)
     return ids;
 }
 
-void walkContainers(INavigationProvider *provider)
-{
-    if (!provider) return;
-    NavigationContainerVector containers;
-    if (provider->getNavigationContainers(containers) != 0) return;
-    for (const auto &container : containers) {
-        if (!container) continue;
-        eNavType type;
-        container->getNavType(type);
-        container->hasConditionalEntries();
-        NavigationUnitVector units;
-        container->getNavigationUnits(units);
-        for (SymbolID orientation : {SymbolID(0), SymbolID(kSym_portrait), SymbolID(kSym_landscape)})
-            container->getNavigationUnits(units, orientation);
-        SharedPtr<INavigationUnit> unit;
-        container->findNavigationUnit(unit, 10);
-        container->findNavigationUnit(unit, 0xffffffffu, kSym_portrait);
-    }
-}
-
-void navigation(IDigitalBook *book, const std::vector<SymbolID> &ids)
-{
-    SharedPtr<IBookNavigationInfo> info;
-    if (book->getBookNavigationInfo(info) != 0 || !info) return;
-    SharedPtr<INavigationProvider> provider;
-    if (info->getNavigationProvider(provider) == 0) walkContainers(provider.get());
-    SharedPtr<IBookLandmarks> landmarks;
-    if (info->getBookLandmarks(landmarks) == 0 && landmarks) {
-        SharedPtr<INavigationUnit> unit;
-        landmarks->getLandmark(unit, kSym_toc);
-    }
-    for (SymbolID id : ids) {
-        provider.reset();
-        if (info->getNavigationProvider(provider, id) == 0) walkContainers(provider.get());
-        provider.reset();
-        if (info->getSectionNavigationProvider(provider, id) == 0) walkContainers(provider.get());
-        landmarks.reset();
-        info->getBookLandmarks(landmarks, id);
-    }
-}
-
 void content(IDigitalBook *book, const std::vector<SymbolID> &ids)
 {
     SharedPtr<IBookContent> shared;
     if (book->getBookContent(shared) != 0 || !shared) return;
-    for (SymbolID id : ids) {
-        SharedPtr<IResource> resource;
-        shared->getResource(resource, id);
-        resource.reset();
-        shared->lookupResource(resource, id);
-        SharedPtr<__PropertyList> properties;
-        shared->getResourceProperties(properties, id);
-        SharedPtr<__GradientDefinition> gradient;
-        shared->getGradient(gradient, id);
-        SharedPtr<IPreviewImages> previews;
-        shared->getPreviewImages(id, 0, previews);
-        previews.reset();
-        shared->getPreviewImages(id, kSym_landscape, previews);
-    }
-    const Vector<EmbeddedFontRecord> *fonts = nullptr;
-    shared->getEmbeddedFonts(&fonts);
-
+    fuzz::walkResources(*shared, ids);
     SharedPtr<IReadingOrder> order;
     if (static_cast<BookContent *>(shared.get())->getDefaultReadingOrder(order) != 0 || !order) return;
-    SharedPtr<IWordIterator> words;
-    if (shared->createWordIterator(order, words, 2) != 0 || !words) return;
-    IWordVector batch;
-    for (int step = 0; step < 64; ++step) {
-        batch.clear();
-        if (words->nextWords(4, batch) != 0 || batch.empty()) break;
-    }
-    for (int step = 0; step < 8; ++step) {
-        batch.clear();
-        if (words->previousWords(4, batch) != 0 || batch.empty()) break;
-    }
+    fuzz::walkWords(*shared, order);
 }
 
 }  // namespace
@@ -151,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     SharedPtr<IDigitalBook> book;
     if (BookFactory::openTextBook(g_path.c_str(), book) != 0 || !book) return 0;
     std::vector<SymbolID> ids = probes(book.get(), choices);
-    navigation(book.get(), ids);
+    fuzz::walkNavigation(book.get(), ids);
     content(book.get(), ids);
     return 0;
 }

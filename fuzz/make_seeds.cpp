@@ -1,16 +1,38 @@
 // Writes the seed corpora of the fuzz targets into <folder>/<target>/: Ion text, the same
 // values in binary from the Ion writer, container files from the storage tests' builder,
-// chunks from the chunk encoder and text-form books.
+// chunks from the chunk encoder, text-form books, PDFs from the PDF tests' writer and book
+// databases written by the SDK.
 //   fuzz_make_seeds <folder>
+#include <sqlite3.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include <boost/filesystem/operations.hpp>
+
+#include "BookFactory.h"
+#include "BookNavigationInfo.h"
 #include "ChunkCodec.h"
+#include "DigitalBook.h"
+#include "DocSection.h"
+#include "IBookContent.h"
+#include "IDBStorage.h"
+#include "IReadingOrder.h"
+#include "Navigation.h"
+#include "PageLayouts.h"
+#include "PdfWriter.h"
+#include "PropertyList.h"
 #include "SimpleIStream.h"  // before the builder, which reads streams
 #include "ContainerBuilder.h"
+#include "StoryLine.h"
+#include "Structure.h"
+#include "SymbolTable.h"
 #include "UlxSymbols.h"
 #include "ion.h"
 
@@ -184,6 +206,196 @@ void bookSeeds()
     save("text_book_index", "many_entities.ion", big);
 }
 
+void pdfSeeds()
+{
+    using namespace pdftest;
+    save("pdf_document", "one_page.pdf", onePage(200, 100, "1 0 0 rg 0 0 100 100 re f BT /F1 12 Tf 5 50 Td (Hi) Tj ET"));
+    save("pdf_document", "three_pages.pdf", makePdf(widthPages({100, 300, 50})));
+    {
+        DocSpec d;
+        PageSpec p;
+        p.mediaBox = {0, 0, 300, 200};
+        p.rotate = 90;
+        p.content = "q 300 0 0 200 0 0 cm /Im1 Do Q";
+        p.withImage = true;
+        d.pages.push_back(p);
+        p.rotate = 270;
+        p.withShading = true;
+        p.content = "/Sh1 sh";
+        d.pages.push_back(p);
+        save("pdf_document", "rotated.pdf", makePdf(d));
+    }
+    {
+        DocSpec d;
+        PageSpec p;
+        p.mediaBox = {0, 0, 400, 400};
+        p.cropBox = {50, 60, 250, 160};
+        p.withForm = true;
+        p.content = "q 2 0 0 2 60 70 cm /Fm1 Do Q";
+        d.pages.push_back(p);
+        save("pdf_document", "crop_box.pdf", makePdf(d));
+    }
+    save("pdf_document", "bad_startxref.pdf", withBadStartxref(makePdf(widthPages({120, 80}))));
+    save("pdf_document", "shifted_offsets.pdf", withShiftedOffsets(onePage(90, 90, "0 0 1 rg 10 10 50 50 re f")));
+    {
+        DocSpec d = widthPages({60, 70});
+        d.countOverride = 9;
+        d.kidsCycle = true;
+        save("pdf_document", "kids_cycle.pdf", makePdf(d));
+    }
+}
+
+// A book database written by the SDK in a folder of its own; the file is then repacked
+// with small pages, which keeps the seeds small.
+class SeedBook {
+public:
+    SeedBook()
+    {
+        char dir[] = "/tmp/folimor-seed-book-XXXXXX";
+        if (!mkdtemp(dir)) fail("cannot make a folder");
+        m_folder = dir;
+        using namespace quorsdk;
+        if (StorageFactory::createStorage(m_db, m_folder, "book", kLocalSqlLiteDB, nullptr, 3) != 0 ||
+            BookFactory::openWithStorage(m_book, m_db) != 0)
+            fail("cannot open a new book database");
+        SharedPtr<IBookContent> content;
+        if (m_book->getBookContent(content) != 0 || !content || content->getDefaultReadingOrder(m_order) != 0 ||
+            !m_order)
+            fail("no reading order");
+    }
+    ~SeedBook()
+    {
+        m_book.reset();
+        m_db.reset();
+        boost::system::error_code ignored;
+        boost::filesystem::remove_all(m_folder, ignored);
+    }
+
+    quorsdk::IDigitalBook *book() { return m_book.get(); }
+
+    // A new object name; named here rather than by the object factory's random ids, so
+    // that the seeds come out the same every time.
+    quorsdk::SymbolID newId(const char *kind)
+    {
+        std::string name = kind + std::to_string(++m_names);
+        quorsdk::SymbolID id = m_book->getSymbolTable()->addSymbol(name.c_str(), -1);
+        if (id == 0) fail("no new id");
+        return id;
+    }
+
+    // A section at the end of the reading order whose storyline holds a text structure with
+    // each of the texts; answers the first structure's id.
+    quorsdk::SymbolID addSection(const std::vector<const char *> &texts)
+    {
+        using namespace quorsdk;
+        SharedPtr<StoryLine> story(new StoryLine(m_book.get(), newId("story")));
+        std::vector<SharedPtr<UlxObject>> objects;
+        SymbolID first = 0;
+        for (const char *text : texts) {
+            SymbolID id = newId("text");
+            if (!first) first = id;
+            SharedPtr<Structure> structure(new Structure(m_book.get(), id));
+            structure->getPropertyList()->setProperty(kSym_type, PropertyValue::initSymbol(kSym_text), false);
+            structure->addText(static_cast<int32_t>(std::strlen(text)), text);
+            story->getStructure()->appendChild(structure);
+            objects.push_back(structure);
+        }
+        SymbolID sectionId = newId("section");
+        SharedPtr<DocSection> section(new DocSection(m_book.get(), sectionId));
+        SharedPtr<IConditionalLayout> layout(new LayoutImpl(m_book.get()));
+        SymbolID storyName = 0;
+        story->getStoryName(storyName);
+        layout->getProperties()->setProperty(kSym_story_name, PropertyValue::initSymbol(storyName), false);
+        section->addPageTemplate(layout);
+        m_order->insertSection(static_cast<int32_t>(sectionId), -1);
+        objects.push_back(story);
+        objects.push_back(section);
+        for (const SharedPtr<UlxObject> &object : objects)
+            if (object->registerObject() != 0) fail("cannot register an object");
+        return first;
+    }
+
+    // A table of contents with one unit per target, each at an offset in its element.
+    void addContents(const std::vector<quorsdk::SymbolID> &targets)
+    {
+        using namespace quorsdk;
+        SharedPtr<__NavigationContainer> toc(new __NavigationContainer(m_book.get(), newId("toc")));
+        toc->setNavType(kSym_toc);
+        SharedPtr<IBookNavigationInfo> info;
+        SharedPtr<INavigationProvider> provider;
+        if (m_book->getBookNavigationInfo(info) != 0 || !info || info->getNavigationProvider(provider) != 0 || !provider)
+            fail("no navigation");
+        uint32_t index = 0;
+        for (SymbolID target : targets) {
+            SharedPtr<__NavigationUnit> unit(new __NavigationUnit(m_book.get()));
+            Position position;
+            position.elementId = target;
+            position.value.tagged.setWord(index + 1);
+            unit->setTargetPosition(position);
+            std::string label = "Part " + std::to_string(index + 1);
+            unit->setProperty(kSym_label, PropertyValue::makeString(m_book->getStringTable(), label.c_str(), -1));
+            if (toc->insertNavigationUnit(SharedPtr<INavigationUnit>(unit), index++) != 0) fail("cannot add a unit");
+        }
+        if (provider->addNavigationContainer(SharedPtr<INavigationContainer>(toc)) != 0) fail("cannot add the toc");
+    }
+
+    // The database file once the book is committed (binary or text Ion).
+    std::string finish(bool binary)
+    {
+        if (m_book->commit(binary) != 0) fail("cannot commit");
+        m_order.reset();
+        m_book.reset();
+        m_db.reset();
+        std::string file = m_folder + "/book/book.ovlb";
+        sqlite3 *db = nullptr;
+        if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK ||
+            sqlite3_exec(db, "PRAGMA page_size = 512; VACUUM;", nullptr, nullptr, nullptr) != SQLITE_OK)
+            fail("cannot repack the database");
+        sqlite3_close_v2(db);
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+private:
+    [[noreturn]] static void fail(const char *what)
+    {
+        std::fprintf(stderr, "seed book: %s\n", what);
+        std::exit(1);
+    }
+
+    std::string m_folder;
+    quorsdk::SharedPtr<quorsdk::IDBStorage> m_db;
+    quorsdk::SharedPtr<quorsdk::IDigitalBook> m_book;
+    quorsdk::SharedPtr<quorsdk::IReadingOrder> m_order;
+    int m_names = 0;
+};
+
+void bookDatabaseSeeds()
+{
+    quorsdk::BookFactory::initialize();
+    {
+        SeedBook b;
+        b.addSection({"One two three."});
+        b.addSection({"Four five", "six."});
+        b.addSection({"Seven"});
+        save("book_database", "three_sections.ovlb", b.finish(true));
+    }
+    {
+        SeedBook b;
+        quorsdk::SymbolID first = b.addSection({"Contents lead here."});
+        quorsdk::SymbolID second = b.addSection({"A second part", "with two paragraphs."});
+        b.addContents({first, second});
+        save("book_database", "contents.ovlb", b.finish(true));
+    }
+    {
+        SeedBook b;
+        b.addSection({"Text fragments"});
+        b.addSection({"are Ion text."});
+        save("book_database", "text_ion.ovlb", b.finish(false));
+    }
+    quorsdk::BookFactory::terminate();
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
@@ -197,5 +409,7 @@ int main(int argc, char **argv)
     containerSeeds();
     chunkSeeds();
     bookSeeds();
+    pdfSeeds();
+    bookDatabaseSeeds();
     return testing::Test::HasFailure() ? 1 : 0;
 }
