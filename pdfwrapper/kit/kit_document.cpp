@@ -42,6 +42,7 @@ struct TreeWalk {
   unsigned char* seen;  // by object number
   int seenLen;
   int broken;
+  int misparented;  // a /Parent link that is not the node's place in /Kids
 };
 
 void freeWalk(fz_context* ctx, TreeWalk* w) {
@@ -102,6 +103,18 @@ bool isTreeNode(fz_context* ctx, pdf_obj* node, bool root) {
   return root || pdf_is_array(ctx, pdf_dict_get(ctx, node, PDF_NAME(Kids)));
 }
 
+// Whether NODE's /Parent leads to PARENT (null for the tree root, which has
+// none). MuPDF finds inherited attributes by climbing /Parent, so a link
+// elsewhere leads out of the tree or round in a loop, and the page cannot be
+// loaded. A missing link is climbed no further.
+bool parentIs(fz_context* ctx, pdf_obj* node, pdf_obj* parent) {
+  pdf_obj* link = pdf_dict_get(ctx, node, PDF_NAME(Parent));
+  if (!pdf_is_dict(ctx, link))
+    return true;
+  return parent && pdf_is_indirect(ctx, link) && pdf_is_indirect(ctx, parent) &&
+         pdf_to_num(ctx, link) == pdf_to_num(ctx, parent);
+}
+
 void pushNode(fz_context* ctx, TreeWalk* w, pdf_obj* node) {
   if (w->depth == w->frameCapacity) {
     int cap = w->frameCapacity ? w->frameCapacity * 2 : 16;
@@ -115,7 +128,8 @@ void pushNode(fz_context* ctx, TreeWalk* w, pdf_obj* node) {
 // Walks /Kids from ROOT without recursion, meeting every object once, and
 // lists the real pages in order. Marks the walk broken when a /Count lies, a
 // kid is missing, an object is listed twice (shared subtrees, repeated pages,
-// loops) or pages sit deeper than MuPDF climbs. Throws (fz).
+// loops) or pages sit deeper than MuPDF climbs, and misparented when a
+// /Parent link disagrees with /Kids. Throws (fz).
 void walkPages(fz_context* ctx, TreeWalk* w, pdf_obj* root) {
   firstMeeting(ctx, w, root);
   if (!isTreeNode(ctx, root, true)) {  // the tree root is itself a page
@@ -123,6 +137,8 @@ void walkPages(fz_context* ctx, TreeWalk* w, pdf_obj* root) {
     addLeaf(ctx, w, root);
     return;
   }
+  if (!parentIs(ctx, root, nullptr))
+    w->misparented = 1;
   pushNode(ctx, w, root);
   while (w->depth > 0) {
     TreeFrame* top = &w->frames[w->depth - 1];
@@ -142,6 +158,8 @@ void walkPages(fz_context* ctx, TreeWalk* w, pdf_obj* root) {
     }
     if (w->depth > kMaxTreeDepth)
       w->broken = 1;
+    if (!parentIs(ctx, kid, top->node))
+      w->misparented = 1;
     if (isTreeNode(ctx, kid, false)) {
       pushNode(ctx, w, kid);
     } else {
@@ -153,9 +171,10 @@ void walkPages(fz_context* ctx, TreeWalk* w, pdf_obj* root) {
   }
 }
 
-// Makes the page tree agree with its real pages: MuPDF trusts /Count, so a
-// broken tree is replaced by one flat level of the pages that exist. A
-// broken tree without any page is a format error.
+// Makes the page tree agree with its real pages: MuPDF trusts /Count and
+// climbs /Parent, so a broken or misparented tree is replaced by one flat
+// level of the pages that exist, whose root has no /Parent. A broken tree
+// without any page is a format error.
 int repairPageTree(fz_context* ctx, pdf_document* doc) {
   pdf_obj* root = fskit::catalogOf(ctx, doc);
   pdf_obj* pages = pdf_dict_get(ctx, root, PDF_NAME(Pages));
@@ -168,7 +187,7 @@ int repairPageTree(fz_context* ctx, pdf_document* doc) {
     walkPages(ctx, &w, pages);
     if (w.broken && w.count == 0)
       fz_throw(ctx, FZ_ERROR_SYNTAX, "no page in a broken page tree");
-    if (w.broken) {
+    if (w.broken || (w.misparented && w.count > 0)) {
       pdf_obj* target = pages;
       if (pdf_name_eq(ctx, pdf_dict_get(ctx, pages, PDF_NAME(Type)), PDF_NAME(Page)) ||
           !pdf_is_indirect(ctx, pages)) {
@@ -197,6 +216,7 @@ int repairPageTree(fz_context* ctx, pdf_document* doc) {
           pdf_dict_put(ctx, leaf, PDF_NAME(Type), PDF_NAME(Page));
         pdf_dict_put(ctx, leaf, PDF_NAME(Parent), target);
       }
+      pdf_dict_del(ctx, target, PDF_NAME(Parent));
       pdf_dict_put(ctx, target, PDF_NAME(Type), PDF_NAME(Pages));
       pdf_dict_put_int(ctx, target, PDF_NAME(Count), w.count);
     }

@@ -248,6 +248,52 @@ TEST(PdfDocumentOpen, SharedPageObjectsCountOnce) {
   }
 }
 
+TEST(PdfDocumentOpen, ParentLinksThatLeaveTheTreeAreRelinked) {
+  // MuPDF finds inherited attributes by climbing /Parent: a link that loops
+  // left the page unloadable (and MuPDF's failed load kept the page object),
+  // one that leads out of the tree lost the root's /MediaBox.
+  TempDir dir;
+  struct Case {
+    const char* name;
+    const char* rootParent;  // "root", "page", "catalog", or empty for none
+    const char* pageParent;
+  } cases[] = {
+      {"root is its own parent", "root", "root"},
+      {"root under its page", "page", "root"},
+      {"page is its own parent", "", "page"},
+      {"page under the catalog", "", "catalog"},
+  };
+  for (const Case& c : cases) {
+    PdfWriter w;
+    int catalog = w.reserve();
+    int root = w.reserve();
+    int page = w.reserve();
+    auto parent = [&](const std::string& to) {
+      return to.empty() ? std::string() : " /Parent " + ref(to == "root" ? root : to == "page" ? page : catalog);
+    };
+    int content = w.addStream("", "0 0 1 rg 0 0 10 10 re f");
+    w.set(catalog, "<< /Type /Catalog /Pages " + ref(root) + " >>");
+    w.set(root, "<< /Type /Pages /Kids [" + ref(page) + "] /Count 1 /MediaBox [0 0 123 456]" + parent(c.rootParent) +
+                    " >>");
+    w.set(page, "<< /Type /Page /Contents " + ref(content) + " /Resources << >>" + parent(c.pageParent) + " >>");
+    std::shared_ptr<IPDFDocument> doc;
+    ASSERT_EQ(createPDFDocument(dir.write("parents.pdf", w.build(catalog)), doc), PDF_SUCCESS) << c.name;
+    ASSERT_EQ(doc->countPages(), 1) << c.name;
+    std::shared_ptr<IPDFPage> loaded;
+    EXPECT_EQ(doc->getPage(0, loaded), PDF_SUCCESS) << c.name;
+    if (!loaded)
+      continue;
+    float width = 0, height = 0;
+    loaded->getSize(width, height);
+    EXPECT_EQ(width, 123) << c.name;
+    EXPECT_EQ(height, 456) << c.name;
+    PDFError status = PDF_UNKNOWN_ERROR;
+    loaded->parse(status);
+    EXPECT_EQ(status, PDF_SUCCESS) << c.name;
+  }
+  EXPECT_EQ(FSKitTest_TotalLiveHandles(), 0);
+}
+
 TEST(PdfDocumentOpen, BrokenTreeWithoutPagesIsFormatError) {
   TempDir dir;
   struct Case {
