@@ -67,7 +67,9 @@ private:
 
     ContentIterator(IDigitalBook *book, const Vector<int32_t> &sections);
     void reset();
+    // The first place of the section in the scope (the current one when it is that section).
     int loadSection(int32_t sectionId, bool atStart);
+    int loadSectionAt(std::size_t position, bool atStart);
     int processStructure(const SharedPtr<IStructure> &structure);
     int processStoryline(int32_t storyLineId);
     int processComponent(int32_t componentId);

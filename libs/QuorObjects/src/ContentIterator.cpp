@@ -65,20 +65,33 @@ void ContentIterator::reset()
 
 int ContentIterator::loadSection(int32_t sectionId, bool atStart)
 {
-    if (m_sectionPosition < m_scope.size() && m_scope[m_sectionPosition] == sectionId) {
-        m_cursor = atStart ? 0 : m_flattened.size();
-        return 0;
-    }
-    reset();
+    if (m_sectionPosition < m_scope.size() && m_scope[m_sectionPosition] == sectionId)
+        return loadSectionAt(m_sectionPosition, atStart);
     std::size_t position = 0;
     while (position < m_scope.size() && m_scope[position] != sectionId)
         ++position;
     if (position == m_scope.size()) {
+        reset();
         sdkLog(0, __FILE__, __LINE__, "%s:Section (%d) seeked, is not in the scope of ContentIterator!\r", kLogError,
                static_cast<int>(sectionId));
         return 1;
     }
+    return loadSectionAt(position, atStart);
+}
+
+// By place in the scope: a section listed twice is walked twice, never back to its first
+// place.
+int ContentIterator::loadSectionAt(std::size_t position, bool atStart)
+{
+    if (position == m_sectionPosition && position < m_scope.size()) {
+        m_cursor = atStart ? 0 : m_flattened.size();
+        return 0;
+    }
+    reset();
+    if (position >= m_scope.size())
+        return 1;
     m_sectionPosition = position;
+    const int32_t sectionId = m_scope[position];
     if (!m_content || m_content->getSection(m_section, sectionId) != 0 || !m_section) {
         m_section.reset();
         sdkLog(0, __FILE__, __LINE__, "%s:Section (%d) seeked, couldn't be retrieved!\r", kLogError,
@@ -250,7 +263,7 @@ SharedPtr<IStructure> ContentIterator::next()
         ++m_cursor;
         return current();
     }
-    if (loadSection(m_scope[m_sectionPosition + 1], true) != 0)
+    if (loadSectionAt(m_sectionPosition + 1, true) != 0)
         return SharedPtr<IStructure>();
     return current();
 }
@@ -267,7 +280,7 @@ SharedPtr<IStructure> ContentIterator::previous()
     if (!hasPrevious())
         return SharedPtr<IStructure>();
     if (m_cursor == 0 || m_flattened.empty()) {
-        if (loadSection(m_scope[m_sectionPosition - 1], false) != 0)
+        if (loadSectionAt(m_sectionPosition - 1, false) != 0)
             return SharedPtr<IStructure>();
     }
     if (m_cursor == 0)
@@ -280,14 +293,14 @@ int ContentIterator::moveToFirst()
 {
     if (m_scope.empty())
         return 1;
-    return loadSection(m_scope.front(), true);
+    return loadSectionAt(0, true);
 }
 
 int ContentIterator::moveToLast()
 {
     if (m_scope.empty())
         return 1;
-    int rc = loadSection(m_scope.back(), false);
+    int rc = loadSectionAt(m_scope.size() - 1, false);
     if (rc != 0)
         return rc;
     previous();

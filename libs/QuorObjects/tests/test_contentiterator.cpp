@@ -167,6 +167,33 @@ TEST_F(ContentIteratorTest, SeekLoadsTheSectionInScope)
     EXPECT_EQ(name(it->current()), "u1");
 }
 
+TEST_F(ContentIteratorTest, ASectionListedTwiceIsWalkedTwice)
+{
+    // Steps go by place in the list: a section listed again once led back to its first
+    // place, and a walk to the end never ended.
+    const std::string a = "t1 c1 s1a t2 e1 e2 e3";
+    const std::string aBack = "e2 e1 t2 s1a c1 t1";
+    struct Case {
+        std::vector<const char *> scope;
+        std::string forward, back;
+    } cases[] = {
+        {{"B", "B"}, "u1 u1", "u1"},
+        {{"A", "B", "A"}, a + " u1 " + a, aBack + " u1 e3 " + aBack},
+    };
+    for (const Case &c : cases) {
+        SharedPtr<IContentIterator> it = iterator(c.scope);
+        ASSERT_TRUE(it);
+        std::string forward = name(it->current());
+        for (int step = 0; step < 40 && it->hasNext(); ++step) forward += " " + name(it->next());
+        EXPECT_EQ(forward, c.forward);
+        std::string back;
+        for (int step = 0; step < 40 && it->hasPrevious(); ++step) back += (back.empty() ? "" : " ") + name(it->previous());
+        EXPECT_EQ(back, c.back);
+        EXPECT_EQ(it->moveToLast(), 0);
+        EXPECT_FALSE(it->hasNext()) << "the last place, not the first";
+    }
+}
+
 TEST_F(ContentIteratorTest, EmptyScopesAndEmptySections)
 {
     iterator({}, 17);
