@@ -1,8 +1,8 @@
 // A book database over any bytes: the bytes become book.ovlb in a book folder of its own,
 // opened through the storage factory and the book factory as the program opens a book, then
 // walked as a reader walks it: the default reading order and its sections (page templates,
-// storylines, structures and paragraphs), every stored fragment's name asked for as each
-// kind of object, the navigation, the positions (locations, position ids, ranges) and the
+// storylines, structures and paragraphs), every stored fragment's name asked for as a kind
+// of object, the navigation, the positions (locations, position ids, ranges) and the
 // words. Nothing may crash; failures come back as codes.
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -36,13 +36,14 @@
 #include "FuzzBook.h"
 #include "FuzzCheck.h"
 #include "FuzzFiles.h"
+#include "FuzzIon.h"
 
 namespace {
 
 using namespace quorsdk;
 
 // Bounds of the walk.
-const size_t kFragments = 48;
+const size_t kFragments = 32;
 const int32_t kSections = 32;
 const int kStructures = 256;
 const uint32_t kLocations = 64;
@@ -116,8 +117,11 @@ std::vector<SymbolID> walkReadingOrder(IBookContent &content, const SharedPtr<IR
     return sections;
 }
 
-// Every stored fragment's name as a symbol of the book, then asked for as each kind.
-std::vector<SymbolID> walkFragments(IDBStorage &db, IDigitalBook &book, IBookContent &content, int *budget)
+// Every stored fragment's name as a symbol of the book, then asked for as one kind of
+// object that the input picks (reading an object is costly: one kind per name keeps the
+// runs quick, and other inputs pick the other kinds).
+std::vector<SymbolID> walkFragments(IDBStorage &db, IDigitalBook &book, IBookContent &content,
+                                    fuzz::Choices &choices, int *budget)
 {
     std::vector<std::string> names;
     db.getAllFragmentIds(names);
@@ -126,20 +130,41 @@ std::vector<SymbolID> walkFragments(IDBStorage &db, IDigitalBook &book, IBookCon
         SymbolID id = book.getSymbolTable()->addSymbol(names[i].c_str(), -1);
         if (id == 0) continue;
         ids.push_back(id);
-        walkSection(content, id, budget);
-        walkStoryLine(content, id, budget);
-        SharedPtr<IStructure> structure;
-        if (content.getStructure(structure, id) == 0 && structure) walkStructure(*structure, 2, budget);
-        SharedPtr<IAuxiliaryData> auxiliary;
-        content.getAuxiliaryData(auxiliary, id);
-        SharedPtr<IComponent> component;
-        content.getComponent(component, id);
-        SharedPtr<IComponentLayout> layout;
-        content.getComponentLayout(layout, id);
-        SharedPtr<__PropertyList> style;
-        content.getStyle(style, id);
-        SharedPtr<__TextBlock> block;
-        content.getTextBlock(block, id);
+        switch (choices.next(9)) {
+        case 0: walkSection(content, id, budget); break;
+        case 1: walkStoryLine(content, id, budget); break;
+        case 2: {
+            SharedPtr<IStructure> structure;
+            if (content.getStructure(structure, id) == 0 && structure) walkStructure(*structure, 2, budget);
+            break;
+        }
+        case 3: {
+            SharedPtr<IAuxiliaryData> auxiliary;
+            content.getAuxiliaryData(auxiliary, id);
+            break;
+        }
+        case 4: {
+            SharedPtr<IComponent> component;
+            content.getComponent(component, id);
+            break;
+        }
+        case 5: {
+            SharedPtr<IComponentLayout> layout;
+            content.getComponentLayout(layout, id);
+            break;
+        }
+        case 6: {
+            SharedPtr<__PropertyList> style;
+            content.getStyle(style, id);
+            break;
+        }
+        case 7: {
+            SharedPtr<__TextBlock> block;
+            content.getTextBlock(block, id);
+            break;
+        }
+        default: fuzz::walkResources(content, {id}); break;
+        }
     }
     return ids;
 }
@@ -181,9 +206,9 @@ void walkPositions(IDigitalBook &book, IBookContent &content, const std::vector<
     for (SymbolID section : sections) info->getSectionStartLocation(section);
     std::vector<PositionIdEntry> entries;
     info->getPositionIdEntries(entries);
-    for (SymbolID id : ids) {
+    for (size_t i = 0; i < ids.size() && i < 4; ++i) {
         AnchorRecord anchor;
-        info->getAnchorRecord(id, anchor);
+        info->getAnchorRecord(ids[i], anchor);
     }
 }
 
@@ -223,9 +248,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     SharedPtr<IReadingOrder> order;
     content->getDefaultReadingOrder(order);
     std::vector<SymbolID> sections = walkReadingOrder(*content, order, &budget);
-    std::vector<SymbolID> ids = walkFragments(*db, *book, *content, &budget);
+    fuzz::Choices choices(data, size);
+    std::vector<SymbolID> ids = walkFragments(*db, *book, *content, choices, &budget);
     fuzz::walkNavigation(book.get(), ids);
-    fuzz::walkResources(*content, ids);
     walkPositions(*book, *content, sections, ids);
     fuzz::walkWords(*content, order);
     return 0;
