@@ -70,16 +70,14 @@ SaveBookAction::~SaveBookAction()
 
 int SaveBookAction::execute()
 {
-    fProgressDialog = fContext->getPlatform()->createProgressDialog(
-        fContext->getPlatform()->createLocaleString("saveProgressDialogText"));
     const int started = startSave();
     if (started != kAppSuccess) {
-        fProgressDialog.reset();
         fResult = started;
         return fResult;
     }
-    // The completion event closes the dialog from inside its loop.
-    if (fProgressDialog) fProgressDialog->exec();
+    // Each run of the worker has its own busy dialog, which the completion closes from
+    // inside its loop; a second run (the author agreed to replace a project) has a new one.
+    while (boost::shared_ptr<IProgressDialog> dialog = fProgressDialog) dialog->exec();
     return fResult;
 }
 
@@ -117,7 +115,18 @@ int SaveBookAction::startSave()
 void SaveBookAction::startWorker()
 {
     if (fWorker.joinable()) fWorker.join();
+    // The busy dialog exists only while the worker runs: every question and message of the
+    // save comes before or after it, never under it.
+    boost::shared_ptr<ITomePlatform> platform = fContext->getPlatform();
+    fProgressDialog = platform->createProgressDialog(platform->createLocaleString("saveProgressDialogText"));
     fWorker = std::thread(&SaveBookAction::saveWorker, this, fWorkspace, fTarget, fReplaceConfirmed);
+}
+
+void SaveBookAction::closeProgressDialog()
+{
+    boost::shared_ptr<IProgressDialog> dialog;
+    dialog.swap(fProgressDialog);
+    if (dialog) dialog->close();
 }
 
 int SaveBookAction::askTargetFolder(std::string &aFolder)
@@ -199,11 +208,14 @@ void SaveBookAction::saveWorker(boost::shared_ptr<IWorkspace> aWorkspace, std::s
 
 void SaveBookAction::handleEvent(quorsdk::SharedPtr<Event> aEvent)
 {
-    if (!aEvent || aEvent->getId() != kEventSaveComplete) return;
+    // Only the completion of this action's own worker: an earlier save action that is
+    // still alive leaves the next save's completion to that save.
+    if (!aEvent || aEvent->getId() != kEventSaveComplete || !fWorker.joinable()) return;
     auto complete = boost::dynamic_pointer_cast<tomeevents::SaveCompleteEvent>(aEvent);
     const int status = complete ? complete->fValue : kAppFailure;
     // The worker has published its last word: let it end before anything else.
-    if (fWorker.joinable()) fWorker.join();
+    fWorker.join();
+    closeProgressDialog();
     if (status == kAppTargetExists && !fReplaceConfirmed && !fTarget.empty()) {
         // The folder holds another project of this tool: replaced only when the author agrees.
         boost::shared_ptr<metrics::MetricManager> metricManager = fContext->getMetricManager();
@@ -223,10 +235,7 @@ void SaveBookAction::handleEvent(quorsdk::SharedPtr<Event> aEvent)
 void SaveBookAction::finish(int aStatus)
 {
     const int status = aStatus;
-    if (fProgressDialog) {
-        fProgressDialog->close();
-        fProgressDialog.reset();
-    }
+    closeProgressDialog();
     boost::shared_ptr<metrics::MetricManager> metricManager = fContext->getMetricManager();
     if (status == kAppSuccess) {
         fResult = kAppSuccess;
@@ -295,8 +304,9 @@ int OpenBookAction::execute()
     return kAppSuccess;
 }
 
-NewBookAction::NewBookAction(const boost::shared_ptr<AppContext> &aContext, TomeAppController *aController)
-    : EventHandler(aContext->getDispatcher()), fController(aController), fContext(aContext)
+NewBookAction::NewBookAction(const boost::shared_ptr<AppContext> &aContext, TomeAppController *aController,
+                             const std::string &aPdfPath)
+    : EventHandler(aContext->getDispatcher()), fController(aController), fContext(aContext), fPdfPath(aPdfPath)
 {
     getDispatcher()->subscribe(kEventConversionComplete, this);
     fSubscribed = true;
@@ -309,7 +319,7 @@ NewBookAction::~NewBookAction()
 
 int NewBookAction::execute()
 {
-    if (fController && fController->newBook() == kAppSuccess) return kAppSuccess;
+    if (fController && fController->newBook(fPdfPath) == kAppSuccess) return kAppSuccess;
     if (fSubscribed) {
         getDispatcher()->unsubscribe(kEventConversionComplete, this);
         fSubscribed = false;

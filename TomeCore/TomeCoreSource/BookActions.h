@@ -45,12 +45,15 @@ public:
     int askTargetFolder(std::string &aFolder);
 
 private:
+    // Starts the worker behind a new busy dialog, which the caller runs.
     void startWorker();
+    void closeProgressDialog();
     void saveWorker(boost::shared_ptr<IWorkspace> aWorkspace, std::string aFolder, bool aReplaceConfirmed);
     void finish(int aStatus);
     void showError(const std::string &aKey, const std::string &aArgument = std::string());
 
     boost::shared_ptr<AppContext> fContext;
+    // Only while the worker runs.
     boost::shared_ptr<IProgressDialog> fProgressDialog;
     boost::shared_ptr<metrics::ProfilerScope> fTimer;
     int fResult = 0;
@@ -112,7 +115,9 @@ private:
 // (kEventConversionComplete) to the controller once.
 class NewBookAction : public Action, public EventHandler {
 public:
-    NewBookAction(const boost::shared_ptr<AppContext> &aContext, TomeAppController *aController);
+    // An empty PDF path makes the controller ask for one.
+    NewBookAction(const boost::shared_ptr<AppContext> &aContext, TomeAppController *aController,
+                  const std::string &aPdfPath = std::string());
     ~NewBookAction() override;
     // 0 when the conversion was started, else 4.
     int execute() override;
@@ -122,6 +127,7 @@ public:
 private:
     TomeAppController *fController;
     boost::shared_ptr<AppContext> fContext;
+    std::string fPdfPath;
     bool fSubscribed = false;
 };
 

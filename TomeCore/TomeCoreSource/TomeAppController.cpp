@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include <boost/algorithm/string/predicate.hpp>
 #include <boost/filesystem/path.hpp>
 
 #include "AppContext.h"
@@ -80,6 +81,14 @@ std::string fileNameOf(const std::string &aPath)
     std::string name;
     if (pathutil::getFileName(name, aPath) != kAppSuccess) name = aPath;
     return name;
+}
+
+// A file the open request hands to the PDF import: its extension is ".pdf" in any case.
+bool isPdfPath(const std::string &aPath)
+{
+    std::string extension;
+    if (aPath.empty() || pathutil::getExtension(extension, aPath) != kAppSuccess) return false;
+    return boost::algorithm::iequals(extension, ".pdf");
 }
 
 std::string userSubFolder(const char *aName)
@@ -235,8 +244,16 @@ void TomeAppController::handleEvent(quorsdk::SharedPtr<Event> aEvent)
         break;
     case kEventOpenBook: {
         auto open = boost::dynamic_pointer_cast<tomeevents::OpenBookEvent>(aEvent);
-        fAppContext->getActionProcessor()->execute(
-            quorsdk::SharedPtr<Action>(new OpenBookAction(this, open ? open->fPath : std::string())));
+        const std::string path = open ? open->fPath : std::string();
+        // A PDF named by the command line or the system starts a new book from it.
+        if (isPdfPath(path))
+            fAppContext->getActionProcessor()->execute(
+                quorsdk::SharedPtr<Action>(new NewBookAction(fAppContext, this, path)));
+        else
+            fAppContext->getActionProcessor()->execute(quorsdk::SharedPtr<Action>(new OpenBookAction(this, path)));
+        // A request that failed before any window was up (the one of the start) ends on the
+        // welcome screen, as a failed open from there does.
+        if (!fMainWindow && !fWelcomeScreen) showWelcomeScreen();
         break;
     }
     case kEventExportComplete: {
@@ -444,7 +461,7 @@ void TomeAppController::showEditorScreen()
     if (fMainWindow) fMainWindow->setScreen(fCurrentScreen);
 }
 
-int TomeAppController::newBook()
+int TomeAppController::newBook(const std::string &aPdfPath)
 {
     int rc = promptToSaveChanges(1, "saveDirtyText");
     if (rc != kAppSuccess) {
@@ -453,14 +470,19 @@ int TomeAppController::newBook()
     }
     boost::shared_ptr<ITomePlatform> platform = fAppContext->getPlatform();
     boost::shared_ptr<IAppData> appData = fAppContext->getAppData();
-    std::string start;
-    if (appData->getFileLocation(kKeyLastImportedLocation, start) != kAppSuccess) {
-        logError("Error retrieving the last saved file location from app data");
-        start.clear();
+    std::string pdf = aPdfPath;
+    if (pdf.empty()) {
+        std::string start;
+        if (appData->getFileLocation(kKeyLastImportedLocation, start) != kAppSuccess) {
+            logError("Error retrieving the last saved file location from app data");
+            start.clear();
+        }
+        platform->showImportPdfDialog(pdf, start);
+        if (pdf.empty()) return kCommandCancelled;
+    } else if (!pathutil::isRegularFile(pdf)) {
+        showMessage("fileNotPresent", fileNameOf(pdf));
+        return kAppFailure;
     }
-    std::string pdf;
-    platform->showImportPdfDialog(pdf, start);
-    if (pdf.empty()) return kCommandCancelled;
     if (!pathutil::hasFreeSpaceFor(pdf)) {
         showMessage("lowDiskSpace");
         return kAppFailure;

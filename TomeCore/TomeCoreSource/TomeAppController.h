@@ -58,10 +58,10 @@ public:
     // A new editor screen for the context's project in the main window, with the book
     // entries of the menu enabled; a progress dialog still open is closed.
     void showEditorScreen();
-    // Asks for a PDF and converts it into a new project in a temporary folder behind a
-    // progress dialog. 0 once the conversion has reported back (whatever its outcome), 30
-    // when the author cancelled, else the failure's code.
-    int newBook();
+    // Converts a PDF into a new project in a temporary folder behind a progress dialog;
+    // without a path the author is asked for one. 0 once the conversion has reported back
+    // (whatever its outcome), 30 when the author cancelled, else the failure's code.
+    int newBook(const std::string &aPdfPath = std::string());
     // The end of a new book's conversion (kEventConversionComplete), inside the progress
     // dialog's loop: the editor on success; otherwise its message, and neither the
     // project nor its temporary folder is left behind.

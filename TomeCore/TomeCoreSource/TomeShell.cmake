@@ -66,6 +66,9 @@ folimor_add_test(tomecore_test_events SOURCES tests/test_events.cpp ${TOMECORE_Q
 folimor_add_test(tomecore_test_appdata SOURCES tests/test_appdata.cpp tests/ShellTestSupport.h
   LIBS tomecore_app JsonCpp::JsonCpp)
 folimor_add_test(tomecore_test_shell SOURCES tests/test_shell.cpp ${TOMECORE_QT_TEST_SUPPORT} LIBS tomecore_qt Qt5::Test)
+if(TARGET tomecore_test_shell)
+  set_target_properties(tomecore_test_shell PROPERTIES AUTOMOC ON)
+endif()
 folimor_add_test(tomecore_test_application SOURCES tests/test_application.cpp ${TOMECORE_QT_TEST_SUPPORT}
   LIBS tomecore_qt)
 folimor_add_test(tomecore_test_standin SOURCES tests/test_standin.cpp ${TOMECORE_QT_TEST_SUPPORT} LIBS tomecore_qt)
@@ -112,4 +115,9 @@ if(FOLIMOR_BUILD_TESTS AND TOMECORE_XVFB_RUN AND TOMECORE_OPENBOX AND TOMECORE_X
             $<TARGET_FILE:tomecore_project_pages> ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR}/roundtrip)
   # Window focus under Xvfb is lost on a loaded machine: it runs with no other test beside it.
   set_tests_properties(tomecore_book_roundtrip PROPERTIES LABELS gui TIMEOUT 300 RUN_SERIAL TRUE)
+  # The program started with a PDF, a file that is no PDF and a junk project.
+  add_test(NAME tomecore_command_line_open
+    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/command_line_open.sh $<TARGET_FILE:Folimor> ${PROJECT_SOURCE_DIR}
+            ${CMAKE_CURRENT_BINARY_DIR}/command_line_open)
+  set_tests_properties(tomecore_command_line_open PROPERTIES LABELS gui TIMEOUT 240 RUN_SERIAL TRUE)
 endif()

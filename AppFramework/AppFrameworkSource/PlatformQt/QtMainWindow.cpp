@@ -115,6 +115,9 @@ void QtMainWindow::setMenuBar(const boost::shared_ptr<tomecore::IMenuBar> &aMenu
     // Qt deletes a replaced menu bar; one that belongs to a wrapper is taken out first.
     if (old && old != bar->menuBar() && old != fFormMenuBar) old->setParent(nullptr);
     w->setMenuBar(bar->menuBar());
+    // A menu bar taken from another window is hidden, and the layout would show it only
+    // from the event loop, after whatever work comes first: the window shows it at once.
+    bar->menuBar()->show();
 }
 
 void QtMainWindow::setToolBar(const boost::shared_ptr<tomecore::IToolBar> &aToolBar)

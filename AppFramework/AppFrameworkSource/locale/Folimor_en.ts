@@ -167,6 +167,14 @@
         <source>pageManagerTitle</source>
         <translation>Pages (%1)</translation>
     </message>
+    <message>
+        <source>userGuideMissing</source>
+        <translation>The Folimor user guide is not installed. It was looked for at %1.</translation>
+    </message>
+    <message>
+        <source>userGuideNotOpened</source>
+        <translation>The Folimor user guide at %1 could not be opened: no program to show PDF files was found.</translation>
+    </message>
 </context>
 <context>
     <name>QtMainWindow</name>

@@ -298,6 +298,28 @@ TEST_F(AppPlatform, AMenuBarMovedBetweenWindowsOrReplacedIsNotDeleted)
     EXPECT_EQ(a->menuBar(), second.window()->menuWidget());
 }
 
+TEST_F(AppPlatform, AMenuBarMovedIntoAShownWindowShowsWithIt)
+{
+    tomeqt::QtMainWindow first(new QMainWindow), second(new QMainWindow);
+    auto *a = new tomeqt::QtMenuBar(new QMenuBar);
+    boost::shared_ptr<tomecore::IMenuBar> bar(a);
+    first.setMenuBar(bar);
+    first.show();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(a->menuBar()->isVisible());
+    // The first window goes, the second comes; no event is handled in between.
+    first.hide();
+    second.show();
+    second.setMenuBar(bar);
+    EXPECT_TRUE(a->menuBar()->isVisible());
+    EXPECT_EQ(second.window(), a->menuBar()->window());
+    // A window shown after it got the menu bar shows it too.
+    tomeqt::QtMainWindow third(new QMainWindow);
+    third.setMenuBar(bar);
+    third.show();
+    EXPECT_TRUE(a->menuBar()->isVisible());
+}
+
 TEST_F(AppPlatform, ToolLabelIgnoresClicksAndFocus)
 {
     tomeqt::TomeToolLabel label(nullptr);

@@ -2,9 +2,12 @@
 
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
 #include <QShortcut>
 #include <QUrl>
 
+#include "QtTomePlatform.h"
 #include "TomeEvents.h"
 #include "ui_QtTomeMenuBar.h"
 
@@ -14,7 +17,8 @@ const char *const kProductWebAddress = "https://www.zunaro.com/folimor";
 const char *const kPublishingWebAddress = "https://www.ovzaria.com";
 
 TomeMenuBar::TomeMenuBar(const quorsdk::SharedPtr<tomecore::EventDispatcher> &aDispatcher)
-    : QMenuBar(nullptr), EventHandler(aDispatcher), fForm(new Ui::QtTomeMenuBar)
+    : QMenuBar(nullptr), EventHandler(aDispatcher), fForm(new Ui::QtTomeMenuBar),
+      fUserGuidePath(QCoreApplication::applicationDirPath() + QLatin1String("/docs/OvmUserGuide_en.pdf"))
 {
     fForm->setupUi(this);
     fActualSize = new QShortcut(QKeySequence(Qt::CTRL + Qt::Key_1), this);
@@ -168,8 +172,11 @@ void TomeMenuBar::onActualSize()
 
 void TomeMenuBar::onOvmHelp()
 {
-    QDesktopServices::openUrl(
-        QUrl::fromLocalFile(QCoreApplication::applicationDirPath() + QLatin1String("/docs/OvmUserGuide_en.pdf")));
+    // A guide that is not there, or that no viewer opens, is said so instead of nothing.
+    const char *key = nullptr;
+    if (!QFileInfo(fUserGuidePath).isFile()) key = "userGuideMissing";
+    else if (!QDesktopServices::openUrl(QUrl::fromLocalFile(fUserGuidePath))) key = "userGuideNotOpened";
+    if (key) showErrorBox(QCoreApplication::translate("tomeres", key).arg(QDir::toNativeSeparators(fUserGuidePath)));
 }
 
 void TomeMenuBar::onVisitProductLink() { QDesktopServices::openUrl(QUrl(QString::fromUtf8(kProductWebAddress))); }

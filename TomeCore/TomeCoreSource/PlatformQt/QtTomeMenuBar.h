@@ -38,6 +38,10 @@ public:
     void handleEvent(quorsdk::SharedPtr<tomecore::Event> aEvent) override;
 
     const Ui::QtTomeMenuBar &form() const { return *fForm; }
+    // Where Help > Folimor Help looks for the user guide: "docs/OvmUserGuide_en.pdf" in the
+    // program's folder unless set otherwise.
+    QString userGuidePath() const { return fUserGuidePath; }
+    void setUserGuidePath(const QString &aPath) { fUserGuidePath = aPath; }
     // The entry of an eMenuItem number (for the submenu, its menu action); null for others.
     QAction *itemAction(int aItem) const;
 
@@ -71,6 +75,7 @@ private:
 
     boost::shared_ptr<Ui::QtTomeMenuBar> fForm;
     QShortcut *fActualSize;
+    QString fUserGuidePath;
 };
 
 // The menu bar behind the core's interface; owns the menu bar.

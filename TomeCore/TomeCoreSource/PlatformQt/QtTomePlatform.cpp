@@ -191,6 +191,9 @@ boost::shared_ptr<tomecore::IProgressDialog> QtTomePlatform::createProgressDialo
     dialog->setMaximum(0);
     dialog->setLabelText(localeText(aLabel));
     dialog->setFixedSize(dialog->width(), dialog->height());
+    // A progress dialog shows itself once its minimum duration has passed; this one shows
+    // only when it is run, never over a message or question that comes before.
+    dialog->reset();
     return wrapper;
 }
 
@@ -257,19 +260,26 @@ boost::shared_ptr<quordoc::ThumbnailRenderer> QtTomePlatform::createThumbnailRen
     return renderer;
 }
 
-void QtTomePlatform::showErrorMessage(const boost::shared_ptr<tomecore::ILocaleString> &aMessage)
+void showErrorBox(const QString &aText)
 {
     QMessageBox box;
+    box.setWindowTitle(QString::fromUtf8(kTitle));
     // File names fill the messages: never read them as markup.
     box.setTextFormat(Qt::PlainText);
-    box.setText(localeText(aMessage));
+    box.setText(aText);
     box.setIconPixmap(QPixmap(QString::fromUtf8(":/icons/icons/error-icon.svg")).scaledToHeight(64, Qt::FastTransformation));
     box.exec();
+}
+
+void QtTomePlatform::showErrorMessage(const boost::shared_ptr<tomecore::ILocaleString> &aMessage)
+{
+    showErrorBox(localeText(aMessage));
 }
 
 int QtTomePlatform::askSaveChanges(bool aWithDiscard, const std::string &aMessageKey)
 {
     QMessageBox box;
+    box.setWindowTitle(QString::fromUtf8(kTitle));
     box.setTextFormat(Qt::PlainText);
     box.setText(localeText(aMessageKey));
     box.setStandardButtons(QMessageBox::Save | QMessageBox::Cancel);

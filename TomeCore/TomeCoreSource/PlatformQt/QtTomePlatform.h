@@ -72,6 +72,9 @@ private:
 // A UTF-8 path as HTML text for rich-text labels: its markup characters are escaped.
 QString richTextPath(const std::string &aPath);
 
+// The modal error box of the application, its text shown as plain text.
+void showErrorBox(const QString &aText);
+
 }  // namespace tomeqt
 
 #endif

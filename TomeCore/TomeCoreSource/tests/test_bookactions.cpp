@@ -8,7 +8,11 @@
 
 #include <unistd.h>
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QMessageBox>
+#include <QProgressDialog>
+#include <QTimer>
 
 #include "AppContext.h"
 #include "BookActions.h"
@@ -26,6 +30,14 @@ using tomecore::SaveBookAction;
 
 namespace {
 
+// Busy dialogs on screen.
+int visibleBusyDialogs()
+{
+    int n = 0;
+    for (QWidget *w : QApplication::topLevelWidgets()) n += qobject_cast<QProgressDialog *>(w) && w->isVisible();
+    return n;
+}
+
 class ScriptedPlatform : public tomeqt::QtTomePlatform {
 public:
     void showSaveDialog(std::string &aPath, const std::string &) override
@@ -42,6 +54,7 @@ public:
     {
         auto text = boost::dynamic_pointer_cast<tomeqt::QtLocaleString>(aMessage);
         errors.push_back(text ? text->toQString().toStdString() : std::string("<no text>"));
+        if (realErrorBox) tomeqt::QtTomePlatform::showErrorMessage(aMessage);
     }
     int askSaveChanges(bool, const std::string &aKey) override
     {
@@ -51,8 +64,11 @@ public:
     bool askReplaceProject(const std::string &aFolder) override
     {
         replaceQuestions.push_back(aFolder);
+        busyDialogsWhileAsked += visibleBusyDialogs();
         return replaceAnswer;
     }
+    bool realErrorBox = false;
+    int busyDialogsWhileAsked = 0;
     bool replaceAnswer = false;
     std::vector<std::string> replaceQuestions;
     std::string answer;
@@ -225,6 +241,34 @@ INSTANTIATE_TEST_SUITE_P(Targets, RefusedTargetTest,
                                            RefusedCase{"a|b", 0, false, "fileNameInvalid"},
                                            RefusedCase{"Book", 0, true, "readOnlyFile"}));
 
+// The author reads the refusal of the target for longer than a busy dialog waits before it
+// shows itself: nothing comes over the message, and after its OK nothing modal is left.
+TEST_F(BookActionsTest, ARefusalReadAtLengthLeavesAUsableEditorAndNoBusyDialog)
+{
+    platform->realErrorBox = true;
+    platform->answer = dir.file("a|b");
+    const int reading = QProgressDialog().minimumDuration() + 500;
+    QString modalWhileRead = "nothing";
+    int busyWhileRead = -1;
+    QTimer::singleShot(reading, [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        modalWhileRead = modal ? modal->metaObject()->className() : "nothing";
+        busyWhileRead = visibleBusyDialogs();
+        // OK, whatever lies over the box.
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *box = qobject_cast<QMessageBox *>(w))
+                if (box->isVisible() && !box->buttons().isEmpty()) box->buttons().front()->click();
+    });
+    EXPECT_EQ(SaveBookAction::kSaveFailed, runSave(SaveBookAction::kModeSaveAs));
+    EXPECT_EQ((std::vector<std::string>{"fileNameInvalid"}), platform->errors);
+    EXPECT_EQ("QMessageBox", modalWhileRead.toStdString());
+    EXPECT_EQ(0, busyWhileRead);
+    EXPECT_FALSE(QApplication::activeModalWidget());
+    EXPECT_EQ(0, visibleBusyDialogs());
+    EXPECT_TRUE(workspace->savedAs.empty());
+    EXPECT_EQ(workspace, controller->getAppContext()->getWorkspace());
+}
+
 struct FailureCase {
     bool fresh;
     bool throwing;
@@ -285,6 +329,9 @@ TEST_F(BookActionsTest, AProjectInTheTargetIsReplacedOnlyWhenTheAuthorAgrees)
     platform->replaceAnswer = true;
     EXPECT_EQ(0, runSave(SaveBookAction::kModeSave));
     EXPECT_EQ((std::vector<bool>{false, false, true}), workspace->confirmations);
+    // The question comes between the two runs of the worker, with no busy dialog over it.
+    EXPECT_EQ(0, platform->busyDialogsWhileAsked);
+    EXPECT_FALSE(QApplication::activeModalWidget());
     EXPECT_EQ(1, refreshes());
     EXPECT_TRUE(platform->errors.empty());
     // Each save pauses the page list once and resumes it once.

@@ -642,6 +642,97 @@ TEST_F(BookCommandsTest, ASaveRecordsTheBooksPageCount)
     EXPECT_NE(channel->entries.end(), std::find(channel->entries.begin(), channel->entries.end(), "TotalPageNumber=3"));
 }
 
+// The open request of the program's start, which comes before any window: a controller
+// that has shown nothing yet.
+class StartRequestTest : public BookCommandsTest {
+protected:
+    void SetUp() override
+    {
+        BookCommandsTest::SetUp();
+        restart();
+    }
+    void restart()
+    {
+        controller.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        tomecore::ControllerSettings settings = shell_test::offlineSettings();
+        settings.checkForUpdates = false;
+        controller.reset(new tomecore::TomeAppController(platform, dispatcher, settings));
+    }
+    bool welcomeShown() const
+    {
+        auto welcome = boost::dynamic_pointer_cast<tomeqt::QtWidget>(controller->getWelcomeScreen());
+        return welcome && welcome->widget() && welcome->widget()->isVisible();
+    }
+};
+
+TEST_F(StartRequestTest, APdfStartsANewBookFromItAsNewBookDoes)
+{
+    std::vector<std::string> temps;
+    for (const char *name : {"Atlas.pdf", "ATLAS.PDF"}) {
+        SCOPED_TRACE(name);
+        const std::string pdf = writePdf(name, {310, 220, 400});
+        platform->promptAnswer = tomecore::eSaveChoiceDiscard;
+        publish(new tomeevents::OpenBookEvent(pdf));
+        ASSERT_TRUE(workspace());
+        EXPECT_TRUE(workspace()->isNew());
+        EXPECT_EQ((std::vector<int>{310, 220, 400}), pageWidths());
+        // Not asked for a PDF: the request named it.
+        EXPECT_TRUE(platform->importFolders.empty());
+        EXPECT_EQ((std::vector<std::string>{"importPageText"}), platform->progressLabels);
+        EXPECT_TRUE(platform->errors.empty());
+        ASSERT_TRUE(controller->getMainWindow());
+        EXPECT_EQ("Folimor", windowTitle());
+        EXPECT_FALSE(welcomeShown());
+        std::string location;
+        ASSERT_EQ(0, context()->getAppData()->getFileLocation(tomecore::kKeyLastImportedLocation, location));
+        EXPECT_EQ(dir.file("pdfs"), location);
+        platform->progressLabels.clear();
+        temps.push_back(workspace()->getPath());
+    }
+    EXPECT_EQ(0, controller->closeBook(false));
+    for (const std::string &temp : temps) fs::remove_all(temp);
+}
+
+struct FailedStart {
+    const char *name;      // file of the request, below the test folder
+    const char *content;   // written there; null: no such file, "project": a saved project
+    const char *expected;  // the message
+};
+
+class FailedStartTest : public StartRequestTest, public ::testing::WithParamInterface<FailedStart> {};
+
+TEST_P(FailedStartTest, AFailedStartRequestEndsOnTheWelcomeScreen)
+{
+    const FailedStart c = GetParam();
+    std::string path = dir.file(c.name);
+    if (c.content && std::string(c.content) == "project") {
+        path = makeProject("Biology", {200});
+        ASSERT_TRUE(folimor_test::TempDir::write(dir.file("Biology/resources/book.ovlb"), "no database"));
+        restart();
+    } else if (c.content) {
+        ASSERT_TRUE(folimor_test::TempDir::write(path, c.content));
+    }
+    publish(new tomeevents::OpenBookEvent(path));
+    EXPECT_EQ((std::vector<std::string>{c.expected}), platform->errors);
+    EXPECT_FALSE(workspace());
+    EXPECT_FALSE(controller->getMainWindow());
+    EXPECT_TRUE(welcomeShown());
+    EXPECT_FALSE(QApplication::activeModalWidget());
+    // The menu bar sits in the welcome window, with the book entries off.
+    ASSERT_TRUE(menuBar());
+    EXPECT_TRUE(menuBar()->isVisible());
+    EXPECT_FALSE(menuBar()->itemAction(tomecore::eMenuCloseBook)->isEnabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, FailedStartTest,
+    ::testing::Values(FailedStart{"Notes.pdf", "a text, not a PDF\n", "invalidSourceFile|Notes.pdf"},
+                      FailedStart{"Gone.pdf", nullptr, "fileNotPresent|Gone.pdf"},
+                      FailedStart{"Junk.tomeb", "{ not json", "manifestFileError"},
+                      FailedStart{"Gone.tomeb", nullptr, "fileNotPresent|Gone.tomeb"},
+                      FailedStart{"", "project", "corruptFile|Biology.tomeb"}));
+
 TEST(CommandLinePathTest, ARelativePathIsResolvedAgainstTheFolderOfTheStart)
 {
     EXPECT_EQ("", commandLinePath(""));

@@ -340,6 +340,24 @@ TEST_F(DocPaneTest, PagesAreLaidOutByZoomModeFromTheirSizeAndTheScreensResolutio
     }
 }
 
+// The zoom box says "Fit in Window" from the start: the page the pane first shows is fitted.
+TEST_F(DocPaneTest, TheFirstShowLaysThePageOutByTheZoomMode)
+{
+    openBook(kTwoPages);
+    tomeqt::DocumentPaneView &view = showPane();
+    quordoc::QuorDocView *shown = view.getDocumentView();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(QSize(231, 300), shown->size());
+    EXPECT_EQ(1, view.getSectionLayout());
+    EXPECT_NEAR(231.0f / 816.0f, view.getZoomFactor(), 1e-5);
+    // Drawn into the page view, not at the page's own size of 612 x 792.
+    EXPECT_EQ(231, shown->pageImage().width());
+    EXPECT_GE(shown->pageImage().height(), 298);
+    EXPECT_LE(shown->pageImage().height(), 300);
+    ASSERT_FALSE(recorder->ids().empty());
+    EXPECT_EQ(kEventDocViewNavigated, recorder->ids().back());
+}
+
 TEST_F(DocPaneTest, ThePageIsDrawnCentredOnTheGreyAndAResizeLaysItOutAgain)
 {
     openBook(kTwoPages);

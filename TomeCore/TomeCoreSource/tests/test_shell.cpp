@@ -5,13 +5,19 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDesktopServices>
 #include <QDockWidget>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QShortcut>
 #include <QStatusBar>
 #include <QTest>
+#include <QTimer>
+#include <QTranslator>
+#include <QUrl>
 
 #include "AboutDialog.h"
 #include "QtEventDispatcher.h"
@@ -253,6 +259,93 @@ TEST_F(ShellTest, MainWindowTurnsCloseIntoOneExitEvent)
     EXPECT_EQ(QString::fromUtf8("\xc3\xa9l\xc3\xa8ve - Folimor"), window->windowTitle());
 }
 
+// Each localised text of "tomeres" as its key, a colon and one placeholder.
+class KeyTranslator : public QTranslator {
+public:
+    bool isEmpty() const override { return false; }
+    QString translate(const char *aContext, const char *aSource, const char *, int) const override
+    {
+        if (QLatin1String(aContext) != QLatin1String("tomeres")) return QString();
+        return QString::fromUtf8(aSource) + QLatin1String(":%1");
+    }
+};
+
+// Records the file addresses the desktop is asked to open.
+class FileOpener : public QObject {
+    Q_OBJECT
+
+public slots:
+    void open(const QUrl &aUrl) { urls.push_back(aUrl); }
+
+public:
+    std::vector<QUrl> urls;
+};
+
+TEST_F(ShellTest, HelpSaysWhenTheUserGuideIsNotInstalledAndOpensItWhenItIs)
+{
+    KeyTranslator keys;
+    QCoreApplication::installTranslator(&keys);
+    FileOpener opener;
+    QDesktopServices::setUrlHandler("file", &opener, "open");
+    folimor_test::TempDir dir("shell-help");
+    tomeqt::TomeMenuBar bar(dispatcher);
+    EXPECT_EQ(QCoreApplication::applicationDirPath() + "/docs/OvmUserGuide_en.pdf", bar.userGuidePath());
+
+    std::vector<QString> messages;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *box = qobject_cast<QMessageBox *>(w))
+                if (box->isVisible()) {
+                    messages.push_back(box->text());
+                    box->close();
+                }
+    });
+    answer.start(20);
+    const QString missing = QString::fromStdString(dir.file("docs/OvmUserGuide_en.pdf"));
+    bar.setUserGuidePath(missing);
+    bar.form().actionFolimor_Help->trigger();
+    EXPECT_EQ((std::vector<QString>{"userGuideMissing:" + missing}), messages);
+    EXPECT_TRUE(opener.urls.empty());
+
+    // Installed: handed to the desktop's viewer, and nothing is said.
+    messages.clear();
+    ASSERT_TRUE(folimor_test::TempDir::write(dir.file("guide.pdf"), "%PDF-1.4\n"));
+    bar.setUserGuidePath(QString::fromStdString(dir.file("guide.pdf")));
+    bar.form().actionFolimor_Help->trigger();
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ((std::vector<QUrl>{QUrl::fromLocalFile(QString::fromStdString(dir.file("guide.pdf")))}), opener.urls);
+    // A folder of that name is no guide.
+    bar.setUserGuidePath(QString::fromStdString(dir.path()));
+    bar.form().actionFolimor_Help->trigger();
+    EXPECT_EQ(1u, messages.size());
+    EXPECT_EQ(1u, opener.urls.size());
+    answer.stop();
+    QDesktopServices::unsetUrlHandler("file");
+    QCoreApplication::removeTranslator(&keys);
+    // No event is published by the help entry.
+    EXPECT_TRUE(recorder->events.empty());
+}
+
+// A busy dialog of the platform shows only when it is run, however long it waits for that.
+TEST_F(ShellTest, ABusyDialogShowsOnlyWhenRun)
+{
+    boost::shared_ptr<tomecore::IProgressDialog> busy =
+        platform->createProgressDialog(platform->createLocaleString("saveProgressDialogText"));
+    auto *dialog = qobject_cast<QProgressDialog *>(dynamic_cast<tomeqt::QtWidget *>(busy.get())->widget());
+    ASSERT_TRUE(dialog);
+    QTest::qWait(dialog->minimumDuration() + 300);
+    EXPECT_FALSE(dialog->isVisible());
+    bool shownWhileRun = false;
+    QTimer::singleShot(0, [&] {
+        shownWhileRun = dialog->isVisible();
+        busy->close();
+    });
+    busy->exec();
+    EXPECT_TRUE(shownWhileRun);
+    EXPECT_FALSE(dialog->isVisible());
+}
+
 TEST_F(ShellTest, AboutDialogIsModalFixedAndShowsTheVersion)
 {
     platform->showAboutDialog();
@@ -298,3 +391,5 @@ TEST_F(ShellTest, PlatformKeepsItsViewSettingsAndScreens)
 }
 
 }  // namespace
+
+#include "test_shell.moc"

@@ -187,6 +187,8 @@ void DocumentPaneView::show()
     }
     fShown = true;
     setBook(fBook);
+    // The first layout applies the zoom mode, as every later one does.
+    if (fDocumentView) showPage(fCurrentPage);
 }
 
 void DocumentPaneView::setContentSize(unsigned aWidth, unsigned aHeight)

@@ -1,0 +1,77 @@
+# Helpers of the program's sessions under Xvfb with a window manager, sourced inside
+# xvfb-run. Expects SOURCE (the source folder) and OUT (the output folder); the program runs
+# through the README's run command (FOLIMOR_PREBUILT names it) and writes $OUT/program.log.
+
+# The sanitizer build reports allocations the X platform's libraries keep until exit.
+export LSAN_OPTIONS="suppressions=$SOURCE/TomeCore/TomeCoreSource/tests/xvfb_lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+
+# Starts the window manager and the program with the arguments given (app, wm).
+start_program() {
+  openbox >/dev/null 2>&1 &
+  wm=$!
+  "$SOURCE/scripts/run" "$@" > "$OUT/program.log" 2>&1 &
+  app=$!
+  trap stop_program EXIT
+}
+stop_program() { kill "$app" "$wm" 2>/dev/null || true; }
+
+width() {
+  local WIDTH=0
+  eval "$(xdotool getwindowgeometry --shell "$1" 2>/dev/null | grep "^WIDTH=")"
+  echo "$WIDTH"
+}
+# The visible window of exactly this title, other than the window given second (the one
+# that is about to be hidden), waited for (WAIT seconds, 60 by default). The message boxes
+# and busy dialogs carry the title of the program too, so a window of that title counts only
+# when it is as wide as the welcome and editor windows; MIN and MAX set other bounds. A
+# search fails when a window goes while it walks the tree; it is tried again.
+window() {
+  local id w min=0 max=100000 end=$((SECONDS + ${WAIT:-60}))
+  [ "$1" = Folimor ] && min=600
+  min=${MIN:-$min} max=${MAX:-$max}
+  while [ "$SECONDS" -lt "$end" ]; do
+    for id in $(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null || true); do
+      [ "$id" != "${2:-}" ] || continue
+      w=$(width "$id")
+      [ "$w" -ge "$min" ] && [ "$w" -le "$max" ] && { echo "$id"; return 0; }
+    done
+    sleep 0.2
+  done
+  return 1
+}
+keys() { xdotool windowactivate --sync "$1" key --clearmodifiers --delay 80 "${@:2}"; }
+# Sends keys to a window until the window of the title (other than the one given second)
+# shows: a busy machine can lose a key while a dialog of the last step is still going away.
+# Usage: press <title> <window to skip> <window to send to> <keys...>
+press() {
+  local id
+  for _ in 1 2 3; do
+    keys "$3" "${@:4}" 2>/dev/null || true
+    id=$(WAIT=20 window "$1" "$2") && { echo "$id"; return 0; }
+  done
+  return 1
+}
+# Types a path into the file dialog given and accepts it.
+answer() {
+  sleep 0.5
+  xdotool windowactivate --sync "$1" key --clearmodifiers ctrl+a
+  xdotool type --delay 20 "$2"
+  xdotool key Return
+}
+# Closes the window given with Alt+F4; the program must then end by itself with 0.
+quit_from() {
+  xdotool windowactivate --sync "$1" key --clearmodifiers alt+F4
+  for _ in $(seq 1 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
+  if kill -0 "$app" 2>/dev/null; then echo "the program did not quit"; return 1; fi
+  trap - EXIT
+  local rc=0
+  wait "$app" || rc=$?
+  kill "$wm" 2>/dev/null || true
+  echo "exit code $rc"
+  [ "$rc" -eq 0 ]
+}
+# The colour at a point of the screen as "red green blue", 0 to 255.
+pixel() {
+  import -window root "$OUT/pixel.png"
+  convert "$OUT/pixel.png" -format "%[fx:int(255*p{$1,$2}.r)] %[fx:int(255*p{$1,$2}.g)] %[fx:int(255*p{$1,$2}.b)]" info:
+}
