@@ -43,7 +43,7 @@ echo "page pixel $red $green $blue"
 
 for refused in Notes.pdf Junk.tomeb; do
   session "$refused" "$work/files/$refused" '
-box=$(MAX=599 window Folimor) || { echo "no message"; exit 1; }
+box=$(MIN=0 MAX=599 window Folimor) || { echo "no message"; exit 1; }
 import -window root "$OUT/message.png"
 welcome=$(press Folimor "$box" "$box" Return) || { echo "no welcome window after the message"; exit 1; }
 [ "$(width "$welcome")" -lt 1000 ] || { echo "the editor, not the welcome window"; exit 1; }
