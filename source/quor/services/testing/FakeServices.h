@@ -14,12 +14,16 @@ namespace testing {
 
 class FakeSdkServices : public SdkServices {
 public:
+    FakeSdkServices();
+    ~FakeSdkServices() override;
     MOCK_METHOD(void, startSdk, (), (override));
     MOCK_METHOD(void, stopSdk, (), (override));
 };
 
 class FakeContainerServices : public ContainerServices {
 public:
+    FakeContainerServices();
+    ~FakeContainerServices() override;
     MOCK_METHOD(Container *, createLayoutContainer, (const RenderPropertyListPtr &, quorsdk::SymbolID), (override));
     MOCK_METHOD(void, markKnockout, (Container *), (override));
     MOCK_METHOD(int32_t, getLocalPageNumber, (const __LayoutState *), (override));
@@ -52,6 +56,8 @@ public:
 
 class FakeContentServices : public ContentServices {
 public:
+    FakeContentServices();
+    ~FakeContentServices() override;
     MOCK_METHOD(Container *, createContent, (ContentClass, const RenderPropertyListPtr &), (override));
     MOCK_METHOD(bool, openResourceBundle, (const char *), (override));
     MOCK_METHOD(void, createLibraryState, (), (override));
@@ -67,6 +73,8 @@ public:
 
 class FakeFontServices : public FontServices {
 public:
+    FakeFontServices();
+    ~FakeFontServices() override;
     MOCK_METHOD(int32_t, initialize, (), (override));
     MOCK_METHOD(void, shutdown, (), (override));
     MOCK_METHOD(int32_t, setDefaultFont, (const char *), (override));
@@ -95,6 +103,8 @@ public:
 
 class FakeGraphicsServices : public GraphicsServices {
 public:
+    FakeGraphicsServices();
+    ~FakeGraphicsServices() override;
     MOCK_METHOD(void, createOwnerObjectRegistry, (), (override));
     MOCK_METHOD(void, releaseAllOwnerObjects, (), (override));
     MOCK_METHOD(void, releaseOwnerObjects, (const void *), (override));
@@ -113,6 +123,8 @@ public:
 
 class FakeResourceServices : public ResourceServices {
 public:
+    FakeResourceServices();
+    ~FakeResourceServices() override;
     MOCK_METHOD(void, createCacheManager, (), (override));
     MOCK_METHOD(void, setCacheLimits, (int64_t, int64_t), (override));
     MOCK_METHOD(void, releaseAllCaches, (), (override));
@@ -142,6 +154,8 @@ public:
 
 class FakePageServices : public PageServices {
 public:
+    FakePageServices();
+    ~FakePageServices() override;
     MOCK_METHOD(std::shared_ptr<__RenderDocSection>, createRenderSection, (PageSetOwner &, int32_t), (override));
     MOCK_METHOD(int32_t, getSectionId, (__RenderDocSection &), (override));
     MOCK_METHOD(int32_t, findSectionId, (PageSetOwner &, const quorsdk::Position &, int32_t &), (override));
@@ -171,10 +185,8 @@ public:
 // Hands out real, empty decoration type tables unless a test says otherwise.
 class FakeInteractionServices : public InteractionServices {
 public:
-    FakeInteractionServices()
-    {
-        ON_CALL(*this, createDecorationTypeTable).WillByDefault([] { return std::make_shared<DecorationTypeTable>(); });
-    }
+    FakeInteractionServices();
+    ~FakeInteractionServices() override;
     MOCK_METHOD(std::shared_ptr<DecorationTypeTable>, createDecorationTypeTable, (), (override));
     MOCK_METHOD(std::shared_ptr<SelectionHandler>, createSelectionHandler, (DocRenderImpl *, double, bool), (override));
     MOCK_METHOD(std::shared_ptr<SelectionGestureHandler>, createSelectionGestureHandler,
@@ -215,5 +227,18 @@ private:
 
 }  // namespace testing
 }  // namespace quor
+
+// Compiled once, in FakeServices.cpp: a test including this header does not instantiate every
+// mocked method again (each is a template instance of its own signature).
+#define QUOR_FAKE_SERVICES(X)                                                                                    \
+    X(FakeSdkServices) X(FakeContainerServices) X(FakeContentServices) X(FakeFontServices) X(FakeGraphicsServices) \
+        X(FakeResourceServices) X(FakePageServices) X(FakeInteractionServices)
+#define QUOR_FAKE_MODES(T)                                                                                       \
+    extern template class ::testing::NiceMock<quor::testing::T>;                                                \
+    extern template class ::testing::StrictMock<quor::testing::T>;
+QUOR_FAKE_SERVICES(QUOR_FAKE_MODES)
+#undef QUOR_FAKE_MODES
+extern template struct quor::testing::FakeServiceSet<::testing::NiceMock>;
+extern template struct quor::testing::FakeServiceSet<::testing::StrictMock>;
 
 #endif

@@ -1,0 +1,31 @@
+// The fakes' constructors, destructors and strictness wrappers, compiled once for all tests.
+#include "services/testing/FakeServices.h"
+
+namespace quor {
+namespace testing {
+
+#define QUOR_FAKE_LIFETIME(T) T::~T() = default;
+QUOR_FAKE_SERVICES(QUOR_FAKE_LIFETIME)
+#undef QUOR_FAKE_LIFETIME
+
+FakeSdkServices::FakeSdkServices() = default;
+FakeContainerServices::FakeContainerServices() = default;
+FakeContentServices::FakeContentServices() = default;
+FakeFontServices::FakeFontServices() = default;
+FakeGraphicsServices::FakeGraphicsServices() = default;
+FakeResourceServices::FakeResourceServices() = default;
+FakePageServices::FakePageServices() = default;
+FakeInteractionServices::FakeInteractionServices()
+{
+    ON_CALL(*this, createDecorationTypeTable).WillByDefault([] { return std::make_shared<DecorationTypeTable>(); });
+}
+
+}  // namespace testing
+}  // namespace quor
+
+#define QUOR_FAKE_MODES(T)                                                                                       \
+    template class ::testing::NiceMock<quor::testing::T>;                                                       \
+    template class ::testing::StrictMock<quor::testing::T>;
+QUOR_FAKE_SERVICES(QUOR_FAKE_MODES)
+template struct quor::testing::FakeServiceSet<::testing::NiceMock>;
+template struct quor::testing::FakeServiceSet<::testing::StrictMock>;
