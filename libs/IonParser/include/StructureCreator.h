@@ -34,7 +34,9 @@ public:
 };
 
 // Reads one structure's struct into the target. With a storyline as plug-in receiver, a
-// structure of type `plugin` gives the storyline a plug-in description.
+// structure of type `plugin` gives the storyline a plug-in description. Content lists, with
+// the structures in them (inline or stored), nest at most kMaxGenericNesting deep on one
+// thread; a deeper one fails with kResultNestedTooDeep without being read.
 class QUORSDK_API StructureHandler : public AbstractParserHandler {
 public:
     StructureHandler(IDigitalBook *book, const SharedPtr<IStructure> &target, const SharedPtr<IStoryLine> &plugins);

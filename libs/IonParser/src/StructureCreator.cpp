@@ -18,6 +18,30 @@ namespace quorsdk {
 
 namespace {
 
+// Content lists being read on this thread (parsers belong to one thread). Their structures,
+// inline or stored, hold content lists in turn, each read one level further down the stack.
+thread_local int t_contentLists = 0;
+
+// One more content list while it lives; not entered, and nothing counted, at the limit that
+// the generic reading of nested values also keeps.
+class ContentListLevel {
+public:
+    ContentListLevel() : m_entered(t_contentLists < StreamReaderUtils::kMaxGenericNesting)
+    {
+        if (m_entered) ++t_contentLists;
+    }
+    ~ContentListLevel()
+    {
+        if (m_entered) --t_contentLists;
+    }
+    ContentListLevel(const ContentListLevel &) = delete;
+    ContentListLevel &operator=(const ContentListLevel &) = delete;
+    bool entered() const { return m_entered; }
+
+private:
+    bool m_entered;
+};
+
 // The current string as a new UTF-8 range.
 int readText(StreamParser *parser, SharedUnicodeBuf &out)
 {
@@ -150,8 +174,9 @@ int StructureHandler::handleStruct(StreamParser *parser, SymbolID field)
 int StructureHandler::handleList(StreamParser *parser, SymbolID field)
 {
     if (field == kSym_content_list) {
+        ContentListLevel level;
         ContentListHandler list(m_book, m_target, m_plugins);
-        int rc = parser->parseContainer(&list);
+        int rc = level.entered() ? parser->parseContainer(&list) : kResultNestedTooDeep;
         if (rc != 0)
             sdkLog(0, __FILE__, __LINE__, "%s:Failed to parse the content list in StructureHandler, ErrorCode : %d\r",
                    kLogError, rc);

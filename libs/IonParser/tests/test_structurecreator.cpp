@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <pthread.h>
 
+#include <functional>
 #include <map>
 #include <string>
 
@@ -9,6 +11,7 @@
 #include "PropertyList.h"
 #include "SimpleIStream.h"
 #include "StoryLine.h"
+#include "StreamReaderUtils.h"
 #include "Structure.h"
 #include "StructureCreator.h"
 #include "SymbolTable.h"
@@ -157,6 +160,99 @@ TEST_F(CreatorTest, StructuresThatContainThemselvesFail)
     ASSERT_TRUE(twice);
     EXPECT_EQ(twice->getChildren().size(), 2u);
     EXPECT_EQ(twice->getChildren()[0]->getId(), leaf);
+}
+
+// Stacks for the deep-nesting cases: a small worker thread's. Address-sanitised builds put
+// red zones around every frame's objects and need several times as much stack per level.
+#if defined(__SANITIZE_ADDRESS__)
+const size_t kStackScale = 8;
+#else
+const size_t kStackScale = 1;
+#endif
+
+// Runs the call on a thread of the given stack size.
+void onStackOf(size_t bytes, const std::function<void()> &call)
+{
+    pthread_attr_t attributes;
+    ASSERT_EQ(pthread_attr_init(&attributes), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attributes, bytes), 0);
+    pthread_t thread;
+    auto run = [](void *argument) -> void * {
+        (*static_cast<const std::function<void()> *>(argument))();
+        return nullptr;
+    };
+    ASSERT_EQ(pthread_create(&thread, &attributes, run, const_cast<std::function<void()> *>(&call)), 0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attributes);
+}
+
+// Structures below the first child, following first children.
+int depthBelow(SharedPtr<IStructure> s)
+{
+    int depth = 0;
+    while (s && !s->getChildren().empty()) {
+        s = s->getChildren()[0];
+        ++depth;
+    }
+    return depth;
+}
+
+TEST_F(CreatorTest, StructuresNestTheirContentListsAtMostAsDeepAsOtherData)
+{
+    const int cap = StreamReaderUtils::kMaxGenericNesting;
+    // Inline: the structure whose content list is one too many is left out, and the walk
+    // goes on after it.
+    m_book->symbol("leaf");
+    const SymbolID after = m_book->symbol("after");
+    struct Inline {
+        int lists;  // content lists inside one another, the outermost one's included
+        int depth;  // structures below the outermost one
+    } inlineCases[] = {{cap, cap}, {cap + 1, cap - 1}, {100000, cap - 1}};
+    for (const Inline &c : inlineCases) {
+        std::string text;
+        for (int i = 1; i < c.lists; ++i) text += "{content_list:[";
+        text += "{ulx_id:leaf}";
+        for (int i = 1; i < c.lists; ++i) text += "]}";
+        text = "{content_list:[" + text + ", {ulx_id:after}]}";
+        quorsdk_test::LogCapture log;
+        SharedPtr<IStructure> out;
+        int rc = -1;
+        onStackOf(256 * 1024 * kStackScale,
+                  [&] { rc = StructureCreator(m_book.get()).create(textStream(text), out); });
+        ASSERT_EQ(rc, 0) << c.lists;
+        ASSERT_TRUE(out);
+        EXPECT_EQ(depthBelow(out), c.depth) << c.lists;
+        ASSERT_EQ(out->getChildren().size(), 2u) << c.lists;
+        EXPECT_EQ(objectId(out->getChildren()[1].get()), after);
+        EXPECT_EQ(log.has("ERROR::Failed to parse the content list in StructureHandler, ErrorCode : 4\r"),
+                  c.lists > cap)
+            << c.lists;
+    }
+
+    // By id: a stored structure that names the next one; one level too many fails the
+    // whole chain.
+    for (int lists : {cap, cap + 1, 10000}) {
+        m_content->structures.clear();
+        std::vector<SymbolID> ids;
+        for (int i = 0; i <= lists; ++i) ids.push_back(m_book->symbol(("s" + std::to_string(i)).c_str()));
+        for (int i = 0; i < lists; ++i)
+            m_content->structures[ids[i]] = "{content_list:[s" + std::to_string(i + 1) + "]}";
+        m_content->structures[ids[lists]] = "{type:text, content:\"end\"}";
+        quorsdk_test::LogCapture log;
+        SharedPtr<IStructure> out;
+        int rc = -1;
+        // Each stored level also opens a parser of its own.
+        onStackOf(512 * 1024 * kStackScale, [&] { rc = m_content->getStructure(out, ids[0]); });
+        if (lists <= cap) {
+            ASSERT_EQ(rc, 0) << lists;
+            EXPECT_EQ(depthBelow(out), lists);
+        } else {
+            EXPECT_EQ(rc, 4) << lists;
+            EXPECT_FALSE(out);
+            EXPECT_LE(m_content->loads, cap + 1);
+        }
+        m_content->loads = 0;
+    }
 }
 
 TEST_F(CreatorTest, ContentListMembers)
