@@ -17,15 +17,21 @@ namespace Feature {
 
 namespace {
 
-// Byte counts of width x height pixels of 4 bytes; false when it does not fit in memory.
+// Decoded images have at most this many pixels a side and this many bytes of pixels: a
+// header that claims more is refused before anything is set aside for it.
+uint64_t const kMaxImageSide = 16384;
+uint64_t const kMaxPixelBytes = uint64_t(256) << 20;
+
+// Byte counts of width x height pixels of 4 bytes; false for an empty image or one over
+// the bounds.
 bool pixelBytes(uint64_t width, uint64_t height, size_t& out)
 {
-    if (width == 0 || height == 0)
+    if (width == 0 || height == 0 || width > kMaxImageSide || height > kMaxImageSide)
         return false;
-    uint64_t const limit = std::numeric_limits<size_t>::max() / 4;
-    if (width > limit / height)
+    uint64_t const bytes = width * height * 4;
+    if (bytes > kMaxPixelBytes || bytes > std::numeric_limits<size_t>::max())
         return false;
-    out = static_cast<size_t>(width * height * 4);
+    out = static_cast<size_t>(bytes);
     return true;
 }
 
@@ -100,13 +106,14 @@ bool decodeJpegInto(unsigned char const* bytes, size_t size, PixelStore& store)
     }
     jpeg_create_decompress(&info);
     jpeg_mem_src(&info, const_cast<unsigned char*>(bytes), static_cast<unsigned long>(size));
-    if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK) {
+    size_t count = 0;
+    // Checked before libjpeg sets aside its own buffers, which grow with the image.
+    if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK || !pixelBytes(info.image_width, info.image_height, count)) {
         jpeg_destroy_decompress(&info);
         return false;
     }
     info.out_color_space = JCS_EXT_BGRA;
     jpeg_start_decompress(&info);
-    size_t count = 0;
     if (info.output_components != 4 || !pixelBytes(info.output_width, info.output_height, count)
         || store.bytes.max_size() < count) {
         jpeg_destroy_decompress(&info);

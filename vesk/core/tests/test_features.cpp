@@ -12,7 +12,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <memory>
+#include <string>
 #include <thread>
 #include <type_traits>
 #include <vector>
@@ -20,6 +22,7 @@
 #include <jpeglib.h>
 #include <png.h>
 #include <pthread.h>
+#include <zlib.h>
 
 using namespace Vesk::Feature;
 
@@ -43,8 +46,26 @@ std::vector<unsigned char> makePng()
     return out;
 }
 
-// An 8x8 grey JPEG of one value.
-std::vector<unsigned char> makeJpeg(unsigned char grey)
+// A grey PNG of the given size, all black.
+std::vector<unsigned char> makeGreyPng(unsigned width, unsigned height)
+{
+    std::vector<unsigned char> const grey(static_cast<size_t>(width) * height, 0);
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    image.width = width;
+    image.height = height;
+    image.format = PNG_FORMAT_GRAY;
+    png_alloc_size_t size = 0;
+    EXPECT_TRUE(png_image_write_to_memory(&image, nullptr, &size, 0, grey.data(), 0, nullptr));
+    std::vector<unsigned char> out(size);
+    EXPECT_TRUE(png_image_write_to_memory(&image, out.data(), &size, 0, grey.data(), 0, nullptr));
+    out.resize(size);
+    return out;
+}
+
+// A grey JPEG of one value (8x8 unless given).
+std::vector<unsigned char> makeJpeg(unsigned char grey, unsigned width = 8, unsigned height = 8)
 {
     jpeg_compress_struct info;
     jpeg_error_mgr error;
@@ -53,15 +74,15 @@ std::vector<unsigned char> makeJpeg(unsigned char grey)
     unsigned char* buffer = nullptr;
     unsigned long size = 0;
     jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = 8;
-    info.image_height = 8;
+    info.image_width = width;
+    info.image_height = height;
     info.input_components = 1;
     info.in_color_space = JCS_GRAYSCALE;
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, 100, TRUE);
     jpeg_start_compress(&info, TRUE);
-    std::vector<unsigned char> row(8, grey);
-    while (info.next_scanline < 8) {
+    std::vector<unsigned char> row(width, grey);
+    while (info.next_scanline < height) {
         JSAMPROW r = row.data();
         jpeg_write_scanlines(&info, &r, 1);
     }
@@ -70,6 +91,43 @@ std::vector<unsigned char> makeJpeg(unsigned char grey)
     jpeg_destroy_compress(&info);
     std::free(buffer);
     return out;
+}
+
+void putBigEndian(std::vector<unsigned char>& bytes, size_t at, uint32_t value, int count)
+{
+    for (int i = count - 1; i >= 0; --i, value >>= 8)
+        bytes[at + static_cast<size_t>(i)] = static_cast<unsigned char>(value & 0xFF);
+}
+
+// The PNG with another size in its header (and the header's checksum made to match).
+std::vector<unsigned char> claimingPngSize(std::vector<unsigned char> png, uint32_t width, uint32_t height)
+{
+    putBigEndian(png, 16, width, 4);
+    putBigEndian(png, 20, height, 4);
+    putBigEndian(png, 29, static_cast<uint32_t>(crc32(0, png.data() + 12, 17)), 4);
+    return png;
+}
+
+// The JPEG with another size in its frame header.
+std::vector<unsigned char> claimingJpegSize(std::vector<unsigned char> jpeg, uint16_t width, uint16_t height)
+{
+    size_t at = 2;
+    while (at + 8 < jpeg.size() && jpeg[at] == 0xFF && (jpeg[at + 1] < 0xC0 || jpeg[at + 1] > 0xC2))
+        at += 2 + (static_cast<size_t>(jpeg[at + 2]) << 8 | jpeg[at + 3]);
+    EXPECT_LT(at + 8, jpeg.size());
+    putBigEndian(jpeg, at + 5, height, 2);
+    putBigEndian(jpeg, at + 7, width, 2);
+    return jpeg;
+}
+
+// The process's peak resident memory so far, in KiB (VmHWM), -1 when unknown.
+long peakResidentKiB()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.compare(0, 6, "VmHWM:") == 0)
+            return std::stol(line.substr(6));
+    return -1;
 }
 
 // A resource stream over bytes that hands them out a few at a time.
@@ -170,6 +228,66 @@ TEST(VeskImage, BrokenInputGivesNull)
     EXPECT_EQ(nullptr, Image::createImage(static_cast<Vesk::Types::ResourceStream*>(nullptr),
                                           ImageFormat::eImageFormatPNG));
     EXPECT_EQ(nullptr, Image::createImage(static_cast<NativeGraphicsContext*>(nullptr)));
+}
+
+TEST(VeskImage, SidesAndPixelBytesAreBounded)
+{
+    // Up to 16384 pixels a side decode; one more is refused, whether the image is real or
+    // only its header says so.
+    struct Case {
+        char const* name;
+        std::vector<unsigned char> bytes;
+        unsigned width; // 0: refused
+    };
+    std::vector<unsigned char> const png = makeGreyPng(1, 1);
+    std::vector<unsigned char> const jpeg = makeJpeg(9);
+    std::vector<Case> const cases = {
+        {"png 16384 wide", makeGreyPng(16384, 1), 16384},
+        {"png 16385 wide", makeGreyPng(16385, 1), 0},
+        {"png 16385 high", makeGreyPng(1, 16385), 0},
+        {"jpeg 16384 wide", makeJpeg(9, 16384, 8), 16384},
+        {"jpeg 16385 wide", makeJpeg(9, 16385, 8), 0},
+        {"jpeg 16385 high", makeJpeg(9, 8, 16385), 0},
+        {"png header over 4 GiB of pixels", claimingPngSize(png, 0x7FFFFFFF, 0x7FFFFFFF), 0},
+        {"jpeg header over a side", claimingJpegSize(jpeg, 65500, 8), 0},
+    };
+    for (Case const& c : cases) {
+        std::unique_ptr<Image> image(Image::createImage(c.bytes.data(), static_cast<unsigned>(c.bytes.size()),
+                                                        ImageFormat::eImageFormatAuto));
+        EXPECT_EQ(c.width != 0, image != nullptr) << c.name;
+        if (image && c.width != 0) {
+            EXPECT_EQ(c.width, image->getWidth()) << c.name;
+        }
+    }
+}
+
+TEST(VeskImageDeathTest, HeadersClaimingTooManyPixelsFailBeforeAnythingIsAllocated)
+{
+    // A few hundred bytes that claim 20000x20000 (over a side) or 8192x8193 (256 MiB of
+    // pixels and a row more): refused at once, without memory for the pixels. Measured in a
+    // child process, whose peak starts at what it holds.
+    std::vector<unsigned char> const png = makeGreyPng(8, 8);
+    std::vector<unsigned char> const jpeg = makeJpeg(9);
+    std::vector<std::vector<unsigned char>> const crafted = {
+        claimingPngSize(png, 20000, 20000),
+        claimingPngSize(png, 8192, 8193),
+        claimingJpegSize(jpeg, 20000, 20000),
+        claimingJpegSize(jpeg, 8192, 8193),
+    };
+    EXPECT_EXIT(
+        {
+            long const before = peakResidentKiB();
+            int decoded = 0;
+            for (std::vector<unsigned char> const& bytes : crafted) {
+                std::unique_ptr<Image> image(Image::createImage(bytes.data(), static_cast<unsigned>(bytes.size()),
+                                                                ImageFormat::eImageFormatAuto));
+                decoded += image ? 1 : 0;
+            }
+            long const grown = peakResidentKiB() - before;
+            std::fprintf(stderr, "decoded %d, peak grew by %ld KiB\n", decoded, grown);
+            std::_Exit(decoded == 0 && before > 0 && grown < 64 * 1024 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "decoded 0");
 }
 
 TEST(VeskImage, ProviderReadsFilesWithEitherSlash)
