@@ -1,5 +1,9 @@
 #include "render/structure/RenderConditions.h"
 
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
 #include "Condition.h"
 #include "interface/Settings.h"
 #include "render/property/RenderPropertyList.h"
@@ -21,9 +25,15 @@ void registerVariable(quorsdk::SymbolID id, T *variable)
     if (quorsdk::Condition::registerVariable(id, variable) != 0) delete variable;
 }
 
+// Numbers truncated toward zero and held to the int32_t range; NaN counts as 0.
 int32_t truncated(const PropertyValue &value)
 {
-    return value.isIntegerKind() ? value.getInt() : static_cast<int32_t>(value.getFloat());
+    if (value.isIntegerKind()) return value.getInt();
+    const double number = value.getFloat();
+    if (std::isnan(number)) return 0;
+    if (number >= static_cast<double>(std::numeric_limits<int32_t>::max())) return std::numeric_limits<int32_t>::max();
+    if (number <= static_cast<double>(std::numeric_limits<int32_t>::min())) return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(number);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "AbstractParserHandler.h"
@@ -107,7 +108,18 @@ TEST_F(RenderConditionsTest, OrientationComparesTruncatedViewSizes)
     const struct {
         double width, height;
         bool landscape, portrait;
-    } rows[] = {{600, 800, false, true}, {800, 600, true, false}, {700, 700, false, false}, {700.7, 700.2, false, true}};
+    } rows[] = {{600, 800, false, true},
+                {800, 600, true, false},
+                {700, 700, false, false},
+                {700.7, 700.2, false, true},
+                // Sizes beyond the int32_t range are held to it; NaN counts as 0.
+                {1e12, 800, true, false},
+                {800, 1e12, false, true},
+                {-1e12, -800, false, true},
+                {1e12, 2e12, false, true},
+                {NAN, -1e12, true, false},
+                {NAN, 800, false, true},
+                {800, NAN, true, false}};
     for (const auto &row : rows) {
         setNumber(quorsdk::kSym_PRIVATE_view_width, row.width);
         setNumber(quorsdk::kSym_PRIVATE_view_height, row.height);
