@@ -368,8 +368,9 @@ ResultCode DocumentPage::update(const FrameInformation *frame, bool paused,
                                                             fullQuality && container->getSuppress() == 0, 1);
             }
         }
-        bool wasReady = m_set->isReady();
-        m_set->setReady(prepared);
+        // One exchange: a clear from the container observer is either seen here or left
+        // for the next update.
+        bool wasReady = m_set->setReady(prepared);
         return prepared && (changed || !wasReady) ? kResultRedraw : kResultSuccess;
     });
 }

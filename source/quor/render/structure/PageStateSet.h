@@ -151,7 +151,8 @@ public:
     std::vector<std::shared_ptr<RenderDocPage>> getAllPages();
 
     bool isReady() const { return m_ready.load() != 0; }
-    void setReady(bool on) { m_ready.exchange(on ? 1 : 0); }
+    // The flag as it was before.
+    bool setReady(bool on) { return m_ready.exchange(on ? 1 : 0) != 0; }
     bool isWholePageLast() const { return m_wholePageLast.load() != 0; }
     void setWholePageLast(bool on) { m_wholePageLast.store(on ? 1 : 0); }
     // Written and read by the view on the render thread.

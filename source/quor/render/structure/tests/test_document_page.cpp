@@ -3,9 +3,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <random>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "PageSetBook.h"
@@ -314,6 +317,49 @@ TEST_F(PageTest, UpdateAsksForARedrawOnlyWhenThePageFirstBecomesReady)
     EXPECT_CALL(fakes().containers, stepImageQuality(_, _, _)).WillOnce(Return(true)).WillRepeatedly(Return(false));
     EXPECT_EQ(page.update(nullptr, false, canvas, true), 1003);
     EXPECT_EQ(page.update(nullptr, false, canvas, true), 1001);
+}
+
+TEST_F(PageTest, EveryClearOfTheReadyFlagBringsOneRedraw)
+{
+    // The container observer clears the flag from another thread at any moment, here mostly
+    // just after the page was prepared, while the update looks at the flag and sets it: each
+    // clear must still give one redraw, and the first update gives one more.
+    ScreenView &v = open({{1, 1}});
+    DocumentPage page = v.getPageAtIndex(0);
+    auto canvas = std::make_shared<FakeCanvas>();
+    std::atomic<bool> prepared{false};
+    ON_CALL(fakes().containers, usesRenderImage(_)).WillByDefault(Return(true));
+    ON_CALL(fakes().containers, prepareImage(_, _, _, _)).WillByDefault([&](auto &&...) {
+        prepared.store(true);
+        return true;
+    });
+    ON_CALL(fakes().containers, stepImageQuality(_, _, _)).WillByDefault(Return(false));
+    std::shared_ptr<PageStateSet> set = page.getPageObject();
+    ASSERT_TRUE(set);
+    ASSERT_FALSE(set->isReady());
+
+    std::atomic<bool> stop{false};
+    int clears = 0;
+    std::thread observer([&] {
+        std::mt19937 random(11);
+        std::uniform_int_distribution<int> pause(0, 200);
+        while (!stop.load()) {
+            if (!prepared.exchange(false) || !set->isReady()) continue;
+            // Only this thread clears: the flag stays set until the clear below.
+            for (volatile int i = pause(random); i > 0; i = i - 1) {
+            }
+            set->setReady(false);
+            ++clears;
+        }
+    });
+    int redraws = 0;
+    for (int i = 0; i < 20000; ++i) redraws += page.update(nullptr, false, canvas, true) == 1003 ? 1 : 0;
+    stop.store(true);
+    observer.join();
+    redraws += page.update(nullptr, false, canvas, true) == 1003 ? 1 : 0;
+    EXPECT_GT(clears, 0);
+    EXPECT_EQ(redraws, clears + 1);
+    EXPECT_TRUE(set->isReady());
 }
 
 TEST_F(PageTest, DrawEndsTheCanvasPassExactlyOnceWhateverItAnswers)
