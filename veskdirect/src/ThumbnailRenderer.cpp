@@ -1,0 +1,150 @@
+#include <quordoc/QuorDocView.h>
+#include <quordoc/ThumbnailRenderer.h>
+
+#include "BitmapProvider.h"
+
+#include <Vesk/Core/Book.h>
+#include <Vesk/Core/BookFactory.h>
+#include <Vesk/Core/BookHandlers.h>
+#include <Vesk/Core/BookInfo.h>
+#include <Vesk/Core/ThumbnailRenderer.h>
+#include <Vesk/Core/ViewSettings.h>
+#include <Vesk/Feature/Image.h>
+#include <Vesk/Feature/NativeGraphicsContext.h>
+
+#include <boost/make_shared.hpp>
+#include <boost/thread/lock_guard.hpp>
+
+#include <QImage>
+
+#include <climits>
+#include <cmath>
+#include <cstdint>
+
+BitmapProvider::BitmapProvider() : context(nullptr) {}
+
+BitmapProvider::~BitmapProvider() { delete context; }
+
+Vesk::Feature::NativeGraphicsContext* BitmapProvider::createBitmapContext(unsigned int width, unsigned int height)
+{
+    delete context;
+    context = nullptr;
+    if (width == 0 || height == 0)
+        return nullptr;
+    context = Vesk::Feature::NativeGraphicsContext::createBitmapGraphicsContext(width, height);
+    return context;
+}
+
+namespace quordoc {
+
+ThumbnailRenderer::ThumbnailRenderer() {}
+
+ThumbnailRenderer::~ThumbnailRenderer() {}
+
+void ThumbnailRenderer::cleanUp()
+{
+    book.reset();
+    bookInfo.reset();
+    pageRenderer.reset();
+    settings.reset();
+}
+
+void ThumbnailRenderer::initBook(boost::shared_ptr<Vesk::Core::Book> const& newBook,
+                                 boost::shared_ptr<Vesk::Core::ViewSettings> newSettings)
+{
+    if (book)
+        cleanUp();
+    if (!newBook)
+        return;
+    book = newBook;
+    bookInfo = book->getBookInfo();
+    settings = newSettings ? newSettings : boost::make_shared<Vesk::Core::ViewSettings>();
+    // The page-info provider is held by the book's renderer alone.
+    boost::shared_ptr<Vesk::Core::PageInfoProvider const> const pages = book->createPageInfoProvider();
+    pageRenderer = book->createThumbnailRenderer(settings, pages);
+}
+
+void ThumbnailRenderer::initBook(std::string const& pluginFolder, std::string const& bundlePath, boost::any& document,
+                                 boost::shared_ptr<Vesk::Core::ViewSettings> newSettings)
+{
+    InitializePlatform::initialize(pluginFolder, bundlePath);
+    boost::shared_ptr<Vesk::Core::Book> const opened = Vesk::Core::BookFactory::getInstance().openBook(document);
+    initBook(opened, newSettings);
+}
+
+unsigned int ThumbnailRenderer::pageCount()
+{
+    boost::lock_guard<boost::mutex> lock(rendererMutex);
+    return pageRenderer ? pageRenderer->getPageCount() : 0u;
+}
+
+void ThumbnailRenderer::refresh()
+{
+    boost::lock_guard<boost::mutex> lock(rendererMutex);
+    if (!book)
+        return;
+    boost::shared_ptr<Vesk::Core::PageInfoProvider const> const pages = book->createPageInfoProvider();
+    pageRenderer = book->createThumbnailRenderer(settings, pages);
+}
+
+namespace {
+
+// The side of the thumbnail that is not the box's: the page's other side scaled by the box
+// side over the page side, rounded half up. The product is taken in 64 bits.
+unsigned int scaledSide(uint32_t pageOther, uint32_t boxSide, uint32_t pageSide)
+{
+    float const q = static_cast<float>(static_cast<uint64_t>(pageOther) * boxSide) / static_cast<float>(pageSide);
+    return static_cast<unsigned int>(std::floor(q + 0.5f));
+}
+
+} // namespace
+
+QPixmap ThumbnailRenderer::thumbnailImageOfSize(unsigned int width, unsigned int height, unsigned int index)
+{
+    boost::lock_guard<boost::mutex> lock(rendererMutex);
+    QPixmap result;
+    if (!pageRenderer || width == 0 || height == 0)
+        return result;
+    Vesk::Types::Dimension2D page(0, 0);
+    if (!pageRenderer->getPageDimension(index, page) || page.width == 0 || page.height == 0)
+        return result;
+
+    // Fit the page into the box: the relatively shorter side of the box decides.
+    unsigned int thumbWidth = width;
+    unsigned int thumbHeight = height;
+    if (static_cast<float>(width) / static_cast<float>(page.width) <
+        static_cast<float>(height) / static_cast<float>(page.height))
+        thumbHeight = scaledSide(page.height, width, page.width);
+    else
+        thumbWidth = scaledSide(page.width, height, page.height);
+    if (thumbWidth == 0 || thumbHeight == 0 || thumbWidth > INT_MAX || thumbHeight > INT_MAX)
+        return result;
+
+    BitmapProvider provider;
+    if (!pageRenderer->renderFirstPageOfSection(index, Vesk::Types::Dimension2D(thumbWidth, thumbHeight), provider))
+        return result;
+    if (!provider.context)
+        return result;
+    boost::shared_ptr<Vesk::Feature::Image> const image(Vesk::Feature::Image::createImage(provider.context));
+    if (!image || !image->getPixels())
+        return result;
+    // The bitmap is as large as the book's renderer made it (the settings' backing scale
+    // times the size asked for): wrap it at its own size, then scale.
+    unsigned int const bitmapWidth = image->getWidth();
+    unsigned int const bitmapHeight = image->getHeight();
+    if (bitmapWidth == 0 || bitmapHeight == 0 || bitmapWidth > INT_MAX / 4 || bitmapHeight > INT_MAX)
+        return result;
+    // Premultiplied BGRA in memory is Qt's premultiplied ARGB32 on this byte order.
+    QImage const wrapped(image->getPixels(), static_cast<int>(bitmapWidth), static_cast<int>(bitmapHeight),
+                         static_cast<int>(bitmapWidth * 4), QImage::Format_ARGB32_Premultiplied);
+    // The pixmap must own its pixels: the bitmap goes with the provider. A QImage of the
+    // pixmap's own format would be shared, not copied, so the one copy is made here.
+    if (bitmapWidth != thumbWidth || bitmapHeight != thumbHeight)
+        result = QPixmap::fromImage(wrapped.scaled(static_cast<int>(thumbWidth), static_cast<int>(thumbHeight),
+                                                   Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    else
+        result = QPixmap::fromImage(wrapped.copy());
+    return result;
+}
+
+} // namespace quordoc
