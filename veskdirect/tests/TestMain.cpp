@@ -38,10 +38,12 @@ int main(int argc, char** argv)
             setenv("XDG_RUNTIME_DIR", folder, 1);
         }
     }
-    keptContext = new GLWorks::GLContext(nullptr, 1);
     int result = 0;
     {
         QApplication application(argc, argv);
+        // After the window system's connection: a display that is not ready yet would leave
+        // EGL on the surfaceless display for the whole run.
+        keptContext = new GLWorks::GLContext(nullptr, 1);
         result = RUN_ALL_TESTS();
     }
     if (!runtime.empty())

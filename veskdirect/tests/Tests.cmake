@@ -38,3 +38,18 @@ set_target_properties(veskdirect_test PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${VESK
 target_compile_definitions(veskdirect_test PRIVATE
   VESKDIRECT_TEST_PLUGINS="${VESKDIRECT_TEST_PLUGINS}" VESKDIRECT_E2E_PLUGINS="${VESKDIRECT_E2E_APP}/plugins")
 add_dependencies(veskdirect_test veskdirect_e2e_book veskdirect_test_plugin_a veskdirect_test_plugin_b)
+
+# The widget on an X server: one Xvfb for the whole program, EGL on its windows.
+add_executable(veskdirect_test_xvfb tests/TestMain.cpp tests/test_view_xvfb.cpp)
+target_include_directories(veskdirect_test_xvfb PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests/e2e
+  ${PROJECT_SOURCE_DIR}/tests/support)
+target_link_libraries(veskdirect_test_xvfb PRIVATE VeskDirect GLWorks Qt5::Widgets Qt5::Test GTest::gtest)
+set_target_properties(veskdirect_test_xvfb PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${VESKDIRECT_E2E_APP})
+add_dependencies(veskdirect_test_xvfb veskdirect_e2e_book)
+find_program(VESKDIRECT_XVFB_RUN xvfb-run)
+if(VESKDIRECT_XVFB_RUN)
+  add_test(NAME veskdirect_test_xvfb
+    COMMAND ${VESKDIRECT_XVFB_RUN} -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:veskdirect_test_xvfb>)
+  set_tests_properties(veskdirect_test_xvfb PROPERTIES LABELS "gui;gl" TIMEOUT 120
+    ENVIRONMENT_MODIFICATION "EGL_PLATFORM=set:x11;QT_QPA_PLATFORM=set:xcb")
+endif()

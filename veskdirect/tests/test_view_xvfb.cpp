@@ -1,0 +1,102 @@
+// The document view in a real window of an X server: the harness book's plug-in clears the
+// window to the shown page's colour through the view's own EGL context.
+#include "ViewTestSupport.h"
+
+#include "E2EBook.h"
+#include "GLTestDisplay.h"
+
+#include <quordoc/QuorDocView.h>
+
+#include <Vesk/Core/ViewSettings.h>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+#include <QtTest/QTest>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+
+using quordoc::QuorDocView;
+using veskdirect_e2e::Document;
+using namespace veskdirect_test;
+
+namespace {
+
+class XvfbViewTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (QGuiApplication::platformName() != "xcb")
+            FOLIMOR_GL_UNAVAILABLE("no X server (run under xvfb-run)");
+        resetPlatform();
+        QuorDocView::initialize(e2ePlugins(), "res-win.dat");
+        document = boost::make_shared<Document>();
+        settings.setWidth(320);
+        settings.setHeight(240);
+    }
+    void TearDown() override
+    {
+        view.reset();
+        document.reset();
+        resetPlatform();
+    }
+    // The colour in the middle of the view's window, 0xRRGGBB.
+    uint32_t shownColour() const
+    {
+        QImage const image = QGuiApplication::primaryScreen()->grabWindow(view->winId()).toImage();
+        if (image.isNull())
+            return 0xffffffffu;
+        return image.pixel(image.width() / 2, image.height() / 2) & 0xffffffu;
+    }
+    // Polls the window for up to two seconds.
+    bool shows(uint32_t colour)
+    {
+        auto const end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        for (;;) {
+            if (shownColour() == colour)
+                return true;
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            QTest::qWait(20);
+        }
+    }
+
+    boost::shared_ptr<Document> document;
+    Vesk::Core::ViewSettings settings;
+    std::unique_ptr<QuorDocView> view;
+};
+
+TEST_F(XvfbViewTest, TheShownPageIsDrawnIntoTheWindowAndFollowsNavigation)
+{
+    view.reset(new QuorDocView(settings, true, false));
+    view->resize(320, 240);
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    boost::any handle = document;
+    ASSERT_EQ(quordoc::kSuccess, view->openBook(handle, 4));
+    // The first frame may wait for a loaded machine; the window shows it soon after.
+    auto const end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (document->frames.load() == 0 && std::chrono::steady_clock::now() < end)
+        QTest::qWait(5);
+    EXPECT_TRUE(shows(veskdirect_e2e::pageColor(4))) << std::hex << shownColour();
+    ASSERT_EQ(quordoc::kSuccess, view->nextPage());
+    EXPECT_TRUE(shows(veskdirect_e2e::pageColor(5))) << std::hex << shownColour();
+
+    // Destruction stops the render thread before the viewer and the book go.
+    EXPECT_GE(document->frames.load(), 2);
+    view.reset();
+    int const frames = document->frames.load();
+    std::vector<std::string> order;
+    for (std::string const& entry : document->journal->entries())
+        if (entry == "render.stop" || entry == "viewer.released" || entry == "book.released")
+            order.push_back(entry);
+    EXPECT_EQ((std::vector<std::string>{"render.stop", "viewer.released", "book.released"}), order);
+    QTest::qWait(100);
+    EXPECT_EQ(frames, document->frames.load());
+}
+
+} // namespace
