@@ -106,11 +106,12 @@ bool isTreeNode(fz_context* ctx, pdf_obj* node, bool root) {
 // Whether NODE's /Parent leads to PARENT (null for the tree root, which has
 // none). MuPDF finds inherited attributes by climbing /Parent, so a link
 // elsewhere leads out of the tree or round in a loop, and the page cannot be
-// loaded. A missing link is climbed no further.
+// loaded; below the root a missing link stops the climb short of the
+// attributes the root gives.
 bool parentIs(fz_context* ctx, pdf_obj* node, pdf_obj* parent) {
   pdf_obj* link = pdf_dict_get(ctx, node, PDF_NAME(Parent));
   if (!pdf_is_dict(ctx, link))
-    return true;
+    return parent == nullptr;
   return parent && pdf_is_indirect(ctx, link) && pdf_is_indirect(ctx, parent) &&
          pdf_to_num(ctx, link) == pdf_to_num(ctx, parent);
 }

@@ -158,11 +158,15 @@ TEST(PdfDocumentOpen, PageCountComesFromRealPages) {
 
 namespace {
 
+// The /Parent of node I of a page tree (given the object numbers of every
+// node), 0 for none; by default the node before it.
+using ParentOf = std::function<int(int, const std::vector<int>&)>;
+
 // A page tree of NODES /Pages nodes written by KIDS (given a node's index,
 // the object numbers of every node, and the leaf), with the leaf page below.
 // The root gives the /MediaBox every page inherits.
 std::string pageTree(int nodes, const std::function<std::string(int, const std::vector<int>&, int)>& kids,
-                     const std::function<int(int)>& count) {
+                     const std::function<int(int)>& count, const ParentOf& parentOf = nullptr) {
   PdfWriter w;
   int catalog = w.reserve();
   std::vector<int> node;
@@ -173,9 +177,10 @@ std::string pageTree(int nodes, const std::function<std::string(int, const std::
                    std::to_string(content) + " 0 R /Resources << >> >>");
   for (int i = 0; i < nodes; ++i) {
     std::string dict = "<< /Type /Pages /Kids [" + kids(i, node, leaf) + "] /Count " + std::to_string(count(i));
-    if (i > 0)
-      dict += " /Parent " + std::to_string(node[static_cast<size_t>(i - 1)]) + " 0 R";
-    else
+    int parent = parentOf ? parentOf(i, node) : i > 0 ? node[static_cast<size_t>(i - 1)] : 0;
+    if (parent != 0)
+      dict += " /Parent " + std::to_string(parent) + " 0 R";
+    if (i == 0)
       dict += " /MediaBox [0 0 123 456]";
     w.set(node[static_cast<size_t>(i)], dict + " >>");
   }
@@ -186,13 +191,31 @@ std::string pageTree(int nodes, const std::function<std::string(int, const std::
 std::string ref(int number) { return std::to_string(number) + " 0 R"; }
 
 // One page under a chain of NODES /Pages nodes.
-std::string chain(int nodes) {
+std::string chain(int nodes, const ParentOf& parentOf = nullptr) {
   return pageTree(
       nodes,
       [nodes](int i, const std::vector<int>& node, int leaf) {
         return ref(i + 1 < nodes ? node[static_cast<size_t>(i + 1)] : leaf);
       },
-      [](int) { return 1; });
+      [](int) { return 1; }, parentOf);
+}
+
+// Opens PATH, whose one page inherits the root's 123 x 456 /MediaBox, and
+// expects that page to load with that size and to parse; DOC keeps the
+// document.
+void expectTheInheritingPageLoads(const std::string& path, const std::string& name,
+                                  std::shared_ptr<IPDFDocument>& doc) {
+  ASSERT_EQ(createPDFDocument(path, doc), PDF_SUCCESS) << name;
+  ASSERT_EQ(doc->countPages(), 1) << name;
+  std::shared_ptr<IPDFPage> page;
+  ASSERT_EQ(doc->getPage(0, page), PDF_SUCCESS) << name;
+  float width = 0, height = 0;
+  page->getSize(width, height);
+  EXPECT_EQ(width, 123) << name;
+  EXPECT_EQ(height, 456) << name;
+  PDFError status = PDF_UNKNOWN_ERROR;
+  page->parse(status);
+  EXPECT_EQ(status, PDF_SUCCESS) << name;
 }
 
 }  // namespace
@@ -203,21 +226,52 @@ TEST(PdfDocumentOpen, DeepPageTreesKeepTheirPages) {
   TempDir dir;
   for (int nodes : {1, 2, 99, 100, 101, 150, 256, 257, 300, 2000}) {
     std::shared_ptr<IPDFDocument> doc;
-    ASSERT_EQ(createPDFDocument(dir.write("deep.pdf", chain(nodes)), doc), PDF_SUCCESS) << nodes;
-    ASSERT_EQ(doc->countPages(), 1) << nodes;
-    std::shared_ptr<IPDFPage> page;
-    ASSERT_EQ(doc->getPage(0, page), PDF_SUCCESS) << nodes;
-    float w = 0, h = 0;
-    page->getSize(w, h);
-    EXPECT_EQ(w, 123) << nodes;
-    EXPECT_EQ(h, 456) << nodes;
-    PDFError status = PDF_UNKNOWN_ERROR;
-    page->parse(status);
-    EXPECT_EQ(status, PDF_SUCCESS) << nodes;
+    expectTheInheritingPageLoads(dir.write("deep.pdf", chain(nodes)), std::to_string(nodes), doc);
+    if (!doc || doc->countPages() != 1)
+      continue;
     // A saved copy keeps the page.
     ASSERT_EQ(doc->save(dir.file("copy.pdf")), PDF_SUCCESS) << nodes;
     EXPECT_EQ(pageWidths(dir.file("copy.pdf")), std::vector<int>{123}) << nodes;
   }
+}
+
+TEST(PdfDocumentOpen, ParentsThatDoNotNameTheNodeAboveAreRepaired) {
+  // MuPDF climbs /Parent links to find a page's attributes and number: a
+  // node deep in the tree that is its own parent, names another node or
+  // names none leaves a page that cannot be loaded or loses the root's
+  // /MediaBox, unless the tree is rebuilt. Twice each, for leaks.
+  TempDir dir;
+  // Node K its own parent, the others under the node before them.
+  auto ownParentAt = [](int k) -> ParentOf {
+    return [k](int i, const std::vector<int>& node) {
+      return i == k ? node[static_cast<size_t>(i)] : i > 0 ? node[static_cast<size_t>(i - 1)] : 0;
+    };
+  };
+  struct Case {
+    const char* name;
+    int nodes;
+    ParentOf parentOf;
+  } cases[] = {
+      {"middle of 3 its own parent", 3, ownParentAt(1)},
+      {"last of 3 its own parent", 3, ownParentAt(2)},
+      {"node 50 of 100 its own parent", 100, ownParentAt(50)},
+      {"node 99 of 100 its own parent", 100, ownParentAt(99)},
+      {"every node of 100 its own parent", 100,
+       [](int i, const std::vector<int>& node) { return node[static_cast<size_t>(i)]; }},
+      {"parent skips a level", 3, [](int i, const std::vector<int>& node) { return i > 0 ? node[0] : 0; }},
+      {"no parent below the root", 3, [](int, const std::vector<int>&) { return 0; }},
+  };
+  for (const Case& c : cases) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      std::shared_ptr<IPDFDocument> doc;
+      expectTheInheritingPageLoads(dir.write("parents.pdf", chain(c.nodes, c.parentOf)), c.name, doc);
+      if (!doc || doc->countPages() != 1)
+        break;
+      ASSERT_EQ(doc->save(dir.file("copy.pdf")), PDF_SUCCESS) << c.name;
+      EXPECT_EQ(pageWidths(dir.file("copy.pdf")), std::vector<int>{123}) << c.name;
+    }
+  }
+  EXPECT_EQ(FSKitTest_TotalLiveHandles(), 0);
 }
 
 TEST(PdfDocumentOpen, SharedPageObjectsCountOnce) {
@@ -277,19 +331,7 @@ TEST(PdfDocumentOpen, ParentLinksThatLeaveTheTreeAreRelinked) {
                     " >>");
     w.set(page, "<< /Type /Page /Contents " + ref(content) + " /Resources << >>" + parent(c.pageParent) + " >>");
     std::shared_ptr<IPDFDocument> doc;
-    ASSERT_EQ(createPDFDocument(dir.write("parents.pdf", w.build(catalog)), doc), PDF_SUCCESS) << c.name;
-    ASSERT_EQ(doc->countPages(), 1) << c.name;
-    std::shared_ptr<IPDFPage> loaded;
-    EXPECT_EQ(doc->getPage(0, loaded), PDF_SUCCESS) << c.name;
-    if (!loaded)
-      continue;
-    float width = 0, height = 0;
-    loaded->getSize(width, height);
-    EXPECT_EQ(width, 123) << c.name;
-    EXPECT_EQ(height, 456) << c.name;
-    PDFError status = PDF_UNKNOWN_ERROR;
-    loaded->parse(status);
-    EXPECT_EQ(status, PDF_SUCCESS) << c.name;
+    expectTheInheritingPageLoads(dir.write("parents.pdf", w.build(catalog)), c.name, doc);
   }
   EXPECT_EQ(FSKitTest_TotalLiveHandles(), 0);
 }
