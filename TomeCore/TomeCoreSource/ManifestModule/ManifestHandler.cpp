@@ -191,6 +191,20 @@ int ManifestHandler::save()
     return fDocument->saveToFile(fPath);
 }
 
+int ManifestHandler::saveCopyWithContentHash(const boost::shared_ptr<IProperties> &aDigests,
+                                             const std::string &aPath) const
+{
+    if (!fLoaded || !fDocument) return kAppFailure;
+    // A store's value is copied when it is set: the copy is changed, not the document.
+    boost::shared_ptr<IProperties> holder, copy;
+    int rc = createProperties(holder);
+    if (rc != kAppSuccess) return rc;
+    if ((rc = holder->setProperties("document", fDocument)) != kAppSuccess) return rc;
+    if ((rc = holder->getProperties("document", copy)) != kAppSuccess) return rc;
+    if ((rc = copy->setProperties(kContentHash, aDigests)) != kAppSuccess) return rc;
+    return copy->saveToFile(aPath);
+}
+
 int ManifestHandler::resolveFolders(const std::string &aProjectFolder, std::string &aBookFolder,
                                     std::string &aCacheFolder)
 {

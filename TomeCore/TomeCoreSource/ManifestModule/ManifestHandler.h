@@ -47,6 +47,10 @@ public:
     // Replaces content_hash with a copy of the digests (entry name -> hex digest).
     int setContentHash(const boost::shared_ptr<tomeutils::IProperties> &aDigests);
     int save();
+    // Writes the document as save would after setContentHash, but to another file; the
+    // handler and its own file stay as they are.
+    int saveCopyWithContentHash(const boost::shared_ptr<tomeutils::IProperties> &aDigests,
+                                const std::string &aPath) const;
 
     // The book and cache folders below aProjectFolder. Each stored path must be relative,
     // without "..", name something strictly inside the project once links are resolved,

@@ -142,6 +142,78 @@ TEST(Package, LinksAndSpecialFiles)
               names);
 }
 
+TEST(Package, NamesThatLeaveTheFolderWhenSplitAtBackslashesAreLeftOut)
+{
+    Project p;
+    // Paths below the project; "/" separates real folders.
+    const std::vector<std::string> unsafe = {
+        "..\\..\\..\\evil.txt", "C:\\Windows\\evil.dll", "\\abs.txt", "d:evil.txt", "x\\\\y.txt", "x\\.\\y.txt",
+        "trailing\\", "a\\../evil.txt",
+    };
+    for (const std::string &name : unsafe) {
+        const fs::path path = fs::path(p.folder) / name;
+        fs::create_directories(path.parent_path());
+        ASSERT_TRUE(TempDir::write(path.string(), "x")) << name;
+    }
+    // Backslashes that only separate ordinary parts, and colons past a first letter, stay.
+    ASSERT_TRUE(TempDir::write(p.folder + "/sub\\kept.txt", "k"));
+    ASSERT_TRUE(TempDir::write(p.folder + "/ab:c.txt", "k"));
+    ASSERT_TRUE(TempDir::write(p.folder + "/..hidden", "k"));
+
+    const std::string package = p.dir.file("Biology.ovb");
+    ASSERT_EQ(0, exportPackage(p.folder, p.cache, p.manifest, package));
+    std::vector<std::string> names;
+    for (const ZipEntry &e : readZip(package)) names.push_back(e.name);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ((std::vector<std::string>{"..hidden", "ab:c.txt", "book.tomeb", "notes.txt", "resources\\book.ovlb",
+                                        "resources\\images\\p.png", "sub\\kept.txt"}),
+              names);
+    const std::string manifestText = TempDir::read(p.folder + "/Biology.tomeb");
+    EXPECT_EQ(std::string::npos, manifestText.find("evil")) << manifestText;
+}
+
+TEST(Package, OverTheLimitKeepsThePreviousPackageAndManifest)
+{
+    Project p;
+    const std::string package = p.dir.file("Biology.ovb");
+    ASSERT_EQ(0, exportPackage(p.folder, p.cache, p.manifest, package));
+    const std::string previousPackage = TempDir::read(package);
+    const std::string previousManifest = TempDir::read(p.folder + "/Biology.tomeb");
+
+    // The project grows; a copy elsewhere shows the size the package would have.
+    TempDir::write(p.folder + "/resources/images/q.png", std::string(5000, 'q'));
+    const std::string elsewhere = p.dir.file("elsewhere.ovb");
+    Project twin;  // same files, so that the first project's manifest is not touched
+    TempDir::write(twin.folder + "/resources/images/q.png", std::string(5000, 'q'));
+    ASSERT_EQ(0, exportPackage(twin.folder, twin.cache, twin.manifest, elsewhere));
+    const uint64_t full = fs::file_size(elsewhere);
+
+    // Refused while the entries alone are too large, and when only the manifest makes it
+    // too large.
+    for (uint64_t limit : {uint64_t(100), full}) {
+        EXPECT_EQ(28, exportPackage(p.folder, p.cache, p.manifest, package, limit)) << limit;
+        EXPECT_EQ(previousPackage, TempDir::read(package)) << limit;
+        EXPECT_EQ(previousManifest, TempDir::read(p.folder + "/Biology.tomeb")) << limit;
+        // Nothing left beside the package, and the handler still holds the old digests.
+        std::vector<std::string> left;
+        for (fs::directory_iterator it(p.dir.path()), end; it != end; ++it) left.push_back(it->path().filename().string());
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ((std::vector<std::string>{"Biology", "Biology.ovb", "elsewhere.ovb"}), left) << limit;
+        ASSERT_EQ(0, p.manifest->save());
+        EXPECT_EQ(previousManifest, TempDir::read(p.folder + "/Biology.tomeb")) << limit;
+    }
+    // Refused with nothing there before: no package at all.
+    const std::string fresh = p.dir.file("fresh.ovb");
+    EXPECT_EQ(28, exportPackage(p.folder, p.cache, p.manifest, fresh, full));
+    EXPECT_FALSE(fs::exists(fresh));
+
+    // One byte more is enough.
+    ASSERT_EQ(0, exportPackage(p.folder, p.cache, p.manifest, package, full + 1));
+    EXPECT_EQ(full, fs::file_size(package));
+    EXPECT_NE(previousManifest, TempDir::read(p.folder + "/Biology.tomeb"));
+    EXPECT_EQ(readZip(package).back().bytes, TempDir::read(p.folder + "/Biology.tomeb"));
+}
+
 TEST(Package, RefusedTargetsWriteNothing)
 {
     Project p;

@@ -6,6 +6,7 @@
 
 #include "AppResult.h"
 #include "IProperties.h"
+#include "Logger.h"
 #include "ManifestHandler.h"
 #include "PathUtil.h"
 #include "ProjectNames.h"
@@ -34,6 +35,45 @@ bool mayReplace(const std::string &aPackagePath)
     return n == 4 && head[0] == 'P' && head[1] == 'K' && ((head[2] == 3 && head[3] == 4) || (head[2] == 5 && head[3] == 6));
 }
 
+// Whether an entry name stays inside the folder it is unpacked in when split at
+// backslashes: no leading backslash, and no empty, ".", ".." or drive-letter part.
+bool staysInside(const std::string &aName)
+{
+    if (aName.empty() || aName[0] == kStoredSeparator) return false;
+    for (size_t start = 0;;) {
+        size_t end = aName.find(kStoredSeparator, start);
+        if (end == std::string::npos) end = aName.size();
+        const std::string part = aName.substr(start, end - start);
+        if (part.empty() || part == "." || part == "..") return false;
+        const char first = part[0];
+        if (part.size() >= 2 && part[1] == ':' && ((first >= 'A' && first <= 'Z') || (first >= 'a' && first <= 'z')))
+            return false;
+        if (end == aName.size()) return true;
+        start = end + 1;
+    }
+}
+
+// 0, or 28 when the file's size cannot be read or is aLimit or more.
+int checkSize(const std::string &aPath, uint64_t aLimit)
+{
+    uint64_t size = 0;
+    if (pathutil::getFileSize(aPath, size) != kAppSuccess) return kPackageTooLarge;
+    return size >= aLimit ? kPackageTooLarge : kAppSuccess;
+}
+
+// A file made under a temporary name, removed with the owner unless it was renamed away.
+struct TemporaryFile {
+    explicit TemporaryFile(std::string aPath) : path(std::move(aPath)) {}
+    ~TemporaryFile()
+    {
+        boost::system::error_code ec;
+        fs::remove(path, ec);
+    }
+    TemporaryFile(const TemporaryFile &) = delete;
+    TemporaryFile &operator=(const TemporaryFile &) = delete;
+    const std::string path;
+};
+
 bool isBelow(const fs::path &aPath, const fs::path &aFolder)
 {
     auto p = aPath.begin();
@@ -55,12 +95,7 @@ int checkTargetFolder(const std::string &aPackagePath)
     return pathutil::verifyPath(parent);
 }
 
-int checkPackageSize(const std::string &aPackagePath)
-{
-    uint64_t size = 0;
-    if (pathutil::getFileSize(aPackagePath, size) != kAppSuccess) return kPackageTooLarge;
-    return size >= kMaxPackageSize ? kPackageTooLarge : kAppSuccess;
-}
+int checkPackageSize(const std::string &aPackagePath) { return checkSize(aPackagePath, kMaxPackageSize); }
 
 int listPackageEntries(std::vector<std::pair<std::string, std::string>> &aEntries, const std::string &aProjectFolder,
                        const std::string &aCacheFolder, const std::string &aManifestPath,
@@ -91,13 +126,19 @@ int listPackageEntries(std::vector<std::pair<std::string, std::string>> &aEntrie
         if (!isBelow(real, root) || (!cache.empty() && isBelow(real, cache))) continue;
         const fs::path relative = fs::path(file).lexically_relative(project);
         if (relative.empty() || *relative.begin() == "..") continue;
-        aEntries.emplace_back(file, fileSystemToStoredPath(relative.string()));
+        std::string name = fileSystemToStoredPath(relative.string());
+        if (!staysInside(name)) {
+            logWarn("A file left out of the package, its name could leave the package's folder: %s", name.c_str());
+            continue;
+        }
+        aEntries.emplace_back(file, std::move(name));
     }
     return kAppSuccess;
 }
 
 int exportPackage(const std::string &aProjectFolder, const std::string &aCacheFolder,
-                  const boost::shared_ptr<ManifestHandler> &aManifest, const std::string &aPackagePath)
+                  const boost::shared_ptr<ManifestHandler> &aManifest, const std::string &aPackagePath,
+                  uint64_t aMaxSize)
 {
     if (checkTargetFolder(aPackagePath) != kAppSuccess || aProjectFolder.empty()) return kAppInvalidArgument;
     if (!aManifest || !aManifest->isLoaded() || aManifest->getPath().empty()) return kAppInvalidArgument;
@@ -108,14 +149,26 @@ int exportPackage(const std::string &aProjectFolder, const std::string &aCacheFo
     int rc = listPackageEntries(entries, aProjectFolder, aCacheFolder, manifestPath, aPackagePath);
     if (rc != kAppSuccess) return rc;
 
+    // Everything is written beside the package under temporary names; the project's
+    // manifest and the package change only once the whole package is within the limit.
+    std::string unique;
+    if ((rc = pathutil::generateUniqueName(unique)) != kAppSuccess) return rc;
+    const TemporaryFile archive(aPackagePath + "." + unique + ".part");
+    const TemporaryFile manifest(aPackagePath + "." + unique + kManifestSuffix);
     boost::shared_ptr<IProperties> digests;
     if ((rc = createProperties(digests)) != kAppSuccess) return rc;
-    if ((rc = createZipArchive(aProjectFolder, aPackagePath, digests, 1, 0, entries)) != kAppSuccess) return rc;
+    if ((rc = createZipArchive(aProjectFolder, archive.path, digests, 1, 1, entries)) != kAppSuccess) return rc;
+    if ((rc = checkSize(archive.path, aMaxSize)) != kAppSuccess) return rc;
+    if ((rc = aManifest->saveCopyWithContentHash(digests, manifest.path)) != kAppSuccess) return rc;
+    const std::vector<std::pair<std::string, std::string>> last = {
+        {manifest.path, std::string(kDefaultManifestName) + kManifestSuffix}};
+    if ((rc = createZipArchive(aProjectFolder, archive.path, boost::shared_ptr<IProperties>(), 0, 2, last)) !=
+        kAppSuccess)
+        return rc;
+    if ((rc = checkSize(archive.path, aMaxSize)) != kAppSuccess) return rc;
     if ((rc = aManifest->setContentHash(digests)) != kAppSuccess) return rc;
     if ((rc = aManifest->save()) != kAppSuccess) return rc;
-    const std::vector<std::pair<std::string, std::string>> last = {
-        {manifestPath, std::string(kDefaultManifestName) + kManifestSuffix}};
-    return createZipArchive(aProjectFolder, aPackagePath, digests, 0, 2, last);
+    return pathutil::renamePath(archive.path, aPackagePath);
 }
 
 }  // namespace tomecore

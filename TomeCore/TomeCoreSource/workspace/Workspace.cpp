@@ -331,8 +331,8 @@ int Workspace::exportPackage(const std::string &aPackagePath)
     if ((rc = pathutil::verifyPath(fPath)) != kAppSuccess) return rc;
     // A package folder that is missing or unusable: no usable target.
     if (pathutil::verifyPath(parent) != kAppSuccess) return kAppInvalidArgument;
-    if ((rc = tomecore::exportPackage(fPath, fCacheFolder, fManifest, aPackagePath)) != kAppSuccess) return rc;
-    return checkPackageSize(aPackagePath);
+    // The size limit is checked before the package takes its name.
+    return tomecore::exportPackage(fPath, fCacheFolder, fManifest, aPackagePath);
 }
 
 bool Workspace::getCacheFolder(std::string &aFolder) const
