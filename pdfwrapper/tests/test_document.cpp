@@ -38,6 +38,7 @@ std::string encrypted(const TempDir& dir, const char* user, const char* owner) {
 TEST(PdfDocumentOpen, MissingPathOrDirectoryIsFileError) {
   TempDir dir;
   std::string regular = dir.write("regular.txt", "x");
+  const int64_t started = FSKitTest_CallCount("FSCRT_Library_CreateDefaultMgr");
   for (const std::string& path : {dir.file("missing.pdf"), dir.path(), regular + "/under-a-file.pdf"}) {
     std::shared_ptr<IPDFDocument> doc = createPDFDocument(path);
     ASSERT_TRUE(doc);
@@ -52,8 +53,8 @@ TEST(PdfDocumentOpen, MissingPathOrDirectoryIsFileError) {
     EXPECT_EQ(doc->save(dir.file("out.pdf")), PDF_FILE_ERROR);
     EXPECT_THROW(doc->getPage(0), FoxitWrapperException);
   }
-  // The kit was never started for these.
-  EXPECT_EQ(FSKitTest_CallCount("FSCRT_Library_CreateDefaultMgr"), 0);
+  // The kit was not started for these (other tests may have started it).
+  EXPECT_EQ(FSKitTest_CallCount("FSCRT_Library_CreateDefaultMgr"), started);
 }
 
 TEST(PdfDocumentOpen, NotAPdfIsFormatError) {
