@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-// Stops the run with a message when a property of the code under test does not hold.
+// Stops the run with a message when a property of the code under test does not hold. A test
+// that runs a target's body may define its own check before including the target's headers.
+#ifndef FUZZ_CHECK
 #define FUZZ_CHECK(condition)                                                                  \
     do {                                                                                       \
         if (!(condition)) {                                                                    \
@@ -13,5 +15,6 @@
             std::abort();                                                                      \
         }                                                                                      \
     } while (0)
+#endif
 
 #endif

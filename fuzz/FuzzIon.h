@@ -3,6 +3,7 @@
 #ifndef FOLIMOR_FUZZ_FUZZION_H
 #define FOLIMOR_FUZZ_FUZZION_H
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -89,6 +90,18 @@ const SIZE kWholeLobLimit = 1 << 16;
 
 inline void appendNumber(std::string &out, int64_t v) { out += std::to_string(v); }
 
+// A symbol token: its text, or "#" and the id for a symbol without text, so that an id and
+// a text of the form "$<digits>" never look alike.
+inline void appendToken(std::string &out, const ION_STRING &text, SID sid)
+{
+    if (text.value) {
+        out.append(reinterpret_cast<char *>(text.value), static_cast<size_t>(text.length));
+    } else {
+        out += '#';
+        appendNumber(out, sid);
+    }
+}
+
 // Reads the current scalar in full and appends a short form of it.
 inline iERR readScalar(ION_READER *r, ION_TYPE t, Choices &choices, std::string &out)
 {
@@ -120,9 +133,10 @@ inline iERR readScalar(ION_READER *r, ION_TYPE t, Choices &choices, std::string 
     case tid_FLOAT: {
         double d = 0;
         if ((err = ion_reader_read_double(r, &d))) return err;
+        // Ion has one NaN: its sign and payload bits are not part of the value.
         char text[64];
         std::snprintf(text, sizeof text, "%a", d);
-        out += text;
+        out += std::isnan(d) ? "nan" : text;
         return IERR_OK;
     }
     case tid_DECIMAL: {
@@ -145,7 +159,9 @@ inline iERR readScalar(ION_READER *r, ION_TYPE t, Choices &choices, std::string 
                text.size() < 65536)
             text.resize(text.size() * 2);
         if (err) return err;
-        out.append(text.data(), static_cast<size_t>(length));
+        // A record without precision (an empty binary body) is the null timestamp.
+        const std::string spelled(text.data(), static_cast<size_t>(length));
+        out += spelled == "null.timestamp" ? "null" : spelled;
         return IERR_OK;
     }
     case tid_SYMBOL:
@@ -167,6 +183,13 @@ inline iERR readScalar(ION_READER *r, ION_TYPE t, Choices &choices, std::string 
             SID sid = 0;
             if ((err = ion_reader_read_symbol_sid(r, &sid))) return err;
             out += "$";  // ids depend on the encoding's symbol tables
+            return IERR_OK;
+        }
+        if (t == tid_SYMBOL && choices.next(3) != 0) {
+            ION_STRING text = ION_STRING_INIT;
+            SID sid = 0;
+            if ((err = ion_reader_read_symbol_token(r, &text, &sid))) return err;
+            appendToken(out, text, sid);
             return IERR_OK;
         }
         ION_STRING s = ION_STRING_INIT;
@@ -218,10 +241,12 @@ inline iERR walk(ION_READER *r, Choices &choices, std::string &out)
             continue;
         }
         out += ' ';
-        ION_STRING name = ION_STRING_INIT;
+        ION_STRING name = ION_STRING_INIT, token = ION_STRING_INIT;
+        SID sid = 0;
         if ((err = ion_reader_get_field_name(r, &name))) return err;
+        if ((err = ion_reader_get_field_token(r, &token, &sid))) return err;
         if (name.value) {
-            out.append(reinterpret_cast<char *>(name.value), static_cast<size_t>(name.length));
+            appendToken(out, token, sid);
             out += ':';
         }
         SIZE count = 0;
@@ -229,7 +254,8 @@ inline iERR walk(ION_READER *r, Choices &choices, std::string &out)
         for (SIZE i = 0; i < count; ++i) {
             ION_STRING a = ION_STRING_INIT;
             if ((err = ion_reader_get_annotation(r, i, &a))) return err;
-            if (a.value) out.append(reinterpret_cast<char *>(a.value), static_cast<size_t>(a.length));
+            if ((err = ion_reader_get_annotation_token(r, i, &token, &sid))) return err;
+            appendToken(out, token, sid);
             out += "::";
         }
         if (count > 0 && choices.next(4) == 0) {
@@ -246,15 +272,14 @@ inline iERR walk(ION_READER *r, Choices &choices, std::string &out)
             ION_TYPE nullType = tid_none;
             if ((err = ion_reader_read_null(r, &nullType))) return err;
             out += "null";
-            continue;
-        }
-        if (t == tid_LIST || t == tid_SEXP || t == tid_STRUCT) {
+        } else if (t == tid_LIST || t == tid_SEXP || t == tid_STRUCT) {
             if ((err = ion_reader_step_in(r))) return err;
             ++depth;
             out += '(';
             continue;
+        } else if ((err = readScalar(r, t, choices, out))) {
+            return err;
         }
-        if ((err = readScalar(r, t, choices, out))) return err;
         if (depth > 0 && choices.next(16) == 0) {
             // Leaves the container with its other values unread.
             if ((err = ion_reader_step_out(r))) return err;

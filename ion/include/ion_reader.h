@@ -86,6 +86,16 @@ ION_API iERR ion_reader_get_annotations(ION_READER *reader, ION_STRING *p_strs, 
 ION_API iERR ion_reader_get_annotation_sids(ION_READER *reader, SID *p_sids, SIZE max_count,
                                             SIZE *p_count);
 
+/* Symbols as tokens. A symbol has a text, or only an id: $0, or an id that the tables in
+   force give no text. *p_text is the text, with no bytes (value null) for a symbol without
+   text; *p_sid the id in the current table, 0 for a text the table does not hold. The
+   texts above hand out an id without text as "$" and its digits, the same as a real text
+   of that form; these keep the two apart. Outside a struct the field token has no text and
+   the id -1. */
+ION_API iERR ion_reader_get_field_token(ION_READER *reader, ION_STRING *p_text, SID *p_sid);
+ION_API iERR ion_reader_get_annotation_token(ION_READER *reader, SIZE idx, ION_STRING *p_text,
+                                             SID *p_sid);
+
 /* Where the value starts (at its annotation wrapper when annotated); -1 at the end. */
 ION_API iERR ion_reader_get_value_offset(ION_READER *reader, POSITION *p_offset);
 /* The value's encoded length with descriptor, length field and wrapper; -1 at the end. */
@@ -111,6 +121,8 @@ ION_API iERR ion_reader_read_decimal(ION_READER *reader, decQuad *p_value);
 /* The record is filled only on success. */
 ION_API iERR ion_reader_read_timestamp(ION_READER *reader, ION_TIMESTAMP *p_value);
 ION_API iERR ion_reader_read_symbol_sid(ION_READER *reader, SID *p_value);
+/* The symbol value as a token (see ion_reader_get_field_token); 8 for a null symbol. */
+ION_API iERR ion_reader_read_symbol_token(ION_READER *reader, ION_STRING *p_text, SID *p_sid);
 
 ION_API iERR ion_reader_get_string_length(ION_READER *reader, SIZE *p_length);
 /* Text of a string or symbol, in memory the reader owns (valid until the next

@@ -493,7 +493,8 @@ iERR bin_symbol(ION_WRITER *w, ION_STRING *symbol)
     if (w->binary.lob_type != tid_none) return ion_fail(IERR_INVALID_STATE);
     SID sid = 0;
     ION_CHECK(ion_writer_add_symbol(w, symbol, &sid));
-    return bin_symbol_sid(w, sid);
+    // a value given by text, $ion_1_0 included: only the id call writes a version marker
+    return write_uint_scalar(w, TID_SYMBOL, (uint64_t)(uint32_t)sid);
 }
 
 iERR bin_string(ION_WRITER *w, ION_STRING *value)

@@ -438,6 +438,18 @@ iERR ion_reader_get_annotation(ION_READER *reader, SIZE idx, ION_STRING *p_str)
     CALL_VARIANT(reader, get_annotation, idx, p_str);
 }
 
+iERR ion_reader_get_field_token(ION_READER *reader, ION_STRING *p_text, SID *p_sid)
+{
+    if (!reader || !p_text || !p_sid) return ion_fail(IERR_INVALID_ARG);
+    CALL_VARIANT(reader, get_field_token, p_text, p_sid);
+}
+
+iERR ion_reader_get_annotation_token(ION_READER *reader, SIZE idx, ION_STRING *p_text, SID *p_sid)
+{
+    if (!reader || idx < 0 || !p_text || !p_sid) return ion_fail(IERR_INVALID_ARG);
+    CALL_VARIANT(reader, get_annotation_token, idx, p_text, p_sid);
+}
+
 iERR ion_reader_get_annotations(ION_READER *reader, ION_STRING *p_strs, SIZE max_count, SIZE *p_count)
 {
     if (!reader || max_count < 0 || (!p_strs && max_count > 0) || !p_count)
@@ -540,6 +552,12 @@ iERR ion_reader_read_symbol_sid(ION_READER *reader, SID *p_value)
 {
     if (!reader || !p_value) return ion_fail(IERR_INVALID_ARG);
     CALL_VARIANT(reader, read_symbol_sid, p_value);
+}
+
+iERR ion_reader_read_symbol_token(ION_READER *reader, ION_STRING *p_text, SID *p_sid)
+{
+    if (!reader || !p_text || !p_sid) return ion_fail(IERR_INVALID_ARG);
+    CALL_VARIANT(reader, read_symbol_token, p_text, p_sid);
 }
 
 iERR ion_reader_get_string_length(ION_READER *reader, SIZE *p_length)

@@ -687,6 +687,31 @@ iERR bin_get_field_name(ION_READER *r, ION_STRING *p_str)
     return ion_symbol_table_find_by_sid_in_owner(r->current_symtab, b->value_field_id, r->value_owner, p_str);
 }
 
+// An id as a symbol token: the text the current table gives it, or none.
+iERR sid_token(ION_READER *r, SID sid, ION_STRING *p_text, SID *p_sid)
+{
+    ion_string_init(p_text);
+    *p_sid = sid;
+    if (sid < 0) return ion_fail(IERR_INVALID_SYMBOL);
+    if (sid == 0) return IERR_OK;
+    if (!r->current_symtab) return ion_fail(IERR_INVALID_STATE);
+    ION_SYMBOL *sym = nullptr;
+    ION_CHECK(ion_symbol_table_find_symbol_by_sid(r->current_symtab, sid, &sym));
+    if (sym && sym->value.value) *p_text = sym->value;
+    return IERR_OK;
+}
+
+iERR bin_get_field_token(ION_READER *r, ION_STRING *p_text, SID *p_sid)
+{
+    ION_BINARY_READER *b = bin(r);
+    if (!b->in_struct) {
+        ion_string_init(p_text);
+        *p_sid = -1;
+        return IERR_OK;
+    }
+    return sid_token(r, b->value_field_id, p_text, p_sid);
+}
+
 iERR bin_get_field_sid(ION_READER *r, SID *p_sid)
 {
     *p_sid = bin(r)->value_field_id;
@@ -722,6 +747,17 @@ iERR bin_get_annotation(ION_READER *r, SIZE idx, ION_STRING *p_str)
     SIZE i = 0;
     ION_COLLECTION_FOR_EACH(&b->annotation_sids, node) {
         if (i++ == idx) return sid_text(r, *(SID *)ION_COLLECTION_NODE_DATA(node), p_str);
+    }
+    return ion_fail(IERR_INVALID_ARG);
+}
+
+iERR bin_get_annotation_token(ION_READER *r, SIZE idx, ION_STRING *p_text, SID *p_sid)
+{
+    ION_BINARY_READER *b = bin(r);
+    if (idx >= b->annotation_sids._count) return ion_fail(IERR_INVALID_ARG);
+    SIZE i = 0;
+    ION_COLLECTION_FOR_EACH(&b->annotation_sids, node) {
+        if (i++ == idx) return sid_token(r, *(SID *)ION_COLLECTION_NODE_DATA(node), p_text, p_sid);
     }
     return ion_fail(IERR_INVALID_ARG);
 }
@@ -924,6 +960,17 @@ iERR bin_read_timestamp(ION_READER *r, ION_TIMESTAMP *p_value)
 }
 
 iERR bin_read_symbol_sid(ION_READER *r, SID *p_value) { return read_symbol_sid_value(r, p_value); }
+
+iERR bin_read_symbol_token(ION_READER *r, ION_STRING *p_text, SID *p_sid)
+{
+    POSITION start = pos_of(r->stream);
+    int64_t len = bin(r)->value_len;
+    SID sid = 0;
+    ION_CHECK(read_symbol_sid_value(r, &sid));
+    iERR err = sid_token(r, sid, p_text, p_sid);
+    if (err) return read_failed(r, start, len, err);
+    return IERR_OK;
+}
 
 iERR bin_get_string_length(ION_READER *r, SIZE *p_length)
 {
@@ -1362,6 +1409,8 @@ const ION_READER_VARIANT ion_reader_binary_variant = {
     bin_get_annotation,
     bin_get_annotations,
     bin_get_annotation_sids,
+    bin_get_field_token,
+    bin_get_annotation_token,
     bin_get_value_offset,
     bin_get_value_length,
     bin_get_position,
@@ -1374,6 +1423,7 @@ const ION_READER_VARIANT ion_reader_binary_variant = {
     bin_read_decimal,
     bin_read_timestamp,
     bin_read_symbol_sid,
+    bin_read_symbol_token,
     bin_get_string_length,
     bin_read_string,
     bin_read_partial_string,

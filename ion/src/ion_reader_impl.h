@@ -69,6 +69,8 @@ typedef struct _ion_reader_variant {
     iERR (*get_annotation)(ION_READER *reader, SIZE idx, ION_STRING *p_str);
     iERR (*get_annotations)(ION_READER *reader, ION_STRING *p_strs, SIZE max_count, SIZE *p_count);
     iERR (*get_annotation_sids)(ION_READER *reader, SID *p_sids, SIZE max_count, SIZE *p_count);
+    iERR (*get_field_token)(ION_READER *reader, ION_STRING *p_text, SID *p_sid);
+    iERR (*get_annotation_token)(ION_READER *reader, SIZE idx, ION_STRING *p_text, SID *p_sid);
     iERR (*get_value_offset)(ION_READER *reader, POSITION *p_offset);
     iERR (*get_value_length)(ION_READER *reader, SIZE *p_length);
     iERR (*get_position)(ION_READER *reader, int64_t *p_bytes, int32_t *p_line, int32_t *p_offset);
@@ -82,6 +84,7 @@ typedef struct _ion_reader_variant {
     iERR (*read_decimal)(ION_READER *reader, decQuad *p_value);
     iERR (*read_timestamp)(ION_READER *reader, ION_TIMESTAMP *p_value);
     iERR (*read_symbol_sid)(ION_READER *reader, SID *p_value);
+    iERR (*read_symbol_token)(ION_READER *reader, ION_STRING *p_text, SID *p_sid);
     iERR (*get_string_length)(ION_READER *reader, SIZE *p_length);
     iERR (*read_string)(ION_READER *reader, ION_STRING *p_value);
     iERR (*read_partial_string)(ION_READER *reader, BYTE *p_buf, SIZE buf_max, SIZE *p_length);

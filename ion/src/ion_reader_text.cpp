@@ -94,6 +94,7 @@ iERR read_field_name(ION_TEXT_READER *t)
     t->field_name_buffer[len] = 0;
     t->field_name.value = t->field_name_buffer;
     t->field_name.length = len;
+    t->field_name_plain = token == IST_SYMBOL_PLAIN ? TRUE : FALSE;
     ION_CHECK(ion_scanner_next_token(sc, &token));
     if (token == IST_EOF) return ion_fail(IERR_UNEXPECTED_EOF);
     if (token != IST_SINGLE_COLON) return ion_fail(IERR_FIELD_NAME_EXPECTED);
@@ -132,6 +133,7 @@ iERR read_annotations_and_value(ION_TEXT_READER *t, ION_SUB_TYPE *p_token)
                 t->_annotation_value_next += len + 1;
                 t->annotations[t->_annotation_count].value = dst;
                 t->annotations[t->_annotation_count].length = len;
+                t->annotation_plain[t->_annotation_count] = token == IST_SYMBOL_PLAIN ? 1 : 0;
                 t->_annotation_count++;
                 continue;
             }
@@ -142,14 +144,73 @@ iERR read_annotations_and_value(ION_TEXT_READER *t, ION_SUB_TYPE *p_token)
     }
 }
 
-bool has_annotation_text(ION_TEXT_READER *t, const char *text)
+// The text the current table gives an id; null when it gives none.
+const ION_STRING *text_of_id(ION_READER *r, SID id)
 {
-    const size_t len = std::strlen(text);
-    for (SIZE i = 0; i < t->_annotation_count; i++) {
-        const ION_STRING &a = t->annotations[i];
-        if ((size_t)a.length == len && std::memcmp(a.value, text, len) == 0) return true;
+    ION_SYMBOL *sym = nullptr;
+    if (id <= 0 || !r->current_symtab ||
+        ion_symbol_table_find_symbol_by_sid(r->current_symtab, id, &sym) != IERR_OK || !sym || !sym->value.value)
+        return nullptr;
+    return &sym->value;
+}
+
+// A symbol met in the text as a token. Only an unquoted $<digits> is an id: its text is the
+// one the current table gives it, none when it gives none. Any other symbol is its text,
+// with the id the table gives exactly that text (0 when none).
+iERR symbol_token(ION_READER *r, const ION_STRING *text, bool plain, ION_STRING *p_text, SID *p_sid)
+{
+    ion_string_init(p_text);
+    *p_sid = 0;
+    SID id = plain ? ion_symbol_table_sid_of_id_text(text) : -1;
+    if (id >= 0) {
+        *p_sid = id;
+        const ION_STRING *own = text_of_id(r, id);
+        if (own) *p_text = *own;
+        return IERR_OK;
     }
-    return false;
+    *p_text = *text;
+    if (r->current_symtab) ION_CHECK(ion_symbol_table_find_symbol_by_text(r->current_symtab, p_text, p_sid, nullptr));
+    return IERR_OK;
+}
+
+// The text handed out for a symbol: its own, or for an id without text "$" and its digits
+// (made in the value owner).
+iERR symbol_text(ION_READER *r, const ION_STRING *text, bool plain, ION_STRING *out)
+{
+    SID sid = 0;
+    ION_CHECK(symbol_token(r, text, plain, out, &sid));
+    if (out->value) return IERR_OK;
+    char buf[16];
+    buf[0] = '$';
+    char *end = std::to_chars(buf + 1, buf + sizeof buf, sid).ptr;
+    return ion_reader_copy_to_value_owner(r, (const BYTE *)buf, (SIZE)(end - buf), out);
+}
+
+inline iERR annotation_text(ION_READER *r, ION_TEXT_READER *t, SIZE i, ION_STRING *out)
+{
+    return symbol_text(r, &t->annotations[i], t->annotation_plain[i] != 0, out);
+}
+
+iERR has_annotation_text(ION_READER *r, ION_TEXT_READER *t, const ION_STRING *text, BOOL *p_found)
+{
+    *p_found = FALSE;
+    for (SIZE i = 0; i < t->_annotation_count; i++) {
+        ION_STRING a;
+        ION_CHECK(annotation_text(r, t, i, &a));
+        if (a.length == text->length && std::memcmp(a.value, text->value, (size_t)a.length) == 0) {
+            *p_found = TRUE;
+            break;
+        }
+    }
+    return IERR_OK;
+}
+
+inline ION_STRING sys_text(const char *text)
+{
+    ION_STRING s;
+    s.value = (BYTE *)text;
+    s.length = (SIZE)std::strlen(text);
+    return s;
 }
 
 bool image_is(const ION_SCANNER *sc, const char *text)
@@ -300,12 +361,17 @@ iERR next_value(ION_READER *r, ION_TEXT_READER *t, ION_TYPE *p_type)
                 continue;
             }
             if (token == IST_STRUCT && t->_annotation_count > 0) {
-                if (has_annotation_text(t, ION_SYS_STR_SHARED_SYMBOL_TABLE)) {
+                ION_STRING shared = sys_text(ION_SYS_STR_SHARED_SYMBOL_TABLE);
+                ION_STRING local = sys_text(ION_SYS_STR_SYMBOL_TABLE);
+                BOOL is_shared = FALSE, is_local = FALSE;
+                ION_CHECK(has_annotation_text(r, t, &shared, &is_shared));
+                if (!is_shared) ION_CHECK(has_annotation_text(r, t, &local, &is_local));
+                if (is_shared) {
                     if (r->options.return_shared_symbol_tables != 1) {
                         ION_CHECK(apply_shared_table(r));
                         continue;
                     }
-                } else if (has_annotation_text(t, ION_SYS_STR_SYMBOL_TABLE) && r->options.return_system_values != 1) {
+                } else if (is_local && r->options.return_system_values != 1) {
                     ION_CHECK(apply_local_table(r));
                     continue;
                 }
@@ -398,19 +464,13 @@ iERR check_utf8(ION_READER *r, const BYTE *bytes, SIZE len)
     return IERR_OK;
 }
 
-// The text of a symbol as the current table knows it. A text the table does not hold is
-// not added to it: "$n" with no symbol n stays an id without text.
-iERR symbol_text(ION_READER *r, ION_STRING *image, ION_STRING *out)
+// The text of the symbol value; one in the value buffer is copied into the value owner
+// (the table's own texts last as long as the value owner's).
+iERR value_symbol_text(ION_READER *r, ION_TEXT_READER *t, ION_STRING *image, ION_STRING *out)
 {
-    ION_SYMBOL_TABLE *table = r->current_symtab;
-    if (!table) return ion_fail(IERR_INVALID_TOKEN_KIND);
-    SID sid = 0;
-    ION_SYMBOL *sym = nullptr;
-    ION_CHECK(ion_symbol_table_find_symbol_by_name(table, image, &sid, &sym));
-    if (sym && sym->value.value) {
-        *out = sym->value;
-        return IERR_OK;
-    }
+    if (!r->current_symtab) return ion_fail(IERR_INVALID_TOKEN_KIND);
+    ION_CHECK(symbol_text(r, image, t->token == IST_SYMBOL_PLAIN, out));
+    if (out->value != image->value) return IERR_OK;
     return ion_reader_copy_to_value_owner(r, image->value, image->length, out);
 }
 
@@ -572,8 +632,10 @@ iERR text_initialize(ION_READER *r)
         t->field_name_buffer = (BYTE *)ion_allocation_alloc_with_owner(r, value_size);
         t->annotations = (ION_STRING *)ion_allocation_alloc_with_owner(
             r, (SIZE)sizeof(ION_STRING) * t->annotation_limit);
+        t->annotation_plain = (BYTE *)ion_allocation_alloc_with_owner(r, t->annotation_limit);
         t->_annotation_value_buffer = (BYTE *)ion_allocation_alloc_with_owner(r, t->annotation_buffer_size);
-        if (!value_buffer || !t->field_name_buffer || !t->annotations || !t->_annotation_value_buffer)
+        if (!value_buffer || !t->field_name_buffer || !t->annotations || !t->annotation_plain ||
+            !t->_annotation_value_buffer)
             return ion_fail(IERR_NO_MEMORY);
         ion_scanner_open(&t->_scanner, r->stream, value_buffer, value_size);
         r->typed_reader.text = t;
@@ -687,19 +749,6 @@ iERR text_is_null(ION_READER *r, BOOL *p_is_null)
     return IERR_OK;
 }
 
-// A field name or annotation of the form "$n" is symbol n of the current table: its text
-// when the table gives it one, else the "$n" form itself (an id without text).
-const ION_STRING *table_text(ION_READER *r, const ION_STRING *text)
-{
-    if (!r->current_symtab || !text->value || text->length < 2 || text->value[0] != '$') return text;
-    SID sid = 0;
-    ION_SYMBOL *sym = nullptr;
-    if (ion_symbol_table_find_symbol_by_name(r->current_symtab, (ION_STRING *)text, &sid, &sym) != IERR_OK ||
-        !sym || !sym->value.value)
-        return text;
-    return &sym->value;
-}
-
 iERR text_get_field_name(ION_READER *r, ION_STRING *p_str)
 {
     ION_TEXT_READER *t = txt(r);
@@ -707,8 +756,18 @@ iERR text_get_field_name(ION_READER *r, ION_STRING *p_str)
         ion_string_init(p_str);
         return IERR_OK;
     }
-    *p_str = *table_text(r, &t->field_name);
-    return IERR_OK;
+    return symbol_text(r, &t->field_name, t->field_name_plain != FALSE, p_str);
+}
+
+iERR text_get_field_token(ION_READER *r, ION_STRING *p_text, SID *p_sid)
+{
+    ION_TEXT_READER *t = txt(r);
+    if (t->_current_container != tid_STRUCT || !t->field_name.value) {
+        ion_string_init(p_text);
+        *p_sid = -1;
+        return IERR_OK;
+    }
+    return symbol_token(r, &t->field_name, t->field_name_plain != FALSE, p_text, p_sid);
 }
 
 iERR text_get_field_sid(ION_READER *r, SID *p_sid)
@@ -719,7 +778,8 @@ iERR text_get_field_sid(ION_READER *r, SID *p_sid)
         return IERR_OK;
     }
     if (!r->current_symtab) return ion_fail(IERR_INVALID_TOKEN_KIND);
-    return ion_symbol_table_find_by_name(r->current_symtab, &t->field_name, p_sid);
+    ION_STRING text;
+    return symbol_token(r, &t->field_name, t->field_name_plain != FALSE, &text, p_sid);
 }
 
 iERR text_has_any_annotations(ION_READER *r, BOOL *p_has)
@@ -730,16 +790,7 @@ iERR text_has_any_annotations(ION_READER *r, BOOL *p_has)
 
 iERR text_has_annotation(ION_READER *r, ION_STRING *text, BOOL *p_found)
 {
-    ION_TEXT_READER *t = txt(r);
-    *p_found = FALSE;
-    for (SIZE i = 0; i < t->_annotation_count; i++) {
-        const ION_STRING &a = *table_text(r, &t->annotations[i]);
-        if (a.length == text->length && std::memcmp(a.value, text->value, (size_t)a.length) == 0) {
-            *p_found = TRUE;
-            break;
-        }
-    }
-    return IERR_OK;
+    return has_annotation_text(r, txt(r), text, p_found);
 }
 
 iERR text_get_annotation_count(ION_READER *r, SIZE *p_count)
@@ -752,8 +803,16 @@ iERR text_get_annotation(ION_READER *r, SIZE idx, ION_STRING *p_str)
 {
     ION_TEXT_READER *t = txt(r);
     if (idx >= t->_annotation_count) return ion_fail(IERR_INVALID_ARG);
-    const ION_STRING *a = table_text(r, &t->annotations[idx]);
-    return ion_reader_copy_to_value_owner(r, a->value, a->length, p_str);
+    ION_STRING a;
+    ION_CHECK(annotation_text(r, t, idx, &a));
+    return ion_reader_copy_to_value_owner(r, a.value, a.length, p_str);
+}
+
+iERR text_get_annotation_token(ION_READER *r, SIZE idx, ION_STRING *p_text, SID *p_sid)
+{
+    ION_TEXT_READER *t = txt(r);
+    if (idx >= t->_annotation_count) return ion_fail(IERR_INVALID_ARG);
+    return symbol_token(r, &t->annotations[idx], t->annotation_plain[idx] != 0, p_text, p_sid);
 }
 
 iERR text_get_annotations(ION_READER *r, ION_STRING *p_strs, SIZE max_count, SIZE *p_count)
@@ -761,8 +820,9 @@ iERR text_get_annotations(ION_READER *r, ION_STRING *p_strs, SIZE max_count, SIZ
     ION_TEXT_READER *t = txt(r);
     if (max_count < t->_annotation_count) return ion_fail(IERR_BUFFER_TOO_SMALL);
     for (SIZE i = 0; i < t->_annotation_count; i++) {
-        const ION_STRING *a = table_text(r, &t->annotations[i]);
-        ION_CHECK(ion_reader_copy_to_value_owner(r, a->value, a->length, &p_strs[i]));
+        ION_STRING a;
+        ION_CHECK(annotation_text(r, t, i, &a));
+        ION_CHECK(ion_reader_copy_to_value_owner(r, a.value, a.length, &p_strs[i]));
     }
     *p_count = t->_annotation_count;
     return IERR_OK;
@@ -774,10 +834,8 @@ iERR text_get_annotation_sids(ION_READER *r, SID *p_sids, SIZE max_count, SIZE *
     if (max_count < t->_annotation_count) return ion_fail(IERR_INVALID_ARG);
     if (!r->current_symtab) return ion_fail(IERR_INVALID_TOKEN_KIND);
     for (SIZE i = 0; i < t->_annotation_count; i++) {
-        SID sid = 0;
-        if (t->annotations[i].length > 0)
-            ION_CHECK(ion_symbol_table_find_by_name(r->current_symtab, &t->annotations[i], &sid));
-        p_sids[i] = sid;
+        ION_STRING text;
+        ION_CHECK(symbol_token(r, &t->annotations[i], t->annotation_plain[i] != 0, &text, &p_sids[i]));
     }
     *p_count = t->_annotation_count;
     return IERR_OK;
@@ -936,7 +994,21 @@ iERR text_read_symbol_sid(ION_READER *r, SID *p_value)
     ION_CHECK(begin_read(t, tid_SYMBOL));
     ION_CHECK(symbol_to_image(t, IERR_BUFFER_TOO_SMALL));
     if (!r->current_symtab) return ion_fail(IERR_INVALID_TOKEN_KIND);
-    return ion_symbol_table_find_by_name(r->current_symtab, &t->_scanner._value_image, p_value);
+    ION_STRING text;
+    return symbol_token(r, &t->_scanner._value_image, t->token == IST_SYMBOL_PLAIN, &text, p_value);
+}
+
+iERR text_read_symbol_token(ION_READER *r, ION_STRING *p_text, SID *p_sid)
+{
+    ION_TEXT_READER *t = txt(r);
+    ION_CHECK(begin_read(t, tid_SYMBOL));
+    ION_CHECK(symbol_to_image(t, IERR_TOKEN_TOO_LONG));
+    if (!r->current_symtab) return ion_fail(IERR_INVALID_TOKEN_KIND);
+    ION_STRING image = t->_scanner._value_image;
+    ION_CHECK(check_utf8(r, image.value, image.length));
+    ION_CHECK(symbol_token(r, &image, t->token == IST_SYMBOL_PLAIN, p_text, p_sid));
+    if (p_text->value != image.value) return IERR_OK;
+    return ion_reader_copy_to_value_owner(r, image.value, image.length, p_text);
 }
 
 iERR text_get_string_length(ION_READER *r, SIZE *p_length)
@@ -961,7 +1033,7 @@ iERR text_read_string(ION_READER *r, ION_STRING *p_value)
         ION_CHECK(symbol_to_image(t, IERR_TOKEN_TOO_LONG));
         ION_STRING image = t->_scanner._value_image;
         ION_CHECK(check_utf8(r, image.value, image.length));
-        return symbol_text(r, &image, p_value);
+        return value_symbol_text(r, t, &image, p_value);
     }
     ION_CHECK(read_whole(t, ION_TEXT_MAX_STRING, IERR_TOKEN_TOO_LONG));
     ION_CHECK(check_utf8(r, t->text.value, t->text.length));
@@ -1036,6 +1108,8 @@ const ION_READER_VARIANT *ion_reader_text_variant(void)
         text_get_annotation,
         text_get_annotations,
         text_get_annotation_sids,
+        text_get_field_token,
+        text_get_annotation_token,
         text_get_value_offset,
         text_get_value_length,
         text_get_position,
@@ -1048,6 +1122,7 @@ const ION_READER_VARIANT *ion_reader_text_variant(void)
         text_read_decimal,
         text_read_timestamp,
         text_read_symbol_sid,
+        text_read_symbol_token,
         text_get_string_length,
         text_read_string,
         text_read_partial_string,

@@ -28,12 +28,14 @@ typedef struct _ion_text_reader {
     int32_t value_offset;
 
     ION_STRING field_name;         // value null: no field name
+    BOOL field_name_plain;         // an unquoted symbol: "$<digits>" is an id
     BYTE *field_name_buffer;
     SIZE field_name_buffer_size;
 
     SIZE _annotation_count;
     SIZE annotation_limit;
     ION_STRING *annotations;
+    BYTE *annotation_plain;        // per annotation: an unquoted symbol
     BYTE *_annotation_value_buffer;
     SIZE annotation_buffer_size;
     SIZE _annotation_value_next;

@@ -151,15 +151,8 @@ ION_SYMBOL *find_text(ION_SYMBOL_TABLE *t, ION_STRING *text)
 // "$<digits>" as an id; 0 for anything else or a number beyond the id range.
 SID parse_dollar_id(const ION_STRING *text)
 {
-    if (text->length <= 1 || text->value[0] != '$') return 0;
-    int64_t v = 0;
-    for (int32_t i = 1; i < text->length; i++) {
-        BYTE c = text->value[i];
-        if (c < '0' || c > '9') return 0;
-        v = v * 10 + (c - '0');
-        if (v > INT32_MAX) return 0;
-    }
-    return (SID)v;
+    SID sid = ion_symbol_table_sid_of_id_text(text);
+    return sid > 0 ? sid : 0;
 }
 
 SIZE format_made_up(SID sid, char *buf, size_t size)
@@ -452,6 +445,29 @@ iERR ion_symbol_table_find_symbol_by_name(ION_SYMBOL_TABLE *table, ION_STRING *n
     return IERR_OK;
 }
 
+iERR ion_symbol_table_find_symbol_by_text(ION_SYMBOL_TABLE *table, ION_STRING *text, SID *p_sid,
+                                          ION_SYMBOL **p_sym)
+{
+    if (!table || !text || !p_sid) return ion_fail(IERR_INVALID_ARG);
+    ION_SYMBOL *sym = text_is_missing(text) ? nullptr : find_text(table, text);
+    *p_sid = sym ? sym->sid : 0;
+    if (p_sym) *p_sym = sym;
+    return IERR_OK;
+}
+
+SID ion_symbol_table_sid_of_id_text(const ION_STRING *text)
+{
+    if (!text || !text->value || text->length <= 1 || text->value[0] != '$') return -1;
+    int64_t v = 0;
+    for (int32_t i = 1; i < text->length; i++) {
+        BYTE c = text->value[i];
+        if (c < '0' || c > '9') return -1;
+        v = v * 10 + (c - '0');
+        if (v > INT32_MAX) return -1;
+    }
+    return (SID)v;
+}
+
 iERR ion_symbol_table_find_symbol_by_sid(ION_SYMBOL_TABLE *table, SID sid, ION_SYMBOL **p_sym)
 {
     if (!table || !p_sym) return ion_fail(IERR_INVALID_ARG);
@@ -715,12 +731,16 @@ iERR ion_symbol_table_add_symbol(ION_SYMBOL_TABLE *table, ION_STRING *name, SID 
     return ion_symbol_table_add_text(table, name, p_sid);
 }
 
-iERR ion_symbol_table_add_text(ION_SYMBOL_TABLE *table, ION_STRING *name, SID *p_sid)
+namespace {
+
+// The id of the text, found by find() or added; the symbol's add count goes up.
+template <class Find>
+iERR add_found_or_new(ION_SYMBOL_TABLE *table, ION_STRING *name, SID *p_sid, Find find)
 {
     if (!table || text_is_missing(name)) return ion_fail(IERR_INVALID_ARG);
     SID sid = 0;
     ION_SYMBOL *sym = nullptr;
-    ION_CHECK(ion_symbol_table_find_symbol_by_name(table, name, &sid, &sym));
+    ION_CHECK(find(table, name, &sid, &sym));
     if (sid == 0) {
         if (table->is_locked) return ion_fail(IERR_SYMBOL_TABLE_LOCKED);
         // max_id + 1, stepping over ids still held after max_id was lowered
@@ -739,6 +759,18 @@ iERR ion_symbol_table_add_text(ION_SYMBOL_TABLE *table, ION_STRING *name, SID *p
     if (sym) __atomic_fetch_add(&sym->add_count, 1, __ATOMIC_RELAXED);
     if (p_sid) *p_sid = sid;
     return IERR_OK;
+}
+
+}  // namespace
+
+iERR ion_symbol_table_add_text(ION_SYMBOL_TABLE *table, ION_STRING *name, SID *p_sid)
+{
+    return add_found_or_new(table, name, p_sid, ion_symbol_table_find_symbol_by_name);
+}
+
+iERR ion_symbol_table_intern_text(ION_SYMBOL_TABLE *table, ION_STRING *name, SID *p_sid)
+{
+    return add_found_or_new(table, name, p_sid, ion_symbol_table_find_symbol_by_text);
 }
 
 BOOL ion_symbol_table_needs_quotes(const ION_STRING *text)

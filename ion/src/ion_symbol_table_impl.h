@@ -42,8 +42,16 @@ iERR ion_symbol_table_import_symbols(ION_SYMBOL_TABLE *table, ION_SYMBOL_TABLE *
 // Record and id of a text ("$<digits>" gives that id); 0 and null when unknown.
 iERR ion_symbol_table_find_symbol_by_name(ION_SYMBOL_TABLE *table, ION_STRING *name,
                                           SID *p_sid, ION_SYMBOL **p_sym);
+// Record and id of exactly this text ("$<digits>" is a text like any other); 0 and null
+// when the table does not hold it.
+iERR ion_symbol_table_find_symbol_by_text(ION_SYMBOL_TABLE *table, ION_STRING *text, SID *p_sid,
+                                          ION_SYMBOL **p_sym);
+// The id that "$<digits>" names (0 for "$0"); -1 for any other text or an id beyond range.
+SID ion_symbol_table_sid_of_id_text(const ION_STRING *text);
 // ion_symbol_table_add_symbol that also takes the empty text (a field name '' in data).
 iERR ion_symbol_table_add_text(ION_SYMBOL_TABLE *table, ION_STRING *name, SID *p_sid);
+// As ion_symbol_table_add_text, but "$<digits>" is interned as a text, never taken as an id.
+iERR ion_symbol_table_intern_text(ION_SYMBOL_TABLE *table, ION_STRING *name, SID *p_sid);
 // Record of an id, or null.
 iERR ion_symbol_table_find_symbol_by_sid(ION_SYMBOL_TABLE *table, SID sid, ION_SYMBOL **p_sym);
 // Builds the by-id array and the by-name index; 41 when a text occurs twice.

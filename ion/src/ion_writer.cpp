@@ -108,15 +108,6 @@ bool valid_text(const ION_STRING *s)
     return s && s->value && s->length >= 0;
 }
 
-// "$0", the symbol of unknown text: it has id 0 in every table and is never interned.
-bool is_symbol_zero(const ION_STRING *s)
-{
-    if (s->length < 2 || s->value[0] != '$') return false;
-    for (int32_t i = 1; i < s->length; i++)
-        if (s->value[i] != '0') return false;
-    return true;
-}
-
 iERR copy_annotation_text(ION_WRITER *w, ION_STRING *src, ION_STRING *dst)
 {
     if (!w->annotation_owner) {
@@ -133,6 +124,45 @@ iERR text_of_sid(ION_WRITER *w, SID sid, ION_STRING *p_text)
     ION_SYMBOL_TABLE *table = w->symbol_table;
     if (!table) ION_CHECK(system_table(&table));
     return ion_symbol_table_find_by_sid_in_owner(table, sid, w->temp_owner, p_text);
+}
+
+// The table texts are interned into: the current one, or a new local table of the writer's
+// own when it has none or has the system table.
+iERR table_to_intern(ION_WRITER *w, ION_SYMBOL_TABLE **p_table)
+{
+    bool need_local = !w->symbol_table;
+    if (!need_local && !w->owns_symbol_table) {
+        ION_SYMBOL_TABLE *system = nullptr;
+        ION_CHECK(system_table(&system));
+        need_local = w->symbol_table == system;
+    }
+    if (need_local) {
+        ION_SYMBOL_TABLE *local = nullptr;
+        ION_CHECK(open_local_table(w, &local));
+        w->symbol_table = local;
+        w->owns_symbol_table = TRUE;
+        w->table_in_temp_owner = TRUE;
+    }
+    *p_table = w->symbol_table;
+    return IERR_OK;
+}
+
+// An id without text about to be written: refused when the writer's table gives it a text.
+// Binary: the interning table's highest id is raised to it, so later texts take other ids
+// (the table is then written with its own symbols keyed by id).
+iERR claim_id_without_text(ION_WRITER *w, SID sid)
+{
+    if (sid < 0) return ion_fail(IERR_INVALID_ARG);
+    if (sid == 0) return IERR_OK;
+    ION_SYMBOL_TABLE *table = w->symbol_table;
+    if (!table) ION_CHECK(system_table(&table));
+    ION_SYMBOL *sym = nullptr;
+    ION_CHECK(ion_symbol_table_find_symbol_by_sid(table, sid, &sym));
+    if (sym) return ion_fail(IERR_INVALID_SYMBOL);
+    if (w->kind != ION_WRITER_KIND_BINARY) return IERR_OK;
+    ION_CHECK(table_to_intern(w, &table));
+    if (!table->is_locked && table->max_id < sid) table->max_id = sid;
+    return IERR_OK;
 }
 
 // Forgets the writer's table without freeing it.
@@ -245,11 +275,38 @@ iERR ion_writer_field_sid_internal(ION_WRITER *writer, SID *p_sid)
 iERR ion_writer_annotation_sid_internal(ION_WRITER *writer, SIZE idx, SID *p_sid)
 {
     ION_WRITER_ANNOTATION_SLOT *slot = &writer->annotations[idx];
-    if (writer->annotations_type == tid_INT) {
+    if (!slot->text.value) {
         *p_sid = slot->sid;
         return IERR_OK;
     }
     return ion_writer_add_symbol(writer, &slot->text, p_sid);
+}
+
+iERR ion_writer_write_field_id_internal(ION_WRITER *writer, SID sid)
+{
+    ION_CHECK(claim_id_without_text(writer, sid));
+    writer->field_name_type = tid_INT;
+    ion_string_init(&writer->field_name);
+    writer->field_name_sid = sid;
+    return IERR_OK;
+}
+
+iERR ion_writer_add_annotation_id_internal(ION_WRITER *writer, SID sid)
+{
+    ION_CHECK(claim_id_without_text(writer, sid));
+    ION_CHECK(ensure_annotation_slots(writer));
+    if (writer->annotation_count >= writer->annotation_limit) return ion_fail(IERR_TOO_MANY_ANNOTATIONS);
+    ION_WRITER_ANNOTATION_SLOT *slot = &writer->annotations[writer->annotation_count++];
+    ion_string_init(&slot->text);
+    slot->sid = sid;
+    if (writer->annotations_type != tid_INT) writer->annotations_type = tid_STRING;
+    return IERR_OK;
+}
+
+iERR ion_writer_write_symbol_id_internal(ION_WRITER *writer, SID sid)
+{
+    ION_CHECK(claim_id_without_text(writer, sid));
+    return writer->backend->write_symbol_sid(writer, sid);
 }
 
 void ion_writer_consume_field_name(ION_WRITER *writer)
@@ -417,27 +474,12 @@ iERR ion_writer_add_symbol(ION_WRITER *writer, ION_STRING *symbol, SID *p_sid)
 {
     if (!writer) return ion_fail(IERR_NO_HANDLE);
     if (!symbol || !symbol->value || symbol->length < 0 || !p_sid) return ion_fail(IERR_INVALID_ARG);
-    if (is_symbol_zero(symbol)) {
-        *p_sid = 0;
-        return IERR_OK;
-    }
-    bool need_local = !writer->symbol_table;
-    if (!need_local && !writer->owns_symbol_table) {
-        ION_SYMBOL_TABLE *system = nullptr;
-        ION_CHECK(system_table(&system));
-        need_local = writer->symbol_table == system;
-    }
-    if (need_local) {
-        ION_SYMBOL_TABLE *local = nullptr;
-        ION_CHECK(open_local_table(writer, &local));
-        writer->symbol_table = local;
-        writer->owns_symbol_table = TRUE;
-        writer->table_in_temp_owner = TRUE;
-    }
-    ION_SYMBOL_TABLE *table = writer->symbol_table;
+    ION_SYMBOL_TABLE *table = nullptr;
+    ION_CHECK(table_to_intern(writer, &table));
     SID before = table->max_id;
     SID sid = 0;
-    ION_CHECK(ion_symbol_table_add_text(table, symbol, &sid));
+    // a text is a text: "$10" gets an id of its own, it does not name symbol 10
+    ION_CHECK(ion_symbol_table_intern_text(table, symbol, &sid));
     if (table->max_id > before) writer->symbols_changed = TRUE;
     *p_sid = sid;
     return IERR_OK;
@@ -557,7 +599,11 @@ iERR ion_writer_add_annotation_sids(ION_WRITER *writer, SID *sids, SIZE count)
     ION_CHECK(ensure_annotation_slots(writer));
     if ((int64_t)count + writer->annotation_count > writer->annotation_limit)
         return ion_fail(IERR_TOO_MANY_ANNOTATIONS);
-    for (SIZE i = 0; i < count; i++) writer->annotations[writer->annotation_count++].sid = sids[i];
+    for (SIZE i = 0; i < count; i++) {
+        ION_WRITER_ANNOTATION_SLOT *slot = &writer->annotations[writer->annotation_count++];
+        ion_string_init(&slot->text);
+        slot->sid = sids[i];
+    }
     writer->annotations_type = tid_INT;
     return IERR_OK;
 }
@@ -583,11 +629,12 @@ iERR ion_writer_get_annotation(ION_WRITER *writer, SIZE idx, ION_STRING *p_annot
     if (!p_annotation) return ion_fail(IERR_INVALID_ARG);
     if (writer->annotation_count == 0) return ion_fail(IERR_INVALID_STATE);
     if (idx < 0 || idx >= writer->annotation_count) return ion_fail(IERR_INVALID_ARG);
-    if (writer->annotations_type == tid_STRING) {
-        *p_annotation = writer->annotations[idx].text;
+    const ION_WRITER_ANNOTATION_SLOT &slot = writer->annotations[idx];
+    if (slot.text.value) {
+        *p_annotation = slot.text;
         return IERR_OK;
     }
-    return text_of_sid(writer, writer->annotations[idx].sid, p_annotation);
+    return text_of_sid(writer, slot.sid, p_annotation);
 }
 
 iERR ion_writer_get_annotation_sid(ION_WRITER *writer, SIZE idx, SID *p_sid)

@@ -4,55 +4,33 @@
 
 #include "ion_errors_internal.h"
 #include "ion_reader.h"
-#include "ion_symbol_table_impl.h"
 #include "ion_timestamp.h"
 #include "ion_writer_impl.h"
 
 namespace {
 
 const SIZE kLobPiece = 131072;
-const char kUnknownText[] = "$0";
 
 struct CopyState {
     BYTE *lob_buffer = nullptr;
     ~CopyState() { std::free(lob_buffer); }
 };
 
-// A symbol text of the form "$n" that the reader's table gives no text is a symbol of
-// unknown text. Its id means nothing to the copy's table, which may give n another text:
-// it is copied as $0, which no table gives a text.
-iERR copyable_text(ION_READER *r, ION_STRING *text)
-{
-    if (!text->value || text->length < 2 || text->value[0] != '$') return IERR_OK;
-    for (int32_t i = 1; i < text->length; i++)
-        if (text->value[i] < '0' || text->value[i] > '9') return IERR_OK;
-    ION_SYMBOL_TABLE *table = nullptr;
-    ION_CHECK(ion_reader_get_symbol_table(r, &table));
-    SID sid = 0;
-    ION_SYMBOL *sym = nullptr;
-    if (table) ION_CHECK(ion_symbol_table_find_symbol_by_name(table, text, &sid, &sym));
-    if (!sym) {
-        text->value = (BYTE *)kUnknownText;
-        text->length = 2;
-    }
-    return IERR_OK;
-}
-
+// A symbol goes over by its text; one without text (the tables it was read with give its id
+// none, or $0) goes over by its id, which the writer refuses when its own table names it.
 iERR copy_field_and_annotations(ION_WRITER *w, ION_READER *r)
 {
-    ION_STRING name = ION_STRING_INIT;
-    ION_CHECK(ion_reader_get_field_name(r, &name));
-    if (name.value) {   // '' is a field name too
-        ION_CHECK(copyable_text(r, &name));
-        ION_CHECK(ion_writer_write_field_name(w, &name));
-    }
+    ION_STRING text = ION_STRING_INIT;
+    SID sid = 0;
+    ION_CHECK(ion_reader_get_field_token(r, &text, &sid));
+    if (text.value) ION_CHECK(ion_writer_write_field_name(w, &text));   // '' is a field name too
+    else if (sid >= 0) ION_CHECK(ion_writer_write_field_id_internal(w, sid));
     SIZE count = 0;
     ION_CHECK(ion_reader_get_annotation_count(r, &count));
     for (SIZE i = 0; i < count; i++) {
-        ION_STRING a = ION_STRING_INIT;
-        ION_CHECK(ion_reader_get_annotation(r, i, &a));
-        ION_CHECK(copyable_text(r, &a));
-        ION_CHECK(ion_writer_add_annotation(w, &a));
+        ION_CHECK(ion_reader_get_annotation_token(r, i, &text, &sid));
+        if (text.value) ION_CHECK(ion_writer_add_annotation(w, &text));
+        else ION_CHECK(ion_writer_add_annotation_id_internal(w, sid));
     }
     return IERR_OK;
 }
@@ -126,10 +104,11 @@ iERR copy_scalar_or_open(ION_WRITER *w, ION_READER *r, ION_TYPE type, CopyState 
         return ion_writer_write_timestamp(w, &v);
     }
     case tid_SYMBOL: {
-        ION_STRING v = ION_STRING_INIT;
-        ION_CHECK(ion_reader_read_string(r, &v));
-        ION_CHECK(copyable_text(r, &v));
-        return ion_writer_write_symbol(w, &v);
+        ION_STRING text = ION_STRING_INIT;
+        SID sid = 0;
+        ION_CHECK(ion_reader_read_symbol_token(r, &text, &sid));
+        if (text.value) return ion_writer_write_symbol(w, &text);
+        return ion_writer_write_symbol_id_internal(w, sid);
     }
     case tid_STRING: {
         ION_STRING v = ION_STRING_INIT;

@@ -14,9 +14,10 @@
 #define ION_WRITER_ANNOTATION_LIMIT_DEFAULT  10
 #define ION_WRITER_ANNOTATION_LIMIT_MAX      (1 << 28)
 
-// One annotation slot: a text, or an id while the pending annotations are ids.
-typedef union _ion_writer_annotation_slot {
-    ION_STRING text;
+// One annotation slot: a text, or an id (text without bytes). Ids given by the caller
+// exclude texts on the same value; a copy's ids without text stand among texts.
+typedef struct _ion_writer_annotation_slot {
+    ION_STRING text;   // value null: the annotation is sid
     SID sid;
 } ION_WRITER_ANNOTATION_SLOT;
 
@@ -108,6 +109,12 @@ iERR ion_writer_temp_alloc(ION_WRITER *writer, int64_t size, void **p_memory);
 iERR ion_writer_field_sid_internal(ION_WRITER *writer, SID *p_sid);
 // The pending annotation at idx as an id, interning a text.
 iERR ion_writer_annotation_sid_internal(ION_WRITER *writer, SIZE idx, SID *p_sid);
+// Symbols a copy read without text, known only by id (0 is $0). The id must not name a text
+// in the writer's table (24), or it would read back as that text; a binary writer keeps
+// such ids from the texts it interns later. The value form never writes a version marker.
+iERR ion_writer_write_field_id_internal(ION_WRITER *writer, SID sid);
+iERR ion_writer_add_annotation_id_internal(ION_WRITER *writer, SID sid);
+iERR ion_writer_write_symbol_id_internal(ION_WRITER *writer, SID sid);
 // Drops the pending field name after a value consumed it.
 void ion_writer_consume_field_name(ION_WRITER *writer);
 // count 0, kind tid_none, annotation texts freed.

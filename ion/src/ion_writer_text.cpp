@@ -206,46 +206,74 @@ iERR put_base64_tail(ION_WRITER *w, const BYTE *p, int n)
 
 // ---------------------------------------------------------------- symbols
 
-// Text of a symbol id through the writer's table; an id without text becomes "$" and its
-// digits (buf holds at least 16 bytes).
-iERR sid_text(ION_WRITER *w, SID sid, char *buf, ION_STRING *p_text)
+// A symbol as it goes out: a text, or an id that the writer's table gives no text, written
+// bare as "$" and its digits (the only spelling that reads back as an id).
+struct SymbolOut {
+    ION_STRING text = ION_STRING_INIT;
+    bool id_form = false;
+    char digits[16];
+};
+
+// A symbol id through the writer's table: its text, or the id form.
+iERR sid_out(ION_WRITER *w, SID sid, SymbolOut *out)
 {
-    if (sid <= 0) return ion_fail(IERR_INVALID_ARG);
+    if (sid < 0) return ion_fail(IERR_INVALID_ARG);
     ION_SYMBOL_TABLE *table = w->symbol_table;
     if (!table) ION_CHECK(ion_symbol_table_get_system_table(&table, ION_SYSTEM_VERSION));
     ION_SYMBOL *sym = nullptr;
     ION_CHECK(ion_symbol_table_find_symbol_by_sid(table, sid, &sym));
     if (sym && sym->value.value) {
-        *p_text = sym->value;
+        out->text = sym->value;
         return IERR_OK;
     }
-    buf[0] = '$';
-    char *end = std::to_chars(buf + 1, buf + 15, sid).ptr;
-    p_text->value = (BYTE *)buf;
-    p_text->length = (SIZE)(end - buf);
+    out->digits[0] = '$';
+    char *end = std::to_chars(out->digits + 1, out->digits + sizeof out->digits, sid).ptr;
+    out->text.value = (BYTE *)out->digits;
+    out->text.length = (SIZE)(end - out->digits);
+    out->id_form = true;
     return IERR_OK;
 }
 
-// A symbol's text: bare when it is an identifier and no keyword, else in single quotes.
-iERR put_symbol_text(ION_WRITER *w, const ION_STRING *text)
+iERR text_out(const ION_STRING *text, SymbolOut *out)
 {
-    if (!ion_symbol_table_needs_quotes(text)) return put_bytes(w, text->value, text->length);
+    if (!text->value || text->length < 0) return ion_fail(IERR_INVALID_ARG);
+    out->text = *text;
+    return IERR_OK;
+}
+
+iERR put_quoted_symbol(ION_WRITER *w, const ION_STRING *text)
+{
     ION_CHECK(put_byte(w, '\''));
     ION_CHECK(put_escaped_text(w, text->value, text->length, '\''));
     return put_byte(w, '\'');
 }
 
-// The pending field name as text; 5 when none is pending, 2 when it was cleared.
-iERR field_text(ION_WRITER *w, char *buf, ION_STRING *p_text)
+// A symbol: bare when it is an identifier and no keyword, else in single quotes. A text of
+// the form "$" and digits is quoted too: bare, it would read back as that id.
+iERR put_symbol(ION_WRITER *w, const SymbolOut &sym)
+{
+    const ION_STRING *text = &sym.text;
+    if (sym.id_form) return put_bytes(w, text->value, text->length);
+    if (ion_symbol_table_needs_quotes(text) || ion_symbol_table_sid_of_id_text(text) >= 0)
+        return put_quoted_symbol(w, text);
+    return put_bytes(w, text->value, text->length);
+}
+
+bool is_marker_text(const ION_STRING *text)
+{
+    const size_t n = sizeof(ION_SYS_STR_IVM) - 1;
+    return text->length == (SIZE)n && std::memcmp(text->value, ION_SYS_STR_IVM, n) == 0;
+}
+
+// The pending field name; 5 when none is pending, 2 when it was cleared.
+iERR field_out(ION_WRITER *w, SymbolOut *out)
 {
     switch (w->field_name_type) {
     case tid_STRING:
-        if (!w->field_name.value || w->field_name.length < 0) return ion_fail(IERR_INVALID_ARG);
-        *p_text = w->field_name;
-        return IERR_OK;
+        return text_out(&w->field_name, out);
     case tid_INT:
-        if (w->field_name_sid <= 0) return ion_fail(IERR_INVALID_ARG);
-        return sid_text(w, w->field_name_sid, buf, p_text);
+        if (w->field_name_sid < 0) return ion_fail(IERR_INVALID_ARG);
+        return sid_out(w, w->field_name_sid, out);
     default:
         return ion_fail(IERR_INVALID_STATE);
     }
@@ -307,9 +335,8 @@ iERR value_start(ION_WRITER *w)
 {
     TextState *t = state_of(w);
     if (is_lob(innermost(t))) return ion_fail(IERR_INVALID_STATE);
-    char field_buf[16];
-    ION_STRING field = ION_STRING_INIT;
-    if (w->in_struct) ION_CHECK(field_text(w, field_buf, &field));   // before any output
+    SymbolOut field;
+    if (w->in_struct) ION_CHECK(field_out(w, &field));   // before any output
 
     if (w->options.pretty_print) {
         if (t->pending_separator && t->separator != '\n' && t->separator != ' ')
@@ -322,21 +349,17 @@ iERR value_start(ION_WRITER *w)
     t->first_value = FALSE;
 
     if (w->in_struct) {
-        ION_CHECK(put_symbol_text(w, &field));
+        ION_CHECK(put_symbol(w, field));
         ION_CHECK(put_byte(w, ':'));
         ion_writer_consume_field_name(w);
     }
     if (w->annotation_count > 0) {
         for (SIZE i = 0; i < w->annotation_count; i++) {
-            char buf[16];
-            ION_STRING text = ION_STRING_INIT;
-            if (w->annotations_type == tid_INT) {
-                ION_CHECK(sid_text(w, w->annotations[i].sid, buf, &text));
-            } else {
-                text = w->annotations[i].text;
-                if (!text.value || text.length < 0) return ion_fail(IERR_INVALID_ARG);
-            }
-            ION_CHECK(put_symbol_text(w, &text));
+            const ION_WRITER_ANNOTATION_SLOT &slot = w->annotations[i];
+            SymbolOut a;
+            if (slot.text.value) ION_CHECK(text_out(&slot.text, &a));
+            else ION_CHECK(sid_out(w, slot.sid, &a));
+            ION_CHECK(put_symbol(w, a));
             ION_CHECK(put_bytes(w, "::", 2));
         }
         ion_writer_clear_annotations_internal(w);
@@ -559,11 +582,10 @@ iERR text_timestamp(ION_WRITER *w, ION_TIMESTAMP *value)
 
 iERR text_symbol_sid(ION_WRITER *w, SID sid)
 {
-    char buf[16];
-    ION_STRING text = ION_STRING_INIT;
-    ION_CHECK(sid_text(w, sid, buf, &text));
+    SymbolOut sym;
+    ION_CHECK(sid_out(w, sid, &sym));
     ION_CHECK(value_start(w));
-    ION_CHECK(put_symbol_text(w, &text));
+    ION_CHECK(put_symbol(w, sym));   // id 2 goes out bare: $ion_1_0, a version marker at top level
     return after_value(w);
 }
 
@@ -575,7 +597,11 @@ iERR text_symbol(ION_WRITER *w, ION_STRING *symbol)
     }
     if (symbol->length < 0) return ion_fail(IERR_INVALID_ARG);
     ION_CHECK(value_start(w));
-    ION_CHECK(put_symbol_text(w, symbol));
+    // the symbol value $ion_1_0 given as text stays a value: bare, it is a version marker
+    SymbolOut sym;
+    sym.text = *symbol;
+    if (is_marker_text(symbol)) ION_CHECK(put_quoted_symbol(w, symbol));
+    else ION_CHECK(put_symbol(w, sym));
     return after_value(w);
 }
 

@@ -290,6 +290,20 @@ TEST_F(BinaryWriterTest, RepeatedTextReusesItsId)
     EXPECT_BYTES("E0 01 00 EA E9 81 83 D6 87 B4 81 61 81 62 C7 71 0A E4 81 8B 71 0A", finish());
 }
 
+// A text of the form $<digits> is a text: interned with an id of its own, never taken as
+// the id it spells.
+TEST_F(BinaryWriterTest, TextsThatLookLikeIdsAreInternedAsTexts)
+{
+    open();
+    ION_STRING one = S("$1"), zero = S("$0");
+    SID sid = 0;
+    ASSERT_EQ(ion_writer_add_symbol(w, &one, &sid), 0);
+    EXPECT_EQ(sid, 10);
+    ASSERT_EQ(ion_writer_write_symbol(w, &one), 0);
+    ASSERT_EQ(ion_writer_write_symbol(w, &zero), 0);
+    EXPECT_BYTES("E0 01 00 EA EB 81 83 D8 87 B6 82 24 31 82 24 30 71 0A 71 0B", finish());
+}
+
 TEST_F(BinaryWriterTest, AnnotationTextsOfSuccessiveValuesStayApart)
 {
     open();
@@ -331,11 +345,11 @@ TEST_F(BinaryWriterTest, VersionMarkerSymbolAtTopLevel)
              EXPECT_EQ(ion_writer_write_symbol_sid(w, 2), 0);
              EXPECT_EQ(ion_writer_write_symbol(w, &b), 0);
          }, "E0 01 00 EA E7 81 83 D4 87 B2 81 61 71 0A E0 01 00 EA E7 81 83 D4 87 B2 81 62 71 0A"},
-        {"text $ion_1_0 first", [](ION_WRITER *w) {
+        {"text $ion_1_0 is a symbol value", [](ION_WRITER *w) {
              ION_STRING ivm = S("$ion_1_0"), a = S("a");
              EXPECT_EQ(ion_writer_write_symbol(w, &ivm), 0);
              EXPECT_EQ(ion_writer_write_symbol(w, &a), 0);
-         }, "E0 01 00 EA E7 81 83 D4 87 B2 81 61 71 0A"},
+         }, "E0 01 00 EA E7 81 83 D4 87 B2 81 61 71 02 71 0A"},
         {"inside a list", [](ION_WRITER *w) {
              EXPECT_EQ(ion_writer_start_container(w, tid_LIST), 0);
              EXPECT_EQ(ion_writer_write_symbol_sid(w, 2), 0);

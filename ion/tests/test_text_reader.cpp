@@ -507,6 +507,68 @@ TEST(TextReaderFields, NamesAndIds)
     EXPECT_EQ(rd.next(), tid_INT);
 }
 
+// Only an unquoted $<digits> is a symbol id; quoted, or as a string field name, it is a text
+// like any other, also when the local table holds a text of that form.
+TEST(TextReaderFields, OnlyAnUnquotedDollarDigitsIsAnId)
+{
+    Reader rd("$ion_symbol_table::{symbols:[\"$1\"]} $1 '$1' $10 '$10' {'$4':1, $4:2, \"$4\":3} '$4'::$4::x");
+    const struct {
+        const char *text;
+        SID sid;
+    } values[] = {{"$ion", 1}, {"$1", 10}, {"$1", 10}, {"$10", 0}};
+    for (const auto &v : values) {
+        SCOPED_TRACE(v.text);
+        ASSERT_EQ(rd.next(), tid_SYMBOL);
+        ION_STRING text = ION_STRING_INIT;
+        SID sid = -1;
+        ASSERT_EQ(ion_reader_read_symbol_sid(rd.r, &sid), 0);
+        EXPECT_EQ(sid, v.sid);
+        ASSERT_EQ(ion_reader_read_string(rd.r, &text), 0);
+        EXPECT_EQ(str(text), v.text);
+    }
+    ASSERT_EQ(rd.next(), tid_STRUCT);
+    ASSERT_EQ(ion_reader_step_in(rd.r), 0);
+    const struct {
+        const char *name;
+        SID sid;
+    } fields[] = {{"$4", 0}, {"name", 4}, {"$4", 0}};
+    for (const auto &f : fields) {
+        ASSERT_EQ(rd.next(), tid_INT);
+        ION_STRING name = ION_STRING_INIT;
+        SID sid = -1;
+        ASSERT_EQ(ion_reader_get_field_name(rd.r, &name), 0);
+        EXPECT_EQ(str(name), f.name);
+        ASSERT_EQ(ion_reader_get_field_sid(rd.r, &sid), 0);
+        EXPECT_EQ(sid, f.sid);
+    }
+    ASSERT_EQ(ion_reader_step_out(rd.r), 0);
+    ASSERT_EQ(rd.next(), tid_SYMBOL);
+    ION_STRING a[2];
+    SIZE count = 0;
+    ASSERT_EQ(ion_reader_get_annotations(rd.r, a, 2, &count), 0);
+    ASSERT_EQ(count, 2);
+    EXPECT_EQ(str(a[0]), "$4");
+    EXPECT_EQ(str(a[1]), "name");
+    SID sids[2] = {-1, -1};
+    ASSERT_EQ(ion_reader_get_annotation_sids(rd.r, sids, 2, &count), 0);
+    EXPECT_EQ(sids[0], 0);
+    EXPECT_EQ(sids[1], 4);
+    BOOL found = FALSE;
+    ION_STRING name = S("name");
+    ASSERT_EQ(ion_reader_has_annotation(rd.r, &name, &found), 0);
+    EXPECT_TRUE(found);
+}
+
+// $3 is $ion_symbol_table: a top-level struct annotated with it is a local table too.
+TEST(TextReaderSymbols, TableAnnotatedById)
+{
+    Reader rd("$3::{symbols:[\"x\"]} $10");
+    ASSERT_EQ(rd.next(), tid_SYMBOL);
+    ION_STRING text = ION_STRING_INIT;
+    ASSERT_EQ(ion_reader_read_string(rd.r, &text), 0);
+    EXPECT_EQ(str(text), "x");
+}
+
 // ---------------------------------------------------------------- symbol tables
 
 TEST(TextReaderSymbols, LocalTableIsAppliedNotReturned)

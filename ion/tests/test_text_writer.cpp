@@ -209,6 +209,23 @@ TEST(TextWriter, FieldNamesAndAnnotationsByIdUseTheSymbolTable)
               "{name:'it\\'s'::$ion_symbol_table::'it\\'s',$500:$501}");
 }
 
+// Id 2 is $ion_1_0, at top level a version marker; the symbol value given as that text stays
+// a value and is quoted wherever it stands. As a field name or annotation it needs no quotes.
+TEST(TextWriter, VersionMarkerTextIsQuotedAsASymbolValue)
+{
+    EXPECT_EQ(compact([](ION_WRITER *w) {
+                  ION_STRING ivm = S("$ion_1_0");
+                  ASSERT_EQ(ion_writer_write_symbol_sid(w, 2), 0);
+                  ASSERT_EQ(ion_writer_write_symbol(w, &ivm), 0);
+                  ASSERT_EQ(ion_writer_start_container(w, tid_STRUCT), 0);
+                  ASSERT_EQ(ion_writer_write_field_name(w, &ivm), 0);
+                  ASSERT_EQ(ion_writer_add_annotation(w, &ivm), 0);
+                  ASSERT_EQ(ion_writer_write_symbol(w, &ivm), 0);
+                  ASSERT_EQ(ion_writer_finish_container(w), 0);
+              }),
+              "$ion_1_0\n'$ion_1_0'\n{$ion_1_0:$ion_1_0::'$ion_1_0'}");
+}
+
 TEST(TextWriter, FlushEveryValueHandsEachValueToTheStream)
 {
     Sink sink;
@@ -237,8 +254,11 @@ TEST(TextWriter, SymbolsAreQuotedUnlessTheyAreIdentifiers)
     const SymbolCase cases[] = {
         {"true", "'true'"}, {"false", "'false'"}, {"null", "'null'"}, {"nan", "'nan'"},
         {"a b", "'a b'"},   {"9x", "'9x'"},       {"", "''"},         {"it's", "'it\\'s'"},
-        {"_a1", "_a1"},     {"abc", "abc"},       {"$10", "$10"},     {"a-b", "'a-b'"},
-        {"x\n", "'x\\n'"},  {"b\\", "'b\\\\'"},   {"\"q\"", "'\"q\"'"}, {"truex", "truex"},
+        {"_a1", "_a1"},     {"abc", "abc"},       {"a-b", "'a-b'"},   {"truex", "truex"},
+        {"x\n", "'x\\n'"},  {"b\\", "'b\\\\'"},   {"\"q\"", "'\"q\"'"},
+        // a text that reads as an id when bare
+        {"$10", "'$10'"},   {"$0", "'$0'"},       {"$007", "'$007'"}, {"$1x", "$1x"},
+        {"$", "$"},         {"$ion", "$ion"},
     };
     for (const SymbolCase &c : cases) {
         ION_STRING s = S(c.text);
@@ -661,10 +681,14 @@ TEST(TextWriter, DeepNestingInTheDefaultTemporaryBufferReadsBack)
             std::string text = write_text(text_options(pretty), [&](ION_WRITER *w) {
                 ION_STRING f = S("f"), note = S("note");
                 for (int i = 0; i < depth; i++) {
-                    if (type == tid_STRUCT && i > 0) ASSERT_EQ(ion_writer_write_field_name(w, &f), 0);
+                    if (type == tid_STRUCT && i > 0) {
+                        ASSERT_EQ(ion_writer_write_field_name(w, &f), 0);
+                    }
                     ASSERT_EQ(ion_writer_start_container(w, type), 0) << i;
                 }
-                if (type == tid_STRUCT) ASSERT_EQ(ion_writer_write_field_name(w, &f), 0);
+                if (type == tid_STRUCT) {
+                    ASSERT_EQ(ion_writer_write_field_name(w, &f), 0);
+                }
                 ASSERT_EQ(ion_writer_add_annotation(w, &note), 0);
                 ASSERT_EQ(ion_writer_write_int(w, 7), 0);
                 for (int i = 0; i < depth; i++) ASSERT_EQ(ion_writer_finish_container(w), 0) << i;

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -11,6 +15,13 @@
 #include "ion_timestamp.h"
 #include "ion_writer.h"
 #include "ion_test_support.h"
+
+// The fuzz round trip's checks fail the test instead of stopping the process.
+#define FUZZ_CHECK(condition)                                             \
+    do {                                                                  \
+        if (!(condition)) throw std::runtime_error("check failed: " #condition); \
+    } while (0)
+#include "FuzzRoundTrip.h"
 
 namespace {
 
@@ -245,28 +256,47 @@ std::string as_text(const Bytes &b) { return std::string(b.begin(), b.end()); }
 
 struct SymbolCase {
     const char *input;
-    const char *text;   // the input written again as text
+    const char *text;      // the input written again as text
+    bool binary_refused;   // the binary copy gives an id without text that it already gave a text
 };
 
-// Symbol ids with and without text, local symbol tables, $ion_1_0 resets and empty field
-// names. An id without text in the table in force is a symbol of unknown text: copies
-// write it as $0, which no table can give a text.
+// Symbol ids with and without text, texts that look like ids or the version marker, local
+// symbol tables, $ion_1_0 resets and empty field names. Only an unquoted $<digits> is an id;
+// an id without text in the tables in force goes over as that id. A binary copy that has
+// already given the id to a text it interned refuses it (24) rather than change it.
 const SymbolCase kSymbolCases[] = {
-    {"a $10", "a\n$0"},
-    {"a $ion_1_0 $10", "a\n$0"},
-    {"$10 a", "$0\na"},
-    {"$0", "$0"},
-    {"$4 $9", "name\n$ion_shared_symbol_table"},
-    {"$ion_symbol_table::{symbols:[\"x\",\"y\"]} $10 $11 $12 x", "x\ny\n$0\nx"},
-    {"$ion_symbol_table::{symbols:[\"x\"]} $10 $ion_1_0 $10 x", "x\n$0\nx"},
+    {"a $10", "a\n$10", true},
+    {"a $ion_1_0 $10", "a\n$10", true},
+    {"$10 a", "$10\na", false},
+    {"$0", "$0", false},
+    {"$00 $010 {$00:$010::$00}", "$0\n$10\n{$0:$10::$0}", false},
+    {"$4 $9", "name\n$ion_shared_symbol_table", false},
+    {"$ion_symbol_table::{symbols:[\"x\",\"y\"]} $10 $11 $12 x", "x\ny\n$12\nx", false},
+    {"$ion_symbol_table::{symbols:[\"x\"]} $10 $ion_1_0 $10 x", "x\n$10\nx", true},
     {"$ion_symbol_table::{symbols:[\"x\"]} $10 a $ion_symbol_table::{symbols:[\"y\"]} $10 a",
-     "x\na\ny\na"},
-    {"{a:b, $10:$11, c:$12::d}", "{a:b,$0:$0,c:$0::d}"},
-    {"$ion_symbol_table::{symbols:[\"k\"]} {$10:$10, k:[$10, $11]}", "{k:k,k:[k,$0]}"},
-    {"{'':1}", "{'':1}"},
-    {"{'':{'':[a]}, b:'x y'::2}", "{'':{'':[a]},b:'x y'::2}"},
-    {"$ion_symbol_table::{symbols:[\"\"]} {$10:1, '':$11}", "{'':1,'':$0}"},
-    {"''::1 $0::$0 {a:''::$12::b}", "''::1\n$0::$0\n{a:''::$0::b}"},
+     "x\na\ny\na", false},
+    {"{a:b, $10:$11, c:$12::d}", "{a:b,$10:$11,c:$12::d}", true},
+    {"{$10:$11, c:$12::d, a:b}", "{$10:$11,c:$12::d,a:b}", false},
+    {"$ion_symbol_table::{symbols:[\"k\"]} {$10:$10, k:[$10, $11]}", "{k:k,k:[k,$11]}", false},
+    {"{'':1}", "{'':1}", false},
+    {"{'':{'':[a]}, b:'x y'::2}", "{'':{'':[a]},b:'x y'::2}", false},
+    {"$ion_symbol_table::{symbols:[\"\"]} {$10:1, '':$11}", "{'':1,'':$11}", false},
+    {"''::1 $0::$0 {a:''::$12::b}", "''::1\n$0::$0\n{a:''::$12::b}", false},
+    // local texts of the form $<digits>: values, field names and annotations
+    {"$ion_symbol_table::{symbols:[\"$1\"]} $10", "'$1'", false},
+    {"$ion_symbol_table::{symbols:[\"$76\"]} $10", "'$76'", false},
+    {"$ion_symbol_table::{symbols:[\"$1\",\"$0\"]} {$10:$11::$10} $10::$11",
+     "{'$1':'$0'::'$1'} '$1'::'$0'", false},
+    {"$ion_symbol_table::{symbols:[\"$1\"]} $1 '$1'", "$ion\n'$1'", false},
+    // quoted, $<digits> is a text
+    {"'$1' '$0' '$10'", "'$1'\n'$0'\n'$10'", false},
+    {"{'$4':'$10'::'$9', \"$7\":x}", "{'$4':'$10'::'$9','$7':x}", false},
+    {"'$10' $10", "'$10'\n$10", true},
+    {"$10 '$10'", "$10\n'$10'", false},
+    // the symbol value $ion_1_0: only the unquoted, unannotated one at top level is a marker
+    {"'$ion_1_0' 7", "'$ion_1_0'\n7", false},
+    {"$2 [$ion_1_0] x::$ion_1_0", "'$ion_1_0'\n['$ion_1_0'] x::'$ion_1_0'", false},
+    {"$ion_1_0::1 {$ion_1_0:$ion_1_0}", "$ion_1_0::1\n{$ion_1_0:'$ion_1_0'}", false},
 };
 
 }  // namespace
@@ -281,22 +311,104 @@ TEST(WriterCopySymbols, IdsWithoutTextAndEmptyFieldNamesAsText)
     }
 }
 
-// text(input) = text(binary(input)) = text(text(input)), each step succeeding.
+// text(input) = text(binary(input)) = text(text(input)) = text(binary(binary(input))), each
+// step succeeding, unless the binary copy refuses an id it has given a text.
 TEST(WriterCopySymbols, StrictRoundTrip)
 {
     for (const SymbolCase &c : kSymbolCases) {
         SCOPED_TRACE(c.input);
         Bytes text, binary, via_binary, via_text;
         ASSERT_EQ(try_copy(text_bytes(c.input), text_options(), &text), 0);
-        ASSERT_EQ(try_copy(text_bytes(c.input), binary_options(), &binary), 0);
-        ASSERT_EQ(try_copy(binary, text_options(), &via_binary), 0) << dump(binary);
         ASSERT_EQ(try_copy(text, text_options(), &via_text), 0);
-        EXPECT_EQ(as_text(via_binary), as_text(text)) << dump(binary);
         EXPECT_EQ(as_text(via_text), as_text(text));
+        iERR binary_err = try_copy(text_bytes(c.input), binary_options(), &binary);
+        if (c.binary_refused) {
+            EXPECT_EQ(binary_err, IERR_INVALID_SYMBOL);
+            EXPECT_EQ(try_copy(text, binary_options(), &binary), IERR_INVALID_SYMBOL);
+            continue;
+        }
+        ASSERT_EQ(binary_err, 0);
+        ASSERT_EQ(try_copy(binary, text_options(), &via_binary), 0) << dump(binary);
+        EXPECT_EQ(as_text(via_binary), as_text(text)) << dump(binary);
         Bytes binary_again;   // binary(binary(input)) reads back the same too
         ASSERT_EQ(try_copy(binary, binary_options(), &binary_again), 0);
         ASSERT_EQ(try_copy(binary_again, text_options(), &via_binary), 0);
         EXPECT_EQ(as_text(via_binary), as_text(text));
+    }
+}
+
+// Binary data written as text: an id without text stays that id, a local text of the form
+// $<digits> is quoted, and the symbol value id 2 ($ion_1_0) stays a value. Each text reads
+// back as the same values, and so does its binary copy.
+TEST(WriterCopySymbols, BinaryToTextKeepsIdsTextsAndTheMarkerSymbolApart)
+{
+    const Bytes local_dollar_texts = iannot({3}, istruct({ifield(7, ilist({istr("$1"), istr("$76")}))}));
+    const struct {
+        Bytes input;
+        const char *text;
+    } cases[] = {
+        {cat({kIvm, isym(10)}), "$10"},
+        {cat({kIvm, isym(0)}), "$0"},
+        {cat({kIvm, isym(2), iint(7)}), "'$ion_1_0'\n7"},
+        {cat({kIvm, ilist({isym(2)}), iannot({2}, isym(2))}), "['$ion_1_0'] $ion_1_0::'$ion_1_0'"},
+        {cat({kIvm, local_dollar_texts, isym(10), isym(11), isym(12)}), "'$1'\n'$76'\n$12"},
+        {cat({kIvm, local_dollar_texts, istruct({ifield(10, iannot({11, 12}, isym(12)))})}),
+         "{'$1':'$76'::$12::$12}"},
+        {cat({kIvm, istruct({ifield(15, iannot({16}, iint(1)))})}), "{$15:$16::1}"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(dump(c.input));
+        Bytes text, text_again, binary, via_binary;
+        ASSERT_EQ(try_copy(c.input, text_options(), &text), 0);
+        EXPECT_EQ(as_text(text), c.text);
+        ASSERT_EQ(try_copy(text, text_options(), &text_again), 0);
+        EXPECT_EQ(as_text(text_again), c.text);
+        ASSERT_EQ(try_copy(c.input, binary_options(), &binary), 0);
+        ASSERT_EQ(try_copy(binary, text_options(), &via_binary), 0) << dump(binary);
+        EXPECT_EQ(as_text(via_binary), c.text) << dump(binary);
+    }
+}
+
+// The readers' tokens keep a text of the form $<digits> apart from an id without text.
+TEST(WriterCopySymbols, ReaderTokensTellTextsFromIds)
+{
+    const struct {
+        Bytes input;
+        std::vector<std::string> tokens;   // field::annotations::value, "#n" for an id without text
+    } cases[] = {
+        {text_bytes("$ion_symbol_table::{symbols:[\"$1\"]} {$10:$11::$10} {'$10':$1::'$1'}"),
+         {"$1:#11::$1", "$10:$ion::$1"}},
+        {text_bytes("{\"$0\":$0::'$0'}"), {"$0:#0::$0"}},
+        {cat({kIvm, iannot({3}, istruct({ifield(7, ilist({istr("$1")}))})),
+              istruct({ifield(10, iannot({11}, isym(10)))}), istruct({ifield(0, iannot({1}, isym(0)))})}),
+         {"$1:#11::$1", "#0:$ion::#0"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(dump(c.input));
+        ION_READER *r = nullptr;
+        ASSERT_EQ(ion_reader_open_bytes(&r, (BYTE *)c.input.data(), (SIZE)c.input.size(), nullptr), 0);
+        auto token = [](const ION_STRING &text, SID sid) {
+            return text.value ? str(text) : "#" + std::to_string(sid);
+        };
+        std::vector<std::string> got;
+        ION_TYPE t = tid_none;
+        while (ion_reader_next(r, &t) == 0 && t == tid_STRUCT) {
+            ASSERT_EQ(ion_reader_step_in(r), 0);
+            ASSERT_EQ(ion_reader_next(r, &t), 0);
+            ASSERT_EQ(t, tid_SYMBOL);
+            ION_STRING text = ION_STRING_INIT;
+            SID sid = -2;
+            ASSERT_EQ(ion_reader_get_field_token(r, &text, &sid), 0);
+            std::string one = token(text, sid) + ":";
+            ASSERT_EQ(ion_reader_get_annotation_token(r, 0, &text, &sid), 0);
+            one += token(text, sid) + "::";
+            ASSERT_EQ(ion_reader_read_symbol_token(r, &text, &sid), 0);
+            one += token(text, sid);
+            got.push_back(one);
+            ASSERT_EQ(ion_reader_step_out(r), 0);
+        }
+        EXPECT_EQ(got, c.tokens);
+        ion_reader_close(r);
     }
 }
 
@@ -343,4 +455,20 @@ TEST(WriterCopySymbols, TextReaderKeepsIdsWithoutText)
     EXPECT_EQ(texts, (std::vector<std::string>{"a", "$10", "b", "$11"}));
     EXPECT_EQ(sids, (std::vector<SID>{0, 10, 0, 11}));
     ion_reader_close(r);
+}
+
+// The fuzz target's round trip, strict, over its corpus: every copy it makes in either
+// encoding reads back as the input's values.
+TEST(WriterCopyRoundTrip, StrictOverTheFuzzCorpus)
+{
+    const std::filesystem::path corpus = std::filesystem::path(FOLIMOR_FUZZ_DIR) / "corpus" / "ion_roundtrip";
+    size_t count = 0;
+    for (const auto &entry : std::filesystem::directory_iterator(corpus)) {
+        SCOPED_TRACE(entry.path().filename().string());
+        std::ifstream in(entry.path(), std::ios::binary);
+        const Bytes data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_NO_THROW(fuzz::roundTrip(data.data(), data.size(), true));
+        count++;
+    }
+    EXPECT_GE(count, 10u);
 }
