@@ -69,6 +69,7 @@ public:
     int createWordIterator(SharedPtr<IReadingOrder> order, SharedPtr<IWordIterator> &out, int32_t flags) override;
     int createStructureWordIterator(const SharedPtr<IStructure> &structure, int32_t flags,
                                     SharedPtr<IWordIterator> &out) override;
+    int getAnchor(uint32_t anchorId, AnchorRecord *out) override;
     // The section of a structure, from the book's position map.
     int getSectionIdForPosition(int32_t &out, int32_t structureId, const PositionValue &value) override;
 

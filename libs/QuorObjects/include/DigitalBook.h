@@ -79,6 +79,13 @@ public:
     int getBookNavigationInfo(SharedPtr<IBookNavigationInfo> &out) override;
     ISymbolTable *getSymbolTable() override { return m_symbolTable; }
     IStringTable *getStringTable() override { return m_stringTable; }
+    int getLocation(uint32_t location, Position &out) override;
+    int getLocationForPosition(const Position &position, uint32_t &out) override;
+    int getLocationCount(uint32_t &out) override;
+    int getPositionFromPid(uint32_t pid, Position &out) override;
+    int getPidFromPosition(const Position &position, uint32_t &out) override;
+    int getMaxPid(uint32_t &out) override;
+    uint32_t getPositionIdEntry(uint32_t sectionId) override;
     const char *getBookFolder() override { return m_bookFolder; }
     const char *getBookFileName() override { return m_bookFileName; }
     const char *resolvePath(char *out, const char *relativePath) override;

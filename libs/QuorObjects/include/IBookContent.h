@@ -2,6 +2,8 @@
 #ifndef QUORSDK_IBOOKCONTENT_H
 #define QUORSDK_IBOOKCONTENT_H
 
+#include <cstdint>
+
 #include "SDKExport.h"
 #include "SDKMemory.h"
 #include "SharedPtr.h"
@@ -21,6 +23,7 @@ class IComponentLayout;
 class IComponent;
 class IDocSection;
 struct PositionValue;
+struct AnchorRecord;
 class IStructure;
 class IAuxiliaryData;
 class IPreviewImages;
@@ -194,6 +197,14 @@ public:
     {
         (void)structure;
         (void)flags;
+        (void)out;
+        return 15;
+    }
+    // The anchor of the id, from the book's position info: 0, 2 for id 0, a missing record
+    // or an anchor that cannot be read, or the code of getting the position info.
+    virtual int getAnchor(uint32_t anchorId, AnchorRecord *out)
+    {
+        (void)anchorId;
         (void)out;
         return 15;
     }

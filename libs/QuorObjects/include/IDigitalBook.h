@@ -31,6 +31,7 @@ class IObjectFactory;
 class ObjectManager;
 class ISymbolTable;
 class IStringTable;
+struct Position;
 
 class QUORSDK_API IDigitalBook {
 public:
@@ -90,6 +91,37 @@ public:
     virtual ISymbolTable *getSymbolTable() = 0;
     // The book's string table, owned by the book.
     virtual IStringTable *getStringTable() = 0;
+    // Locations and position ids ("pids"), answered by the book's position info; 1 when
+    // the book has none. Location numbers start at 1.
+    virtual int getLocation(uint32_t location, Position &out)
+    {
+        (void)location;
+        (void)out;
+        return 15;
+    }
+    virtual int getLocationForPosition(const Position &position, uint32_t &out)
+    {
+        (void)position;
+        (void)out;
+        return 15;
+    }
+    virtual int getLocationCount(uint32_t &out) { (void)out; return 15; }
+    virtual int getPositionFromPid(uint32_t pid, Position &out)
+    {
+        (void)pid;
+        (void)out;
+        return 15;
+    }
+    virtual int getPidFromPosition(const Position &position, uint32_t &out)
+    {
+        (void)position;
+        (void)out;
+        return 15;
+    }
+    virtual int getMaxPid(uint32_t &out) { (void)out; return 15; }
+    // The location the section starts in; 1 when it is not recorded (or there is no
+    // position info).
+    virtual uint32_t getPositionIdEntry(uint32_t sectionId) { (void)sectionId; return 1; }
     // The folder (backslash-separated) and the file name of a book file; empty otherwise.
     virtual const char *getBookFolder() { return ""; }
     virtual const char *getBookFileName() { return ""; }

@@ -1,4 +1,5 @@
-// The book content's word iterators and the section lookup its content iterators use.
+// The book content's word iterators, the section lookup its content iterators use, and its
+// anchors.
 #include "BookContent.h"
 #include "BookPositionInfo.h"
 #include "DocumentWordIterator.h"
@@ -24,6 +25,16 @@ int BookContent::createStructureWordIterator(const SharedPtr<IStructure> &struct
     made->setStructure(structure, true, SharedPtr<Word>());
     out = made;
     return 0;
+}
+
+int BookContent::getAnchor(uint32_t anchorId, AnchorRecord *out)
+{
+    if (!m_book) return 1;
+    SharedPtr<IBookPositionInfo> info;
+    int rc = m_book->getBookPositionInfo(info);
+    if (rc != 0) return rc;
+    if (!out) return 2;
+    return info->getAnchorRecord(anchorId, *out);
 }
 
 int BookContent::getSectionIdForPosition(int32_t &out, int32_t structureId, const PositionValue &value)

@@ -327,6 +327,41 @@ int DigitalBook::getBookPositionInfo(SharedPtr<IBookPositionInfo> &out)
     return 0;
 }
 
+int DigitalBook::getLocation(uint32_t location, Position &out)
+{
+    return m_positionInfo ? m_positionInfo->getPositionForLocation(location, out) : 1;
+}
+
+int DigitalBook::getLocationForPosition(const Position &position, uint32_t &out)
+{
+    return m_positionInfo ? m_positionInfo->getLocationForPosition(position, out) : 1;
+}
+
+int DigitalBook::getLocationCount(uint32_t &out)
+{
+    return m_positionInfo ? m_positionInfo->getLocationCount(out) : 1;
+}
+
+int DigitalBook::getPositionFromPid(uint32_t pid, Position &out)
+{
+    return m_positionInfo ? m_positionInfo->getPositionFromPositionId(pid, out) : 1;
+}
+
+int DigitalBook::getPidFromPosition(const Position &position, uint32_t &out)
+{
+    return m_positionInfo ? m_positionInfo->getPositionIdFromPosition(position, out) : 1;
+}
+
+int DigitalBook::getMaxPid(uint32_t &out)
+{
+    return m_positionInfo ? m_positionInfo->getMaxPositionId(out) : 1;
+}
+
+uint32_t DigitalBook::getPositionIdEntry(uint32_t sectionId)
+{
+    return m_positionInfo ? m_positionInfo->getSectionStartLocation(sectionId) : 1;
+}
+
 int DigitalBook::getBookNavigationInfo(SharedPtr<IBookNavigationInfo> &out)
 {
     if (!m_navigationInfo) return 1;

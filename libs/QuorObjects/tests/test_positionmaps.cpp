@@ -9,6 +9,7 @@
 #include "BookFactory.h"
 #include "BookFixtures.h"
 #include "BookPositionInfo.h"
+#include "IBookContent.h"
 #include "IDigitalBook.h"
 #include "PropertyList.h"
 #include "SDKLog.h"
@@ -329,6 +330,55 @@ TEST_F(PositionMapsTest, LocationMapKeepsTheFirstDefault)
     EXPECT_EQ(location, 2u);
     ASSERT_EQ(info->getLocationForPosition(at(13, 0), location), 0);
     EXPECT_EQ(location, 3u);
+}
+
+// The book answers location and position-id questions through its position info, and its
+// content hands out the position info's anchors.
+TEST_F(PositionMapsTest, BookAndContentForwardToThePositionInfo)
+{
+    ASSERT_NE(open(std::string(kLocationBook) +
+                   "location_map::[{locations:[{id:10, offset:0}, {id:11, offset:0}, {id:13, offset:0}]}]\n"
+                   "anchor::{anchor_name:a1, position:{id:11, offset:3}}\n"),
+              nullptr);
+    IDigitalBook &book = *m_book;
+    uint32_t count = 0;
+    ASSERT_EQ(book.getLocationCount(count), 0);
+    EXPECT_EQ(count, 3u);
+    Position p;
+    EXPECT_EQ(book.getLocation(0, p), 13);
+    EXPECT_EQ(book.getLocation(4, p), 13);
+    ASSERT_EQ(book.getLocation(3, p), 0);
+    EXPECT_EQ(p, at(13, 0));
+    uint32_t location = 0;
+    ASSERT_EQ(book.getLocationForPosition(at(12, 5), location), 0);
+    EXPECT_EQ(location, 2u);
+    EXPECT_EQ(book.getPositionIdEntry(symbol("s3")), 2u);   // where each section starts
+    EXPECT_EQ(book.getPositionIdEntry(symbol("s2")), 1u);
+    EXPECT_EQ(book.getPositionIdEntry(0x7FFFFFF0u), 1u);
+
+    uint32_t max = 0;
+    ASSERT_EQ(book.getMaxPid(max), 0);
+    EXPECT_EQ(max, 300u);
+    for (uint32_t pid : {0u, 99u, 100u, 128u, 250u, 300u}) {
+        ASSERT_EQ(book.getPositionFromPid(pid, p), 0) << pid;
+        EXPECT_EQ(p.elementId, 10 + pid / 100) << pid;
+        uint32_t back = 0;
+        ASSERT_EQ(book.getPidFromPosition(at(p.elementId, p.value.tagged.first), back), 0) << pid;
+        EXPECT_EQ(back, pid);
+    }
+    EXPECT_EQ(book.getPositionFromPid(301, p), 13);
+    uint32_t pid = 0;
+    EXPECT_EQ(book.getPidFromPosition(at(12, 500), pid), 13);
+
+    SharedPtr<IBookContent> content;
+    ASSERT_EQ(book.getBookContent(content), 0);
+    ASSERT_TRUE(content);
+    AnchorRecord anchor;
+    ASSERT_EQ(content->getAnchor(symbol("a1"), &anchor), 0);
+    EXPECT_EQ(anchor.position, at(11, 3));
+    EXPECT_EQ(content->getAnchor(0, &anchor), 2);
+    EXPECT_EQ(content->getAnchor(0x7FFFFFF0u, &anchor), 2);
+    EXPECT_EQ(content->getAnchor(symbol("a1"), nullptr), 2);
 }
 
 TEST_F(PositionMapsTest, UnparsableLocationMapFallsBackToDefaults)
