@@ -1,40 +1,17 @@
 #include "SdkHooks.h"
 
-#include <mutex>
+#include "BookFactory.h"
 
-#include "SDKMemory.h"
-#include "SymbolTable.h"
-#include "ion_alloc.h"
-
-namespace {
-
-std::mutex &sdkMutex()
-{
-    static std::mutex m;
-    return m;
-}
-
-bool gSdkStarted = false;
-
-}  // namespace
-
+// The book factory's start and end run once each, under its own mutex, and keep its state:
+// a start after an end starts the SDK again.
 int initializeSdk()
 {
-    std::lock_guard<std::mutex> lock(sdkMutex());
-    if (gSdkStarted) return 0;
-    quorsdk::initAllocationTracking();
-    ion_allocation_set_page_size(8192, 0);
-    quorsdk::SymbolTable::initialize();
-    gSdkStarted = true;
+    quorsdk::BookFactory::initialize();
     return 0;
 }
 
 int terminateSdk()
 {
-    std::lock_guard<std::mutex> lock(sdkMutex());
-    if (!gSdkStarted) return 0;
-    quorsdk::SymbolTable::terminate();
-    quorsdk::releaseAllocationTracking();
-    gSdkStarted = false;
+    quorsdk::BookFactory::terminate();
     return 0;
 }
