@@ -20,85 +20,6 @@ using Vesk::Core::PluginManager;
 
 namespace {
 
-// The host's pbuffer; each presentation keeps the middle row of the picture.
-class RowContext : public GLWorks::GLContextInterface {
-public:
-    bool initialize() override
-    {
-        m_inner.reset(new GLWorks::GLOffscreenContext(kWidth, kHeight, nullptr));
-        return m_inner->initialize();
-    }
-    void finalize() override
-    {
-        if (m_inner)
-            m_inner->finalize();
-        m_inner.reset();
-    }
-    bool display() const override
-    {
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        std::vector<RGB> line = readRow(kHeight / 2);
-        {
-            boost::lock_guard<boost::mutex> lock(m_mutex);
-            m_row.swap(line);
-        }
-        ++frames;
-        return m_inner && m_inner->display();
-    }
-    unsigned int getError() const override { return 0; }
-    int getWidth() const override { return kWidth; }
-    int getHeight() const override { return kHeight; }
-    bool isInitialized() const override { return m_inner && m_inner->isInitialized(); }
-    bool refreshContext(::HWND) override { return true; }
-    std::string getContextInfo() const override { return std::string(); }
-    int getVisualId() const override { return 0; }
-
-    std::vector<RGB> lastRow() const
-    {
-        boost::lock_guard<boost::mutex> lock(m_mutex);
-        return m_row;
-    }
-
-    mutable std::atomic<int> frames{0};
-
-private:
-    std::unique_ptr<GLWorks::GLOffscreenContext> m_inner;
-    mutable boost::mutex m_mutex;
-    mutable std::vector<RGB> m_row;
-};
-
-// The book adapter's part: renders the document's page into its stage's buffer every frame and
-// says so on the bus; it takes no gesture of its own.
-class Book : public GLESPlugin {
-public:
-    explicit Book(boost::shared_ptr<FakeNavigation> const& navigation) : m_navigation(navigation) {}
-    std::string const getName() const override { return "Book"; }
-    boost::any const execute(boost::any const&) override { return boost::any(); }
-    bool needsRedraw(TimePoint const&) override { return true; }
-    void drawFrame(TimePoint const&) override
-    {
-        RGB const colour = pageColour(m_navigation->offset);
-        glClearColor(colour.r / 255.0f, colour.g / 255.0f, colour.b / 255.0f, 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT);
-        if (boost::shared_ptr<Vesk::Core::PluginHost> host = getPluginHost().lock())
-            if (boost::shared_ptr<Vesk::Core::EventHandler> bus = host->getEventHandler().lock())
-                bus->postEvent(Event(Event::eFrameDrawn));
-    }
-    boost::shared_ptr<UIHandle> UIStartTransaction(float, float, UIData::TransactionType) override
-    {
-        return boost::shared_ptr<UIHandle>();
-    }
-    bool UISendEvent(boost::shared_ptr<UIHandle>, UIData const&) override { return false; }
-    void UIEndTransaction(boost::shared_ptr<UIHandle>) override {}
-
-protected:
-    void doInitGC() override {}
-    void doFinalizeGC() override {}
-
-private:
-    boost::shared_ptr<FakeNavigation> m_navigation;
-};
-
 class HostedTurn : public ::testing::Test {
 protected:
     void SetUp() override
@@ -110,7 +31,7 @@ protected:
         host->setNavigationHandler(navigation);
         log = boost::make_shared<EventLog>();
         log->listenTo(host->getEventHandler().lock(), log);
-        context = boost::make_shared<RowContext>();
+        context = boost::make_shared<PresentingContext>(kWidth, kHeight, true);
         host->setGLContext(context);
         book = boost::make_shared<Book>(navigation);
         book->setRect(Rect25D(0, 0, kWidth, kHeight, 0));
@@ -165,7 +86,7 @@ protected:
     boost::shared_ptr<Vesk::Core::PluginHost> host;
     boost::shared_ptr<FakeNavigation> navigation;
     boost::shared_ptr<EventLog> log;
-    boost::shared_ptr<RowContext> context;
+    boost::shared_ptr<PresentingContext> context;
     boost::shared_ptr<Book> book;
 };
 
