@@ -194,15 +194,24 @@ private:
     bool const m_ready;
 };
 
-void BM_DrawFrame(benchmark::State& state)
+// The surface, or null with the benchmark skipped and the reason given.
+std::unique_ptr<LargeSurface> largeSurface(benchmark::State& state)
 {
     if (!glAvailable(state))
-        return;
-    LargeSurface surface;
-    if (!surface.ready()) {
+        return nullptr;
+    std::unique_ptr<LargeSurface> surface(new LargeSurface());
+    if (!surface->ready()) {
         state.SkipWithError("no GL context");
-        return;
+        return nullptr;
     }
+    return surface;
+}
+
+void BM_DrawFrame(benchmark::State& state)
+{
+    std::unique_ptr<LargeSurface> const surface = largeSurface(state);
+    if (!surface)
+        return;
     Slide slide(static_cast<double>(state.range(0)) / 1000.0);
     for (auto _ : state)
         slide.draw();
@@ -212,13 +221,9 @@ BENCHMARK(BM_DrawFrame)->Arg(0)->Arg(300)->UseRealTime()->Unit(benchmark::kMilli
 
 void BM_ClearAndTexturedQuad(benchmark::State& state)
 {
-    if (!glAvailable(state))
+    std::unique_ptr<LargeSurface> const surface = largeSurface(state);
+    if (!surface)
         return;
-    LargeSurface surface;
-    if (!surface.ready()) {
-        state.SkipWithError("no GL context");
-        return;
-    }
     TexturedQuad peer;
     for (auto _ : state)
         peer.draw();
@@ -230,13 +235,9 @@ BENCHMARK(BM_ClearAndTexturedQuad)->UseRealTime()->Unit(benchmark::kMillisecond)
 // the counter its ratio to the peer's.
 void BM_DrawFrameOverPeer(benchmark::State& state)
 {
-    if (!glAvailable(state))
+    std::unique_ptr<LargeSurface> const surface = largeSurface(state);
+    if (!surface)
         return;
-    LargeSurface surface;
-    if (!surface.ready()) {
-        state.SkipWithError("no GL context");
-        return;
-    }
     Slide slide(static_cast<double>(state.range(0)) / 1000.0);
     TexturedQuad peer;
     double pluginSeconds = 0, peerSeconds = 0;

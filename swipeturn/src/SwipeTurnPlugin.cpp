@@ -141,30 +141,31 @@ bool SwipeTurnPlugin::needsRedraw(TimePoint const&) { return m_redraw.load() || 
 
 // ---- host and bus ------------------------------------------------------------------------------
 
-void SwipeTurnPlugin::attached()
+boost::shared_ptr<Core::EventHandler> SwipeTurnPlugin::eventBus() const
 {
     boost::shared_ptr<Core::PluginHost> const host = getPluginHost().lock();
-    if (!host)
-        return;
-    boost::shared_ptr<Core::EventObserver> const self(shared_from_this(), static_cast<Core::EventObserver*>(this));
-    boost::shared_ptr<Core::EventHandler> const bus = host->getEventHandler().lock();
-    if (!bus)
-        return;
-    bus->registerListener(Core::Event::eFrameDrawn, self);
-    bus->registerListener(Core::Event::eQueuedNavigationFailed, self);
+    return host ? host->getEventHandler().lock() : boost::shared_ptr<Core::EventHandler>();
+}
+
+boost::shared_ptr<Core::EventObserver> SwipeTurnPlugin::asObserver()
+{
+    return boost::shared_ptr<Core::EventObserver>(shared_from_this(), static_cast<Core::EventObserver*>(this));
+}
+
+void SwipeTurnPlugin::attached()
+{
+    if (boost::shared_ptr<Core::EventHandler> const bus = eventBus()) {
+        bus->registerListener(Core::Event::eFrameDrawn, asObserver());
+        bus->registerListener(Core::Event::eQueuedNavigationFailed, asObserver());
+    }
 }
 
 void SwipeTurnPlugin::detaching()
 {
-    boost::shared_ptr<Core::PluginHost> const host = getPluginHost().lock();
-    if (!host)
-        return;
-    boost::shared_ptr<Core::EventObserver> const self(shared_from_this(), static_cast<Core::EventObserver*>(this));
-    boost::shared_ptr<Core::EventHandler> const bus = host->getEventHandler().lock();
-    if (!bus)
-        return;
-    bus->deregisterListener(Core::Event::eFrameDrawn, self);
-    bus->deregisterListener(Core::Event::eQueuedNavigationFailed, self);
+    if (boost::shared_ptr<Core::EventHandler> const bus = eventBus()) {
+        bus->deregisterListener(Core::Event::eFrameDrawn, asObserver());
+        bus->deregisterListener(Core::Event::eQueuedNavigationFailed, asObserver());
+    }
 }
 
 void SwipeTurnPlugin::notifyEvent(Core::Event const& event)
@@ -183,10 +184,7 @@ void SwipeTurnPlugin::notifyEvent(Core::Event const& event)
 
 void SwipeTurnPlugin::postEvent(Core::Event::EventType type, boost::any const& data)
 {
-    boost::shared_ptr<Core::PluginHost> const host = getPluginHost().lock();
-    if (!host)
-        return;
-    if (boost::shared_ptr<Core::EventHandler> bus = host->getEventHandler().lock())
+    if (boost::shared_ptr<Core::EventHandler> const bus = eventBus())
         bus->postEvent(Core::Event(type, data, false));
 }
 
@@ -488,20 +486,17 @@ boost::shared_ptr<RenderedPage> SwipeTurnPlugin::getCurrentRenderedPage() const
 void SwipeTurnPlugin::moveTo(PagePosition position)
 {
     boost::shared_ptr<Core::PluginHost> const host = getPluginHost().lock();
-    if (!host)
-        return;
-    boost::shared_ptr<Core::EventHandler> const bus = host->getEventHandler().lock();
-    if (!bus)
+    if (!host || !eventBus())
         return;
     boost::shared_ptr<Core::NavigationHandler> const navigation = host->getNavigationHandler();
     if (!navigation)
         return;
     int const present = m_pagePosition;
     if (position < present) {
-        bus->postEvent(Core::Event(Core::Event::eTurnToLeftPageStart, boost::any(), false));
+        postEvent(Core::Event::eTurnToLeftPageStart, boost::any());
         navigation->gotoLeftPage(true, static_cast<unsigned int>(present - position));
     } else if (position > present) {
-        bus->postEvent(Core::Event(Core::Event::eTurnToRightPageStart, boost::any(), false));
+        postEvent(Core::Event::eTurnToRightPageStart, boost::any());
         navigation->gotoRightPage(true, static_cast<unsigned int>(position - present));
     }
     m_pagePosition = position;

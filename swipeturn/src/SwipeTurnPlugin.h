@@ -18,6 +18,7 @@
 
 namespace Vesk {
 namespace Core {
+class EventHandler;
 class GLSLProgram;
 class OffscreenBuffer;
 class RenderingStage;
@@ -134,6 +135,9 @@ private:
     boost::shared_ptr<RenderedPage> pageAt(int position) const;
     void renderingComplete();
     void onAsyncNavigationFailed();
+    // The host's event bus; empty when the host or its bus is gone.
+    boost::shared_ptr<Core::EventHandler> eventBus() const;
+    boost::shared_ptr<Core::EventObserver> asObserver();
     void postEvent(Core::Event::EventType type, boost::any const& data);
     boost::shared_ptr<RenderedPage> makePage(boost::shared_ptr<Core::PluginHost> const& host,
                                              Types::Color const& colour);

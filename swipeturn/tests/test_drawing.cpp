@@ -80,6 +80,23 @@ protected:
     {
         EXPECT_TRUE(plugin->UISendEvent(handle, datum(UIData::Drag, static_cast<float>(400 + p * kWidth))));
     }
+    // drawFrame draws nothing, binds no texture and changes no flag.
+    void expectDrawFrameDoesNothing()
+    {
+        bool const redraw = plugin->needsRedraw(clock.now());
+        bool const page = plugin->pageNeedsRedraw();
+        bool const spinner = plugin->spinnerNeedsRedraw();
+        fillScreen();
+        glspy::start();
+        draw();
+        glspy::stop();
+        EXPECT_EQ(0, glspy::drawCalls());
+        EXPECT_TRUE(glspy::boundTextures().empty());
+        EXPECT_TRUE(uniform(row(), 0, kWidth - 1, RGB{0, 0, 0}));
+        EXPECT_EQ(redraw, plugin->needsRedraw(clock.now()));
+        EXPECT_EQ(page, plugin->pageNeedsRedraw());
+        EXPECT_EQ(spinner, plugin->spinnerNeedsRedraw());
+    }
     bool anyPixelDiffers(int x0, int y0, int side, RGB colour)
     {
         for (int y = y0; y < y0 + side; ++y) {
@@ -211,78 +228,44 @@ TEST_F(Slide, WithTheSpinnerDisabledNoneIsDrawnAndItsFlagStays)
     EXPECT_TRUE(uniform(row(), 0, kWidth - 1, kWhite));
 }
 
-TEST_F(Slide, AProgramThatDoesNotBuildDrawsNothing)
+TEST_F(Slide, AProgramThatCannotBeUsedIsReportedAndDrawsNothing)
 {
-    options.vertexShader = "this is no shader";
-    makePlugin();
-    plugin->hostSizeChanged(Rect25D(0, 0, kWidth, kHeight, 0));
-    testing::internal::CaptureStdout();
-    plugin->initGC();
-    // The framework prints the compiler's log first.
-    std::string const printed = testing::internal::GetCapturedStdout();
-    std::string const expected = "ERROR:  GLSLProgram threw Exception\n";
-    ASSERT_GE(printed.size(), expected.size());
-    EXPECT_EQ(expected, printed.substr(printed.size() - expected.size())) << printed;
-
-    prePass();
-    bool const redraw = plugin->needsRedraw(clock.now());
-    bool const page = plugin->pageNeedsRedraw();
-    bool const spinner = plugin->spinnerNeedsRedraw();
-    fillScreen();
-    glspy::start();
-    draw();
-    glspy::stop();
-    EXPECT_EQ(0, glspy::drawCalls());
-    EXPECT_TRUE(uniform(row(), 0, kWidth - 1, RGB{0, 0, 0}));
-    EXPECT_EQ(redraw, plugin->needsRedraw(clock.now()));
-    EXPECT_EQ(page, plugin->pageNeedsRedraw());
-    EXPECT_EQ(spinner, plugin->spinnerNeedsRedraw());
-}
-
-TEST_F(Slide, AProgramWithoutTheNamesIsReleasedAndDrawsNothing)
-{
-    // Builds, but has no sampler: the lookup of u_sampler2d fails.
-    options.fragmentShader = "precision mediump float;\n"
-                             "varying mediump vec2    v_texCoord;\n"
-                             "void main (void) {\n"
-                             "    gl_FragColor = vec4(v_texCoord, 0.0, 1.0);\n"
-                             "}\n";
-    makePlugin();
-    testing::internal::CaptureStdout();
-    plugin->hostSizeChanged(Rect25D(0, 0, kWidth, kHeight, 0));
-    plugin->initGC();
-    std::string const printed = testing::internal::GetCapturedStdout();
-    std::string const expected = "ERROR:  A required uniform or attribute name does not match with shader code\n";
-    ASSERT_GE(printed.size(), expected.size());
-    EXPECT_EQ(expected, printed.substr(printed.size() - expected.size())) << printed;
-
-    prePass();
-    bool const redraw = plugin->needsRedraw(clock.now());
-    bool const page = plugin->pageNeedsRedraw();
-    bool const spinner = plugin->spinnerNeedsRedraw();
-    fillScreen();
-    glspy::start();
-    draw();
-    glspy::stop();
-    EXPECT_EQ(0, glspy::drawCalls());
-    EXPECT_TRUE(glspy::boundTextures().empty());
-    EXPECT_TRUE(uniform(row(), 0, kWidth - 1, RGB{0, 0, 0}));
-    EXPECT_EQ(redraw, plugin->needsRedraw(clock.now()));
-    EXPECT_EQ(page, plugin->pageNeedsRedraw());
-    EXPECT_EQ(spinner, plugin->spinnerNeedsRedraw());
+    struct Case {
+        char const* vertex;
+        char const* fragment;
+        char const* message;
+    } const cases[] = {
+        {"this is no shader", nullptr, "ERROR:  GLSLProgram threw Exception\n"},
+        // Builds, but has no sampler: the lookup of u_sampler2d fails.
+        {nullptr,
+         "precision mediump float;\n"
+         "varying mediump vec2    v_texCoord;\n"
+         "void main (void) {\n"
+         "    gl_FragColor = vec4(v_texCoord, 0.0, 1.0);\n"
+         "}\n",
+         "ERROR:  A required uniform or attribute name does not match with shader code\n"},
+    };
+    for (Case const& c : cases) {
+        options.vertexShader = c.vertex;
+        options.fragmentShader = c.fragment;
+        makePlugin();
+        plugin->hostSizeChanged(Rect25D(0, 0, kWidth, kHeight, 0));
+        testing::internal::CaptureStdout();
+        plugin->initGC();
+        // The framework prints its own account first.
+        std::string const printed = testing::internal::GetCapturedStdout();
+        std::string const expected = c.message;
+        ASSERT_GE(printed.size(), expected.size());
+        EXPECT_EQ(expected, printed.substr(printed.size() - expected.size())) << printed;
+        prePass();
+        expectDrawFrameDoesNothing();
+    }
 }
 
 TEST_F(Slide, DrawFrameBeforeTheGLSetUpChangesNothing)
 {
     makePlugin();
-    bool const redraw = plugin->needsRedraw(clock.now());
-    fillScreen();
-    glspy::start();
-    draw();
-    glspy::stop();
-    EXPECT_EQ(0, glspy::drawCalls());
-    EXPECT_EQ(redraw, plugin->needsRedraw(clock.now()));
-    EXPECT_TRUE(uniform(row(), 0, kWidth - 1, RGB{0, 0, 0}));
+    expectDrawFrameDoesNothing();
 }
 
 TEST_F(Slide, AfterTheGLIsTornDownAndSetUpAgainThePagesComeBack)

@@ -61,6 +61,14 @@ protected:
         clock.advanceMilliseconds(16);
         frame();
     }
+    // The document moved one page right and the right page, now at rest, shows.
+    void expectTurnedRight()
+    {
+        EXPECT_EQ(Calls{"right queued 1"}, navigation->takeCalls());
+        EXPECT_EQ((Calls{"6", "4 true"}), log->take());
+        nextFrame();
+        EXPECT_TRUE(uniform(row(), 0, kWidth - 1, kBlue));
+    }
 
     boost::shared_ptr<FakeSettings> settings;
 };
@@ -140,10 +148,7 @@ TEST_F(Turn, ReleasedBeyondHalfThePageTurnsToTheRight)
     nextFrame();
     plugin->UIEndTransaction(handle);
     runAnimation();
-    EXPECT_EQ(Calls{"right queued 1"}, navigation->takeCalls());
-    EXPECT_EQ((Calls{"6", "4 true"}), log->take());
-    nextFrame();
-    EXPECT_TRUE(uniform(row(), 0, kWidth - 1, kBlue));
+    expectTurnedRight();
 }
 
 TEST_F(Turn, ASpringBackFromTheRightMovesTheDocumentBack)
@@ -194,10 +199,7 @@ TEST_F(Turn, ATapRendersTheNeighbourAndTurns)
     ASSERT_TRUE(plugin->UISendEvent(handle, datum(UIData::UnconfirmedClick, 780)));
     plugin->UIEndTransaction(handle);
     runAnimation();
-    EXPECT_EQ(Calls{"right queued 1"}, navigation->takeCalls());
-    EXPECT_EQ((Calls{"6", "4 true"}), log->take());
-    nextFrame();
-    EXPECT_TRUE(uniform(row(), 0, kWidth - 1, kBlue));
+    expectTurnedRight();
 }
 
 TEST_F(Turn, AFailedMoveIsMadeAgainWhenItsImageIsReady)
