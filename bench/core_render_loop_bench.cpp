@@ -17,9 +17,9 @@
 #include <Vesk/Feature/Image.h>
 #include <Vesk/Utils/GLESBoxRenderer.h>
 
-#include <GLWorks/GLContext.h>
+#include "HostPbufferContext.h"
 
-#include "GLTestDisplay.h"
+#include "GLBenchDisplay.h"
 
 #include <GLES2/gl2.h>
 
@@ -68,35 +68,18 @@ double p99(std::vector<double> values)
 
 // The pbuffer context of the host; its presentation waits for the rasteriser, as a window's
 // swap would, and is timed.
-class TimedContext : public GLWorks::GLContextInterface {
+class TimedContext : public folimor_test::HostPbufferContext {
 public:
-    bool initialize() override
-    {
-        m_inner.reset(new GLWorks::GLOffscreenContext(kWidth, kHeight, nullptr));
-        return m_inner->initialize();
-    }
-    void finalize() override
-    {
-        if (m_inner)
-            m_inner->finalize();
-        m_inner.reset();
-    }
+    TimedContext() : HostPbufferContext(kWidth, kHeight) {}
     bool display() const override
     {
         Clock::time_point const begin = Clock::now();
         glFinish();
-        bool const shown = m_inner && m_inner->display();
+        bool const shown = HostPbufferContext::display();
         std::lock_guard<std::mutex> lock(m_mutex);
         m_presentations.emplace_back(begin, Clock::now());
         return shown;
     }
-    unsigned int getError() const override { return 0; }
-    int getWidth() const override { return kWidth; }
-    int getHeight() const override { return kHeight; }
-    bool isInitialized() const override { return m_inner && m_inner->isInitialized(); }
-    bool refreshContext(::HWND) override { return true; }
-    std::string getContextInfo() const override { return std::string(); }
-    int getVisualId() const override { return 0; }
 
     std::vector<std::pair<Clock::time_point, Clock::time_point>> take() const
     {
@@ -112,7 +95,6 @@ public:
     }
 
 private:
-    std::unique_ptr<GLWorks::GLOffscreenContext> m_inner;
     mutable std::mutex m_mutex;
     mutable std::vector<std::pair<Clock::time_point, Clock::time_point>> m_presentations;
 };
@@ -191,16 +173,6 @@ struct Scene {
     }
 };
 
-bool glAvailable(benchmark::State& state)
-{
-    std::string reason;
-    if (folimor_test::glTestDisplay(reason) == EGL_NO_DISPLAY) {
-        state.SkipWithError(reason.c_str());
-        return false;
-    }
-    return true;
-}
-
 void drainRecords()
 {
     while (!PerformanceLogger::isEmpty())
@@ -209,7 +181,7 @@ void drainRecords()
 
 void BM_RenderLoopFourFullScreenPlugins(benchmark::State& state)
 {
-    if (!glAvailable(state))
+    if (!folimor_test::glBenchAvailable(state))
         return;
     Scene scene;
     // Warm up, then measure from a quiet start.
@@ -278,7 +250,7 @@ double processCpuSeconds()
 // The whole process while the host waits with a context and nothing to draw.
 void BM_RenderLoopIdle(benchmark::State& state)
 {
-    if (!glAvailable(state))
+    if (!folimor_test::glBenchAvailable(state))
         return;
     Scene scene;
     scene.animate(false);

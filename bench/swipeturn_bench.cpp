@@ -19,7 +19,7 @@
 
 #include <GLWorks/GLContext.h>
 
-#include "GLTestDisplay.h"
+#include "GLBenchDisplay.h"
 
 #include <GLES2/gl2.h>
 
@@ -39,16 +39,6 @@ using Vesk::Core::PluginManager;
 
 int const kLargeWidth = 1280;
 int const kLargeHeight = 800;
-
-bool glAvailable(benchmark::State& state)
-{
-    std::string reason;
-    if (folimor_test::glTestDisplay(reason) == EGL_NO_DISPLAY) {
-        state.SkipWithError(reason.c_str());
-        return false;
-    }
-    return true;
-}
 
 boost::shared_ptr<PageTransitionPlugin> loadPlugin()
 {
@@ -197,7 +187,7 @@ private:
 // The surface, or null with the benchmark skipped and the reason given.
 std::unique_ptr<LargeSurface> largeSurface(benchmark::State& state)
 {
-    if (!glAvailable(state))
+    if (!folimor_test::glBenchAvailable(state))
         return nullptr;
     std::unique_ptr<LargeSurface> surface(new LargeSurface());
     if (!surface->ready()) {
@@ -282,7 +272,7 @@ bool waitUntil(std::function<bool()> const& condition)
 
 void BM_Turn(benchmark::State& state)
 {
-    if (!glAvailable(state))
+    if (!folimor_test::glBenchAvailable(state))
         return;
     PluginManager::getPluginManager().loadLibrary(SWIPETURN_PLUGIN_PATH);
     boost::shared_ptr<Vesk::Core::PluginHost> host = boost::make_shared<Vesk::Core::PluginHost>();

@@ -24,6 +24,7 @@ protected:
     void SetUp() override
     {
         m_display = XOpenDisplay(nullptr);
+        folimor_test::keepMesaDriverLoaded();
         if (!m_display)
             FOLIMOR_GL_UNAVAILABLE("no X server (DISPLAY unset or unreachable); run under xvfb-run -a");
     }

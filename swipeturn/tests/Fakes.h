@@ -5,17 +5,16 @@
 // blue right of it) and posts event 2.
 #pragma once
 
+#include "HostPbufferContext.h"
 #include "SlideTransitionState.h"
+#include "StubNavigationHandler.h"
 
 #include <Vesk/Core/EventHandler.h>
-#include <Vesk/Core/NavigationHandler.h>
 #include <Vesk/Core/PluginHost.h>
 #include <Vesk/Core/SettingsHandler.h>
 #include <Vesk/Core/ViewSettings.h>
 #include <Vesk/Core/VeskPlugin.h>
 
-#include <GLWorks/GLContext.h>
-#include <GLWorks/GLContextInterface.h>
 
 #include <GLES2/gl2.h>
 
@@ -64,7 +63,7 @@ private:
 // A document of pages left and right of a start page; the offset is where it stands. Moves are
 // carried out at once, or, while failing, only recorded; a failure is announced with event 8
 // when the test says so.
-class FakeNavigation : public Vesk::Core::NavigationHandler {
+class FakeNavigation : public folimor_test::StubNavigationHandler {
 public:
     explicit FakeNavigation(boost::weak_ptr<Vesk::Core::PluginHost> host) : m_host(host) {}
 
@@ -112,27 +111,6 @@ public:
         calls.swap(m_calls);
         return calls;
     }
-
-    bool gotoFirstPage() override { return true; }
-    bool gotoLastPage() override { return true; }
-    bool gotoStartReadingLocation() override { return true; }
-    bool gotoCoverPage() override { return true; }
-    bool gotoTableOfContentsPage() override { return true; }
-    bool gotoLocation(int64_t) override { return true; }
-    bool gotoNextPage() override { return true; }
-    bool gotoPreviousPage() override { return true; }
-    bool gotoNextSection() override { return true; }
-    bool gotoPreviousSection() override { return true; }
-    bool gotoSection(unsigned int) override { return true; }
-    void refresh() override {}
-    void setEditMode(bool) override {}
-    bool canGotoTOCPage() const override { return false; }
-    bool canGotoCoverPage() const override { return false; }
-    bool contains(Vesk::Types::Position const&) const override { return false; }
-    void addNavigationListener(boost::shared_ptr<Vesk::Core::NavigationListener>) override {}
-    void removeNavigationListener(boost::shared_ptr<Vesk::Core::NavigationListener>) override {}
-    Vesk::Types::Position getLastVisiblePosition() const override { return Vesk::Types::Position(); }
-    bool openComponentViewer(Vesk::Types::Position const&, Vesk::Types::Position const&) override { return false; }
 
     std::atomic<int> offset{0};
     std::atomic<bool> failing{false};
@@ -254,41 +232,24 @@ inline std::vector<RGB> readRow(int y, int width = kWidth, int height = kHeight)
 
 // The host's pbuffer of a chosen size. Each presentation is counted and, when asked for, keeps
 // the middle row of the picture.
-class PresentingContext : public GLWorks::GLContextInterface {
+class PresentingContext : public folimor_test::HostPbufferContext {
 public:
-    PresentingContext(int width, int height, bool keepRow) : m_width(width), m_height(height), m_keepRow(keepRow)
+    PresentingContext(int width, int height, bool keepRow)
+        : HostPbufferContext(width, height), m_keepRow(keepRow)
     {
-    }
-    bool initialize() override
-    {
-        m_inner.reset(new GLWorks::GLOffscreenContext(m_width, m_height, nullptr));
-        return m_inner->initialize();
-    }
-    void finalize() override
-    {
-        if (m_inner)
-            m_inner->finalize();
-        m_inner.reset();
     }
     bool display() const override
     {
         if (m_keepRow) {
             glBindFramebuffer(GL_FRAMEBUFFER, 0);
-            std::vector<RGB> line = readRow(m_height / 2, m_width, m_height);
+            std::vector<RGB> line = readRow(getHeight() / 2, getWidth(), getHeight());
             boost::lock_guard<boost::mutex> lock(m_mutex);
             m_row.swap(line);
         }
-        bool const shown = m_inner && m_inner->display();
+        bool const shown = HostPbufferContext::display();
         ++frames;
         return shown;
     }
-    unsigned int getError() const override { return 0; }
-    int getWidth() const override { return m_width; }
-    int getHeight() const override { return m_height; }
-    bool isInitialized() const override { return m_inner && m_inner->isInitialized(); }
-    bool refreshContext(::HWND) override { return true; }
-    std::string getContextInfo() const override { return std::string(); }
-    int getVisualId() const override { return 0; }
 
     std::vector<RGB> lastRow() const
     {
@@ -299,10 +260,7 @@ public:
     mutable std::atomic<int> frames{0};
 
 private:
-    int const m_width;
-    int const m_height;
     bool const m_keepRow;
-    std::unique_ptr<GLWorks::GLOffscreenContext> m_inner;
     mutable boost::mutex m_mutex;
     mutable std::vector<RGB> m_row;
 };

@@ -12,6 +12,8 @@
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 
+#include <dlfcn.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
@@ -25,10 +27,31 @@ inline bool runningUnderCI()
     return ci && std::strcmp(ci, "true") == 0;
 }
 
+// Mesa unloads its driver when the last display is terminated (GLWorks does so with its last
+// context); the driver's process-wide allocations then look leaked to LeakSanitizer. The
+// software driver is kept loaded for the whole process.
+inline void keepMesaDriverLoaded()
+{
+    static const bool kept = [] {
+        std::string dirs;
+        if (const char *path = std::getenv("LIBGL_DRIVERS_PATH"))
+            dirs = std::string(path) + ":";
+        dirs += "/usr/lib/x86_64-linux-gnu/dri:/usr/lib/aarch64-linux-gnu/dri:/usr/lib64/dri:/usr/lib/dri";
+        std::istringstream list(dirs);
+        std::string dir;
+        while (std::getline(list, dir, ':'))
+            if (!dir.empty() && dlopen((dir + "/swrast_dri.so").c_str(), RTLD_NOW | RTLD_NODELETE))
+                return true;
+        return false;
+    }();
+    (void)kept;
+}
+
 // The initialised display of this process with an OpenGL ES 2 pbuffer configuration: the
 // default display, else Mesa's surfaceless one. EGL_NO_DISPLAY and the reason otherwise.
 inline EGLDisplay glTestDisplay(std::string &reason)
 {
+    keepMesaDriverLoaded();
     EGLDisplay display = eglGetDisplay(EGL_DEFAULT_DISPLAY);
     if (display == EGL_NO_DISPLAY || eglInitialize(display, nullptr, nullptr) != EGL_TRUE) {
         std::ostringstream why;

@@ -1,5 +1,6 @@
 // The host's input face: device points, the handlers it appends after the plug-ins, the
 // book-boundary handler and orientation-lock requests.
+#include "StubNavigationHandler.h"
 #include "TestPlugins.h"
 
 #include <Vesk/Core/HostInput.h>
@@ -22,7 +23,7 @@ using Vesk::Types::Position;
 namespace {
 
 // A view at one end of the book, or at neither.
-class Ends : public NavigationHandler {
+class Ends : public folimor_test::StubNavigationHandler {
 public:
     Ends(bool back, bool forward, BookInfo::eReadingDirection direction)
         : back(back), forward(forward), direction(direction)
@@ -37,35 +38,12 @@ public:
     }
     BookInfo::eReadingDirection getReadingDirection() override { return direction; }
 
-    bool gotoFirstPage() override { return true; }
-    bool gotoLastPage() override { return true; }
-    bool gotoStartReadingLocation() override { return true; }
-    bool gotoCoverPage() override { return true; }
-    bool gotoTableOfContentsPage() override { return true; }
-    bool gotoLocation(int64_t) override { return true; }
-    bool gotoPosition(Position const&) override { return true; }
-    bool gotoNextPage() override { return true; }
-    bool gotoPreviousPage() override { return true; }
-    bool gotoNextSection() override { return true; }
-    bool gotoPreviousSection() override { return true; }
-    bool gotoSection(unsigned int) override { return true; }
-    void refresh() override {}
-    void setEditMode(bool) override {}
     bool gotoLeftPage(bool, unsigned int) override
     {
         if (journal)
             journal->push_back("turn left");
         return true;
     }
-    bool gotoRightPage(bool, unsigned int) override { return true; }
-    bool canGotoTOCPage() const override { return true; }
-    bool canGotoCoverPage() const override { return true; }
-    bool contains(Position const&) const override { return false; }
-    void addNavigationListener(boost::shared_ptr<NavigationListener>) override {}
-    void removeNavigationListener(boost::shared_ptr<NavigationListener>) override {}
-    Position getFirstVisiblePosition() const override { return Position(); }
-    Position getLastVisiblePosition() const override { return Position(); }
-    bool openComponentViewer(Position const&, Position const&) override { return false; }
 
     bool back, forward;
     BookInfo::eReadingDirection direction;

@@ -1,3 +1,5 @@
+#include "StubNavigationHandler.h"
+
 #include <Vesk/Core/ActionDispatcher.h>
 #include <Vesk/Core/Event.h>
 #include <Vesk/Core/EventHandler.h>
@@ -30,7 +32,7 @@ std::vector<int64_t> pages(std::list<Position> const& positions)
 
 // A view that shows one page and, like a real one, reports the start of every jump to its
 // listeners on the calling thread before the jump is made.
-class View : public NavigationHandler {
+class View : public folimor_test::StubNavigationHandler {
 public:
     explicit View(int64_t page) : shown(page) {}
 
@@ -56,29 +58,7 @@ public:
     void addNavigationListener(boost::shared_ptr<NavigationListener> listener) override { listeners.push_back(listener); }
     void removeNavigationListener(boost::shared_ptr<NavigationListener> listener) override { listeners.remove(listener); }
 
-    bool gotoFirstPage() override { return true; }
-    bool gotoLastPage() override { return true; }
-    bool gotoStartReadingLocation() override { return true; }
-    bool gotoCoverPage() override { return true; }
-    bool gotoTableOfContentsPage() override { return true; }
-    bool gotoLocation(int64_t) override { return true; }
-    bool gotoNextPage() override { return true; }
-    bool gotoPreviousPage() override { return true; }
-    bool gotoNextSection() override { return true; }
-    bool gotoPreviousSection() override { return true; }
-    bool gotoSection(unsigned int) override { return true; }
-    void refresh() override {}
-    void setEditMode(bool) override {}
-    bool gotoLeftPage(bool, unsigned int) override { return true; }
-    bool gotoRightPage(bool, unsigned int) override { return true; }
-    bool canGotoNextPage() const override { return true; }
-    bool canGotoPreviousPage() const override { return true; }
-    bool canGotoTOCPage() const override { return true; }
-    bool canGotoCoverPage() const override { return true; }
-    bool contains(Position const&) const override { return false; }
     Position getLastVisiblePosition() const override { return at(shown); }
-    BookInfo::eReadingDirection getReadingDirection() override { return BookInfo::eReadingDirection(); }
-    bool openComponentViewer(Position const&, Position const&) override { return false; }
 
     int64_t shown;
     std::list<boost::shared_ptr<NavigationListener>> listeners;

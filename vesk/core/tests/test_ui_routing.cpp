@@ -1,3 +1,4 @@
+#include "StubNavigationHandler.h"
 #include "TestPlugins.h"
 
 #include <Vesk/Core/EventHandler.h>
@@ -118,33 +119,8 @@ private:
     std::vector<std::string> m_entries;
 };
 
-class Navigation : public NavigationHandler {
+class Navigation : public folimor_test::StubNavigationHandler {
 public:
-    bool gotoFirstPage() override { return true; }
-    bool gotoLastPage() override { return true; }
-    bool gotoStartReadingLocation() override { return true; }
-    bool gotoCoverPage() override { return true; }
-    bool gotoTableOfContentsPage() override { return true; }
-    bool gotoLocation(int64_t) override { return true; }
-    bool gotoPosition(Vesk::Types::Position const&) override { return true; }
-    bool gotoNextPage() override { return true; }
-    bool gotoPreviousPage() override { return true; }
-    bool gotoNextSection() override { return true; }
-    bool gotoPreviousSection() override { return true; }
-    bool gotoSection(unsigned int) override { return true; }
-    void refresh() override {}
-    void setEditMode(bool) override {}
-    bool canGotoNextPage() const override { return true; }
-    bool canGotoPreviousPage() const override { return true; }
-    bool canGotoTOCPage() const override { return true; }
-    bool canGotoCoverPage() const override { return true; }
-    bool contains(Vesk::Types::Position const&) const override { return false; }
-    void addNavigationListener(boost::shared_ptr<NavigationListener>) override {}
-    void removeNavigationListener(boost::shared_ptr<NavigationListener>) override {}
-    Vesk::Types::Position getFirstVisiblePosition() const override { return Vesk::Types::Position(); }
-    Vesk::Types::Position getLastVisiblePosition() const override { return Vesk::Types::Position(); }
-    BookInfo::eReadingDirection getReadingDirection() override { return BookInfo::eReadingDirection(); }
-    bool openComponentViewer(Vesk::Types::Position const&, Vesk::Types::Position const&) override { return false; }
     bool gotoLeftPage(bool queued, unsigned int count) override
     {
         calls.push_back("left " + std::to_string(queued) + " " + std::to_string(count));
