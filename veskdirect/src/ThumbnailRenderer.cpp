@@ -20,6 +20,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 
 BitmapProvider::BitmapProvider() : context(nullptr) {}
 
@@ -97,6 +98,9 @@ unsigned int scaledSide(uint32_t pageOther, uint32_t boxSide, uint32_t pageSide)
     return static_cast<unsigned int>(std::floor(q + 0.5f));
 }
 
+// The cleanup of a QImage over a framework image's pixels.
+void releaseImage(void* image) { delete static_cast<boost::shared_ptr<Vesk::Feature::Image>*>(image); }
+
 } // namespace
 
 QPixmap ThumbnailRenderer::thumbnailImageOfSize(unsigned int width, unsigned int height, unsigned int index)
@@ -134,16 +138,23 @@ QPixmap ThumbnailRenderer::thumbnailImageOfSize(unsigned int width, unsigned int
     unsigned int const bitmapHeight = image->getHeight();
     if (bitmapWidth == 0 || bitmapHeight == 0 || bitmapWidth > INT_MAX / 4 || bitmapHeight > INT_MAX)
         return result;
-    // Premultiplied BGRA in memory is Qt's premultiplied ARGB32 on this byte order.
-    QImage const wrapped(image->getPixels(), static_cast<int>(bitmapWidth), static_cast<int>(bitmapHeight),
-                         static_cast<int>(bitmapWidth * 4), QImage::Format_ARGB32_Premultiplied);
-    // The pixmap must own its pixels: the bitmap goes with the provider. A QImage of the
-    // pixmap's own format would be shared, not copied, so the one copy is made here.
-    if (bitmapWidth != thumbWidth || bitmapHeight != thumbHeight)
+    uchar* const pixels = image->getPixels();
+    int const bytesPerLine = static_cast<int>(bitmapWidth * 4);
+    // Premultiplied BGRA in memory is Qt's premultiplied ARGB32 on this byte order. The
+    // pixmap is taken as it is (no pass over the pixels looking for transparent ones).
+    if (bitmapWidth != thumbWidth || bitmapHeight != thumbHeight) {
+        QImage const wrapped(pixels, static_cast<int>(bitmapWidth), static_cast<int>(bitmapHeight), bytesPerLine,
+                             QImage::Format_ARGB32_Premultiplied);
         result = QPixmap::fromImage(wrapped.scaled(static_cast<int>(thumbWidth), static_cast<int>(thumbHeight),
-                                                   Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-    else
-        result = QPixmap::fromImage(wrapped.copy());
+                                                   Qt::IgnoreAspectRatio, Qt::SmoothTransformation),
+                                    Qt::NoOpaqueDetection);
+    } else {
+        // The image keeps the bitmap's pixels alive for as long as Qt uses them: the
+        // provider's context goes, the pixels stay, and nothing is copied.
+        QImage shown(pixels, static_cast<int>(bitmapWidth), static_cast<int>(bitmapHeight), bytesPerLine,
+                     QImage::Format_ARGB32_Premultiplied, releaseImage, new boost::shared_ptr<Vesk::Feature::Image>(image));
+        result = QPixmap::fromImage(std::move(shown), Qt::NoOpaqueDetection);
+    }
     return result;
 }
 

@@ -90,6 +90,8 @@ TEST_F(ThumbnailTest, AQuadrantPageArrivesIntact)
     document->sizes.assign(4, Dimension2D(200, 100));
     open();
     QPixmap const thumbnail = renderer->thumbnailImageOfSize(200, 100, 3);
+    // The pixmap keeps its pixels when the renderer and its book are gone.
+    renderer.reset();
     ASSERT_EQ(QSize(200, 100), thumbnail.size());
     EXPECT_EQ(veskdirect_e2e::quadrantColor(0), rgbAt(thumbnail, 50, 25));
     EXPECT_EQ(veskdirect_e2e::quadrantColor(1), rgbAt(thumbnail, 150, 25));

@@ -1,0 +1,11 @@
+# Page-list thumbnails through the widget library's renderer beside the book's own renderer
+# drawing into a bare bitmap of the same size, on the widget tests' harness book.
+if(TARGET VeskDirect AND TARGET veskdirect_e2e_book)
+  find_package(Qt5 5.15 REQUIRED COMPONENTS Widgets)
+  folimor_add_bench(veskdirect_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/veskdirect_bench.cpp
+                    LIBS VeskDirect Qt5::Widgets)
+  target_include_directories(veskdirect_bench PRIVATE ${VESKDIRECT_E2E_INCLUDE})
+  # Beside the harness module's "plugins" folder, as the program is beside its own.
+  set_target_properties(veskdirect_bench PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/e2e-app)
+  add_dependencies(veskdirect_bench veskdirect_e2e_book)
+endif()
