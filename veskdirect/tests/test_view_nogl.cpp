@@ -24,31 +24,15 @@ using namespace veskdirect_test;
 
 namespace {
 
-class NoGLViewTest : public ::testing::Test {
+class NoGLViewTest : public ViewFixture<QuorDocView> {
 protected:
     void SetUp() override
     {
-        resetPlatform();
-        QuorDocView::initialize(e2ePlugins(), "res-win.dat");
-        document = boost::make_shared<Document>();
-        settings.setWidth(640);
-        settings.setHeight(480);
+        ViewFixture::SetUp();
         // No EGL context for the window, whatever the machine offers.
         egltest::failAfter(egltest::kCreateContext, 0, 1);
         view.reset(new QuorDocView(settings, true, true));
         egltest::reset();
-    }
-    void TearDown() override
-    {
-        // The module's objects go before the module.
-        view.reset();
-        document.reset();
-        resetPlatform();
-    }
-    Result open(boost::shared_ptr<Document> const& which, int start = -1)
-    {
-        boost::any handle = which;
-        return view->openBook(handle, start);
     }
     // The navigation calls, without the listener the host adds for itself.
     std::vector<std::string> navigation() const
@@ -57,10 +41,6 @@ protected:
         calls.erase(std::remove(calls.begin(), calls.end(), "nav.addNavigationListener"), calls.end());
         return calls;
     }
-
-    boost::shared_ptr<Document> document;
-    ViewSettings settings;
-    std::unique_ptr<QuorDocView> view;
 };
 
 TEST_F(NoGLViewTest, ABookOpensButIsNeverShown)

@@ -48,25 +48,13 @@ public:
     bool moved() const { return mouseMoved; }
 };
 
-class ShownViewTest : public ::testing::Test {
+class ShownViewTest : public ViewFixture<RatioView> {
 protected:
     void SetUp() override
     {
-        resetPlatform();
-        QuorDocView::initialize(e2ePlugins(), "res-win.dat");
-        document = boost::make_shared<Document>();
-        settings.setWidth(640);
-        settings.setHeight(480);
+        ViewFixture::SetUp();
         settings.setMaxPageZoom(3.0f);
     }
-    void TearDown() override
-    {
-        // The module's objects go before the module.
-        view.reset();
-        document.reset();
-        resetPlatform();
-    }
-    // A view showing the document at the start section.
     // A view showing the document at the start section, once its render thread has drawn:
     // input reaches the plug-ins only after the host has its context and size.
     void show(int start = -1, bool keyAndTap = true)
@@ -80,11 +68,6 @@ protected:
         ASSERT_NE(frames, document->frames.load()) << "the view's render thread drew nothing";
         document->journal->clear();
     }
-    Result open(boost::shared_ptr<Document> const& which, int start = -1)
-    {
-        boost::any handle = which;
-        return view->openBook(handle, start);
-    }
     std::vector<std::string> entries(std::string const& prefix) const { return document->journal->entries(prefix); }
     void send(QEvent::Type type, QPointF point)
     {
@@ -97,10 +80,6 @@ protected:
         QKeyEvent event(QEvent::KeyPress, code, modifiers);
         QCoreApplication::sendEvent(view.get(), &event);
     }
-
-    boost::shared_ptr<Document> document;
-    ViewSettings settings;
-    std::unique_ptr<RatioView> view;
 };
 
 TEST_F(ShownViewTest, PageStepsAskFirstAndStopAtTheEnds)

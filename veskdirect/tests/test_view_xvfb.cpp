@@ -21,28 +21,19 @@
 #include <memory>
 
 using quordoc::QuorDocView;
-using veskdirect_e2e::Document;
 using namespace veskdirect_test;
 
 namespace {
 
-class XvfbViewTest : public ::testing::Test {
+class XvfbViewTest : public ViewFixture<QuorDocView> {
 protected:
     void SetUp() override
     {
         if (QGuiApplication::platformName() != "xcb")
             FOLIMOR_GL_UNAVAILABLE("no X server (run under xvfb-run)");
-        resetPlatform();
-        QuorDocView::initialize(e2ePlugins(), "res-win.dat");
-        document = boost::make_shared<Document>();
+        ViewFixture::SetUp();
         settings.setWidth(320);
         settings.setHeight(240);
-    }
-    void TearDown() override
-    {
-        view.reset();
-        document.reset();
-        resetPlatform();
     }
     // The colour in the middle of the view's window, 0xRRGGBB.
     uint32_t shownColour() const
@@ -64,10 +55,6 @@ protected:
             QTest::qWait(20);
         }
     }
-
-    boost::shared_ptr<Document> document;
-    Vesk::Core::ViewSettings settings;
-    std::unique_ptr<QuorDocView> view;
 };
 
 TEST_F(XvfbViewTest, TheShownPageIsDrawnIntoTheWindowAndFollowsNavigation)
@@ -76,8 +63,7 @@ TEST_F(XvfbViewTest, TheShownPageIsDrawnIntoTheWindowAndFollowsNavigation)
     view->resize(320, 240);
     view->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
-    boost::any handle = document;
-    ASSERT_EQ(quordoc::kSuccess, view->openBook(handle, 4));
+    ASSERT_EQ(quordoc::kSuccess, open(document, 4));
     // The first frame may wait for a loaded machine; the window shows it soon after.
     auto const end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (document->frames.load() == 0 && std::chrono::steady_clock::now() < end)
