@@ -111,6 +111,10 @@ public:
     {
         return nullptr;
     }
+    std::shared_ptr<PdfDocument> openPdfDocument(const quorsdk::SharedPtr<quorsdk::__ISimpleIStream> &) override
+    {
+        return nullptr;
+    }
 };
 
 class DefaultResourceServices : public ResourceServices {

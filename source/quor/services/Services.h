@@ -47,6 +47,7 @@ class PageObjectBase;
 class PageSetOwner;
 class PageStateSet;
 class PageResource;
+class PdfDocument;
 class Proxy;
 class RenderDocPage;
 class VariableQualityImage;
@@ -313,6 +314,9 @@ public:
     // A canvas of the size over the context; empty when none can be made.
     virtual std::shared_ptr<__AbstractCanvas> createCanvas(const std::shared_ptr<AbstractGC> &gc, int32_t width,
                                                            int32_t height) = 0;
+    // The PDF in the resource's data; empty when none can be opened.
+    virtual std::shared_ptr<PdfDocument> openPdfDocument(
+        const quorsdk::SharedPtr<quorsdk::__ISimpleIStream> &stream) = 0;
 };
 
 // Resources and preloading.

@@ -98,10 +98,6 @@ inline float farEdge(float origin, float extent) { return extent >= 0 ? origin +
 // Half away from zero.
 int32_t roundToInt(float value);
 
-struct PointF {
-    float x = 0;
-    float y = 0;
-};
 void offsetPoint(PointF &point, float dx, float dy);
 
 // A 2x2 matrix about an origin; one shared identity record stands for none.

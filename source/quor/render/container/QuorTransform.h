@@ -20,6 +20,11 @@ struct Rectangle {
     Rectangle(float x_, float y_, float w, float h) : x(x_), y(y_), width(w), height(h) {}
 };
 
+struct PointF {
+    float x = 0;
+    float y = 0;
+};
+
 class QuorTransform {
 public:
     enum Kind { kIdentity = 0, kScale = 1, kTranslate = 2, kAffine = 3, kPerspective = 4 };

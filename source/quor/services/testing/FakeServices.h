@@ -7,6 +7,7 @@
 #include "services/Canvas.h"
 #include "services/DecorationTypes.h"
 #include "services/Interaction.h"
+#include "services/PdfDocument.h"
 #include "services/Services.h"
 
 namespace quor {
@@ -118,6 +119,8 @@ public:
     MOCK_METHOD(void, emptyIconCache, (), (override));
     MOCK_METHOD(std::shared_ptr<IColorTheme>, createColorTheme, (int32_t), (override));
     MOCK_METHOD(std::shared_ptr<__AbstractCanvas>, createCanvas, (const std::shared_ptr<AbstractGC> &, int32_t, int32_t),
+                (override));
+    MOCK_METHOD(std::shared_ptr<PdfDocument>, openPdfDocument, (const quorsdk::SharedPtr<quorsdk::__ISimpleIStream> &),
                 (override));
 };
 

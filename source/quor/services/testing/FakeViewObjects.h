@@ -32,9 +32,10 @@ public:
     std::shared_ptr<AbstractGC> getGraphicsContext() const override { return m_gc; }
     int32_t getWidth() const override { return m_width; }
     int32_t getHeight() const override { return m_height; }
-    MOCK_METHOD(void, setFullQuality, (bool), (override));
-    void begin() override { ++begins; }
-    void end() override { ++ends; }
+    MOCK_METHOD(int32_t, setImageQuality, (int32_t), (override));
+    // A pass's begin and end save and restore the frame.
+    void saveFrame() override { ++begins; }
+    void restoreFrame() override { ++ends; }
 
     int begins = 0;
     int ends = 0;

@@ -1,0 +1,143 @@
+#include "graphics/AbstractGraphics.h"
+
+#include <cmath>
+#include <new>
+
+#include "graphics/VectorCanvas.h"
+#include "services/PdfDocument.h"
+#include "services/Services.h"
+
+namespace quor {
+
+namespace {
+
+// Makes a canvas; a failed allocation gives none.
+template <class Make>
+std::shared_ptr<__AbstractCanvas> make(Make makeCanvas)
+{
+    try {
+        return makeCanvas();
+    } catch (const std::bad_alloc &) {
+        return nullptr;
+    }
+}
+
+// A pixel count from a float of the request: 0 when it is not a size an int holds.
+int32_t pixelCount(float value)
+{
+    if (!(value >= 0.0f && value < 2147483520.0f)) return 0;
+    return static_cast<int32_t>(value);
+}
+
+}  // namespace
+
+bool SkiaGC::isSame(const AbstractGC &other) const
+{
+    if (other.getType() != getType()) return false;
+    const SkiaGC *skia = dynamic_cast<const SkiaGC *>(&other);
+    return skia && skia->m_target == m_target;
+}
+
+bool VectorGC::isSame(const AbstractGC &other) const
+{
+    if (other.getType() != getType()) return false;
+    const VectorGC *vector = dynamic_cast<const VectorGC *>(&other);
+    return vector && vector->m_target == m_target;
+}
+
+bool isSupportedGraphicsKind(int32_t kind)
+{
+    return kind == kGraphicsSkia || kind == kGraphicsVector || kind == kGraphicsOpenGL;
+}
+
+std::shared_ptr<__AbstractCanvas> createCanvas(int32_t width, int32_t height, const std::shared_ptr<AbstractGC> &gc)
+{
+    if (!gc) return nullptr;
+    switch (gc->getType()) {
+    case kGraphicsSkia:
+        return createSkiaCanvas(gc);
+    case kGraphicsVector:
+        return createVectorCanvas(width, height, gc);
+    case kGraphicsOpenGL:
+        return createOpenGLCanvas(width, height, gc);
+    default:
+        return nullptr;
+    }
+}
+
+std::shared_ptr<__AbstractCanvas> createCanvas(const std::shared_ptr<AbstractGC> &gc, int32_t width, int32_t height)
+{
+    return createCanvas(width, height, gc);
+}
+
+// The Skia back-end is not part of this build yet.
+std::shared_ptr<__AbstractCanvas> createSkiaCanvas(const std::shared_ptr<AbstractGC> &) { return nullptr; }
+
+std::shared_ptr<__AbstractCanvas> createVectorCanvas(int32_t width, int32_t height,
+                                                     const std::shared_ptr<AbstractGC> &gc)
+{
+    const VectorGC *vector = nullptr;
+    if (gc) {
+        vector = dynamic_cast<const VectorGC *>(gc.get());
+        if (!vector) return nullptr;
+    }
+    return make([&] { return std::make_shared<__VectorCanvas>(width, height, vector); });
+}
+
+// The OpenGL back-end is not part of this build yet.
+std::shared_ptr<__AbstractCanvas> createOpenGLCanvas(int32_t, int32_t, const std::shared_ptr<AbstractGC> &)
+{
+    return nullptr;
+}
+
+std::shared_ptr<__AbstractCanvas> createImageCanvas(int32_t kind, int32_t pixelFormat, void *pixels, int32_t rowBytes,
+                                                    int32_t width, int32_t height)
+{
+    switch (kind) {
+    case kGraphicsSkia:
+        return createSkiaImageCanvas(pixelFormat, pixels, rowBytes, width, height);
+    case kGraphicsVector:
+        return createVectorImageCanvas(width, height);
+    default:
+        return nullptr;
+    }
+}
+
+// The Skia back-end is not part of this build yet.
+std::shared_ptr<__AbstractCanvas> createSkiaImageCanvas(int32_t, void *, int32_t, int32_t, int32_t) { return nullptr; }
+
+std::shared_ptr<__AbstractCanvas> createVectorImageCanvas(int32_t width, int32_t height)
+{
+    return make([&] { return std::make_shared<__VectorCanvas>(width, height, nullptr); });
+}
+
+std::shared_ptr<__AbstractCanvas> createRGBAImageCanvas(int32_t width, int32_t height)
+{
+    return createImageCanvas(kGraphicsSkia, 1, nullptr, 0, width, height);
+}
+
+std::shared_ptr<__AbstractImage> loadImage(quorsdk::SymbolID format, ImageRequest *produced, ImageRequest request,
+                                           const quorsdk::SharedPtr<quorsdk::__ISimpleIStream> &stream)
+{
+    if (format != quorsdk::kSym_pdf) return decodeImage(stream);
+    if (produced) *produced = request;
+    std::shared_ptr<PdfDocument> document = services().graphics->openPdfDocument(stream);
+    if (!document || !document->isValid()) return nullptr;
+    std::shared_ptr<PdfPage> page = document->getPage(0);
+    if (!page) return nullptr;
+    return page->render(pixelCount(request.width), pixelCount(request.height), request.scale,
+                        Rectangle(request.x, request.y, request.width, request.height));
+}
+
+// No bitmap decoder is part of this build yet.
+std::shared_ptr<__AbstractImage> decodeImage(const quorsdk::SharedPtr<quorsdk::__ISimpleIStream> &) { return nullptr; }
+
+void drawImage(__AbstractImage &image, __AbstractCanvas &canvas, int32_t x, int32_t y, float alpha, int32_t extra)
+{
+    if (image.isNative())
+        canvas.drawNativeImage(image, x, y, alpha, extra);
+    else
+        image.drawOn(canvas, static_cast<float>(x), static_cast<float>(y), alpha);
+}
+
+}  // namespace quor
