@@ -1,14 +1,17 @@
 // The graphics back-ends in the composition root.
 #include "interface/Composition.h"
 
+#include "graphics/AbstractGraphics.h"
+#include "graphics/OwnerObjects.h"
+
 namespace quor {
 namespace {
 
 class RootGraphicsServices : public GraphicsServices {
 public:
-    void createOwnerObjectRegistry() override { base().createOwnerObjectRegistry(); }
-    void releaseAllOwnerObjects() override { base().releaseAllOwnerObjects(); }
-    void releaseOwnerObjects(const void *owner) override { base().releaseOwnerObjects(owner); }
+    void createOwnerObjectRegistry() override { quor::createOwnerObjectRegistry(); }
+    void releaseAllOwnerObjects() override { quor::releaseAllOwnerObjects(); }
+    void releaseOwnerObjects(const void *owner) override { quor::releaseOwnerObjects(owner); }
     bool isGLThread() override { return base().isGLThread(); }
     void clearGLThreadRegistry() override { base().clearGLThreadRegistry(); }
     void flushGLResources() override { base().flushGLResources(); }
@@ -24,7 +27,11 @@ public:
     std::shared_ptr<__AbstractCanvas> createCanvas(const std::shared_ptr<AbstractGC> &gc, int32_t width,
                                                    int32_t height) override
     {
-        return base().createCanvas(gc, width, height);
+        return quor::createCanvas(gc, width, height);
+    }
+    std::shared_ptr<PdfDocument> openPdfDocument(const quorsdk::SharedPtr<quorsdk::__ISimpleIStream> &stream) override
+    {
+        return base().openPdfDocument(stream);
     }
 
 private:

@@ -3,7 +3,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "LibraryFixture.h"
+#include "graphics/AbstractGraphics.h"
+#include "graphics/OwnerObjects.h"
 #include "interface/Composition.h"
 #include "interface/Quor.h"
 
@@ -49,6 +53,29 @@ TEST(CompositionRootTest, RootForwardsWhatItDoesNotFill)
     EXPECT_EQ(root.createCanvas(nullptr, 10, 10), nullptr);
     quor::ContainerServices &containers = quor::rootContainerServices();
     EXPECT_EQ(containers.getLayoutSettings(nullptr), nullptr);
+}
+
+TEST(CompositionRootTest, GraphicsMakeVectorCanvasesAndKeepOwnerObjectsWhileInitialised)
+{
+    quor::GraphicsServices &root = quor::rootGraphicsServices();
+    std::ostringstream out;
+    auto canvas = root.createCanvas(std::make_shared<quor::VectorGC>(&out), 10, 20);
+    ASSERT_TRUE(canvas);
+    EXPECT_EQ(canvas->getGraphicsKind(), quor::kGraphicsVector);
+    EXPECT_EQ(out.str(), "Create Canvas:10:20\n");
+    EXPECT_FALSE(root.openPdfDocument(nullptr));
+
+    int book = 0;
+    quor::LibraryConfig config = quor_test::makeConfig();
+    ASSERT_EQ(quor::initialize(&config), 1001);
+    auto gradient = std::make_shared<quor::AbstractGradient>();
+    EXPECT_EQ(quor::addOwnerObject(&book, 1, gradient), gradient);
+    quor::services().graphics->releaseOwnerObjects(&book);
+    EXPECT_FALSE(quor::findOwnerObject(&book, 1));
+    quor::addOwnerObject(&book, 2, gradient);
+    ASSERT_EQ(quor::shutdown(), 1001);
+    EXPECT_FALSE(quor::findOwnerObject(&book, 2));
+    EXPECT_FALSE(quor::addOwnerObject(&book, 3, gradient));
 }
 
 }  // namespace

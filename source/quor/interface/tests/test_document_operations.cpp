@@ -267,7 +267,9 @@ protected:
     }
     void TearDown() override
     {
-        if (document) EXPECT_EQ(document->close(), 1001);
+        if (document) {
+            EXPECT_EQ(document->close(), 1001);
+        }
         quor::setDocumentViewFactory(nullptr);
         quorsdk::BookFactory::terminate();
     }
