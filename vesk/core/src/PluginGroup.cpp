@@ -530,7 +530,7 @@ void PluginGroup::drawFrame(TimePoint const& now)
     if (!host)
         return;
     int64_t const H = host->getRect().getHeight();
-    for (boost::shared_ptr<VeskPlugin> const child : m_children) {
+    for (boost::shared_ptr<VeskPlugin> const &child : m_children) {
         boost::shared_ptr<GLESPlugin> gles = as<GLESPlugin>(child);
         if (!gles || !gles->isGCInitialized())
             continue;
@@ -554,7 +554,7 @@ void PluginGroup::drawFrame(TimePoint const& now)
 
 void PluginGroup::preRenderLoopPass(RenderingStage* stage, TimePoint const& now)
 {
-    for (boost::shared_ptr<VeskPlugin> const child : m_children) {
+    for (boost::shared_ptr<VeskPlugin> const &child : m_children) {
         boost::shared_ptr<GLESPlugin> gles = as<GLESPlugin>(child);
         if (!gles || !gles->isGCInitialized())
             continue;

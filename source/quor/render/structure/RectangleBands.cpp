@@ -304,7 +304,9 @@ void buildOutlinePath(const std::vector<RectBand> &bands, std::vector<PathPoint>
     traceOutlineLoop(edges, OutlinePoint(first->rects.front().x, first->rects.front().y), path);
     while (!edges.empty()) {
         size_t before = edges.size();
-        traceOutlineLoop(edges, edges.begin()->first, path);
+        // A copy: the walk erases the edge whose key this is.
+        const OutlinePoint start = edges.begin()->first;
+        traceOutlineLoop(edges, start, path);
         // A loop that took no edge would never end the walk.
         if (edges.size() == before) edges.erase(edges.begin());
     }

@@ -395,7 +395,9 @@ TEST_F(PageTest, DrawEndsTheCanvasPassExactlyOnceWhateverItAnswers)
         EXPECT_EQ(page.draw(0, canvas, false, &incomplete, true), c.expected) << c.expected;
         EXPECT_EQ(canvas->begins, 1);
         EXPECT_EQ(canvas->ends, 1);
-        if (c.expected == 1001) EXPECT_TRUE(incomplete);
+        if (c.expected == 1001) {
+            EXPECT_TRUE(incomplete);
+        }
     }
     // Without a canvas nothing is drawn.
     EXPECT_EQ(page.draw(0, nullptr, false, nullptr, true), 1005);

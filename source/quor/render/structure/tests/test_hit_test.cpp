@@ -139,7 +139,9 @@ TEST(HitTest, OverlapRatiosAlongOneAxis)
         HitTestRectOverlapPredicate predicate(c.query, 0.4f, 0.4f);
         HitListPtr hits = hitTest(tree.root, predicate);
         EXPECT_EQ(hits->size(), c.accepted ? 1u : 0u) << c.query.x << "," << c.query.y;
-        if (c.accepted) EXPECT_EQ(hits->front(), box);
+        if (c.accepted) {
+            EXPECT_EQ(hits->front(), box);
+        }
     }
 }
 
