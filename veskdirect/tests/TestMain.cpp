@@ -1,6 +1,6 @@
 // The test programs' entry: one QApplication for the whole run (offscreen unless the
 // environment chose a platform), a private runtime folder when none is set.
-#include <GLWorks/GLContext.h>
+#include "GLTestDisplay.h"
 
 #include <QApplication>
 
@@ -21,13 +21,10 @@ extern "C" __attribute__((visibility("default"), used)) const char* __lsan_defau
            "leak:libEGL_mesa\nleak:libgallium\nleak:swrast_dri\nleak:libLLVM\nleak:libX11\nleak:libxcb\n";
 }
 
-// One context for the whole run keeps the EGL display initialised: terminating it unloads
-// Mesa's driver, whose kept allocations would then look like leaks of ours.
-GLWorks::GLContext* keptContext = nullptr;
-
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
+    folimor_test::keepMesaDriverLoaded();
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     std::string runtime;
     if (!std::getenv("XDG_RUNTIME_DIR")) {
@@ -41,9 +38,6 @@ int main(int argc, char** argv)
     int result = 0;
     {
         QApplication application(argc, argv);
-        // After the window system's connection: a display that is not ready yet would leave
-        // EGL on the surfaceless display for the whole run.
-        keptContext = new GLWorks::GLContext(nullptr, 1);
         result = RUN_ALL_TESTS();
     }
     if (!runtime.empty())
