@@ -35,8 +35,7 @@ folimor_add_test(veskdirect_test
   LIBS VeskDirect glworks_testsupport Qt5::Widgets)
 target_include_directories(veskdirect_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests/e2e)
 set_target_properties(veskdirect_test PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${VESKDIRECT_E2E_APP})
-target_compile_definitions(veskdirect_test PRIVATE
-  VESKDIRECT_TEST_PLUGINS="${VESKDIRECT_TEST_PLUGINS}" VESKDIRECT_E2E_PLUGINS="${VESKDIRECT_E2E_APP}/plugins")
+target_compile_definitions(veskdirect_test PRIVATE VESKDIRECT_TEST_PLUGINS="${VESKDIRECT_TEST_PLUGINS}")
 add_dependencies(veskdirect_test veskdirect_e2e_book veskdirect_test_plugin_a veskdirect_test_plugin_b)
 
 # The widget on an X server: one Xvfb for the whole program, EGL on its windows.
