@@ -14,6 +14,11 @@ ION_API void *ion_allocation_alloc_owner(SIZE size);
 ION_API void *ion_allocation_alloc_with_owner(hOWNER owner, SIZE size);
 ION_API void ion_free_owner(hOWNER owner);
 ION_API iERR ion_allocation_copy_string(hOWNER owner, ION_STRING *dst, ION_STRING *src);
+/* Over the whole process, for tests and diagnostics: the blocks owners hold now, and the
+   number and bytes of all blocks handed to owners so far. */
+ION_API int64_t ion_allocation_live_blocks(void);
+ION_API int64_t ion_allocation_blocks_made(void);
+ION_API int64_t ion_allocation_block_bytes(void);
 /* Frees every pooled page and unsets the page size; for the end of the process. */
 ION_API void ion_allocation_release_pool(void);
 

@@ -148,8 +148,13 @@ ION_API iERR ion_reader_get_loaded_int(ION_READER *reader, BOOL *p_is_int64, int
 /* ---- symbol tables and catalog */
 
 ION_API iERR ion_reader_get_symbol_table(ION_READER *reader, ION_SYMBOL_TABLE **p_table);
-/* A table that is not the system table and not in the reader's memory is cloned into it. */
+/* A table that is not the system table and not in the reader's memory is cloned into it;
+   the copy is freed when the reader takes another table. */
 ION_API iERR ion_reader_set_symbol_table(ION_READER *reader, ION_SYMBOL_TABLE *table);
+/* Makes a locked table the reader's current table without copying it (5 for an unlocked
+   one): any number of readers on any threads may share it. The caller keeps it alive
+   until the reader is closed, reset onto new data or given another table. */
+ION_API iERR ion_reader_borrow_symbol_table(ION_READER *reader, ION_SYMBOL_TABLE *table);
 ION_API iERR ion_reader_get_catalog(ION_READER *reader, ION_CATALOG **p_catalog);
 
 ION_END_DECLS

@@ -1,4 +1,5 @@
 // Memory owners over blocks and a process-wide pool of standard pages.
+#include <atomic>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +20,16 @@ struct PageList {
 // The pool and its settings are shared by every thread.
 std::mutex g_pool_mutex;
 PageList g_ion_alloc_page_list;
+std::atomic<int64_t> g_live_blocks{0};
+std::atomic<int64_t> g_blocks_made{0};
+std::atomic<int64_t> g_block_bytes{0};
+
+void count_block(size_t size)
+{
+    g_live_blocks.fetch_add(1, std::memory_order_relaxed);
+    g_blocks_made.fetch_add(1, std::memory_order_relaxed);
+    g_block_bytes.fetch_add((int64_t)size, std::memory_order_relaxed);
+}
 
 void set_defaults_locked()
 {
@@ -31,6 +42,7 @@ void set_defaults_locked()
 // Pools a standard page while there is room, else frees it. Caller holds the lock.
 void release_block_locked(ION_ALLOCATION_CHAIN *block)
 {
+    g_live_blocks.fetch_sub(1, std::memory_order_relaxed);
     PageList &pl = g_ion_alloc_page_list;
     if (block->size <= pl.page_size &&
         (pl.page_limit == -1 || pl.page_count < pl.page_limit)) {
@@ -58,6 +70,21 @@ ION_ALLOC_POOL_STATE ion_allocation_pool_state(void)
     std::lock_guard<std::mutex> lock(g_pool_mutex);
     return {g_ion_alloc_page_list.page_size, g_ion_alloc_page_list.page_count,
             g_ion_alloc_page_list.page_limit};
+}
+
+int64_t ion_allocation_live_blocks(void)
+{
+    return g_live_blocks.load(std::memory_order_relaxed);
+}
+
+int64_t ion_allocation_blocks_made(void)
+{
+    return g_blocks_made.load(std::memory_order_relaxed);
+}
+
+int64_t ion_allocation_block_bytes(void)
+{
+    return g_block_bytes.load(std::memory_order_relaxed);
 }
 
 void ion_allocation_set_page_size(SIZE page_size, SIZE page_limit)
@@ -96,6 +123,7 @@ ION_ALLOCATION_CHAIN *ion_allocation_get_page(void)
         page = (ION_ALLOCATION_CHAIN *)std::malloc(size);
         if (!page) return nullptr;
     }
+    count_block(size);
     ion_allocation_init_block(page, size);
     return page;
 }
@@ -113,6 +141,7 @@ ION_ALLOCATION_CHAIN *ion_allocation_new_block(SIZE min_needed)
     if (block_size > (size_t)page_size) {
         auto *block = (ION_ALLOCATION_CHAIN *)std::malloc(block_size);
         if (!block) return nullptr;
+        count_block(block_size);
         ion_allocation_init_block(block, block_size);
         return block;
     }

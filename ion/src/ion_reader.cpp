@@ -632,13 +632,32 @@ iERR ion_reader_set_symbol_table(ION_READER *reader, ION_SYMBOL_TABLE *table)
     if (!variant_of(reader)) return ion_fail(IERR_INVALID_STATE);
     ION_SYMBOL_TABLE *system = nullptr;
     ION_CHECK(ion_symbol_table_get_system_table(&system, ION_SYSTEM_VERSION));
-    if (table != system && table->owner != (hOWNER)reader &&
-        (!reader->table_owner || table->owner != reader->table_owner)) {
-        ION_SYMBOL_TABLE *clone = nullptr;
-        ION_CHECK(ion_symbol_table_clone(table, &clone, reader));
-        table = clone;
+    if (table == system || table->owner == (hOWNER)reader ||
+        (reader->table_owner && table->owner == reader->table_owner)) {
+        reader->current_symtab = table;
+        return IERR_OK;
     }
-    reader->current_symtab = table;
+    // The copy goes into an owner of its own, freed when the reader moves on to another
+    // table: a pooled reader given a table per use does not pile up copies.
+    hOWNER owner = ion_allocation_alloc_owner(kValueOwnerHead);
+    if (!owner) return ion_fail(IERR_NO_MEMORY);
+    ION_SYMBOL_TABLE *clone = nullptr;
+    iERR err = ion_symbol_table_clone(table, &clone, owner);
+    if (err) {
+        ion_free_owner(owner);
+        return ion_fail(err);
+    }
+    ion_reader_install_table(reader, clone, owner);
+    return IERR_OK;
+}
+
+iERR ion_reader_borrow_symbol_table(ION_READER *reader, ION_SYMBOL_TABLE *table)
+{
+    if (!reader || !table) return ion_fail(IERR_INVALID_ARG);
+    if (!variant_of(reader)) return ion_fail(IERR_INVALID_STATE);
+    // Only a locked table is safe to share: lookups in it change nothing.
+    if (!table->is_locked) return ion_fail(IERR_INVALID_STATE);
+    ion_reader_install_table(reader, table, nullptr);
     return IERR_OK;
 }
 

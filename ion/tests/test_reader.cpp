@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ion_alloc.h"
 #include "ion_catalog.h"
 #include "ion_reader.h"
 #include "ion_reader_impl.h"
@@ -385,6 +386,88 @@ TEST(ReaderSymbols, SetSymbolTableClonesForeignTables)
     ASSERT_EQ(ion_reader_get_symbol_table(r, &current), 0);
     EXPECT_EQ(current, system);
     EXPECT_EQ(ion_reader_close(r), 0);
+}
+
+// A local table with the texts "s0".."s<n-1>" at ids 10 on; locked when asked.
+ION_SYMBOL_TABLE *tableOf(int aSymbols, bool aLocked)
+{
+    ION_SYMBOL_TABLE *table = nullptr;
+    EXPECT_EQ(ion_symbol_table_open_local(&table, nullptr), 0);
+    for (int i = 0; i < aSymbols; ++i) {
+        std::string text = "s" + std::to_string(i);
+        ION_STRING s = {(int32_t)text.size(), (BYTE *)text.data()};
+        EXPECT_EQ(ion_symbol_table_add_symbol(table, &s, nullptr), 0);
+    }
+    if (aLocked) {
+        EXPECT_EQ(ion_symbol_table_lock(table), 0);
+    }
+    return table;
+}
+
+TEST(ReaderSymbols, CopiesOfSetTablesAreFreedWhenReplaced)
+{
+    ION_SYMBOL_TABLE *table = tableOf(2000, false);
+    Bytes data = cat({kIvm, {0x71, 0x0A}});
+    ION_READER *r = nullptr;
+    ASSERT_EQ(ion_reader_open_bytes(&r, data.data(), (SIZE)data.size(), nullptr), 0);
+    ION_TYPE t = tid_none;
+    ASSERT_EQ(ion_reader_next(r, &t), 0);
+    ASSERT_EQ(ion_reader_set_symbol_table(r, table), 0);
+    const int64_t once = ion_allocation_live_blocks();
+    // A pooled reader is given the book's table at every use.
+    for (int i = 0; i < 50; ++i) ASSERT_EQ(ion_reader_set_symbol_table(r, table), 0);
+    EXPECT_EQ(ion_allocation_live_blocks(), once);
+    ION_STRING s = ION_STRING_INIT;
+    ASSERT_EQ(ion_reader_read_string(r, &s), 0);
+    EXPECT_EQ(str(s), "s0");
+    EXPECT_EQ(ion_reader_close(r), 0);
+    ion_symbol_table_close(table);
+}
+
+TEST(ReaderSymbols, BorrowedTablesAreSharedWithoutCopies)
+{
+    ION_SYMBOL_TABLE *unlocked = tableOf(3, false);
+    ION_SYMBOL_TABLE *table = tableOf(2000, true);
+    Bytes data = cat({kIvm, {0x71, 0x0B, 0x71, 0x0A, 0x72, 0x27, 0x10}});
+    ION_READER *readers[2] = {nullptr, nullptr};
+    for (ION_READER *&r : readers) {
+        ASSERT_EQ(ion_reader_open_bytes(&r, data.data(), (SIZE)data.size(), nullptr), 0);
+        ION_TYPE t = tid_none;
+        ASSERT_EQ(ion_reader_next(r, &t), 0);
+        EXPECT_EQ(ion_reader_borrow_symbol_table(r, unlocked), IERR_INVALID_STATE);
+    }
+    const int64_t before = ion_allocation_live_blocks();
+    for (ION_READER *r : readers) ASSERT_EQ(ion_reader_borrow_symbol_table(r, table), 0);
+    EXPECT_EQ(ion_allocation_live_blocks(), before);
+    for (ION_READER *r : readers) {
+        ION_SYMBOL_TABLE *current = nullptr;
+        ASSERT_EQ(ion_reader_get_symbol_table(r, &current), 0);
+        EXPECT_EQ(current, table);
+        ION_STRING s = ION_STRING_INIT;
+        ASSERT_EQ(ion_reader_read_string(r, &s), 0);
+        EXPECT_EQ(str(s), "s1");
+        ION_TYPE t = tid_none;
+        ASSERT_EQ(ion_reader_next(r, &t), 0);
+        ASSERT_EQ(ion_reader_read_string(r, &s), 0);
+        EXPECT_EQ(str(s), "s0");
+        // An id the table does not hold reads as "$<id>"; the shared table gains nothing.
+        ASSERT_EQ(ion_reader_next(r, &t), 0);
+        ASSERT_EQ(ion_reader_read_string(r, &s), 0);
+        EXPECT_EQ(str(s), "$10000");
+    }
+    SID max = 0;
+    ASSERT_EQ(ion_symbol_table_get_max_sid(table, &max), 0);
+    EXPECT_EQ(max, 2009);
+    // The table is the caller's: it may go once the readers are reset or given another.
+    ION_SYMBOL_TABLE *system = nullptr;
+    ASSERT_EQ(ion_symbol_table_get_system_table(&system, 1), 0);
+    ASSERT_EQ(ion_reader_borrow_symbol_table(readers[0], system), 0);
+    ChunkSource more;
+    more.data = cat({kIvm, {0x21, 0x07}});
+    ASSERT_EQ(ion_reader_reset_stream(readers[1], &more, ChunkSource::handler, -1), 0);
+    ion_symbol_table_close(table);
+    ion_symbol_table_close(unlocked);
+    for (ION_READER *r : readers) EXPECT_EQ(ion_reader_close(r), 0);
 }
 
 TEST(ReaderSymbols, CatalogComesFromTheOptionsOrIsMade)
