@@ -58,7 +58,8 @@ public:
 class QUORSDK_API IonParser {
 public:
     // 2 for an empty stream (out untouched); else a new parser in out and 0, or 2 when the
-    // reader could not be opened (the parser stays in out).
+    // reader could not be opened (the parser stays in out). A locked symbol table is
+    // borrowed (kept alive by the caller while the parser lives), another one copied.
     static int create(memoryutil::SharedPtr<IonParser> &out,
                       const memoryutil::SharedPtr<fileutil::__ISimpleIStream> &stream, IonMemoryOwner *owner,
                       ION_SYMBOL_TABLE *symbolTable, bool readTexts);

@@ -140,7 +140,14 @@ int IonParser::open(const memoryutil::SharedPtr<fileutil::__ISimpleIStream> &str
 
     ION_READER_OPTIONS options = ionreaderdefaults::options();
     iERR err = ion_reader_open_stream(&m_reader, m_holder, &IonParser::readStreamChunk, &options);
-    if (err == IERR_OK && symbolTable) err = ion_reader_set_symbol_table(m_reader, symbolTable);
+    if (err == IERR_OK && symbolTable) {
+        // A locked table is shared as it is (the caller keeps it for the parser's life).
+        BOOL locked = FALSE;
+        err = ion_symbol_table_is_locked(symbolTable, &locked);
+        if (err == IERR_OK)
+            err = locked ? ion_reader_borrow_symbol_table(m_reader, symbolTable)
+                         : ion_reader_set_symbol_table(m_reader, symbolTable);
+    }
     return err == IERR_OK ? IERR_OK : IERR_INVALID_ARG;
 }
 

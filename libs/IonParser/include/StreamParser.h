@@ -11,6 +11,7 @@
 #include "SDKMemory.h"
 #include "SharedPtr.h"
 #include "SimpleIStream.h"
+#include "SymbolTable.h"
 #include "UlxSymbols.h"
 #include "ion_reader.h"
 #include "ion_stream.h"
@@ -123,6 +124,8 @@ private:
     void initialize(IStringTable *strings, ISymbolTable *symbols, const SharedPtr<__ISimpleIStream> &stream);
     void initializeMultiple(IStringTable *strings, ISymbolTable *symbols, const InputStreamVector *streams);
     void openReader();
+    // Gives the reader the book's shared table for its kind of data.
+    iERR applyTable(ION_READER *reader);
     void closeReader(bool toPool);
     int dispatch(AbstractParserHandler *handler, ION_TYPE type, SymbolID field);
 
@@ -133,6 +136,8 @@ private:
     IonReaderPool *m_pool;
     ION_READER_OPTIONS m_options;
     StreamParserInputStreamState *m_input;
+    // The shared table the reader borrows, held while the reader may use it.
+    ReadSymbolTable m_readTable;
 };
 
 }  // namespace quorsdk

@@ -15,6 +15,7 @@
 #include "decQuad.h"
 #include "ion_decimal.h"
 #include "ion_errors.h"
+#include "ion_reader_impl.h"
 #include "ion_timestamp.h"
 
 namespace quorsdk {
@@ -104,21 +105,45 @@ void StreamParser::initializeMultiple(IStringTable *strings, ISymbolTable *symbo
     openReader();
 }
 
+namespace {
+
+// The book's shared table is borrowed; a table that cannot be shared is copied.
+iERR giveTable(ION_READER *reader, ION_SYMBOL_TABLE *shared, ION_SYMBOL_TABLE *own)
+{
+    if (shared) return ion_reader_borrow_symbol_table(reader, shared);
+    return own ? ion_reader_set_symbol_table(reader, own) : IERR_OK;
+}
+
+}  // namespace
+
+iERR StreamParser::applyTable(ION_READER *reader)
+{
+    if (!m_symbolTable) return IERR_OK;
+    // Ion text looks its symbols up by their text: it needs every symbol known now.
+    ReadSymbolTable table = m_symbolTable->getReadTable(reader->type == ion_type_text_reader);
+    ION_SYMBOL_TABLE *own = table ? nullptr : m_symbolTable->getIonSymbolTable();
+    const iERR err = giveTable(reader, table.get(), own);
+    // The table the reader held until now goes only once it holds the new one.
+    m_readTable = table;
+    return err;
+}
+
 void StreamParser::openReader()
 {
     if (!m_input) return;
-    ION_SYMBOL_TABLE *table = m_symbolTable ? m_symbolTable->getIonSymbolTable() : nullptr;
-    if (m_pool && m_pool->acquire(&m_reader, m_input, &StreamParser::fillReaderWindow) == 0 && m_reader) {
+    m_readTable = m_symbolTable ? m_symbolTable->getReadTable(false) : ReadSymbolTable();
+    if (m_pool &&
+        m_pool->acquire(&m_reader, m_input, &StreamParser::fillReaderWindow, m_readTable.get()) == 0 && m_reader) {
         // Re-targeting a pooled reader starts it over from the system symbols: it gets the
         // parser's table again, as a new reader does.
-        if (!table || ion_reader_set_symbol_table(m_reader, table) == IERR_OK) return;
+        if (applyTable(m_reader) == IERR_OK) return;
         ion_reader_close(m_reader);
     }
     m_reader = nullptr;
     ION_READER *reader = nullptr;
     ION_READER_OPTIONS options = m_options;
     iERR err = ion_reader_open_stream(&reader, m_input, &StreamParser::fillReaderWindow, &options);
-    if (err == IERR_OK && table) err = ion_reader_set_symbol_table(reader, table);
+    if (err == IERR_OK) err = applyTable(reader);
     if (err != IERR_OK) {
         if (reader) ion_reader_close(reader);
         return;

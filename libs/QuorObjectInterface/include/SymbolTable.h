@@ -43,6 +43,9 @@ private:
     Mutex m_mutex;
 };
 
+// A locked Ion table that readers share (null for none).
+typedef SharedPtr<ION_SYMBOL_TABLE> ReadSymbolTable;
+
 class QUORSDK_API ISymbolTable {
 public:
     QUORSDK_DECLARE_ALLOCATION
@@ -50,6 +53,12 @@ public:
 
     // The wrapped Ion table (may be null).
     virtual ION_SYMBOL_TABLE *getIonSymbolTable() = 0;
+    // A locked copy of the table for Ion readers to borrow, shared by every reader on any
+    // thread; the holders keep it alive. With aByText (Ion text, whose symbols are looked up
+    // by their text) it holds every symbol of the table; otherwise at least every symbol the
+    // table had when it was last handed out raw (getIonSymbolTable), since only a writer
+    // holding it puts ids into data. Null when there is no table or no memory for the copy.
+    virtual ReadSymbolTable getReadTable(bool aByText);
     // The id of the name, 0 when unknown. A length of 0 or less: a terminated name.
     virtual SymbolID findSymbol(const char *name, int32_t length) = 0;
     // The id of the name, adding it when unknown; 0 on failure.
@@ -71,6 +80,7 @@ public:
     MasterSymbolTable &operator=(const MasterSymbolTable &) = delete;
 
     ION_SYMBOL_TABLE *getIonSymbolTable() override;
+    ReadSymbolTable getReadTable(bool aByText) override;
     SymbolID findSymbol(const char *name, int32_t length) override;
     SymbolID addSymbol(const char *name, int32_t length) override;
     const char *getSymbolName(SymbolID id, int32_t *length) override;
@@ -81,6 +91,16 @@ protected:
     ION_SYMBOL_TABLE *m_table;
     hOWNER m_owner;
     boost::shared_mutex m_lock;
+
+private:
+    // Times the raw table was handed out.
+    std::atomic<uint64_t> m_handedOut{0};
+    // The last copy made for readers and what the table was when it was made.
+    ReadSymbolTable m_readTable;
+    ION_SYMBOL_TABLE *m_readSource = nullptr;
+    uint64_t m_readHandedOut = 0;
+    SID m_readMaxId = -1;
+    int32_t m_readCount = -1;
 };
 
 class QUORSDK_API VersionedSymbolTable : public MasterSymbolTable {

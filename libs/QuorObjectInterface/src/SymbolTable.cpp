@@ -129,6 +129,11 @@ hOWNER IonOwnerHolder::getOwner()
 
 ISymbolTable::~ISymbolTable() {}
 
+ReadSymbolTable ISymbolTable::getReadTable(bool)
+{
+    return ReadSymbolTable();
+}
+
 MasterSymbolTable::MasterSymbolTable(IonOwnerHolder *holder, bool withSystemSymbols)
     : m_table(nullptr), m_owner(holder ? holder->getOwner() : nullptr)
 {
@@ -144,7 +149,44 @@ MasterSymbolTable::~MasterSymbolTable() {}
 
 ION_SYMBOL_TABLE *MasterSymbolTable::getIonSymbolTable()
 {
+    m_handedOut.fetch_add(1, std::memory_order_acq_rel);
     return m_table;
+}
+
+ReadSymbolTable MasterSymbolTable::getReadTable(bool aByText)
+{
+    std::unique_lock<boost::shared_mutex> lock(m_lock);
+    if (!m_table) return ReadSymbolTable();
+    // Tables only grow: the same table with as many symbols and the same max id is unchanged.
+    // Symbols added since (the ids of objects as they are read) are in no data yet.
+    SID maxId = 0;
+    ion_symbol_table_get_max_sid(m_table, &maxId);
+    const int32_t count = m_table->symbols._count;
+    const uint64_t handedOut = m_handedOut.load(std::memory_order_acquire);
+    if (m_readTable && m_readSource == m_table && m_readHandedOut == handedOut &&
+        (!aByText || (m_readMaxId == maxId && m_readCount == count)))
+        return m_readTable;
+    ReadSymbolTable made;
+    try {
+        if (m_table->is_locked) {
+            // Locked tables never change; the holder's memory keeps this one.
+            made = ReadSymbolTable(m_table, [](ION_SYMBOL_TABLE *) {});
+        } else {
+            ION_SYMBOL_TABLE *copy = nullptr;
+            if (ion_symbol_table_clone(m_table, &copy, nullptr) != IERR_OK || !copy) return ReadSymbolTable();
+            // Should the count not be made, the copy is closed by its deleter.
+            made = ReadSymbolTable(copy, [](ION_SYMBOL_TABLE *table) { ion_symbol_table_close(table); });
+            if (ion_symbol_table_lock(copy) != IERR_OK) return ReadSymbolTable();
+        }
+    } catch (const std::bad_alloc &) {
+        return ReadSymbolTable();
+    }
+    m_readTable = made;
+    m_readSource = m_table;
+    m_readHandedOut = handedOut;
+    m_readMaxId = maxId;
+    m_readCount = count;
+    return made;
 }
 
 SymbolID MasterSymbolTable::findSymbol(const char *name, int32_t length)

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "BookContent.h"
@@ -27,6 +28,7 @@
 #include "Structure.h"
 #include "SymbolTable.h"
 #include "TestTempDir.h"
+#include "ion_alloc.h"
 
 using namespace quorsdk;
 
@@ -128,8 +130,10 @@ protected:
         page.story = SharedPtr<StoryLine>(new StoryLine(m_book.get(), newId(page.storyName)));
         page.story->getStructure()->appendChild(page.text);
         SymbolID sectionId = newId(page.sectionName);
-        page.section = failing ? SharedPtr<DocSection>(new FailingSection(m_book.get(), sectionId))
-                               : SharedPtr<DocSection>(new DocSection(m_book.get(), sectionId));
+        if (failing)
+            page.section.reset(new FailingSection(m_book.get(), sectionId));
+        else
+            page.section.reset(new DocSection(m_book.get(), sectionId));
         SharedPtr<IConditionalLayout> layout(new LayoutImpl(m_book.get()));
         layout->getProperties()->setProperty(kSym_story_name, PropertyValue::initSymbol(symbol(page.storyName)), false);
         page.section->addPageTemplate(layout);
@@ -778,6 +782,93 @@ TEST_F(GarbageCollectionTest, AFailedDeletionIsReportedAndTheRestIsCollected)
     EXPECT_FALSE(stored("stray"));
     for (const std::string &name : {m_first.sectionName, m_second.storyName, m_coverName})
         EXPECT_TRUE(stored(name)) << name;
+}
+
+// ---- reading a book of many sections
+
+// What reads cost since the mark: the Ion memory blocks handed out (every Ion table, reader
+// and value lives in them) and their bytes.
+struct AllocationMark {
+    int64_t blocks = ion_allocation_blocks_made();
+    int64_t bytes = ion_allocation_block_bytes();
+    int64_t blocksSince() const { return ion_allocation_blocks_made() - blocks; }
+    int64_t bytesSince() const { return ion_allocation_block_bytes() - bytes; }
+};
+
+class ManySectionsTest : public BookWritingTest {
+protected:
+    // Adds pages up to aCount, commits them and reopens the book.
+    void growTo(std::size_t aCount)
+    {
+        while (m_pages.size() < aCount) {
+            const std::string text = "Page " + std::to_string(m_pages.size() + 1);
+            m_pages.push_back(makePage(text.c_str()).sectionName);
+        }
+        ASSERT_EQ(m_book->commit(true), 0);
+        reopen();
+    }
+    // The texts of the first aCount pages, as the book reads them.
+    std::vector<std::string> texts(std::size_t aCount)
+    {
+        std::vector<std::string> out;
+        for (std::size_t i = 0; i < aCount && i < m_pages.size(); ++i) out.push_back(pageText(m_pages[i]));
+        return out;
+    }
+    std::vector<std::string> m_pages;
+};
+
+TEST_F(ManySectionsTest, ReadingASectionCostsWhatItsFragmentsCostWhateverTheBooksSize)
+{
+    growTo(100);
+    // The symbols of the first pages are known now: their reads below weigh the same.
+    texts(100);
+    AllocationMark small;
+    std::vector<std::string> read = texts(100);
+    const int64_t smallCount = small.blocksSince(), smallBytes = small.bytesSince();
+    EXPECT_EQ("Page 100", read.back());
+
+    growTo(500);
+    texts(100);
+    AllocationMark large;
+    read = texts(100);
+    const int64_t largeCount = large.blocksSince(), largeBytes = large.bytesSince();
+    EXPECT_EQ("Page 100", read.back());
+    // The same hundred sections in a book five times larger: no copy of the book's symbol
+    // table per read.
+    EXPECT_LE(largeCount, smallCount + smallCount / 10) << smallCount;
+    EXPECT_LE(largeBytes, smallBytes + smallBytes / 10) << smallBytes;
+
+    AllocationMark first;
+    read = texts(500);
+    const int64_t firstCount = first.blocksSince(), firstBytes = first.bytesSince();
+    EXPECT_EQ("Page 500", read.back());
+    AllocationMark second;
+    EXPECT_EQ(read, texts(500));
+    EXPECT_LE(second.blocksSince(), firstCount);
+    EXPECT_LE(second.bytesSince(), firstBytes);
+}
+
+TEST_F(ManySectionsTest, ABookReadOnEightThreadsAtOnceAnswersAsOnOne)
+{
+    growTo(200);
+    const std::vector<std::string> expected = texts(200);
+    ASSERT_EQ("Page 200", expected.back());
+    reopen();
+    std::vector<std::vector<std::string>> answers(8);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([this, t, &answers] {
+            // Each thread starts elsewhere in the book, so that the threads meet on sections.
+            std::vector<std::string> &mine = answers[t];
+            mine.resize(m_pages.size());
+            for (std::size_t k = 0; k < m_pages.size(); ++k) {
+                const std::size_t i = (k + static_cast<std::size_t>(t) * 25) % m_pages.size();
+                mine[i] = pageText(m_pages[i]);
+            }
+        });
+    }
+    for (std::thread &thread : threads) thread.join();
+    for (int t = 0; t < 8; ++t) EXPECT_EQ(expected, answers[t]) << "thread " << t;
 }
 
 }  // namespace

@@ -26,9 +26,14 @@ public:
     IonReaderPool &operator=(const IonReaderPool &) = delete;
 
     // A reader on the handler's data: the most recently returned one re-targeted, or a new
-    // one. 0 with the reader (the caller's until released); 1 on any failure.
+    // one. 0 with the reader (the caller's until released); 1 on any failure. A text
+    // reader borrows the pool's table when it is locked and gets a copy otherwise.
     int acquire(ION_READER **out, void *handlerState, ION_STREAM_HANDLER handler);
-    // Keeps the reader while the pool is below its limit, else closes it. 1 for null.
+    // The same, the reader borrowing the given locked table (which the caller keeps alive
+    // until it releases the reader) instead of the pool's.
+    int acquire(ION_READER **out, void *handlerState, ION_STREAM_HANDLER handler, ION_SYMBOL_TABLE *borrowed);
+    // Keeps the reader while the pool is below its limit, else closes it. 1 for null. A kept
+    // reader lets go of its table, so the table may go before the reader is used again.
     int release(ION_READER *reader);
     // A table of another version or with more symbols replaces the current one and closes
     // the pooled readers; otherwise nothing changes. 1 for null.
@@ -43,6 +48,8 @@ public:
 
 private:
     void closeAll();
+    // Gives a text reader its table: the borrowed one, else the pool's.
+    iERR applyTable(ION_READER *reader, ION_SYMBOL_TABLE *borrowed);
 
     ION_SYMBOL_TABLE *m_symbolTable;
     ION_READER_OPTIONS m_options;

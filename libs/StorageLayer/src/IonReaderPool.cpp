@@ -67,7 +67,24 @@ void IonReaderPool::closeAll()
     m_readers.clear();
 }
 
+iERR IonReaderPool::applyTable(ION_READER *reader, ION_SYMBOL_TABLE *borrowed)
+{
+    if (reader->type != ion_type_text_reader) return IERR_OK;
+    if (borrowed) return ion_reader_borrow_symbol_table(reader, borrowed);
+    if (!m_symbolTable) return IERR_OK;
+    BOOL locked = FALSE;
+    if (ion_symbol_table_is_locked(m_symbolTable, &locked) == IERR_OK && locked)
+        return ion_reader_borrow_symbol_table(reader, m_symbolTable);
+    return ion_reader_set_symbol_table(reader, m_symbolTable);
+}
+
 int IonReaderPool::acquire(ION_READER **out, void *handlerState, ION_STREAM_HANDLER handler)
+{
+    return acquire(out, handlerState, handler, nullptr);
+}
+
+int IonReaderPool::acquire(ION_READER **out, void *handlerState, ION_STREAM_HANDLER handler,
+                           ION_SYMBOL_TABLE *borrowed)
 {
     if (!out || !handler) return 1;
     ScopedMutexLock lock(&m_mutex);
@@ -80,15 +97,12 @@ int IonReaderPool::acquire(ION_READER **out, void *handlerState, ION_STREAM_HAND
         if (err == IERR_INVALID_STATE) {
             if (!reopenOnStream(reader, handlerState, m_options)) return 1;
             err = IERR_OK;
-            if (reader->type == ion_type_text_reader && m_symbolTable)
-                err = ion_reader_set_symbol_table(reader, m_symbolTable);
         }
     } else {
         ION_READER_OPTIONS options = m_options;
         err = ion_reader_open_stream(&reader, handlerState, handler, &options);
-        if (err == IERR_OK && reader->type == ion_type_text_reader && m_symbolTable)
-            err = ion_reader_set_symbol_table(reader, m_symbolTable);
     }
+    if (err == IERR_OK) err = applyTable(reader, borrowed);
     if (err != IERR_OK) {
         if (reader) ion_reader_close(reader);
         return 1;
@@ -101,7 +115,9 @@ int IonReaderPool::release(ION_READER *reader)
 {
     if (!reader) return 1;
     ScopedMutexLock lock(&m_mutex);
-    if (m_readers.size() < m_limit) {
+    ION_SYMBOL_TABLE *system = nullptr;
+    if (m_readers.size() < m_limit && ion_symbol_table_get_system_table(&system, ION_SYSTEM_VERSION) == IERR_OK &&
+        ion_reader_borrow_symbol_table(reader, system) == IERR_OK) {
         try {
             m_readers.push_back(reader);
             return 0;

@@ -223,6 +223,8 @@ bool SimpleIonParser::scan(TextEntityRecordVector &out, const ION_READER_OPTIONS
     // starts, and the reader cannot tell where a table it consumed began.
     ION_READER_OPTIONS options = readerOptions;
     options.return_system_values = 1;
+    // The book's shared table, borrowed by the reader; goes after the reader.
+    ReadSymbolTable table = m_storage->getSymbolTable()->getReadTable(true);
     options.return_shared_symbol_tables = 1;
     iERR err = ion_reader_open_stream(&m_reader, this, &SimpleIonParser::fillBuffer, &options);
     if (err != IERR_OK) {
@@ -239,8 +241,7 @@ bool SimpleIonParser::scan(TextEntityRecordVector &out, const ION_READER_OPTIONS
     } closeAtEnd{m_reader};
 
     if (m_reader->type != ion_type_text_reader) return false;
-    ION_SYMBOL_TABLE *table = m_storage->getSymbolTable()->getIonSymbolTable();
-    if (table && (err = ion_reader_set_symbol_table(m_reader, table)) != IERR_OK) return failed(err);
+    if (table && (err = ion_reader_borrow_symbol_table(m_reader, table.get())) != IERR_OK) return failed(err);
 
     // The first value, passing over symbol tables before it, is the book's symbol.
     ION_TYPE type = tid_none;

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "IonReaderPool.h"
 #include "IonTestData.h"
+#include "ion_alloc.h"
 
 using namespace quorsdk;
 using namespace storage_test;
@@ -152,6 +154,45 @@ TEST(IonReaderPool, SymbolTableChangesCloseThePooledReadersOnlyWhenNeeded)
         EXPECT_EQ(pool.pooledCount(), c.replaces ? 0u : 1u);
         pool.clear();
     }
+}
+
+// Text readers share a locked table (the pool's or one handed in) instead of copying it, and
+// a pooled reader lets go of it, so the table may go while the reader waits in the pool.
+TEST(IonReaderPool, TextReadersBorrowLockedTablesAndLetGoOfThemInThePool)
+{
+    Table poolTable(1, 3);
+    ASSERT_EQ(ion_symbol_table_lock(poolTable.table), 0);
+    IonReaderPool pool(5, poolTable.table, defaultIonReaderOptions());
+    const std::string text = " $11 ";
+    auto readSymbol = [&](ION_SYMBOL_TABLE *aBorrowed) {
+        ByteSource data(std::vector<BYTE>(text.begin(), text.end()));
+        ION_READER *r = nullptr;
+        std::string read;
+        if ((aBorrowed ? pool.acquire(&r, &data, &ByteSource::fill, aBorrowed)
+                       : pool.acquire(&r, &data, &ByteSource::fill)) != 0)
+            return read;
+        ION_TYPE type = tid_none;
+        ION_STRING s = ION_STRING_INIT;
+        if (ion_reader_next(r, &type) == 0 && type == tid_SYMBOL && ion_reader_read_string(r, &s) == 0)
+            read.assign(reinterpret_cast<const char *>(s.value), static_cast<std::size_t>(s.length));
+        pool.release(r);
+        return read;
+    };
+    EXPECT_EQ("s1", readSymbol(nullptr));
+    const int64_t blocks = ion_allocation_live_blocks();
+    for (int i = 0; i < 50; ++i) ASSERT_EQ("s1", readSymbol(nullptr));
+    EXPECT_EQ(blocks, ion_allocation_live_blocks());  // no copy per use
+
+    {
+        Table own(1, 4);
+        ION_STRING extra = ionText("other");
+        ASSERT_EQ(ion_symbol_table_add_symbol(own.table, &extra, nullptr), 0);
+        ASSERT_EQ(ion_symbol_table_lock(own.table), 0);
+        EXPECT_EQ("s1", readSymbol(own.table));
+    }
+    // The handed-in table is gone; the pooled reader reads on with the pool's.
+    EXPECT_EQ(1u, pool.pooledCount());
+    EXPECT_EQ("s1", readSymbol(nullptr));
 }
 
 TEST(IonReaderPool, SharedBySeveralThreads)
