@@ -129,7 +129,9 @@ TEST_F(FrameTest, AHandlerMayNavigateFromInsideItsCallback)
     RecordingHandler &handler = record();
     bool turned = false;
     handler.onGoToPage = [&] {
-        if (!turned) EXPECT_TRUE(view.goToNextPage(true, true));
+        if (!turned) {
+            EXPECT_TRUE(view.goToNextPage(true, true));
+        }
         turned = true;
     };
     EXPECT_TRUE(view.goToFirstSection());
