@@ -13,6 +13,7 @@
 #include "MetricManager.h"
 #include "MetricTable.h"
 #include "ITomePlatform.h"
+#include "IPreviewer.h"
 #include "PageRenderStandIn.h"
 #include "PathUtil.h"
 #include "SilqWorkspaceBook.h"
@@ -46,7 +47,7 @@ std::string lastComponent(const std::string &aPath)
 class PreviewerClosedRelay : public IPreviewerEventHandler {
 public:
     explicit PreviewerClosedRelay(const quorsdk::SharedPtr<EventDispatcher> &aDispatcher) : fDispatcher(aDispatcher) {}
-    void onPreviewerClosed() override { publishPlainEvent(fDispatcher, kEventPreviewerClosed); }
+    void previewerClosed() override { publishPlainEvent(fDispatcher, kEventPreviewerClosed); }
 
 private:
     quorsdk::SharedPtr<EventDispatcher> fDispatcher;
@@ -286,7 +287,7 @@ int PreviewBookAction::execute()
     if (!previewer) return kAppFailure;
     previewer->setEventHandler(
         boost::shared_ptr<IPreviewerEventHandler>(new PreviewerClosedRelay(fContext->getDispatcher())));
-    previewer->showBook(document, fStartIndex);
+    previewer->previewBook(document, fStartIndex);
     const metrics::Metric *metric = metrics::getMetric(kMetricPreviewerLaunched);
     if (metric && fContext->getMetricManager()) fContext->getMetricManager()->addMetric(*metric);
     return kAppSuccess;

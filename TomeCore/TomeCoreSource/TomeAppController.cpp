@@ -18,6 +18,7 @@
 #include "Logger.h"
 #include "MetricManager.h"
 #include "MetricTable.h"
+#include "IPreviewer.h"
 #include "PageRenderStandIn.h"
 #include "PathUtil.h"
 #include "PropertyValue.h"

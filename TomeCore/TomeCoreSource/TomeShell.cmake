@@ -32,6 +32,7 @@ add_library(tomecore_qt STATIC
   PlatformQt/PageRenderStandIn.cpp
   PlatformQt/PageRenderPdf.cpp
   PlatformQt/PageSourceBook.cpp
+  PlatformQt/PreviewStandInManager.cpp
   PlatformQt/TomeListWidget.cpp
   PlatformQt/PageManagerView.cpp
   PlatformQt/DocumentPane/QtDocumentPaneView.cpp
@@ -40,7 +41,7 @@ add_library(tomecore_qt STATIC
 set_target_properties(tomecore_qt PROPERTIES AUTOMOC ON AUTORCC ON)
 target_include_directories(tomecore_qt PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/PlatformQt
   ${CMAKE_CURRENT_SOURCE_DIR}/DocumentPane)
-target_link_libraries(tomecore_qt PUBLIC tomecore_app tomecore_caches Core pdfwrapper folimorsdk silq Qt5::Widgets)
+target_link_libraries(tomecore_qt PUBLIC tomecore_app tomecore_caches Core pdfwrapper folimorsdk silq previewer Qt5::Widgets)
 # The editor's tool bar and its getting-started pane.
 target_sources(tomecore_qt PRIVATE PlatformQt/TomeToolBar.cpp PlatformQt/TomeZoomComboBox.cpp
   PlatformQt/ContextualPaneView.cpp ContextualPane/ContextualPaneController.cpp)

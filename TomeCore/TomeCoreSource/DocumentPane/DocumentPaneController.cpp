@@ -123,7 +123,7 @@ void DocumentPaneController::publishZoom(int aZoom)
     getDispatcher()->publishEvent(quorsdk::SharedPtr<Event>(new tomeevents::ChangeZoomEvent(aZoom)));
 }
 
-void TomePreviewerEventHandler::onPreviewerClosed()
+void TomePreviewerEventHandler::previewerClosed()
 {
     if (fContext) publishPlainEvent(fContext->getDispatcher(), kEventPreviewerClosed);
 }

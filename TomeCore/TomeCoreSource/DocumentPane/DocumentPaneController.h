@@ -8,6 +8,7 @@
 #include <boost/shared_ptr.hpp>
 
 #include "EventHandler.h"
+#include "IPreviewer.h"
 #include "PageRenderStandIn.h"
 
 namespace silq {
@@ -55,7 +56,7 @@ private:
 class TomePreviewerEventHandler : public IPreviewerEventHandler {
 public:
     explicit TomePreviewerEventHandler(const boost::shared_ptr<AppContext> &aContext) : fContext(aContext) {}
-    void onPreviewerClosed() override;
+    void previewerClosed() override;
 
 private:
     boost::shared_ptr<AppContext> fContext;

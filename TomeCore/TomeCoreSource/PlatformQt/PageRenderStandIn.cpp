@@ -6,12 +6,8 @@
 #include <boost/make_shared.hpp>
 
 #include <QApplication>
-#include <QDialog>
-#include <QDialogButtonBox>
 #include <QLabel>
 #include <QPainter>
-#include <QPointer>
-#include <QVBoxLayout>
 
 #include "Logger.h"
 #include "PageRenderPdf.h"
@@ -247,76 +243,3 @@ void ThumbnailRenderer::refresh()
 }
 
 }  // namespace quordoc
-
-namespace {
-
-// The one previewer window: an application-modal dialog with the page and Close.
-class InlinePreviewer : public IPreviewer {
-public:
-    void showBook(const quorsdk::SharedPtr<quorsdk::IDigitalBook> &aBook, int aStartIndex) override
-    {
-        close();
-        QDialog *dialog = new QDialog(nullptr);
-        dialog->setWindowTitle(QString::fromUtf8("Folimor"));
-        dialog->setWindowModality(Qt::ApplicationModal);
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
-        QVBoxLayout *layout = new QVBoxLayout(dialog);
-        quordoc::QuorDocView *view =
-            new quordoc::QuorDocView(Vesk::Core::ViewSettings(), false, true, dialog);
-        view->setObjectName(QString::fromUtf8("previewPage"));
-        view->setMinimumSize(400, 500);
-        boost::any book = aBook;
-        view->openBook(book, aStartIndex);
-        layout->addWidget(view);
-        QDialogButtonBox *buttons = new QDialogButtonBox(QDialogButtonBox::Close, dialog);
-        layout->addWidget(buttons);
-        QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-        QObject::connect(dialog, &QObject::destroyed, [this] { closed(); });
-        fDialog = dialog;
-        dialog->show();
-    }
-    void setEventHandler(const boost::shared_ptr<IPreviewerEventHandler> &aHandler) override { fHandler = aHandler; }
-    void close() override
-    {
-        if (fDialog) fDialog->close();
-    }
-    QDialog *dialog() const { return fDialog; }
-
-private:
-    void closed()
-    {
-        boost::shared_ptr<IPreviewerEventHandler> handler;
-        handler.swap(fHandler);
-        if (handler) handler->onPreviewerClosed();
-    }
-
-    QPointer<QDialog> fDialog;
-    boost::shared_ptr<IPreviewerEventHandler> fHandler;
-};
-
-InlinePreviewer &inlinePreviewer()
-{
-    static InlinePreviewer previewer;
-    return previewer;
-}
-
-// A thin handle on the one previewer.
-class PreviewerHandle : public IPreviewer {
-public:
-    void showBook(const quorsdk::SharedPtr<quorsdk::IDigitalBook> &aBook, int aStartIndex) override
-    {
-        inlinePreviewer().showBook(aBook, aStartIndex);
-    }
-    void setEventHandler(const boost::shared_ptr<IPreviewerEventHandler> &aHandler) override
-    {
-        inlinePreviewer().setEventHandler(aHandler);
-    }
-    void close() override { inlinePreviewer().close(); }
-};
-
-}  // namespace
-
-void createInlinePreviewer(boost::shared_ptr<IPreviewer> &aPreviewer)
-{
-    aPreviewer.reset(new PreviewerHandle());
-}

@@ -166,23 +166,4 @@ private:
 
 }  // namespace quordoc
 
-// The in-process previewer.
-class IPreviewerEventHandler {
-public:
-    virtual ~IPreviewerEventHandler() {}
-    virtual void onPreviewerClosed() = 0;
-};
-
-class IPreviewer {
-public:
-    virtual ~IPreviewer() {}
-    // Shows the application-modal previewer window with the book from the page.
-    virtual void showBook(const quorsdk::SharedPtr<quorsdk::IDigitalBook> &aBook, int aStartIndex) = 0;
-    virtual void setEventHandler(const boost::shared_ptr<IPreviewerEventHandler> &aHandler) = 0;
-    virtual void close() = 0;
-};
-
-// A handle on the application's one embedded previewer window.
-void createInlinePreviewer(boost::shared_ptr<IPreviewer> &aPreviewer);
-
 #endif

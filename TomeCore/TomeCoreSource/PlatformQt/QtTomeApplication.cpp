@@ -7,9 +7,11 @@
 #include <boost/filesystem/operations.hpp>
 
 #include "AppResult.h"
+#include "BookViewManagerRegistry.h"
 #include "Logger.h"
 #include "PathUtil.h"
 #include "QtEventDispatcher.h"
+#include "PreviewStandInManager.h"
 #include "QtTomePlatform.h"
 #include "TomeEvents.h"
 
@@ -40,6 +42,9 @@ std::string commandLinePath(const std::string &aArgument)
 void initTomeResources()
 {
     Q_INIT_RESOURCE(tomeres);
+    Q_INIT_RESOURCE(previewer);
+    // The previewer shows the creator's book with the program's page view.
+    setInProcessManagerFactory(&makeStandInPreviewManager);
 }
 
 quorsdk::SharedPtr<tomecore::EventDispatcher> QtTomeApplication::createDispatcher(

@@ -677,7 +677,7 @@ TEST_F(DocPaneTest, ThePreviewNoticeStandsInForThePageUntilThePreviewerCloses)
     EXPECT_FALSE(pane->getDocumentView());
 
     recorder->events.clear();
-    TomePreviewerEventHandler(context).onPreviewerClosed();
+    TomePreviewerEventHandler(context).previewerClosed();
     QCoreApplication::processEvents();
     const std::vector<int> ids = recorder->ids();
     EXPECT_EQ(1, std::count(ids.begin(), ids.end(), int(kEventPreviewerClosed)));

@@ -143,32 +143,6 @@ TEST_F(StandInTest, ThumbnailsFitTheBoxKeepingTheAspectRatio)
     EXPECT_EQ(0u, empty.pageCount());
 }
 
-class Closed : public IPreviewerEventHandler {
-public:
-    void onPreviewerClosed() override { ++count; }
-    int count = 0;
-};
-
-TEST_F(StandInTest, PreviewerIsAnApplicationModalWindowWhoseCloseReportsOnce)
-{
-    boost::shared_ptr<IPreviewer> previewer;
-    createInlinePreviewer(previewer);
-    ASSERT_TRUE(previewer);
-    auto closed = boost::make_shared<Closed>();
-    previewer->setEventHandler(closed);
-    previewer->showBook(quorsdk::SharedPtr<quorsdk::IDigitalBook>(), 0);
-    QDialog *window = nullptr;
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (w->isVisible() && (window = qobject_cast<QDialog *>(w))) break;
-    ASSERT_TRUE(window);
-    EXPECT_EQ(Qt::ApplicationModal, window->windowModality());
-    window->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Close)->click();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(1, closed->count);
-    previewer->close();
-    EXPECT_EQ(1, closed->count);
-}
-
 // A book as the conversion leaves it: each section's page template names a storyline whose
 // image container shows a PDF resource (format pdf, page_index) stored under one location.
 TEST_F(StandInTest, BookPagesComeFromTheReadingOrderAndTheStoredPdf)
