@@ -1,7 +1,8 @@
 // Transforms: multiply, inverted and mapRect for each kind over 256 prepared operands,
 // beside a plain 3x3 product of the same operands (classified, and bare). Edges: 10,000 containers, 12 edges
 // each (margin, padding, border) in device, percent and em units, beside raw SDK lookups
-// of the same 12 property ids on 10,000 lists.
+// of the same 12 property ids on 10,000 lists, and style resolution when 10,000 containers
+// with those 12 properties are attached.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -177,5 +178,35 @@ void BM_RawPropertyLookup(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * kContainers * 12);
 }
 BENCHMARK(BM_RawPropertyLookup)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// Style resolution at attach time: 10,000 containers whose lists hold the same 12 box
+// properties (points, percent and em among them) are attached in turn to one of two
+// parents, so that each pass resolves every container again.
+void BM_AttachContainers(benchmark::State &state)
+{
+    Sdk sdk;
+    std::unique_ptr<quor::Container> parents[2] = {std::unique_ptr<quor::Container>(new quor::Container(
+                                                       quor::__RenderPropertyList::create(nullptr))),
+                                                   std::unique_ptr<quor::Container>(new quor::Container(
+                                                       quor::__RenderPropertyList::create(nullptr)))};
+    const int units[3] = {quorsdk::kUnitNone, quorsdk::kUnitPercent, quorsdk::kUnitEm};
+    std::vector<std::unique_ptr<quor::Container>> containers;
+    for (int i = 0; i < kContainers; ++i) {
+        quor::RenderPropertyListPtr list = quor::__RenderPropertyList::create(nullptr);
+        for (int e = 0; e < 12; ++e) {
+            int unit = e >= 8 ? quorsdk::kUnitPoint : units[(i + e) % 3];
+            list->setProperty(kEdgeIds[e], quorsdk::PropertyValue::fromDouble(1.0 + e, unit));
+        }
+        containers.emplace_back(new quor::Container(list));
+    }
+    int round = 0;
+    for (auto _ : state) {
+        quor::Container *parent = parents[round++ & 1].get();
+        for (const auto &c : containers) c->setParent(parent);
+        benchmark::DoNotOptimize(containers.back()->resolveMarginTop());
+    }
+    state.SetItemsProcessed(state.iterations() * kContainers * 12);
+}
+BENCHMARK(BM_AttachContainers)->Repetitions(5)->ReportAggregatesOnly(true);
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The layout containers in the composition root.
 #include "interface/Composition.h"
+#include "render/container/Container.h"
 
 namespace quor {
 namespace {
@@ -22,9 +23,10 @@ public:
     {
         return base().getLayoutStringTable(state);
     }
-    float resolveLength(const __RenderPropertyList &node, const quorsdk::PropertyValue &value) override
+    float resolveLength(const __RenderPropertyList &node, const quorsdk::PropertyValue &value, float reference) override
     {
-        return base().resolveLength(node, value);
+        // The resolver reads the node's metrics, which it caches.
+        return resolveLengthValue(value, LengthReference(const_cast<__RenderPropertyList *>(&node), reference));
     }
     bool usesRenderImage(Container &page) override { return base().usesRenderImage(page); }
     bool isVirtualPanelView(Container &page) override { return base().isVirtualPanelView(page); }

@@ -3,6 +3,7 @@
 
 #include "graphics/AbstractGraphics.h"
 #include "graphics/OwnerObjects.h"
+#include "render/container/ColorThemes.h"
 
 namespace quor {
 namespace {
@@ -23,7 +24,7 @@ public:
         base().drawStandardIcon(canvas, index, width, height);
     }
     void emptyIconCache() override { base().emptyIconCache(); }
-    std::shared_ptr<IColorTheme> createColorTheme(int32_t index) override { return base().createColorTheme(index); }
+    std::shared_ptr<IColorTheme> createColorTheme(int32_t index) override { return quor::createColorTheme(index); }
     std::shared_ptr<__AbstractCanvas> createCanvas(const std::shared_ptr<AbstractGC> &gc, int32_t width,
                                                    int32_t height) override
     {

@@ -11,6 +11,7 @@
 
 #include "Position.h"
 #include "interface/ResultCode.h"
+#include "render/container/PanZoomHandler.h"
 #include "render/container/QuorTransform.h"
 
 namespace quor {
@@ -19,18 +20,6 @@ class Container;
 class PageResource;
 class ReaderEvent;
 class RenderDocPage;
-
-// The pan and zoom of a page or container.
-class PanZoomHandler {
-public:
-    virtual ~PanZoomHandler() {}
-    virtual void setMaxZoom(double zoom) { (void)zoom; }
-    // Zooms around the current offset.
-    virtual void zoomTo(double zoom) { (void)zoom; }
-    virtual double getZoom() { return 1.0; }
-    // Either state word is not 0.
-    virtual bool isZoomedOrPanned() { return false; }
-};
 
 // The decorations laid over a page, in order: each with its kind (1-6, or a custom type
 // word), whether it is selected, its rectangles in page coordinates before the page's

@@ -37,7 +37,7 @@ public:
     const Settings *getLayoutSettings(const __LayoutState *) override { return nullptr; }
     quorsdk::IStringTable *getLayoutStringTable(const __LayoutState *) override { return nullptr; }
     // Plain numbers until the containers resolve units.
-    float resolveLength(const __RenderPropertyList &, const quorsdk::PropertyValue &value) override
+    float resolveLength(const __RenderPropertyList &, const quorsdk::PropertyValue &value, float) override
     {
         return value.isNumeric() ? value.getFloat() : 0.0f;
     }
@@ -124,6 +124,7 @@ public:
     void releaseAllCaches() override {}
     void destroyCacheManager() override {}
     void addProxy(const std::weak_ptr<Proxy> &) override {}
+    std::shared_ptr<VariableQualityImage> createImage(quorsdk::SymbolID, double) override { return nullptr; }
     bool isLoaderThread(Preloader::AsyncLoader *) override { return false; }
     void layoutSection(Preloader::AsyncLoader *, int32_t, int32_t) override {}
     void layoutPages(Preloader::AsyncLoader *, const std::shared_ptr<PageStateSet> &, int32_t) override {}

@@ -18,6 +18,7 @@
 #include "SharedPtr.h"
 #include "UlxSymbols.h"
 #include "render/container/QuorTransform.h"
+#include "services/ColorTheme.h"
 
 namespace quorsdk {
 class __ISimpleIStream;
@@ -120,8 +121,10 @@ public:
     // state; null when there are none.
     virtual const Settings *getLayoutSettings(const __LayoutState *state) = 0;
     virtual quorsdk::IStringTable *getLayoutStringTable(const __LayoutState *state) = 0;
-    // A length property of the node in device units (the container length resolver).
-    virtual float resolveLength(const __RenderPropertyList &node, const quorsdk::PropertyValue &value) = 0;
+    // A length property of the node in device units (the container length resolver);
+    // percentages refer to the reference length.
+    virtual float resolveLength(const __RenderPropertyList &node, const quorsdk::PropertyValue &value,
+                                float reference) = 0;
 
     // What page handles ask of a page container. The page is drawn from its render image
     // (a content view draws itself).
@@ -285,11 +288,6 @@ public:
     virtual const LanguageOptions *findLanguage(const char *name) = 0;
 };
 
-// Colours of decorations and interface.
-class IColorTheme {
-public:
-    virtual ~IColorTheme() {}
-};
 
 // Graphics back-ends.
 class GraphicsServices {
@@ -309,7 +307,8 @@ public:
     // Draws an icon of the standard table at (0, 0) in the size; the icon cache emptied.
     virtual void drawStandardIcon(__AbstractCanvas &canvas, int32_t index, float width, float height) = 0;
     virtual void emptyIconCache() = 0;
-    // Index 0 the default theme, 1-5 high contrast, else empty.
+    // The theme of a preset: 0 the default theme, 1-4 the preset with contrast adjustment,
+    // 6 none (empty); 5 and every other index the default theme.
     virtual std::shared_ptr<IColorTheme> createColorTheme(int32_t index) = 0;
     // A canvas of the size over the context; empty when none can be made.
     virtual std::shared_ptr<__AbstractCanvas> createCanvas(const std::shared_ptr<AbstractGC> &gc, int32_t width,
@@ -329,6 +328,9 @@ public:
     virtual void destroyCacheManager() = 0;
     // Enters a proxy that was just made into the cache manager (which keeps it weakly).
     virtual void addProxy(const std::weak_ptr<Proxy> &proxy) = 0;
+    // An image of the resource the symbol names, kept at a variable quality for the scale;
+    // empty when there is none.
+    virtual std::shared_ptr<VariableQualityImage> createImage(quorsdk::SymbolID resource, double scale) = 0;
 
     // A view's loader thread. Posting work to it and waiting is only done off that thread.
     virtual bool isLoaderThread(Preloader::AsyncLoader *loader) = 0;

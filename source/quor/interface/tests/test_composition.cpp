@@ -10,6 +10,9 @@
 #include "graphics/OwnerObjects.h"
 #include "interface/Composition.h"
 #include "interface/Quor.h"
+#include "BookFactory.h"
+#include "render/container/ColorThemes.h"
+#include "render/property/RenderPropertyList.h"
 
 namespace {
 
@@ -76,6 +79,25 @@ TEST(CompositionRootTest, GraphicsMakeVectorCanvasesAndKeepOwnerObjectsWhileInit
     ASSERT_EQ(quor::shutdown(), 1001);
     EXPECT_FALSE(quor::findOwnerObject(&book, 2));
     EXPECT_FALSE(quor::addOwnerObject(&book, 3, gradient));
+}
+
+TEST(CompositionRootTest, RootResolvesLengthsAndMakesThemes)
+{
+    quorsdk::BookFactory::initialize();
+    {
+        quor::RenderPropertyListPtr node = quor::__RenderPropertyList::create(nullptr);
+        ASSERT_TRUE(node);
+        node->setDpi(144);
+        quor::ContainerServices &containers = quor::rootContainerServices();
+        EXPECT_FLOAT_EQ(containers.resolveLength(*node, quorsdk::PropertyValue::setNumber(10, quorsdk::kUnitPoint), 0),
+                        20);
+        EXPECT_FLOAT_EQ(containers.resolveLength(*node, quorsdk::PropertyValue::setNumber(10, quorsdk::kUnitPercent), 300),
+                        30);
+    }
+    quorsdk::BookFactory::terminate();
+    auto theme = quor::rootGraphicsServices().createColorTheme(0);
+    EXPECT_NE(dynamic_cast<quor::DefaultColorTheme *>(theme.get()), nullptr);
+    EXPECT_EQ(quor::rootGraphicsServices().createColorTheme(6), nullptr);
 }
 
 }  // namespace

@@ -35,9 +35,12 @@ float resolveLength(const LengthReference &context, float value, uint8_t unit)
 {
     if (!(unit & kLengthSet) || (unit & kLengthAuto)) return 0.0f;
     int code = unit & kLengthUnitMask;
-    if (code == kUnitPercentOf) return value * context.reference / 100.0f;
-    if (code >= kUnitEmSize && code <= kUnitChSize) return value * unitSize(context.properties, code);
-    return value;
+    float out = value;
+    if (code == kUnitPercentOf)
+        out = value * context.reference / 100.0f;
+    else if (code >= kUnitEmSize && code <= kUnitChSize)
+        out = value * unitSize(context.properties, code);
+    return std::isfinite(out) ? out : 0.0f;
 }
 
 float resolveEdgeTop(const LengthReference &c, const EdgeLengths &g)
@@ -117,25 +120,6 @@ void Container::deleteChildren()
     children.swap(m_children);
     for (Container *c : children) delete c;
     m_firstFlowChild = m_lastFlowChild = nullptr;
-}
-
-void Container::setParent(Container *parent, const RenderPropertyListPtr &inheritFrom)
-{
-    m_parent = parent;
-    if (!m_renderProperties) {
-        if (inheritFrom) {
-            m_renderProperties = inheritFrom;
-        } else if (parent && parent->m_renderProperties) {
-            m_renderProperties = __RenderPropertyList::create(nullptr);
-            if (m_renderProperties) m_renderProperties->setParent(parent->m_renderProperties);
-        }
-    }
-    PropertyValue visibility = getProperty(quorsdk::kSym_visibility, PropertyValue::makeTrue());
-    setFlag(kVisible, visibility.isUnset() || visibility.isTrue());
-    setFlag(kPercentOfWidth,
-            isSymbolValue(getProperty(quorsdk::kSym_spacing_percent_base, PropertyValue()), quorsdk::kSym_width));
-    PropertyValue floatValue = getProperty(quorsdk::kSym_float, PropertyValue());
-    m_floatMode = floatValue.isNumeric() ? floatValue.getInt() : 0;
 }
 
 quorsdk::IStringTable *Container::getStringTable() const
@@ -291,20 +275,8 @@ float Container::getIntrinsicWidth(float, float &minWidth)
     return getOuterWidth();
 }
 
-float Container::getOuterWidth()
-{
-    return m_contentWidth + resolvePaddingLeft() + resolvePaddingRight() + resolveBorderLeft() + resolveBorderRight();
-}
-
-float Container::getOuterHeight()
-{
-    return m_contentHeight + resolvePaddingTop() + resolvePaddingBottom() + resolveBorderTop() + resolveBorderBottom();
-}
-
-float Container::getMinHeight(const LengthReference *) { return m_contentHeight + getVerticalEdgeTotal(); }
-float Container::getMinWidth(const LengthReference *) { return m_contentWidth + getHorizontalEdgeTotal(); }
-float Container::getMaxHeight(const LengthReference *) { return m_containingHeight; }
-float Container::getMaxWidth(const LengthReference *) { return m_containingWidth; }
+float Container::getOuterWidth() { return getBorderBoxWidth(); }
+float Container::getOuterHeight() { return getBorderBoxHeight(); }
 bool Container::addKnockoutRegion(std::vector<KnockoutBand> &) { return false; }
 
 bool Container::layout(float width, float height, bool *widthFits, bool *heightFits)
@@ -371,7 +343,7 @@ void Container::createStructureIterator(std::shared_ptr<StructureIterator> &out)
 void Container::getStructure(quorsdk::SharedPtr<quorsdk::IStructure> &out) const { out = m_structure; }
 void Container::collectOrdinals(std::vector<int32_t> &) {}
 void Container::finalizeOffsets() {}
-bool Container::isBlank() const { return false; }
+bool Container::isBlank() const { return getProperty(quorsdk::kSym_blank, PropertyValue::makeFalse()).isTrue(); }
 bool Container::isInsideScrollContainer() const { return m_parent ? m_parent->isInsideScrollContainer() : false; }
 
 void Container::afterLayout(int32_t pass)
@@ -423,15 +395,8 @@ void Container::getContentRects(int32_t, int32_t, std::vector<Rectangle> &out)
 
 bool Container::findInlineAnchor(uint32_t, uint32_t &) const { return false; }
 
-float Container::getPointBoxWidth()
-{
-    return m_contentWidth + resolvePaddingLeft() + resolvePaddingRight() + resolveBorderLeft() + resolveBorderRight();
-}
-
-float Container::getPointBoxHeight()
-{
-    return m_contentHeight + resolvePaddingTop() + resolvePaddingBottom() + resolveBorderTop() + resolveBorderBottom();
-}
+float Container::getPointBoxWidth() { return getBorderBoxWidth(); }
+float Container::getPointBoxHeight() { return getBorderBoxHeight(); }
 
 Rectangle Container::getHitBounds() const
 {

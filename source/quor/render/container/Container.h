@@ -84,8 +84,26 @@ struct LengthReference {
 
 // Unit sizes of a list; without one em 12, rem 12, lh 15.6, ex 3.6, ch 3.0.
 float unitSize(__RenderPropertyList *properties, int unit);
-// One length (value, unit byte) in device units: 0 when absent or auto.
+// One length (value, unit byte) in device units: 0 when absent, auto or not finite.
 float resolveLength(const LengthReference &context, float value, uint8_t unit);
+// A length property as an edge length: writes the value and answers its unit byte. Points
+// are converted at the list's dpi (72 without a list), view units against the list's
+// view size; a symbol, an unsupported type, a view unit without the view size and a value
+// that is not finite are unset (0), auto is 0x40.
+uint8_t convertToEdgeLength(const quorsdk::PropertyValue &value, float &out, __RenderPropertyList *properties);
+// A length property in device units (percent against the reference length); 0 for
+// unsupported types and for values that are not finite.
+float resolveLengthValue(const quorsdk::PropertyValue &value, const LengthReference &reference);
+// Resolves the set entries in place (top and bottom against the vertical reference).
+void resolveEdgeGroup(EdgeLengths &group, const LengthReference &vertical, const LengthReference &horizontal);
+// Fills the group from the four properties (top, left, bottom, right), each converted and
+// multiplied by the scale; an entry whose property is absent without a default is kept.
+void readEdgeGroup(EdgeLengths &group, __RenderPropertyList *properties, const quorsdk::SymbolID (&ids)[4],
+                   float scale, const quorsdk::PropertyValue &defaultValue);
+// The keep and break word of a node: keep_together, 0xFF for break_inside avoid, and the
+// break_after (0x1000 always, 0x200 avoid, 0x4000 column) and break_before (0x2000, 0x100,
+// 0x8000) bits.
+void readBreakFlags(int32_t &out, const __RenderPropertyList &properties);
 float resolveEdgeTop(const LengthReference &context, const EdgeLengths &group);
 float resolveEdgeLeft(const LengthReference &context, const EdgeLengths &group);
 float resolveEdgeBottom(const LengthReference &context, const EdgeLengths &group);
@@ -155,8 +173,11 @@ public:
     virtual void deleteChildren();
     // 10
     virtual bool isScrollOrScaleContainer() const { return false; }
-    // 11: links the container under the parent and reads its visibility; a container without
-    // a list takes one from inheritFrom, else a copy of the parent's.
+    // 11: attaches the container under the parent and resolves its style once per parent: its
+    // list (made when it has none) inherits from inheritFrom, else from the parent's list;
+    // then float, visibility, percent base, the four edge groups (margin and padding at the
+    // page's viewport scale), width and height, fill opacity, borders, the transform and
+    // the background image are read.
     virtual void setParent(Container *parent, const RenderPropertyListPtr &inheritFrom = RenderPropertyListPtr());
     // 12
     virtual bool isReadyToDraw(DrawContext *context, const Rectangle &clip, int32_t quality, bool wait);
@@ -183,7 +204,8 @@ public:
     // 25, 26: the border-box size.
     virtual float getOuterWidth();
     virtual float getOuterHeight();
-    // 27-30
+    // 27-30: min_height, min_width (default 0), max_height, max_width (default +infinity),
+    // resolved against the reference, else against the parent's content size.
     virtual float getMinHeight(const LengthReference *reference = nullptr);
     virtual float getMinWidth(const LengthReference *reference = nullptr);
     virtual float getMaxHeight(const LengthReference *reference = nullptr);
@@ -340,15 +362,37 @@ public:
     float resolvePaddingLeft() const { return resolveEdgeLeft(widthReference(), m_padding); }
     float resolvePaddingBottom() const { return resolveEdgeBottom(heightReference(), m_padding); }
     float resolvePaddingRight() const { return resolveEdgeRight(widthReference(), m_padding); }
-    float resolveBorderTop() const { return resolveEdgeTop(heightReference(), m_border); }
+    // Borders and offsets always refer to the containing height for top and bottom.
+    LengthReference containingHeightReference() const
+    {
+        return LengthReference(m_renderProperties.get(), m_containingHeight);
+    }
+    float resolveBorderTop() const { return resolveEdgeTop(containingHeightReference(), m_border); }
     float resolveBorderLeft() const { return resolveEdgeLeft(widthReference(), m_border); }
-    float resolveBorderBottom() const { return resolveEdgeBottom(heightReference(), m_border); }
+    float resolveBorderBottom() const { return resolveEdgeBottom(containingHeightReference(), m_border); }
     float resolveBorderRight() const { return resolveEdgeRight(widthReference(), m_border); }
     float getVerticalEdgeTotal() const;
     float getHorizontalEdgeTotal() const;
     // The y offset (against the height) and the x offset (against the width).
     float resolveLength() const;
+    float resolveOffsetY() const { return resolveLength(); }
     float resolveOffsetX() const;
+    // Box geometry in the parent's content coordinates before the container's position.
+    float getBorderBoxHeight() const;
+    float getBorderBoxWidth() const;
+    float getContentTop() const;
+    float getContentLeft() const;
+    float getMarginBoxTop() const;
+    float getMarginBoxLeft() const;
+    float getBorderBoxBottom() const;
+    float getBorderBoxRight() const;
+    float getMarginBoxBottom() const;
+    float getMarginBoxRight() const;
+    float getMarginBoxHeight() const;
+    float getMarginBoxWidth() const;
+    // Scales resolved margins and paddings down so that each axis's sum stays within 0.4 of
+    // the view height and 0.6 of the view width.
+    void clampEdgesToView();
     float getBottomExtent() const { return resolveLength() + resolveMarginBottom(); }
     float getRightExtent() const { return resolveOffsetX() + resolveMarginRight(); }
     // Plain offsets (unit byte 0x80); an unset offset counts 0 in addOffset.
@@ -364,6 +408,31 @@ public:
     void setBorderStyle(int edge, quorsdk::SymbolID style) { m_borderStyles[edge] = style; }
     // False for a dashed or dotted edge or a corner with both radii above 0.
     bool hasPlainBorder() const;
+
+    // Style resolution.
+    // Below 0 until the style was resolved; then the opacity of the background fill.
+    float getFillOpacity() const { return m_fillOpacity; }
+    quorsdk::SymbolID getBorderStyle(int edge) const { return m_borderStyles[edge]; }
+    // The width and height properties read at attach time (auto unset).
+    const quorsdk::PropertyValue &getWidthValue() const { return m_width; }
+    const quorsdk::PropertyValue &getHeightValue() const { return m_height; }
+    const std::shared_ptr<VariableQualityImage> &getBackgroundImage() const { return m_backgroundImage; }
+    float getPositionX() const { return m_positionX; }
+    float getPositionY() const { return m_positionY; }
+    // The container's own transform record, made on first use in place of the shared identity.
+    OwnTransform *getOwnTransform();
+    const OwnTransform *ownTransform() const { return m_ownTransform; }
+    // One border edge (index 0-3: top, left, bottom, right): its style, and a width of 0 with
+    // style none unless the side's colour has an alpha byte.
+    void resolveBorderEdge(quorsdk::SymbolID styleId, quorsdk::SymbolID colorId, int edge, int index);
+    bool isVirtualPanelEnabled() const;
+    // The container or an ancestor lays out fixed, overflow, scale_fit, page_spread or
+    // facing_page.
+    bool hasFixedLayoutAncestor() const;
+    // The container's own property list sets top, left, bottom or right.
+    bool hasPositionOffsets() const;
+    // The list, first replaced by a private copy when it is shared.
+    const RenderPropertyListPtr &getUniqueRenderProperties();
 
     // Tree searches; they start at the children and stop descending below 256 levels.
     static const int kMaxSearchDepth = 256;

@@ -47,6 +47,22 @@ bool isNoBorder(const PropertyValue &style)
     return isSymbol(style, quorsdk::kSym_none) || isSymbol(style, quorsdk::kSym_null);
 }
 
+// An ARGB word: a number (truncated) with a zero alpha made opaque; the symbol none 0;
+// anything else opaque black.
+uint32_t colorFromValue(const PropertyValue &v)
+{
+    if (isSymbol(v, quorsdk::kSym_none)) return 0;
+    uint32_t word = 0xFF000000u;
+    if (v.isIntegerKind())
+        word = static_cast<uint32_t>(v.getPayload());
+    else if (v.isFloatKind())
+        word = static_cast<uint32_t>(v.getInt());
+    else
+        return word;
+    if ((word >> 24) == 0) word |= 0xFF000000u;
+    return word;
+}
+
 RenderPropertyListPtr adopt(__RenderPropertyList *node)
 {
     RenderPropertyListPtr out;
@@ -66,7 +82,19 @@ __RenderPropertyList::__RenderPropertyList(const SharedPtr<quorsdk::__PropertyLi
 {
 }
 
-__RenderPropertyList::~__RenderPropertyList() { setFontInstance(nullptr); }
+__RenderPropertyList::~__RenderPropertyList()
+{
+    setFontInstance(nullptr);
+    // Releases the parents this node alone holds one by one: a deep chain would otherwise
+    // unwind through one destructor per level. Each node's own list goes first, so the
+    // property lists below unwind level by level too.
+    m_propertyList.reset();
+    RenderPropertyListPtr parent = std::move(m_parent);
+    while (parent && parent.use_count() == 1) {
+        RenderPropertyListPtr next = std::move(parent->m_parent);
+        parent = std::move(next);
+    }
+}
 
 RenderPropertyListPtr __RenderPropertyList::create(quorsdk::IDigitalBook *owner)
 {
@@ -178,30 +206,55 @@ void __RenderPropertyList::moveBoxProperties(const RenderPropertyListPtr &from)
 
 uint32_t __RenderPropertyList::getColor(SymbolID id, const PropertyValue &defaultValue) const
 {
-    PropertyValue v = getProperty(id, defaultValue);
-    if (isSymbol(v, quorsdk::kSym_none)) return 0;
-    uint32_t word = 0xFF000000u;
-    if (v.isIntegerKind())
-        word = static_cast<uint32_t>(v.getPayload());
-    else if (v.isFloatKind())
-        word = static_cast<uint32_t>(v.getInt());
-    else
-        return word;
-    if ((word >> 24) == 0) word |= 0xFF000000u;
-    return word;
+    return colorFromValue(getProperty(id, defaultValue));
 }
 
-bool __RenderPropertyList::getShadow(Shadow &out) const
+namespace {
+
+// The shadow read through a lookup of its four properties.
+template <class Lookup>
+bool readShadowWith(const __RenderPropertyList &node, Lookup lookup, Shadow &out, float reference)
 {
-    out.color = getColor(quorsdk::kSym_color, PropertyValue::setInteger(0x55000000, quorsdk::kUnitNone));
+    out.color = colorFromValue(lookup(quorsdk::kSym_color, PropertyValue::setInteger(0x55000000, quorsdk::kUnitNone)));
     if ((out.color >> 24) == 0) return false;
     ContainerServices &containers = *services().containers;
     PropertyValue zero = PropertyValue::setInteger(0, quorsdk::kUnitNone);
-    out.horizontalOffset = containers.resolveLength(*this, getProperty(quorsdk::kSym_horizontal_offset, zero));
-    out.verticalOffset = containers.resolveLength(*this, getProperty(quorsdk::kSym_vertical_offset, zero));
+    out.horizontalOffset = containers.resolveLength(node, lookup(quorsdk::kSym_horizontal_offset, zero), reference);
+    out.verticalOffset = containers.resolveLength(node, lookup(quorsdk::kSym_vertical_offset, zero), reference);
     out.blur = containers.resolveLength(
-        *this, getProperty(quorsdk::kSym_blur, PropertyValue::setNumber(0.5f, quorsdk::kUnitNone)));
+        node, lookup(quorsdk::kSym_blur, PropertyValue::setNumber(0.5f, quorsdk::kUnitNone)), reference);
     return out.horizontalOffset != 0 || out.verticalOffset != 0 || out.blur != 0;
+}
+
+}  // namespace
+
+bool __RenderPropertyList::getShadow(Shadow &out) const
+{
+    return readShadowWith(
+        *this, [this](SymbolID id, const PropertyValue &defaultValue) { return getProperty(id, defaultValue); }, out,
+        0.0f);
+}
+
+bool __RenderPropertyList::readShadow(const __RenderPropertyList &node, const quorsdk::__PropertyList &shadow,
+                                      Shadow &out, float reference)
+{
+    return readShadowWith(
+        node,
+        [&shadow](SymbolID id, const PropertyValue &defaultValue) {
+            return shadow.getPropertyWithDefault(id, defaultValue);
+        },
+        out, reference);
+}
+
+std::shared_ptr<IColorTheme> __RenderPropertyList::getColorTheme() const
+{
+    const __RenderPropertyList *node = this;
+    while (!node->m_colorTheme && node->m_parent) node = node->m_parent.get();
+    if (node->m_colorTheme) return node->m_colorTheme;
+    const Settings *settings = node->m_context ? node->m_context->getStyleSettings() : nullptr;
+    std::shared_ptr<IColorTheme> theme;
+    if (settings && settings->getColorTheme(theme) && theme) return theme;
+    return services().graphics->createColorTheme(0);
 }
 
 // ---- metrics

@@ -8,6 +8,7 @@
 #define QUOR_RENDER_PROPERTY_RENDERPROPERTYLIST_H
 
 #include <cstdint>
+#include <memory>
 
 #include "IDigitalBook.h"
 #include "PropertyList.h"
@@ -18,6 +19,7 @@
 namespace quor {
 
 class FontInstance;
+class IColorTheme;
 class LanguageOptions;
 class Settings;
 
@@ -31,6 +33,16 @@ public:
     virtual quorsdk::SharedPtr<quorsdk::__PropertyList> getDefaultStyle() const = 0;
     // May be null (the global string table).
     virtual quorsdk::IDigitalBook *getStyleBook() const = 0;
+    // The factor margins and paddings are scaled by when a container is attached under a
+    // page laid out in this context.
+    virtual double viewportScale() const { return 1.0; }
+    // The size a layout pass offers; false when the context lays nothing out (the view
+    // size properties of the list apply).
+    virtual bool getAvailableSize(float &width, float &height) const
+    {
+        (void)width, (void)height;
+        return false;
+    }
 
 protected:
     ~StyleContext() {}
@@ -96,8 +108,27 @@ public:
     void moveBoxProperties(const RenderPropertyListPtr &from);
     // An ARGB word; a zero alpha becomes opaque, the symbol none gives 0.
     uint32_t getColor(quorsdk::SymbolID id, const quorsdk::PropertyValue &defaultValue) const;
-    // True when the shadow is visible.
+    // True when the shadow is visible: the shadow properties of this node, offsets in
+    // percent of nothing.
     bool getShadow(Shadow &out) const;
+    // Reads the shadow description list into out, its lengths resolved with the node's
+    // metrics (percent against the reference); true when the shadow is visible.
+    static bool readShadow(const __RenderPropertyList &node, const quorsdk::__PropertyList &shadow, Shadow &out,
+                           float reference);
+
+    // The colour theme: the node's own, else the nearest ancestor's, else the one of the
+    // root's view settings, else a new default theme.
+    std::shared_ptr<IColorTheme> getColorTheme() const;
+    void setColorTheme(const std::shared_ptr<IColorTheme> &theme) { m_colorTheme = theme; }
+    // The node's resolved colour, written by the drawing of its container (opaque black
+    // until written).
+    uint32_t getOwnColor() const { return m_color; }
+    bool hasColor() const { return m_hasColor; }
+    void setColor(uint32_t color)
+    {
+        m_color = color;
+        m_hasColor = true;
+    }
 
     float getFontSize();
     float getRootFontSize();
@@ -155,7 +186,10 @@ private:
     bool m_fontRefreshPending = false;
     quorsdk::SharedPtr<quorsdk::__PropertyList> m_propertyList;
     RenderPropertyListPtr m_parent;
+    std::shared_ptr<IColorTheme> m_colorTheme;
     const StyleContext *m_context = nullptr;
+    uint32_t m_color = 0xFF000000u;
+    bool m_hasColor = false;
     int32_t m_dpi = 0;
 };
 

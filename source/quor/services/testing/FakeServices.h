@@ -32,7 +32,8 @@ public:
     MOCK_METHOD(bool, hasRegisteredContent, (const __LayoutState *, quorsdk::SymbolID, bool *), (override));
     MOCK_METHOD(const Settings *, getLayoutSettings, (const __LayoutState *), (override));
     MOCK_METHOD(quorsdk::IStringTable *, getLayoutStringTable, (const __LayoutState *), (override));
-    MOCK_METHOD(float, resolveLength, (const __RenderPropertyList &, const quorsdk::PropertyValue &), (override));
+    MOCK_METHOD(float, resolveLength, (const __RenderPropertyList &, const quorsdk::PropertyValue &, float),
+                (override));
     MOCK_METHOD(bool, usesRenderImage, (Container &), (override));
     MOCK_METHOD(bool, isVirtualPanelView, (Container &), (override));
     MOCK_METHOD(bool, needsUpdate, (Container &, bool), (override));
@@ -133,6 +134,7 @@ public:
     MOCK_METHOD(void, releaseAllCaches, (), (override));
     MOCK_METHOD(void, destroyCacheManager, (), (override));
     MOCK_METHOD(void, addProxy, (const std::weak_ptr<Proxy> &), (override));
+    MOCK_METHOD(std::shared_ptr<VariableQualityImage>, createImage, (quorsdk::SymbolID, double), (override));
     MOCK_METHOD(bool, isLoaderThread, (Preloader::AsyncLoader *), (override));
     MOCK_METHOD(void, layoutSection, (Preloader::AsyncLoader *, int32_t, int32_t), (override));
     MOCK_METHOD(void, layoutPages, (Preloader::AsyncLoader *, const std::shared_ptr<PageStateSet> &, int32_t),

@@ -49,8 +49,8 @@ protected:
             return new SizedFont(static_cast<float>(n.computeScaledFontSize()));
         });
         ON_CALL(fakes.graphics, createColorTheme(0)).WillByDefault(::testing::Return(theme));
-        ON_CALL(fakes.containers, resolveLength(::testing::_, ::testing::_))
-            .WillByDefault([](const quor::__RenderPropertyList &, const quorsdk::PropertyValue &v) {
+        ON_CALL(fakes.containers, resolveLength(::testing::_, ::testing::_, ::testing::_))
+            .WillByDefault([](const quor::__RenderPropertyList &, const quorsdk::PropertyValue &v, float) {
                 return v.isNumeric() ? v.getFloat() : 0.0f;
             });
     }

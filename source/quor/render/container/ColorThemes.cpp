@@ -1,0 +1,64 @@
+#include "render/container/ColorThemes.h"
+
+namespace quor {
+
+CustomColorTheme::CustomColorTheme(int32_t id, const uint32_t (&colors)[kColorCount])
+    : CustomColorTheme(id, static_cast<const uint32_t *>(colors))
+{
+}
+
+CustomColorTheme::CustomColorTheme(int32_t id, const uint32_t *colors) : m_id(id)
+{
+    for (int i = 0; i < kColorCount; ++i) m_colors[i] = applyAlphaRule(colors[i]);
+}
+
+uint32_t CustomColorTheme::getColorWord(int role) const
+{
+    return role >= 0 && role < kColorCount ? m_colors[role] : 0;
+}
+
+uint32_t CustomColorTheme::setColorWord(int role, uint32_t word)
+{
+    if (role >= 0 && role < kColorCount) m_colors[role] = word;
+    return word;
+}
+
+DefaultColorTheme::DefaultColorTheme() : CustomColorTheme(0, colorThemePreset(0)) {}
+
+uint32_t &DefaultColorTheme::adjustForegroundColor(uint32_t foreground, uint32_t, uint32_t &out) const
+{
+    return out = foreground;
+}
+
+uint32_t &DefaultColorTheme::adjustBackgroundColor(uint32_t color, uint32_t, uint32_t &out) const
+{
+    return out = color;
+}
+
+uint32_t &ContrastColorTheme::adjustForegroundColor(uint32_t foreground, uint32_t, uint32_t &out) const
+{
+    return out = foreground;
+}
+
+uint32_t &ContrastColorTheme::adjustBackgroundColor(uint32_t color, uint32_t, uint32_t &out) const
+{
+    return out = color;
+}
+
+CustomContrastColorTheme::CustomContrastColorTheme(int32_t index)
+    : CustomColorTheme(index, colorThemePreset(index))
+{
+}
+
+CustomContrastColorTheme::CustomContrastColorTheme(int32_t id, const uint32_t *colors) : CustomColorTheme(id, colors)
+{
+}
+
+std::shared_ptr<IColorTheme> createColorTheme(int32_t index)
+{
+    if (index == 6) return nullptr;
+    if (index >= 1 && index <= 4) return std::make_shared<CustomContrastColorTheme>(index);
+    return std::make_shared<DefaultColorTheme>();
+}
+
+}  // namespace quor

@@ -1,0 +1,514 @@
+// Length conversion and resolution, box geometry, and style resolution at attach time.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "PropertyList.h"
+#include "render/container/Container.h"
+#include "render/container/RenderDocPage.h"
+#include "services/Services.h"
+
+namespace quor {
+
+using quorsdk::PropertyValue;
+using quorsdk::SymbolID;
+
+namespace {
+
+bool isSymbolValue(const PropertyValue &v, SymbolID id) { return v.isSymbol() && v.getPayload() == static_cast<int32_t>(id); }
+
+// The unit of a number type (its integer twin maps to the same); -1 for other types.
+int numberUnit(const PropertyValue &v)
+{
+    if (!v.isNumeric()) return -1;
+    return static_cast<int>(v.getType() & 0xFF);
+}
+
+// Unit indexes of the number types 256-268.
+enum NumberUnit {
+    kPlain = 0,
+    kPoint,
+    kPercent,
+    kEm,
+    kEx,
+    kLh,
+    kGridlines,
+    kRem,
+    kCh,
+    kVw,
+    kVh,
+    kVMin,
+    kVMax,
+};
+
+// The view size the list carries: whether it has each property, and their values.
+struct ViewSize {
+    bool hasWidth = false;
+    bool hasHeight = false;
+    double width = 0;
+    double height = 0;
+};
+
+ViewSize readViewSize(const __RenderPropertyList *list)
+{
+    ViewSize out;
+    if (!list) return out;
+    PropertyValue w = list->getProperty(quorsdk::kSym_PRIVATE_view_width);
+    PropertyValue h = list->getProperty(quorsdk::kSym_PRIVATE_view_height);
+    out.hasWidth = !w.isUnset();
+    out.hasHeight = !h.isUnset();
+    out.width = out.hasWidth ? w.getInt() : 0;
+    out.height = out.hasHeight ? h.getInt() : 0;
+    return out;
+}
+
+float finiteOr0(double value) { return std::isfinite(static_cast<float>(value)) ? static_cast<float>(value) : 0.0f; }
+
+// A truncated integer view length; 0 for values that are not finite or out of range.
+int32_t truncatedLength(double value)
+{
+    if (!std::isfinite(value) || std::fabs(value) >= 2147483647.0) return 0;
+    return static_cast<int32_t>(value);
+}
+
+const SymbolID kMarginIds[4] = {quorsdk::kSym_margin_top, quorsdk::kSym_margin_left, quorsdk::kSym_margin_bottom,
+                                quorsdk::kSym_margin_right};
+const SymbolID kPaddingIds[4] = {quorsdk::kSym_padding_top, quorsdk::kSym_padding_left, quorsdk::kSym_padding_bottom,
+                                 quorsdk::kSym_padding_right};
+const SymbolID kBorderWeightIds[4] = {quorsdk::kSym_border_weight_top, quorsdk::kSym_border_weight_left,
+                                      quorsdk::kSym_border_weight_bottom, quorsdk::kSym_border_weight_right};
+const SymbolID kOffsetIds[4] = {quorsdk::kSym_top, quorsdk::kSym_left, quorsdk::kSym_bottom, quorsdk::kSym_right};
+
+// Whether the chain of lists above `from` (itself included) holds `list`.
+bool chainHolds(const __RenderPropertyList *from, const __RenderPropertyList *list)
+{
+    for (const __RenderPropertyList *p = from; p; p = p->getParent().get())
+        if (p == list) return true;
+    return false;
+}
+
+// The viewport scale of the page's layout state; 1 without one.
+double attachScale(Container *parent)
+{
+    RenderDocPage *page = parent ? parent->getPage() : nullptr;
+    const RenderPropertyListPtr &list = page ? page->getRenderProperties() : RenderPropertyListPtr();
+    const StyleContext *state = list ? list->getContext() : nullptr;
+    if (!state) return 1.0;
+    double scale = state->viewportScale();
+    return std::isfinite(scale) && scale > 0 ? scale : 1.0;
+}
+
+}  // namespace
+
+uint8_t convertToEdgeLength(const PropertyValue &value, float &out, __RenderPropertyList *properties)
+{
+    out = 0;
+    if (value.isSymbol()) return isSymbolValue(value, quorsdk::kSym_auto) ? kLengthAuto : 0;
+    int unit = numberUnit(value);
+    if (unit < 0) return 0;
+    double number = value.getFloat();
+    if (!std::isfinite(number)) return 0;
+    double result = number;
+    uint8_t bits = kLengthSet;
+    switch (unit) {
+    case kPlain: break;
+    case kPoint: result = number * (properties ? properties->getDpi() : 72) * (1.0 / 72.0); break;
+    case kPercent: bits |= kUnitPercentOf; break;
+    case kEm: bits |= kUnitEmSize; break;
+    case kRem: bits |= kUnitRemSize; break;
+    case kLh: bits |= kUnitLhSize; break;
+    case kEx: bits |= kUnitExSize; break;
+    case kCh: bits |= kUnitChSize; break;
+    case kGridlines: bits |= 7; break;
+    case kVw:
+    case kVh:
+    case kVMin:
+    case kVMax: {
+        ViewSize view = readViewSize(properties);
+        double size = 0;
+        if (unit == kVw && view.hasWidth)
+            size = view.width;
+        else if (unit == kVh && view.hasHeight)
+            size = view.height;
+        else if (unit == kVMin && view.hasWidth && view.hasHeight)
+            size = std::min(view.width, view.height);
+        else if (unit == kVMax && view.hasWidth && view.hasHeight)
+            size = std::max(view.width, view.height);
+        else
+            return 0;
+        result = number * size / 100.0;
+        break;
+    }
+    default: return 0;
+    }
+    float stored = static_cast<float>(result);
+    if (!std::isfinite(stored)) return 0;
+    out = stored;
+    return bits;
+}
+
+float resolveLengthValue(const PropertyValue &value, const LengthReference &reference)
+{
+    int unit = numberUnit(value);
+    if (unit < 0) return 0.0f;
+    double number = value.getFloat();
+    if (!std::isfinite(number)) return 0.0f;
+    __RenderPropertyList *list = reference.properties;
+    switch (unit) {
+    case kPlain: return finiteOr0(number);
+    case kPoint: return finiteOr0(number * (1.0 / 72.0) * (list ? list->getDpi() : 72));
+    case kPercent: return finiteOr0(number * reference.reference / 100.0);
+    case kEm: return finiteOr0(number * unitSize(list, kUnitEmSize));
+    case kEx: return finiteOr0(number * unitSize(list, kUnitExSize));
+    case kLh: return finiteOr0(number * unitSize(list, kUnitLhSize));
+    case kRem: return finiteOr0(number * unitSize(list, kUnitRemSize));
+    case kCh: return finiteOr0(number * unitSize(list, kUnitChSize));
+    case kVw:
+    case kVh:
+    case kVMin:
+    case kVMax: {
+        ViewSize view = readViewSize(list);
+        if (unit == kVw) return view.hasWidth ? finiteOr0(number * view.width / 100.0) : 0.0f;
+        if (unit == kVh) return view.hasHeight ? finiteOr0(number * view.height / 100.0) : 0.0f;
+        if (!view.hasWidth && !view.hasHeight) return 0.0f;
+        double size = unit == kVMin ? std::min(view.height, view.width) : std::max(view.height, view.width);
+        return finiteOr0(number * size / 100.0);
+    }
+    default: return 0.0f;
+    }
+}
+
+void resolveEdgeGroup(EdgeLengths &group, const LengthReference &vertical, const LengthReference &horizontal)
+{
+    for (int edge = 0; edge < 4; ++edge) {
+        if (!group.isSet(edge)) continue;
+        bool upright = edge == EdgeLengths::kTop || edge == EdgeLengths::kBottom;
+        group.setPlain(edge, resolveLength(upright ? vertical : horizontal, group.values[edge], group.units[edge]));
+    }
+}
+
+void readEdgeGroup(EdgeLengths &group, __RenderPropertyList *properties, const SymbolID (&ids)[4], float scale,
+                   const PropertyValue &defaultValue)
+{
+    for (int edge = 0; edge < 4; ++edge) {
+        PropertyValue v = properties ? properties->getProperty(ids[edge], defaultValue) : defaultValue;
+        if (v.isUnset()) continue;
+        float value = 0;
+        uint8_t unit = convertToEdgeLength(v, value, properties);
+        float scaled = value * scale;
+        if (!std::isfinite(scaled)) unit = 0, scaled = 0;
+        group.values[edge] = scaled;
+        group.units[edge] = unit;
+    }
+}
+
+void readBreakFlags(int32_t &out, const __RenderPropertyList &properties)
+{
+    using namespace quorsdk;
+    out = properties.getProperty(kSym_keep_together, PropertyValue::setInteger(0, kUnitNone)).getInt();
+    if (isSymbolValue(properties.getProperty(kSym_break_inside, PropertyValue::initSymbol(kSym_auto)), kSym_avoid))
+        out |= 0xFF;
+    PropertyValue after = properties.getProperty(kSym_break_after);
+    if (isSymbolValue(after, kSym_always)) out |= 0x1000;
+    if (isSymbolValue(after, kSym_avoid)) out |= 0x200;
+    if (isSymbolValue(after, kSym_column)) out |= 0x4000;
+    PropertyValue before = properties.getProperty(kSym_break_before);
+    if (isSymbolValue(before, kSym_always)) out |= 0x2000;
+    if (isSymbolValue(before, kSym_avoid)) out |= 0x100;
+    if (isSymbolValue(before, kSym_column)) out |= 0x8000;
+}
+
+// Geometry.
+
+float Container::getBorderBoxHeight() const
+{
+    if (!m_padding.verticalSet() && !m_border.verticalSet()) return m_contentHeight;
+    return static_cast<float>(static_cast<double>(m_contentHeight) + resolvePaddingTop() + resolvePaddingBottom() +
+                              resolveBorderTop() + resolveBorderBottom());
+}
+
+float Container::getBorderBoxWidth() const
+{
+    if (!m_padding.horizontalSet() && !m_border.horizontalSet()) return m_contentWidth;
+    return static_cast<float>(static_cast<double>(m_contentWidth) + resolvePaddingLeft() + resolvePaddingRight() +
+                              resolveBorderLeft() + resolveBorderRight());
+}
+
+float Container::getContentTop() const
+{
+    return static_cast<float>(static_cast<double>(resolveOffsetY()) + resolvePaddingTop() + resolveBorderTop());
+}
+
+float Container::getContentLeft() const
+{
+    return static_cast<float>(static_cast<double>(resolveOffsetX()) + resolvePaddingLeft() + resolveBorderLeft());
+}
+
+float Container::getMarginBoxTop() const
+{
+    return static_cast<float>(static_cast<double>(resolveOffsetY()) - resolveMarginTop());
+}
+
+float Container::getMarginBoxLeft() const
+{
+    return static_cast<float>(static_cast<double>(resolveOffsetX()) - resolveMarginLeft());
+}
+
+float Container::getBorderBoxBottom() const
+{
+    return static_cast<float>(static_cast<double>(resolveOffsetY()) + getBorderBoxHeight());
+}
+
+float Container::getBorderBoxRight() const
+{
+    return static_cast<float>(static_cast<double>(resolveOffsetX()) + getBorderBoxWidth());
+}
+
+float Container::getMarginBoxBottom() const
+{
+    return static_cast<float>(static_cast<double>(resolveOffsetY()) + getBorderBoxHeight() + resolveMarginBottom());
+}
+
+float Container::getMarginBoxRight() const
+{
+    return static_cast<float>(static_cast<double>(resolveOffsetX()) + getBorderBoxWidth() + resolveMarginRight());
+}
+
+float Container::getMarginBoxHeight() const
+{
+    return static_cast<float>(static_cast<double>(getBorderBoxHeight()) + resolveMarginTop() + resolveMarginBottom());
+}
+
+float Container::getMarginBoxWidth() const
+{
+    return static_cast<float>(static_cast<double>(getBorderBoxWidth()) + resolveMarginLeft() + resolveMarginRight());
+}
+
+void Container::clampEdgesToView()
+{
+    __RenderPropertyList *list = m_renderProperties.get();
+    if (!list) return;
+    int32_t height = 0, width = 0;
+    float availableWidth = 0, availableHeight = 0;
+    const StyleContext *state = list->getContext();
+    if (state && state->getAvailableSize(availableWidth, availableHeight)) {
+        width = truncatedLength(availableWidth);
+        height = truncatedLength(availableHeight);
+    } else {
+        height = list->getProperty(quorsdk::kSym_PRIVATE_view_height).getInt();
+        width = list->getProperty(quorsdk::kSym_PRIVATE_view_width).getInt();
+    }
+    // One axis: the two margins and the two paddings against the share of the view.
+    auto clampAxis = [this](int first, int second, double limit) {
+        double sum = static_cast<double>(m_margin.valueOr0(first)) + m_margin.valueOr0(second) +
+                     m_padding.valueOr0(second) + m_padding.valueOr0(first);
+        if (!(sum > limit)) return;
+        double factor = limit / sum;
+        for (EdgeLengths *group : {&m_margin, &m_padding}) {
+            group->setPlain(first, static_cast<float>(group->valueOr0(first) * factor));
+            group->setPlain(second, static_cast<float>(group->valueOr0(second) * factor));
+        }
+    };
+    if (height > 0) clampAxis(EdgeLengths::kTop, EdgeLengths::kBottom, 0.4 * height);
+    if (width > 0) clampAxis(EdgeLengths::kLeft, EdgeLengths::kRight, 0.6 * width);
+}
+
+// Min and max sizes.
+
+float Container::getMinHeight(const LengthReference *reference)
+{
+    LengthReference r = reference ? *reference
+                                  : LengthReference(m_renderProperties.get(),
+                                                    m_parent ? m_parent->m_contentHeight : m_contentHeight);
+    return resolveLengthValue(getProperty(quorsdk::kSym_min_height, PropertyValue::setInteger(0, quorsdk::kUnitNone)), r);
+}
+
+float Container::getMinWidth(const LengthReference *reference)
+{
+    LengthReference r = reference ? *reference
+                                  : LengthReference(m_renderProperties.get(),
+                                                    m_parent ? m_parent->m_contentWidth : m_contentWidth);
+    return resolveLengthValue(getProperty(quorsdk::kSym_min_width, PropertyValue::setInteger(0, quorsdk::kUnitNone)), r);
+}
+
+namespace {
+
+// A maximum: no limit when absent or not finite.
+float resolveMaximum(const PropertyValue &value, const LengthReference &reference)
+{
+    if (!value.isNumeric() || !std::isfinite(value.getFloat())) return std::numeric_limits<float>::infinity();
+    return resolveLengthValue(value, reference);
+}
+
+}  // namespace
+
+float Container::getMaxHeight(const LengthReference *reference)
+{
+    LengthReference r = reference ? *reference
+                                  : LengthReference(m_renderProperties.get(),
+                                                    m_parent ? m_parent->m_contentHeight : m_contentHeight);
+    return resolveMaximum(getProperty(quorsdk::kSym_max_height, PropertyValue()), r);
+}
+
+float Container::getMaxWidth(const LengthReference *reference)
+{
+    LengthReference r = reference ? *reference
+                                  : LengthReference(m_renderProperties.get(),
+                                                    m_parent ? m_parent->m_contentWidth : m_contentWidth);
+    return resolveMaximum(getProperty(quorsdk::kSym_max_width, PropertyValue()), r);
+}
+
+// Attachment.
+
+void Container::setParent(Container *parent, const RenderPropertyListPtr &inheritFrom)
+{
+    if (parent == m_parent && m_fillOpacity >= 0) return;
+    m_parent = parent;
+    const RenderPropertyListPtr &parentList = parent ? parent->m_renderProperties : RenderPropertyListPtr();
+    if (!m_renderProperties) {
+        const auto &sdkList = parentList ? parentList->getPropertyList() : quorsdk::SharedPtr<quorsdk::__PropertyList>();
+        m_renderProperties = __RenderPropertyList::create(sdkList ? sdkList->owner : nullptr);
+    }
+    __RenderPropertyList *list = m_renderProperties.get();
+    if (list) {
+        const RenderPropertyListPtr &link = inheritFrom ? inheritFrom : parentList;
+        // A list that others hold may already be above the new parent: linking it there would
+        // close a cycle.
+        bool shared = m_renderProperties.use_count() > 1;
+        if ((inheritFrom || parent) && !(link && shared && chainHolds(link.get(), list))) list->setParent(link);
+    }
+    float scale = static_cast<float>(attachScale(parent));
+
+    PropertyValue floatValue = getProperty(quorsdk::kSym_float, PropertyValue::setInteger(0, quorsdk::kUnitNone));
+    m_floatMode = floatValue.isNumeric() ? floatValue.getInt() : 0;
+    setFlag(kPercentOfWidth,
+            isSymbolValue(getProperty(quorsdk::kSym_spacing_percent_base, PropertyValue()), quorsdk::kSym_width));
+    setFlag(kVisible, getProperty(quorsdk::kSym_visibility, PropertyValue::makeTrue()).isTrue());
+
+    readEdgeGroup(m_border, list, kBorderWeightIds, 1.0f, PropertyValue::setInteger(3, quorsdk::kUnitPoint));
+    readEdgeGroup(m_margin, list, kMarginIds, scale, PropertyValue::setInteger(0, quorsdk::kUnitNone));
+    readEdgeGroup(m_padding, list, kPaddingIds, scale, PropertyValue::setInteger(0, quorsdk::kUnitNone));
+    readEdgeGroup(m_offsets, list, kOffsetIds, 1.0f, PropertyValue());
+
+    m_width = getProperty(quorsdk::kSym_width, PropertyValue());
+    if (isSymbolValue(m_width, quorsdk::kSym_auto)) m_width = PropertyValue();
+    m_height = getProperty(quorsdk::kSym_height, PropertyValue());
+    if (isSymbolValue(m_height, quorsdk::kSym_auto)) m_height = PropertyValue();
+
+    if (!getProperty(quorsdk::kSym_fill_color, PropertyValue()).isUnset()) {
+        m_fillOpacity = 1.0f;
+        PropertyValue opacity = getProperty(quorsdk::kSym_fill_opacity, PropertyValue());
+        if (opacity.isNumeric()) {
+            float v = opacity.getFloat();
+            if (v > 1) v /= 100;
+            // Opacity stays a fraction; a value that is not a number is opaque.
+            m_fillOpacity = std::isnan(v) ? 1.0f : std::min(1.0f, std::max(0.0f, v));
+        }
+    } else {
+        m_fillOpacity = getProperty(quorsdk::kSym_fill_gradient, PropertyValue()).isUnset() ? 0.0f : 1.0f;
+    }
+
+    setFlag(kHasVisibleBorder, false);
+    resolveBorderEdge(quorsdk::kSym_border_style_top, quorsdk::kSym_border_color_top, EdgeLengths::kTop, 0);
+    resolveBorderEdge(quorsdk::kSym_border_style_left, quorsdk::kSym_border_color_left, EdgeLengths::kLeft, 1);
+    resolveBorderEdge(quorsdk::kSym_border_style_bottom, quorsdk::kSym_border_color_bottom, EdgeLengths::kBottom, 2);
+    resolveBorderEdge(quorsdk::kSym_border_style_right, quorsdk::kSym_border_color_right, EdgeLengths::kRight, 3);
+
+    PropertyValue transform = getProperty(quorsdk::kSym_transform, PropertyValue());
+    quorsdk::PropertyVector entries;
+    if (transform.isPropertyVector() && transform.copyPropertyVector(entries) && !entries.empty()) {
+        double values[6] = {0, 0, 0, 0, 0, 0};
+        bool finite = true;
+        size_t count = std::min<size_t>(entries.size(), 6);
+        for (size_t i = 0; i < count; ++i) {
+            if (!entries[i].isNumeric()) continue;
+            values[i] = entries[i].getFloat();
+            finite = finite && std::isfinite(values[i]);
+        }
+        // A transform that is not finite leaves the identity.
+        if (finite) {
+            OwnTransform *own = getOwnTransform();
+            for (int i = 0; i < 4; ++i) own->matrix[i] = static_cast<float>(values[i]);
+            if (count > 4 && entries[4].isNumeric()) m_positionX = static_cast<float>(m_positionX + values[4]);
+            if (count > 5 && entries[5].isNumeric()) m_positionY = static_cast<float>(m_positionY + values[5]);
+        }
+    }
+
+    PropertyValue image = getProperty(quorsdk::kSym_background_image, PropertyValue());
+    if (image.isSymbol()) m_backgroundImage = services().resources->createImage(image.getPayload(), 1.0);
+}
+
+void Container::resolveBorderEdge(SymbolID styleId, SymbolID colorId, int edge, int index)
+{
+    PropertyValue style = getProperty(styleId, PropertyValue::initSymbol(quorsdk::kSym_none));
+    SymbolID symbol = style.isSymbol() ? static_cast<SymbolID>(style.getPayload()) : quorsdk::kSym_none;
+    m_borderStyles[index] = symbol;
+    if (symbol == quorsdk::kSym_none) {
+        m_border.setPlain(edge, 0);
+        return;
+    }
+    uint32_t color = 0xFF000000u;
+    if (__RenderPropertyList *list = m_renderProperties.get()) {
+        PropertyValue own = list->getProperty(colorId);
+        color = own.isUnset() ? list->getColor(quorsdk::kSym_text_color, PropertyValue::setInteger(0, quorsdk::kUnitNone))
+                              : list->getColor(colorId, PropertyValue());
+    }
+    if (color > 0xFFFFFFu) {
+        setFlag(kHasVisibleBorder, true);
+    } else {
+        m_borderStyles[index] = quorsdk::kSym_none;
+        m_border.setPlain(edge, 0);
+    }
+}
+
+bool Container::isVirtualPanelEnabled() const
+{
+    return isSymbolValue(getProperty(quorsdk::kSym_virtual_panel, PropertyValue()), quorsdk::kSym_enabled);
+}
+
+bool Container::hasFixedLayoutAncestor() const
+{
+    using namespace quorsdk;
+    for (const Container *c = this; c; c = c->m_parent) {
+        PropertyValue layout = c->getProperty(kSym_layout, PropertyValue::initSymbol(kSym_null));
+        if (!layout.isSymbol()) continue;
+        switch (layout.getPayload()) {
+        case kSym_fixed:
+        case kSym_overflow:
+        case kSym_scale_fit:
+        case kSym_page_spread:
+        case kSym_facing_page: return true;
+        default: break;
+        }
+    }
+    return false;
+}
+
+bool Container::hasPositionOffsets() const
+{
+    const quorsdk::__PropertyList *own = m_renderProperties ? m_renderProperties->getPropertyList().get() : nullptr;
+    if (!own) return false;
+    for (SymbolID id : kOffsetIds)
+        if (quorsdk::__PropertyList::hasLocalProperty(id, own)) return true;
+    return false;
+}
+
+const RenderPropertyListPtr &Container::getUniqueRenderProperties()
+{
+    if (m_renderProperties && m_renderProperties.use_count() != 1) {
+        RenderPropertyListPtr copy = m_renderProperties->createChild();
+        if (copy) m_renderProperties = copy;
+    }
+    return m_renderProperties;
+}
+
+OwnTransform *Container::getOwnTransform()
+{
+    if (m_ownTransform == OwnTransform::sharedIdentity()) {
+        float *matrix = new float[4]{1, 0, 0, 1};
+        m_ownTransform = new OwnTransform{matrix, 0, 0};
+    }
+    return m_ownTransform;
+}
+
+}  // namespace quor

@@ -1,0 +1,226 @@
+#include "render/container/LayoutResult.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quor {
+
+// Layout results.
+
+void LayoutResult::merge(const LayoutResult &other)
+{
+    for (const auto &entry : other.properties) properties[entry.first] = entry.second;
+    flags = static_cast<uint8_t>((flags & ~(kIncomplete | kNothingPlaced)) | (other.flags & (kIncomplete | kNothingPlaced)) |
+                                 (other.flags & (kForcedBreak | kIgnoredItem | kAborted)));
+    value = other.value;
+}
+
+void LayoutResult::clear()
+{
+    flags &= static_cast<uint8_t>(~(kIncomplete | kNothingPlaced));
+    properties.clear();
+}
+
+const int32_t *LayoutResult::getIntProperty(quorsdk::SymbolID id) const
+{
+    if (static_cast<int32_t>(id) <= 0) return nullptr;
+    auto it = properties.find(id);
+    if (it == properties.end() || it->second.kind != Value::kWord) return nullptr;
+    return &it->second.word;
+}
+
+void LayoutResult::setProperty(quorsdk::SymbolID id, int32_t word, bool condition)
+{
+    if (!condition) return;
+    Value &v = properties[id];
+    v = Value();
+    v.word = word;
+}
+
+void LayoutResult::setWideProperty(quorsdk::SymbolID id, int64_t wide, bool condition)
+{
+    if (!condition) return;
+    Value &v = properties[id];
+    v = Value();
+    v.kind = Value::kWide;
+    v.wide = wide;
+}
+
+void LayoutResult::setBytesProperty(quorsdk::SymbolID id, const uint8_t *bytes, size_t length)
+{
+    Value &v = properties[id];
+    v = Value();
+    v.kind = Value::kBytes;
+    if (bytes) v.bytes.assign(bytes, bytes + length);
+}
+
+size_t LayoutResult::getByteSize(const std::vector<quorsdk::SymbolID> &excluded) const
+{
+    size_t total = 0;
+    for (const auto &entry : properties) {
+        if (std::find(excluded.begin(), excluded.end(), entry.first) != excluded.end()) continue;
+        switch (entry.second.kind) {
+        case Value::kWord: total += 4; break;
+        case Value::kWide: total += 8; break;
+        case Value::kBytes: total += entry.second.bytes.size(); break;
+        }
+    }
+    return total;
+}
+
+bool isNothingFitted(const LayoutResult &result)
+{
+    return result.hasFlag(LayoutResult::kNothingPlaced) || result.isEmpty();
+}
+
+// Run heights.
+
+namespace {
+
+int32_t roundHalfAway(double value) { return static_cast<int32_t>(value < 0 ? std::ceil(value - 0.5) : std::floor(value + 0.5)); }
+
+}  // namespace
+
+void RunHeightInfo::merge(const RunHeightInfo &other)
+{
+    ascent = std::max(ascent, other.ascent);
+    descent = std::min(descent, other.descent);
+    xHeight = std::max(xHeight, other.xHeight);
+    lineHeight = std::max(lineHeight, other.lineHeight);
+    auxHeight = std::max(auxHeight, other.auxHeight);
+    fitsFont = fitsFont && other.fitsFont;
+    if (fitsFont) lineHeight = std::max(lineHeight, roundHalfAway(static_cast<double>(ascent) - descent + 0.0001));
+}
+
+void RunHeightInfo::assignMetrics(const RunHeightInfo &other)
+{
+    int32_t first = firstChar, last = lastChar;
+    *this = other;
+    firstChar = first;
+    lastChar = last;
+}
+
+bool RunHeightInfo::sameMetrics(const RunHeightInfo &other) const
+{
+    return ascent == other.ascent && descent == other.descent && xHeight == other.xHeight &&
+           lineHeight == other.lineHeight && baselineStyle == other.baselineStyle && fitsFont == other.fitsFont &&
+           inlineObject == other.inlineObject;
+}
+
+void RunHeightList::appendRange(int32_t first, int32_t last, const RunHeightInfo &metrics)
+{
+    if (last < first) return;
+    RunHeightInfo record = metrics;
+    record.firstChar = first;
+    record.lastChar = last;
+    if (!m_records.empty()) {
+        RunHeightInfo &back = m_records.back();
+        // Contiguous with the same metrics: one record.
+        if (back.sameMetrics(metrics) && back.lastChar + 1 >= first && back.firstChar <= first) {
+            back.lastChar = std::max(back.lastChar, last);
+            return;
+        }
+        // An overlap gives the characters to the newer metrics.
+        if (back.lastChar >= first) {
+            if (back.firstChar < first)
+                back.lastChar = first - 1;
+            else
+                m_records.pop_back();
+            m_records.push_back(record);
+            return;
+        }
+    }
+    if (metrics.sameMetrics(m_default)) return;
+    m_records.push_back(record);
+}
+
+int32_t RunHeightList::collectRange(RunHeightInfo &out, int32_t first, int32_t last, bool stopAtInline) const
+{
+    out.reset();
+    out.firstChar = first;
+    out.lastChar = last;
+    bool defaultMerged = false;
+    auto mergeDefault = [&] {
+        if (defaultMerged) return;
+        out.merge(m_default);
+        defaultMerged = true;
+    };
+    int32_t cursor = first;
+    int32_t covered = last;
+    for (const RunHeightInfo &record : m_records) {
+        if (record.lastChar < first) continue;
+        if (record.firstChar > last) break;
+        if (record.firstChar > cursor) mergeDefault();
+        if (stopAtInline && record.inlineObject)
+            mergeDefault();
+        else
+            out.merge(record);
+        cursor = std::max(cursor, record.lastChar + 1);
+        covered = std::max(covered, record.lastChar);
+    }
+    if (cursor <= last) mergeDefault();
+    return covered + 1;
+}
+
+void RunHeightList::insertRecord(size_t index, const RunHeightInfo &record)
+{
+    m_records.insert(m_records.begin() + static_cast<std::ptrdiff_t>(std::min(index, m_records.size())), record);
+}
+
+size_t RunHeightList::splitAt(size_t index, int32_t character)
+{
+    RunHeightInfo &record = m_records[index];
+    if (character <= record.firstChar || character > record.lastChar) return index;
+    RunHeightInfo tail = record;
+    tail.firstChar = character;
+    record.lastChar = character - 1;
+    insertRecord(index + 1, tail);
+    return index + 1;
+}
+
+void RunHeightList::setInlineHeight(int32_t character, quorsdk::SymbolID alignment, float height, bool keepAscent)
+{
+    double rounded = std::floor(static_cast<double>(height) + 0.0001 + 0.5);
+    if (!std::isfinite(rounded) || std::fabs(rounded) > 1e9) return;
+    int32_t payload = static_cast<int32_t>(rounded);
+    float h = keepAscent ? 1.0f : static_cast<float>(rounded);
+
+    auto place = [&](RunHeightInfo &record) {
+        record.auxHeight = payload;
+        switch (alignment) {
+        case quorsdk::kSym_center:
+            record.ascent = (m_bottom - m_top) * 0.5f + h * 0.5f;
+            record.descent = record.ascent - h;
+            break;
+        case quorsdk::kSym_text_top:
+            record.ascent = m_top;
+            record.descent = record.ascent - h;
+            break;
+        case quorsdk::kSym_text_bottom:
+            record.descent = m_bottom;
+            record.ascent = record.descent + h;
+            break;
+        default:  // on the baseline
+            record.ascent = h;
+            record.descent = 0;
+            break;
+        }
+        record.inlineObject = true;
+    };
+
+    size_t index = 0;
+    while (index < m_records.size() && m_records[index].lastChar < character) ++index;
+    if (index < m_records.size() && m_records[index].firstChar <= character) {
+        if (m_records[index].auxHeight == payload && m_records[index].inlineObject) return;
+        index = splitAt(index, character);
+        splitAt(index, character + 1);
+        place(m_records[index]);
+        return;
+    }
+    RunHeightInfo record = m_default;
+    record.firstChar = record.lastChar = character;
+    place(record);
+    insertRecord(index, record);
+}
+
+}  // namespace quor

@@ -1,0 +1,361 @@
+// Lengths and attachment: property values to edge lengths and device units, the clamp to
+// the view, style resolution in setParent, and the keep and break word.
+#include <cmath>
+#include <limits>
+
+#include "render/container/Container.h"
+#include "render/container/RenderDocPage.h"
+#include "render/property/tests/PropertyFixture.h"
+#include "render/resource/VariableQualityImage.h"
+
+using quor::Container;
+using quor::EdgeLengths;
+using quor::LengthReference;
+using quorsdk::PropertyValue;
+namespace sym = quorsdk;
+
+namespace {
+
+class AttachTest : public quor_test::PropertyTest {
+protected:
+    static PropertyValue points(double v) { return number(v, quorsdk::kUnitPoint); }
+    static PropertyValue integer(int32_t v, int unit = quorsdk::kUnitNone) { return PropertyValue::setInteger(v, unit); }
+    static PropertyValue vector(std::initializer_list<double> values)
+    {
+        quorsdk::PropertyVector entries;
+        for (double v : values) entries.push_back(number(v));
+        return PropertyValue::makeVector(entries);
+    }
+};
+
+// A layout state that scales margins and paddings.
+class ScaledState : public quor_test::TestContext {
+public:
+    explicit ScaledState(double scale) : m_scale(scale) {}
+    double viewportScale() const override { return m_scale; }
+
+private:
+    double m_scale;
+};
+
+TEST_F(AttachTest, ConvertAndResolveWithoutAList)
+{
+    struct Case {
+        PropertyValue value;
+        uint8_t unit;
+        float converted;
+        float resolved;
+    } cases[] = {
+        {points(10), 0x80, 10, 10},
+        {number(2, quorsdk::kUnitEm), 0x82, 2, 24},
+        {integer(2, quorsdk::kUnitEm), 0x82, 2, 24},
+        {number(50, quorsdk::kUnitPercent), 0x81, 50, 100},  // of the reference 200
+        {number(3, quorsdk::kUnitGridlines), 0x87, 3, 0},
+        {number(4), 0x80, 4, 4},
+        {symbol(sym::kSym_auto), 0x40, 0, 0},
+        {symbol(sym::kSym_none), 0, 0, 0},
+        {number(10, quorsdk::kUnitVw), 0, 0, 0},  // no view width
+        {number(std::nan(""), quorsdk::kUnitPoint), 0, 0, 0},
+        {number(std::numeric_limits<double>::infinity()), 0, 0, 0},
+        {number(-std::numeric_limits<double>::infinity(), quorsdk::kUnitEm), 0, 0, 0},
+    };
+    for (const Case &c : cases) {
+        float out = -1;
+        EXPECT_EQ(quor::convertToEdgeLength(c.value, out, nullptr), c.unit) << c.value.getType();
+        EXPECT_FLOAT_EQ(out, c.converted) << c.value.getType();
+        EXPECT_FLOAT_EQ(quor::resolveLengthValue(c.value, LengthReference(nullptr, 200)), c.resolved)
+            << c.value.getType();
+    }
+}
+
+TEST_F(AttachTest, ViewUnitsNeedTheViewSize)
+{
+    auto list = node();
+    list->setProperty(sym::kSym_PRIVATE_view_width, integer(800));
+    float out = -1;
+    EXPECT_EQ(quor::convertToEdgeLength(number(10, quorsdk::kUnitVw), out, list.get()), 0x80);
+    EXPECT_FLOAT_EQ(out, 80);
+    // vmin needs both sizes as an edge; resolving takes the absent height as 0.
+    EXPECT_EQ(quor::convertToEdgeLength(number(10, quorsdk::kUnitVMin), out, list.get()), 0);
+    EXPECT_EQ(out, 0);
+    EXPECT_EQ(quor::resolveLengthValue(number(10, quorsdk::kUnitVMin), LengthReference(list.get(), 0)), 0);
+    EXPECT_FLOAT_EQ(quor::resolveLengthValue(number(10, quorsdk::kUnitVMax), LengthReference(list.get(), 0)), 80);
+    list->setProperty(sym::kSym_PRIVATE_view_height, integer(500));
+    EXPECT_EQ(quor::convertToEdgeLength(number(10, quorsdk::kUnitVMin), out, list.get()), 0x80);
+    EXPECT_FLOAT_EQ(out, 50);
+    // Points at the list's dpi.
+    list->setDpi(144);
+    EXPECT_FLOAT_EQ(quor::resolveLengthValue(points(10), LengthReference(list.get(), 0)), 20);
+}
+
+TEST_F(AttachTest, GroupsResolveInPlace)
+{
+    EdgeLengths g;
+    g.set(EdgeLengths::kTop, 10, quor::kUnitPercentOf);
+    g.set(EdgeLengths::kLeft, 10, quor::kUnitPercentOf);
+    g.set(EdgeLengths::kRight, 2, quor::kUnitEmSize);
+    quor::resolveEdgeGroup(g, LengthReference(nullptr, 100), LengthReference(nullptr, 300));
+    EXPECT_FLOAT_EQ(g.values[EdgeLengths::kTop], 10);
+    EXPECT_FLOAT_EQ(g.values[EdgeLengths::kLeft], 30);
+    EXPECT_FLOAT_EQ(g.values[EdgeLengths::kRight], 24);
+    EXPECT_EQ(g.units[EdgeLengths::kRight], 0x80);
+    EXPECT_EQ(g.units[EdgeLengths::kBottom], 0);  // unset stays unset
+}
+
+TEST_F(AttachTest, ClampKeepsMarginsAndPaddingsWithinTheView)
+{
+    auto list = node();
+    list->setProperty(sym::kSym_PRIVATE_view_height, integer(500));
+    list->setProperty(sym::kSym_PRIVATE_view_width, integer(1000));
+    Container c(list);
+    const float vertical[4] = {100, 50, 80, 70};  // margin top/bottom, padding top/bottom: 300
+    c.margin().setPlain(EdgeLengths::kTop, vertical[0]);
+    c.margin().setPlain(EdgeLengths::kBottom, vertical[1]);
+    c.padding().setPlain(EdgeLengths::kTop, vertical[2]);
+    c.padding().setPlain(EdgeLengths::kBottom, vertical[3]);
+    c.margin().setPlain(EdgeLengths::kLeft, 200);
+    c.padding().setPlain(EdgeLengths::kRight, 399);  // 599 < 0.6 x 1000
+    c.clampEdgesToView();
+    const double f = 200.0 / 300.0;
+    EXPECT_NEAR(c.margin().values[EdgeLengths::kTop], 100 * f, 1e-4);
+    EXPECT_NEAR(c.margin().values[EdgeLengths::kBottom], 50 * f, 1e-4);
+    EXPECT_NEAR(c.padding().values[EdgeLengths::kTop], 80 * f, 1e-4);
+    EXPECT_NEAR(c.padding().values[EdgeLengths::kBottom], 70 * f, 1e-4);
+    EXPECT_EQ(c.margin().values[EdgeLengths::kLeft], 200);
+    EXPECT_EQ(c.padding().values[EdgeLengths::kRight], 399);
+    EXPECT_EQ(c.margin().units[EdgeLengths::kTop], 0x80);
+}
+
+TEST_F(AttachTest, VisibilityFillOpacityAndSizes)
+{
+    Container root(node());
+    struct Case {
+        std::vector<std::pair<sym::SymbolID, PropertyValue>> properties;
+        bool visible;
+        float opacity;
+    } cases[] = {
+        {{}, true, 0.0f},
+        {{{sym::kSym_visibility, PropertyValue::makeFalse()}}, false, 0.0f},
+        {{{sym::kSym_fill_color, integer(0xFF0000)}}, true, 1.0f},
+        {{{sym::kSym_fill_color, integer(0xFF0000)}, {sym::kSym_fill_opacity, integer(50)}}, true, 0.5f},
+        {{{sym::kSym_fill_color, integer(0xFF0000)}, {sym::kSym_fill_opacity, number(0.5)}}, true, 0.5f},
+        {{{sym::kSym_fill_opacity, number(0.5)}}, true, 0.0f},
+        {{{sym::kSym_fill_gradient, integer(1)}}, true, 1.0f},
+        {{{sym::kSym_fill_color, integer(1)}, {sym::kSym_fill_opacity, number(std::nan(""))}}, true, 1.0f},
+    };
+    for (const Case &c : cases) {
+        auto list = node();
+        for (const auto &p : c.properties) list->setProperty(p.first, p.second);
+        Container child(list);
+        EXPECT_EQ(child.getFillOpacity(), -1.0f);
+        child.setParent(&root);
+        EXPECT_EQ(child.isVisible(), c.visible);
+        EXPECT_FLOAT_EQ(child.getFillOpacity(), c.opacity);
+    }
+
+    auto list = node();
+    list->setProperty(sym::kSym_width, symbol(sym::kSym_auto));
+    list->setProperty(sym::kSym_height, number(50, quorsdk::kUnitPercent));
+    Container sized(list);
+    sized.setParent(&root);
+    EXPECT_TRUE(sized.getWidthValue().isUnset());
+    EXPECT_EQ(sized.getHeightValue(), number(50, quorsdk::kUnitPercent));
+}
+
+TEST_F(AttachTest, BorderSidesNeedAVisibleColour)
+{
+    Container root(node());
+    auto list = node();
+    list->setDpi(144);
+    list->setProperty(sym::kSym_border_style_left, symbol(sym::kSym_solid));
+    list->setProperty(sym::kSym_border_color_left, symbol(sym::kSym_none));
+    Container hidden(list);
+    hidden.setParent(&root);
+    EXPECT_EQ(hidden.getBorderStyle(EdgeLengths::kLeft), sym::kSym_none);
+    EXPECT_EQ(hidden.resolveBorderLeft(), 0);
+    EXPECT_FALSE(hidden.getFlags() & Container::kHasVisibleBorder);
+
+    auto opaque = node();
+    opaque->setDpi(144);
+    opaque->setProperty(sym::kSym_border_style_left, symbol(sym::kSym_solid));
+    opaque->setProperty(sym::kSym_border_color_left, integer(0x336699));  // no alpha: opaque
+    Container shown(opaque);
+    shown.setParent(&root);
+    EXPECT_EQ(shown.getBorderStyle(EdgeLengths::kLeft), sym::kSym_solid);
+    EXPECT_FLOAT_EQ(shown.resolveBorderLeft(), 6);  // 3 points at dpi 144
+    EXPECT_TRUE(shown.getFlags() & Container::kHasVisibleBorder);
+    EXPECT_EQ(shown.resolveBorderTop(), 0);  // no style
+    EXPECT_EQ(shown.getBorderStyle(EdgeLengths::kTop), sym::kSym_none);
+}
+
+TEST_F(AttachTest, TransformEntries)
+{
+    Container root(node());
+    struct Case {
+        PropertyValue transform;
+        float matrix[4];
+        float dx, dy;
+    } cases[] = {
+        {vector({0, 1, -1, 0, 10, 20}), {0, 1, -1, 0}, 10, 20},
+        {vector({2}), {2, 0, 0, 0}, 0, 0},
+        // Not finite: the identity, no move.
+        {vector({1, 0, 0, 1, std::numeric_limits<double>::infinity(), 0}), {1, 0, 0, 1}, 0, 0},
+        {vector({std::nan(""), 0, 0, 1}), {1, 0, 0, 1}, 0, 0},
+        {vector({}), {1, 0, 0, 1}, 0, 0},
+    };
+    for (const Case &c : cases) {
+        auto list = node();
+        list->setProperty(sym::kSym_transform, c.transform);
+        Container child(list);
+        child.setParent(&root);
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(child.ownTransform()->matrix[i], c.matrix[i]) << i;
+        EXPECT_EQ(child.getPositionX(), c.dx);
+        EXPECT_EQ(child.getPositionY(), c.dy);
+    }
+    EXPECT_EQ(quor::OwnTransform::sharedIdentity()->matrix[0], 1);
+}
+
+TEST_F(AttachTest, ViewportScaleAppliesOnceToMarginsAndPaddings)
+{
+    ScaledState state(0.5);
+    auto pageList = node();
+    pageList->setContext(&state);
+    quor::RenderDocPage page(pageList);
+    auto list = node();
+    list->setProperty(sym::kSym_margin_top, number(10));
+    list->setProperty(sym::kSym_padding_left, number(4, quorsdk::kUnitEm));
+    list->setProperty(sym::kSym_top, number(8));
+    Container child(list);
+    child.setParent(&page);
+    EXPECT_FLOAT_EQ(child.resolveMarginTop(), 5);
+    EXPECT_EQ(child.padding().units[EdgeLengths::kLeft], 0x82);
+    EXPECT_FLOAT_EQ(child.padding().values[EdgeLengths::kLeft], 2);
+    EXPECT_FLOAT_EQ(child.resolveOffsetY(), 8);  // offsets are not scaled
+    child.setParent(&page);
+    EXPECT_FLOAT_EQ(child.resolveMarginTop(), 5);
+}
+
+TEST_F(AttachTest, BackgroundImageComesFromTheResources)
+{
+    auto image = std::make_shared<quor::VariableQualityImage>();
+    EXPECT_CALL(fakes.resources, createImage(412, 1.0)).WillOnce(::testing::Return(image));
+    Container root(node());
+    auto list = node();
+    list->setProperty(sym::kSym_background_image, symbol(412));
+    Container child(list);
+    child.setParent(&root);
+    EXPECT_EQ(child.getBackgroundImage(), image);
+    EXPECT_FALSE(image->isReady(nullptr, 0, 0, 0));
+}
+
+TEST(AttachDefaultsTest, BackgroundImageWithTheDefaultServices)
+{
+    quorsdk::BookFactory::initialize();
+    {
+        auto list = quor::__RenderPropertyList::create(nullptr);
+        list->setProperty(sym::kSym_background_image, PropertyValue::initSymbol(412));
+        Container root(quor::__RenderPropertyList::create(nullptr));
+        Container child(list);
+        child.setParent(&root);
+        EXPECT_EQ(child.getBackgroundImage(), nullptr);
+    }
+    quorsdk::BookFactory::terminate();
+}
+
+TEST_F(AttachTest, ListsAndCyclesOnAttach)
+{
+    Container root(node());
+    Container bare;
+    bare.setParent(&root);
+    ASSERT_TRUE(bare.getRenderProperties());
+    EXPECT_EQ(bare.getRenderProperties()->getParent(), root.getRenderProperties());
+
+    // A list that sits above the parent is not linked under it.
+    auto upper = node();
+    Container top(upper);
+    Container middle(node());
+    middle.setParent(&top);
+    Container lower(upper);  // shares the upper list
+    lower.setParent(&middle);
+    EXPECT_EQ(upper->getParent(), nullptr);
+
+    auto shared = node();
+    Container a(shared);
+    Container b(shared);
+    b.setParent(&root);
+    EXPECT_EQ(a.getUniqueRenderProperties().use_count(), 1);
+    EXPECT_NE(a.getRenderProperties(), shared);
+}
+
+TEST_F(AttachTest, MinAndMaxSizesFromProperties)
+{
+    Container parent(node());
+    parent.setContentSize(400, 300);
+    auto list = node();
+    list->setProperty(sym::kSym_min_height, number(10, quorsdk::kUnitPercent));
+    list->setProperty(sym::kSym_max_width, number(50, quorsdk::kUnitPercent));
+    list->setProperty(sym::kSym_max_height, number(std::nan("")));
+    Container child(list);
+    child.setParent(&parent);
+    EXPECT_FLOAT_EQ(child.getMinHeight(), 30);
+    EXPECT_EQ(child.getMinWidth(), 0);
+    EXPECT_FLOAT_EQ(child.getMaxWidth(), 200);
+    EXPECT_EQ(child.getMaxHeight(), std::numeric_limits<float>::infinity());
+    LengthReference ref(list.get(), 1000);
+    EXPECT_FLOAT_EQ(child.getMinHeight(&ref), 100);
+}
+
+TEST_F(AttachTest, BoxGeometry)
+{
+    Container c(node());
+    c.setContentSize(100, 50);
+    c.setOffsets(7, 3);
+    EXPECT_EQ(c.getBorderBoxHeight(), 50);
+    c.margin().setPlain(EdgeLengths::kTop, 2);
+    c.margin().setPlain(EdgeLengths::kBottom, 4);
+    c.margin().setPlain(EdgeLengths::kLeft, 1);
+    c.padding().setPlain(EdgeLengths::kTop, 5);
+    c.border().setPlain(EdgeLengths::kBottom, 1);
+    c.border().setPlain(EdgeLengths::kLeft, 2);
+    EXPECT_EQ(c.getBorderBoxHeight(), 56);
+    EXPECT_EQ(c.getBorderBoxWidth(), 102);
+    EXPECT_EQ(c.getContentTop(), 8);
+    EXPECT_EQ(c.getContentLeft(), 9);
+    EXPECT_EQ(c.getMarginBoxTop(), 1);
+    EXPECT_EQ(c.getMarginBoxLeft(), 6);
+    EXPECT_EQ(c.getBorderBoxBottom(), 59);
+    EXPECT_EQ(c.getMarginBoxBottom(), 63);
+    EXPECT_EQ(c.getMarginBoxHeight(), 62);
+    EXPECT_EQ(c.getMarginBoxWidth(), 103);
+    EXPECT_EQ(c.getOuterHeight(), 56);
+}
+
+TEST_F(AttachTest, BreakFlags)
+{
+    struct Case {
+        sym::SymbolID id;
+        sym::SymbolID value;
+        int32_t bits;
+    } cases[] = {
+        {sym::kSym_break_inside, sym::kSym_avoid, 0xFF},       {sym::kSym_break_inside, sym::kSym_auto, 0},
+        {sym::kSym_break_after, sym::kSym_always, 0x1000},     {sym::kSym_break_after, sym::kSym_avoid, 0x200},
+        {sym::kSym_break_after, sym::kSym_column, 0x4000},     {sym::kSym_break_before, sym::kSym_always, 0x2000},
+        {sym::kSym_break_before, sym::kSym_avoid, 0x100},      {sym::kSym_break_before, sym::kSym_column, 0x8000},
+        {sym::kSym_break_before, sym::kSym_none, 0},
+    };
+    for (const Case &c : cases) {
+        auto list = node();
+        list->setProperty(c.id, symbol(c.value));
+        int32_t out = -1;
+        quor::readBreakFlags(out, *list);
+        EXPECT_EQ(out, c.bits) << c.id << " " << c.value;
+    }
+    auto list = node();
+    list->setProperty(sym::kSym_keep_together, integer(0x23));
+    list->setProperty(sym::kSym_break_after, symbol(sym::kSym_always));
+    int32_t out = 0;
+    quor::readBreakFlags(out, *list);
+    EXPECT_EQ(out, 0x1023);
+}
+
+}  // namespace

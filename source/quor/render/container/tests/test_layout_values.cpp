@@ -1,0 +1,299 @@
+// Layout results and run height lists, the pan and zoom state, and the colour theme presets.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <typeinfo>
+#include <vector>
+
+#include "render/container/ColorThemes.h"
+#include "render/container/Container.h"
+#include "render/container/LayoutResult.h"
+#include "render/container/PanZoomHandler.h"
+
+using quor::LayoutResult;
+using quor::RunHeightInfo;
+using quor::RunHeightList;
+
+namespace {
+
+TEST(LayoutResultTest, MergeTakesAndAccumulatesFlags)
+{
+    for (int old = 0; old < 64; ++old) {
+        for (int other = 0; other < 64; ++other) {
+            LayoutResult a, b;
+            a.flags = static_cast<uint8_t>(old);
+            b.flags = static_cast<uint8_t>(other);
+            b.value = 9;
+            a.merge(b);
+            EXPECT_EQ(a.flags, (old & ~5) | (other & 5) | (other & 0x32)) << old << " " << other;
+            EXPECT_EQ(a.value, 9);
+        }
+    }
+    LayoutResult kept;
+    kept.flags = LayoutResult::kIgnoredItem;
+    kept.merge(LayoutResult());
+    kept.merge(LayoutResult());
+    EXPECT_TRUE(kept.hasFlag(LayoutResult::kIgnoredItem));
+}
+
+TEST(LayoutResultTest, PropertiesAndSizes)
+{
+    LayoutResult r;
+    EXPECT_TRUE(r.isEmpty());
+    EXPECT_TRUE(quor::isNothingFitted(r));
+    r.setProperty(10, 7);
+    r.setProperty(11, 8, false);
+    r.setWideProperty(12, 1LL << 40);
+    const uint8_t bytes[5] = {1, 2, 3, 4, 5};
+    r.setBytesProperty(13, bytes, sizeof bytes);
+    ASSERT_NE(r.getIntProperty(10), nullptr);
+    EXPECT_EQ(*r.getIntProperty(10), 7);
+    EXPECT_EQ(r.getIntProperty(0), nullptr);
+    EXPECT_EQ(r.getIntProperty(static_cast<quorsdk::SymbolID>(-3)), nullptr);
+    EXPECT_EQ(r.getIntProperty(11), nullptr);  // not stored
+    EXPECT_EQ(r.getIntProperty(12), nullptr);  // not a word
+    EXPECT_EQ(r.getIntProperty(13), nullptr);
+    EXPECT_EQ(r.getByteSize({}), 4u + 8u + 5u);
+    EXPECT_EQ(r.getByteSize({12, 99}), 4u + 5u);
+    EXPECT_FALSE(quor::isNothingFitted(r));
+
+    LayoutResult other;
+    other.setProperty(10, 70);
+    r.merge(other);
+    EXPECT_EQ(*r.getIntProperty(10), 70);
+    r.flags = LayoutResult::kIncomplete | LayoutResult::kNothingPlaced | LayoutResult::kForcedBreak;
+    r.clear();
+    EXPECT_TRUE(r.isEmpty());
+    EXPECT_EQ(r.flags, LayoutResult::kForcedBreak);
+}
+
+RunHeightInfo metrics(float ascent, float descent, int32_t lineHeight)
+{
+    RunHeightInfo m;
+    m.ascent = ascent;
+    m.descent = descent;
+    m.lineHeight = lineHeight;
+    m.fitsFont = false;
+    return m;
+}
+
+TEST(RunHeightListTest, AppendMergesEqualNeighbours)
+{
+    RunHeightList list;
+    list.setDefault(metrics(10, -3, 14));
+    list.appendRange(0, 4, metrics(12, -4, 16));
+    list.appendRange(5, 9, metrics(12, -4, 16));
+    ASSERT_EQ(list.records().size(), 1u);
+    EXPECT_EQ(list.records()[0].lastChar, 9);
+    list.appendRange(10, 12, metrics(10, -3, 14));  // the default: nothing added
+    EXPECT_EQ(list.records().size(), 1u);
+    list.appendRange(20, 22, metrics(12, -4, 16));  // same metrics across a gap: a record of its own
+    EXPECT_EQ(list.records().size(), 2u);
+}
+
+TEST(RunHeightListTest, CollectMergesRecordsAndTheDefault)
+{
+    RunHeightList list;
+    RunHeightInfo d = metrics(10, -3, 14);
+    d.xHeight = 5;
+    list.setDefault(d);
+    RunHeightInfo out;
+    EXPECT_EQ(list.collectRange(out, 0, 9, false), 10);
+    EXPECT_EQ(out.ascent, 10);
+    EXPECT_EQ(out.descent, -3);
+    EXPECT_EQ(out.xHeight, 5);
+    EXPECT_EQ(out.lineHeight, 14);
+    EXPECT_FALSE(out.fitsFont);
+
+    list.appendRange(3, 5, metrics(20, -2, 22));
+    list.appendRange(6, 15, metrics(8, -6, 12));
+    EXPECT_EQ(list.collectRange(out, 4, 8, false), 16);  // the last record runs to 15
+    EXPECT_EQ(out.ascent, 20);
+    EXPECT_EQ(out.descent, -6);
+    EXPECT_EQ(out.lineHeight, 22);
+    EXPECT_EQ(out.xHeight, 0);  // no gap: the default took no part
+    list.collectRange(out, 0, 4, false);
+    EXPECT_EQ(out.xHeight, 5);  // the gap before the first record
+
+    RunHeightInfo fit;
+    fit.ascent = 10.4f;
+    fit.descent = -4.0f;
+    fit.lineHeight = 3;
+    RunHeightInfo merged;
+    merged.merge(fit);
+    EXPECT_EQ(merged.lineHeight, 14);
+}
+
+TEST(RunHeightListTest, InlineHeights)
+{
+    RunHeightList list;
+    list.setDefault(metrics(10, -3, 14));
+    list.setTop(0);
+    list.setBottom(0);
+    list.setInlineHeight(4, quorsdk::kSym_center, 19.6f, false);
+    ASSERT_EQ(list.records().size(), 1u);
+    const RunHeightInfo &r = list.records()[0];
+    EXPECT_EQ(r.firstChar, 4);
+    EXPECT_EQ(r.lastChar, 4);
+    EXPECT_EQ(r.auxHeight, 20);
+    EXPECT_FLOAT_EQ(r.ascent, 10);
+    EXPECT_FLOAT_EQ(r.descent, -10);
+    EXPECT_TRUE(r.inlineObject);
+
+    // A record over the character is split around it.
+    RunHeightList split;
+    split.setDefault(metrics(10, -3, 14));
+    split.setTop(12);
+    split.setBottom(-4);
+    split.appendRange(0, 9, metrics(12, -4, 16));
+    split.setInlineHeight(5, quorsdk::kSym_text_top, 30, false);
+    ASSERT_EQ(split.records().size(), 3u);
+    EXPECT_EQ(split.records()[0].lastChar, 4);
+    EXPECT_EQ(split.records()[1].firstChar, 5);
+    EXPECT_EQ(split.records()[1].lastChar, 5);
+    EXPECT_FLOAT_EQ(split.records()[1].ascent, 12);
+    EXPECT_FLOAT_EQ(split.records()[1].descent, -18);
+    EXPECT_EQ(split.records()[2].firstChar, 6);
+    split.setInlineHeight(5, quorsdk::kSym_text_bottom, 30, false);  // already that height
+    EXPECT_EQ(split.records().size(), 3u);
+    split.setInlineHeight(0, quorsdk::kSym_text_bottom, 8, true);
+    EXPECT_EQ(split.records()[0].auxHeight, 8);
+    EXPECT_FLOAT_EQ(split.records()[0].descent, -4);
+    EXPECT_FLOAT_EQ(split.records()[0].ascent, -3);  // height 1 in the metrics
+
+    RunHeightInfo out;
+    split.collectRange(out, 4, 6, true);  // the inline object adds the default
+    EXPECT_FLOAT_EQ(out.descent, -4);
+    EXPECT_FLOAT_EQ(out.ascent, 12);
+}
+
+TEST(PanZoomHandlerTest, NewStateAndLimits)
+{
+    quor::PanZoomHandler handler;
+    for (bool useCurrent : {false, true}) {
+        handler.setUseCurrent(useCurrent);
+        quor::PanZoomState s = handler.getState();
+        EXPECT_EQ(s.zoom, 1.0);
+        EXPECT_EQ(s.x, 0);
+        EXPECT_EQ(s.y, 0);
+    }
+    EXPECT_EQ(handler.getMinZoom(), 1.0);
+    EXPECT_EQ(handler.getFitZoom(), 2.0);
+    EXPECT_EQ(handler.getMaxZoom(), 4.0);
+    EXPECT_FALSE(handler.isZoomedOrPanned());
+    EXPECT_FALSE(handler.isZoomAnimating());
+
+    bool clamped = false;
+    handler.setTargetZoom(9, &clamped);
+    EXPECT_TRUE(clamped);
+    EXPECT_EQ(handler.getTarget().zoom, 4.0);
+    handler.setTargetZoom(3, &clamped);
+    EXPECT_FALSE(clamped);
+    handler.zoomTo(10);
+    EXPECT_EQ(handler.getZoom(), 4.0);
+    EXPECT_EQ(handler.getCurrent().zoom, 4.0);
+    EXPECT_TRUE(handler.isZoomedOrPanned());
+    EXPECT_TRUE(handler.takeChanged(true));
+    EXPECT_TRUE(handler.takeChanged(false));
+    EXPECT_FALSE(handler.takeChanged(false));
+    handler.zoomTo(std::nan(""));
+    EXPECT_EQ(handler.getZoom(), 4.0);
+    handler.setMaxZoom(5);
+    handler.zoomTo(10);
+    EXPECT_EQ(handler.getZoom(), 5.0);
+
+    EXPECT_EQ(quor::PanZoomHandler::interpolate(2, 6, 1.5), 6);
+    EXPECT_EQ(quor::PanZoomHandler::interpolate(2, 6, -1), 2);
+    EXPECT_EQ(quor::PanZoomHandler::interpolate(2, 6, 0.25), 3);
+    EXPECT_EQ(quor::PanZoomHandler::interpolate(2, 6, std::nan("")), 2);
+    EXPECT_EQ(quor::PanZoomHandler::clampRange(5, 1, 3), 5);  // the low bound wins
+}
+
+TEST(PanZoomHandlerTest, MaxOffsetMeasuresTheContentWhenAsked)
+{
+    quor::Container owner;
+    owner.setContentSize(150, 80);
+    quor::PanZoomHandler handler(&owner);
+    handler.setViewSize(100, 100, false);
+    handler.setTargetZoom(2);
+    EXPECT_EQ(handler.getMaxOffsetX(), 100);
+    handler.setViewSize(100, 100, true);
+    EXPECT_EQ(handler.getMaxOffsetX(), 50);
+}
+
+TEST(PanZoomHandlerTest, LayoutAndDrawingThreadsShareIt)
+{
+    quor::PanZoomHandler handler;
+    std::atomic<bool> stop{false};
+    std::thread drawer([&] {
+        while (!stop.load()) {
+            quor::PanZoomState s = handler.getState();
+            EXPECT_TRUE(s.zoom >= 1.0 && s.zoom <= 4.0);
+            handler.takeChanged(false);
+        }
+    });
+    for (int i = 0; i < 20000; ++i) {
+        handler.zoomTo(1.0 + (i % 40) / 10.0);
+        handler.setTargetOffset(i, -i);
+        handler.commitTarget();
+    }
+    stop = true;
+    drawer.join();
+    EXPECT_EQ(handler.getCurrent().x, 19999);
+}
+
+TEST(ColorThemeTest, Presets)
+{
+    auto zero = quor::createColorTheme(0);
+    auto one = quor::createColorTheme(1);
+    ASSERT_TRUE(zero && one);
+    const quor::IColorTheme &zeroTheme = *zero, &oneTheme = *one;
+    EXPECT_EQ(typeid(zeroTheme), typeid(quor::DefaultColorTheme));
+    EXPECT_EQ(typeid(oneTheme), typeid(quor::CustomContrastColorTheme));
+    for (int role = 0; role < quor::IColorTheme::kColorCount; ++role)
+        EXPECT_EQ(zero->getColorWord(role), one->getColorWord(role)) << role;
+    EXPECT_EQ(quor::createColorTheme(6), nullptr);
+    for (int index : {5, 7, 100, -1}) {
+        auto theme = quor::createColorTheme(index);
+        ASSERT_TRUE(theme) << index;
+        const quor::IColorTheme &made = *theme;
+        EXPECT_EQ(typeid(made), typeid(quor::DefaultColorTheme)) << index;
+    }
+    uint32_t word = 0;
+    EXPECT_EQ(zero->getBackgroundColor(word), 0xFFFFFFFFu);  // stored 00ffffff
+    EXPECT_EQ(zero->getViewerBarColor(word), 0xCCFFFFFFu);   // stored ccffffff
+    EXPECT_EQ(quor::createColorTheme(2)->getTextColor(word), 0xFFACACACu);
+    EXPECT_EQ(one->getThemeId(), 1);
+    EXPECT_EQ(zero->getThemeId(), 0);
+}
+
+TEST(ColorThemeTest, IdsWordsAndAdjustments)
+{
+    auto a = quor::createColorTheme(2);
+    auto b = quor::createColorTheme(2);
+    auto c = quor::createColorTheme(3);
+    b->setTextColor(0x12345678);
+    uint32_t word = 0;
+    EXPECT_EQ(b->getTextColor(word), 0x12345678u);
+    EXPECT_TRUE(a->isSameTheme(b));
+    EXPECT_FALSE(a->isSameTheme(c));
+    EXPECT_FALSE(a->isSameTheme(nullptr));
+    // A bare theme answers as the default one.
+    quor::IColorTheme bare;
+    auto fresh = quor::createColorTheme(0);
+    for (int role = 0; role < quor::IColorTheme::kColorCount; ++role)
+        EXPECT_EQ(bare.getColorWord(role), fresh->getColorWord(role)) << role;
+    EXPECT_TRUE(bare.isSameTheme(fresh));
+    EXPECT_EQ(bare.setLinkColor(5), 5u);
+    EXPECT_EQ(bare.getLinkColor(word), 0xFF0000FFu);
+    // The adjustments change nothing yet; no alpha rule either.
+    EXPECT_EQ(fresh->adjustForegroundColor(0x00FF0000, 0xFFFFFFFF, word), 0x00FF0000u);
+    EXPECT_EQ(c->adjustBackgroundColor(0x00102030, 0xFFFFFFFF, word), 0x00102030u);
+    quor::CustomColorTheme custom(9, quor::colorThemePreset(4));
+    custom.setColorWord(quor::IColorTheme::kTextColor, 0x01000000);
+    EXPECT_EQ(custom.getColorWord(quor::IColorTheme::kTextColor), 0x01000000u);
+    EXPECT_EQ(custom.getColorWord(42), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,87 @@
+// The colour theme a node answers, its colour, and shadows read with a reference length.
+#include "interface/Composition.h"
+#include "render/container/ColorThemes.h"
+#include "render/property/tests/PropertyFixture.h"
+
+using ::testing::_;
+using quorsdk::PropertyValue;
+namespace sym = quorsdk;
+
+namespace {
+
+class ColorThemeTest : public quor_test::PropertyTest {};
+
+TEST_F(ColorThemeTest, OwnThenParentsThenSettingsThenAFreshDefault)
+{
+    ON_CALL(fakes.graphics, createColorTheme(0)).WillByDefault([](int32_t) { return quor::createColorTheme(0); });
+    auto root = node();
+    auto middle = child(root);
+    auto leaf = child(middle);
+    auto first = leaf->getColorTheme();
+    auto second = leaf->getColorTheme();
+    ASSERT_TRUE(first && second);
+    EXPECT_NE(first, second);
+    EXPECT_TRUE(first->isSameTheme(second));
+
+    quor_test::TestContext context;
+    context.settings.reset(new quor::Settings);
+    auto fromSettings = quor::createColorTheme(3);
+    context.settings->setColorTheme(fromSettings);
+    root->setContext(&context);
+    EXPECT_EQ(leaf->getColorTheme(), fromSettings);
+
+    auto parents = quor::createColorTheme(2);
+    middle->setColorTheme(parents);
+    EXPECT_EQ(leaf->getColorTheme(), parents);
+    EXPECT_EQ(root->getColorTheme(), fromSettings);
+    auto own = quor::createColorTheme(4);
+    leaf->setColorTheme(own);
+    EXPECT_EQ(leaf->getColorTheme(), own);
+}
+
+TEST_F(ColorThemeTest, ADeepChainAnswersAndUnwinds)
+{
+    auto root = node();
+    auto theme = quor::createColorTheme(2);
+    root->setColorTheme(theme);
+    quor::RenderPropertyListPtr leaf = root;
+    for (int i = 0; i < 100000; ++i) leaf = child(leaf);
+    root.reset();
+    EXPECT_EQ(leaf->getColorTheme(), theme);
+    leaf.reset();  // unwinds the chain one level at a time
+}
+
+TEST_F(ColorThemeTest, NodeColour)
+{
+    auto n = node();
+    EXPECT_FALSE(n->hasColor());
+    EXPECT_EQ(n->getOwnColor(), 0xFF000000u);
+    n->setColor(0x80336699u);
+    EXPECT_TRUE(n->hasColor());
+    EXPECT_EQ(n->getOwnColor(), 0x80336699u);
+    EXPECT_FALSE(n->clone()->hasColor());
+}
+
+TEST_F(ColorThemeTest, ShadowOffsetsInPercentOfTheReference)
+{
+    ON_CALL(fakes.containers, resolveLength(_, _, _))
+        .WillByDefault([](const quor::__RenderPropertyList &node, const PropertyValue &v, float reference) {
+            return quor::rootContainerServices().resolveLength(node, v, reference);
+        });
+    auto n = node();
+    auto shadow = quorsdk::__PropertyList::create(nullptr);
+    shadow->setProperty(sym::kSym_horizontal_offset, number(10, quorsdk::kUnitPercent), true);
+    shadow->setProperty(sym::kSym_vertical_offset, number(2, quorsdk::kUnitEm), true);
+    quor::Shadow out;
+    EXPECT_TRUE(quor::__RenderPropertyList::readShadow(*n, *shadow, out, 200));
+    EXPECT_FLOAT_EQ(out.horizontalOffset, 20);
+    EXPECT_FLOAT_EQ(out.blur, 0.5f);
+    EXPECT_EQ(out.color, 0x55000000u);
+    shadow->setProperty(sym::kSym_color, PropertyValue::setInteger(0x00FF0000, 0), true);
+    EXPECT_TRUE(quor::__RenderPropertyList::readShadow(*n, *shadow, out, 200));
+    EXPECT_EQ(out.color, 0xFFFF0000u);
+    shadow->setProperty(sym::kSym_color, symbol(sym::kSym_none), true);
+    EXPECT_FALSE(quor::__RenderPropertyList::readShadow(*n, *shadow, out, 200));
+}
+
+}  // namespace
