@@ -257,3 +257,52 @@ TEST_F(AuthoringRoadTest, EveryEditIsSavedAsTheListShowsIt)
     context->getActionProcessor()->undo();
     expectSavedAsShown(deleted);
 }
+
+// Blocks of pages moved towards the back and towards the front, each undone and redone: the
+// list, the book and the reopened project agree after every step, and the current page is
+// one of the moved pages, where they stand.
+TEST_F(AuthoringRoadTest, BlocksMovedBothWaysUndoAndRedoAsSavedAndReopened)
+{
+    ASSERT_EQ(0, createWorkspace(workspace));
+    ConversionWorkflow().convert(dispatcher, workspace, writePdf("seven.pdf", 7, 200), 0, true);
+    ASSERT_EQ(0, workspace->saveAs(files.file("Moves"), false));
+    context->setWorkspace(workspace);
+    controller.reset(new PageManagerController(context, resources, 7));
+    auto pageList = boost::dynamic_pointer_cast<tomeqt::QtPageManagerView>(controller->getView());
+    ASSERT_TRUE(pageList);
+    pageList->view()->resize(260, 900);
+    pageList->view()->show();
+    std::vector<int> pages;
+    for (int i = 0; i < 7; ++i) pages.push_back(200 + i);
+    expectSavedAsShown(pages);
+
+    const struct {
+        int first, last, drop;
+    } moves[] = {{0, 2, 5}, {4, 6, 1}, {1, 3, 7}, {5, 6, 0}, {2, 4, 1}};
+    for (const auto &m : moves) {
+        SCOPED_TRACE(std::to_string(m.first) + "-" + std::to_string(m.last) + " before " + std::to_string(m.drop));
+        const int count = m.last - m.first + 1;
+        const int at = m.drop > m.last ? m.drop - count : m.drop;   // where the block lands
+        std::vector<int> moved = pages;
+        std::vector<int> block(moved.begin() + m.first, moved.begin() + m.last + 1);
+        moved.erase(moved.begin() + m.first, moved.begin() + m.last + 1);
+        moved.insert(moved.begin() + at, block.begin(), block.end());
+
+        select(m.first, m.last);
+        ASSERT_TRUE(QMetaObject::invokeMethod(pageList->view(), "onPageMoved", Q_ARG(int, m.first), Q_ARG(int, m.drop)));
+        expectSavedAsShown(moved);
+        const int current = list()->currentRow();
+        EXPECT_GE(current, at);
+        EXPECT_LT(current, at + count);
+
+        context->getActionProcessor()->undo();
+        expectSavedAsShown(pages);
+        EXPECT_GE(list()->currentRow(), m.first);
+        EXPECT_LE(list()->currentRow(), m.last);
+
+        context->getActionProcessor()->redo();
+        expectSavedAsShown(moved);
+        EXPECT_EQ(current, list()->currentRow());
+        pages = moved;
+    }
+}
