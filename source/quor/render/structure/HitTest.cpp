@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <limits>
 
 #include "BookPositionInfo.h"
 #include "render/structure/DocumentPage.h"
@@ -23,6 +24,40 @@ void mapPoint(const QuorTransform &t, float &x, float &y)
     double px = x, py = y;
     x = static_cast<float>(t.m00 * px + t.m10 * py + t.m20);
     y = static_cast<float>(t.m01 * px + t.m11 * py + t.m21);
+}
+
+// The squared distance, in the query's coordinates, from the query point (qx, qy) to the
+// box h x v placed there by toQuery (a parallelogram); (x, y) becomes the box's point
+// nearest to it, in the box's coordinates. `inside`: the query point lies in the box.
+double placedDistanceSquared(const QuorTransform &toQuery, Span h, Span v, double qx, double qy, bool inside,
+                             float &x, float &y)
+{
+    const double det = toQuery.m00 * toQuery.m11 - toQuery.m01 * toQuery.m10;
+    // A flat placement has no inside; the query point mapped into it means nothing.
+    if (inside && std::fabs(det) >= 1e-12) return 0;
+    const double corners[4][2] = {{h.low, v.low}, {h.high, v.low}, {h.high, v.high}, {h.low, v.high}};
+    double placed[4][2];
+    for (int i = 0; i < 4; ++i) {
+        const double cx = corners[i][0], cy = corners[i][1];
+        placed[i][0] = toQuery.m00 * cx + toQuery.m10 * cy + toQuery.m20;
+        placed[i][1] = toQuery.m01 * cx + toQuery.m11 * cy + toQuery.m21;
+    }
+    double best = std::numeric_limits<double>::infinity();
+    for (int i = 0; i < 4; ++i) {
+        const int j = (i + 1) % 4;
+        const double ex = placed[j][0] - placed[i][0], ey = placed[j][1] - placed[i][1];
+        const double length = ex * ex + ey * ey;
+        double s = length > 0 ? ((qx - placed[i][0]) * ex + (qy - placed[i][1]) * ey) / length : 0;
+        s = std::min(std::max(s, 0.0), 1.0);
+        const double dx = qx - (placed[i][0] + s * ex), dy = qy - (placed[i][1] + s * ey);
+        const double d = dx * dx + dy * dy;
+        if (d < best) {  // also skips NaN
+            best = d;
+            x = static_cast<float>(corners[i][0] + s * (corners[j][0] - corners[i][0]));
+            y = static_cast<float>(corners[i][1] + s * (corners[j][1] - corners[i][1]));
+        }
+    }
+    return best;
 }
 
 float overlap(Span a, Span b)
@@ -89,9 +124,11 @@ void IHitTestPredicate::enter(Container *container)
 {
     QuorTransform own, inverse;
     container->getTransform(own, 0);
+    outerToQuery.push_back(toQuery);
     if (own.kind != QuorTransform::kIdentity) {
         own.inverted(inverse);
         transform(inverse);
+        QuorTransform::multiply(toQuery, own, toQuery);
     }
     current = container;
 }
@@ -102,6 +139,10 @@ void IHitTestPredicate::leave()
     QuorTransform own;
     current->getTransform(own, 0);
     transform(own);
+    if (!outerToQuery.empty()) {
+        toQuery = outerToQuery.back();
+        outerToQuery.pop_back();
+    }
     current = current->getParent();
 }
 
@@ -121,9 +162,15 @@ bool ClosestPointPredicate::accept(Container *container)
     Span v = span(b.y, b.height);
     float cx = std::min(std::max(workX, h.low), h.high);
     float cy = std::min(std::max(workY, v.low), v.high);
-    float dx = workX - cx;
-    float dy = workY - cy;
-    float d = dx * dx + dy * dy;
+    const QuorTransform &toQuery = placement();
+    double d;
+    if (toQuery.kind == QuorTransform::kIdentity || toQuery.kind == QuorTransform::kTranslate) {
+        float dx = workX - cx;
+        float dy = workY - cy;
+        d = dx * dx + dy * dy;
+    } else {
+        d = placedDistanceSquared(toQuery, h, v, pointX, pointY, cx == workX && cy == workY, cx, cy);
+    }
     if (!(d <= bestDistanceSquared)) return false;
     bestX = cx;
     bestY = cy;
@@ -141,7 +188,6 @@ void ClosestPointPredicate::transform(const QuorTransform &t)
     if (t.kind == QuorTransform::kIdentity) return;
     mapPoint(t, workX, workY);
     mapPoint(t, bestX, bestY);
-    bestDistanceSquared *= t.m00 * t.m00;
 }
 
 bool SameContainerPredicate::accept(Container *container)

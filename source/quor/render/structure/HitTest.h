@@ -48,6 +48,12 @@ public:
     void leave();
 
     Container *current = nullptr;
+    // From the current container's coordinates into those of the query: the placements of
+    // the containers entered.
+    QuorTransform toQuery;
+
+private:
+    std::vector<QuorTransform> outerToQuery;
 };
 
 class IHitTestPointPredicate : public IHitTestPredicate {
@@ -58,7 +64,8 @@ public:
     float workX, workY;
 };
 
-// Keeps the container nearest to the point within the maximum distance; of equally near
+// Keeps the container nearest to the point within the maximum distance, measured in the
+// query's coordinates whatever the containers entered turn, skew or scale; of equally near
 // ones the last visited (so, of nested ones, the deepest).
 class ClosestPointPredicate : public IHitTestPointPredicate {
 public:
@@ -67,8 +74,10 @@ public:
     bool accept(Container *container) override;
     // The last non-empty child list replaces the list.
     HitListPtr merge(const HitListPtr &list, const HitListPtr &childList) override;
-    // Also moves the best point and rescales the best distance by the horizontal scale.
+    // Also moves the best point; the best distance stays in the query's units.
     void transform(const QuorTransform &t) override;
+    // The placements the search went through (those of the base that runs it).
+    virtual const QuorTransform &placement() { return toQuery; }
 
     double maxDistanceSquared;
     float bestX = 0;
@@ -151,6 +160,7 @@ public:
         HitTestRectOverlapPredicate::addResult(list, container);
     }
     void transform(const QuorTransform &t) override;
+    const QuorTransform &placement() override { return HitTestRectOverlapPredicate::toQuery; }
 
     IHitTestPredicate &search() { return static_cast<HitTestRectOverlapPredicate &>(*this); }
 

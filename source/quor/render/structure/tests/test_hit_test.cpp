@@ -2,6 +2,8 @@
 // underline predicates across transforms, and the position operations.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <boost/thread/thread.hpp>
 
 #include "HitFixtures.h"
@@ -112,6 +114,59 @@ TEST(HitTest, DistancesUnderAScaledContainerCompareInPageUnits)
             EXPECT_NEAR(predicate.bestDistanceSquared, 36, 1e-3);
             EXPECT_FLOAT_EQ(predicate.workX, 26);
         }
+    }
+}
+
+QuorTransform affine(double m00, double m01, double m10, double m11, double m20, double m21)
+{
+    const double m[9] = {m00, m01, 0, m10, m11, 0, m20, m21, 1};
+    return QuorTransform::fromCoefficients(m);
+}
+
+// Under a rotated or skewed container the nearest line is still the one nearest in page
+// units, and the best distance comes back out in page units.
+TEST(HitTest, DistancesUnderARotatedOrSkewedContainerCompareInPageUnits)
+{
+    struct Case {
+        const char *name;
+        QuorTransform transform;
+        Rectangle inner;       // the inner line, in the turned container's coordinates
+        float x, y;            // the query point in the page
+        Rectangle outer;       // a line of the page, visited first
+        double innerDistanceSquared;
+    } cases[] = {
+        // A quarter turn: page (x, y) = (200 - local y, local x); the inner line covers
+        // x 0-100, y 35-45 of the page, 5 below (50, 30); the outer line is 20 above it.
+        {"rotated", affine(0, 1, -1, 0, 200, 0), Rectangle(35, 100, 10, 100), 50, 30, Rectangle(0, 0, 100, 10), 25},
+        // A skew: page (x, y) = (local x + local y, local y). The inner line is the
+        // parallelogram of local x 80-90, y -5-5, whose corner (95, 5) is sqrt(50) from
+        // (100, 0), nearer than the outer line 9 away, though its local box is 10 away.
+        {"skewed", affine(1, 0, 1, 1, 0, 0), Rectangle(80, -5, 10, 10), 100, 0, Rectangle(109, -10, 100, 20), 50},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Tree tree;
+        tree.add(nullptr, c.outer);
+        Box *turned = tree.add(nullptr, Rectangle(1000, 1000, 1, 1), false);
+        turned->transform = c.transform;
+        Box *inner = tree.add(turned, c.inner);
+        SelectablePredicate predicate(c.x, c.y, kNoDistanceLimit);
+        HitListPtr hits = hitTest(tree.root, predicate);
+        ASSERT_EQ(hits->size(), 1u);
+        EXPECT_EQ(hits->front(), inner);
+        EXPECT_NEAR(predicate.bestDistanceSquared, c.innerDistanceSquared, 1e-3);
+
+        // With a limit just short of the inner line nothing is found; just beyond it, the line.
+        const float d = static_cast<float>(std::sqrt(c.innerDistanceSquared));
+        Tree alone;
+        Box *turnedAlone = alone.add(nullptr, Rectangle(1000, 1000, 1, 1), false);
+        turnedAlone->transform = c.transform;
+        Box *innerAlone = alone.add(turnedAlone, c.inner);
+        SelectablePredicate shortOf(c.x, c.y, d - 0.5f), beyond(c.x, c.y, d + 0.5f);
+        EXPECT_TRUE(hitTest(alone.root, shortOf)->empty());
+        HitListPtr found = hitTest(alone.root, beyond);
+        ASSERT_EQ(found->size(), 1u);
+        EXPECT_EQ(found->front(), innerAlone);
     }
 }
 
