@@ -505,7 +505,7 @@ void PluginHost::renderLoop()
             RenderThreadMessage const message = item->get();
             item.reset();
             try {
-                handleMessage(message, running, redraw, fullRedraw);
+                handleMessage(message, running, redraw, fullRedraw, *table, *detached);
             } catch (std::exception const& error) {
                 printException("a render thread message failed", &error);
             } catch (...) {
@@ -559,16 +559,21 @@ void PluginHost::renderLoop()
     }
 }
 
-void PluginHost::handleMessage(RenderThreadMessage const& message, bool& running, bool& redraw, bool& fullRedraw)
+void PluginHost::handleMessage(RenderThreadMessage const& message, bool& running, bool& redraw, bool& fullRedraw,
+                               StageTable& table, boost::atomic<bool> const& ended)
 {
     boost::shared_ptr<GLWorks::GLContextInterface> current = getRenderLoopContext();
     switch (message.first) {
     case eSetContext:
         try {
-            handleContext(boost::any_cast<boost::shared_ptr<GLWorks::GLContextInterface>>(message.second));
+            handleContext(boost::any_cast<boost::shared_ptr<GLWorks::GLContextInterface>>(message.second), table,
+                          ended);
         } catch (...) {
-            printError("Failed to initialize GL Context");
+            if (!ended.load())
+                printError("Failed to initialize GL Context");
         }
+        if (ended.load())
+            return;
         m_contextHandshake.signal();
         break;
     case eStop:
@@ -580,9 +585,11 @@ void PluginHost::handleMessage(RenderThreadMessage const& message, bool& running
             glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(m_hostFramebuffer));
             cleanScreen();
         }
-        notifyPause();
+        notifyPause(table, ended);
+        if (ended.load())
+            return;
         m_runGate.signalOtherAndWait(m_pauseHandshake);
-        notifyResume();
+        notifyResume(table, ended);
         break;
     case eRedraw:
         if (current) {
@@ -592,13 +599,18 @@ void PluginHost::handleMessage(RenderThreadMessage const& message, bool& running
         }
         break;
     case eMemoryWarning: {
-        boost::lock_guard<boost::recursive_mutex> lock(m_stageLock);
-        VeskPlugin::eMemoryWarningLevel const level = boost::any_cast<VeskPlugin::eMemoryWarningLevel>(message.second);
-        for (auto const& stage : m_stages) {
-            try {
-                stage.second->getRootContainer()->lowMemoryWarning(level);
-            } catch (...) {
-                printError("Failed to send a low memory warning.");
+        {
+            boost::lock_guard<boost::recursive_mutex> lock(table.lock);
+            VeskPlugin::eMemoryWarningLevel const level =
+                boost::any_cast<VeskPlugin::eMemoryWarningLevel>(message.second);
+            for (auto const& stage : table.stages) {
+                try {
+                    stage.second->getRootContainer()->lowMemoryWarning(level);
+                } catch (...) {
+                    printError("Failed to send a low memory warning.");
+                }
+                if (ended.load())
+                    return;
             }
         }
         m_memoryWarningHandshake.signal();
@@ -611,17 +623,21 @@ void PluginHost::handleMessage(RenderThreadMessage const& message, bool& running
                 redraw = true;
                 current->refreshContext(static_cast<::HWND>(boost::any_cast<HWND>(message.second)));
                 deleteAllOffscreenBuffers();
-                boost::lock_guard<boost::recursive_mutex> lock(m_stageLock);
+                boost::lock_guard<boost::recursive_mutex> lock(table.lock);
                 Types::Rect25D const rect = getRect();
-                for (auto const& stage : m_stages) {
+                for (auto const& stage : table.stages) {
                     try {
                         stage.second->getRootContainer()->hostSizeChanged(rect);
                     } catch (...) {
                         printError("Failed to update graphics context.");
                     }
+                    if (ended.load())
+                        return;
                 }
             }
         } catch (...) {
+            if (ended.load())
+                return;
             printError("Failed to update graphics context.");
         }
         m_graphicsUpdateHandshake.signal();
@@ -629,7 +645,8 @@ void PluginHost::handleMessage(RenderThreadMessage const& message, bool& running
     }
 }
 
-void PluginHost::handleContext(boost::shared_ptr<GLWorks::GLContextInterface> const& context)
+void PluginHost::handleContext(boost::shared_ptr<GLWorks::GLContextInterface> const& context, StageTable& table,
+                               boost::atomic<bool> const& ended)
 {
     boost::shared_ptr<GLWorks::GLContextInterface> current = getRenderLoopContext();
     if (context == current) {
@@ -639,9 +656,12 @@ void PluginHost::handleContext(boost::shared_ptr<GLWorks::GLContextInterface> co
     } else {
         if (current && current->isInitialized()) {
             {
-                boost::lock_guard<boost::recursive_mutex> lock(m_stageLock);
-                for (auto const& stage : m_stages)
+                boost::lock_guard<boost::recursive_mutex> lock(table.lock);
+                for (auto const& stage : table.stages) {
                     stage.second->getRootContainer()->finalizeGC();
+                    if (ended.load())
+                        return;
+                }
             }
             current->finalize();
         }
@@ -667,13 +687,18 @@ void PluginHost::handleContext(boost::shared_ptr<GLWorks::GLContextInterface> co
         boost::lock_guard<boost::recursive_mutex> fields(m_lock);
         m_defaultPageTransitionHandler.reset();
     }
-    boost::lock_guard<boost::recursive_mutex> lock(m_stageLock);
+    boost::lock_guard<boost::recursive_mutex> lock(table.lock);
     Types::Rect25D const rect = getRect();
-    for (auto const& stage : m_stages) {
+    for (auto const& stage : table.stages) {
         boost::shared_ptr<PluginContainer> root = stage.second->getRootContainer();
-        if (context != current)
+        if (context != current) {
             root->initGC();
+            if (ended.load())
+                return;
+        }
         root->hostSizeChanged(rect);
+        if (ended.load())
+            return;
     }
 }
 
@@ -770,18 +795,24 @@ void PluginHost::drawFrame(StageTable& table, boost::atomic<bool> const& ended,
     }
 }
 
-void PluginHost::notifyPause()
+void PluginHost::notifyPause(StageTable& table, boost::atomic<bool> const& ended)
 {
-    boost::lock_guard<boost::recursive_mutex> lock(m_stageLock);
-    for (auto const& stage : m_stages)
+    boost::lock_guard<boost::recursive_mutex> lock(table.lock);
+    for (auto const& stage : table.stages) {
         stage.second->getRootContainer()->onPause();
+        if (ended.load())
+            return;
+    }
 }
 
-void PluginHost::notifyResume()
+void PluginHost::notifyResume(StageTable& table, boost::atomic<bool> const& ended)
 {
-    boost::lock_guard<boost::recursive_mutex> lock(m_stageLock);
-    for (auto const& stage : m_stages)
+    boost::lock_guard<boost::recursive_mutex> lock(table.lock);
+    for (auto const& stage : table.stages) {
         stage.second->getRootContainer()->onResume();
+        if (ended.load())
+            return;
+    }
 }
 
 void PluginHost::deleteAllOffscreenBuffers()

@@ -143,8 +143,16 @@ public:
     }
     bool UISendEvent(boost::shared_ptr<UIHandle>, UIData const&) override { return false; }
     void UIEndTransaction(boost::shared_ptr<UIHandle>) override {}
-    void onPause() override { m_journal.add("pause " + m_name); }
-    void onResume() override { m_journal.add("resume " + m_name); }
+    void onPause() override
+    {
+        m_journal.add("pause " + m_name);
+        dropOwnerIn(kDropInPause);
+    }
+    void onResume() override
+    {
+        m_journal.add("resume " + m_name);
+        dropOwnerIn(kDropInResume);
+    }
     void hostSizeChanged(Rect25D const& rect) override
     {
         m_journal.add("size " + m_name + " " + std::to_string(rect.getWidth()));
@@ -156,9 +164,29 @@ public:
         journalDraws{false}, dropOwner{false};
     // Set before dropOwner: the reference the plug-in lets go of while it draws.
     boost::shared_ptr<PluginHost> owner;
+    // Where the plug-in lets go of owner instead, once the test has let go of its own
+    // reference (released): in onPause, onResume or initGC.
+    enum { kDropNowhere, kDropInPause, kDropInResume, kDropInInitGC };
+    std::atomic<int> dropIn{kDropNowhere};
+    std::atomic<bool> released{false}, journalInits{false};
 
 protected:
-    void doInitGC() override {}
+    void doInitGC() override
+    {
+        if (journalInits)
+            m_journal.add("init " + m_name);
+        dropOwnerIn(kDropInInitGC);
+    }
+    void dropOwnerIn(int where)
+    {
+        if (dropIn != where)
+            return;
+        dropIn = kDropNowhere;
+        for (int i = 0; i < 2000 && !released; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        m_journal.add("dropped");
+        owner.reset();
+    }
     void doFinalizeGC() override {}
 
 private:
@@ -466,4 +494,49 @@ TEST_F(RenderLoop, APlugInLettingGoOfTheLastOwnerMidWalkEndsTheHostSafely)
     auto dropped = std::find(entries.begin(), entries.end(), "dropped");
     ASSERT_NE(entries.end(), dropped);
     EXPECT_EQ(entries.end(), std::find(dropped, entries.end(), "draw b"));
+}
+
+// The same inside the message handlers' own walks: a plug-in that lets go of the last owner
+// in initGC (a resumed host given a new context) or in onResume ends the host; the walk stops
+// there and nothing of the host is touched after it.
+TEST_F(RenderLoop, APlugInLettingGoOfTheLastOwnerInAMessageWalkEndsTheHostSafely)
+{
+    for (int where : {Probe::kDropInInitGC, Probe::kDropInResume}) {
+        SCOPED_TRACE(where == Probe::kDropInInitGC ? "initGC" : "onResume");
+        if (!host) {
+            host = boost::make_shared<PluginHost>();
+            context = boost::make_shared<RecordingContext>(journal);
+        }
+        auto first = addProbe(1, "a");
+        auto second = addProbe(2, "b");
+        host->setGLContext(context);
+        settle();
+        host->pause(false);
+        auto next = boost::make_shared<RecordingContext>(journal);
+        host->setGLContext(next);   // paused: kept for the resume
+        int const before = PluginHost::s_count;
+        journal.take();
+        second->journalInits = true;
+        first->owner = host;
+        first->dropIn = where;
+        host->resume(true);
+        host.reset();
+        first->released = true;
+        for (int i = 0; i < 2000 && PluginHost::s_count != before - 1; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_EQ(before - 1, PluginHost::s_count);
+        bool ended = false;
+        for (int i = 0; i < 400 && !ended; ++i) {
+            ended = !contains(threadNames(), "Vesk Render Thr");
+            if (!ended)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        EXPECT_TRUE(ended);
+        // The walk ends with the host: the stage after the plug-in is not reached.
+        std::vector<std::string> const entries = journal.take();
+        auto dropped = std::find(entries.begin(), entries.end(), "dropped");
+        ASSERT_NE(entries.end(), dropped);
+        EXPECT_EQ(entries.end(), std::find(dropped, entries.end(), "init b"));
+        EXPECT_EQ(entries.end(), std::find(dropped, entries.end(), "resume b"));
+    }
 }

@@ -154,16 +154,19 @@ private:
     void postAndWait(Utils::SynchronizationCondition& handshake, RenderThreadMessage const& message);
     void addMessageToQueue(boost::any const& message);
     // Render-thread steps; the flags are the loop's locals.
-    void handleMessage(RenderThreadMessage const& message, bool& running, bool& redraw, bool& fullRedraw);
-    void handleContext(boost::shared_ptr<GLWorks::GLContextInterface> const& context);
-    void releaseGraphics();
     struct StageTable;
-    // Draws the three passes over the stages of table; it stops, touching nothing of the
-    // host, once ended is set (the host may then be gone).
+    // The message handlers and the frame walk go over the stages of table and stop,
+    // touching nothing of the host, once ended is set: a plug-in may drop the host's last
+    // owner in any call, and the host is then gone.
+    void handleMessage(RenderThreadMessage const& message, bool& running, bool& redraw, bool& fullRedraw,
+                       StageTable& table, boost::atomic<bool> const& ended);
+    void handleContext(boost::shared_ptr<GLWorks::GLContextInterface> const& context, StageTable& table,
+                       boost::atomic<bool> const& ended);
+    void releaseGraphics();
     void drawFrame(StageTable& table, boost::atomic<bool> const& ended,
                    boost::chrono::steady_clock::time_point const& now, bool fullRedraw);
-    void notifyPause();
-    void notifyResume();
+    void notifyPause(StageTable& table, boost::atomic<bool> const& ended);
+    void notifyResume(StageTable& table, boost::atomic<bool> const& ended);
     void deleteAllOffscreenBuffers();
     void cleanScreen();
     Types::Color getBackgroundColor();
