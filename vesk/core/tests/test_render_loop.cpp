@@ -217,6 +217,24 @@ bool contains(std::vector<std::string> const& entries, std::string const& entry)
     return std::find(entries.begin(), entries.end(), entry) != entries.end();
 }
 
+// Whether the render thread is gone within about two seconds.
+bool renderThreadEnds()
+{
+    for (int i = 0; i < 400; ++i) {
+        if (!contains(threadNames(), "Vesk Render Thr"))
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+
+// Waits, up to tries times 5 ms, until count hosts exist.
+void waitForHostCount(int count, int tries)
+{
+    for (int i = 0; i < tries && PluginHost::s_count != count; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
 void drainMetrics()
 {
     while (!PerformanceLogger::isEmpty())
@@ -450,13 +468,7 @@ TEST_F(RenderLoop, AStopOnTheRenderThreadEndsItWithoutJoiningItself)
     settle();
     probe->stopHost = true;
     host->redraw(true);
-    bool ended = false;
-    for (int i = 0; i < 400 && !ended; ++i) {
-        ended = !contains(threadNames(), "Vesk Render Thr");
-        if (!ended)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    EXPECT_TRUE(ended);
+    EXPECT_TRUE(renderThreadEnds());
     EXPECT_FALSE(host->getRenderLoopContext());
     EXPECT_EQ(1, context->finalizes);
     // The host can be started again from outside.
@@ -478,16 +490,9 @@ TEST_F(RenderLoop, APlugInLettingGoOfTheLastOwnerMidWalkEndsTheHostSafely)
     first->wants = true;
     second->wants = true;
     first->dropOwner = true;
-    for (int i = 0; i < 400 && PluginHost::s_count != before - 1; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    waitForHostCount(before - 1, 400);
     EXPECT_EQ(before - 1, PluginHost::s_count);
-    bool ended = false;
-    for (int i = 0; i < 400 && !ended; ++i) {
-        ended = !contains(threadNames(), "Vesk Render Thr");
-        if (!ended)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    EXPECT_TRUE(ended);
+    EXPECT_TRUE(renderThreadEnds());
     EXPECT_EQ(1, context->finalizes);
     // The walk ends with the host: the stage after the plug-in is not drawn again.
     std::vector<std::string> const entries = journal.take();
@@ -522,16 +527,9 @@ TEST_F(RenderLoop, APlugInLettingGoOfTheLastOwnerInAMessageWalkEndsTheHostSafely
         host->resume(true);
         host.reset();
         first->released = true;
-        for (int i = 0; i < 2000 && PluginHost::s_count != before - 1; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        waitForHostCount(before - 1, 2000);
         EXPECT_EQ(before - 1, PluginHost::s_count);
-        bool ended = false;
-        for (int i = 0; i < 400 && !ended; ++i) {
-            ended = !contains(threadNames(), "Vesk Render Thr");
-            if (!ended)
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        EXPECT_TRUE(ended);
+        EXPECT_TRUE(renderThreadEnds());
         // The walk ends with the host: the stage after the plug-in is not reached.
         std::vector<std::string> const entries = journal.take();
         auto dropped = std::find(entries.begin(), entries.end(), "dropped");
