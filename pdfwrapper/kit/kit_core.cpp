@@ -10,6 +10,7 @@
 #include <new>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -45,6 +46,9 @@ struct LibraryState {
   std::atomic<uint64_t> generation{0};
   std::atomic<bool> ready{false};
   std::atomic<bool> pdfReady{false};
+  // Contexts of threads whose own context has gone (objects closed by static destructors
+  // at exit): kept with the library, which is never destroyed.
+  std::vector<fz_context*> late;
 };
 
 LibraryState& library() {
@@ -52,16 +56,50 @@ LibraryState& library() {
   return *state;
 }
 
+// Set once the thread's context has been dropped at its exit; plain data, so it can be
+// read after the thread's objects are destroyed.
+thread_local bool t_contextGone = false;
+thread_local fz_context* t_lateContext = nullptr;
+thread_local uint64_t t_lateGeneration = 0;
+
 struct ThreadContext {
   fz_context* ctx = nullptr;
   uint64_t generation = 0;
   ~ThreadContext() {
     if (ctx)
       fz_drop_context(ctx);
+    ctx = nullptr;
+    t_contextGone = true;
   }
 };
 
 thread_local ThreadContext t_context;
+
+void quietContext(fz_context* ctx) {
+  fz_set_error_callback(ctx, quietMessage, nullptr);
+  fz_set_warning_callback(ctx, quietMessage, nullptr);
+}
+
+// A context for a thread past its own context's end; the library holds it.
+fz_context* lateContext(LibraryState& lib) {
+  if (t_lateContext && t_lateGeneration == lib.generation.load(std::memory_order_acquire))
+    return t_lateContext;
+  std::lock_guard<std::mutex> lock(lib.mutex);
+  if (!lib.base)
+    return nullptr;
+  try {
+    lib.late.reserve(lib.late.size() + 1);
+  } catch (...) {
+    return nullptr;
+  }
+  t_lateContext = fz_clone_context(lib.base);
+  t_lateGeneration = lib.generation.load();
+  if (t_lateContext) {
+    quietContext(t_lateContext);
+    lib.late.push_back(t_lateContext);
+  }
+  return t_lateContext;
+}
 
 // Test hooks.
 struct Hooks {
@@ -90,6 +128,8 @@ fz_context* threadContext() {
   LibraryState& lib = library();
   if (!lib.ready.load(std::memory_order_acquire))
     return nullptr;
+  if (t_contextGone)
+    return lateContext(lib);
   uint64_t gen = lib.generation.load(std::memory_order_acquire);
   if (t_context.ctx && t_context.generation == gen)
     return t_context.ctx;
@@ -100,10 +140,8 @@ fz_context* threadContext() {
     fz_drop_context(t_context.ctx);
   t_context.ctx = fz_clone_context(lib.base);
   t_context.generation = lib.generation.load();
-  if (t_context.ctx) {
-    fz_set_error_callback(t_context.ctx, quietMessage, nullptr);
-    fz_set_warning_callback(t_context.ctx, quietMessage, nullptr);
-  }
+  if (t_context.ctx)
+    quietContext(t_context.ctx);
   return t_context.ctx;
 }
 

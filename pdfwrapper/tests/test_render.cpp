@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <stdexcept>
 
@@ -466,4 +467,33 @@ TEST(PdfRenderCore, SizeChecksComeFirstWithTheirMessages) {
   EXPECT_EQ(clipped.getHeight(), 100);
   EXPECT_EQ(pixels[0], 0x11);
   EXPECT_EQ(FSKitTest_TotalLiveHandles(), 0);
+}
+
+namespace {
+
+// A document held by a static, with a page of it drawn (and let go) on the main thread.
+std::shared_ptr<IPDFDocument>& keptDocument() {
+  static std::shared_ptr<IPDFDocument> document;
+  return document;
+}
+
+void keepDrawnDocument(const std::string& path) {
+  keptDocument() = createPDFDocument(path);
+  PageRenderOptions options;
+  options.scale = 0.5f;
+  render(keptDocument()->getPage(0), options);
+}
+
+}  // namespace
+
+// The static goes after the thread's own MuPDF context has been dropped at exit.
+TEST(PdfRenderDeathTest, ADocumentHeldByAStaticClosesAtExit) {
+  TempDir dir;
+  const std::string path = dir.write("rich.pdf", richPage());
+  EXPECT_EXIT(
+      {
+        keepDrawnDocument(path);
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
