@@ -36,12 +36,12 @@ private:
 
 }  // namespace
 
-std::shared_ptr<FSPDFWrapper::IPDFDocument> openPdfBytes(const std::string &aBytes)
+std::shared_ptr<FSPDFWrapper::IPDFDocument> openPdfBytes(std::string aBytes)
 {
     std::shared_ptr<FSPDFWrapper::IPDFDocument> document;
     if (aBytes.empty()) return document;
     try {
-        std::shared_ptr<FSPDFWrapper::SimpleInputStream> stream(new BytesInputStream(aBytes));
+        std::shared_ptr<FSPDFWrapper::SimpleInputStream> stream(new BytesInputStream(std::move(aBytes)));
         if (FSPDFWrapper::createPDFDocument(stream, document) != FSPDFWrapper::PDF_SUCCESS) document.reset();
     } catch (const std::exception &) {
         document.reset();

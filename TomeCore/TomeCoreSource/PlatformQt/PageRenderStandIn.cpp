@@ -15,8 +15,6 @@
 
 namespace quordoc {
 
-PageSource::~PageSource() {}
-
 void PageSource::addPdfPage(const std::string &aName, const std::string &aBytes, int aPdfIndex, float aWidth,
                             float aHeight)
 {
@@ -26,32 +24,66 @@ void PageSource::addPdfPage(const std::string &aName, const std::string &aBytes,
         page.width = aWidth;
         page.height = aHeight;
     }
+    std::lock_guard<std::mutex> lock(fMutex);
     for (std::size_t p = 0; p < fPdfs.size() && page.pdf < 0; ++p)
         if (fPdfs[p]->name == aName) page.pdf = static_cast<int>(p);
     if (page.pdf < 0) {
         boost::shared_ptr<Pdf> pdf(new Pdf);
         pdf->name = aName;
         pdf->document = openPdfBytes(aBytes);
+        pdf->loaded = true;
         fPdfs.push_back(pdf);
         page.pdf = static_cast<int>(fPdfs.size() - 1);
     }
     fPages.push_back(page);
 }
 
+unsigned PageSource::pageCount() const
+{
+    std::lock_guard<std::mutex> lock(fMutex);
+    return static_cast<unsigned>(fReader ? fOrder.size() : fPages.size());
+}
+
+std::size_t PageSource::sectionReads() const
+{
+    std::lock_guard<std::mutex> lock(fMutex);
+    return fSectionReads;
+}
+
 bool PageSource::pageSize(unsigned aIndex, float &aWidth, float &aHeight) const
 {
-    if (aIndex >= fPages.size()) return false;
-    aWidth = fPages[aIndex].width;
-    aHeight = fPages[aIndex].height;
+    Page page;
+    if (!this->page(aIndex, page)) return false;
+    aWidth = page.width;
+    aHeight = page.height;
     return true;
 }
 
 QImage PageSource::render(unsigned aIndex, int aWidth, int aHeight) const
 {
-    if (aIndex >= fPages.size() || aWidth <= 0 || aHeight <= 0) return QImage();
-    const Page &page = fPages[aIndex];
-    if (page.pdf < 0 || static_cast<std::size_t>(page.pdf) >= fPdfs.size()) return QImage();
-    return renderPdfPage(*fPdfs[page.pdf], page.pdfIndex, aWidth, aHeight);
+    Page page;
+    if (aWidth <= 0 || aHeight <= 0 || !this->page(aIndex, page)) return QImage();
+    boost::shared_ptr<Pdf> pdf = pdfOf(page, true);
+    return pdf ? renderPdfPage(*pdf, page.pdfIndex, aWidth, aHeight) : QImage();
+}
+
+bool PageSource::renderIfRead(unsigned aIndex, int aWidth, int aHeight, QImage &aImage) const
+{
+    Page page;
+    if (aWidth <= 0 || aHeight <= 0 || !this->page(aIndex, page) || page.pdf < 0) {
+        aImage = QImage();
+        return true;
+    }
+    boost::shared_ptr<Pdf> pdf = pdfOf(page, false);
+    if (!pdf) return false;
+    aImage = renderPdfPage(*pdf, page.pdfIndex, aWidth, aHeight);
+    return true;
+}
+
+void PageSource::prepare(unsigned aIndex) const
+{
+    Page page;
+    if (this->page(aIndex, page)) pdfOf(page, true);
 }
 
 unsigned int PageInfoProvider::getPageCount() const
@@ -83,15 +115,19 @@ QuorDocView::QuorDocView(const Vesk::Core::ViewSettings &aSettings, bool aUserAc
     : QWidget(aParent), fSettings(aSettings), fApplied(aSettings), fUserActions(aUserActions)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
+    connect(this, &QuorDocView::pageRead, this, &QuorDocView::renderCurrent, Qt::QueuedConnection);
 }
 
-QuorDocView::~QuorDocView() {}
+QuorDocView::~QuorDocView()
+{
+    // The loader's signal is sent before it ends; queued, it dies with the view.
+    if (fLoader.joinable()) fLoader.join();
+}
 
 Result QuorDocView::openBook(const boost::any &aBook, int aStartPage)
 {
     initialize(std::string(), std::string());
-    fBook = aBook;
-    fPages = boost::make_shared<PageSource>(aBook);
+    fPages = PageSource::forBook(aBook);
     fCurrent = 0;
     if (aStartPage > 0 && static_cast<unsigned>(aStartPage) < fPages->pageCount()) fCurrent = static_cast<unsigned>(aStartPage);
     renderCurrent();
@@ -155,7 +191,7 @@ void QuorDocView::resume(bool)
 Result QuorDocView::refresh()
 {
     if (!fPages) return kResultFailure;
-    fPages = boost::make_shared<PageSource>(fBook);
+    fPages->refresh();
     if (fCurrent >= fPages->pageCount()) fCurrent = fPages->pageCount() ? fPages->pageCount() - 1 : 0;
     renderCurrent();
     return kResultSuccess;
@@ -178,10 +214,24 @@ void QuorDocView::renderCurrent()
             default: break;
             }
         }
-        fImage = fPages->render(fCurrent, static_cast<int>(std::lround(width * scale)),
-                                static_cast<int>(std::lround(height * scale)));
+        if (!fPages->renderIfRead(fCurrent, static_cast<int>(std::lround(width * scale)),
+                                  static_cast<int>(std::lround(height * scale)), fImage))
+            readInBackground(fCurrent);
     }
     update();
+}
+
+void QuorDocView::readInBackground(unsigned aIndex)
+{
+    // A read under way draws the page current when it ends, which reads again if needed.
+    if (fLoading.exchange(true)) return;
+    if (fLoader.joinable()) fLoader.join();
+    boost::shared_ptr<PageSource> pages = fPages;
+    fLoader = std::thread([this, pages, aIndex] {
+        pages->prepare(aIndex);
+        fLoading = false;
+        emit pageRead();
+    });
 }
 
 void QuorDocView::resizeEvent(QResizeEvent *aEvent)
@@ -210,9 +260,8 @@ Result ThumbnailRenderer::initBook(const std::string &aPluginFolder, const std::
 {
     QuorDocView::initialize(aPluginFolder, aResourceBundle);
     std::lock_guard<std::mutex> lock(fMutex);
-    fBook = aBook;
     fSettings = aSettings;
-    fPages.reset(new PageSource(aBook));
+    fPages = PageSource::forBook(aBook);
     return fPages->pageCount() ? kResultSuccess : kResultFailure;
 }
 
@@ -239,7 +288,7 @@ QPixmap ThumbnailRenderer::thumbnailImageOfSize(unsigned aWidth, unsigned aHeigh
 void ThumbnailRenderer::refresh()
 {
     std::lock_guard<std::mutex> lock(fMutex);
-    if (fPages) fPages.reset(new PageSource(fBook));
+    if (fPages) fPages->refresh();
 }
 
 }  // namespace quordoc

@@ -6,8 +6,12 @@
 #ifndef QUORDOC_PAGERENDERSTANDIN_H
 #define QUORDOC_PAGERENDERSTANDIN_H
 
+#include <atomic>
+#include <memory>
 #include <mutex>
+#include <thread>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <boost/any.hpp>
@@ -24,6 +28,7 @@
 
 namespace quorsdk {
 class IDigitalBook;
+class IResource;
 }
 
 namespace quordoc {
@@ -34,19 +39,41 @@ enum { kResultSuccess = 0, kResultFailure = 1 };
 // The pages of one book: count, sizes and images. Built from a boost::any holding a
 // quorsdk::SharedPtr<quorsdk::IDigitalBook> (a book it cannot read has no pages) or a
 // boost::shared_ptr<PageSource> prepared by the caller (its pages are shared).
+// Over a book, only the reading order is read up front: a page's section (and the PDF it
+// shows) is read when the page is first measured or drawn, and kept by section id until
+// the section leaves the reading order. Safe to use from several threads.
 class PageSource {
 public:
-    PageSource() {}
+    PageSource();
     explicit PageSource(const boost::any &aBook);
     ~PageSource();
+    PageSource(const PageSource &) = delete;
+    PageSource &operator=(const PageSource &) = delete;
+
+    // The one page source of an opened book, shared by every view of it while any holds
+    // it; a prepared source is handed back as it is. Never null.
+    static boost::shared_ptr<PageSource> forBook(const boost::any &aBook);
+
     // Appends a page that shows page aPdfIndex of the PDF stored as aName; the bytes are
     // read only for the first page of a name.
     void addPdfPage(const std::string &aName, const std::string &aBytes, int aPdfIndex, float aWidth, float aHeight);
-    unsigned pageCount() const { return static_cast<unsigned>(fPages.size()); }
+    unsigned pageCount() const;
     // False for an index outside the pages.
     bool pageSize(unsigned aIndex, float &aWidth, float &aHeight) const;
     // The page drawn into aWidth x aHeight pixels; a null image when it cannot be drawn.
+    // Reads the page's PDF first when it is not read yet.
     QImage render(unsigned aIndex, int aWidth, int aHeight) const;
+    // As render, but false (aImage untouched) when the page's PDF is not read yet, instead
+    // of reading it.
+    bool renderIfRead(unsigned aIndex, int aWidth, int aHeight, QImage &aImage) const;
+    // Reads the page's section and PDF, when not read yet.
+    void prepare(unsigned aIndex) const;
+    // Takes the book's reading order again after an edit: the pages of sections already
+    // read stay as they are, sections that left the order are forgotten, new ones are read
+    // when their page is needed. Nothing is read for an unchanged order.
+    void refresh();
+    // Sections read so far (each read of a section's page counts once).
+    std::size_t sectionReads() const;
 
     struct Page {
         float width = 0;
@@ -55,10 +82,27 @@ public:
         int pdf = -1;  // index into fPdfs
     };
     struct Pdf;
+    class Reader;
 
 private:
+    // The page of the entry, read from the book when not known yet; false without one.
+    bool page(unsigned aIndex, Page &aPage) const;
+    // The index in fPdfs of the PDF stored under the name; a new one is read later from
+    // the resource.
+    int pdfNamed(const std::string &aName, const quorsdk::SharedPtr<quorsdk::IResource> &aResource) const;
+    // The PDF of the page; with aRead it is read first when it is not, else it is null
+    // until it is read.
+    boost::shared_ptr<Pdf> pdfOf(const Page &aPage, bool aRead) const;
+
+    mutable std::mutex fMutex;
+    // Over a book: the section of each page, and the pages read so far by section.
+    std::vector<int32_t> fOrder;
+    mutable std::unordered_map<int32_t, Page> fKnown;
+    // Prepared pages, in order.
     std::vector<Page> fPages;
-    std::vector<boost::shared_ptr<Pdf>> fPdfs;
+    mutable std::vector<boost::shared_ptr<Pdf>> fPdfs;
+    std::unique_ptr<Reader> fReader;
+    mutable std::size_t fSectionReads = 0;
 };
 
 // The page information of an opened book: its page count and the size of each page in
@@ -127,22 +171,31 @@ public:
     // The image painted for the current page (null before a book is open).
     const QImage &pageImage() const { return fImage; }
 
+signals:
+    // A page's PDF was read on the loader thread (queued to the view's own thread).
+    void pageRead();
+
 protected:
     void paintEvent(QPaintEvent *aEvent) override;
     void resizeEvent(QResizeEvent *aEvent) override;
 
 private:
+    // Draws the current page; a page whose PDF is not read yet is drawn once the loader
+    // has read it, the background shown meanwhile.
     void renderCurrent();
+    void readInBackground(unsigned aIndex);
 
     Vesk::Core::ViewSettings fSettings;
     Vesk::Core::ViewSettings fApplied;
     bool fUserActions;
-    boost::any fBook;
     boost::shared_ptr<PageSource> fPages;
     std::vector<boost::shared_ptr<NavigationListener>> fListeners;
     unsigned fCurrent = 0;
     bool fPaused = false;
     QImage fImage;
+    // Reads one page's PDF at a time; joined before the view goes.
+    std::thread fLoader;
+    std::atomic<bool> fLoading{false};
 };
 
 class ThumbnailRenderer {
@@ -159,9 +212,8 @@ public:
 
 private:
     std::mutex fMutex;
-    boost::any fBook;
     boost::shared_ptr<Vesk::Core::ViewSettings> fSettings;
-    std::unique_ptr<PageSource> fPages;
+    boost::shared_ptr<PageSource> fPages;
 };
 
 }  // namespace quordoc

@@ -235,7 +235,7 @@ boost::shared_ptr<quordoc::PageInfoProvider> QtTomePlatform::createPageInfoProvi
     quorsdk::SharedPtr<quorsdk::IDigitalBook> document = aBook ? aBook->getBook() : nullptr;
     if (!document) return boost::shared_ptr<quordoc::PageInfoProvider>();
     quordoc::QuorDocView::initialize(".\\plugins", "res-win.dat");
-    return boost::make_shared<quordoc::PageInfoProvider>(boost::make_shared<quordoc::PageSource>(boost::any(document)));
+    return boost::make_shared<quordoc::PageInfoProvider>(quordoc::PageSource::forBook(boost::any(document)));
 }
 
 quordoc::QuorDocView *QtTomePlatform::createDocumentView(int aWidth, int aHeight)

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
@@ -220,6 +221,15 @@ protected:
         QCoreApplication::processEvents();
         return *pane;
     }
+    // The book's PDF is read off the UI thread: runs the event loop until the view has
+    // drawn its page (ten seconds at most).
+    void waitForPageImage(quordoc::QuorDocView *aView)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (aView && aView->pageImage().isNull() && clock.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
     void startController()
     {
         controller.reset(new DocumentPaneController(context, book));
@@ -350,6 +360,7 @@ TEST_F(DocPaneTest, TheFirstShowLaysThePageOutByTheZoomMode)
     EXPECT_EQ(QSize(231, 300), shown->size());
     EXPECT_EQ(1, view.getSectionLayout());
     EXPECT_NEAR(231.0f / 816.0f, view.getZoomFactor(), 1e-5);
+    waitForPageImage(shown);
     // Drawn into the page view, not at the page's own size of 612 x 792.
     EXPECT_EQ(231, shown->pageImage().width());
     EXPECT_GE(shown->pageImage().height(), 298);
@@ -365,6 +376,7 @@ TEST_F(DocPaneTest, ThePageIsDrawnCentredOnTheGreyAndAResizeLaysItOutAgain)
     view.showPage(1);
     ASSERT_TRUE(view.getDocumentView());
     EXPECT_EQ(QSize(400, 133), view.getDocumentView()->size());
+    waitForPageImage(view.getDocumentView());
     QApplication::processEvents();
     const QImage shown = view.frame()->grab().toImage();
     // The landscape page shows the PDF's red page; around it the pane's grey.

@@ -2,6 +2,8 @@
 // project book: moves, deletions and imports change the list and the book's reading order
 // together, undo and redo bring both back, each step is bracketed by the edit events, and
 // edits that change nothing leave no undo entry.
+#include <malloc.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <fstream>
@@ -28,6 +30,7 @@
 #include "PageListTestSupport.h"
 #include "ProjectTestSupport.h"
 #include "PageManagerController.h"
+#include "PageRenderStandIn.h"
 #include "QtEventDispatcher.h"
 #include "QtImageData.h"
 #include "QtTomePlatform.h"
@@ -580,4 +583,69 @@ TEST_F(PageEditTest, ScrollingAndSelectingRunAsActionsWithoutUndoEntries)
     publish(new tomeevents::PageSelectedEvent(2));
     EXPECT_EQ(std::vector<int>{kEventPageChanged}, pages->ids());
     EXPECT_EQ(0u, processor()->getUndoCount());
+}
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// The sanitizer runtime's count of the bytes allocated now.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
+namespace {
+
+// Bytes the heap holds now: the sanitizer's count under a sanitizer, else glibc's.
+std::size_t heapInUse()
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+#endif
+}
+
+}  // namespace
+
+// The page source of the book, shared by the document pane and the thumbnails, follows the
+// edits by reading only the sections that came back into the reading order; a save reads
+// nothing; and delete and undo over and over leave the heap where it was.
+TEST_F(PageEditTest, ThePageSourceRereadsOnlyChangedSectionsAndEditCyclesKeepMemoryBounded)
+{
+    open(200);
+    boost::any book = getDigitalBook(workspace)->getBook();
+    boost::shared_ptr<quordoc::PageSource> pages = quordoc::PageSource::forBook(book);
+    ASSERT_EQ(pages, quordoc::PageSource::forBook(book));  // one per opened book
+    auto measureAll = [&] {
+        pages->refresh();
+        float width = 0, height = 0;
+        for (unsigned i = 0; i < pages->pageCount(); ++i) EXPECT_TRUE(pages->pageSize(i, width, height)) << i;
+        return pages->sectionReads();
+    };
+    ASSERT_EQ(200u, pages->pageCount());
+    EXPECT_EQ(200u, measureAll());
+
+    remove(50, 59);
+    ASSERT_EQ(190, order->getSectionCount());
+    EXPECT_EQ(200u, measureAll());
+    processor()->undo();
+    EXPECT_EQ(210u, measureAll());  // the ten that came back
+    EXPECT_EQ(200u, pages->pageCount());
+    processor()->redo();
+    EXPECT_EQ(210u, measureAll());
+    EXPECT_EQ(0, workspace->saveAs(files.file("saved"), true));
+    EXPECT_EQ(pages, quordoc::PageSource::forBook(getDigitalBook(workspace)->getBook()));
+    EXPECT_EQ(210u, measureAll());  // a save changes no page
+    processor()->undo();
+
+    std::size_t afterFirst = 0;
+    for (int cycle = 0; cycle < 20; ++cycle) {
+        remove(50, 59);
+        measureAll();
+        processor()->undo();
+        measureAll();
+        if (cycle == 0) afterFirst = heapInUse();
+    }
+    EXPECT_EQ(200u, pages->pageCount());
+    EXPECT_EQ(210u + 20 * 10, pages->sectionReads());
+    // Twenty cycles on 200 pages: far below what one copy per read of the book's tables was.
+    EXPECT_LE(heapInUse(), afterFirst + (2u << 20)) << afterFirst;
 }
