@@ -39,12 +39,13 @@ void set_defaults_locked()
     }
 }
 
-// Pools a standard page while there is room, else frees it. Caller holds the lock.
+// Pools a standard page while there is room, else frees it; a page made before the
+// page size changed is not a standard page any more. Caller holds the lock.
 void release_block_locked(ION_ALLOCATION_CHAIN *block)
 {
     g_live_blocks.fetch_sub(1, std::memory_order_relaxed);
     PageList &pl = g_ion_alloc_page_list;
-    if (block->size <= pl.page_size &&
+    if (block->size == pl.page_size &&
         (pl.page_limit == -1 || pl.page_count < pl.page_limit)) {
         block->next = pl.head;
         pl.head = block;

@@ -401,7 +401,11 @@ iERR ion_writer_close(ION_WRITER *writer)
     if (writer->temp_owner) ion_free_owner(writer->temp_owner);
     writer->temp_owner = nullptr;
     iERR stream_err = IERR_OK;
-    if (writer->owns_stream && writer->output) stream_err = ion_stream_close(writer->output);
+    if (writer->owns_stream && writer->output) {
+        stream_err = ion_stream_close(writer->output);
+        // a stream whose last flush failed stays open, but no one else holds this one
+        if (stream_err) ion_free_owner(writer->output);
+    }
     ion_free_owner(writer);
     iERR err = stream_err ? stream_err : backend_err;
     return err ? ion_fail(err) : IERR_OK;

@@ -8,9 +8,19 @@
 #include "ion_alloc.h"
 #include "ion_alloc_internal.h"
 
-// Each test runs in its own process, so the page size starts unset in every one.
+// Every test starts and ends with an empty pool and the page size unset, as in a new
+// process; each frees all its owners before it ends.
+class Alloc : public testing::Test {
+protected:
+    void SetUp() override { ion_allocation_release_pool(); }
+    void TearDown() override { ion_allocation_release_pool(); }
+};
+class AllocPageSize : public Alloc {};
+class AllocPool : public Alloc {};
+class AllocWithOwner : public Alloc {};
+class AllocCopyString : public Alloc {};
 
-TEST(AllocPageSize, SmallSizeIsRaisedAndOnlyFirstCallCounts)
+TEST_F(AllocPageSize, SmallSizeIsRaisedAndOnlyFirstCallCounts)
 {
     EXPECT_EQ(ion_allocation_pool_state().page_size, -1);
     ion_allocation_set_page_size(10, 0);
@@ -29,7 +39,7 @@ TEST(AllocPageSize, SmallSizeIsRaisedAndOnlyFirstCallCounts)
     EXPECT_EQ(ion_allocation_pool_state().page_count, 0);
 }
 
-TEST(AllocPageSize, OwnerBeforeSettingTakesDefaults)
+TEST_F(AllocPageSize, OwnerBeforeSettingTakesDefaults)
 {
     void *owner = ion_allocation_alloc_owner(32);
     ASSERT_NE(owner, nullptr);
@@ -41,7 +51,7 @@ TEST(AllocPageSize, OwnerBeforeSettingTakesDefaults)
     EXPECT_EQ(ion_allocation_pool_state().page_count, 1);
 }
 
-TEST(AllocPool, LimitZeroNeverPools)
+TEST_F(AllocPool, LimitZeroNeverPools)
 {
     ion_allocation_set_page_size(8192, 0);
     void *owner = ion_allocation_alloc_owner(64);
@@ -50,7 +60,7 @@ TEST(AllocPool, LimitZeroNeverPools)
     EXPECT_EQ(ion_allocation_pool_state().page_count, 0);
 }
 
-TEST(AllocPool, DefaultsKeepAtMostSixteenPages)
+TEST_F(AllocPool, DefaultsKeepAtMostSixteenPages)
 {
     std::vector<void *> owners;
     for (int i = 0; i < 20; i++) owners.push_back(ion_allocation_alloc_owner(100));
@@ -64,7 +74,7 @@ TEST(AllocPool, DefaultsKeepAtMostSixteenPages)
     EXPECT_EQ(ion_allocation_pool_state().page_size, -1);
 }
 
-TEST(AllocPool, OversizeBlockIsFreedNotPooled)
+TEST_F(AllocPool, OversizeBlockIsFreedNotPooled)
 {
     ion_allocation_set_page_size(8192, -1);
     void *owner = ion_allocation_alloc_owner(16);
@@ -75,7 +85,22 @@ TEST(AllocPool, OversizeBlockIsFreedNotPooled)
     EXPECT_EQ(ion_allocation_pool_state().page_count, 1);
 }
 
-TEST(AllocPool, ReusedPageIsZeroed)
+TEST_F(AllocPool, PageOfAnEarlierSizeIsFreedNotPooled)
+{
+    ion_allocation_set_page_size(1024, -1);
+    void *old = ion_allocation_alloc_owner(16);
+    ion_allocation_release_pool();
+    ion_allocation_set_page_size(8192, -1);
+    ion_free_owner(old);
+    EXPECT_EQ(ion_allocation_pool_state().page_count, 0);
+    void *owner = ion_allocation_alloc_owner(16);
+    void *p = ion_allocation_alloc_with_owner(owner, 6000);  // fits one page of the new size
+    ASSERT_NE(p, nullptr);
+    std::memset(p, 0xCD, 6000);
+    ion_free_owner(owner);
+}
+
+TEST_F(AllocPool, ReusedPageIsZeroed)
 {
     ion_allocation_set_page_size(4096, -1);
     void *owner = ion_allocation_alloc_owner(16);
@@ -88,7 +113,7 @@ TEST(AllocPool, ReusedPageIsZeroed)
     ion_free_owner(owner);
 }
 
-TEST(AllocWithOwner, SizesAreZeroedAlignedMultiples)
+TEST_F(AllocWithOwner, SizesAreZeroedAlignedMultiples)
 {
     ion_allocation_set_page_size(8192, 0);
     void *owner = ion_allocation_alloc_owner(1);
@@ -110,7 +135,7 @@ TEST(AllocWithOwner, SizesAreZeroedAlignedMultiples)
     ion_free_owner(owner);
 }
 
-TEST(AllocWithOwner, BadRequestsGiveNull)
+TEST_F(AllocWithOwner, BadRequestsGiveNull)
 {
     void *owner = ion_allocation_alloc_owner(16);
     EXPECT_EQ(ion_allocation_alloc_with_owner(owner, -1), nullptr);
@@ -122,7 +147,7 @@ TEST(AllocWithOwner, BadRequestsGiveNull)
     ion_free_owner(nullptr);
 }
 
-TEST(AllocWithOwner, OversizeBlockKeepsChainHeadServing)
+TEST_F(AllocWithOwner, OversizeBlockKeepsChainHeadServing)
 {
     ion_allocation_set_page_size(1024, 0);
     void *owner = ion_allocation_alloc_owner(16);
@@ -142,7 +167,7 @@ TEST(AllocWithOwner, OversizeBlockKeepsChainHeadServing)
     ion_free_owner(owner);
 }
 
-TEST(AllocCopyString, ReusesLargeEnoughBufferElseAllocates)
+TEST_F(AllocCopyString, ReusesLargeEnoughBufferElseAllocates)
 {
     void *owner = ion_allocation_alloc_owner(16);
     char src_bytes[] = "hello";

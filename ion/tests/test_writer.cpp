@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "ion_alloc.h"
 #include "ion_catalog.h"
 #include "ion_stream.h"
 #include "ion_symbol_table.h"
@@ -399,10 +400,12 @@ TEST_F(WriterTest, FailingHandlerErrorPassesThrough)
         u->limit = chunk + 2;
         return IERR_OK;
     };
+    int64_t live = ion_allocation_live_blocks();
     ASSERT_EQ(ion_writer_open_stream(&w, handler, nullptr, &options), 0);
     ASSERT_EQ(ion_writer_write_int(w, 1), 0);
     EXPECT_EQ(ion_writer_close(w), 40);
     w = nullptr;
+    EXPECT_EQ(ion_allocation_live_blocks(), live);  // the stream went with the writer
 }
 
 TEST_F(WriterTest, CallerStreamStaysOpen)
