@@ -1,6 +1,9 @@
 // Result codes, the exception, image types and library start-up.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+
 #include "PDFKit.h"
 #include "fskit_testhooks.h"
 #include "pdfwrapper/PDFError.h"
@@ -71,14 +74,31 @@ TEST(PdfErrors, ImageTypeNames) {
   EXPECT_EQ(imageTypeFromInt(-2), PDF_IMAGE_UNKNOWN);
 }
 
-TEST(PdfLibrary, SecondInitialisationDoesNothing) {
+// Every case starts with the library shut down, as in a new process; kit calls are
+// counted from there.
+class PdfLibrary : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    finalizeLibrary();
+    for (const char* name : {"FSCRT_Library_CreateDefaultMgr", "FSCRT_Library_DestroyDefaultMgr",
+                             "FSCRT_PDFModule_Initialize", "FSCRT_PDFModule_Finalize"})
+      start_[name] = FSKitTest_CallCount(name);
+  }
+  void TearDown() override { FSKitTest_ClearFailures(); }
+  int64_t calls(const char* name) { return FSKitTest_CallCount(name) - start_[name]; }
+
+ private:
+  std::map<std::string, int64_t> start_;
+};
+
+TEST_F(PdfLibrary, SecondInitialisationDoesNothing) {
   initializeLibrary();
   initializeLibrary();
-  EXPECT_EQ(FSKitTest_CallCount("FSCRT_Library_CreateDefaultMgr"), 1);
-  EXPECT_EQ(FSKitTest_CallCount("FSCRT_PDFModule_Initialize"), 1);
+  EXPECT_EQ(calls("FSCRT_Library_CreateDefaultMgr"), 1);
+  EXPECT_EQ(calls("FSCRT_PDFModule_Initialize"), 1);
 }
 
-TEST(PdfLibrary, RetriesAfterModuleFailure) {
+TEST_F(PdfLibrary, RetriesAfterModuleFailure) {
   FSKitTest_FailNext("FSCRT_PDFModule_Initialize", -5);
   try {
     initializeLibrary();
@@ -88,17 +108,17 @@ TEST(PdfLibrary, RetriesAfterModuleFailure) {
     EXPECT_STREQ(e.what(), "Foxit SDK call to FSCRT_PDFModule_Initialize failed with error code -5");
   }
   // The memory manager was destroyed again; the next call starts over.
-  EXPECT_EQ(FSKitTest_CallCount("FSCRT_Library_DestroyDefaultMgr"), 1);
+  EXPECT_EQ(calls("FSCRT_Library_DestroyDefaultMgr"), 1);
   initializeLibrary();
-  EXPECT_EQ(FSKitTest_CallCount("FSCRT_Library_CreateDefaultMgr"), 2);
+  EXPECT_EQ(calls("FSCRT_Library_CreateDefaultMgr"), 2);
   initializeLibrary();
-  EXPECT_EQ(FSKitTest_CallCount("FSCRT_Library_CreateDefaultMgr"), 2);
+  EXPECT_EQ(calls("FSCRT_Library_CreateDefaultMgr"), 2);
 }
 
-TEST(PdfLibrary, ManagerFailurePropagatesWithoutFinalising) {
+TEST_F(PdfLibrary, ManagerFailurePropagatesWithoutFinalising) {
   FSKitTest_FailNext("FSCRT_Library_CreateDefaultMgr", -5);
   EXPECT_THROW(initializeLibrary(), FoxitWrapperException);
-  EXPECT_EQ(FSKitTest_CallCount("FSCRT_PDFModule_Finalize"), 0);
+  EXPECT_EQ(calls("FSCRT_PDFModule_Finalize"), 0);
   EXPECT_NO_THROW(initializeLibrary());
 }
 

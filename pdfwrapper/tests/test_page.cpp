@@ -133,11 +133,12 @@ TEST(PdfPageRotation, SetRotationKeepsStoredSize) {
 TEST(PdfPageParse, ParsesOnceAndRetriesAfterFailure) {
   TempDir dir;
   auto page = open(dir, onePage(100, 100, "0 0 1 rg 0 0 50 50 re f"))->getPage(0);
+  const int64_t parses = FSKitTest_CallCount("FSPDF_Page_StartParse");  // by earlier tests
   PDFError status = PDF_SUCCESS;
   FSKitTest_FailNext("FSCRT_Progress_Continue", -7);
   page->parse(status);
   EXPECT_EQ(status, PDF_FORMAT_ERROR);
-  EXPECT_EQ(FSKitTest_CallCount("FSPDF_Page_StartParse"), 1);
+  EXPECT_EQ(FSKitTest_CallCount("FSPDF_Page_StartParse") - parses, 1);
   EXPECT_THROW(
       {
         FSKitTest_FailNext("FSCRT_Progress_Continue", -7);
@@ -146,10 +147,10 @@ TEST(PdfPageParse, ParsesOnceAndRetriesAfterFailure) {
       FoxitWrapperException);
   page->parse(status);
   EXPECT_EQ(status, PDF_SUCCESS);
-  EXPECT_EQ(FSKitTest_CallCount("FSPDF_Page_StartParse"), 3);
+  EXPECT_EQ(FSKitTest_CallCount("FSPDF_Page_StartParse") - parses, 3);
   page->parse(status);
   EXPECT_EQ(status, PDF_SUCCESS);
-  EXPECT_EQ(FSKitTest_CallCount("FSPDF_Page_StartParse"), 3);
+  EXPECT_EQ(FSKitTest_CallCount("FSPDF_Page_StartParse") - parses, 3);
   EXPECT_EQ(FSKitTest_LiveHandles(FSKIT_HANDLE_PROGRESS), 0);
 }
 
@@ -171,13 +172,14 @@ TEST(PdfPageCache, OneObjectPerIndexWhileHeld) {
   DocSpec d;
   d.pages.resize(2);
   auto doc = open(dir, makePdf(d));
+  const int64_t gets = FSKitTest_CallCount("FSPDF_Doc_GetPage");  // by earlier tests
   std::shared_ptr<IPDFPage> first, second, other;
   ASSERT_EQ(doc->getPage(0, first), PDF_SUCCESS);
   ASSERT_EQ(doc->getPage(0, second), PDF_SUCCESS);
   ASSERT_EQ(doc->getPage(1, other), PDF_SUCCESS);
   EXPECT_EQ(first, second);
   EXPECT_NE(first, other);
-  EXPECT_EQ(FSKitTest_CallCount("FSPDF_Doc_GetPage"), 2);
+  EXPECT_EQ(FSKitTest_CallCount("FSPDF_Doc_GetPage") - gets, 2);
   EXPECT_EQ(FSKitTest_LiveHandles(FSKIT_HANDLE_PAGE), 2);
 
   first.reset();
@@ -185,7 +187,7 @@ TEST(PdfPageCache, OneObjectPerIndexWhileHeld) {
   EXPECT_EQ(FSKitTest_LiveHandles(FSKIT_HANDLE_PAGE), 1);  // the idle kit page was cleared
   std::shared_ptr<IPDFPage> again;
   ASSERT_EQ(doc->getPage(0, again), PDF_SUCCESS);
-  EXPECT_EQ(FSKitTest_CallCount("FSPDF_Doc_GetPage"), 3);  // a fresh kit page
+  EXPECT_EQ(FSKitTest_CallCount("FSPDF_Doc_GetPage") - gets, 3);  // a fresh kit page
   EXPECT_EQ(FSKitTest_LiveHandles(FSKIT_HANDLE_PAGE), 2);
   again.reset();
   other.reset();
