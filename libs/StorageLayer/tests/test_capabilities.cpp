@@ -3,6 +3,7 @@
 #include <thread>
 #include <vector>
 
+#include "FreshProcess.h"
 #include "LogCapture.h"
 #include "StorageCapability.h"
 
@@ -18,44 +19,50 @@ TEST(StorageErrorMap, TranslatesEveryStorageResult)
 
 TEST(StorageCapabilities, TheProgramSupportsSchemaVersionOne)
 {
-    struct Case {
-        const char *name;
-        int version;
-        bool supported;
-    };
-    const Case cases[] = {
-        {"db.schema", 0, true},
-        {"db.schema", 1, true},
-        {"db.schema", 2, false},
-        {"db.other", 1, false},
-        {"", 0, false},
-    };
-    for (const Case &c : cases)
-        EXPECT_EQ(StorageCapabilityManager::isSupported(StorageCapability(c.name, c.version)), c.supported)
-            << c.name << " " << c.version;
+    // the table as the program starts with it, before any registration
+    folimor_test::runInFreshProcess([] {
+        struct Case {
+            const char *name;
+            int version;
+            bool supported;
+        };
+        const Case cases[] = {
+            {"db.schema", 0, true},
+            {"db.schema", 1, true},
+            {"db.schema", 2, false},
+            {"db.other", 1, false},
+            {"", 0, false},
+        };
+        for (const Case &c : cases)
+            EXPECT_EQ(StorageCapabilityManager::isSupported(StorageCapability(c.name, c.version)), c.supported)
+                << c.name << " " << c.version;
 
-    std::vector<StorageCapability> list(1, StorageCapability("kept", 7));
-    EXPECT_EQ(StorageCapabilityManager::getCapabilities(list), 0);
-    ASSERT_EQ(list.size(), 2u);
-    EXPECT_EQ(list[0].name, "kept");
-    EXPECT_EQ(list[1].name, "db.schema");
-    EXPECT_EQ(list[1].version, 1);
+        std::vector<StorageCapability> list(1, StorageCapability("kept", 7));
+        EXPECT_EQ(StorageCapabilityManager::getCapabilities(list), 0);
+        ASSERT_EQ(list.size(), 2u);
+        EXPECT_EQ(list[0].name, "kept");
+        EXPECT_EQ(list[1].name, "db.schema");
+        EXPECT_EQ(list[1].version, 1);
+    });
 }
 
 TEST(StorageCapabilities, RegisteringANameTwiceKeepsTheFirstRow)
 {
-    quorsdk_test::LogCapture log;
-    StorageCapabilityManager::registerCapability(StorageCapability("db.schema", 3));
-    EXPECT_EQ(log.taken(),
-              std::vector<std::string>{"ERROR::ERROR: Encountered storage capability db.schema multiple times\r"});
-    EXPECT_FALSE(StorageCapabilityManager::isSupported(StorageCapability("db.schema", 2)));
+    // counts every row of the table, which only ever grows
+    folimor_test::runInFreshProcess([] {
+        quorsdk_test::LogCapture log;
+        StorageCapabilityManager::registerCapability(StorageCapability("db.schema", 3));
+        EXPECT_EQ(log.taken(),
+                  std::vector<std::string>{"ERROR::ERROR: Encountered storage capability db.schema multiple times\r"});
+        EXPECT_FALSE(StorageCapabilityManager::isSupported(StorageCapability("db.schema", 2)));
 
-    StorageCapabilityManager::registerCapability(StorageCapability("db.extra", 2));
-    EXPECT_TRUE(StorageCapabilityManager::isSupported(StorageCapability("db.extra", 2)));
-    std::vector<StorageCapability> list;
-    StorageCapabilityManager::getCapabilities(list);
-    EXPECT_EQ(list.size(), 2u);
-    EXPECT_EQ(log.taken().size(), 1u);
+        StorageCapabilityManager::registerCapability(StorageCapability("db.extra", 2));
+        EXPECT_TRUE(StorageCapabilityManager::isSupported(StorageCapability("db.extra", 2)));
+        std::vector<StorageCapability> list;
+        StorageCapabilityManager::getCapabilities(list);
+        EXPECT_EQ(list.size(), 2u);
+        EXPECT_EQ(log.taken().size(), 1u);
+    });
 }
 
 TEST(StorageCapabilities, ReadFromSeveralThreadsWhileARegistrationHappens)

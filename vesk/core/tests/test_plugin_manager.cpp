@@ -46,6 +46,8 @@ protected:
     }
     void TearDown() override
     {
+        // the next case finds no plug-in loaded and every file untried
+        PluginManager::getPluginManager().unloadAllLibraries();
         unsetenv("FOLIMOR_PLUGIN_LOG");
         fs::remove(m_log);
     }
