@@ -453,6 +453,9 @@ public:
     static Container *previousByPositionId(const std::vector<Container *> &range, const Container *container);
 
 protected:
+    // resolveBorderEdge with the style already read.
+    void applyBorderEdge(const quorsdk::PropertyValue &style, quorsdk::SymbolID colorId, int edge, int index);
+
     Container *m_parent = nullptr;
     std::vector<Container *> m_children;
     Container *m_firstFlowChild = nullptr;

@@ -77,6 +77,10 @@ const SymbolID kPaddingIds[4] = {quorsdk::kSym_padding_top, quorsdk::kSym_paddin
                                  quorsdk::kSym_padding_right};
 const SymbolID kBorderWeightIds[4] = {quorsdk::kSym_border_weight_top, quorsdk::kSym_border_weight_left,
                                       quorsdk::kSym_border_weight_bottom, quorsdk::kSym_border_weight_right};
+const SymbolID kBorderStyleIds[4] = {quorsdk::kSym_border_style_top, quorsdk::kSym_border_style_left,
+                                     quorsdk::kSym_border_style_bottom, quorsdk::kSym_border_style_right};
+const SymbolID kBorderColorIds[4] = {quorsdk::kSym_border_color_top, quorsdk::kSym_border_color_left,
+                                     quorsdk::kSym_border_color_bottom, quorsdk::kSym_border_color_right};
 const SymbolID kOffsetIds[4] = {quorsdk::kSym_top, quorsdk::kSym_left, quorsdk::kSym_bottom, quorsdk::kSym_right};
 
 // Whether the chain of lists above `from` (itself included) holds `list`.
@@ -385,7 +389,6 @@ void Container::setParent(Container *parent, const RenderPropertyListPtr &inheri
             isSymbolValue(getProperty(quorsdk::kSym_spacing_percent_base, PropertyValue()), quorsdk::kSym_width));
     setFlag(kVisible, getProperty(quorsdk::kSym_visibility, PropertyValue::makeTrue()).isTrue());
 
-    readEdgeGroup(m_border, list, kBorderWeightIds, 1.0f, PropertyValue::setInteger(3, quorsdk::kUnitPoint));
     readEdgeGroup(m_margin, list, kMarginIds, scale, PropertyValue::setInteger(0, quorsdk::kUnitNone));
     readEdgeGroup(m_padding, list, kPaddingIds, scale, PropertyValue::setInteger(0, quorsdk::kUnitNone));
     readEdgeGroup(m_offsets, list, kOffsetIds, 1.0f, PropertyValue());
@@ -408,11 +411,21 @@ void Container::setParent(Container *parent, const RenderPropertyListPtr &inheri
         m_fillOpacity = getProperty(quorsdk::kSym_fill_gradient, PropertyValue()).isUnset() ? 0.0f : 1.0f;
     }
 
+    // Border widths (3 points without a weight) and sides. A side whose style is none ends
+    // with width 0 whatever its weight, so its weight is not read.
     setFlag(kHasVisibleBorder, false);
-    resolveBorderEdge(quorsdk::kSym_border_style_top, quorsdk::kSym_border_color_top, EdgeLengths::kTop, 0);
-    resolveBorderEdge(quorsdk::kSym_border_style_left, quorsdk::kSym_border_color_left, EdgeLengths::kLeft, 1);
-    resolveBorderEdge(quorsdk::kSym_border_style_bottom, quorsdk::kSym_border_color_bottom, EdgeLengths::kBottom, 2);
-    resolveBorderEdge(quorsdk::kSym_border_style_right, quorsdk::kSym_border_color_right, EdgeLengths::kRight, 3);
+    const PropertyValue none = PropertyValue::initSymbol(quorsdk::kSym_none);
+    const PropertyValue defaultWeight = PropertyValue::setInteger(3, quorsdk::kUnitPoint);
+    for (int side = 0; side < 4; ++side) {
+        PropertyValue style = getProperty(kBorderStyleIds[side], none);
+        if (!isSymbolValue(style, quorsdk::kSym_none)) {
+            PropertyValue weight = list ? list->getProperty(kBorderWeightIds[side], defaultWeight) : defaultWeight;
+            float value = 0;
+            m_border.units[side] = convertToEdgeLength(weight, value, list);
+            m_border.values[side] = value;
+        }
+        applyBorderEdge(style, kBorderColorIds[side], side, side);
+    }
 
     PropertyValue transform = getProperty(quorsdk::kSym_transform, PropertyValue());
     quorsdk::PropertyVector entries;
@@ -440,7 +453,11 @@ void Container::setParent(Container *parent, const RenderPropertyListPtr &inheri
 
 void Container::resolveBorderEdge(SymbolID styleId, SymbolID colorId, int edge, int index)
 {
-    PropertyValue style = getProperty(styleId, PropertyValue::initSymbol(quorsdk::kSym_none));
+    applyBorderEdge(getProperty(styleId, PropertyValue::initSymbol(quorsdk::kSym_none)), colorId, edge, index);
+}
+
+void Container::applyBorderEdge(const PropertyValue &style, SymbolID colorId, int edge, int index)
+{
     SymbolID symbol = style.isSymbol() ? static_cast<SymbolID>(style.getPayload()) : quorsdk::kSym_none;
     m_borderStyles[index] = symbol;
     if (symbol == quorsdk::kSym_none) {

@@ -186,6 +186,21 @@ TEST_F(AttachTest, BorderSidesNeedAVisibleColour)
     EXPECT_TRUE(shown.getFlags() & Container::kHasVisibleBorder);
     EXPECT_EQ(shown.resolveBorderTop(), 0);  // no style
     EXPECT_EQ(shown.getBorderStyle(EdgeLengths::kTop), sym::kSym_none);
+
+    // Weights count only on sides with a style; a second parent reads them again.
+    auto weighted = node();
+    weighted->setProperty(sym::kSym_border_style_right, symbol(sym::kSym_dashed));
+    weighted->setProperty(sym::kSym_border_weight_right, points(2));
+    weighted->setProperty(sym::kSym_border_weight_bottom, points(4));
+    Container framed(weighted);
+    framed.setParent(&root);
+    EXPECT_FLOAT_EQ(framed.resolveBorderRight(), 2);
+    EXPECT_EQ(framed.resolveBorderBottom(), 0);
+    weighted->setProperty(sym::kSym_border_style_bottom, symbol(sym::kSym_solid));
+    Container other(node());
+    framed.setParent(&other);
+    EXPECT_FLOAT_EQ(framed.resolveBorderBottom(), 4);
+    EXPECT_FLOAT_EQ(framed.resolveBorderRight(), 2);
 }
 
 TEST_F(AttachTest, TransformEntries)
