@@ -35,11 +35,16 @@ bool QuorRendererLibrary::start()
     config.cacheBytes = kCacheMiB << 20;
     quor::FontFamilyRecord record = makeFontRecord();
     const char *families[] = {kFamily};
-    bool ok = quor::initialize(&config) == quor::kResultSuccess;
+    const bool initialised = quor::initialize(&config) == quor::kResultSuccess;
+    bool ok = initialised;
     ok = quor::registerFontFamilies(&record, 1) == quor::kResultSuccess && ok;
     ok = quor::setDefaultFont(kFamily) == quor::kResultSuccess && ok;
     ok = quor::setFallbackFonts(nullptr, nullptr, families, 1) == quor::kResultSuccess && ok;
-    if (!ok) return false;
+    if (!ok) {
+        // shut down what this start began, so that the next one starts afresh
+        if (initialised) quor::shutdown();
+        return false;
+    }
     g_started = true;
     for (const std::string &path : g_queued) quor::loadResourceBundle(path.c_str());
     g_queued.clear();

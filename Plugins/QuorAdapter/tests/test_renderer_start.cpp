@@ -56,6 +56,16 @@ TEST_F(RendererStartTest, AFailedFontCallLeavesItUnstartedAndBundlesQueued)
     QuorRendererLibrary::addBundle("queued.dat");
     EXPECT_FALSE(QuorRendererLibrary::start());
     EXPECT_FALSE(QuorRendererLibrary::isStarted());
+
+    // the next start begins again and loads the queued bundle
+    ::testing::Mock::VerifyAndClearExpectations(&fakes.fonts);
+    ::testing::Mock::VerifyAndClearExpectations(&fakes.content);
+    ON_CALL(fakes.fonts, addGlobalFonts(_, _)).WillByDefault(Return(1001));
+    ON_CALL(fakes.fonts, setDefaultFont(_)).WillByDefault(Return(1001));
+    ON_CALL(fakes.fonts, setFallbackFonts(_, _, _, _)).WillByDefault(Return(1001));
+    EXPECT_CALL(fakes.content, openResourceBundle(StrEq("queued.dat"))).WillOnce(Return(true));
+    EXPECT_TRUE(QuorRendererLibrary::start());
+    EXPECT_TRUE(QuorRendererLibrary::isStarted());
 }
 
 }  // namespace
