@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/mman.h>
+
 #include <boost/make_shared.hpp>
 
 #include <Vesk/Core/Exception.h>
@@ -156,8 +158,17 @@ TEST_F(ResourceProviderTest, StreamsAndImages)
     EXPECT_EQ(stream->tell(), 4);
     EXPECT_EQ(stream->read(text, -1), 0);
     EXPECT_TRUE(stream->seek(0));
-    EXPECT_EQ(stream->read(text, int64_t(1) << 32), 11);  // not cut to 0 bits
-    EXPECT_STREQ(text, "<p>page</p>");
+    {
+        // A count of 2^32 is not cut to 0 bits. The buffer really has that size: the kernel
+        // refuses a read whose range runs past the end of the address space, as one from a
+        // small buffer near the top of the stack would.
+        const size_t bytes = (size_t(1) << 32) + 16;
+        void *big = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        ASSERT_NE(big, MAP_FAILED);
+        EXPECT_EQ(stream->read(big, int64_t(1) << 32), 11);
+        EXPECT_EQ(std::string(static_cast<const char *>(big), 11), "<p>page</p>");
+        munmap(big, bytes);
+    }
     EXPECT_FALSE(m_provider->createResourceStream("bare"));
     EXPECT_FALSE(m_provider->createResourceStream("missing"));
     EXPECT_FALSE(m_provider->createResourceStream("unknown"));
