@@ -38,6 +38,12 @@ int truncated(float aValue)
 {
     return static_cast<int>(aValue);
 }
+// The canvas of a preview frame; none for other widgets.
+QWidget *canvasOf(QWidget *aWidget)
+{
+    PreviewFrame *frame = qobject_cast<PreviewFrame *>(aWidget);
+    return frame ? frame->canvasWidget() : nullptr;
+}
 }  // namespace
 
 PreviewFrame::PreviewFrame(const boost::shared_ptr<EventNotifier> &aNotifier, QWidget *aParent)
@@ -170,8 +176,16 @@ void PreviewFrame::resizeCanvasToDevice()
 
 void PreviewFrame::applyMask(QWidget *aWidget)
 {
-    const QPixmap pixmap = aWidget->grab();
+    // Drawn without the canvas: a GL view paints nothing through Qt and spoils the picture.
+    QPixmap pixmap(aWidget->size());
     if (pixmap.isNull()) return;
+    pixmap.fill(Qt::transparent);
+    aWidget->render(&pixmap, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+    for (QObject *child : aWidget->children()) {
+        QWidget *widget = qobject_cast<QWidget *>(child);
+        if (!widget || widget->isWindow() || !widget->isVisibleTo(aWidget) || widget == canvasOf(aWidget)) continue;
+        widget->render(&pixmap, widget->pos(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    }
     aWidget->setMask(pixmap.createHeuristicMask(true));
 }
 
