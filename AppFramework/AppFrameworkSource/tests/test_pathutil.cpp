@@ -10,6 +10,7 @@
 
 #include "AppResult.h"
 #include "PathUtil.h"
+#include "ScopedEnv.h"
 #include "TestTempDir.h"
 
 using folimor_test::TempDir;
@@ -22,23 +23,6 @@ std::vector<std::string> sorted(std::vector<std::string> v)
     std::sort(v.begin(), v.end());
     return v;
 }
-
-struct EnvGuard {
-    explicit EnvGuard(const char *name) : name(name)
-    {
-        const char *v = std::getenv(name);
-        had = v != nullptr;
-        if (had) old = v;
-    }
-    ~EnvGuard()
-    {
-        if (had) setenv(name, old.c_str(), 1);
-        else unsetenv(name);
-    }
-    const char *name;
-    bool had = false;
-    std::string old;
-};
 
 }  // namespace
 
@@ -175,7 +159,7 @@ TEST(AppPathUtil, FileSizeIsSixtyFourBitsAndFreeSpaceRule)
 
 TEST(AppPathUtil, UserDataFolderLevelsAreCreatedInOrder)
 {
-    EnvGuard profile("USERPROFILE"), home("HOME");
+    folimor_test::ScopedEnv profile("USERPROFILE"), home("HOME");
     TempDir dir("pathutil");
     setenv("USERPROFILE", dir.path().c_str(), 1);
 

@@ -21,6 +21,7 @@
 #include "Logger.h"
 #include "QtApplication.h"
 #include "QtTestApp.h"
+#include "ScopedEnv.h"
 #include "TestTempDir.h"
 #include "TlsLoopbackServer.h"
 #include "UpdateInfo.h"
@@ -60,13 +61,14 @@ protected:
     void SetUp() override
     {
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QString::fromStdString(dir.file("config")));
-        setenv("TMPDIR", dir.path().c_str(), 1);
+        tmpdir.set(dir.path());
         initLogger(kLogDebug, dir.path().c_str(), "Ovs", "Log");
         UpdateInfo::setRunningVersion(1, 1);
     }
     void TearDown() override { closeLogger(); }
     std::string log() { return readAll(dir.file("Ovs.Log")); }
     TempDir dir{"update"};
+    folimor_test::ScopedEnv tmpdir{"TMPDIR"};
 };
 
 class UpdateQt : public UpdateBase {
@@ -372,7 +374,7 @@ TEST_F(UpdateQt, UnsafeDownloadsAreRefusedBeforeAnyRequest)
     // A download folder that is a link to somewhere else is not used.
     TempDir elsewhere("elsewhere");
     TempDir temp("update-tmp");
-    setenv("TMPDIR", temp.path().c_str(), 1);
+    folimor_test::ScopedEnv tmpdir("TMPDIR", temp.path());
     ASSERT_EQ(0, ::symlink(elsewhere.path().c_str(), temp.file(QString("Zunaro-%1").arg(::geteuid()).toStdString()).c_str()));
     EXPECT_TRUE(UpdateDownloadThread::downloadFolder("Ovm").isEmpty());
 }
@@ -499,7 +501,7 @@ TEST_F(UpdateQt, TheManifestIsFetchedOverHttpsOnlyAndOnlyA2xxReplyCounts)
                          },
                          Qt::QueuedConnection);
         thread.start();
-        if (c.requests) EXPECT_TRUE(waitFor([&] { return static_cast<int>(c.server->requests.size()) >= c.requests; }));
+        if (c.requests) { EXPECT_TRUE(waitFor([&] { return static_cast<int>(c.server->requests.size()) >= c.requests; })); }
         waitFor([&] { return !found.empty(); }, c.found ? 5000 : 300);
         QMetaObject::invokeMethod(&thread, "stopThread", Qt::QueuedConnection);
         ASSERT_TRUE(waitFor([&] { return thread.isFinished(); }));

@@ -22,10 +22,15 @@ inline folimor_test::TempDir &userFolder()
     return dir;
 }
 
+// Each test case starts with an empty user folder (the Qt runtime folder stays), also when
+// the cases run one after another in one process.
 inline void prepareEnvironment()
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     setenv("USERPROFILE", userFolder().path().c_str(), 1);
+    boost::system::error_code ec;
+    for (boost::filesystem::directory_iterator it(userFolder().path(), ec), end; !ec && it != end; it.increment(ec))
+        if (it->path().filename() != "xdg") boost::filesystem::remove_all(it->path(), ec);
     if (!std::getenv("XDG_RUNTIME_DIR")) {
         static std::string runtime = userFolder().file("xdg");
         boost::filesystem::create_directories(runtime);
