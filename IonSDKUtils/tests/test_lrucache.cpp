@@ -67,7 +67,7 @@ TEST(LRUCache, CapacityOneAndSeveralThreads)
             for (int i = 0; i < 2000; ++i) {
                 std::string key = std::to_string((i * 7 + t) % 16);
                 int got = 0;
-                if (c.get(key, got) == 0) EXPECT_EQ(got, std::stoi(key));
+                if (c.get(key, got) == 0) { EXPECT_EQ(got, std::stoi(key)); }
                 else c.put(key, std::stoi(key));
             }
         });

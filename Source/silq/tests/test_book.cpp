@@ -359,7 +359,7 @@ TEST_F(BookTest, UndoingADeleteOfASectionNeverStoredStillPutsTheIdBack)
     EXPECT_EQ(1, operation.execute());
     EXPECT_EQ(ab, ids());
     EXPECT_EQ(0, operation.undo());
-    EXPECT_EQ((std::vector<uint32_t>{ab[0], ghost, ab[1]}), ids());
+    EXPECT_EQ((std::vector<uint32_t>{ab[0], static_cast<uint32_t>(ghost), ab[1]}), ids());
 }
 
 TEST_F(BookTest, ReadingOrderHandsOutSectionsByIdAndPosition)

@@ -48,11 +48,6 @@ std::string toUtf8(const QString &aText)
     return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
-QString tr(const char *aText)
-{
-    return QCoreApplication::translate("tomeqt::QtTomePlatform", aText);
-}
-
 std::string openFile(const QString &aTitle, const std::string &aFolder, const QString &aFilter)
 {
     return toUtf8(QFileDialog::getOpenFileName(nullptr, aTitle, fromUtf8(aFolder), aFilter));
@@ -120,7 +115,7 @@ boost::shared_ptr<tomecore::MainWindow> QtTomePlatform::createWelcomeScreen(
     boost::shared_ptr<QtWelcomeScreen> wrapper(new QtWelcomeScreen(aDispatcher));
     QMainWindow *w = wrapper->window();
     QRect geometry = w->geometry();
-    const QRect available = QApplication::desktop()->availableGeometry();
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
     geometry.moveCenter(QPoint((available.left() + available.right()) / 2, (available.top() + available.bottom()) / 2));
     w->setGeometry(geometry);
     w->setWindowTitle(QString::fromUtf8(kTitle));

@@ -158,7 +158,7 @@ TEST_F(AppDataTest, AFailedSaveKeepsTheFileThatWasThere)
 TEST_F(AppDataTest, BrokenOrIncompleteFilesGetNewDefaults)
 {
     boost::filesystem::create_directories(shell_test::dataFolder());
-    for (const std::string text : {std::string("{ not json"), std::string("{\"VERSION\":\"1.1.0.0\"}"),
+    for (const std::string &text : {std::string("{ not json"), std::string("{\"VERSION\":\"1.1.0.0\"}"),
                                    std::string("{\"VERSION\":\"\",\"APPLICATION_ID\":\"\","
                                                "\"PACKAGE_AFTER_PUBLISHING_DONE\":\"\"}")}) {
         folimor_test::TempDir::write(file(), text);

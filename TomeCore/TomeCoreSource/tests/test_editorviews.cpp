@@ -150,7 +150,7 @@ TEST_F(EditorViewsTest, ToolBarStartsWithTheListShownNothingToUndoAndFitInWindow
         SCOPED_TRACE(i);
         EXPECT_EQ(entries[i].first, f.zoomWidget->itemText(i));
         const QVariant value = f.zoomWidget->itemData(i);
-        if (i == 7) EXPECT_FALSE(value.isValid());
+        if (i == 7) { EXPECT_FALSE(value.isValid()); }
         else EXPECT_EQ(entries[i].second, value.toInt());
     }
     EXPECT_TRUE(recorder->events.empty());

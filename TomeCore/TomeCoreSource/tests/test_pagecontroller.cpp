@@ -323,7 +323,7 @@ TEST_F(PageControllerTest, TheListFollowsInsertedRemovedAndMovedPages)
     } moves[] = {{0, 3, 2, "CABDE"}, {3, 1, 2, "ADEBC"}, {4, 0, 1, "EABCD"}, {0, 5, 1, "BCDEA"}, {1, 5, 3, "AEBCD"}};
     for (const auto &m : moves) {
         SCOPED_TRACE(m.order);
-        view().rows = {{"?", "A"}, {"?", "B"}, {"?", "C"}, {"?", "D"}, {"?", "E"}};
+        view().rows = {{"?", "A", {}}, {"?", "B", {}}, {"?", "C", {}}, {"?", "D", {}}, {"?", "E", {}}};
         controller->onPagesMoved(m.from, m.to, m.count);
         EXPECT_EQ(m.order, view().tags());
         const std::vector<std::string> labels = view().labels();

@@ -137,7 +137,7 @@ TEST_F(ThumbnailTest, PagesAreFittedInto190By190KeepingTheirShape)
         ASSERT_TRUE(qt);
         // The fourth section has no page in the renderer: an empty picture, not a failure.
         EXPECT_EQ(c.size.isValid(), !qt->getPixmap().isNull());
-        if (c.size.isValid()) EXPECT_EQ(c.size, qt->getPixmap().size());
+        if (c.size.isValid()) { EXPECT_EQ(c.size, qt->getPixmap().size()); }
     }
     const QImage portrait = boost::dynamic_pointer_cast<QtImageData>(factory.create(ids[0]))->getPixmap().toImage();
     EXPECT_EQ(qRgb(255, 0, 0), portrait.pixel(70, 95));

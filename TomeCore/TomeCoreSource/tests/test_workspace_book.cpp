@@ -33,7 +33,7 @@ struct WorkspaceBookTest : ::testing::Test {
         SharedPtr<silq::ISilqReadingOrder> out;
         SharedPtr<silq::ISilqDigitalBook> book = getDigitalBook(aWorkspace);
         EXPECT_TRUE(book);
-        if (book) EXPECT_EQ(silq::kError_Success, book->getReadingOrder(out, 0));
+        if (book) { EXPECT_EQ(silq::kError_Success, book->getReadingOrder(out, 0)); }
         return out;
     }
 

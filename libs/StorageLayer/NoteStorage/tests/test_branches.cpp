@@ -404,9 +404,9 @@ TEST_F(BranchTest, BranchEditsEndLikeDirectOnes)
             ASSERT_EQ(openLocalDBStorage(book, own.file("book.ovlb"), "book", DBStorageConfig()), 0);
             ASSERT_EQ(book->putFragment(fragmentOf("a", "old", {{"child", "p"}})), 0);
             ASSERT_EQ(book->putFragment(fragmentOf("b", "b", {{"child", "a"}})), 0);
-            if (branched) ASSERT_EQ(book->createBranch(), 0);
+            if (branched) { ASSERT_EQ(book->createBranch(), 0); }
             for (const Step &step : c.steps) ASSERT_EQ(step(*book), 0) << c.name;
-            if (branched) ASSERT_EQ(book->commitBranch(), 0) << c.name;
+            if (branched) { ASSERT_EQ(book->commitBranch(), 0) << c.name; }
             book.reset();
             RawDatabase raw(own.file("book.ovlb"));
             results[branched] = raw.rows("select 'f', id, payload_type, payload_value from fragments");

@@ -333,7 +333,7 @@ TEST_F(OvrStorageTest, ResourceDeletedInABranchKeepsItsFileUntilTheCommit)
         ASSERT_EQ(db->createBranch(), 0) << c.name;
         EXPECT_EQ(storage->deleteObject(symbol("img.png")), 0) << c.name;
         EXPECT_EQ(storage_test::TempDir::read(book + "/res/img.png"), bytes) << c.name;
-        if (c.reinsert) ASSERT_EQ(storage->insertResource(streamOf("new"), "img.png"), 0) << c.name;
+        if (c.reinsert) { ASSERT_EQ(storage->insertResource(streamOf("new"), "img.png"), 0) << c.name; }
         for (auto step : c.ending) ASSERT_EQ(step(*db), 0) << c.name;
 
         bool branch = true;

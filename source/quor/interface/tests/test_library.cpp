@@ -92,7 +92,7 @@ void expectFullStartAndStop(quor::testing::FakeServiceSet<StrictMock> &f, const 
     EXPECT_CALL(f.fonts, initialize()).WillOnce(Return(1001));
     EXPECT_CALL(f.fonts, initLigatureStateMachine());
     EXPECT_CALL(f.content, createLibraryState());
-    if (bundle) EXPECT_CALL(f.content, openResourceBundle(StrEq(bundle))).WillOnce(Return(false));
+    if (bundle) { EXPECT_CALL(f.content, openResourceBundle(StrEq(bundle))).WillOnce(Return(false)); }
     EXPECT_CALL(f.fonts, initializeHyphenation());
     EXPECT_CALL(f.fonts, buildScreenSizeCurves());
 
