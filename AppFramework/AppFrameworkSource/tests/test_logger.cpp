@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <regex>
+#include "StdRegex.h"
 #include <set>
 #include <sstream>
 #include <thread>

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <regex>
+#include "StdRegex.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -5,7 +5,7 @@
 
 #include <sys/stat.h>
 
-#include <regex>
+#include "StdRegex.h"
 
 #include <json/json.h>
 

@@ -1,5 +1,5 @@
 #include <ctime>
-#include <regex>
+#include "StdRegex.h"
 #include <set>
 #include <vector>
 
