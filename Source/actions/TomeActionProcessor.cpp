@@ -41,6 +41,12 @@ int TomeActionProcessor::clear()
     return result;
 }
 
+void TomeActionProcessor::release()
+{
+    ActionProcessor::clear();
+    fLastAction = quorsdk::SharedPtr<Action>();
+}
+
 int TomeActionProcessor::measured(int aTimerId, int aCountId, bool aUndo)
 {
     // Metrics missing from the table are not recorded.

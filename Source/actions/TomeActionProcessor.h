@@ -35,6 +35,10 @@ public:
     // Times "Redo" and counts "RedoCount" also when there is nothing to redo.
     int redo() override;
     int clear() override;
+    // Drops both histories and the last action without publishing anything. The actions
+    // hold the application context that owns this processor: its owner calls this before
+    // letting the context go, or neither is ever freed.
+    void release();
 
 private:
     // Undo event first, then the redo event.

@@ -163,6 +163,8 @@ TomeAppController::~TomeAppController()
     fWelcomeScreen.reset();
     fMainWindow.reset();
     fCurrentScreen.reset();
+    // The recorded actions hold the context; without this neither would be freed.
+    if (fAppContext) fAppContext->getActionProcessor()->release();
     fAppContext.reset();
     fMenuBar.reset();
 }

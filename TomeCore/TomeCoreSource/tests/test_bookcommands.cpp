@@ -457,6 +457,33 @@ TEST_F(BookCommandsTest, AnEditedBookIsAskedAboutAndCancelKeepsItOpen)
     EXPECT_EQ(2u, pageWidths().size());
 }
 
+// Recorded actions hold the application context that owns their history: the controller's
+// end frees the context, its processor and every action, with a book still open.
+TEST_F(BookCommandsTest, TheControllersEndFreesTheContextWithTheActionsItRecorded)
+{
+    const std::string manifest = makeProject("Chemistry", {200, 300});
+    publish(new tomeevents::OpenBookEvent(manifest));
+    ASSERT_TRUE(workspace());
+    struct HoldingContext : tomecore::Action {
+        explicit HoldingContext(const boost::shared_ptr<tomecore::AppContext> &aContext) : fContext(aContext) {}
+        int execute() override { return 0; }
+        bool isUndoable() override { return true; }
+        boost::shared_ptr<tomecore::AppContext> fContext;
+    };
+    boost::shared_ptr<tomecore::TomeActionProcessor> processor = context()->getActionProcessor();
+    processor->execute(SharedPtr<tomecore::Action>(new HoldingContext(context())));
+    processor->undo();
+    processor->execute(SharedPtr<tomecore::Action>(new HoldingContext(context())));
+    ASSERT_EQ(1u, processor->getUndoCount());
+    boost::weak_ptr<tomecore::AppContext> watched = context();
+    boost::weak_ptr<tomecore::TomeActionProcessor> watchedProcessor = processor;
+    processor.reset();
+    controller.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(watched.expired());
+    EXPECT_TRUE(watchedProcessor.expired());
+}
+
 TEST_F(BookCommandsTest, CloseReturnsToTheWelcomeScreenWithBookEntriesOffAndNoHistory)
 {
     const std::string manifest = makeProject("Biology", {200});

@@ -156,6 +156,7 @@ protected:
         controller.reset();
         recorder.reset();
         if (context) context->getActionProcessor()->clear();
+        if (context) context->getActionProcessor()->release();
         context.reset();
         platform.reset();
         dispatcher = SharedPtr<EventDispatcher>();

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "AppContext.h"
+#include "TomeActionProcessor.h"
 #include "BookFactory.h"
 #include "ContextualPaneController.h"
 #include "ContextualPaneView.h"
@@ -65,6 +66,7 @@ protected:
         if (window) window->setScreen(boost::shared_ptr<IScreen>());
         screen.reset();
         window.reset();
+        if (context) context->getActionProcessor()->release();
         context.reset();
         platform.reset();
         dispatcher = SharedPtr<EventDispatcher>();

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "AppContext.h"
+#include "TomeActionProcessor.h"
 #include "BookFactory.h"
 #include "IPageManagerView.h"
 #include "PageListTestSupport.h"
@@ -141,6 +142,7 @@ protected:
         controller.reset();
         resources.reset();
         recorder.reset();
+        if (context) context->getActionProcessor()->release();
         context.reset();
         platform.reset();
         dispatcher = SharedPtr<EventDispatcher>();

@@ -204,6 +204,7 @@ protected:
         controller.reset();
         resources.reset();
         recorder.reset();
+        if (context) context->getActionProcessor()->release();
         context.reset();
         platform.reset();
         dispatcher = SharedPtr<EventDispatcher>();

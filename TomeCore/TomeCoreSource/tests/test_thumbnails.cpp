@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "AppContext.h"
+#include "TomeActionProcessor.h"
 #include "BookFactory.h"
 #include "PageRenderStandIn.h"
 #include "QtImageData.h"
@@ -64,6 +65,7 @@ protected:
     }
     void TearDown() override
     {
+        if (context) context->getActionProcessor()->release();
         context.reset();
         project_test::removeProject(workspace);
         quorsdk::BookFactory::terminate();
