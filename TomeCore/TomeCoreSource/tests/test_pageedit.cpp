@@ -539,14 +539,16 @@ TEST_F(PageEditTest, AFailedImportShowsItsMessageAndLeavesListAndBookAsTheyWere)
         TearDown();
         SetUp();
         open(4);
+        // Live until the edit below has run: the platform's callbacks use them.
+        boost::shared_ptr<CountingAction> counting;
+        SharedPtr<IExecutionContext> books;
         if (c.pdf == "damaged.pdf") {
             platform->importPath = files.file(c.pdf);
             std::ofstream(platform->importPath) << "no PDF at all";
         } else {
             // The conversion adds three sections to the action, then its failure arrives.
             platform->importPath = writePdf(c.pdf, 3);
-            boost::shared_ptr<CountingAction> counting;
-            SharedPtr<IExecutionContext> books = getDigitalBook(workspace)->getContext();
+            books = getDigitalBook(workspace)->getContext();
             platform->onAsk = [&] {
                 counting.reset(new CountingAction(books->getAction()));
                 books->setAction(counting);

@@ -182,7 +182,8 @@ TEST_F(WorkflowTest, WithoutAnAuthoringBookTheRunFailsWithOneEvent)
     EXPECT_EQ(6, event->fStatus);  // the task's answer for a missing book
     // And no project at all.
     RecordingDispatcher *recorder = new RecordingDispatcher();
-    ConversionWorkflow().convert(SharedPtr<EventDispatcher>(recorder), nullptr, files.file("one.pdf"), 0, true);
+    SharedPtr<EventDispatcher> dispatcher(recorder);
+    ConversionWorkflow().convert(dispatcher, nullptr, files.file("one.pdf"), 0, true);
     ASSERT_EQ(1u, recorder->events.size());
 }
 
