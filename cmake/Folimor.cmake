@@ -22,4 +22,18 @@ function(folimor_add_bench name)
   add_executable(${name} ${B_SOURCES})
   target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark benchmark::benchmark_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
+  # `cmake --build <dir> --target benchmarks` builds them all.
+  if(NOT TARGET benchmarks)
+    add_custom_target(benchmarks)
+  endif()
+  add_dependencies(benchmarks ${name})
+endfunction()
+
+# folimor_x_session_test(NAME)
+# A test in an X session (xvfb-run): Qt's X platform and Mesa's GLX keep allocations until the
+# program ends, which only a full unwind attributes to their libraries (tests/support/lsan.supp).
+function(folimor_x_session_test name)
+  set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT_MODIFICATION
+    "ASAN_OPTIONS=string_append::fast_unwind_on_malloc=0"
+    "LSAN_OPTIONS=set:suppressions=${PROJECT_SOURCE_DIR}/tests/support/lsan.supp")
 endfunction()

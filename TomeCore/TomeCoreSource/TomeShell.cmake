@@ -95,6 +95,7 @@ if(FOLIMOR_BUILD_TESTS AND TOMECORE_XVFB_RUN)
     COMMAND ${TOMECORE_XVFB_RUN} -a -s "-screen 0 1280x1024x24" env QT_QPA_PLATFORM=xcb
             $<TARGET_FILE:tomecore_test_pageview> --gtest_filter=PageViewTest.Dragging*)
   set_tests_properties(tomecore_pageview_drag PROPERTIES LABELS gui TIMEOUT 60)
+  folimor_x_session_test(tomecore_pageview_drag)
 endif()
 folimor_add_test(tomecore_test_editorviews SOURCES tests/test_editorviews.cpp ${TOMECORE_QT_TEST_SUPPORT}
   LIBS tomecore_qt Qt5::Test)

@@ -51,4 +51,5 @@ if(VESKDIRECT_XVFB_RUN)
     COMMAND ${VESKDIRECT_XVFB_RUN} -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:veskdirect_test_xvfb>)
   set_tests_properties(veskdirect_test_xvfb PROPERTIES LABELS "gui;gl" TIMEOUT 120
     ENVIRONMENT_MODIFICATION "EGL_PLATFORM=set:x11;QT_QPA_PLATFORM=set:xcb")
+  folimor_x_session_test(veskdirect_test_xvfb)
 endif()

@@ -9,6 +9,8 @@ user=$(mktemp -d)
 trap 'rm -rf "$user"' EXIT
 export USERPROFILE="$user" FOLIMOR_PREBUILT="$program" OUT="$out" SOURCE="$source"
 unset QT_QPA_PLATFORM
+# The sanitizer options of program sessions.
+source "$SOURCE/TomeCore/TomeCoreSource/tests/xvfb_session.sh"
 
 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
 set -euo pipefail

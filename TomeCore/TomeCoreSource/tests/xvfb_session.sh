@@ -2,8 +2,10 @@
 # xvfb-run. Expects SOURCE (the source folder) and OUT (the output folder); the program runs
 # through the README's run command (FOLIMOR_PREBUILT names it) and writes $OUT/program.log.
 
-# The sanitizer build reports allocations the X platform's libraries keep until exit.
-export LSAN_OPTIONS="suppressions=$SOURCE/TomeCore/TomeCoreSource/tests/xvfb_lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+# The sanitizer build: the X platform's libraries and Mesa keep allocations until exit, which
+# only a full unwind attributes to them (the driver is unloaded by then).
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$SOURCE/tests/support/lsan.supp"
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}fast_unwind_on_malloc=0"
 
 # Starts the window manager and the program with the arguments given (app, wm).
 start_program() {
