@@ -45,6 +45,13 @@ bool VectorGC::isSame(const AbstractGC &other) const
     return vector && vector->m_target == m_target;
 }
 
+bool OpenGLGC::isSame(const AbstractGC &other) const
+{
+    if (other.getType() != getType()) return false;
+    const OpenGLGC *gl = dynamic_cast<const OpenGLGC *>(&other);
+    return gl && gl->getContext() == getContext();
+}
+
 bool isSupportedGraphicsKind(int32_t kind)
 {
     return kind == kGraphicsSkia || kind == kGraphicsVector || kind == kGraphicsOpenGL;

@@ -9,12 +9,19 @@
 #include <iosfwd>
 #include <memory>
 
+#include <boost/shared_ptr.hpp>
+#include <boost/weak_ptr.hpp>
+
 #include "SharedPtr.h"
 #include "UlxSymbols.h"
 #include "services/Canvas.h"
 
 namespace gfx {
 class Canvas;
+}
+
+namespace GLWorks {
+class GLContextInterface;
 }
 
 namespace quorsdk {
@@ -123,6 +130,24 @@ public:
 private:
     std::ostream *m_target;
     std::shared_ptr<void> m_keeper;
+};
+
+// The host's GL context, referenced weakly: the context never keeps it alive, and one that
+// is gone makes isValid false and getContext empty. Contexts compare by the GL context
+// object's identity; two whose GL contexts are both gone are the same.
+class OpenGLGC : public AbstractGC {
+public:
+    explicit OpenGLGC(const boost::shared_ptr<GLWorks::GLContextInterface> &context = nullptr) : m_context(context)
+    {
+    }
+    int32_t getType() const override { return kGraphicsOpenGL; }
+    bool isSame(const AbstractGC &other) const override;
+    bool isValid() const override { return !m_context.expired(); }
+    boost::shared_ptr<GLWorks::GLContextInterface> getContext() const { return m_context.lock(); }
+    void setContext(const boost::shared_ptr<GLWorks::GLContextInterface> &context) { m_context = context; }
+
+private:
+    boost::weak_ptr<GLWorks::GLContextInterface> m_context;
 };
 
 // True for the kinds a canvas can be made for: 1, 3 and 4.

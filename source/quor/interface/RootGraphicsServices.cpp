@@ -2,6 +2,8 @@
 #include "interface/Composition.h"
 
 #include "graphics/AbstractGraphics.h"
+#include "graphics/GLResources.h"
+#include "graphics/OpenGLGraphics.h"
 #include "graphics/OwnerObjects.h"
 #include "render/container/ColorThemes.h"
 
@@ -13,11 +15,11 @@ public:
     void createOwnerObjectRegistry() override { quor::createOwnerObjectRegistry(); }
     void releaseAllOwnerObjects() override { quor::releaseAllOwnerObjects(); }
     void releaseOwnerObjects(const void *owner) override { quor::releaseOwnerObjects(owner); }
-    bool isGLThread() override { return base().isGLThread(); }
-    void clearGLThreadRegistry() override { base().clearGLThreadRegistry(); }
-    void flushGLResources() override { base().flushGLResources(); }
+    bool isGLThread() override { return quor::isGLThread(); }
+    void clearGLThreadRegistry() override { quor::forgetGLThreads(); }
+    void flushGLResources() override { quor::flushGLResources(); }
     void freePixelScratchBuffer() override { base().freePixelScratchBuffer(); }
-    void freeTileScratchBuffer() override { base().freeTileScratchBuffer(); }
+    void freeTileScratchBuffer() override { quor::freeTileScratchBuffer(); }
     void freeBufferPool() override { base().freeBufferPool(); }
     void drawStandardIcon(__AbstractCanvas &canvas, int32_t index, float width, float height) override
     {
@@ -33,6 +35,11 @@ public:
     std::shared_ptr<PdfDocument> openPdfDocument(const quorsdk::SharedPtr<quorsdk::__ISimpleIStream> &stream) override
     {
         return base().openPdfDocument(stream);
+    }
+    void createResampledCopy(ResampledCopy &copy, const uint8_t *pixels, int32_t width, int32_t height,
+                             int32_t canvasWidth, int32_t canvasHeight, int32_t strideBytes, bool keepPixels) override
+    {
+        base().createResampledCopy(copy, pixels, width, height, canvasWidth, canvasHeight, strideBytes, keepPixels);
     }
 
 private:

@@ -115,6 +115,10 @@ public:
     {
         return nullptr;
     }
+    void createResampledCopy(ResampledCopy &, const uint8_t *, int32_t, int32_t, int32_t, int32_t, int32_t,
+                             bool) override
+    {
+    }
 };
 
 class DefaultResourceServices : public ResourceServices {

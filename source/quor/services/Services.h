@@ -54,6 +54,7 @@ class RenderDocPage;
 class VariableQualityImage;
 struct FontFamilyRecord;
 struct FrameInformation;
+struct ResampledCopy;
 
 namespace Preloader {
 class AsyncLoader;
@@ -316,6 +317,12 @@ public:
     // The PDF in the resource's data; empty when none can be opened.
     virtual std::shared_ptr<PdfDocument> openPdfDocument(
         const quorsdk::SharedPtr<quorsdk::__ISimpleIStream> &stream) = 0;
+    // Empties the record, then fills it with a texture of the BGRA pixels resampled to fit
+    // the canvas when the picture is not landscape and the fitting scale is not 1; else it
+    // stays empty.
+    virtual void createResampledCopy(ResampledCopy &copy, const uint8_t *pixels, int32_t width, int32_t height,
+                                     int32_t canvasWidth, int32_t canvasHeight, int32_t strideBytes,
+                                     bool keepPixels) = 0;
 };
 
 // Resources and preloading.

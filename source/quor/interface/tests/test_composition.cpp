@@ -7,6 +7,8 @@
 
 #include "LibraryFixture.h"
 #include "graphics/AbstractGraphics.h"
+#include "graphics/GLResources.h"
+#include "graphics/OpenGLGraphics.h"
 #include "graphics/OwnerObjects.h"
 #include "interface/Composition.h"
 #include "interface/Quor.h"
@@ -98,6 +100,31 @@ TEST(CompositionRootTest, RootResolvesLengthsAndMakesThemes)
     auto theme = quor::rootGraphicsServices().createColorTheme(0);
     EXPECT_NE(dynamic_cast<quor::DefaultColorTheme *>(theme.get()), nullptr);
     EXPECT_EQ(quor::rootGraphicsServices().createColorTheme(6), nullptr);
+}
+
+TEST(CompositionRootTest, GraphicsKeepTheGLThreadsUntilShutdown)
+{
+    quor::GraphicsServices &root = quor::rootGraphicsServices();
+    quor::LibraryConfig config = quor_test::makeConfig();
+    ASSERT_EQ(quor::initialize(&config), 1001);
+    EXPECT_FALSE(root.isGLThread());
+    root.flushGLResources();  // a flush registers its thread, with or without a GL context
+    EXPECT_TRUE(root.isGLThread());
+    EXPECT_TRUE(quor::isGLThread());
+    EXPECT_TRUE(quor::lowMemoryWarning());
+    root.clearGLThreadRegistry();
+    EXPECT_FALSE(quor::isGLThread());
+
+    root.flushGLResources();
+    ASSERT_EQ(quor::shutdown(), 1001);
+    EXPECT_FALSE(quor::isGLThread());
+
+    // No image helper yet: the record stays empty.
+    quor::ResampledCopy copy;
+    const uint8_t pixels[16] = {};
+    root.createResampledCopy(copy, pixels, 2, 2, 100, 200, 0, false);
+    EXPECT_EQ(copy.name, 0u);
+    EXPECT_FALSE(copy.buffers[0]);
 }
 
 }  // namespace

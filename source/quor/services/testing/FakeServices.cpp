@@ -1,6 +1,8 @@
 // The fakes' constructors, destructors and strictness wrappers, compiled once for all tests.
 #include "services/testing/FakeServices.h"
 
+#include "graphics/OpenGLGraphics.h"
+
 namespace quor {
 namespace testing {
 
