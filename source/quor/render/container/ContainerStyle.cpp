@@ -367,6 +367,9 @@ float Container::getMaxWidth(const LengthReference *reference)
 void Container::setParent(Container *parent, const RenderPropertyListPtr &inheritFrom)
 {
     if (parent == m_parent && m_fillOpacity >= 0) return;
+    // The container itself or one of its descendants as the parent would close a loop.
+    for (const Container *above = parent; above; above = above->m_parent)
+        if (above == this) return;
     m_parent = parent;
     const RenderPropertyListPtr &parentList = parent ? parent->m_renderProperties : RenderPropertyListPtr();
     if (!m_renderProperties) {
@@ -379,7 +382,8 @@ void Container::setParent(Container *parent, const RenderPropertyListPtr &inheri
         // A list that others hold may already be above the new parent: linking it there would
         // close a cycle.
         bool shared = m_renderProperties.use_count() > 1;
-        if ((inheritFrom || parent) && !(link && shared && chainHolds(link.get(), list))) list->setParent(link);
+        if ((inheritFrom || parent) && !(link && (link.get() == list || (shared && chainHolds(link.get(), list)))))
+            list->setParent(link);
     }
     float scale = static_cast<float>(attachScale(parent));
 

@@ -294,6 +294,17 @@ TEST_F(AttachTest, ListsAndCyclesOnAttach)
     lower.setParent(&middle);
     EXPECT_EQ(upper->getParent(), nullptr);
 
+    // The container itself or a descendant is refused as the parent; lists stay unlinked.
+    Container self(node());
+    self.setParent(&self);
+    EXPECT_EQ(self.getParent(), nullptr);
+    EXPECT_EQ(self.getRenderProperties()->getParent(), nullptr);
+    middle.setParent(&lower);
+    EXPECT_EQ(middle.getParent(), &top);
+    EXPECT_EQ(middle.getRenderProperties()->getParent(), upper);
+    // Style lookups still end.
+    EXPECT_TRUE(middle.getProperty(sym::kSym_visibility, PropertyValue::makeTrue()).isTrue());
+
     auto shared = node();
     Container a(shared);
     Container b(shared);
