@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace quor {
 
@@ -116,7 +117,7 @@ void RunHeightList::appendRange(int32_t first, int32_t last, const RunHeightInfo
     if (!m_records.empty()) {
         RunHeightInfo &back = m_records.back();
         // Contiguous with the same metrics: one record.
-        if (back.sameMetrics(metrics) && back.lastChar + 1 >= first && back.firstChar <= first) {
+        if (back.sameMetrics(metrics) && static_cast<int64_t>(back.lastChar) + 1 >= first && back.firstChar <= first) {
             back.lastChar = std::max(back.lastChar, last);
             return;
         }
@@ -145,7 +146,7 @@ int32_t RunHeightList::collectRange(RunHeightInfo &out, int32_t first, int32_t l
         out.merge(m_default);
         defaultMerged = true;
     };
-    int32_t cursor = first;
+    int64_t cursor = first;
     int32_t covered = last;
     for (const RunHeightInfo &record : m_records) {
         if (record.lastChar < first) continue;
@@ -155,11 +156,11 @@ int32_t RunHeightList::collectRange(RunHeightInfo &out, int32_t first, int32_t l
             mergeDefault();
         else
             out.merge(record);
-        cursor = std::max(cursor, record.lastChar + 1);
+        cursor = std::max<int64_t>(cursor, static_cast<int64_t>(record.lastChar) + 1);
         covered = std::max(covered, record.lastChar);
     }
     if (cursor <= last) mergeDefault();
-    return covered + 1;
+    return covered < INT32_MAX ? covered + 1 : INT32_MAX;
 }
 
 void RunHeightList::insertRecord(size_t index, const RunHeightInfo &record)
@@ -213,7 +214,7 @@ void RunHeightList::setInlineHeight(int32_t character, quorsdk::SymbolID alignme
     if (index < m_records.size() && m_records[index].firstChar <= character) {
         if (m_records[index].auxHeight == payload && m_records[index].inlineObject) return;
         index = splitAt(index, character);
-        splitAt(index, character + 1);
+        if (character < INT32_MAX) splitAt(index, character + 1);
         place(m_records[index]);
         return;
     }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <limits>
 #include <thread>
 #include <typeinfo>
 #include <vector>
@@ -90,6 +91,23 @@ TEST(RunHeightListTest, AppendMergesEqualNeighbours)
     EXPECT_EQ(list.records().size(), 1u);
     list.appendRange(20, 22, metrics(12, -4, 16));  // same metrics across a gap: a record of its own
     EXPECT_EQ(list.records().size(), 2u);
+}
+
+TEST(RunHeightListTest, TheLastCharacterIndexDoesNotOverflow)
+{
+    const int32_t last = std::numeric_limits<int32_t>::max();
+    RunHeightList list;
+    list.setDefault(metrics(10, -3, 14));
+    list.appendRange(last - 1, last, metrics(12, -4, 16));
+    list.appendRange(last, last, metrics(12, -4, 16));
+    ASSERT_EQ(list.records().size(), 1u);
+    RunHeightInfo out;
+    EXPECT_EQ(list.collectRange(out, 0, last, false), last);
+    EXPECT_FLOAT_EQ(out.ascent, 12);
+    list.setInlineHeight(last, quorsdk::kSym_center, 8, false);
+    ASSERT_EQ(list.records().size(), 2u);
+    EXPECT_EQ(list.records()[1].firstChar, last);
+    EXPECT_EQ(list.records()[1].auxHeight, 8);
 }
 
 TEST(RunHeightListTest, CollectMergesRecordsAndTheDefault)
