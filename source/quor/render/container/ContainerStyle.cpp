@@ -62,6 +62,13 @@ ViewSize readViewSize(const __RenderPropertyList *list)
     return out;
 }
 
+// position + delta, or position when the sum is not a finite float.
+float movedOrKept(float position, double delta)
+{
+    float moved = static_cast<float>(position + delta);
+    return std::isfinite(moved) ? moved : position;
+}
+
 float finiteOr0(double value) { return std::isfinite(static_cast<float>(value)) ? static_cast<float>(value) : 0.0f; }
 
 // A truncated integer view length; 0 for values that are not finite or out of range.
@@ -446,8 +453,9 @@ void Container::setParent(Container *parent, const RenderPropertyListPtr &inheri
         if (finite) {
             OwnTransform *own = getOwnTransform();
             for (int i = 0; i < 4; ++i) own->matrix[i] = static_cast<float>(values[i]);
-            if (count > 4 && entries[4].isNumeric()) m_positionX = static_cast<float>(m_positionX + values[4]);
-            if (count > 5 && entries[5].isNumeric()) m_positionY = static_cast<float>(m_positionY + values[5]);
+            // A move that would leave the float range is dropped.
+            if (count > 4 && entries[4].isNumeric()) m_positionX = movedOrKept(m_positionX, values[4]);
+            if (count > 5 && entries[5].isNumeric()) m_positionY = movedOrKept(m_positionY, values[5]);
         }
     }
 

@@ -228,6 +228,16 @@ TEST_F(AttachTest, TransformEntries)
         EXPECT_EQ(child.getPositionY(), c.dy);
     }
     EXPECT_EQ(quor::OwnTransform::sharedIdentity()->matrix[0], 1);
+
+    // Each new parent moves again; a move past the float range is dropped.
+    auto far = node();
+    far->setProperty(sym::kSym_transform, vector({1, 0, 0, 1, 3e38, -3e38}));
+    Container moved(far);
+    moved.setParent(&root);
+    Container other(node());
+    moved.setParent(&other);
+    EXPECT_FLOAT_EQ(moved.getPositionX(), 3e38f);
+    EXPECT_FLOAT_EQ(moved.getPositionY(), -3e38f);
 }
 
 TEST_F(AttachTest, ViewportScaleAppliesOnceToMarginsAndPaddings)
