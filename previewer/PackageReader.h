@@ -1,7 +1,8 @@
-// Opening a book file for the in-process preview.
+// Opening a book file for the in-process preview, and the previewer's private folder.
 #ifndef PREVIEWER_PACKAGEREADER_H
 #define PREVIEWER_PACKAGEREADER_H
 
+#include <cstdint>
 #include <string>
 
 #include "SharedPtr.h"
@@ -10,7 +11,20 @@ namespace quorsdk {
 class IDigitalBook;
 }
 
-// A ulx, quor, tbx8 or tbx9 book file through the SDK's book factory; false on any failure.
+// The most a package may unpack to.
+constexpr uint64_t kMaxUnpackedBytes = 681574400;
+
+// A folder of this process only (0700), made on first use and removed at exit; empty when
+// it cannot be made.
+std::string previewerPrivateFolder();
+
+// Unpacks the resources/** entries of an .ovb package into a new folder under the private
+// folder and answers that folder. Refuses the whole package (empty answer) for an entry name
+// with "..", an absolute name, a NUL, a link, or more than kMaxUnpackedBytes in all.
+std::string unpackPackageResources(const std::string &aPackage);
+
+// ulx, quor, tbx8 and tbx9 files through the SDK's book factory; an .ovb package through its
+// unpacked resources/book.ovlb. False on any failure.
 bool openBookFile(const std::string &aPath, quorsdk::SharedPtr<quorsdk::IDigitalBook> &aBook);
 
 #endif

@@ -321,3 +321,43 @@ TEST_F(WindowsTest, ACloseDuringAManagerCallWaitsForTheCall)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WindowsTest, BookFilesOpenThroughTheRegistryAndASecondFileOnlyRaisesTheFrame)
+{
+    boost::shared_ptr<IPreviewer> previewer;
+    createInlinePreviewer(previewer);
+    previewer->setEventHandler(closed);
+    previewer->previewBookFile("shelf/Book.ULX");
+    ASSERT_TRUE(frame());
+    EXPECT_EQ((std::vector<std::string>{"setDevice 1 0", "openBook shelf/Book.ULX", "openBook", "drawPage",
+                                        "gotoLocation 0"}),
+              manager->calls);
+    EXPECT_EQ("shelf/Book.ULX", PreviewerController::instance().bookPath);
+    EXPECT_TRUE(PreviewerController::instance().bookOpen);
+    EXPECT_EQ(manager->view.data(), frame()->canvasWidget());
+    view = manager->view;
+
+    manager->calls.clear();
+    previewer->previewBookFile("other.ulx");
+    EXPECT_TRUE(manager->calls.empty());
+    EXPECT_EQ("shelf/Book.ULX", PreviewerController::instance().bookPath);
+    previewer->close();
+    flushDeletes();
+    EXPECT_EQ(1, closed->count);
+
+    // A book to compile stops (no compiler yet); a type no manager takes shows the bare skin.
+    for (const char *file : {"book.epub", "book.xyz"}) {
+        manager->calls.clear();
+        previewer->previewBookFile(file);
+        ASSERT_TRUE(frame()) << file;
+        EXPECT_TRUE(manager->calls.empty()) << file;
+        EXPECT_EQ(nullptr, frame()->canvasWidget()) << file;
+        EXPECT_EQ(nullptr, frame()->bookViewManager()) << file;
+        previewer->close();
+        flushDeletes();
+    }
+}
+
+}  // namespace
