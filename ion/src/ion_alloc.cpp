@@ -161,12 +161,22 @@ void ion_allocation_free_block(ION_ALLOCATION_CHAIN *block)
     ion_allocation_return_page(block);
 }
 
-void *ion_allocation_alloc_from_block(ION_ALLOCATION_CHAIN *block, SIZE size)
+namespace {
+
+BYTE *take_from_block(ION_ALLOCATION_CHAIN *block, SIZE size)
 {
     if (!block || size < 0 || block->limit - block->position < size) return nullptr;
     BYTE *p = block->position;
     block->position += size;
-    std::memset(p, 0, (size_t)size);
+    return p;
+}
+
+}  // namespace
+
+void *ion_allocation_alloc_from_block(ION_ALLOCATION_CHAIN *block, SIZE size)
+{
+    BYTE *p = take_from_block(block, size);
+    if (p) std::memset(p, 0, (size_t)size);
     return p;
 }
 
@@ -187,16 +197,18 @@ bool ion_allocation_rewind_owner(void *owner, SIZE head_size)
     return true;
 }
 
-void *ion_allocation_alloc_with_owner(hOWNER owner, SIZE size)
+namespace {
+
+BYTE *owner_bytes(hOWNER owner, SIZE size)
 {
     if (!owner) return nullptr;
     int64_t n64 = round_request(size);
     if (n64 < 0) return nullptr;
     SIZE n = (SIZE)n64;
     ION_ALLOCATION_CHAIN *first = ION_ALLOC_USER_TO_BLOCK(owner);
-    if (first->limit - first->position >= n) return ion_allocation_alloc_from_block(first, n);
+    if (first->limit - first->position >= n) return take_from_block(first, n);
     ION_ALLOCATION_CHAIN *head = first->chain;
-    if (head && head->limit - head->position >= n) return ion_allocation_alloc_from_block(head, n);
+    if (head && head->limit - head->position >= n) return take_from_block(head, n);
 
     ION_ALLOCATION_CHAIN *block = ion_allocation_new_block(n);
     if (!block) return nullptr;
@@ -209,7 +221,21 @@ void *ion_allocation_alloc_with_owner(hOWNER owner, SIZE size)
         block->next = head;
         first->chain = block;
     }
-    return ion_allocation_alloc_from_block(block, n);
+    return take_from_block(block, n);
+}
+
+}  // namespace
+
+void *ion_allocation_alloc_with_owner(hOWNER owner, SIZE size)
+{
+    BYTE *p = owner_bytes(owner, size);
+    if (p) std::memset(p, 0, (size_t)ION_ALLOC_ROUND((size_t)size));
+    return p;
+}
+
+void *ion_allocation_alloc_unzeroed_with_owner(void *owner, SIZE size)
+{
+    return owner_bytes(owner, size);
 }
 
 void ion_free_owner(hOWNER owner)

@@ -34,6 +34,9 @@ ION_ALLOCATION_CHAIN *ion_allocation_get_page(void);
 void ion_allocation_return_page(ION_ALLOCATION_CHAIN *page);
 void ion_allocation_free_block(ION_ALLOCATION_CHAIN *block);
 void *ion_allocation_alloc_from_block(ION_ALLOCATION_CHAIN *block, SIZE size);
+// As ion_allocation_alloc_with_owner, without clearing the bytes: for buffers that are
+// written before they are read.
+void *ion_allocation_alloc_unzeroed_with_owner(void *owner, SIZE size);
 // Forgets everything allocated after an owner's own head of head_size bytes, when the owner
 // still has only its first block; false (nothing changed) once it has grown more blocks.
 bool ion_allocation_rewind_owner(void *owner, SIZE head_size);

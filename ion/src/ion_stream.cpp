@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "ion_alloc.h"
+#include "ion_alloc_internal.h"
 #include "ion_errors_internal.h"
 #include "ion_stream_impl.h"
 
@@ -84,7 +85,8 @@ ION_STREAM_PAGE *new_page(ION_STREAM *s, int64_t id)
     if (page) {
         s->_free_pages = page->_next;
     } else {
-        page = (ION_STREAM_PAGE *)ion_allocation_alloc_with_owner(
+        // The bytes of a page are written before they are read (its count says how many).
+        page = (ION_STREAM_PAGE *)ion_allocation_alloc_unzeroed_with_owner(
             s, (SIZE)sizeof(ION_STREAM_PAGE) + s->_page_size);
         if (!page) return nullptr;
     }
@@ -92,6 +94,7 @@ ION_STREAM_PAGE *new_page(ION_STREAM *s, int64_t id)
     page->_page_id = id;
     page->_page_start = 0;
     page->_page_count = 0;
+    page->_reserved = 0;
     return page;
 }
 
