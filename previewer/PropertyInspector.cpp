@@ -21,9 +21,21 @@ void PISlider::mousePressEvent(QMouseEvent *aEvent)
     setValue(static_cast<int>(minimum() + double(maximum() - minimum()) * (double(aEvent->x()) / double(width()))));
 }
 
-PropertyInspectorParent::PropertyInspectorParent(const boost::shared_ptr<EventNotifier> &aNotifier, QWidget *aParent)
-    : QWidget(aParent), notifier(aNotifier), dragRect(0, 0, 280, 30)
+void WindowDrag::press(QMouseEvent *aEvent)
 {
+    pressPoint = aEvent->pos();
+    dragging = dragRect.contains(pressPoint);
+}
+
+void WindowDrag::move(QWidget *aWindow, QMouseEvent *aEvent) const
+{
+    if (dragging) aWindow->move(aEvent->globalPos() - pressPoint);
+}
+
+PropertyInspectorParent::PropertyInspectorParent(const boost::shared_ptr<EventNotifier> &aNotifier, QWidget *aParent)
+    : QWidget(aParent), notifier(aNotifier)
+{
+    drag.dragRect = QRect(0, 0, 280, 30);
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_QuitOnClose, false);
@@ -41,18 +53,17 @@ void PropertyInspectorParent::closeEvent(QCloseEvent *aEvent)
 
 void PropertyInspectorParent::mousePressEvent(QMouseEvent *aEvent)
 {
-    pressPoint = aEvent->pos();
-    dragging = dragRect.contains(pressPoint);
+    drag.press(aEvent);
 }
 
 void PropertyInspectorParent::mouseMoveEvent(QMouseEvent *aEvent)
 {
-    if (dragging) move(aEvent->globalPos() - pressPoint);
+    drag.move(this, aEvent);
 }
 
 void PropertyInspectorParent::mouseReleaseEvent(QMouseEvent *)
 {
-    dragging = false;
+    drag.release();
 }
 
 namespace {
@@ -181,7 +192,7 @@ PropertyInspector::PropertyInspector(const boost::shared_ptr<EventNotifier> &aNo
     connect(n, &EventNotifier::decrementLocationIndicatorEvent, this, &PropertyInspector::decrementLocationIndicator);
     connect(n, &EventNotifier::resetZoomIndexToInitEvent, this, &PropertyInspector::resetZoomIndexToInit);
     connect(n, &EventNotifier::resetZoomIndexEvent, this, &PropertyInspector::setZoomIndex);
-    dragRect = QRect(0, 0, 280, 30);
+    drag.dragRect = QRect(0, 0, 280, 30);
 }
 
 PropertyInspector::~PropertyInspector()
@@ -423,16 +434,15 @@ void PropertyInspector::updateNavigationButtons()
 
 void PropertyInspector::mousePressEvent(QMouseEvent *aEvent)
 {
-    pressPoint = aEvent->pos();
-    dragging = dragRect.contains(pressPoint);
+    drag.press(aEvent);
 }
 
 void PropertyInspector::mouseMoveEvent(QMouseEvent *aEvent)
 {
-    if (dragging) move(aEvent->globalPos() - pressPoint);
+    drag.move(this, aEvent);
 }
 
 void PropertyInspector::mouseReleaseEvent(QMouseEvent *)
 {
-    dragging = false;
+    drag.release();
 }

@@ -19,6 +19,17 @@ class QLabel;
 class QLineEdit;
 class QToolButton;
 
+// A window moved by a drag that starts in a strip of it.
+struct WindowDrag {
+    void press(QMouseEvent *aEvent);
+    void move(QWidget *aWindow, QMouseEvent *aEvent) const;
+    void release() { dragging = false; }
+
+    QPoint pressPoint;
+    QRect dragRect;
+    bool dragging = false;
+};
+
 // A slider whose click jumps straight to the clicked place.
 class PISlider : public QSlider {
 public:
@@ -41,9 +52,7 @@ protected:
 
 private:
     boost::shared_ptr<EventNotifier> notifier;
-    QPoint pressPoint;
-    QRect dragRect;
-    bool dragging = false;
+    WindowDrag drag;
 };
 
 class PropertyInspector : public QFrame {
@@ -110,9 +119,7 @@ private:
     int32_t current = -1;
     QComboBox *zoomBox = nullptr;
     QComboBox *deviceBox = nullptr;
-    QPoint pressPoint;
-    QRect dragRect;
-    bool dragging = false;
+    WindowDrag drag;
     PropertyInspectorParent *holder = nullptr;
 };
 

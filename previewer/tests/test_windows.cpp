@@ -361,3 +361,29 @@ TEST_F(WindowsTest, BookFilesOpenThroughTheRegistryAndASecondFileOnlyRaisesTheFr
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WindowsTest, TheInspectorIsDraggedByItsTitleStripOnly)
+{
+    preview(0);
+    PropertyInspector *panel = inspector();
+    auto drag = [panel](QPoint aFrom) {
+        const QPoint to = aFrom + QPoint(40, 25);
+        QMouseEvent press(QEvent::MouseButtonPress, aFrom, panel->mapToGlobal(aFrom), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QCoreApplication::sendEvent(panel, &press);
+        QMouseEvent move(QEvent::MouseMove, to, panel->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(panel, &move);
+        QMouseEvent release(QEvent::MouseButtonRelease, to, panel->mapToGlobal(to), Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QCoreApplication::sendEvent(panel, &release);
+    };
+    const QPoint start = panel->pos();
+    drag(QPoint(140, 150));
+    EXPECT_EQ(start, panel->pos());
+    drag(QPoint(140, 10));
+    EXPECT_EQ(start + QPoint(40, 25), panel->pos());
+}
+
+}  // namespace
