@@ -252,6 +252,7 @@ void SaveBookAction::finish(int aStatus)
         publishPlainEvent(getDispatcher(), kEventEditFinished);
     }
     if (status == kAppSuccess) {
+        logInfo("Book saved");
         // The project has its new name only once the move succeeded.
         if (!fTarget.empty() && fController) fController->setWindowTitle(lastComponent(fTarget));
         if (fController) fController->updateRecentWorkspaces();
@@ -270,7 +271,13 @@ void SaveBookAction::showError(const std::string &aKey, const std::string &aArgu
 
 int CloseBookAction::execute()
 {
-    if (fController && fController->closeBook(true) == kAppSuccess) fController->showWelcomeScreen();
+    if (!fController) return kAppSuccess;
+    // Logged, so that a close that did not happen tells a request that never came from one
+    // that was turned down.
+    logInfo("Closing the book");
+    const int closed = fController->closeBook(true);
+    if (closed == kAppSuccess) fController->showWelcomeScreen();
+    else logInfo("The book stays open: %d", closed);
     return kAppSuccess;
 }
 

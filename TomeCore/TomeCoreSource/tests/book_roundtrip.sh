@@ -23,25 +23,25 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
 set -euo pipefail
 source "$SOURCE/TomeCore/TomeCoreSource/tests/xvfb_session.sh"
 start_program
-welcome=$(window Folimor) || { echo "no welcome window"; exit 1; }
+welcome=$(window Folimor) || fail "no welcome window"
 sleep 1
-dialog=$(press "Import from a PDF file" "" "$welcome" ctrl+n) || { echo "no import dialog"; exit 1; }
+dialog=$(press "Import from a PDF file" "" "$welcome" ctrl+n) || fail "no import dialog"
 answer "$dialog" "$WORK/pdfs/Atlas.pdf"
-editor=$(window Folimor "$welcome") || { echo "no editor after the conversion"; exit 1; }
+editor=$(window Folimor "$welcome") || fail "no editor after the conversion"
 sleep 1
 import -window root "$OUT/new-book.png"
-dialog=$(press "Save the Book As" "" "$editor" ctrl+shift+s) || { echo "no save-as dialog"; exit 1; }
+dialog=$(press "Save the Book As" "" "$editor" ctrl+shift+s) || fail "no save-as dialog"
 answer "$dialog" "$WORK/books/Atlas"
-saved=$(window "Atlas - Folimor") || { echo "no title after save as"; exit 1; }
-[ -f "$WORK/books/Atlas/Atlas.tomeb" ] || { echo "no manifest written"; exit 1; }
-welcome=$(press Folimor "$saved" "$saved" ctrl+w) || { echo "no welcome window after close"; import -window root "$OUT/failed.png"; xdotool search --onlyvisible --name . getwindowname %@ 2>/dev/null; exit 1; }
+saved=$(window "Atlas - Folimor") || fail "no title after save as"
+[ -f "$WORK/books/Atlas/Atlas.tomeb" ] || fail "no manifest written"
+welcome=$(press Folimor "$saved" "$saved" ctrl+w) || fail "no welcome window after close"
 sleep 1
 # File menu: New, Open, Open Recent; its first entry is the book just saved.
 reopened=$(press "Atlas - Folimor" "" "$welcome" alt+f Down Down Right Return) ||
-  { echo "not reopened from the recent menu"; exit 1; }
+  fail "not reopened from the recent menu"
 sleep 1
 import -window root "$OUT/reopened.png"
-welcome=$(press Folimor "$reopened" "$reopened" ctrl+w) || { echo "no welcome window at the end"; exit 1; }
+welcome=$(press Folimor "$reopened" "$reopened" ctrl+w) || fail "no welcome window at the end"
 quit_from "$welcome"
 '
 }

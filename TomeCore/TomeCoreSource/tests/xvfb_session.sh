@@ -9,6 +9,7 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}fast_unwind_on_malloc=0"
 
 # Starts the window manager and the program with the arguments given (app, wm).
 start_program() {
+  : > "$OUT/keys.log"
   openbox >/dev/null 2>&1 &
   wm=$!
   "$SOURCE/scripts/run" "$@" > "$OUT/program.log" 2>&1 &
@@ -41,17 +42,45 @@ window() {
   done
   return 1
 }
-keys() { xdotool windowactivate --sync "$1" key --clearmodifiers --delay 80 "${@:2}"; }
+# Keys to the window given, once it is active; what xdotool says goes to $OUT/keys.log.
+keys() {
+  echo "$(date +%T.%N) to $1: ${*:2}" >> "$OUT/keys.log"
+  xdotool windowactivate --sync "$1" key --clearmodifiers --delay 80 "${@:2}" >> "$OUT/keys.log" 2>&1
+}
 # Sends keys to a window until the window of the title (other than the one given second)
 # shows: a busy machine can lose a key while a dialog of the last step is still going away.
 # Usage: press <title> <window to skip> <window to send to> <keys...>
 press() {
   local id
   for _ in 1 2 3; do
-    keys "$3" "${@:4}" 2>/dev/null || true
+    keys "$3" "${@:4}" || true
     id=$(WAIT=20 window "$1" "$2") && { echo "$id"; return 0; }
   done
   return 1
+}
+# A failed step: its message, then what tells a lost key from a refusal or a stalled
+# program: whether the window manager and the program run, the active and focused windows,
+# every visible window, the program's log, the screen ($OUT/failed.png) and where each of the
+# program's threads stands ($OUT/threads.txt).
+fail() {
+  local id
+  echo "$1"
+  echo "window manager: $(kill -0 "$wm" 2>/dev/null && echo running || echo gone)," \
+    "program: $(kill -0 "$app" 2>/dev/null && echo running || echo gone)"
+  echo "active window: $(xdotool getactivewindow 2>&1) $(xdotool getactivewindow getwindowname 2>&1)"
+  echo "input focus: $(xdotool getwindowfocus 2>&1)"
+  for id in $(xdotool search --onlyvisible --name . 2>/dev/null || true); do
+    echo "window $id \"$(xdotool getwindowname "$id" 2>/dev/null)\" width $(width "$id")"
+  done
+  echo "keys sent:"
+  tail -n 20 "$OUT/keys.log" 2>/dev/null || true
+  echo "program log:"
+  tail -n 40 "${USERPROFILE:-$HOME}"/.ovello/Tome/log/* 2>/dev/null || true
+  import -window root "$OUT/failed.png" 2>/dev/null || true
+  if command -v gdb >/dev/null; then
+    timeout 60 gdb -p "$app" -batch -ex "thread apply all bt" > "$OUT/threads.txt" 2>&1 || true
+  fi
+  exit 1
 }
 # Types a path into the file dialog given and accepts it.
 answer() {
