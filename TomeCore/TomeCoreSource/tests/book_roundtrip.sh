@@ -45,9 +45,9 @@ welcome=$(press Folimor "$reopened" "$reopened" ctrl+w) || fail "no welcome wind
 quit_from "$welcome"
 '
 }
-# The close that follows a save as is now and then not carried out (the editor stays up with
-# its menu working); until that is found, a failed session is run once more from the start
-# and both outcomes are printed.
+# The close that follows a save as was now and then not carried out (the editor stayed up).
+# A failed step prints what tells a lost key from a refused close or a stalled program (see
+# fail in xvfb_session.sh); the session is then run once more from the start.
 ok=0
 for attempt in 1 2 3; do
   rm -rf "$work/books" "$work/user" && mkdir -p "$work/books" "$work/user"
