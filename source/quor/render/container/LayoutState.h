@@ -1,0 +1,74 @@
+// What one section's layout pass knows of its view: the book, the view settings, the
+// section's property list and three lazily read view metrics (available width, available
+// height and the scale for narrow viewports).
+#ifndef QUOR_RENDER_CONTAINER_LAYOUTSTATE_H
+#define QUOR_RENDER_CONTAINER_LAYOUTSTATE_H
+
+#include <memory>
+
+#include "IDigitalBook.h"
+#include "render/property/RenderPropertyList.h"
+
+namespace quor {
+
+class IDocument;
+class Settings;
+
+class __LayoutState : public StyleContext, public std::enable_shared_from_this<__LayoutState> {
+public:
+    // The state's list is a private copy of the parent list with the style source's
+    // properties merged in; the copy's context is this state.
+    __LayoutState(bool subtractMargins, const quorsdk::SharedPtr<quorsdk::IDigitalBook> &book,
+                  const std::shared_ptr<const Settings> &settings, const RenderPropertyListPtr &parentList,
+                  const quorsdk::SharedPtr<quorsdk::__PropertyList> &styleSource);
+    // Shares the references; copies the document, the flag and the caches. The copy's list
+    // is the same list, whose context stays the source.
+    __LayoutState(const __LayoutState &other);
+    __LayoutState &operator=(const __LayoutState &) = delete;
+    virtual ~__LayoutState();
+
+    // The view size from the list (read again while not above 0), less the settings'
+    // margins that are present when the margins flag is set.
+    float getAvailableWidth() const;
+    float getAvailableHeight() const;
+    void refreshViewWidth();
+    void refreshViewHeight();
+    // Computes and caches the scale; readers take the cache when not negative.
+    void computeViewportScale() const;
+    float getViewportScale() const;
+
+    const RenderPropertyListPtr &getPropertyList() const { return m_properties; }
+    const quorsdk::SharedPtr<quorsdk::IDigitalBook> &getBook() const { return m_book; }
+    const std::shared_ptr<const Settings> &getSettings() const { return m_settings; }
+    IDocument *getDocument() const { return m_document; }
+    void setDocument(IDocument *document) { m_document = document; }
+    bool subtractsMargins() const { return m_subtractMargins; }
+
+    // StyleContext.
+    const Settings *getStyleSettings() const override { return m_settings.get(); }
+    quorsdk::SharedPtr<quorsdk::__PropertyList> getDefaultStyle() const override;
+    quorsdk::IDigitalBook *getStyleBook() const override { return m_book.get(); }
+    double viewportScale() const override;
+    bool getAvailableSize(float &width, float &height) const override;
+
+private:
+    float available(float &cache, quorsdk::SymbolID id, int farSide, int nearSide) const;
+
+    quorsdk::SharedPtr<quorsdk::IDigitalBook> m_book;
+    quorsdk::SharedPtr<quorsdk::__PropertyList> m_styleSource;
+    std::shared_ptr<const Settings> m_settings;
+    RenderPropertyListPtr m_properties;
+    IDocument *m_document = nullptr;
+    bool m_subtractMargins;
+    // Filled lazily by the const readers.
+    mutable float m_viewportScale = -1.0f;
+    mutable float m_viewWidth = -1.0f;
+    mutable float m_viewHeight = -1.0f;
+};
+
+// The scale for a viewport whose smaller side ratio to twelve ems is r.
+float viewportScaleForRatio(double ratio);
+
+}  // namespace quor
+
+#endif
