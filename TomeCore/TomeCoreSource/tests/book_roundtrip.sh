@@ -53,6 +53,9 @@ for attempt in 1 2 3; do
   rm -rf "$work/books" "$work/user" && mkdir -p "$work/books" "$work/user"
   if session; then ok=1; break; fi
   echo "session $attempt failed"
+  # What the failed session left stays beside the next one's.
+  mkdir -p "$out/failed-$attempt"
+  mv "$out"/*.* "$out/failed-$attempt/" 2>/dev/null || true
 done
 [ "$ok" -eq 1 ]
 widths=$("$pages" "$work/books/Atlas/Atlas.tomeb")

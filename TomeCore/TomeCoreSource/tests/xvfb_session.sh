@@ -16,7 +16,12 @@ start_program() {
   app=$!
   trap stop_program EXIT
 }
-stop_program() { kill "$app" "$wm" 2>/dev/null || true; }
+# Ends what start_program started, each only while it is still this shell's child: the
+# number of a process that ended may already belong to another session's process.
+stop_program() { end_child "$app"; end_child "$wm"; }
+end_child() {
+  [ "$(ps -o ppid= -p "$1" 2>/dev/null | tr -d " ")" = "$$" ] && kill "$1" 2>/dev/null || true
+}
 
 width() {
   local WIDTH=0
@@ -58,15 +63,21 @@ press() {
   done
   return 1
 }
+# "running", or "gone" with the exit status (128 + the signal that ended it).
+state() {
+  local rc=0
+  if kill -0 "$1" 2>/dev/null; then echo running; return; fi
+  wait "$1" 2>/dev/null || rc=$?
+  echo "gone ($rc)"
+}
 # A failed step: its message, then what tells a lost key from a refusal or a stalled
 # program: whether the window manager and the program run, the active and focused windows,
-# every visible window, the program's log, the screen ($OUT/failed.png) and where each of the
-# program's threads stands ($OUT/threads.txt).
+# every visible window, the program's log and output, the screen ($OUT/failed.png) and
+# where each of the program's threads stands ($OUT/threads.txt).
 fail() {
   local id
   echo "$1"
-  echo "window manager: $(kill -0 "$wm" 2>/dev/null && echo running || echo gone)," \
-    "program: $(kill -0 "$app" 2>/dev/null && echo running || echo gone)"
+  echo "window manager: $(state "$wm"), program: $(state "$app")"
   echo "active window: $(xdotool getactivewindow 2>&1) $(xdotool getactivewindow getwindowname 2>&1)"
   echo "input focus: $(xdotool getwindowfocus 2>&1)"
   for id in $(xdotool search --onlyvisible --name . 2>/dev/null || true); do
@@ -76,6 +87,8 @@ fail() {
   tail -n 20 "$OUT/keys.log" 2>/dev/null || true
   echo "program log:"
   tail -n 40 "${USERPROFILE:-$HOME}"/.ovello/Tome/log/* 2>/dev/null || true
+  echo "program output:"
+  tail -n 20 "$OUT/program.log" 2>/dev/null || true
   import -window root "$OUT/failed.png" 2>/dev/null || true
   if command -v gdb >/dev/null; then
     timeout 60 gdb -p "$app" -batch -ex "thread apply all bt" > "$OUT/threads.txt" 2>&1 || true
@@ -97,7 +110,7 @@ quit_from() {
   trap - EXIT
   local rc=0
   wait "$app" || rc=$?
-  kill "$wm" 2>/dev/null || true
+  end_child "$wm"
   echo "exit code $rc"
   [ "$rc" -eq 0 ]
 }
