@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 
+#include "ContentFlow.h"
 #include "DocumentData.h"
 #include "IBookContent.h"
 #include "interface/Settings.h"
@@ -50,6 +51,17 @@ quorsdk::SharedPtr<quorsdk::__PropertyList> __LayoutState::getDefaultStyle() con
         data->getProperties(style) != 0)
         style.reset();
     return style;
+}
+
+std::shared_ptr<__ContentFlowIterator> __LayoutState::createStorylineFlow(
+    quorsdk::SymbolID id, const std::weak_ptr<LayoutFlowOwner> &owner) const
+{
+    quorsdk::SharedPtr<quorsdk::IBookContent> content;
+    quorsdk::SharedPtr<quorsdk::IStoryLine> storyline;
+    if (!m_book || m_book->getBookContent(content) != 0 || !content || content->getStoryLine(storyline, id) != 0 ||
+        !storyline)
+        return std::shared_ptr<__ContentFlowIterator>();
+    return std::make_shared<__ContentFlowIterator>(owner, kDefaultFlowKey, storyline);
 }
 
 float __LayoutState::available(float &cache, quorsdk::SymbolID id, int farSide, int nearSide) const

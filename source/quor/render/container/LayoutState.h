@@ -12,7 +12,9 @@
 namespace quor {
 
 class IDocument;
+class LayoutFlowOwner;
 class Settings;
+class __ContentFlowIterator;
 
 class __LayoutState : public StyleContext, public std::enable_shared_from_this<__LayoutState> {
 public:
@@ -36,6 +38,11 @@ public:
     // Computes and caches the scale; readers take the cache when not negative.
     void computeViewportScale() const;
     float getViewportScale() const;
+
+    // A flow over the book's storyline with that id, owned by the owner; empty when the
+    // book has no such storyline.
+    std::shared_ptr<__ContentFlowIterator> createStorylineFlow(quorsdk::SymbolID id,
+                                                               const std::weak_ptr<LayoutFlowOwner> &owner) const;
 
     const RenderPropertyListPtr &getPropertyList() const { return m_properties; }
     const quorsdk::SharedPtr<quorsdk::IDigitalBook> &getBook() const { return m_book; }

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "interface/Settings.h"
+#include "render/container/ContentFlow.h"
 #include "render/container/LayoutState.h"
 #include "render/property/tests/PropertyFixture.h"
 
@@ -135,6 +136,12 @@ TEST_F(LayoutStateTest, OwnListWithTheStyleSourceAndCopies)
     quor::RenderPropertyListPtr list = s->getPropertyList();
     s.reset();
     EXPECT_EQ(list->getContext(), nullptr);
+}
+
+TEST_F(LayoutStateTest, NoBookNoStorylineFlow)
+{
+    std::shared_ptr<quor::LayoutFlowOwner> owner;
+    EXPECT_FALSE(state(false)->createStorylineFlow(5, owner));
 }
 
 }  // namespace

@@ -1,0 +1,212 @@
+#include "ContentFlow.h"
+
+#include <new>
+
+#include "Container.h"
+#include "LayoutState.h"
+#include "UlxSymbols.h"
+
+namespace quor {
+
+namespace {
+
+std::shared_ptr<quorsdk::__StructureIterator> atEnd() { return std::make_shared<quorsdk::__StructureIterator>(); }
+
+}  // namespace
+
+__ContentFlowIterator::__ContentFlowIterator(const std::weak_ptr<LayoutFlowOwner> &owner, FlowKey key,
+                                             const StructurePtr &parent)
+    : m_owner(owner), m_parent(parent), m_key(key)
+{
+    m_iterator = parent ? std::make_shared<quorsdk::__StructureIterator>(quorsdk::SharedPtr<quorsdk::IStoryLine>(),
+                                                                         &parent->getChildren())
+                        : atEnd();
+}
+
+__ContentFlowIterator::__ContentFlowIterator(const std::weak_ptr<LayoutFlowOwner> &owner, FlowKey key,
+                                             const StructurePtr &textItem, bool piecesOnly)
+    : m_owner(owner), m_key(key)
+{
+    if (!textItem) {
+        m_iterator = atEnd();
+    } else if (!piecesOnly) {
+        m_parent = textItem;
+        m_iterator = std::make_shared<quorsdk::__StructureIterator>(quorsdk::SharedPtr<quorsdk::IStoryLine>(),
+                                                                    &textItem->getChildren());
+    } else {
+        // The pieces walk holds the item's paragraphs; the item is kept for its list.
+        m_textItem = textItem;
+        m_iterator = std::make_shared<quorsdk::__StructureIterator>(
+            quorsdk::SharedPtr<quorsdk::IStoryLine>(), &textItem->getChildren(), textItem->getParagraphs());
+    }
+}
+
+__ContentFlowIterator::__ContentFlowIterator(const std::weak_ptr<LayoutFlowOwner> &owner, FlowKey key,
+                                             const quorsdk::SharedPtr<quorsdk::IStoryLine> &storyline)
+    : m_owner(owner), m_storyline(storyline), m_key(key)
+{
+    quorsdk::SharedPtr<quorsdk::__StructureIterator> sdk;
+    if (storyline) {
+        m_parent = storyline->getStructure();
+        storyline->createIterator(sdk, storyline);
+    }
+    m_iterator = sdk ? std::make_shared<quorsdk::__StructureIterator>(*sdk) : atEnd();
+}
+
+__ContentFlowIterator::__ContentFlowIterator(const std::weak_ptr<LayoutFlowOwner> &owner, FlowKey key)
+    : m_owner(owner), m_iterator(atEnd()), m_key(key)
+{
+}
+
+__ContentFlowIterator::__ContentFlowIterator(const __ContentFlowIterator &other)
+    : std::enable_shared_from_this<__ContentFlowIterator>(),
+      m_owner(other.m_owner),
+      m_parent(other.m_parent),
+      m_textItem(other.m_textItem),
+      m_storyline(other.m_storyline),
+      m_iterator(other.m_iterator),
+      m_key(other.m_key)
+{
+}
+
+__ContentFlowIterator::~__ContentFlowIterator() = default;
+
+void __ContentFlowIterator::parkParagraph()
+{
+    // Only a text item's paragraph is worth keeping for a step back.
+    const StructurePtr &structure = m_paragraph ? m_paragraph->getStructure() : StructurePtr();
+    if (structure && structure->getType() == quorsdk::kSym_text) m_parkedParagraph = std::move(m_paragraph);
+    m_paragraph.reset();
+}
+
+void __ContentFlowIterator::next()
+{
+    m_container.reset();
+    parkParagraph();
+    m_iterator->nextStructure();
+    ++m_itemsPassed;
+}
+
+void __ContentFlowIterator::previous()
+{
+    m_container.reset();
+    parkParagraph();
+    m_iterator->previousStructure();
+    --m_itemsPassed;
+}
+
+void __ContentFlowIterator::reset()
+{
+    m_container.reset();
+    m_paragraph.reset();
+}
+
+bool __ContentFlowIterator::isAtEnd() const { return m_iterator->isAtEnd(); }
+
+__ContentFlowIterator::StructurePtr __ContentFlowIterator::getCurrentStructure() const
+{
+    StructurePtr structure = m_iterator->getCurrentStructure();
+    if (structure && m_parent) {
+        quorsdk::SharedPtr<quorsdk::__PropertyList> &list = structure->getPropertyList();
+        if (list) list->setProperty(quorsdk::kSym_PRIVATE_is_storyline_content, quorsdk::PropertyValue::makeTrue(), true);
+    }
+    return structure;
+}
+
+Container *__ContentFlowIterator::getCurrentContainer(Container *parent)
+{
+    if (!m_container) {
+        StructurePtr structure = getCurrentStructure();
+        std::shared_ptr<LayoutFlowOwner> owner = m_owner.lock();
+        if (structure && owner) m_container = owner->createContainerForContent(structure, parent);
+    }
+    return m_container.get();
+}
+
+std::unique_ptr<Container> __ContentFlowIterator::takeCurrentContainer() { return std::move(m_container); }
+
+std::shared_ptr<__RenderParagraph> __ContentFlowIterator::getCurrentParagraph(int32_t *pieceOffset)
+{
+    StructurePtr structure = getCurrentStructure();
+    if (pieceOffset) {
+        quorsdk::SharedPtr<quorsdk::__Paragraph> piece;
+        m_iterator->getCurrentParagraph(piece, pieceOffset);
+    }
+    if (m_paragraph && m_paragraph->getStructure() != structure) m_paragraph.reset();
+    if (structure && !m_paragraph) {
+        if (m_parkedParagraph && m_parkedParagraph->getStructure() == structure) {
+            m_paragraph = std::move(m_parkedParagraph);
+        } else {
+            std::shared_ptr<LayoutFlowOwner> owner = m_owner.lock();
+            std::shared_ptr<__LayoutState> state = owner ? owner->getLayoutState() : std::shared_ptr<__LayoutState>();
+            m_paragraph = std::make_shared<__RenderParagraph>(structure, state);
+            if (m_parent) m_paragraph->setStorylineContent(true);
+        }
+    }
+    return m_paragraph;
+}
+
+void __ContentFlowIterator::setPosition(int32_t pieceIndex, const std::shared_ptr<__RenderParagraph> &paragraph)
+{
+    if (pieceIndex > 0) m_iterator->advance(pieceIndex);
+    if (paragraph && paragraph->getStructure() == getCurrentStructure()) {
+        m_parkedParagraph = std::move(m_paragraph);
+        m_paragraph = paragraph;
+    }
+}
+
+int __ContentFlowIterator::countListItems() const
+{
+    StructurePtr current = m_iterator->getCurrentStructure();
+    if (!m_parent) return 0;
+    int count = 0;
+    for (const StructurePtr &item : m_parent->getChildren()) {
+        if (current && item == current) break;
+        if (item && item->getType() == quorsdk::kSym_listitem) ++count;
+    }
+    return count;
+}
+
+std::shared_ptr<__ContentFlowIterator> __ContentFlowIterator::copyPosition() const
+{
+    auto copy = std::make_shared<__ContentFlowIterator>(*this);
+    copy->m_iterator = std::make_shared<quorsdk::__StructureIterator>(*m_iterator);
+    copy->m_paragraph = m_paragraph;
+    return copy;
+}
+
+std::shared_ptr<__ContentFlowIterator> __ContentFlowIterator::createChildFlow()
+{
+    std::shared_ptr<LayoutFlowOwner> owner = m_owner.lock();
+    StructurePtr structure = getCurrentStructure();
+    if (m_container) m_container->getStructure(structure);
+    std::shared_ptr<__ContentFlowIterator> child;
+    if (owner && structure) child = owner->createContentFlowIterator(structure, m_key);
+    return child ? child : std::make_shared<__ContentFlowIterator>(m_owner, m_key);
+}
+
+FlowKey __ContentFlowIterator::getFlowKey()
+{
+    if (m_key != kUnresolvedFlowKey) return m_key;
+    std::shared_ptr<LayoutFlowOwner> owner = m_owner.lock();
+    if (!owner) return m_key;
+    FlowKey found = kDefaultFlowKey;
+    m_key = owner->findStoryFlow(*this, found) ? found : kDefaultFlowKey;
+    return m_key;
+}
+
+void __ContentFlowIterator::saveToOwner(bool copy)
+{
+    std::shared_ptr<LayoutFlowOwner> owner = m_owner.lock();
+    std::shared_ptr<__ContentFlowIterator> self = weak_from_this().lock();
+    if (!owner || !(self || copy)) return;
+    owner->saveFlowPosition(copy ? copyPosition() : self);
+}
+
+bool __ContentFlowIterator::isLayoutAborted() const
+{
+    std::shared_ptr<LayoutFlowOwner> owner = m_owner.lock();
+    return owner && owner->isLayoutAborted();
+}
+
+}  // namespace quor

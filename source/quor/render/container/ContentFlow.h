@@ -1,0 +1,147 @@
+// The cursor over the content that feeds layout containers. A flow walks a content list item
+// by item; for the item it stands on it keeps the container made for it and the paragraph
+// prepared for it, so that a container that cannot take the item leaves it for the next
+// page. Its owner (the section's adaptive layout) is reached weakly: a flow whose owner has
+// gone still walks its list but makes no containers and only empty child flows.
+#ifndef QUOR_RENDER_CONTAINER_CONTENTFLOW_H
+#define QUOR_RENDER_CONTAINER_CONTENTFLOW_H
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+#include "IStructure.h"
+#include "StoryLine.h"
+
+namespace quor {
+
+class Container;
+class __ContentFlowIterator;
+class __LayoutState;
+
+typedef uint32_t FlowKey;
+// A key not yet looked up among the owner's story flows.
+const FlowKey kUnresolvedFlowKey = 0xFFFFFFFFu;
+// The key of a flow that is no story flow.
+const FlowKey kDefaultFlowKey = 0;
+
+// The paragraph prepared for a text item under a layout state.
+class __RenderParagraph {
+public:
+    __RenderParagraph(const quorsdk::SharedPtr<quorsdk::IStructure> &structure,
+                      const std::shared_ptr<__LayoutState> &state)
+        : m_structure(structure), m_state(state)
+    {
+    }
+    const quorsdk::SharedPtr<quorsdk::IStructure> &getStructure() const { return m_structure; }
+    const std::shared_ptr<__LayoutState> &getLayoutState() const { return m_state; }
+    bool isStorylineContent() const { return m_storylineContent; }
+    void setStorylineContent(bool on) { m_storylineContent = on; }
+
+private:
+    quorsdk::SharedPtr<quorsdk::IStructure> m_structure;
+    std::shared_ptr<__LayoutState> m_state;
+    bool m_storylineContent = false;
+};
+
+// What a flow needs of the section layout that owns it. The abort flag may be set from any
+// thread; layout reads it between items.
+class LayoutFlowOwner {
+public:
+    virtual ~LayoutFlowOwner() {}
+    // A new layout container for the structure under the parent; null when none is made.
+    virtual std::unique_ptr<Container> createContainerForContent(const quorsdk::SharedPtr<quorsdk::IStructure> &structure,
+                                                                 Container *parent) = 0;
+    // A flow over the children of the structure.
+    virtual std::shared_ptr<__ContentFlowIterator> createContentFlowIterator(
+        const quorsdk::SharedPtr<quorsdk::IStructure> &structure, FlowKey key) = 0;
+    // Records where the flow stands.
+    virtual void saveFlowPosition(const std::shared_ptr<__ContentFlowIterator> &flow) = 0;
+    // The story key the flow is registered under; false when it is not a story flow.
+    virtual bool findStoryFlow(const __ContentFlowIterator &flow, FlowKey &key) = 0;
+    // May be empty.
+    virtual std::shared_ptr<__LayoutState> getLayoutState() = 0;
+
+    void abort() { m_aborted.store(true, std::memory_order_release); }
+    void clearAbort() { m_aborted.store(false, std::memory_order_release); }
+    bool isLayoutAborted() const { return m_aborted.load(std::memory_order_acquire); }
+
+private:
+    std::atomic<bool> m_aborted{false};
+};
+
+class __ContentFlowIterator : public std::enable_shared_from_this<__ContentFlowIterator> {
+public:
+    typedef quorsdk::SharedPtr<quorsdk::IStructure> StructurePtr;
+
+    // Over the children of the parent structure (text items step as one item).
+    __ContentFlowIterator(const std::weak_ptr<LayoutFlowOwner> &owner, FlowKey key, const StructurePtr &parent);
+    // Over the text pieces of one text item only.
+    __ContentFlowIterator(const std::weak_ptr<LayoutFlowOwner> &owner, FlowKey key, const StructurePtr &textItem,
+                          bool piecesOnly);
+    // Over the content list of a storyline.
+    __ContentFlowIterator(const std::weak_ptr<LayoutFlowOwner> &owner, FlowKey key,
+                          const quorsdk::SharedPtr<quorsdk::IStoryLine> &storyline);
+    // Empty: at its end at once.
+    __ContentFlowIterator(const std::weak_ptr<LayoutFlowOwner> &owner, FlowKey key);
+    // Shares the structure iterator (the two move together); no container, paragraphs or
+    // count.
+    __ContentFlowIterator(const __ContentFlowIterator &other);
+    __ContentFlowIterator &operator=(const __ContentFlowIterator &) = delete;
+    ~__ContentFlowIterator();
+
+    // Frees a container nobody took; a text item's paragraph is parked for a step back.
+    void next();
+    void previous();
+    // Frees the held container and forgets the paragraph.
+    void reset();
+    bool isAtEnd() const;
+    int32_t getItemsPassed() const { return m_itemsPassed; }
+
+    // Empty at the end.
+    StructurePtr getCurrentStructure() const;
+    // The container for the current item, made by the owner on first ask and held by the
+    // flow until takeCurrentContainer; null at the end or without an owner.
+    Container *getCurrentContainer(Container *parent);
+    // Hands the held container over to the caller; the flow no longer frees it.
+    std::unique_ptr<Container> takeCurrentContainer();
+    bool holdsContainer() const { return m_container != nullptr; }
+
+    // The paragraph of the current item: the held one, the parked one when it belongs to
+    // this item, or a new one. The out-argument gets the offset within the text piece.
+    std::shared_ptr<__RenderParagraph> getCurrentParagraph(int32_t *pieceOffset = nullptr);
+    // When the paragraph belongs to the current item it becomes the current one (the held
+    // one is parked).
+    void setPosition(int32_t pieceIndex, const std::shared_ptr<__RenderParagraph> &paragraph);
+
+    // The zero-based ordinal of the current item among the list items before it.
+    int countListItems() const;
+    std::shared_ptr<__ContentFlowIterator> copyPosition() const;
+    std::shared_ptr<__ContentFlowIterator> createChildFlow();
+    FlowKey getFlowKey();
+    void saveToOwner(bool copy);
+
+    std::shared_ptr<LayoutFlowOwner> getOwner() const { return m_owner.lock(); }
+    // Also false without an owner.
+    bool isLayoutAborted() const;
+
+private:
+    void parkParagraph();
+
+    std::weak_ptr<LayoutFlowOwner> m_owner;
+    std::shared_ptr<__RenderParagraph> m_paragraph;
+    std::shared_ptr<__RenderParagraph> m_parkedParagraph;
+    // The structure whose children are walked, holding the list alive; empty for the pieces
+    // of a text item and for an empty flow.
+    StructurePtr m_parent;
+    StructurePtr m_textItem;
+    quorsdk::SharedPtr<quorsdk::IStoryLine> m_storyline;
+    std::shared_ptr<quorsdk::__StructureIterator> m_iterator;
+    std::unique_ptr<Container> m_container;
+    int32_t m_itemsPassed = 0;
+    FlowKey m_key;
+};
+
+}  // namespace quor
+
+#endif

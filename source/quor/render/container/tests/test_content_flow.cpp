@@ -1,0 +1,224 @@
+// The content flow: stepping, the held container and paragraphs, positions, child flows and
+// a flow whose owner has gone.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "Structure.h"
+#include "render/container/ContentFlow.h"
+#include "render/container/Container.h"
+#include "render/container/LayoutState.h"
+
+using quor::__ContentFlowIterator;
+using quor::Container;
+using StructurePtr = quorsdk::SharedPtr<quorsdk::IStructure>;
+
+namespace {
+
+// Counts the containers it makes and the positions it is handed.
+class CountedContainer : public Container {
+public:
+    explicit CountedContainer(int &alive) : m_alive(alive) { ++m_alive; }
+    ~CountedContainer() override { --m_alive; }
+
+private:
+    int &m_alive;
+};
+
+class FakeOwner : public quor::LayoutFlowOwner {
+public:
+    std::unique_ptr<Container> createContainerForContent(const StructurePtr &structure, Container *) override
+    {
+        ++made;
+        auto c = std::make_unique<CountedContainer>(alive);
+        c->setStructure(structure);
+        return c;
+    }
+    std::shared_ptr<__ContentFlowIterator> createContentFlowIterator(const StructurePtr &structure,
+                                                                     quor::FlowKey key) override
+    {
+        return std::make_shared<__ContentFlowIterator>(self, key, structure);
+    }
+    void saveFlowPosition(const std::shared_ptr<__ContentFlowIterator> &flow) override { saved.push_back(flow); }
+    bool findStoryFlow(const __ContentFlowIterator &flow, quor::FlowKey &key) override
+    {
+        if (&flow != story) return false;
+        key = 42;
+        return true;
+    }
+    std::shared_ptr<quor::__LayoutState> getLayoutState() override { return nullptr; }
+
+    std::weak_ptr<LayoutFlowOwner> self;
+    const __ContentFlowIterator *story = nullptr;
+    std::vector<std::shared_ptr<__ContentFlowIterator>> saved;
+    int made = 0;
+    int alive = 0;
+};
+
+StructurePtr item(quorsdk::SymbolID type)
+{
+    StructurePtr s(new quorsdk::Structure(nullptr, 0));
+    s->setType(type);
+    return s;
+}
+
+class ContentFlowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        owner = std::make_shared<FakeOwner>();
+        owner->self = owner;
+        root = item(quorsdk::kSym_container);
+        for (quorsdk::SymbolID type : {quorsdk::kSym_text, quorsdk::kSym_listitem, quorsdk::kSym_image,
+                                       quorsdk::kSym_listitem, quorsdk::kSym_listitem})
+            root->appendChild(item(type));
+    }
+    std::shared_ptr<__ContentFlowIterator> flow()
+    {
+        return std::make_shared<__ContentFlowIterator>(owner, quor::kUnresolvedFlowKey, root);
+    }
+    std::shared_ptr<FakeOwner> owner;
+    StructurePtr root;
+};
+
+TEST_F(ContentFlowTest, StepsCountEvenPastTheEnd)
+{
+    auto f = flow();
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_FALSE(f->isAtEnd());
+        EXPECT_EQ(f->getCurrentStructure(), root->getChildren()[i]);
+        f->next();
+    }
+    EXPECT_TRUE(f->isAtEnd());
+    EXPECT_FALSE(f->getCurrentStructure());
+    EXPECT_EQ(f->getCurrentContainer(nullptr), nullptr);
+    EXPECT_FALSE(f->getCurrentParagraph());
+    f->next();
+    EXPECT_EQ(f->getItemsPassed(), 6);
+    f->previous();
+    EXPECT_EQ(f->getItemsPassed(), 5);
+}
+
+TEST_F(ContentFlowTest, ListItemOrdinals)
+{
+    auto f = flow();
+    std::vector<int> ordinals;
+    for (; !f->isAtEnd(); f->next()) ordinals.push_back(f->countListItems());
+    EXPECT_EQ(ordinals, (std::vector<int>{0, 0, 1, 1, 2}));
+}
+
+TEST_F(ContentFlowTest, SteppingBackReusesTheParkedParagraph)
+{
+    auto f = flow();
+    int32_t offset = -1;
+    std::shared_ptr<quor::__RenderParagraph> first = f->getCurrentParagraph(&offset);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(offset, 0);
+    EXPECT_EQ(first->getStructure(), root->getChildren()[0]);
+    EXPECT_TRUE(first->isStorylineContent());
+    EXPECT_EQ(f->getCurrentParagraph(), first);
+    f->next();
+    std::shared_ptr<quor::__RenderParagraph> second = f->getCurrentParagraph();
+    EXPECT_NE(second, first);
+    f->previous();
+    EXPECT_EQ(f->getCurrentParagraph(), first);
+    // setPosition takes a paragraph of the current item and parks the held one.
+    auto other = std::make_shared<quor::__RenderParagraph>(root->getChildren()[0], nullptr);
+    f->setPosition(0, other);
+    EXPECT_EQ(f->getCurrentParagraph(), other);
+    f->setPosition(0, second);  // another item's: ignored
+    EXPECT_EQ(f->getCurrentParagraph(), other);
+}
+
+TEST_F(ContentFlowTest, TheFlowFreesTheContainerUntilHandedOver)
+{
+    {
+        auto f = flow();
+        Container *held = f->getCurrentContainer(nullptr);
+        ASSERT_NE(held, nullptr);
+        EXPECT_EQ(f->getCurrentContainer(nullptr), held);
+        EXPECT_EQ(owner->made, 1);
+        f->reset();  // freed
+        EXPECT_EQ(owner->alive, 0);
+
+        f->getCurrentContainer(nullptr);
+        f->next();  // a skipped item's container is freed
+        EXPECT_EQ(owner->alive, 0);
+
+        Container parent;
+        f->getCurrentContainer(&parent);
+        parent.addChild(f->takeCurrentContainer().release());
+        f->next();  // handed over: the parent owns it
+        EXPECT_EQ(owner->alive, 1);
+        EXPECT_EQ(parent.getChildren().size(), 1u);
+
+        f->getCurrentContainer(nullptr);
+        EXPECT_EQ(owner->alive, 2);
+    }
+    // The parent and the dead flow freed theirs.
+    EXPECT_EQ(owner->alive, 0);
+}
+
+TEST_F(ContentFlowTest, CopiesAndPositions)
+{
+    auto f = flow();
+    f->next();
+    auto shared = std::make_shared<__ContentFlowIterator>(*f);
+    auto own = f->copyPosition();
+    f->next();
+    EXPECT_EQ(shared->getCurrentStructure(), root->getChildren()[2]);  // moves with its source
+    EXPECT_EQ(own->getCurrentStructure(), root->getChildren()[1]);
+    EXPECT_EQ(shared->getItemsPassed(), 0);
+
+    while (!f->isAtEnd()) f->next();
+    auto end = f->copyPosition();
+    EXPECT_TRUE(end->isAtEnd());
+    auto empty = std::make_shared<__ContentFlowIterator>(owner, 7);
+    EXPECT_TRUE(empty->isAtEnd());
+    EXPECT_TRUE(empty->copyPosition()->isAtEnd());
+    EXPECT_EQ(empty->copyPosition()->getFlowKey(), 7u);
+}
+
+TEST_F(ContentFlowTest, ChildFlowsKeysAndSaving)
+{
+    StructurePtr list = root->getChildren()[2];
+    list->appendChild(item(quorsdk::kSym_listitem));
+    auto f = flow();
+    f->next();
+    f->next();
+    auto child = f->createChildFlow();
+    ASSERT_FALSE(child->isAtEnd());
+    EXPECT_EQ(child->getCurrentStructure(), list->getChildren()[0]);
+
+    owner->story = f.get();
+    EXPECT_EQ(f->getFlowKey(), 42u);
+    auto plain = flow();
+    EXPECT_EQ(plain->getFlowKey(), quor::kDefaultFlowKey);
+
+    f->saveToOwner(false);
+    f->saveToOwner(true);
+    ASSERT_EQ(owner->saved.size(), 2u);
+    EXPECT_EQ(owner->saved[0], f);
+    EXPECT_NE(owner->saved[1], f);
+    EXPECT_EQ(owner->saved[1]->getCurrentStructure(), list);
+}
+
+TEST_F(ContentFlowTest, ADeadOwnerGivesEmptyChildFlowsAndNoContainers)
+{
+    auto f = flow();
+    owner->abort();
+    EXPECT_TRUE(f->isLayoutAborted());
+    owner.reset();
+    EXPECT_FALSE(f->isLayoutAborted());
+    EXPECT_EQ(f->getCurrentContainer(nullptr), nullptr);
+    EXPECT_TRUE(f->createChildFlow()->isAtEnd());
+    EXPECT_EQ(f->getFlowKey(), quor::kUnresolvedFlowKey);
+    f->saveToOwner(true);
+    ASSERT_TRUE(f->getCurrentParagraph());
+    EXPECT_FALSE(f->getCurrentParagraph()->getLayoutState());
+    f->next();
+    EXPECT_EQ(f->getCurrentStructure(), root->getChildren()[1]);  // still walks
+}
+
+}  // namespace
