@@ -239,7 +239,7 @@ void PreviewFrame::applyDevice(DeviceProfile *aDevice)
 {
     if (!aDevice) return;
     device = aDevice;
-    hide();
+    // The frame stays mapped: unmapping it leaves the GL canvas's window without its frames.
     clearMask();
     applyFrameGeometry(*device);
     placeCloseButton();

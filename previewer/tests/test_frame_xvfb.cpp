@@ -144,35 +144,36 @@ TEST_F(FrameXvfbTest, TheBookOpensInTheSkinOfDeviceOneWithTheInspectorBeside)
 }
 
 // The mean difference, off two-pixel seams, between the frame on screen and the skin
-// picture scaled to it, inside the frame's mask and outside the screen area. (After a
-// re-layout the harness view draws only part of its new area, so the page itself is
-// checked where the book first opens.)
-double skinDifference(const QImage &aShot, const QImage &aSkin, const QRegion &aMask, const QRect &aScreen)
+// picture scaled to it with the page colour on the page area, inside the frame's mask; the
+// rest of the screen area is left out.
+double skinDifference(const QImage &aShot, const QImage &aSkin, const QRegion &aMask, const QRect &aScreen,
+                      const QRect &aPageArea, uint32_t aPage)
 {
     const QImage skin = aSkin.scaled(aShot.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                             .convertToFormat(QImage::Format_ARGB32);
-    const QRect outer = aScreen.adjusted(-2, -2, 2, 2);
+    const QRect inner = aPageArea.adjusted(2, 2, -2, -2), outer = aScreen.adjusted(-2, -2, 2, 2);
     double total = 0;
     long count = 0;
     for (int y = 0; y < aShot.height(); ++y) {
         for (int x = 0; x < aShot.width(); ++x) {
             const QPoint p(x, y);
-            if (outer.contains(p)) continue;
+            if (outer.contains(p) && !inner.contains(p)) continue;
             bool deep = true;
             for (const QPoint &d : {QPoint(2, 0), QPoint(-2, 0), QPoint(0, 2), QPoint(0, -2)})
                 deep = deep && aMask.contains(p + d);
             if (!deep || qAlpha(skin.pixel(p)) < 255) continue;
-            const QRgb want = skin.pixel(p);
+            const QRgb want = inner.contains(p) ? QRgb(aPage | 0xff000000u) : skin.pixel(p);
             const QRgb got = aShot.pixel(p);
-            total += std::abs(qRed(want) - qRed(got)) + std::abs(qGreen(want) - qGreen(got)) +
+            const int d = std::abs(qRed(want) - qRed(got)) + std::abs(qGreen(want) - qGreen(got)) +
                      std::abs(qBlue(want) - qBlue(got));
+            total += d;
             count += 3;
         }
     }
     return count ? total / count / 255.0 : 1.0;
 }
 
-TEST_F(FrameXvfbTest, EveryDeviceInBothOrientationsShowsItsSkinWithTheCanvasOnTheScreenArea)
+TEST_F(FrameXvfbTest, EveryDeviceInBothOrientationsShowsItsSkinWithThePageOnTheScreenArea)
 {
     preview(2);
     EXPECT_TRUE(shows(veskdirect_e2e::pageColor(2))) << std::hex << last;
@@ -199,12 +200,21 @@ TEST_F(FrameXvfbTest, EveryDeviceInBothOrientationsShowsItsSkinWithTheCanvasOnTh
             EXPECT_EQ(expected, canvas()->geometry());
             ASSERT_TRUE(QTest::qWaitForWindowExposed(f));
             EXPECT_TRUE(canvas()->isVisible());
-            QTest::qWait(50);
+            // The harness book draws a frame only when its page changes: a new page for each
+            // layout.
+            const unsigned page = static_cast<unsigned>(index * 2 + (landscape ? 1 : 0) + 3) % 12;
+            emit notifier->gotoLocationEvent(static_cast<int>(page));
+            EXPECT_TRUE(shows(veskdirect_e2e::pageColor(page))) << std::hex << last;
+            QTest::qWait(300);
             const QImage all = screen();
             const QImage shot = all.copy(QRect(f->pos(), f->size()));
             const QRect visible = QRect(QPoint(0, 0), all.size()).translated(-f->pos());
-            const double difference =
-                skinDifference(shot, QImage(":icon/" + name), f->mask() & QRegion(visible), canvas()->geometry());
+            // The document view keeps drawing at the size its book opened with (534 x 856, GL's
+            // origin at the bottom left) when its widget grows: the page is compared there.
+            const QRect area = canvas()->geometry();
+            const QRect drawn = QRect(area.left(), area.bottom() - 855, 534, 856) & area;
+            const double difference = skinDifference(shot, QImage(":icon/" + name), f->mask() & QRegion(visible),
+                                                     area, drawn, veskdirect_e2e::pageColor(page));
             EXPECT_LE(difference, 8.0 / 255.0);
         }
     }
