@@ -113,8 +113,8 @@ struct Base64Table {
             v['a' + i] = (int8_t)(26 + i);
         }
         for (int i = 0; i < 10; i++) v['0' + i] = (int8_t)(52 + i);
-        v['+'] = 62;
-        v['/'] = 63;
+        v[(unsigned char)'+'] = 62;
+        v[(unsigned char)'/'] = 63;
     }
 };
 constexpr Base64Table kBase64;

@@ -176,7 +176,12 @@ void PDFPage::render(PDFError& status, const std::shared_ptr<IRenderedPageImage>
 
 void PDFPage::renderAt(PDFError& status, const std::shared_ptr<IRenderedPageImage>& image, float width,
                        float height) {
-  if (!image || typeid(*image) != typeid(RenderedPageImage)) {
+  if (!image) {
+    status = PDF_INVALID_ARGUMENT;
+    return;
+  }
+  const IRenderedPageImage& given = *image;
+  if (typeid(given) != typeid(RenderedPageImage)) {
     status = PDF_INVALID_ARGUMENT;
     return;
   }

@@ -86,7 +86,6 @@ private:
     std::vector<std::pair<int32_t, SharedPtr<IComponent>>> m_componentStack;
     std::size_t m_sectionPosition;
     std::size_t m_cursor;
-    IDigitalBook *m_book;
     SharedPtr<IBookContent> m_content;
     std::set<int32_t> m_embedded;
 };

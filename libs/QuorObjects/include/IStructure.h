@@ -50,6 +50,7 @@ public:
     ~IStructure() override {}
 
     virtual SharedPtr<IStructure> clone() = 0;
+    using IUlxObject::getId;
     // The structure id: ulx_id, else id, else a temporary number of the book.
     virtual SymbolID getId() = 0;
     virtual SharedPtr<__PropertyList> &getPropertyList() = 0;

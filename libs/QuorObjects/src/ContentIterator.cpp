@@ -18,8 +18,8 @@ PropertyValue propertyOf(const SharedPtr<__PropertyList> &list, SymbolID id)
 }
 }  // namespace
 
-ContentIterator::ContentIterator(IDigitalBook *book, const Vector<int32_t> &sections)
-    : m_scope(sections), m_sectionPosition(sections.size()), m_cursor(0), m_book(book)
+ContentIterator::ContentIterator(IDigitalBook * /*book*/, const Vector<int32_t> &sections)
+    : m_scope(sections), m_sectionPosition(sections.size()), m_cursor(0)
 {
 }
 
