@@ -215,26 +215,32 @@ bool Container::alignChild(Container *target, float availableWidth, float availa
                            bool keepFloat)
 {
     if (!target) return false;
-    int32_t bits = target->getFloatBits();
-    if (bits) {
-        if (keepFloat) return false;
-        float fx = (bits & kFloatRight) ? 1.0f : (bits & kFloatHCenter) ? 0.5f : 0.0f;
-        float fy = (bits & kFloatBottom) ? 1.0f : (bits & kFloatVCenter) ? 0.5f : 0.0f;
-        target->addOffset((availableHeight - target->getVerticalEdgeTotal()) * fy,
-                          (availableWidth - target->getHorizontalEdgeTotal()) * fx);
-        return true;
-    }
+    PropertyValue align = target->getProperty(quorsdk::kSym_box_align, PropertyValue::initSymbol(quorsdk::kSym_left));
     if (axis != quorsdk::kSym_horizontal && axis != quorsdk::kSym_vertical) {
-        PropertyValue mode = getProperty(quorsdk::kSym_writing_mode, PropertyValue::initSymbol(quorsdk::kSym_horizontal_tb));
+        PropertyValue mode =
+            target->getProperty(quorsdk::kSym_writing_mode, PropertyValue::initSymbol(quorsdk::kSym_vertical_lr));
         axis = isSymbolValue(mode, quorsdk::kSym_horizontal_tb) ? quorsdk::kSym_vertical : quorsdk::kSym_horizontal;
     }
-    PropertyValue align = target->getProperty(quorsdk::kSym_box_align, PropertyValue::initSymbol(quorsdk::kSym_left));
-    float factor = isSymbolValue(align, quorsdk::kSym_center) ? 0.5f : isSymbolValue(align, quorsdk::kSym_right) ? 1.0f : 0.0f;
-    if (factor == 0.0f) return true;
+    // Offsets move by the free space beside the child's margin box.
+    const double freeWidth = static_cast<double>(availableWidth) - target->getMarginBoxWidth();
+    const double freeHeight = static_cast<double>(availableHeight) - target->getMarginBoxHeight();
+    int32_t bits = target->getFloatBits();
+    if (bits) {
+        if (keepFloat) return true;
+        const bool horizontal = (bits & (kFloatRight | kFloatHCenter)) != 0;
+        const bool vertical = (bits & (kFloatBottom | kFloatVCenter)) != 0;
+        if (!horizontal && !vertical) return false;
+        double fx = (bits & kFloatRight) ? 1.0 : (bits & kFloatHCenter) ? 0.5 : 0.0;
+        double fy = (bits & kFloatBottom) ? 1.0 : (bits & kFloatVCenter) ? 0.5 : 0.0;
+        target->addOffset(static_cast<float>(freeHeight * fy), static_cast<float>(freeWidth * fx));
+        return true;
+    }
+    double factor = isSymbolValue(align, quorsdk::kSym_center) ? 0.5 : isSymbolValue(align, quorsdk::kSym_right) ? 1.0 : 0.0;
+    if (isSymbolValue(align, quorsdk::kSym_left)) return true;
     if (axis == quorsdk::kSym_vertical)
-        target->addOffset(0, (availableWidth - target->getHorizontalEdgeTotal()) * factor);
+        target->addOffset(0, static_cast<float>(freeWidth * factor));
     else
-        target->addOffset((availableHeight - target->getVerticalEdgeTotal()) * factor, 0);
+        target->addOffset(static_cast<float>(freeHeight * factor), 0);
     return true;
 }
 
@@ -277,26 +283,8 @@ float Container::getIntrinsicWidth(float, float &minWidth)
 
 float Container::getOuterWidth() { return getBorderBoxWidth(); }
 float Container::getOuterHeight() { return getBorderBoxHeight(); }
-bool Container::addKnockoutRegion(std::vector<KnockoutBand> &) { return false; }
-
-bool Container::layout(float width, float height, bool *widthFits, bool *heightFits)
-{
-    m_containingWidth = m_offeredInnerWidth = width;
-    m_containingHeight = m_offeredInnerHeight = height;
-    if (widthFits) *widthFits = true;
-    if (heightFits) *heightFits = true;
-    return true;
-}
-
-bool Container::shrinkBy(float, float) { return false; }
 bool Container::acceptsChild(Container *) { return true; }
 void Container::doLayout(LayoutResult &, std::shared_ptr<LayoutArgument>, std::shared_ptr<LayoutArgument> &) {}
-
-void Container::setContentSize(float width, float height)
-{
-    m_contentWidth = width;
-    m_contentHeight = height;
-}
 
 void Container::prepareImages(int32_t quality)
 {
@@ -342,7 +330,6 @@ bool Container::hitTest(HitRequest &) { return false; }
 void Container::createStructureIterator(std::shared_ptr<StructureIterator> &out) { out.reset(); }
 void Container::getStructure(quorsdk::SharedPtr<quorsdk::IStructure> &out) const { out = m_structure; }
 void Container::collectOrdinals(std::vector<int32_t> &) {}
-void Container::finalizeOffsets() {}
 bool Container::isBlank() const { return getProperty(quorsdk::kSym_blank, PropertyValue::makeFalse()).isTrue(); }
 bool Container::isInsideScrollContainer() const { return m_parent ? m_parent->isInsideScrollContainer() : false; }
 
@@ -373,7 +360,6 @@ bool Container::getPosition(quorsdk::Position &out) const
     return true;
 }
 
-void Container::appendContentRects(int32_t, int32_t, int32_t, std::vector<Rectangle> &) {}
 bool Container::hasActiveAnimation() const { return false; }
 void Container::drawBackgroundImage(__AbstractCanvas *, const Rectangle &) {}
 bool Container::isBackgroundReady(DrawContext *, const Rectangle &, int32_t, bool) { return true; }

@@ -1,0 +1,218 @@
+// The box step of layout: edges resolved against the parent's content box, relative
+// positioning, the containing and content sizes with their fit flags; then the placement
+// helpers the layout policies call (content size under a rotation, shrink, final offsets
+// and knockout regions).
+#include <algorithm>
+
+#include "Container.h"
+#include "PanZoomHandler.h"
+#include "graphics/Geometry.h"
+
+using quorsdk::PropertyValue;
+using quorsdk::SymbolID;
+
+namespace quor {
+
+namespace {
+
+const float kFitTolerance = 0.0001f;
+
+bool isPercent(const PropertyValue &v)
+{
+    return v.getType() == quorsdk::kFloatPercent || v.getType() == quorsdk::kIntPercent;
+}
+
+SymbolID symbolOf(const Container &c, SymbolID property, SymbolID defaultValue)
+{
+    PropertyValue v = c.getProperty(property, PropertyValue::initSymbol(defaultValue));
+    return v.isSymbol() ? static_cast<SymbolID>(v.getPayload()) : defaultValue;
+}
+
+// The edges the sizing kind counts inside the given size along one axis.
+double sizingEdges(SymbolID kind, const EdgeLengths &margin, const EdgeLengths &border, const EdgeLengths &padding,
+                   int nearEdge, int farEdge)
+{
+    double m = static_cast<double>(margin.valueOr0(nearEdge)) + margin.valueOr0(farEdge);
+    double b = static_cast<double>(border.valueOr0(nearEdge)) + border.valueOr0(farEdge);
+    double p = static_cast<double>(padding.valueOr0(nearEdge)) + padding.valueOr0(farEdge);
+    if (kind == quorsdk::kSym_border_bounds) return b + p;
+    if (kind == quorsdk::kSym_padding_bounds) return p;
+    if (kind == quorsdk::kSym_margin_bounds) return m + b + p;
+    return 0;
+}
+
+}  // namespace
+
+bool Container::layout(float width, float height, bool *widthFits, bool *heightFits)
+{
+    __RenderPropertyList *list = m_renderProperties.get();
+    const LengthReference horizontal(list, m_parent ? m_parent->getContentWidth() : width);
+    const LengthReference vertical(list, m_parent ? m_parent->getContentHeight() : height);
+    const LengthReference &edgeVertical = (m_flags & kPercentOfWidth) ? horizontal : vertical;
+
+    resolveEdgeGroup(m_margin, edgeVertical, horizontal);
+    resolveEdgeGroup(m_padding, edgeVertical, horizontal);
+    clampEdgesToView();
+    if (symbolOf(*this, quorsdk::kSym_position, quorsdk::kSym_default) == quorsdk::kSym_relative) {
+        const PropertyValue zero = PropertyValue::setInteger(0, quorsdk::kUnitNone);
+        m_positionX += resolveLengthValue(getProperty(quorsdk::kSym_left, zero), horizontal);
+        m_positionY += resolveLengthValue(getProperty(quorsdk::kSym_top, zero), vertical);
+        m_offsets.setPlain(EdgeLengths::kLeft, 0);
+        m_offsets.setPlain(EdgeLengths::kTop, 0);
+    }
+    resolveEdgeGroup(m_offsets, vertical, horizontal);
+    resolveEdgeGroup(m_border, vertical, horizontal);
+
+    typedef EdgeLengths E;
+    bool wFits = true, hFits = true;
+    double cw = static_cast<double>(width) - (static_cast<double>(m_margin.valueOr0(E::kRight)) +
+                                              m_margin.valueOr0(E::kLeft) + m_offsets.valueOr0(E::kLeft) +
+                                              m_offsets.valueOr0(E::kRight));
+    double ch = static_cast<double>(height) - (static_cast<double>(m_margin.valueOr0(E::kBottom)) +
+                                               m_margin.valueOr0(E::kTop) + m_offsets.valueOr0(E::kTop) +
+                                               m_offsets.valueOr0(E::kBottom));
+    if (cw <= 0) cw = 1, wFits = false;
+    if (ch <= 0) ch = 1, hFits = false;
+    m_containingWidth = m_offeredInnerWidth = static_cast<float>(cw);
+    m_containingHeight = m_offeredInnerHeight = static_cast<float>(ch);
+
+    const SymbolID kind = symbolOf(*this, quorsdk::kSym_sizing_bounds, quorsdk::kSym_border_bounds);
+    const bool parentClips =
+        m_parent && m_parent->getProperty(quorsdk::kSym_clip, PropertyValue::makeFalse()).isTrue();
+    // One axis: the size from the property, else from both offsets, else the containing size.
+    auto axis = [&](const PropertyValue &size, const LengthReference &reference, int nearEdge, int farEdge,
+                    float &containing, bool &fits) {
+        double content;
+        SymbolID k = kind;
+        if (size.isUnset()) {
+            k = quorsdk::kSym_border_bounds;
+            if (m_offsets.isSet(nearEdge) && m_offsets.isSet(farEdge))
+                content = static_cast<double>(reference.reference) -
+                          (static_cast<double>(m_offsets.values[nearEdge]) + m_offsets.values[farEdge]);
+            else
+                content = containing;
+        } else {
+            content = resolveLengthValue(size, reference);
+            if (content >= static_cast<double>(containing) + kFitTolerance && !parentClips) {
+                double reduced = content - (static_cast<double>(m_margin.valueOr0(nearEdge)) + m_margin.valueOr0(farEdge));
+                if (isPercent(size) && reduced < static_cast<double>(containing) + kFitTolerance)
+                    content = reduced;
+                else
+                    fits = false;
+            }
+            containing = static_cast<float>(content);
+        }
+        return content - sizingEdges(k, m_margin, m_border, m_padding, nearEdge, farEdge);
+    };
+    double contentWidth = axis(m_width, horizontal, E::kLeft, E::kRight, m_containingWidth, wFits);
+    double contentHeight = axis(m_height, vertical, E::kTop, E::kBottom, m_containingHeight, hFits);
+    m_contentHeight = static_cast<float>(std::min(contentHeight, static_cast<double>(getMaxHeight())));
+    m_contentWidth = static_cast<float>(std::min(contentWidth, static_cast<double>(getMaxWidth())));
+
+    float minHeight = getMinHeight();
+    if (minHeight > m_contentHeight) {
+        m_contentHeight = minHeight;
+        if (m_height.isUnset()) hFits = false;
+    }
+    float minWidth = getMinWidth();
+    if (minWidth > m_contentWidth) {
+        m_contentWidth = minWidth;
+        if (m_width.isUnset()) wFits = false;
+    }
+    if (widthFits) *widthFits = wFits;
+    if (heightFits) *heightFits = hFits;
+    return wFits && hFits;
+}
+
+void Container::setContentSize(float width, float height)
+{
+    m_contentWidth = width;
+    m_contentHeight = height;
+    if (m_panZoomHandler) m_panZoomHandler->setViewSize(width, height, false);
+    if (m_ownTransform == OwnTransform::sharedIdentity() || hasPositionOffsets()) return;
+    const float *m = m_ownTransform->matrix;
+    const double a = m[0], b = m[1], c = m[2], d = m[3];
+    if (a == 1 && b == 0 && c == 0 && d == 1) return;
+    const bool quarterTurn = a == 0 && d == 0 && b != 0 && c != 0;
+    const bool scaled = b == 0 && c == 0 && a != 0 && d != 0;
+    if (!quarterTurn && !scaled) return;
+    double w = a * width + b * height;
+    double h = c * width + d * height;
+    // A flipped axis keeps the box in place: the position moves by the lost extent.
+    if (w < 0) {
+        m_positionX = static_cast<float>(m_positionX - w);
+        w = -w;
+    }
+    if (h < 0) {
+        m_positionY = static_cast<float>(m_positionY - h);
+        h = -h;
+    }
+    m_contentWidth = static_cast<float>(w);
+    m_contentHeight = static_cast<float>(h);
+}
+
+bool Container::shrinkBy(float dx, float dy)
+{
+    if (!(dx < m_contentWidth && dy < m_contentHeight)) return false;
+    m_offsets.setPlain(EdgeLengths::kTop, m_offsets.valueOr0(EdgeLengths::kTop) + dy);
+    m_offsets.setPlain(EdgeLengths::kLeft, m_offsets.valueOr0(EdgeLengths::kLeft) + dx);
+    m_contentWidth -= dx;
+    m_contentHeight -= dy;
+    return true;
+}
+
+void Container::finalizeOffsets()
+{
+    typedef EdgeLengths E;
+    const float parentWidth = m_parent ? m_parent->getContentWidth() : 0;
+    const float parentHeight = m_parent ? m_parent->getContentHeight() : 0;
+    double left, top;
+    if (m_offsets.isSet(E::kRight) && !m_offsets.isSet(E::kLeft))
+        left = static_cast<double>(parentWidth) - m_contentWidth - m_offsets.values[E::kRight] -
+               m_margin.valueOr0(E::kRight) - m_border.valueOr0(E::kLeft) - m_border.valueOr0(E::kRight);
+    else
+        left = static_cast<double>(m_offsets.valueOr0(E::kLeft)) + m_margin.valueOr0(E::kLeft);
+    if (m_offsets.isSet(E::kBottom) && !m_offsets.isSet(E::kTop))
+        top = static_cast<double>(parentHeight) - m_contentHeight - m_offsets.values[E::kBottom] -
+              m_margin.valueOr0(E::kBottom) - m_border.valueOr0(E::kTop) - m_border.valueOr0(E::kBottom);
+    else
+        top = static_cast<double>(m_offsets.valueOr0(E::kTop)) + m_margin.valueOr0(E::kTop);
+    m_offsets.setPlain(E::kLeft, static_cast<float>(left));
+    m_offsets.setPlain(E::kTop, static_cast<float>(top));
+}
+
+bool Container::addKnockoutRegion(std::vector<KnockoutBand> &regions)
+{
+    if (getProperty(quorsdk::kSym_knockout_region, PropertyValue()).isUnset()) {
+        KnockoutBand band;
+        double height = getMarginBoxHeight();
+        double width = getMarginBoxWidth();
+        double top = getMarginBoxTop();
+        double left = getMarginBoxLeft();
+        if (height < 0) top += height, height = -height;
+        if (height == 0) height = 1;
+        if (width < 0) left += width, width = -width;
+        band.top = static_cast<float>(top);
+        band.height = static_cast<float>(height);
+        band.leftTop = band.leftBottom = static_cast<float>(left);
+        band.rightTop = band.rightBottom = static_cast<float>(left + width);
+        const double bottom = top + height;
+        if (regions.empty() || static_cast<double>(regions.back().top) + regions.back().height <= top) {
+            regions.push_back(band);
+        } else if (regions.front().top < bottom) {
+            auto at = std::find_if(regions.begin(), regions.end(),
+                                   [&](const KnockoutBand &r) { return r.top > band.top; });
+            regions.insert(at, band);
+        } else {
+            regions.insert(regions.begin(), band);
+        }
+    }
+    return (m_flags & kKnockout) != 0;
+}
+
+void Container::appendContentRects(int32_t, int32_t, int32_t, std::vector<Rectangle> &out)
+{
+    out.push_back(Rectangle{0, 0, m_contentWidth, m_contentHeight});
+}
+
+}  // namespace quor

@@ -1,0 +1,184 @@
+// The box step and the placement helpers: containing and content sizes with their fit
+// flags, relative positioning, content size under a quarter turn, alignment, final offsets
+// and knockout regions.
+#include "graphics/Geometry.h"
+#include "render/container/Container.h"
+#include "render/property/tests/PropertyFixture.h"
+
+using quor::Container;
+using quor::EdgeLengths;
+using quorsdk::PropertyValue;
+namespace sym = quorsdk;
+
+namespace {
+
+class BoxLayoutTest : public quor_test::PropertyTest {
+protected:
+    void SetUp() override
+    {
+        PropertyTest::SetUp();
+        parent.reset(new Container(node()));
+        parent->setContentSize(100, 500);
+    }
+    static void edges(EdgeLengths &group, float value)
+    {
+        for (int e = 0; e < 4; ++e) group.setPlain(e, value);
+    }
+    // A child of the parent over a list with the properties.
+    std::unique_ptr<Container> child(std::initializer_list<std::pair<sym::SymbolID, PropertyValue>> properties)
+    {
+        auto list = node();
+        for (const auto &p : properties) list->setProperty(p.first, p.second);
+        std::unique_ptr<Container> c(new Container(list));
+        c->setParent(parent.get());
+        return c;
+    }
+    std::unique_ptr<Container> parent;
+};
+
+TEST_F(BoxLayoutTest, RootSizesFromTheOffer)
+{
+    Container root(node());
+    edges(root.margin(), 10);
+    edges(root.border(), 1);
+    edges(root.padding(), 4);
+    bool w = false, h = false;
+    EXPECT_TRUE(root.layout(300, 200, &w, &h));
+    EXPECT_TRUE(w && h);
+    EXPECT_EQ(root.getContainingWidth(), 280.0f);
+    EXPECT_EQ(root.getContainingHeight(), 180.0f);
+    EXPECT_EQ(root.getContentWidth(), 270.0f);
+    EXPECT_EQ(root.getContentHeight(), 170.0f);
+
+    Container squeezed(node());
+    edges(squeezed.margin(), 200);
+    EXPECT_FALSE(squeezed.layout(300, 1000, &w, &h));
+    EXPECT_FALSE(w);
+    EXPECT_TRUE(h);
+    EXPECT_EQ(squeezed.getContainingWidth(), 1.0f);
+    EXPECT_FALSE(squeezed.layout(300, 1000, nullptr, nullptr));  // null out pointers are fine
+}
+
+TEST_F(BoxLayoutTest, OverflowingWidths)
+{
+    struct Case {
+        PropertyValue width;
+        bool clip;
+        bool fits;
+        float content;
+    } cases[] = {
+        {number(120, sym::kUnitPercent), false, true, 100},
+        {number(120), false, false, 120},
+        {number(120), true, true, 120},
+        {number(130, sym::kUnitPercent), false, false, 130},
+    };
+    for (const Case &c : cases) {
+        parent->getRenderProperties()->setProperty(sym::kSym_clip, c.clip ? PropertyValue::makeTrue()
+                                                                          : PropertyValue::makeFalse());
+        auto box = child({{sym::kSym_width, c.width}});
+        box->margin().setPlain(EdgeLengths::kLeft, 10);
+        box->margin().setPlain(EdgeLengths::kRight, 10);
+        bool w = !c.fits;
+        box->layout(120, 400, &w, nullptr);
+        EXPECT_EQ(w, c.fits) << c.width.getFloat() << " clip " << c.clip;
+        EXPECT_FLOAT_EQ(box->getContentWidth(), c.content) << c.width.getFloat();
+    }
+}
+
+TEST_F(BoxLayoutTest, MinimumHeightAndRelativePosition)
+{
+    auto unsized = child({{sym::kSym_min_height, number(50)}});
+    bool h = true;
+    unsized->layout(100, 30, nullptr, &h);
+    EXPECT_EQ(unsized->getContentHeight(), 50.0f);
+    EXPECT_FALSE(h);
+    auto sized = child({{sym::kSym_min_height, number(50)}, {sym::kSym_height, number(30)}});
+    sized->layout(100, 30, nullptr, &h);
+    EXPECT_EQ(sized->getContentHeight(), 50.0f);
+    EXPECT_TRUE(h);
+
+    auto moved = child({{sym::kSym_position, symbol(sym::kSym_relative)}, {sym::kSym_left, number(10)}});
+    moved->offsets().setPlain(EdgeLengths::kLeft, 25);
+    moved->layout(100, 100, nullptr, nullptr);
+    EXPECT_EQ(moved->getPositionX(), 10.0f);
+    EXPECT_EQ(moved->offsets().valueOr0(EdgeLengths::kLeft), 0.0f);
+    EXPECT_EQ(moved->getContainingWidth(), 100.0f);
+}
+
+TEST_F(BoxLayoutTest, ContentSizeUnderAQuarterTurn)
+{
+    Container turned(node());
+    float *m = turned.getOwnTransform()->matrix;
+    m[0] = 0, m[1] = 1, m[2] = -1, m[3] = 0;
+    turned.setContentSize(100, 50);
+    EXPECT_EQ(turned.getContentWidth(), 50.0f);
+    EXPECT_EQ(turned.getContentHeight(), 100.0f);
+    EXPECT_EQ(turned.getPositionY(), 100.0f);
+    EXPECT_EQ(turned.getPositionX(), 0.0f);
+
+    Container skewed(node());
+    m = skewed.getOwnTransform()->matrix;
+    m[1] = 0.5f;  // not axis-aligned: kept as given
+    skewed.setContentSize(100, 50);
+    EXPECT_EQ(skewed.getContentWidth(), 100.0f);
+    EXPECT_EQ(skewed.getContentHeight(), 50.0f);
+}
+
+TEST_F(BoxLayoutTest, AlignShrinkAndFinalOffsets)
+{
+    auto centred = child({{sym::kSym_box_align, symbol(sym::kSym_center)}});
+    centred->setContentSize(50, 10);
+    centred->offsets().setPlain(EdgeLengths::kLeft, 0);
+    EXPECT_TRUE(parent->alignChild(centred.get(), 200, 100, sym::kSym_vertical, false));
+    EXPECT_EQ(centred->offsets().values[EdgeLengths::kLeft], 75.0f);
+
+    EXPECT_FALSE(centred->shrinkBy(50, 1));
+    EXPECT_TRUE(centred->shrinkBy(5, 2));
+    EXPECT_EQ(centred->getContentWidth(), 45.0f);
+    EXPECT_EQ(centred->offsets().values[EdgeLengths::kTop], 2.0f);
+
+    parent->setContentSize(300, 200);
+    auto right = child({});
+    right->setContentSize(100, 40);
+    right->offsets().setPlain(EdgeLengths::kRight, 20);
+    right->margin().setPlain(EdgeLengths::kRight, 5);
+    right->margin().setPlain(EdgeLengths::kTop, 7);
+    right->border().setPlain(EdgeLengths::kLeft, 1);
+    right->border().setPlain(EdgeLengths::kRight, 2);
+    right->finalizeOffsets();
+    EXPECT_EQ(right->offsets().values[EdgeLengths::kLeft], 300.0f - 100 - 20 - 5 - 1 - 2);
+    EXPECT_EQ(right->offsets().values[EdgeLengths::kTop], 7.0f);
+}
+
+TEST_F(BoxLayoutTest, KnockoutRegionsStaySortedAndNeverFlat)
+{
+    std::vector<quor::KnockoutBand> regions;
+    auto add = [&](float top, float height) {
+        auto c = child({});
+        c->setContentSize(30, height);
+        c->offsets().setPlain(EdgeLengths::kTop, top);
+        c->offsets().setPlain(EdgeLengths::kLeft, 5);
+        c->addKnockoutRegion(regions);
+    };
+    add(100, 0);
+    ASSERT_EQ(regions.size(), 1u);
+    EXPECT_EQ(regions[0].height, 1.0f);
+    EXPECT_EQ(regions[0].leftTop, regions[0].leftBottom);
+    EXPECT_EQ(regions[0].rightTop - regions[0].leftTop, 30.0f);
+    add(10, 20);
+    add(50, 80);
+    add(200, 5);
+    std::vector<float> tops;
+    for (const auto &r : regions) tops.push_back(r.top);
+    EXPECT_EQ(tops, (std::vector<float>{10, 50, 100, 200}));
+
+    std::vector<quor::Rectangle> rects;
+    auto c = child({});
+    c->setContentSize(12, 34);
+    c->appendContentRects(0, 0, 0, rects);
+    ASSERT_EQ(rects.size(), 1u);
+    EXPECT_EQ(rects[0].width, 12.0f);
+    EXPECT_EQ(rects[0].height, 34.0f);
+}
+
+}  // namespace
