@@ -114,6 +114,10 @@ boost::shared_ptr<SQLiteMetricsDB> SQLiteMetricsDB::open(const std::string &aFol
         return boost::shared_ptr<SQLiteMetricsDB>();
     }
     sqlite3_busy_timeout(store->fDb, 2000);
+    // Entries are written from the UI thread: a write-ahead log with normal syncing commits
+    // without waiting for the disk and still never leaves a damaged store.
+    sqlite3_exec(store->fDb, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
+    sqlite3_exec(store->fDb, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
     const int created = sqlite3_exec(store->fDb, kCreate.c_str(), nullptr, nullptr, nullptr);
     if (created != SQLITE_OK) logError("Error in creating Metric Table SQLErrorCode:%d", created);
     store->cleanUp();

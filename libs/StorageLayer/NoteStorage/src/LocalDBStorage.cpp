@@ -119,12 +119,23 @@ int LocalDBStorage::initialize()
         {"gSqlCreateFragmentTableQuery", gSqlCreateFragmentTableQuery},
         {"gSqlCreateFragmentPropertiesTableQuery", gSqlCreateFragmentPropertiesTableQuery},
     };
+    // One transaction for all tables: a new book costs one synced commit, not one per table.
+    if ((rc = execute("BEGIN")) != 0) {
+        close();
+        return rc;
+    }
     for (const auto &table : tables) {
         sdkLog(0, __FILE__, __LINE__, "%s:%s :- %s\r", kLogInfo, table.name, table.sql);
         if ((rc = execute(table.sql)) != 0) {
+            execute("ROLLBACK");
             close();
             return rc;
         }
+    }
+    if ((rc = execute("COMMIT")) != 0) {
+        if (!sqlite3_get_autocommit(m_connection)) execute("ROLLBACK");
+        close();
+        return rc;
     }
     return 0;
 }

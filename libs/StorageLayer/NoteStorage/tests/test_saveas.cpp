@@ -4,6 +4,7 @@
 #include <vector>
 
 #include <boost/filesystem.hpp>
+#include <sqlite3.h>
 
 #include "LocalDBStorage.h"
 #include "LocalFileStorage.h"
@@ -155,4 +156,120 @@ TEST_F(SaveAsTest, OpenTransactionIsRefusedAndKept)
     }
     ASSERT_EQ(source->saveAs(target), 0);
     EXPECT_EQ(bytes(target, "source"), "edit");
+}
+
+namespace {
+
+// The default VFS with a count of the syncs of every file it opens, while it lives.
+class SyncCounter {
+public:
+    SyncCounter()
+    {
+        s_base = sqlite3_vfs_find(nullptr);
+        fVfs = *s_base;
+        fVfs.zName = "sync-counter";
+        fVfs.szOsFile = s_base->szOsFile + static_cast<int>(sizeof(Header));
+        fVfs.xOpen = &SyncCounter::open;
+        s_syncs = 0;
+        sqlite3_vfs_register(&fVfs, 1);
+    }
+    ~SyncCounter()
+    {
+        sqlite3_vfs_unregister(&fVfs);
+        sqlite3_vfs_register(s_base, 1);
+    }
+    int syncs() const { return s_syncs; }
+
+private:
+    // Our methods first, the base file after them.
+    struct Header {
+        sqlite3_file file;
+        sqlite3_io_methods methods;
+    };
+    static sqlite3_file *base(sqlite3_file *f) { return reinterpret_cast<sqlite3_file *>(reinterpret_cast<Header *>(f) + 1); }
+    static int open(sqlite3_vfs *, const char *name, sqlite3_file *f, int flags, int *outFlags)
+    {
+        Header *h = reinterpret_cast<Header *>(f);
+        h->file.pMethods = nullptr;
+        const int rc = s_base->xOpen(s_base, name, base(f), flags, outFlags);
+        if (rc != SQLITE_OK || !base(f)->pMethods) return rc;
+        h->methods = *base(f)->pMethods;
+        h->methods.xClose = [](sqlite3_file *g) { return base(g)->pMethods->xClose(base(g)); };
+        h->methods.xRead = [](sqlite3_file *g, void *b, int n, sqlite3_int64 o) {
+            return base(g)->pMethods->xRead(base(g), b, n, o);
+        };
+        h->methods.xWrite = [](sqlite3_file *g, const void *b, int n, sqlite3_int64 o) {
+            return base(g)->pMethods->xWrite(base(g), b, n, o);
+        };
+        h->methods.xTruncate = [](sqlite3_file *g, sqlite3_int64 n) { return base(g)->pMethods->xTruncate(base(g), n); };
+        h->methods.xSync = [](sqlite3_file *g, int flags) {
+            ++s_syncs;
+            return base(g)->pMethods->xSync(base(g), flags);
+        };
+        h->methods.xFileSize = [](sqlite3_file *g, sqlite3_int64 *n) { return base(g)->pMethods->xFileSize(base(g), n); };
+        h->methods.xLock = [](sqlite3_file *g, int l) { return base(g)->pMethods->xLock(base(g), l); };
+        h->methods.xUnlock = [](sqlite3_file *g, int l) { return base(g)->pMethods->xUnlock(base(g), l); };
+        h->methods.xCheckReservedLock = [](sqlite3_file *g, int *r) {
+            return base(g)->pMethods->xCheckReservedLock(base(g), r);
+        };
+        h->methods.xFileControl = [](sqlite3_file *g, int op, void *a) {
+            return base(g)->pMethods->xFileControl(base(g), op, a);
+        };
+        h->methods.xSectorSize = [](sqlite3_file *g) { return base(g)->pMethods->xSectorSize(base(g)); };
+        h->methods.xDeviceCharacteristics = [](sqlite3_file *g) {
+            return base(g)->pMethods->xDeviceCharacteristics(base(g));
+        };
+        // No shared memory or mapping: the books here use the rollback journal.
+        h->methods.iVersion = 1;
+        h->file.pMethods = &h->methods;
+        return rc;
+    }
+
+    sqlite3_vfs fVfs;
+    static sqlite3_vfs *s_base;
+    static int s_syncs;
+};
+sqlite3_vfs *SyncCounter::s_base = nullptr;
+int SyncCounter::s_syncs = 0;
+
+// The syncs of creating a book, filling it with aFragments fragments in one transaction and
+// saving it as a new book.
+int syncsOfSaveAs(storage_test::TempDir &aDir, int aFragments, int &aCreateSyncs)
+{
+    const std::string name = std::to_string(aFragments);
+    fs::create_directories(aDir.file(name + "/source"));
+    fs::create_directories(aDir.file(name + "/target"));
+    SyncCounter counter;
+    SharedPtr<IDBStorage> source, target;
+    EXPECT_EQ(openLocalDBStorage(source, aDir.file(name + "/source/book.ovlb"), "source", DBStorageConfig()), 0);
+    aCreateSyncs = counter.syncs();
+    EXPECT_EQ(source->beginTransaction(), 0);
+    for (int i = 0; i < aFragments; ++i)
+        EXPECT_EQ(source->putFragment(fragmentOf("f" + std::to_string(i), std::string(2000, 'x'))), 0);
+    EXPECT_EQ(source->commitTransaction(), 0);
+    EXPECT_EQ(openLocalDBStorage(target, aDir.file(name + "/target/book.ovlb"), "target", DBStorageConfig()), 0);
+    const int before = counter.syncs();
+    EXPECT_EQ(source->saveAs(target), 0);
+    const int syncs = counter.syncs() - before;
+    SharedPtr<IFragment> last;
+    EXPECT_EQ(target->getFragment(("f" + std::to_string(aFragments - 1)).c_str(), last), 0);
+    return syncs;
+}
+
+}  // namespace
+
+// Creating a book syncs once (one commit for its tables); saving it as another book syncs as
+// often for 10 fragments as for 1,000.
+TEST(SaveAsSyncs, CountDoesNotGrowWithTheBook)
+{
+    storage_test::TempDir dir;
+    int createSmall = 0, createLarge = 0;
+    const int small = syncsOfSaveAs(dir, 10, createSmall);
+    const int large = syncsOfSaveAs(dir, 1000, createLarge);
+    // One commit of the rollback journal: the journal, its folder and the database.
+    EXPECT_LE(createSmall, 3);
+    EXPECT_GT(createSmall, 0);
+    EXPECT_EQ(createLarge, createSmall);
+    EXPECT_EQ(large, small);
+    EXPECT_LE(small, 3);
 }
