@@ -275,11 +275,6 @@ void Container::getPointForPath(PointF &out, const quorsdk::Position &, const st
 void Container::getPointForPosition(PointF &out, const quorsdk::Position &) { out = PointF(); }
 void Container::resetZoom(bool) {}
 
-float Container::getIntrinsicWidth(float, float &minWidth)
-{
-    minWidth = getMinWidth();
-    return getOuterWidth();
-}
 
 float Container::getOuterWidth() { return getBorderBoxWidth(); }
 float Container::getOuterHeight() { return getBorderBoxHeight(); }
@@ -291,7 +286,6 @@ void Container::prepareImages(int32_t quality)
     for (Container *c : m_children) c->prepareImages(quality);
 }
 
-void Container::applyTextAlignment(std::vector<KnockoutBand> &, SymbolID) {}
 bool Container::updateAnimations(int64_t) { return false; }
 int32_t Container::draw(DrawContext *, int32_t, const Rectangle &) { return 1001; }
 void Container::drawBackground(__AbstractCanvas *, const Rectangle &) {}

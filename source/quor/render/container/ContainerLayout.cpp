@@ -210,6 +210,29 @@ bool Container::addKnockoutRegion(std::vector<KnockoutBand> &regions)
     return (m_flags & kKnockout) != 0;
 }
 
+float Container::getIntrinsicWidth(float width, float &minWidth)
+{
+    if (m_children.size() == 1) return m_children.front()->getIntrinsicWidth(width, minWidth);
+    const LengthReference reference(m_renderProperties.get(), m_contentHeight);
+    minWidth = getMinWidth(&reference);
+    if (!m_width.isUnset()) minWidth = std::max(minWidth, resolveLengthValue(m_width, reference));
+    return std::max(width, getMarginBoxWidth());
+}
+
+void Container::applyTextAlignment(std::vector<KnockoutBand> &regions, SymbolID alignment)
+{
+    if (!m_parent || (m_renderProperties && !m_renderProperties->getProperty(quorsdk::kSym_box_align).isUnset()))
+        return;
+    if (alignment == quorsdk::kSym_null) alignment = symbolOf(*this, quorsdk::kSym_text_alignment, quorsdk::kSym_justify);
+    if (alignment != quorsdk::kSym_right && alignment != quorsdk::kSym_center) return;
+    const float left = m_offsets.valueOr0(EdgeLengths::kLeft);
+    const float extent = std::min(m_containingWidth, m_parent->getContentWidth() - left);
+    Rectangle slot(left, m_offsets.valueOr0(EdgeLengths::kTop), extent, getBorderBoxHeight());
+    for (const KnockoutBand &band : regions) band.narrowSlot(slot);
+    const double free = std::max(static_cast<double>(slot.width) - getMarginBoxWidth(), 0.0);
+    addOffset(0, static_cast<float>(alignment == quorsdk::kSym_right ? free : free * 0.5));
+}
+
 void Container::appendContentRects(int32_t, int32_t, int32_t, std::vector<Rectangle> &out)
 {
     out.push_back(Rectangle{0, 0, m_contentWidth, m_contentHeight});

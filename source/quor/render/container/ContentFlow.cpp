@@ -209,4 +209,6 @@ bool __ContentFlowIterator::isLayoutAborted() const
     return owner && owner->isLayoutAborted();
 }
 
+bool isLayoutAborted(const std::shared_ptr<__ContentFlowIterator> &flow) { return flow && flow->isLayoutAborted(); }
+
 }  // namespace quor

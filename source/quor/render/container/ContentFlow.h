@@ -142,6 +142,9 @@ private:
     FlowKey m_key;
 };
 
+// The abort flag of the flow's owner; false without a flow or an owner.
+bool isLayoutAborted(const std::shared_ptr<__ContentFlowIterator> &flow);
+
 }  // namespace quor
 
 #endif

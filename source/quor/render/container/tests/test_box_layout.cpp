@@ -181,4 +181,39 @@ TEST_F(BoxLayoutTest, KnockoutRegionsStaySortedAndNeverFlat)
     EXPECT_EQ(rects[0].height, 34.0f);
 }
 
+TEST_F(BoxLayoutTest, IntrinsicWidthAndTextAlignment)
+{
+    parent->setContentSize(300, 200);
+    auto sized = child({{sym::kSym_width, number(80)}, {sym::kSym_min_width, number(20)}});
+    sized->setContentSize(60, 10);
+    sized->margin().setPlain(EdgeLengths::kLeft, 5);
+    float minimum = -1;
+    EXPECT_EQ(sized->getIntrinsicWidth(10, minimum), 65.0f);
+    EXPECT_EQ(minimum, 80.0f);  // raised by the width
+    EXPECT_EQ(sized->getIntrinsicWidth(100, minimum), 100.0f);
+
+    struct Case {
+        sym::SymbolID alignment;
+        float left;
+    } cases[] = {{sym::kSym_right, 200}, {sym::kSym_center, 100}, {sym::kSym_justify, 0}, {sym::kSym_left, 0}};
+    for (const Case &c : cases) {
+        auto block = child({});
+        block->layout(300, 200, nullptr, nullptr);
+        block->setContentSize(100, 20);
+        block->offsets().setPlain(EdgeLengths::kLeft, 0);
+        std::vector<quor::KnockoutBand> none;
+        block->applyTextAlignment(none, c.alignment);
+        EXPECT_EQ(block->offsets().values[EdgeLengths::kLeft], c.left) << c.alignment;
+    }
+    // A float on the right narrows the line the block is aligned in.
+    auto block = child({});
+    block->layout(300, 200, nullptr, nullptr);
+    block->setContentSize(100, 20);
+    quor::KnockoutBand band;
+    band.top = 0, band.height = 50, band.leftTop = band.leftBottom = 250, band.rightTop = band.rightBottom = 300;
+    std::vector<quor::KnockoutBand> regions{band};
+    block->applyTextAlignment(regions, sym::kSym_right);
+    EXPECT_EQ(block->offsets().values[EdgeLengths::kLeft], 150.0f);
+}
+
 }  // namespace

@@ -207,8 +207,11 @@ TEST_F(ContentFlowTest, ChildFlowsKeysAndSaving)
 TEST_F(ContentFlowTest, ADeadOwnerGivesEmptyChildFlowsAndNoContainers)
 {
     auto f = flow();
+    EXPECT_FALSE(quor::isLayoutAborted(f));
     owner->abort();
     EXPECT_TRUE(f->isLayoutAborted());
+    EXPECT_TRUE(quor::isLayoutAborted(f));
+    EXPECT_FALSE(quor::isLayoutAborted(nullptr));
     owner.reset();
     EXPECT_FALSE(f->isLayoutAborted());
     EXPECT_EQ(f->getCurrentContainer(nullptr), nullptr);
