@@ -1,5 +1,7 @@
 #include "render/container/ColorThemes.h"
 
+#include "graphics/ColorUtilities.h"
+
 namespace quor {
 
 CustomColorTheme::CustomColorTheme(int32_t id, const uint32_t (&colors)[kColorCount])
@@ -35,14 +37,23 @@ uint32_t &DefaultColorTheme::adjustBackgroundColor(uint32_t color, uint32_t, uin
     return out = color;
 }
 
-uint32_t &ContrastColorTheme::adjustForegroundColor(uint32_t foreground, uint32_t, uint32_t &out) const
+uint32_t &ContrastColorTheme::adjustForegroundColor(uint32_t foreground, uint32_t background, uint32_t &out) const
 {
-    return out = foreground;
+    return out = ensureContrast(foreground, background, 4.0f);
 }
 
-uint32_t &ContrastColorTheme::adjustBackgroundColor(uint32_t color, uint32_t, uint32_t &out) const
+// A quarter of the colour over three quarters of the background, then pushed to a
+// contrast of 2 against the background.
+uint32_t &ContrastColorTheme::adjustBackgroundColor(uint32_t color, uint32_t background, uint32_t &out) const
 {
-    return out = color;
+    uint32_t blend = color & 0xFF000000u;
+    for (int shift = 0; shift <= 16; shift += 8) {
+        double c = (color >> shift) & 0xFF;
+        double b = (background >> shift) & 0xFF;
+        blend |= static_cast<uint32_t>(0.25 * c + 0.75 * b) << shift;
+    }
+    if ((blend >> 24) == 0) blend |= 0xFF000000u;
+    return out = ensureContrast(blend, background, 2.0f);
 }
 
 CustomContrastColorTheme::CustomContrastColorTheme(int32_t index)

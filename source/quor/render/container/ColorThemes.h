@@ -34,7 +34,8 @@ public:
     uint32_t &adjustBackgroundColor(uint32_t color, uint32_t background, uint32_t &out) const override;
 };
 
-// The adjustments keep the colour as it is until the contrast rules are built.
+// Foregrounds pushed to a contrast of 4 against the background, backgrounds blended
+// towards it and pushed to 2.
 class ContrastColorTheme : public virtual IColorTheme {
 public:
     uint32_t &adjustForegroundColor(uint32_t foreground, uint32_t background, uint32_t &out) const override;

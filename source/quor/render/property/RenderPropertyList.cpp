@@ -257,6 +257,37 @@ std::shared_ptr<IColorTheme> __RenderPropertyList::getColorTheme() const
     return services().graphics->createColorTheme(0);
 }
 
+uint32_t &__RenderPropertyList::getColor(uint32_t &out) const
+{
+    if (m_hasColor) return out = m_color;
+    return getInheritedColor(out);
+}
+
+uint32_t &__RenderPropertyList::getInheritedColor(uint32_t &out) const
+{
+    const __RenderPropertyList *node = this;
+    for (; node->m_parent; node = node->m_parent.get())
+        if (node->m_parent->m_hasColor) return out = node->m_parent->m_color;
+    return node->getColorTheme()->getBackgroundColor(out);
+}
+
+uint32_t __RenderPropertyList::recordBackgroundColor()
+{
+    PropertyValue fill = getProperty(quorsdk::kSym_fill_color, PropertyValue());
+    std::shared_ptr<IColorTheme> theme = getColorTheme();
+    uint32_t word = 0;
+    if (isSymbol(fill, quorsdk::kSym_none)) {
+        word = 0;
+    } else if (fill.isIntegerKind() || fill.isFloatKind()) {
+        uint32_t inherited = 0;
+        theme->adjustBackgroundColor(colorFromValue(fill), getInheritedColor(inherited), word);
+    } else {
+        theme->getBackgroundColor(word);
+    }
+    setColor(word);
+    return word;
+}
+
 // ---- metrics
 
 void __RenderPropertyList::setFontInstance(FontInstance *instance)

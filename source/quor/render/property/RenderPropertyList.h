@@ -129,6 +129,15 @@ public:
         m_color = color;
         m_hasColor = true;
     }
+    // The background colour: the node's own when it has one, else the inherited one.
+    uint32_t &getColor(uint32_t &out) const;
+    // The own colour of the nearest ancestor that has one, else the background of the
+    // root's colour theme.
+    uint32_t &getInheritedColor(uint32_t &out) const;
+    // Records the background from fill_color: a colour through the theme's background
+    // adjustment against the inherited one, none as 0, anything else the theme's
+    // background. Answers the recorded word.
+    uint32_t recordBackgroundColor();
 
     float getFontSize();
     float getRootFontSize();

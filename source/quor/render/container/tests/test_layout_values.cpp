@@ -305,13 +305,33 @@ TEST(ColorThemeTest, IdsWordsAndAdjustments)
     EXPECT_TRUE(bare.isSameTheme(fresh));
     EXPECT_EQ(bare.setLinkColor(5), 5u);
     EXPECT_EQ(bare.getLinkColor(word), 0xFF0000FFu);
-    // The adjustments change nothing yet; no alpha rule either.
+    // The default theme adjusts nothing, and applies no alpha rule either.
     EXPECT_EQ(fresh->adjustForegroundColor(0x00FF0000, 0xFFFFFFFF, word), 0x00FF0000u);
-    EXPECT_EQ(c->adjustBackgroundColor(0x00102030, 0xFFFFFFFF, word), 0x00102030u);
+    EXPECT_EQ(fresh->adjustBackgroundColor(0x00102030, 0xFFFFFFFF, word), 0x00102030u);
     quor::CustomColorTheme custom(9, quor::colorThemePreset(4));
     custom.setColorWord(quor::IColorTheme::kTextColor, 0x01000000);
     EXPECT_EQ(custom.getColorWord(quor::IColorTheme::kTextColor), 0x01000000u);
     EXPECT_EQ(custom.getColorWord(42), 0u);
+}
+
+TEST(ColorThemeTest, ContrastAdjustments)
+{
+    auto theme = quor::createColorTheme(2);
+    uint32_t word = 0;
+    // Pushed until the ratio against black reaches 4 (4.37 at the first step that does).
+    EXPECT_EQ(theme->adjustForegroundColor(0xFF101010, 0xFF000000, word), 0xFF727272u);
+    EXPECT_EQ(theme->adjustForegroundColor(0x80101010, 0xFF000000, word), 0x80727272u);
+    // Blended to (195, 199, 203), opaque; its ratio against white is 1.70 and one step of
+    // 0.2 never crosses the missing 0.204, so the blend stays within 1 per channel.
+    uint32_t background = theme->adjustBackgroundColor(0x00102030, 0xFFFFFFFF, word);
+    EXPECT_EQ(background >> 24, 0xFFu);
+    const int expected[3] = {195, 199, 203};
+    for (int channel = 0; channel < 3; ++channel) {
+        int got = (background >> (16 - 8 * channel)) & 0xFF;
+        EXPECT_NEAR(got, expected[channel], 1) << channel;
+    }
+    // An already readable colour stays as it is.
+    EXPECT_EQ(theme->adjustForegroundColor(0xFFFFFFFF, 0xFF000000, word), 0xFFFFFFFFu);
 }
 
 }  // namespace

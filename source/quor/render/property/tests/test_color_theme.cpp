@@ -1,4 +1,5 @@
 // The colour theme a node answers, its colour, and shadows read with a reference length.
+#include "graphics/ColorUtilities.h"
 #include "interface/Composition.h"
 #include "render/container/ColorThemes.h"
 #include "render/property/tests/PropertyFixture.h"
@@ -82,6 +83,73 @@ TEST_F(ColorThemeTest, ShadowOffsetsInPercentOfTheReference)
     EXPECT_EQ(out.color, 0xFFFF0000u);
     shadow->setProperty(sym::kSym_color, symbol(sym::kSym_none), true);
     EXPECT_FALSE(quor::__RenderPropertyList::readShadow(*n, *shadow, out, 200));
+}
+
+TEST_F(ColorThemeTest, BackgroundRecordedFromFillColourAndInherited)
+{
+    auto root = node();
+    auto theme = quor::createColorTheme(0);
+    root->setColorTheme(theme);
+    theme->setBackgroundColor(0xFF202020);
+    auto middle = child(root);
+    auto leaf = child(middle);
+    uint32_t word = 0;
+    // Nothing recorded: the root's theme background all the way down.
+    EXPECT_EQ(leaf->getColor(word), 0xFF202020u);
+
+    middle->setProperty(sym::kSym_fill_color, PropertyValue::setInteger(0x336699, 0));
+    EXPECT_EQ(middle->recordBackgroundColor(), 0xFF336699u);
+    EXPECT_EQ(middle->getColor(word), 0xFF336699u);
+    EXPECT_EQ(leaf->getInheritedColor(word), 0xFF336699u);
+    EXPECT_EQ(leaf->getColor(word), 0xFF336699u);
+    EXPECT_EQ(middle->getInheritedColor(word), 0xFF202020u);
+
+    middle->setProperty(sym::kSym_fill_color, symbol(sym::kSym_none));
+    EXPECT_EQ(middle->recordBackgroundColor(), 0u);
+    EXPECT_EQ(leaf->getColor(word), 0u);
+
+    middle->setProperty(sym::kSym_fill_color, symbol(sym::kSym_auto));
+    EXPECT_EQ(middle->recordBackgroundColor(), 0xFF202020u);
+
+    // The own colour wins over the inherited one.
+    leaf->setColor(0x11223344);
+    EXPECT_EQ(leaf->getColor(word), 0x11223344u);
+    EXPECT_EQ(leaf->getInheritedColor(word), 0xFF202020u);
+}
+
+TEST_F(ColorThemeTest, RecordedBackgroundGoesThroughTheContrastTheme)
+{
+    auto root = node();
+    root->setColorTheme(quor::createColorTheme(2));  // dark background 0xFF121212
+    auto leaf = child(root);
+    leaf->setProperty(sym::kSym_fill_color, PropertyValue::setInteger(0x121212, 0));
+    uint32_t adjusted = leaf->recordBackgroundColor();
+    EXPECT_GE(quor::contrastRatio(adjusted, 0xFF121212), 1.99f);
+}
+
+TEST_F(ColorThemeTest, ARootWithoutThemeOrContextInheritsOpaqueWhite)
+{
+    ON_CALL(fakes.graphics, createColorTheme(0)).WillByDefault([](int32_t) { return quor::createColorTheme(0); });
+    auto root = node();
+    uint32_t word = 0;
+    auto theme = root->getColorTheme();
+    ASSERT_TRUE(theme);
+    EXPECT_EQ(theme->getThemeId(), 0);
+    EXPECT_EQ(root->getInheritedColor(word), 0xFFFFFFFFu);
+    EXPECT_EQ(root->getColor(word), 0xFFFFFFFFu);
+}
+
+TEST_F(ColorThemeTest, ADeepChainInheritsItsBackground)
+{
+    auto root = node();
+    root->setColor(0xFF445566);
+    quor::RenderPropertyListPtr leaf = root;
+    for (int i = 0; i < 100000; ++i) leaf = child(leaf);
+    uint32_t word = 0;
+    EXPECT_EQ(leaf->getColor(word), 0xFF445566u);
+    root->setColorTheme(quor::createColorTheme(3));
+    root.reset();
+    leaf.reset();
 }
 
 }  // namespace
