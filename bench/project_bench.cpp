@@ -2,7 +2,7 @@
 // program's own controller and editor: opening it until the document pane has drawn its
 // first page, Save As into a new folder, and one Delete Pages followed by its Undo; beside,
 // in the same run, the conversion of the same PDF into a new book and a `cp -r` of the
-// project folder. Each benchmark reports the peak resident memory it reached above the
+// project folder, alone and followed by syncing the copied files (a durable copy). Each benchmark reports the peak resident memory it reached above the
 // memory before it began ("peak_mb"), and the longest time the UI thread went without
 // running its event loop ("ui_block_ms", from a 1 ms heartbeat timer).
 #include <sys/resource.h>
@@ -419,16 +419,19 @@ void BM_ConvertPdf(benchmark::State &state)
 }
 BENCHMARK(BM_ConvertPdf)->Arg(50)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-// cp -r of the saved project folder.
-void BM_CopyFolder(benchmark::State &state)
+// cp -r of the saved project folder; with aSynced, each copied file and folder is then synced
+// to disk (sync FILE...), as a save that must survive a crash does.
+void copyFolder(benchmark::State &state, bool aSynced)
 {
     Program &p = program();
     const std::string folder = boost::filesystem::path(p.project(int(state.range(0)))).parent_path().string();
     int run = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        const std::string target = p.folder.file("Copy" + std::to_string(state.range(0)) + "-" + std::to_string(run++));
-        const std::string command = "cp -r '" + folder + "' '" + target + "'";
+        const std::string target = p.folder.file((aSynced ? "SyncedCopy" : "Copy") + std::to_string(state.range(0)) +
+                                                 "-" + std::to_string(run++));
+        std::string command = "cp -r '" + folder + "' '" + target + "'";
+        if (aSynced) command += " && find '" + target + "' -exec sync {} +";
         state.ResumeTiming();
         if (std::system(command.c_str()) != 0) {
             state.SkipWithError("cp failed");
@@ -436,6 +439,9 @@ void BM_CopyFolder(benchmark::State &state)
         }
     }
 }
+void BM_CopyFolder(benchmark::State &state) { copyFolder(state, false); }
+void BM_CopyFolderSynced(benchmark::State &state) { copyFolder(state, true); }
+BENCHMARK(BM_CopyFolderSynced)->Arg(50)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_CopyFolder)->Arg(50)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace
