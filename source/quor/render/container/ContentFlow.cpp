@@ -59,7 +59,8 @@ __ContentFlowIterator::__ContentFlowIterator(const std::weak_ptr<LayoutFlowOwner
 }
 
 __ContentFlowIterator::__ContentFlowIterator(const __ContentFlowIterator &other)
-    : std::enable_shared_from_this<__ContentFlowIterator>(),
+    : LayoutArgument(),
+      std::enable_shared_from_this<__ContentFlowIterator>(),
       m_owner(other.m_owner),
       m_parent(other.m_parent),
       m_textItem(other.m_textItem),

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "IStructure.h"
+#include "LayoutArgument.h"
 #include "StoryLine.h"
 
 namespace quor {
@@ -70,7 +71,7 @@ private:
     std::atomic<bool> m_aborted{false};
 };
 
-class __ContentFlowIterator : public std::enable_shared_from_this<__ContentFlowIterator> {
+class __ContentFlowIterator : public LayoutArgument, public std::enable_shared_from_this<__ContentFlowIterator> {
 public:
     typedef quorsdk::SharedPtr<quorsdk::IStructure> StructurePtr;
 
@@ -88,7 +89,7 @@ public:
     // count.
     __ContentFlowIterator(const __ContentFlowIterator &other);
     __ContentFlowIterator &operator=(const __ContentFlowIterator &) = delete;
-    ~__ContentFlowIterator();
+    ~__ContentFlowIterator() override;
 
     // Frees a container nobody took; a text item's paragraph is parked for a step back.
     void next();
