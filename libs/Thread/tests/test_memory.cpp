@@ -24,11 +24,11 @@ void expectSame(const AllocationStatistics &a, const AllocationStatistics &b)
     EXPECT_EQ(0, std::memcmp(&a, &b, sizeof a));
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-#define FOLIMOR_UNDER_ASAN 1
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define FOLIMOR_UNDER_SANITIZER 1
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define FOLIMOR_UNDER_ASAN 1
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define FOLIMOR_UNDER_SANITIZER 1
 #endif
 #endif
 
@@ -38,7 +38,7 @@ struct AddressSpaceCap {
     bool active = false;
     AddressSpaceCap()
     {
-#ifndef FOLIMOR_UNDER_ASAN
+#ifndef FOLIMOR_UNDER_SANITIZER
         if (getrlimit(RLIMIT_AS, &saved) != 0) return;
         rlimit cap = saved;
         cap.rlim_cur = rlim_t(1) << 31;  // 2 GiB

@@ -56,6 +56,9 @@ TEST(SdkMutex, SerialisesThreads)
 
 TEST(SdkMutex, UnlockWithoutHoldingIsLogged)
 {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the thread sanitizer stops at the deliberate unlock of a free mutex";
+#endif
     quorsdk_test::LogCapture log;
     Mutex m;
     EXPECT_EQ(m.unlock(), static_cast<unsigned>(EPERM));

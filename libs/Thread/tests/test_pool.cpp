@@ -166,8 +166,8 @@ TEST(SdkPool, ReallocBeyondTheElementMovesToTheHeap)
 
 TEST(SdkPool, FailedReallocKeepsTheElement)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "address space cannot be capped under the address sanitizer";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "address space cannot be capped under the sanitizers' shadow memory";
 #else
     rlimit saved{};
     ASSERT_EQ(getrlimit(RLIMIT_AS, &saved), 0);
