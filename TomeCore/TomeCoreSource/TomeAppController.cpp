@@ -1,11 +1,12 @@
 #include "TomeAppController.h"
 
 #include <exception>
+#include <set>
 
-#include <boost/algorithm/string/predicate.hpp>
 #include <boost/filesystem/path.hpp>
 
 #include "AppContext.h"
+#include "ConversionEngineFactory.h"
 #include "AppData.h"
 #include "AppResult.h"
 #include "BookActions.h"
@@ -84,12 +85,11 @@ std::string fileNameOf(const std::string &aPath)
     return name;
 }
 
-// A file the open request hands to the PDF import: its extension is ".pdf" in any case.
-bool isPdfPath(const std::string &aPath)
+// A file the open request hands to the PDF import: one the conversion takes by its name.
+bool isConvertible(const std::string &aPath)
 {
-    std::string extension;
-    if (aPath.empty() || pathutil::getExtension(extension, aPath) != kAppSuccess) return false;
-    return boost::algorithm::iequals(extension, ".pdf");
+    std::set<int32_t> types;
+    return quorconversion::ConversionEngineFactory::getEngineTypes(aPath, types).ok();
 }
 
 std::string userSubFolder(const char *aName)
@@ -249,7 +249,7 @@ void TomeAppController::handleEvent(quorsdk::SharedPtr<Event> aEvent)
         auto open = boost::dynamic_pointer_cast<tomeevents::OpenBookEvent>(aEvent);
         const std::string path = open ? open->fPath : std::string();
         // A PDF named by the command line or the system starts a new book from it.
-        if (isPdfPath(path))
+        if (isConvertible(path))
             fAppContext->getActionProcessor()->execute(
                 quorsdk::SharedPtr<Action>(new NewBookAction(fAppContext, this, path)));
         else
