@@ -727,6 +727,9 @@ struct FailedStart {
     const char *expected;  // the message
 };
 
+// The case as its expected message: test names stay the same from run to run.
+void PrintTo(const FailedStart &aCase, std::ostream *aOut) { *aOut << aCase.expected; }
+
 class FailedStartTest : public StartRequestTest, public ::testing::WithParamInterface<FailedStart> {};
 
 TEST_P(FailedStartTest, AFailedStartRequestEndsOnTheWelcomeScreen)
