@@ -32,7 +32,7 @@ public:
 
 class QUORSDK_API PreviewImages : public IPreviewImages {
 public:
-    // The book is not owned.
+    // The book is not owned; its property list is made for it.
     explicit PreviewImages(IDigitalBook *book);
     ~PreviewImages() override;
     PreviewImages(const PreviewImages &) = delete;
@@ -49,7 +49,6 @@ public:
     ResourceNameVector &thumbnails() { return m_thumbnails; }
 
 private:
-    IDigitalBook *m_book;
     SharedPtr<__PropertyList> m_properties;
     ResourceNameVector m_toc;
     ResourceNameVector m_thumbnails;

@@ -4,7 +4,7 @@
 
 namespace quorsdk {
 
-PreviewImages::PreviewImages(IDigitalBook *book) : m_book(book), m_properties(__PropertyList::create(book)) {}
+PreviewImages::PreviewImages(IDigitalBook *book) : m_properties(__PropertyList::create(book)) {}
 
 PreviewImages::~PreviewImages() {}
 
