@@ -22,13 +22,13 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <limits>
 #include <stdexcept>
 
 namespace Vesk {
 namespace Plugin {
 
 using Types::Rect25D;
+using Utils::toPixel;
 
 namespace {
 
@@ -57,18 +57,6 @@ SlideTransitionState::TimePoint steadyNow() { return boost::chrono::steady_clock
 boost::shared_ptr<Core::OffscreenBuffer> plainBuffer(int width, int height, Types::Color const& clearColor)
 {
     return boost::make_shared<Core::OffscreenBuffer>(width, height, clearColor, false);
-}
-
-// A pixel position truncated toward zero and kept within int.
-int toPixel(double value)
-{
-    if (!(value == value))
-        return 0;
-    if (value >= static_cast<double>(std::numeric_limits<int>::max()))
-        return std::numeric_limits<int>::max();
-    if (value <= static_cast<double>(std::numeric_limits<int>::min()))
-        return std::numeric_limits<int>::min();
-    return static_cast<int>(value);
 }
 
 void printLine(char const* text)

@@ -14,6 +14,17 @@
 namespace Vesk {
 namespace Utils {
 
+int toPixel(double value)
+{
+    if (!(value == value))
+        return 0;
+    if (value >= static_cast<double>(std::numeric_limits<int>::max()))
+        return std::numeric_limits<int>::max();
+    if (value <= static_cast<double>(std::numeric_limits<int>::min()))
+        return std::numeric_limits<int>::min();
+    return static_cast<int>(value);
+}
+
 using Core::GLESException;
 using Core::GLSLProgram;
 using Types::Color;
@@ -50,18 +61,6 @@ GLsizei const kSolidStride = 3 * sizeof(float);
 GLsizei const kGradientStride = 5 * sizeof(float);
 // The spinner's period: one turn a second, in nanoseconds.
 boost::int_least64_t const kSpinnerPeriod = 1000000000;
-
-// A double truncated toward zero into an int, saturating (NaN gives 0).
-int toInt(double value)
-{
-    if (!(value == value))
-        return 0;
-    if (value >= static_cast<double>(std::numeric_limits<int>::max()))
-        return std::numeric_limits<int>::max();
-    if (value <= static_cast<double>(std::numeric_limits<int>::min()))
-        return std::numeric_limits<int>::min();
-    return static_cast<int>(value);
-}
 
 // Segments for a segment count computed in double: 0 for nothing (or NaN), at most the cap.
 int segments(double count)
@@ -117,8 +116,8 @@ struct ArcBox {
 ArcBox arcBox(Rect25D const& bounds, int x, int y, double radius)
 {
     int const height = static_cast<int>(bounds.getHeight());
-    int const side = toInt(std::ceil(2 * radius));
-    return ArcBox{toInt(x - radius), toInt(static_cast<double>(height) - side - y + radius), side};
+    int const side = toPixel(std::ceil(2 * radius));
+    return ArcBox{toPixel(x - radius), toPixel(static_cast<double>(height) - side - y + radius), side};
 }
 
 void gradientVertex(std::vector<float>& out, double r, double t, float g, float alpha)
@@ -619,7 +618,7 @@ void AppleSpinnerDrawable::draw(int x, int y, int)
     // Solid-colour members check the solid program first; the spinner keeps that check.
     if (!m_helper.getSolidColorProgram())
         throw GLESException("Program is not allocated");
-    int const size = toInt(m_radius);
+    int const size = toPixel(m_radius);
     double const half = size * 0.5;
     // Until a first update the phase is that of the start.
     TimePoint const now = m_updateTime == TimePoint() ? m_startTime : m_updateTime;
@@ -628,9 +627,9 @@ void AppleSpinnerDrawable::draw(int x, int y, int)
     for (int k = 0; k < 12; ++k) {
         double const t = 2 * k * kPi / 12;
         setRotation(t + kPi / 2);
-        int const boxX = toInt(std::floor(std::cos(t) * half + x + 0.5));
-        int const boxY = toInt(std::floor(std::sin(t) * half + (height - y) + 0.5));
-        float const grey = kSpokeGreys[toInt(k + phase) % 12];
+        int const boxX = toPixel(std::floor(std::cos(t) * half + x + 0.5));
+        int const boxY = toPixel(std::floor(std::sin(t) * half + (height - y) + 0.5));
+        float const grey = kSpokeGreys[toPixel(k + phase) % 12];
         m_firstColor = Color(grey, grey, grey, 1.0f);
         m_secondColor = m_firstColor;
         drawBuffer(m_vertexBuffer, GL_TRIANGLE_STRIP, 17, boxX, boxY, size, size);
@@ -646,12 +645,12 @@ USFlagDrawable::USFlagDrawable(GLESDrawingHelper const& helper, Rect25D const& b
     Color const white(1.0f, 1.0f, 1.0f, alpha);
     Color const red(1.0f, 0.0f, 0.0f, alpha);
     Color const blue(0.0f, 0.0f, 1.0f, alpha);
-    auto const side = [](double v) { return static_cast<uint32_t>(std::max(0, toInt(std::ceil(v)))); };
+    auto const side = [](double v) { return static_cast<uint32_t>(std::max(0, toPixel(std::ceil(v)))); };
     uint32_t const stripeHeight = side(h / 13);
     Rect25D const canton(0, 0, side(h * 0.76), side(h * 0.5385), 0);
     Rect25D const shortStripe(0, 0, side(h * 1.14), stripeHeight, 0);
     Rect25D const longStripe(0, 0, side(h * 1.9), stripeHeight, 0);
-    m_star.reset(new StarDrawable(helper, bounds, toInt(h * 0.0616), white));
+    m_star.reset(new StarDrawable(helper, bounds, toPixel(h * 0.0616), white));
     m_canton.reset(new RectangleDrawable(helper, bounds, canton, blue));
     m_shortRedStripe.reset(new RectangleDrawable(helper, bounds, shortStripe, red));
     m_shortWhiteStripe.reset(new RectangleDrawable(helper, bounds, shortStripe, white));
@@ -665,18 +664,18 @@ void USFlagDrawable::draw(int x, int y, int z)
 {
     double const h = m_height;
     for (int i = 0; i < 13; ++i) {
-        int const stripeY = toInt(y + i * h / 13);
+        int const stripeY = toPixel(y + i * h / 13);
         if (i <= 6)
-            (i % 2 == 0 ? m_shortRedStripe : m_shortWhiteStripe)->draw(x + toInt(h * 0.76), stripeY, z);
+            (i % 2 == 0 ? m_shortRedStripe : m_shortWhiteStripe)->draw(x + toPixel(h * 0.76), stripeY, z);
         else
             (i % 2 == 0 ? m_longRedStripe : m_longWhiteStripe)->draw(x, stripeY, z);
     }
     m_canton->draw(x, y, z);
     for (int j = 0; j < 9; ++j) {
-        int const rowY = toInt(y + (j + 1) * 0.054 * h);
+        int const rowY = toPixel(y + (j + 1) * 0.054 * h);
         bool const even = j % 2 == 0;
         for (int k = 0; k < (even ? 6 : 5); ++k)
-            m_star->draw(toInt(x + (even ? 2 * k + 1 : 2 * k + 2) * 0.063 * h), rowY, z);
+            m_star->draw(toPixel(x + (even ? 2 * k + 1 : 2 * k + 2) * 0.063 * h), rowY, z);
     }
 }
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <type_traits>
 #include <vector>
 
@@ -255,4 +256,19 @@ TEST_F(DrawingTest, OtherShapesDrawWhereAsked)
     EXPECT_FALSE(before == frame());
     EXPECT_EQ(static_cast<GLenum>(GL_NO_ERROR), glGetError());
     EXPECT_EQ(0, integer(GL_CURRENT_PROGRAM));
+}
+
+TEST(PixelPosition, TruncatesTowardZeroAndSaturates)
+{
+    double const nan = std::nan("");
+    struct Case {
+        double value;
+        int pixel;
+    } const cases[] = {
+        {2.9, 2}, {-2.9, -2}, {0.0, 0}, {nan, 0}, {1e12, std::numeric_limits<int>::max()},
+        {-1e12, std::numeric_limits<int>::min()}, {HUGE_VAL, std::numeric_limits<int>::max()},
+        {-HUGE_VAL, std::numeric_limits<int>::min()},
+    };
+    for (Case const& c : cases)
+        EXPECT_EQ(toPixel(c.value), c.pixel) << c.value;
 }

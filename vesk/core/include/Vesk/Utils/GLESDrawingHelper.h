@@ -21,6 +21,9 @@
 namespace Vesk {
 namespace Utils {
 
+// A pixel position: the double truncated toward zero into an int, saturating (NaN gives 0).
+VESK_CORE_API int toPixel(double value);
+
 // Holds the solid-colour and gradient programs that every drawable uses, and draws one-off
 // shapes (each call makes its drawable, draws it once and drops it). Must outlive the
 // drawables made with it.
