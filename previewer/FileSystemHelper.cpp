@@ -6,6 +6,42 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cstdlib>
+#include <vector>
+
+#include <sys/stat.h>
+
+namespace {
+
+std::string &privateFolder()
+{
+    static std::string *folder = new std::string();
+    return *folder;
+}
+
+void removePrivateFolder()
+{
+    if (!privateFolder().empty()) QDir(QString::fromUtf8(privateFolder().c_str())).removeRecursively();
+}
+
+}  // namespace
+
+std::string previewerPrivateFolder()
+{
+    std::string &folder = privateFolder();
+    if (!folder.empty()) return folder;
+    std::string pattern = FileSystemHelper::tempDirectory();
+    if (pattern.empty() || pattern.back() != '/') pattern += '/';
+    pattern += "folimor-preview-XXXXXX";
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    if (!mkdtemp(buffer.data())) return std::string();
+    chmod(buffer.data(), 0700);
+    folder = buffer.data();
+    std::atexit(removePrivateFolder);
+    return folder;
+}
+
 std::string FileSystemHelper::applicationDirectory()
 {
     return QCoreApplication::applicationDirPath().toUtf8().toStdString();

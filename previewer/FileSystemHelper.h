@@ -21,4 +21,8 @@ public:
     static bool writeByteArrayToFile(const QString &aPath, const QByteArray &aData);
 };
 
+// A folder of this process only (0700), made on first use and removed at exit; empty when
+// it cannot be made. Forward slashes, no trailing separator.
+std::string previewerPrivateFolder();
+
 #endif

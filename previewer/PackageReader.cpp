@@ -23,18 +23,6 @@ namespace fs = boost::filesystem;
 
 namespace {
 
-std::string &privateFolder()
-{
-    static std::string *folder = new std::string();
-    return *folder;
-}
-
-void removePrivateFolder()
-{
-    boost::system::error_code ec;
-    if (!privateFolder().empty()) fs::remove_all(privateFolder(), ec);
-}
-
 // A relative name inside the package's resources, with forward slashes; empty when refused.
 bool safeEntryName(const std::string &aName, std::string &aRelative)
 {
@@ -63,22 +51,6 @@ public:
 };
 
 }  // namespace
-
-std::string previewerPrivateFolder()
-{
-    std::string &folder = privateFolder();
-    if (!folder.empty()) return folder;
-    std::string pattern = FileSystemHelper::tempDirectory();
-    if (pattern.empty() || pattern.back() != '/') pattern += '/';
-    pattern += "folimor-preview-XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    if (!mkdtemp(buffer.data())) return std::string();
-    chmod(buffer.data(), 0700);
-    folder = buffer.data();
-    std::atexit(removePrivateFolder);
-    return folder;
-}
 
 std::string unpackPackageResources(const std::string &aPackage)
 {

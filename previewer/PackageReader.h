@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "FileSystemHelper.h"
 #include "SharedPtr.h"
 
 namespace quorsdk {
@@ -13,10 +14,6 @@ class IDigitalBook;
 
 // The most a package may unpack to.
 constexpr uint64_t kMaxUnpackedBytes = 681574400;
-
-// A folder of this process only (0700), made on first use and removed at exit; empty when
-// it cannot be made.
-std::string previewerPrivateFolder();
 
 // Unpacks the resources/** entries of an .ovb package into a new folder under the private
 // folder and answers that folder. Refuses the whole package (empty answer) for an entry name

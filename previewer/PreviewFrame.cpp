@@ -6,6 +6,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QIcon>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -20,6 +21,7 @@
 #include "DeviceProfile.h"
 #include "EventNotifier.h"
 #include "FileSystemHelper.h"
+#include "OvelloGenInvoker.h"
 #include "PreviewerController.h"
 
 void PinnedLayout::pin(const QRect &aRect)
@@ -345,9 +347,26 @@ void PreviewFrame::openBook(const char *fileName)
     std::string name = fileName ? fileName : "";
     const std::string lower = QString::fromUtf8(name.c_str()).toLower().toUtf8().toStdString();
     if (needsCompilation(lower)) {
-        // The e-book generator is not part of this program yet: nothing can compile.
-        qDebug() << "compileTarq failed";
-        return;
+        // The copy goes to the private folder under a fresh name; the original path is passed
+        // as it was given, made absolute.
+        const QString output = QUuid::createUuid().toString() + QStringLiteral(".tarq");
+        const std::string folder = previewerPrivateFolder();
+        const QString target = QString::fromUtf8(folder.c_str()) + QLatin1Char('/') + output;
+        bool compiled = false;
+        if (!folder.empty()) {
+            PreviewerController::ManagerCall call;
+            OvelloGenInvoker generator;
+            compiled = generator.generate(QFileInfo(QString::fromUtf8(name.c_str())).absoluteFilePath(), output,
+                                          target, QString()) &&
+                       generator.succeeded();
+        }
+        if (!compiled) {
+            qDebug() << "compileTarq failed";
+            return;
+        }
+        controller.compiledFile = true;
+        controller.compiledPath = target.toUtf8().toStdString();
+        name = controller.compiledPath;
     }
     controller.bookPath = name;
     manager = BookViewManagerRegistry::instance().managerFor(name, device);

@@ -1,5 +1,6 @@
 #include "PreviewerController.h"
 
+#include <QFile>
 #include <QObject>
 
 #include "BookViewManager.h"
@@ -138,8 +139,13 @@ void PreviewerController::destroyWindows()
 {
     boost::shared_ptr<IPreviewerEventHandler> handler;
     handler.swap(eventHandler);
-    // The creator's book is not kept past its preview.
+    // The creator's book is not kept past its preview, nor a compiled copy.
     book = quorsdk::SharedPtr<quorsdk::IDigitalBook>();
+    if (compiledFile) {
+        QFile::remove(QString::fromUtf8(compiledPath.c_str()));
+        compiledFile = false;
+        compiledPath.clear();
+    }
     if (inspector) {
         inspector->hide();
         inspector->deleteLater();

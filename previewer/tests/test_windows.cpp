@@ -14,10 +14,16 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QStandardItemModel>
+#include <QFile>
+#include <QUuid>
 
 #include <boost/make_shared.hpp>
 
 #include <gtest/gtest.h>
+
+#include "FileSystemHelper.h"
+#include "ScopedEnv.h"
+#include "TestTempDir.h"
 
 using namespace previewer_test;
 
@@ -320,6 +326,47 @@ TEST_F(WindowsTest, ACloseDuringAManagerCallWaitsForTheCall)
     EXPECT_EQ(1, closed->count);
 }
 
+TEST_F(WindowsTest, ABookToCompileIsPreviewedFromAPrivateCopyDeletedAtClose)
+{
+    folimor_test::TempDir dir("compile");
+    folimor_test::ScopedEnv exitCode("STANDIN_EXIT");
+    folimor_test::ScopedEnv mode("STANDIN_MODE");
+    folimor_test::TempDir::write(dir.file("Book.EPUB"), "fixed=true\n");
+    auto *server = new RecordingManager();
+    BookViewManagerRegistry::instance().setRenderServerManager(std::unique_ptr<BookViewManagerImpl>(server));
+    boost::shared_ptr<IPreviewer> previewer;
+    createInlinePreviewer(previewer);
+
+    // Exit 1 counts as success.
+    exitCode.set("1");
+    previewer->previewBookFile(dir.file("Book.EPUB"));
+    const std::string copy = PreviewerController::instance().compiledPath;
+    EXPECT_EQ(previewerPrivateFolder(), copy.substr(0, copy.rfind('/')));
+    EXPECT_TRUE(QUuid(QString::fromStdString(copy.substr(copy.rfind('/') + 1, 38))).isNull() == false) << copy;
+    EXPECT_EQ(".tarq", copy.substr(copy.size() - 5));
+    ASSERT_GE(server->calls.size(), 2u);
+    EXPECT_EQ("openBook " + copy, server->calls[1]);
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(copy)));
+    view = server->view;
+    previewer->close();
+    flushDeletes();
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(copy)));
+
+    // Exit 2, a crash or no output: nothing is opened.
+    for (const char *failure : {"exit", "crash", "no-output"}) {
+        exitCode.set(std::string(failure) == "exit" ? "2" : "0");
+        mode.set(std::string(failure) == "exit" ? "" : failure);
+        server->calls.clear();
+        previewer->previewBookFile(dir.file("Book.EPUB"));
+        EXPECT_TRUE(server->calls.empty()) << failure;
+        EXPECT_FALSE(PreviewerController::instance().compiledFile) << failure;
+        previewer->close();
+        flushDeletes();
+    }
+    delete server->view.data();
+    BookViewManagerRegistry::instance().setRenderServerManager(nullptr);
+}
+
 }  // namespace
 
 namespace {
@@ -347,7 +394,7 @@ TEST_F(WindowsTest, BookFilesOpenThroughTheRegistryAndASecondFileOnlyRaisesTheFr
     flushDeletes();
     EXPECT_EQ(1, closed->count);
 
-    // A book to compile stops (no compiler yet); a type no manager takes shows the bare skin.
+    // A book the compiler cannot read stops; a type no manager takes shows the bare skin.
     for (const char *file : {"book.epub", "book.xyz"}) {
         manager->calls.clear();
         previewer->previewBookFile(file);
