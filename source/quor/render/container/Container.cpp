@@ -5,6 +5,7 @@
 
 #include "IStructure.h"
 #include "render/container/LayoutPolicy.h"
+#include "render/container/LayoutResult.h"
 
 namespace quor {
 
@@ -137,6 +138,12 @@ PropertyValue Container::getProperty(SymbolID id, const PropertyValue &defaultVa
 {
     if (!m_renderProperties) return defaultValue;
     return m_renderProperties->getProperty(id, defaultValue);
+}
+
+SymbolID Container::getSymbolProperty(SymbolID id, SymbolID defaultValue) const
+{
+    PropertyValue v = getProperty(id, PropertyValue::initSymbol(defaultValue));
+    return v.isSymbol() ? static_cast<SymbolID>(v.getPayload()) : defaultValue;
 }
 
 // Geometry.
@@ -279,7 +286,11 @@ void Container::resetZoom(bool) {}
 float Container::getOuterWidth() { return getBorderBoxWidth(); }
 float Container::getOuterHeight() { return getBorderBoxHeight(); }
 bool Container::acceptsChild(Container *) { return true; }
-void Container::doLayout(LayoutResult &, std::shared_ptr<LayoutArgument>, std::shared_ptr<LayoutArgument> &) {}
+void Container::doLayout(LayoutResult &out, const std::shared_ptr<__LayoutState> &,
+                         const std::shared_ptr<__ContentFlowIterator> &)
+{
+    out = LayoutResult();
+}
 
 void Container::prepareImages(int32_t quality)
 {

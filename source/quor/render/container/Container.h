@@ -24,12 +24,13 @@ class IStructure;
 namespace quor {
 
 class __AbstractCanvas;
+class __ContentFlowIterator;
+class __LayoutState;
 class __RenderDocSection;
 class Container;
 class ContainerAttributes;
 class DocRenderImpl;
 class DrawContext;
-class LayoutArgument;
 class LayoutPolicy;
 class PanZoomHandler;
 class RenderDocPage;
@@ -219,9 +220,10 @@ public:
     // 34, 35
     virtual bool shrinkBy(float dx, float dy);
     virtual bool acceptsChild(Container *child);
-    // 36: the base leaves the result empty.
-    virtual void doLayout(LayoutResult &out, std::shared_ptr<LayoutArgument> first,
-                          std::shared_ptr<LayoutArgument> &second);
+    // 36: lays the content out from the flow under the section's layout state; the base
+    // answers an empty result.
+    virtual void doLayout(LayoutResult &out, const std::shared_ptr<__LayoutState> &state,
+                          const std::shared_ptr<__ContentFlowIterator> &flow);
     // 37
     virtual void setContentSize(float width, float height);
     // 38
@@ -320,6 +322,8 @@ public:
     // container's own: the inverse transforms from the top down to this container.
     PointF mapToLocal(const Container *ancestor, float x, float y) const;
     const RenderPropertyListPtr &getRenderProperties() const { return m_renderProperties; }
+    // A symbol property (with inheritance); the default when absent or not a symbol.
+    quorsdk::SymbolID getSymbolProperty(quorsdk::SymbolID id, quorsdk::SymbolID defaultValue) const;
     quorsdk::IStringTable *getStringTable() const;
     void setStructure(const quorsdk::SharedPtr<quorsdk::IStructure> &structure);
 

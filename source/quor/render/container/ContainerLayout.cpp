@@ -22,12 +22,6 @@ bool isPercent(const PropertyValue &v)
     return v.getType() == quorsdk::kFloatPercent || v.getType() == quorsdk::kIntPercent;
 }
 
-SymbolID symbolOf(const Container &c, SymbolID property, SymbolID defaultValue)
-{
-    PropertyValue v = c.getProperty(property, PropertyValue::initSymbol(defaultValue));
-    return v.isSymbol() ? static_cast<SymbolID>(v.getPayload()) : defaultValue;
-}
-
 // The edges the sizing kind counts inside the given size along one axis.
 double sizingEdges(SymbolID kind, const EdgeLengths &margin, const EdgeLengths &border, const EdgeLengths &padding,
                    int nearEdge, int farEdge)
@@ -53,7 +47,7 @@ bool Container::layout(float width, float height, bool *widthFits, bool *heightF
     resolveEdgeGroup(m_margin, edgeVertical, horizontal);
     resolveEdgeGroup(m_padding, edgeVertical, horizontal);
     clampEdgesToView();
-    if (symbolOf(*this, quorsdk::kSym_position, quorsdk::kSym_default) == quorsdk::kSym_relative) {
+    if (getSymbolProperty(quorsdk::kSym_position, quorsdk::kSym_default) == quorsdk::kSym_relative) {
         const PropertyValue zero = PropertyValue::setInteger(0, quorsdk::kUnitNone);
         m_positionX += resolveLengthValue(getProperty(quorsdk::kSym_left, zero), horizontal);
         m_positionY += resolveLengthValue(getProperty(quorsdk::kSym_top, zero), vertical);
@@ -76,7 +70,7 @@ bool Container::layout(float width, float height, bool *widthFits, bool *heightF
     m_containingWidth = m_offeredInnerWidth = static_cast<float>(cw);
     m_containingHeight = m_offeredInnerHeight = static_cast<float>(ch);
 
-    const SymbolID kind = symbolOf(*this, quorsdk::kSym_sizing_bounds, quorsdk::kSym_border_bounds);
+    const SymbolID kind = getSymbolProperty(quorsdk::kSym_sizing_bounds, quorsdk::kSym_border_bounds);
     const bool parentClips =
         m_parent && m_parent->getProperty(quorsdk::kSym_clip, PropertyValue::makeFalse()).isTrue();
     // One axis: the size from the property, else from both offsets, else the containing size.
@@ -223,7 +217,7 @@ void Container::applyTextAlignment(std::vector<KnockoutBand> &regions, SymbolID 
 {
     if (!m_parent || (m_renderProperties && !m_renderProperties->getProperty(quorsdk::kSym_box_align).isUnset()))
         return;
-    if (alignment == quorsdk::kSym_null) alignment = symbolOf(*this, quorsdk::kSym_text_alignment, quorsdk::kSym_justify);
+    if (alignment == quorsdk::kSym_null) alignment = getSymbolProperty(quorsdk::kSym_text_alignment, quorsdk::kSym_justify);
     if (alignment != quorsdk::kSym_right && alignment != quorsdk::kSym_center) return;
     const float left = m_offsets.valueOr0(EdgeLengths::kLeft);
     const float extent = std::min(m_containingWidth, m_parent->getContentWidth() - left);

@@ -8,22 +8,6 @@ namespace quor {
 using quorsdk::PropertyValue;
 using quorsdk::SymbolID;
 
-namespace {
-
-SymbolID symbolOf(const Container &c, SymbolID property, SymbolID defaultValue)
-{
-    PropertyValue v = c.getProperty(property, PropertyValue::initSymbol(defaultValue));
-    return v.isSymbol() ? static_cast<SymbolID>(v.getPayload()) : defaultValue;
-}
-
-}  // namespace
-
-void LinearLayoutPolicy::layout(LayoutResult &, DocContext *, const std::shared_ptr<LayoutArgument> &,
-                                Container *container, float, float availableWidth, float availableHeight, bool)
-{
-    beginPass(container, availableWidth, availableHeight);
-}
-
 void LinearLayoutPolicy::beginPass(Container *container, float availableWidth, float availableHeight)
 {
     if (!container) return;
@@ -34,11 +18,11 @@ void LinearLayoutPolicy::beginPass(Container *container, float availableWidth, f
 
 void LinearLayoutPolicy::initDirection(Container *container)
 {
-    SymbolID layout = symbolOf(*container, quorsdk::kSym_layout, quorsdk::kSym_null);
+    SymbolID layout = container->getSymbolProperty(quorsdk::kSym_layout, quorsdk::kSym_null);
     if (layout == quorsdk::kSym_vertical || layout == quorsdk::kSym_horizontal)
-        m_reversed = symbolOf(*container, quorsdk::kSym_direction, quorsdk::kSym_ltr) != quorsdk::kSym_ltr;
+        m_reversed = container->getSymbolProperty(quorsdk::kSym_direction, quorsdk::kSym_ltr) != quorsdk::kSym_ltr;
     else
-        m_reversed = symbolOf(*container, quorsdk::kSym_writing_mode, quorsdk::kSym_horizontal_tb) == quorsdk::kSym_vertical_rl;
+        m_reversed = container->getSymbolProperty(quorsdk::kSym_writing_mode, quorsdk::kSym_horizontal_tb) == quorsdk::kSym_vertical_rl;
 }
 
 // Horizontal: main is x.
@@ -85,6 +69,14 @@ void HorizontalLayoutPolicy::getCrossStartOffset(Container *c, float &out)
 
 float HorizontalLayoutPolicy::getMainTrailingExtent(Container *c) { return c->getRightExtent(); }
 float HorizontalLayoutPolicy::getLeadingMargin(Container *c) { return isReversed() ? c->resolveMarginRight() : c->resolveMarginLeft(); }
+float HorizontalLayoutPolicy::childMainExtent(Container *c) { return c->getMarginBoxWidth(); }
+float HorizontalLayoutPolicy::childCrossExtent(Container *c) { return c->getMarginBoxHeight(); }
+float HorizontalLayoutPolicy::childMainEnd(Container *c) { return c->getMarginBoxRight(); }
+
+void HorizontalLayoutPolicy::floatCrossEnd(Container *c, float &out)
+{
+    if (c->getFloatBits() & Container::kFloatTop) out = c->getMarginBoxBottom();
+}
 
 // Vertical: main is y.
 
@@ -130,6 +122,14 @@ void VerticalLayoutPolicy::getCrossStartOffset(Container *c, float &out)
 
 float VerticalLayoutPolicy::getMainTrailingExtent(Container *c) { return c->getBottomExtent(); }
 float VerticalLayoutPolicy::getLeadingMargin(Container *c) { return isReversed() ? c->resolveMarginBottom() : c->resolveMarginTop(); }
+float VerticalLayoutPolicy::childMainExtent(Container *c) { return c->getMarginBoxHeight(); }
+float VerticalLayoutPolicy::childCrossExtent(Container *c) { return c->getMarginBoxWidth(); }
+float VerticalLayoutPolicy::childMainEnd(Container *c) { return c->getMarginBoxBottom(); }
+
+void VerticalLayoutPolicy::floatCrossEnd(Container *c, float &out)
+{
+    if (c->getFloatBits() & Container::kFloatLeft) out = c->getMarginBoxRight();
+}
 
 // Page pairs.
 
@@ -159,7 +159,7 @@ float FacingPageLayoutPolicy::getGutter()
 
 std::unique_ptr<LinearLayoutPolicy> choosePolicy(const Container &container, bool &crossUnset)
 {
-    SymbolID layout = symbolOf(container, quorsdk::kSym_layout, quorsdk::kSym_null);
+    SymbolID layout = container.getSymbolProperty(quorsdk::kSym_layout, quorsdk::kSym_null);
     auto unset = [&container](SymbolID id) { return container.getProperty(id, PropertyValue()).isUnset(); };
     switch (layout) {
     case quorsdk::kSym_horizontal:

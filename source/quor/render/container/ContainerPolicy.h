@@ -13,24 +13,30 @@
 namespace quor {
 
 class Container;
-class DocContext;
-class LayoutArgument;
+class __ContentFlowIterator;
+class __LayoutState;
 struct LayoutResult;
 
 class ContainerPolicy {
 public:
     virtual ~ContainerPolicy() {}
-    virtual void layout(LayoutResult &out, DocContext *context, const std::shared_ptr<LayoutArgument> &argument,
-                        Container *container, float further, float availableWidth, float availableHeight,
-                        bool crossUnset) = 0;
+    // Lays the container's content out from the flow in width x height. The state is handed
+    // on unchanged to every child's doLayout. fitContent sizes the container along the main
+    // axis to its content instead of the whole offer.
+    virtual void layout(LayoutResult &out, const std::shared_ptr<__LayoutState> &state, Container *container,
+                        const std::shared_ptr<__ContentFlowIterator> &flow, float width, float height,
+                        bool fitContent) = 0;
 };
 
 class LinearLayoutPolicy : public ContainerPolicy {
 public:
-    // Starts the pass: direction, the container's child order and the available size.
-    void layout(LayoutResult &out, DocContext *context, const std::shared_ptr<LayoutArgument> &argument,
-                Container *container, float further, float availableWidth, float availableHeight,
-                bool crossUnset) override;
+    // Takes children from the flow one after another along the main axis until the flow
+    // ends or the space is used up; breaks as break_before, break_after and break_inside
+    // ask, and tells the flow's owner where a cut content continues. Result bits: 1 more on
+    // a later page, 2 forced break, 4 nothing placed, 0x10 an ignored item, 0x20 aborted.
+    void layout(LayoutResult &out, const std::shared_ptr<__LayoutState> &state, Container *container,
+                const std::shared_ptr<__ContentFlowIterator> &flow, float width, float height,
+                bool fitContent) override;
     // What layout does first: initDirection, the child order flag, the available size.
     void beginPass(Container *container, float availableWidth, float availableHeight);
     // horizontal/vertical layouts follow `direction`, the others `writing_mode` vertical_rl.
@@ -63,6 +69,12 @@ public:
     virtual float getLeadingMargin(Container *child) = 0;
     virtual float getGutter() { return 0; }
     virtual void adjustFloat(int32_t &) {}
+    // Child geometry the pass stacks by: the margin-box extent along and across the axis,
+    // the margin-box end along it, and the far cross edge of a float that starts the line.
+    virtual float childMainExtent(Container *child) = 0;
+    virtual float childCrossExtent(Container *child) = 0;
+    virtual float childMainEnd(Container *child) = 0;
+    virtual void floatCrossEnd(Container *child, float &out) = 0;
 
     // The names the layout pass uses.
     void configure(Container *container) { initDirection(container); }
@@ -109,6 +121,10 @@ public:
     quorsdk::SymbolID getCrossSizePropertyId() const override { return quorsdk::kSym_height; }
     float getMainTrailingExtent(Container *container) override;
     float getLeadingMargin(Container *child) override;
+    float childMainExtent(Container *child) override;
+    float childCrossExtent(Container *child) override;
+    float childMainEnd(Container *child) override;
+    void floatCrossEnd(Container *child, float &out) override;
 };
 
 class VerticalLayoutPolicy : public LinearLayoutPolicy {
@@ -137,6 +153,10 @@ public:
     quorsdk::SymbolID getCrossSizePropertyId() const override { return quorsdk::kSym_width; }
     float getMainTrailingExtent(Container *container) override;
     float getLeadingMargin(Container *child) override;
+    float childMainExtent(Container *child) override;
+    float childCrossExtent(Container *child) override;
+    float childMainEnd(Container *child) override;
+    void floatCrossEnd(Container *child, float &out) override;
 };
 
 // Two pages side by side: reading direction from the page progression; pages never float.

@@ -59,8 +59,7 @@ __ContentFlowIterator::__ContentFlowIterator(const std::weak_ptr<LayoutFlowOwner
 }
 
 __ContentFlowIterator::__ContentFlowIterator(const __ContentFlowIterator &other)
-    : LayoutArgument(),
-      std::enable_shared_from_this<__ContentFlowIterator>(),
+    : std::enable_shared_from_this<__ContentFlowIterator>(),
       m_owner(other.m_owner),
       m_parent(other.m_parent),
       m_textItem(other.m_textItem),
@@ -103,6 +102,8 @@ void __ContentFlowIterator::reset()
 }
 
 bool __ContentFlowIterator::isAtEnd() const { return m_iterator->isAtEnd(); }
+
+bool __ContentFlowIterator::isAtStart() const { return !m_iterator->hasPrevious(); }
 
 __ContentFlowIterator::StructurePtr __ContentFlowIterator::getCurrentStructure() const
 {

@@ -11,7 +11,6 @@
 #include <memory>
 
 #include "IStructure.h"
-#include "LayoutArgument.h"
 #include "StoryLine.h"
 
 namespace quor {
@@ -71,7 +70,7 @@ private:
     std::atomic<bool> m_aborted{false};
 };
 
-class __ContentFlowIterator : public LayoutArgument, public std::enable_shared_from_this<__ContentFlowIterator> {
+class __ContentFlowIterator : public std::enable_shared_from_this<__ContentFlowIterator> {
 public:
     typedef quorsdk::SharedPtr<quorsdk::IStructure> StructurePtr;
 
@@ -89,7 +88,7 @@ public:
     // count.
     __ContentFlowIterator(const __ContentFlowIterator &other);
     __ContentFlowIterator &operator=(const __ContentFlowIterator &) = delete;
-    ~__ContentFlowIterator() override;
+    virtual ~__ContentFlowIterator();
 
     // Frees a container nobody took; a text item's paragraph is parked for a step back.
     void next();
@@ -97,6 +96,8 @@ public:
     // Frees the held container and forgets the paragraph.
     void reset();
     bool isAtEnd() const;
+    // Still on the first item of its list (the content did not begin on an earlier page).
+    bool isAtStart() const;
     int32_t getItemsPassed() const { return m_itemsPassed; }
 
     // Empty at the end.

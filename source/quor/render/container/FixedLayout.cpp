@@ -31,12 +31,6 @@ void resolveRightBottomOffsets(Container &child, float width, float height)
                                                          o.values[EdgeLengths::kBottom]));
 }
 
-quorsdk::SymbolID layoutAxis(const Container &c)
-{
-    PropertyValue v = c.getProperty(quorsdk::kSym_layout, PropertyValue::initSymbol(quorsdk::kSym_null));
-    return v.isSymbol() ? static_cast<quorsdk::SymbolID>(v.getPayload()) : quorsdk::kSym_null;
-}
-
 }  // namespace
 
 LayoutResult layoutPositionedChild(LayoutResult &out, Container *container,
@@ -69,11 +63,10 @@ LayoutResult layoutPositionedChild(LayoutResult &out, Container *container,
     flow->next();
     if (container) container->acceptsChild(child);
     LayoutResult childResult;
-    std::shared_ptr<LayoutArgument> childArgument = childFlow;
-    child->doLayout(childResult, state, childArgument);
+    child->doLayout(childResult, state, childFlow);
     out.merge(childResult);
     resolveRightBottomOffsets(*child, width, height);
-    if (container) container->alignChild(child, width, height, layoutAxis(*container), false);
+    if (container) container->alignChild(child, width, height, container->getSymbolProperty(quorsdk::kSym_layout, quorsdk::kSym_null), false);
     return out;
 }
 

@@ -23,7 +23,6 @@ __LayoutState::__LayoutState(bool subtractMargins, const quorsdk::SharedPtr<quor
 
 __LayoutState::__LayoutState(const __LayoutState &other)
     : StyleContext(other),
-      LayoutArgument(),
       std::enable_shared_from_this<__LayoutState>(),
       m_book(other.m_book),
       m_styleSource(other.m_styleSource),

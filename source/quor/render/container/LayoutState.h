@@ -7,7 +7,6 @@
 #include <memory>
 
 #include "IDigitalBook.h"
-#include "LayoutArgument.h"
 #include "render/property/RenderPropertyList.h"
 
 namespace quor {
@@ -17,9 +16,7 @@ class LayoutFlowOwner;
 class Settings;
 class __ContentFlowIterator;
 
-class __LayoutState : public StyleContext,
-                      public LayoutArgument,
-                      public std::enable_shared_from_this<__LayoutState> {
+class __LayoutState : public StyleContext, public std::enable_shared_from_this<__LayoutState> {
 public:
     // The state's list is a private copy of the parent list with the style source's
     // properties merged in; the copy's context is this state.
@@ -30,7 +27,7 @@ public:
     // is the same list, whose context stays the source.
     __LayoutState(const __LayoutState &other);
     __LayoutState &operator=(const __LayoutState &) = delete;
-    ~__LayoutState() override;
+    virtual ~__LayoutState();
 
     // The view size from the list (read again while not above 0), less the settings'
     // margins that are present when the margins flag is set.
