@@ -1,18 +1,30 @@
-# folimor_add_test(NAME SOURCES src... LIBS lib...)
+# folimor_add_test(NAME SOURCES src... LIBS lib... [LOCKED_TESTS filter RESOURCE_LOCK lock])
 # One GoogleTest executable; every test case runs in its own process under CTest,
-# so tests of process-wide state do not see each other.
+# so tests of process-wide state do not see each other. The cases matching the GoogleTest
+# filter LOCKED_TESTS hold the CTest resource lock RESOURCE_LOCK (fixed ports, for example).
 function(folimor_add_test name)
   if(NOT FOLIMOR_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "LOCKED_TESTS;RESOURCE_LOCK" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
   # Helpers shared by the tests of every library.
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
+  set(filter)
+  if(T_LOCKED_TESTS)
+    set(filter TEST_FILTER "-${T_LOCKED_TESTS}")
+    gtest_discover_tests(${name}
+      DISCOVERY_MODE PRE_TEST
+      WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/tests
+      TEST_FILTER "${T_LOCKED_TESTS}"
+      PROPERTIES ENVIRONMENT "FOLIMOR_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
+                 RESOURCE_LOCK "${T_RESOURCE_LOCK}")
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/tests
+    ${filter}
     PROPERTIES ENVIRONMENT "FOLIMOR_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
 endfunction()
 

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include "BookViewManager_Ovello.h"
 #include "DeviceProfile.h"
 
 namespace {
@@ -23,8 +24,9 @@ void BookViewManagerRegistry::createManagers()
 {
     if (created) return;
     created = true;
-    // The render-server, HTML-reader and local-reader managers are not part of this program yet.
+    // The HTML-reader manager is not part of this program yet.
     if (sInProcessFactory && !inProcessManager) inProcessManager = sInProcessFactory();
+    if (!localReaderManager) localReaderManager.reset(new BookViewManager_Ovello());
 }
 
 void BookViewManagerRegistry::setInProcessManager(std::unique_ptr<BookViewManagerImpl> aManager)
