@@ -2,10 +2,13 @@
 #include "interface/Composition.h"
 
 #include "graphics/AbstractGraphics.h"
+#include "graphics/BitmapImage.h"
 #include "graphics/GLResources.h"
 #include "graphics/OpenGLGraphics.h"
 #include "graphics/OwnerObjects.h"
+#include "graphics/SourceResource.h"
 #include "render/container/ColorThemes.h"
+#include "render/graphics/svg/PdfFaces.h"
 
 namespace quor {
 namespace {
@@ -34,7 +37,16 @@ public:
     }
     std::shared_ptr<PdfDocument> openPdfDocument(const quorsdk::SharedPtr<quorsdk::__ISimpleIStream> &stream) override
     {
-        return base().openPdfDocument(stream);
+        return quor::openPdfDocument(stream);
+    }
+    // Native images over bitmaps are plain bitmap images until the Skia back-end draws them.
+    std::shared_ptr<__AbstractImage> createImageFromBitmap(const gfx::Bitmap &bitmap, float width, float height,
+                                                           const std::shared_ptr<CSourceResource> &source) override
+    {
+        if (bitmap.drawsNothing()) return nullptr;
+        auto image = std::make_shared<BitmapImage>(bitmap, width, height);
+        image->setSource(kSourceResourceKind, source);
+        return image;
     }
     void createResampledCopy(ResampledCopy &copy, const uint8_t *pixels, int32_t width, int32_t height,
                              int32_t canvasWidth, int32_t canvasHeight, int32_t strideBytes, bool keepPixels) override

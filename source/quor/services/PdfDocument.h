@@ -15,8 +15,8 @@ class __AbstractImage;
 class PdfPage {
 public:
     virtual ~PdfPage() {}
-    // The page at the scale into a new image of width x height pixels (0: the page's size
-    // at the scale), only the clip's region when it has a width; null when it cannot be made.
+    // The page at the scale into a new image; above scale 1 only the clip's region (in
+    // pixels at the scale, width x height) when it has a width. Null when it cannot be made.
     virtual std::shared_ptr<__AbstractImage> render(int32_t width, int32_t height, float scale,
                                                     const Rectangle &clip) = 0;
 };
@@ -26,7 +26,8 @@ public:
     virtual ~PdfDocument() {}
     // The document was read.
     virtual bool isValid() const = 0;
-    // Empty when the document has no page of the index.
+    // An index at or past the page count gives the last page; empty when the document has
+    // no pages or the page cannot be loaded.
     virtual std::shared_ptr<PdfPage> getPage(int32_t index) = 0;
 };
 

@@ -115,6 +115,11 @@ public:
     {
         return nullptr;
     }
+    std::shared_ptr<__AbstractImage> createImageFromBitmap(const gfx::Bitmap &, float, float,
+                                                           const std::shared_ptr<CSourceResource> &) override
+    {
+        return nullptr;
+    }
     void createResampledCopy(ResampledCopy &, const uint8_t *, int32_t, int32_t, int32_t, int32_t, int32_t,
                              bool) override
     {

@@ -24,9 +24,14 @@ namespace quorsdk {
 class __ISimpleIStream;
 }
 
+namespace gfx {
+class Bitmap;
+}
+
 namespace quor {
 
 class __AbstractCanvas;
+class __AbstractImage;
 class __LayoutState;
 class __RenderDocSection;
 class __RenderPropertyList;
@@ -40,6 +45,7 @@ class SelectionHandler;
 class Settings;
 class Container;
 class ContainerRegistry;
+class CSourceResource;
 class DecorationTypeTable;
 class Document;
 class DrawContext;
@@ -317,6 +323,11 @@ public:
     // The PDF in the resource's data; empty when none can be opened.
     virtual std::shared_ptr<PdfDocument> openPdfDocument(
         const quorsdk::SharedPtr<quorsdk::__ISimpleIStream> &stream) = 0;
+    // A native image over the bitmap's pixels (shared) with the logical size, keeping the
+    // source resource alive; empty when none can be made.
+    virtual std::shared_ptr<__AbstractImage> createImageFromBitmap(const gfx::Bitmap &bitmap, float width,
+                                                                   float height,
+                                                                   const std::shared_ptr<CSourceResource> &source) = 0;
     // Empties the record, then fills it with a texture of the BGRA pixels resampled to fit
     // the canvas when the picture is not landscape and the fitting scale is not 1; else it
     // stays empty.

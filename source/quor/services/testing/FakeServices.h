@@ -123,6 +123,8 @@ public:
                 (override));
     MOCK_METHOD(std::shared_ptr<PdfDocument>, openPdfDocument, (const quorsdk::SharedPtr<quorsdk::__ISimpleIStream> &),
                 (override));
+    MOCK_METHOD(std::shared_ptr<__AbstractImage>, createImageFromBitmap,
+                (const gfx::Bitmap &, float, float, const std::shared_ptr<CSourceResource> &), (override));
     MOCK_METHOD(void, createResampledCopy,
                 (ResampledCopy &, const uint8_t *, int32_t, int32_t, int32_t, int32_t, int32_t, bool), (override));
 };
