@@ -3,6 +3,7 @@
 #include <QString>
 
 #include "BookViewManager_Ovello.h"
+#include "BookViewManager_Vesk.h"
 #include "DeviceProfile.h"
 
 namespace {
@@ -27,6 +28,8 @@ void BookViewManagerRegistry::createManagers()
     // The HTML-reader manager is not part of this program yet.
     if (sInProcessFactory && !inProcessManager) inProcessManager = sInProcessFactory();
     if (!localReaderManager) localReaderManager.reset(new BookViewManager_Ovello());
+    // Its server starts at the first command, not here.
+    if (!renderServerManager) renderServerManager.reset(new BookViewManager_Vesk());
 }
 
 void BookViewManagerRegistry::setInProcessManager(std::unique_ptr<BookViewManagerImpl> aManager)

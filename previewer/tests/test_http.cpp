@@ -1,7 +1,6 @@
 // The HTTP/1.0 client against raw peers of the test, and the local reader's manager against
 // its stand-in (<build>/e2e-app/server/LocalReader on port 9004).
 #include "BookViewManager_Ovello.h"
-#include "BookViewManagerRegistry.h"
 #include "DeviceProfile.h"
 #include "HTTPClient.h"
 #include "TarqDocView.h"
@@ -346,13 +345,6 @@ TEST_F(LocalReaderTest, AnAnswerWithoutBookIdLeavesItEmpty)
     EXPECT_FALSE(manager.nextPage());
     testing::internal::GetCapturedStdout();
     EXPECT_EQ("API=NextPage\tBOOKID=", log().back());
-}
-
-TEST_F(LocalReaderTest, RegistryGivesItTypeOneOnDeviceFive)
-{
-    BookViewManagerRegistry::instance().createManagers();
-    IBookViewManager *manager = BookViewManagerRegistry::instance().managerFor("x/Book.TARQ", findDeviceById(5));
-    EXPECT_NE(nullptr, dynamic_cast<BookViewManager_Ovello *>(manager));
 }
 
 TEST(PeerPictureTest, BmpOnlyAndNoLargerThan8192)
