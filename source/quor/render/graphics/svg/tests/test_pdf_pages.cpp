@@ -367,8 +367,11 @@ TEST_F(PdfPagesTest, AFileThatDoesNotLoadHasNoPages)
 TEST_F(PdfPagesTest, DamagedFilesOpenRepairedOrNotAtAll)
 {
     const std::string pdf = pdftest::makePdf(pdftest::widthPages({100, 200}));
+    pdftest::DocSpec cyclic = pdftest::widthPages({100, 200});
+    cyclic.kidsCycle = true;
     const std::string damaged[] = {pdftest::withBadStartxref(pdf), pdftest::withShiftedOffsets(pdf),
-                                   pdf.substr(0, pdf.size() / 2), pdf.substr(0, pdf.size() - 40)};
+                                   pdf.substr(0, pdf.size() / 2), pdf.substr(0, pdf.size() - 40),
+                                   pdftest::makePdf(cyclic)};
     for (const std::string &bytes : damaged) {
         auto doc = openDoc(bytes);
         if (!doc->isValid()) continue;
