@@ -10,6 +10,9 @@
 #include <sstream>
 
 #include <arpa/inet.h>
+#include <linux/inet_diag.h>
+#include <linux/netlink.h>
+#include <linux/sock_diag.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -184,11 +187,133 @@ bool scanListeners(const char *aTable, uint16_t aPort, const std::vector<std::st
     return true;
 }
 
+// The kernel's listening TCP sockets of one family through sock_diag: false when they cannot be
+// asked (the /proc tables answer then). aOwn: every reachable listener on the port is ours.
+bool askListeners(int aFd, int aFamily, uint16_t aPort, bool &aOwn, bool &aFound)
+{
+    const int fd = aFd;
+    struct {
+        nlmsghdr header;
+        inet_diag_req_v2 request;
+    } message{};
+    message.header.nlmsg_len = sizeof message;
+    message.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+    message.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
+    message.request.sdiag_family = static_cast<uint8_t>(aFamily);
+    message.request.sdiag_protocol = IPPROTO_TCP;
+    message.request.idiag_states = 1u << 10;  // TCP_LISTEN
+    sockaddr_nl kernel{};
+    kernel.nl_family = AF_NETLINK;
+    if (sendto(fd, &message, sizeof message, 0, reinterpret_cast<sockaddr *>(&kernel), sizeof kernel) < 0) return false;
+    const uint32_t loopback = htonl(INADDR_LOOPBACK), mapped = htonl(0xffff);
+    const unsigned ownUid = getuid();
+    alignas(nlmsghdr) char buffer[16384];
+    bool done = false, ok = true;
+    while (!done && ok) {
+        ssize_t length = recv(fd, buffer, sizeof buffer, 0);
+        if (length <= 0) {
+            ok = false;
+            break;
+        }
+        for (nlmsghdr *header = reinterpret_cast<nlmsghdr *>(buffer); NLMSG_OK(header, static_cast<unsigned>(length));
+             header = NLMSG_NEXT(header, length)) {
+            if (header->nlmsg_type == NLMSG_DONE) {
+                done = true;
+                break;
+            }
+            if (header->nlmsg_type == NLMSG_ERROR) {
+                ok = false;
+                break;
+            }
+            const inet_diag_msg *socketInfo = static_cast<const inet_diag_msg *>(NLMSG_DATA(header));
+            if (ntohs(socketInfo->id.idiag_sport) != aPort) continue;
+            const uint32_t *address = socketInfo->id.idiag_src;
+            const bool reachable =
+                aFamily == AF_INET
+                    ? (address[0] == loopback || address[0] == 0)
+                    : (address[0] == 0 && address[1] == 0 &&
+                       ((address[2] == 0 && address[3] == 0) || (address[2] == mapped && (address[3] == loopback || address[3] == 0))));
+            if (!reachable) continue;
+            if (socketInfo->idiag_uid != ownUid) aOwn = false;
+            else aFound = true;
+        }
+    }
+    return ok;
+}
+
+// Asks the kernel which socket a connection to 127.0.0.1:aPort would reach now (the same
+// lookup an incoming connection gets, dual-stack listeners included): false when it cannot
+// answer. aListener: there is one; aOurs: it belongs to this user.
+bool askWhoWouldAccept(int aFd, uint16_t aPort, bool &aListener, bool &aOurs)
+{
+    struct {
+        nlmsghdr header;
+        inet_diag_req_v2 request;
+    } message{};
+    message.header.nlmsg_len = sizeof message;
+    message.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+    message.header.nlmsg_flags = NLM_F_REQUEST;
+    message.request.sdiag_family = AF_INET;
+    message.request.sdiag_protocol = IPPROTO_TCP;
+    message.request.idiag_states = ~0u;
+    message.request.id.idiag_sport = htons(aPort);
+    message.request.id.idiag_src[0] = htonl(INADDR_LOOPBACK);
+    message.request.id.idiag_cookie[0] = INET_DIAG_NOCOOKIE;
+    message.request.id.idiag_cookie[1] = INET_DIAG_NOCOOKIE;
+    sockaddr_nl kernel{};
+    kernel.nl_family = AF_NETLINK;
+    if (sendto(aFd, &message, sizeof message, 0, reinterpret_cast<sockaddr *>(&kernel), sizeof kernel) < 0) return false;
+    alignas(nlmsghdr) char buffer[4096];
+    const ssize_t length = recv(aFd, buffer, sizeof buffer, 0);
+    const nlmsghdr *header = reinterpret_cast<const nlmsghdr *>(buffer);
+    if (length <= 0 || !NLMSG_OK(header, static_cast<unsigned>(length))) return false;
+    if (header->nlmsg_type == NLMSG_ERROR) {
+        const nlmsgerr *error = static_cast<const nlmsgerr *>(NLMSG_DATA(header));
+        if (error->error != -ENOENT) return false;
+        aListener = false;
+        return true;
+    }
+    if (header->nlmsg_type != SOCK_DIAG_BY_FAMILY) return false;
+    const inet_diag_msg *socketInfo = static_cast<const inet_diag_msg *>(NLMSG_DATA(header));
+    aListener = socketInfo->idiag_state == 10;  // TCP_LISTEN
+    aOurs = socketInfo->idiag_uid == getuid();
+    return true;
+}
+
+// One diagnostics socket per thread, made at first use.
+class DiagnosticsSocket {
+public:
+    DiagnosticsSocket() : fd(socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG)) {}
+    ~DiagnosticsSocket()
+    {
+        if (fd >= 0) close(fd);
+    }
+    DiagnosticsSocket(const DiagnosticsSocket &) = delete;
+    DiagnosticsSocket &operator=(const DiagnosticsSocket &) = delete;
+    // A socket left with unread answers after a failure is made anew.
+    void reset()
+    {
+        if (fd >= 0) close(fd);
+        fd = socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
+    }
+    int fd;
+};
+
 }  // namespace
 
 bool loopbackListenerIsOurs(uint16_t aPort)
 {
-    bool found = false;
+    thread_local DiagnosticsSocket diagnostics;
+    bool listener = false, ours = false;
+    if (diagnostics.fd >= 0 && askWhoWouldAccept(diagnostics.fd, aPort, listener, ours)) return listener && ours;
+    diagnostics.reset();
+    // Every reachable listener then.
+    bool own = true, found = false;
+    if (diagnostics.fd >= 0 && askListeners(diagnostics.fd, AF_INET, aPort, own, found) &&
+        askListeners(diagnostics.fd, AF_INET6, aPort, own, found))
+        return own && found;
+    diagnostics.reset();
+    found = false;
     // 127.0.0.1 and 0.0.0.0; ::, ::ffff:127.0.0.1 and ::ffff:0.0.0.0 (words in host order).
     if (!scanListeners("/proc/net/tcp", aPort, {"0100007F", "00000000"}, found)) return false;
     if (!scanListeners("/proc/net/tcp6", aPort,

@@ -68,8 +68,9 @@ private:
 };
 
 // Whether every listener on port aPort that a connection to 127.0.0.1 could reach (127.0.0.1,
-// 0.0.0.0, :: and ::ffff:127.0.0.1 in /proc/net/tcp and tcp6) belongs to this process's user,
-// and there is at least one.
+// 0.0.0.0, :: and ::ffff:127.0.0.1) belongs to this process's user, and there is at least one.
+// Asks the kernel's socket diagnostics for listening sockets; reads /proc/net/tcp and tcp6
+// where those cannot be asked.
 bool loopbackListenerIsOurs(uint16_t aPort);
 
 }  // namespace Ovw

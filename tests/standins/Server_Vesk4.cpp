@@ -144,6 +144,10 @@ standin::Reply handle(const standin::Request &aRequest)
         value = fact("fixed", "false");
     } else if (api == "drawPage") {
         ok = state.open && drawTo(arg(0));
+    } else if (api == "payload") {
+        // Not a server command: a body of ARG1 bytes (at most 64 MiB), for benchmarks.
+        static const std::string bytes(64u << 20, 'p');
+        reply.body = bytes.substr(0, std::min<size_t>(bytes.size(), std::strtoul(arg(0).c_str(), nullptr, 10)));
     } else {
         ok = false;
     }
