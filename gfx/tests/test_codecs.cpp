@@ -1,0 +1,177 @@
+// Decoding PNG, JPEG, GIF and BMP against ImageMagick's own reading, refusing crafted sizes
+// and truncated data, and writing PNG files.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "TestTempDir.h"
+#include "gfx/Canvas.h"
+#include "gfx/ImageCodec.h"
+
+namespace {
+
+bool haveConvert() { return std::system("command -v convert >/dev/null 2>&1") == 0; }
+
+std::string run(const std::string &command)
+{
+    std::string out;
+    FILE *pipe = popen(command.c_str(), "r");
+    if (!pipe) return out;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+    pclose(pipe);
+    return out;
+}
+
+std::string readFile(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool decodeBytes(const std::string &bytes, gfx::Bitmap &out)
+{
+    gfx::MemoryStream stream(bytes.data(), bytes.size());
+    return gfx::decodeStream(stream, out);
+}
+
+class CodecTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!haveConvert()) GTEST_SKIP() << "ImageMagick's convert is not installed";
+    }
+    // Makes the file with convert's arguments, decodes it and compares it with convert's own
+    // RGBA reading, premultiplied, within the tolerance.
+    void expectDecodesLikeConvert(const std::string &arguments, const std::string &name, int tolerance,
+                                  const std::string &format = "")
+    {
+        std::string path = dir.file(name);
+        ASSERT_EQ(std::system(("convert " + arguments + " " + format + path).c_str()), 0) << arguments;
+        std::string size = run("identify -format '%w %h' " + path);
+        int w = 0, h = 0;
+        ASSERT_EQ(std::sscanf(size.c_str(), "%d %d", &w, &h), 2);
+        std::string rgba = run("convert " + path + " -depth 8 rgba:-");
+        ASSERT_EQ(rgba.size(), size_t(w) * h * 4);
+        gfx::Bitmap bitmap;
+        ASSERT_TRUE(decodeBytes(readFile(path), bitmap)) << name;
+        ASSERT_EQ(bitmap.width(), w);
+        ASSERT_EQ(bitmap.height(), h);
+        int worst = 0;
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                const auto *want = reinterpret_cast<const unsigned char *>(rgba.data()) + (size_t(y) * w + x) * 4;
+                const auto *got = static_cast<const unsigned char *>(bitmap.getAddr(x, y));
+                int a = want[3];
+                int expected[4] = {(want[2] * a + 127) / 255, (want[1] * a + 127) / 255, (want[0] * a + 127) / 255, a};
+                for (int c = 0; c < 4; ++c) worst = std::max(worst, std::abs(expected[c] - got[c]));
+            }
+        }
+        EXPECT_LE(worst, tolerance) << name;
+    }
+
+    folimor_test::TempDir dir{"gfx-codecs"};
+};
+
+TEST_F(CodecTest, DecodesLikeImageMagick)
+{
+    const std::string shapes = "-fill 'rgba(255,128,0,0.5)' -draw 'rectangle 2,2 8,5' -fill blue -draw 'point 0,0'";
+    expectDecodesLikeConvert("-size 13x7 xc:none " + shapes, "rgba.png", 1);
+    expectDecodesLikeConvert("-size 13x7 gradient:white-black", "palette.png", 1, "PNG8:");
+    expectDecodesLikeConvert("-size 40x30 gradient:red-blue -quality 95", "rgb.jpg", 2);
+    expectDecodesLikeConvert("-size 40x30 gradient:white-black -colorspace Gray -quality 95", "grey.jpg", 2);
+    expectDecodesLikeConvert("-size 40x30 gradient:yellow-navy -colorspace CMYK -quality 95", "cmyk.jpg", 2);
+    expectDecodesLikeConvert("-size 10x10 xc:red -fill blue -draw 'rectangle 0,0 4,4'", "solid.gif", 0);
+    expectDecodesLikeConvert("-size 10x10 xc:red -fill blue -draw 'rectangle 0,0 4,4' -transparent red", "clear.gif",
+                             0);
+    expectDecodesLikeConvert("-size 9x5 gradient:green-white", "plain.bmp", 0, "BMP3:");
+}
+
+TEST_F(CodecTest, TruncatedJpegGivesNothing)
+{
+    std::string path = dir.file("whole.jpg");
+    ASSERT_EQ(std::system(("convert -size 64x64 plasma:fractal -seed 7 -quality 90 " + path).c_str()), 0);
+    std::string bytes = readFile(path);
+    gfx::Bitmap bitmap;
+    ASSERT_TRUE(decodeBytes(bytes, bitmap));
+    for (size_t cut : {bytes.size() / 2, size_t(40), size_t(3)}) {
+        EXPECT_FALSE(decodeBytes(bytes.substr(0, cut), bitmap)) << cut;
+        EXPECT_TRUE(bitmap.drawsNothing());
+    }
+    std::string png = dir.file("whole.png");
+    ASSERT_EQ(std::system(("convert -size 64x64 plasma:fractal -seed 7 " + png).c_str()), 0);
+    bytes = readFile(png);
+    EXPECT_FALSE(decodeBytes(bytes.substr(0, bytes.size() - 30), bitmap));
+}
+
+// A PNG signature and header chunk claiming the size, with its CRC, and nothing after.
+std::string pngHeader(uint32_t width, uint32_t height)
+{
+    std::string chunk = "IHDR";
+    for (uint32_t v : {width, height})
+        for (int s = 24; s >= 0; s -= 8) chunk += char((v >> s) & 0xFF);
+    chunk += std::string("\x08\x06\x00\x00\x00", 5);
+    uint32_t crc = 0xFFFFFFFFu;
+    for (unsigned char c : chunk) {
+        crc ^= c;
+        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+    }
+    crc ^= 0xFFFFFFFFu;
+    std::string out("\x89PNG\r\n\x1a\n\x00\x00\x00\x0d", 12);
+    out += chunk;
+    for (int s = 24; s >= 0; s -= 8) out += char((crc >> s) & 0xFF);
+    return out;
+}
+
+TEST(CodecLimits, HugeHeadersAreRefusedBeforeAllocating)
+{
+    gfx::Bitmap bitmap;
+    EXPECT_FALSE(decodeBytes(pngHeader(40000, 40000), bitmap));
+    // Within the side cap but above the area cap.
+    EXPECT_FALSE(decodeBytes(pngHeader(32000, 32000), bitmap));
+    // A JPEG frame header of 40000 x 40000: SOI, SOF0 with 3 components, then nothing.
+    std::string jpeg("\xFF\xD8\xFF\xC0\x00\x11\x08\x9C\x40\x9C\x40\x03\x01\x11\x00\x02\x11\x01\x03\x11\x01", 21);
+    EXPECT_FALSE(decodeBytes(jpeg, bitmap));
+    EXPECT_FALSE(decodeBytes("GIF89a", bitmap));
+    EXPECT_FALSE(decodeBytes("not an image", bitmap));
+    EXPECT_FALSE(decodeBytes("", bitmap));
+}
+
+TEST(CodecFiles, PngWrittenReadsBackEqual)
+{
+    folimor_test::TempDir dir("gfx-png");
+    gfx::Bitmap bitmap;
+    bitmap.setConfig(gfx::PixelConfig::BGRA8888, 17, 9);
+    ASSERT_TRUE(bitmap.tryAllocPixels());
+    {
+        gfx::Canvas canvas(bitmap);
+        canvas.drawColor(0xFF204060u);
+        gfx::Paint paint;
+        paint.setColor(0x80FF8000u);
+        canvas.drawRect(gfx::Rect{2, 2, 9, 6}, paint);
+        canvas.clipRect(gfx::Rect{12, 0, 17, 9});
+        canvas.drawColor(0x00000000u);
+    }
+    static_cast<uint8_t *>(bitmap.getAddr(16, 8))[3] = 0;  // one transparent pixel
+    std::memset(bitmap.getAddr(16, 8), 0, 4);
+    std::string path = dir.file("out.png");
+    ASSERT_TRUE(gfx::encodePngFile(bitmap, path.c_str()));
+    gfx::Bitmap back;
+    ASSERT_TRUE(decodeBytes(readFile(path), back));
+    ASSERT_EQ(back.width(), 17);
+    ASSERT_EQ(back.height(), 9);
+    for (int y = 0; y < 9; ++y)
+        EXPECT_EQ(std::memcmp(back.getAddr(0, y), bitmap.getAddr(0, y), 17 * 4), 0) << y;
+    EXPECT_FALSE(gfx::encodePngFile(bitmap, dir.file("missing/out.png").c_str()));
+    EXPECT_FALSE(gfx::encodePngFile(gfx::Bitmap(), path.c_str()));
+}
+
+}  // namespace
