@@ -12,6 +12,7 @@
 #include "interface/Log.h"
 #include "interface/QuorException.h"
 #include "interface/Settings.h"
+#include "render/property/RenderPropertyList.h"
 #include "services/DecorationTypes.h"
 #include "services/Services.h"
 
@@ -294,16 +295,7 @@ void Document::resetFlaggedCapability() { m_capabilities[kFlagged].store(kUnknow
 
 // Reading direction.
 
-quorsdk::SharedPtr<quorsdk::__PropertyList> Document::getDefaultStyle()
-{
-    quorsdk::SharedPtr<quorsdk::__PropertyList> style;
-    quorsdk::SharedPtr<quorsdk::IBookContent> content;
-    quorsdk::SharedPtr<quorsdk::IDocumentData> data;
-    if (m_book && m_book->getBookContent(content) == 0 && content && content->getDocumentData(data) == 0 && data &&
-        data->getProperties(style) != 0)
-        style.reset();
-    return style;
-}
+quorsdk::SharedPtr<quorsdk::__PropertyList> Document::getDefaultStyle() { return getBookDefaultStyle(m_book.get()); }
 
 bool Document::computeRightToLeft()
 {

@@ -457,6 +457,9 @@ public:
     static Container *previousByPositionId(const std::vector<Container *> &range, const Container *container);
 
 protected:
+    // The own transform record's origin from the own transform_origin (left and top against
+    // the border box); nothing without an own record.
+    void applyTransformOrigin();
     // resolveBorderEdge with the style already read.
     void applyBorderEdge(const quorsdk::PropertyValue &style, quorsdk::SymbolID colorId, int edge, int index);
 

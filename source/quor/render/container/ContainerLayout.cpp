@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "Container.h"
+#include "PropertyList.h"
 #include "PanZoomHandler.h"
 #include "graphics/Geometry.h"
 
@@ -102,6 +103,7 @@ bool Container::layout(float width, float height, bool *widthFits, bool *heightF
     double contentHeight = axis(m_height, vertical, E::kTop, E::kBottom, m_containingHeight, hFits);
     m_contentHeight = static_cast<float>(std::min(contentHeight, static_cast<double>(getMaxHeight())));
     m_contentWidth = static_cast<float>(std::min(contentWidth, static_cast<double>(getMaxWidth())));
+    applyTransformOrigin();
 
     float minHeight = getMinHeight();
     if (minHeight > m_contentHeight) {
@@ -116,6 +118,22 @@ bool Container::layout(float width, float height, bool *widthFits, bool *heightF
     if (widthFits) *widthFits = wFits;
     if (heightFits) *heightFits = hFits;
     return wFits && hFits;
+}
+
+void Container::applyTransformOrigin()
+{
+    if (m_ownTransform == OwnTransform::sharedIdentity() || !m_renderProperties) return;
+    const quorsdk::SharedPtr<quorsdk::__PropertyList> &own = m_renderProperties->getPropertyList();
+    if (!own || !quorsdk::__PropertyList::hasLocalProperty(quorsdk::kSym_transform_origin, own.get())) return;
+    const PropertyValue origin = own->getProperty(quorsdk::kSym_transform_origin);
+    const quorsdk::SharedPtr<quorsdk::__PropertyList> members = origin.isPropertyList() ? origin.getPropertyList() : nullptr;
+    if (!members) return;
+    __RenderPropertyList *list = m_renderProperties.get();
+    // An absent member is 0.
+    m_ownTransform->originX = resolveLengthValue(members->getProperty(quorsdk::kSym_left),
+                                                 LengthReference(list, getBorderBoxWidth()));
+    m_ownTransform->originY = resolveLengthValue(members->getProperty(quorsdk::kSym_top),
+                                                 LengthReference(list, getBorderBoxHeight()));
 }
 
 void Container::setContentSize(float width, float height)

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "Container.h"
+#include "PropertyList.h"
 #include "LayoutState.h"
 #include "UlxSymbols.h"
 
@@ -142,7 +143,7 @@ std::shared_ptr<__RenderParagraph> __ContentFlowIterator::getCurrentParagraph(in
             std::shared_ptr<LayoutFlowOwner> owner = m_owner.lock();
             std::shared_ptr<__LayoutState> state = owner ? owner->getLayoutState() : std::shared_ptr<__LayoutState>();
             m_paragraph = std::make_shared<__RenderParagraph>(structure, state);
-            if (m_parent) m_paragraph->setStorylineContent(true);
+            if (m_parent) m_paragraph->markStorylineContent();
         }
     }
     return m_paragraph;
@@ -177,11 +178,32 @@ std::shared_ptr<__ContentFlowIterator> __ContentFlowIterator::copyPosition() con
     return copy;
 }
 
+namespace {
+
+// The container's own list heads the structure's style chain, so that what is made over the
+// structure's content inherits the container's style. Nothing when the structure has no
+// list of its own, when the list is the container's, or when the link would close a loop.
+void pushStyleChain(const Container &container, const __ContentFlowIterator::StructurePtr &structure)
+{
+    const RenderPropertyListPtr &render = container.getRenderProperties();
+    const quorsdk::SharedPtr<quorsdk::__PropertyList> own = render ? render->getPropertyList() : nullptr;
+    quorsdk::__PropertyList *list = structure ? structure->getPropertyList().get() : nullptr;
+    if (!own || !list || own.get() == list) return;
+    for (const quorsdk::__PropertyList *above = own.get(); above; above = above->parent.get())
+        if (above == list) return;
+    list->parent = own;
+}
+
+}  // namespace
+
 std::shared_ptr<__ContentFlowIterator> __ContentFlowIterator::createChildFlow()
 {
     std::shared_ptr<LayoutFlowOwner> owner = m_owner.lock();
     StructurePtr structure = getCurrentStructure();
-    if (m_container) m_container->getStructure(structure);
+    if (m_container) {
+        m_container->getStructure(structure);
+        pushStyleChain(*m_container, structure);
+    }
     std::shared_ptr<__ContentFlowIterator> child;
     if (owner && structure) child = owner->createContentFlowIterator(structure, m_key);
     return child ? child : std::make_shared<__ContentFlowIterator>(m_owner, m_key);

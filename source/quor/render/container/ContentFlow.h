@@ -12,6 +12,7 @@
 
 #include "IStructure.h"
 #include "StoryLine.h"
+#include "render/container/RenderParagraph.h"
 
 namespace quor {
 
@@ -24,25 +25,6 @@ typedef uint32_t FlowKey;
 const FlowKey kUnresolvedFlowKey = 0xFFFFFFFFu;
 // The key of a flow that is no story flow.
 const FlowKey kDefaultFlowKey = 0;
-
-// The paragraph prepared for a text item under a layout state.
-class __RenderParagraph {
-public:
-    __RenderParagraph(const quorsdk::SharedPtr<quorsdk::IStructure> &structure,
-                      const std::shared_ptr<__LayoutState> &state)
-        : m_structure(structure), m_state(state)
-    {
-    }
-    const quorsdk::SharedPtr<quorsdk::IStructure> &getStructure() const { return m_structure; }
-    const std::shared_ptr<__LayoutState> &getLayoutState() const { return m_state; }
-    bool isStorylineContent() const { return m_storylineContent; }
-    void setStorylineContent(bool on) { m_storylineContent = on; }
-
-private:
-    quorsdk::SharedPtr<quorsdk::IStructure> m_structure;
-    std::shared_ptr<__LayoutState> m_state;
-    bool m_storylineContent = false;
-};
 
 // What a flow needs of the section layout that owns it. The abort flag may be set from any
 // thread; layout reads it between items.

@@ -4,7 +4,6 @@
 #include <new>
 
 #include "ContentFlow.h"
-#include "DocumentData.h"
 #include "IBookContent.h"
 #include "interface/Settings.h"
 
@@ -44,13 +43,7 @@ __LayoutState::~__LayoutState()
 
 quorsdk::SharedPtr<quorsdk::__PropertyList> __LayoutState::getDefaultStyle() const
 {
-    quorsdk::SharedPtr<quorsdk::__PropertyList> style;
-    quorsdk::SharedPtr<quorsdk::IBookContent> content;
-    quorsdk::SharedPtr<quorsdk::IDocumentData> data;
-    if (m_book && m_book->getBookContent(content) == 0 && content && content->getDocumentData(data) == 0 && data &&
-        data->getProperties(style) != 0)
-        style.reset();
-    return style;
+    return getBookDefaultStyle(m_book.get());
 }
 
 std::shared_ptr<__ContentFlowIterator> __LayoutState::createStorylineFlow(

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <new>
 
+#include "DocumentData.h"
+#include "IBookContent.h"
 #include "interface/Settings.h"
 #include "services/Services.h"
 
@@ -562,6 +564,21 @@ void __RenderPropertyList::copyMetrics(const __RenderPropertyList &other)
     m_lineHeightIsAuto = other.m_lineHeightIsAuto;
     m_fontRefreshPending = other.m_fontRefreshPending;
     setFontInstance(other.m_fontInstance);
+}
+
+quorsdk::SharedPtr<quorsdk::__PropertyList> getBookDefaultStyle(quorsdk::IBookContent *content)
+{
+    quorsdk::SharedPtr<quorsdk::__PropertyList> style;
+    quorsdk::SharedPtr<quorsdk::IDocumentData> data;
+    if (!content || content->getDocumentData(data) != 0 || !data || data->getProperties(style) != 0) style.reset();
+    return style;
+}
+
+quorsdk::SharedPtr<quorsdk::__PropertyList> getBookDefaultStyle(quorsdk::IDigitalBook *book)
+{
+    quorsdk::SharedPtr<quorsdk::IBookContent> content;
+    if (!book || book->getBookContent(content) != 0) return quorsdk::SharedPtr<quorsdk::__PropertyList>();
+    return getBookDefaultStyle(content.get());
 }
 
 }  // namespace quor

@@ -23,6 +23,11 @@ class IColorTheme;
 class LanguageOptions;
 class Settings;
 
+// The book's default style: the property list of its document data; empty when the book
+// has none.
+quorsdk::SharedPtr<quorsdk::__PropertyList> getBookDefaultStyle(quorsdk::IBookContent *content);
+quorsdk::SharedPtr<quorsdk::__PropertyList> getBookDefaultStyle(quorsdk::IDigitalBook *book);
+
 // What a node needs of its document: the view settings, the book's document-data default
 // style and the book whose string table the lists use. Implemented by the view's render
 // state and by the section layout state.

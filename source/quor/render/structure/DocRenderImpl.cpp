@@ -135,11 +135,7 @@ ViewState::~ViewState() {}
 
 quorsdk::SharedPtr<quorsdk::__PropertyList> ViewState::getDefaultStyle() const
 {
-    quorsdk::SharedPtr<quorsdk::__PropertyList> style;
-    quorsdk::IBookContent *content = document ? document->getBookContent() : nullptr;
-    quorsdk::SharedPtr<quorsdk::IDocumentData> data;
-    if (content && content->getDocumentData(data) == 0 && data && data->getProperties(style) != 0) style.reset();
-    return style;
+    return getBookDefaultStyle(document ? document->getBookContent() : nullptr);
 }
 
 quorsdk::IDigitalBook *ViewState::getStyleBook() const { return document ? document->getBook() : nullptr; }

@@ -216,4 +216,30 @@ TEST_F(BoxLayoutTest, IntrinsicWidthAndTextAlignment)
     EXPECT_EQ(block->offsets().values[EdgeLengths::kLeft], 150.0f);
 }
 
+TEST_F(BoxLayoutTest, TransformOriginAgainstTheBorderBox)
+{
+    auto members = node();
+    members->setProperty(sym::kSym_left, number(50, sym::kUnitPercent));
+    members->setProperty(sym::kSym_top, number(10));
+    const PropertyValue origin = PropertyValue::makePropertyList(members->getPropertyList());
+    struct Case {
+        bool ownTransform;
+        bool inherited;  // set on the parent's list only
+        float x, y;
+    } cases[] = {{true, false, 50, 10}, {false, false, 0, 0}, {true, true, 0, 0}};
+    for (const Case &c : cases) {
+        parent->getRenderProperties()->setProperty(sym::kSym_transform_origin, c.inherited ? origin : PropertyValue());
+        auto box = c.inherited ? child({}) : child({{sym::kSym_transform_origin, origin}});
+        if (c.ownTransform) box->getOwnTransform();
+        box->padding().setPlain(EdgeLengths::kLeft, 10);  // content 90, border box 100
+        box->layout(100, 80, nullptr, nullptr);
+        if (!c.ownTransform) {
+            EXPECT_EQ(box->ownTransform(), quor::OwnTransform::sharedIdentity());
+            continue;
+        }
+        EXPECT_EQ(box->ownTransform()->originX, c.x) << c.inherited;
+        EXPECT_EQ(box->ownTransform()->originY, c.y) << c.inherited;
+    }
+}
+
 }  // namespace

@@ -369,4 +369,25 @@ TEST_F(LinearLayoutTest, IgnoredPositionedAndCutChildren)
     ASSERT_EQ(owner->saved.size(), 1u);
 }
 
+TEST_F(LinearLayoutTest, AChildFlowPutsTheHeldContainersStyleAboveItsStructure)
+{
+    StructurePtr s = add({{sym::kSym_height, number(50)}});
+    auto f = flow();
+    Container *held = f->getCurrentContainer(nullptr);
+    ASSERT_TRUE(held);
+    held->getRenderProperties()->setProperty(sym::kSym_text_alignment, symbol(sym::kSym_center));
+    f->createChildFlow();
+    EXPECT_EQ(s->getPropertyList()->parent, held->getRenderProperties()->getPropertyList());
+    EXPECT_EQ(s->getPropertyList()->getProperty(sym::kSym_text_alignment).getPayload(),
+              static_cast<int32_t>(sym::kSym_center));
+
+    // A container whose chain already holds the structure's list is not linked below it.
+    StructurePtr t = add();
+    f->next();
+    held = f->getCurrentContainer(nullptr);
+    held->getRenderProperties()->setParent(quor::__RenderPropertyList::makeShared(nullptr, t->getPropertyList()));
+    f->createChildFlow();
+    EXPECT_FALSE(t->getPropertyList()->parent);
+}
+
 }  // namespace
