@@ -176,9 +176,13 @@ void LinearLayoutPolicy::layout(LayoutResult &out, const std::shared_ptr<__Layou
                 child->doLayout(childResult, state, childFlow);
             }
             if (childResult.isEmpty()) {
-                if (breakInsideAvoid) rejectWhole(R);
                 flow->reset();
                 more = false;
+                // The whole container moves on: the flow must not pass or save what it gave up.
+                if (breakInsideAvoid) {
+                    rejectWhole(R);
+                    break;
+                }
             } else {
                 float crossExt;
                 if (floatBits == 0) {

@@ -3,6 +3,7 @@
 // its id, or answers the flags the test gives its item.
 #include <map>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "Structure.h"
@@ -33,12 +34,14 @@ public:
         ++m_alive;
     }
     ~Leaf() override { --m_alive; }
+    // Lays nothing out and says nothing.
+    static const uint8_t kSilent = 0x80;
     void doLayout(LayoutResult &out, const std::shared_ptr<quor::__LayoutState> &,
                   const std::shared_ptr<__ContentFlowIterator> &) override
     {
         out = LayoutResult();
         out.flags = m_flags;
-        if (!(m_flags & LayoutResult::kNothingPlaced)) out.setProperty(static_cast<sym::SymbolID>(getId()), 1);
+        if (!(m_flags & (LayoutResult::kNothingPlaced | kSilent))) out.setProperty(static_cast<sym::SymbolID>(getId()), 1);
     }
 
 private:
@@ -209,13 +212,43 @@ TEST_F(LinearLayoutTest, BreakInsideAvoidKeepsNothingOfABoxThatDoesNotFit)
     }
 }
 
+TEST_F(LinearLayoutTest, AChildThatLaidNothingOutEndsTheBox)
+{
+    addBlocks(1, 50);
+    StructurePtr silent = add({{sym::kSym_height, number(50)}});
+    addBlocks(1, 50);
+    owner->flags[silent.get()] = Leaf::kSilent;
+    struct Case {
+        sym::SymbolID breakInside;
+        uint8_t flags;
+        size_t current;  // where the flow stands afterwards
+        size_t saved;
+    } cases[] = {
+        // An item without content that laid nothing out is passed.
+        {sym::kSym_auto, LayoutResult::kIncomplete | LayoutResult::kForcedBreak, 2, 1},
+        // Kept together: the box moves on whole, and nothing past it is recorded.
+        {sym::kSym_avoid, LayoutResult::kNothingPlaced, 1, 0},
+    };
+    for (const Case &c : cases) {
+        owner->saved.clear();
+        Container *b = box({{sym::kSym_layout, symbol(sym::kSym_vertical)}, {sym::kSym_break_inside, symbol(c.breakInside)}});
+        auto f = flow();
+        LayoutResult r;
+        quor::VerticalLayoutPolicy().layout(r, nullptr, b, f, 300, 400, false);
+        EXPECT_EQ(r.flags, c.flags) << c.breakInside;
+        EXPECT_EQ(current(f), item(c.current)) << c.breakInside;
+        EXPECT_EQ(owner->saved.size(), c.saved) << c.breakInside;
+        EXPECT_EQ(b->getChildren().size(), 1u);
+    }
+}
+
 TEST_F(LinearLayoutTest, AnAbortedPassSizesNothing)
 {
     addBlocks(2, 50);
     Container *b = box({{sym::kSym_layout, symbol(sym::kSym_vertical)}});
     b->setContentSize(7, 9);
     auto f = flow();
-    owner->abort();
+    std::thread([this] { owner->abort(); }).join();  // the flag is set from another thread
     LayoutResult r;
     quor::VerticalLayoutPolicy().layout(r, nullptr, b, f, 300, 400, false);
     EXPECT_EQ(r.flags, LayoutResult::kAborted);
