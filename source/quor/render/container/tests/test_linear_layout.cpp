@@ -423,4 +423,23 @@ TEST_F(LinearLayoutTest, AChildFlowPutsTheHeldContainersStyleAboveItsStructure)
     EXPECT_FALSE(t->getPropertyList()->parent);
 }
 
+TEST_F(LinearLayoutTest, AFitWidthBoxTakesItsWidestChildAndPullsInWhatSticksOut)
+{
+    add({{sym::kSym_width, number(150)}, {sym::kSym_height, number(20)}});
+    add({{sym::kSym_width, number(100)}, {sym::kSym_height, number(20)}, {sym::kSym_box_align, symbol(sym::kSym_right)}});
+    Container *b = box({{sym::kSym_layout, symbol(sym::kSym_vertical)}, {sym::kSym_fit_width, PropertyValue::makeTrue()},
+                        {sym::kSym_min_height, number(60)}});
+    b->setContentSize(300, 400);
+    auto f = flow();
+    LayoutResult r;
+    quor::VerticalLayoutPolicy().layout(r, nullptr, b, f, 300, 400, true);
+    EXPECT_EQ(b->getContentWidth(), 150.0f);
+    EXPECT_EQ(b->getContentHeight(), 60.0f);  // 40 of content, raised to the minimum
+    ASSERT_EQ(b->getChildren().size(), 2u);
+    EXPECT_EQ(b->getChildren()[0]->resolveOffsetX(), 0.0f);
+    // Aligned right within 300 at 200, it ends flush with the narrowed box.
+    EXPECT_EQ(b->getChildren()[1]->resolveOffsetX(), 50.0f);
+    EXPECT_EQ(b->getChildren()[1]->resolveOffsetY(), 20.0f);
+}
+
 }  // namespace
