@@ -1,6 +1,8 @@
 #include "BookViewManager.h"
 
+#include "DeviceProfile.h"
 #include "FileSystemHelper.h"
+#include "TarqDocView.h"
 
 const std::vector<std::string> kSuffixesType0{"tbx3", "vbt"};
 const std::vector<std::string> kSuffixesType1{"tbx", "tarq", "prc"};
@@ -26,4 +28,15 @@ int classifyBookFile(const std::string &aPath)
 bool needsCompilation(const std::string &aPath)
 {
     return findSuffix(kCompileSuffixes, FileSystemHelper::fileSuffix(aPath));
+}
+
+void BookViewManagerImpl::setDeviceOnPageCanvas(int aDeviceId, bool aLandscape)
+{
+    canvasWidget = TarqDocView::instance();
+    landscape = aLandscape;
+    setDeviceProfile(findDeviceById(aDeviceId));
+    if (!device) return;
+    const ScreenRect rect = device->screenRect(landscape);
+    setViewSize(rect.right - rect.left, rect.bottom - rect.top);
+    placeCanvasWidget(canvasWidget, rect.right - rect.left, rect.bottom - rect.top, rect.left, rect.top);
 }

@@ -83,6 +83,10 @@ public:
     const std::string &openedPath() const { return bookPath; }
 
 protected:
+    // For managers that show finished pages: the shared page canvas, the device and its
+    // orientation, setViewSize with its screen area, the canvas placed there.
+    void setDeviceOnPageCanvas(int aDeviceId, bool aLandscape);
+
     DeviceProfile *device = nullptr;
     bool landscape = false;
     // The frame deletes the canvas when it closes a book: guarded.

@@ -111,18 +111,18 @@ void BookViewManager_Ovello::drawPage(bool, bool)
 
 void BookViewManager_Ovello::setDevice(int aDeviceId, bool aLandscape)
 {
-    canvasWidget = TarqDocView::instance();
-    landscape = aLandscape;
-    setDeviceProfile(findDeviceById(aDeviceId));
-    if (!device) return;
-    const ScreenRect rect = device->screenRect(landscape);
-    setViewSize(rect.right - rect.left, rect.bottom - rect.top);
-    placeCanvasWidget(canvasWidget, rect.right - rect.left, rect.bottom - rect.top, rect.left, rect.top);
+    setDeviceOnPageCanvas(aDeviceId, aLandscape);
 }
 
 void BookViewManager_Ovello::setViewSize(int aWidth, int aHeight)
 {
+    landscape = aHeight < aWidth;
+    // The frame passes the device's unscaled screen: the page goes onto the scaled screen area.
+    if (device) {
+        const ScreenRect rect = device->screenRect(landscape);
+        aWidth = rect.right - rect.left;
+        aHeight = rect.bottom - rect.top;
+    }
     viewWidth = aWidth;
     viewHeight = aHeight;
-    landscape = aHeight < aWidth;
 }

@@ -34,6 +34,8 @@ public:
     void gotoPage(int) override {}
     void drawPage(bool, bool) override;
     void setDevice(int aDeviceId, bool aLandscape) override;
+    // Only the orientation is taken from the size once a device is set: the view is then its
+    // screen area in that orientation.
     void setViewSize(int aWidth, int aHeight) override;
 
     const std::string &currentBookId() const { return bookId; }

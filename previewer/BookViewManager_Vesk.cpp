@@ -201,13 +201,7 @@ void BookViewManager_Vesk::drawPage(bool, bool)
 
 void BookViewManager_Vesk::setDevice(int aDeviceId, bool aLandscape)
 {
-    canvasWidget = TarqDocView::instance();
-    landscape = aLandscape;
-    setDeviceProfile(findDeviceById(aDeviceId));
-    if (!device) return;
-    const ScreenRect rect = device->screenRect(landscape);
-    setViewSize(rect.right - rect.left, rect.bottom - rect.top);
-    placeCanvasWidget(canvasWidget, rect.right - rect.left, rect.bottom - rect.top, rect.left, rect.top);
+    setDeviceOnPageCanvas(aDeviceId, aLandscape);
 }
 
 void BookViewManager_Vesk::setViewSize(int aWidth, int aHeight)

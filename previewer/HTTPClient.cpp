@@ -187,24 +187,32 @@ bool scanListeners(const char *aTable, uint16_t aPort, const std::vector<std::st
     return true;
 }
 
-// The kernel's listening TCP sockets of one family through sock_diag: false when they cannot be
-// asked (the /proc tables answer then). aOwn: every reachable listener on the port is ours.
-bool askListeners(int aFd, int aFamily, uint16_t aPort, bool &aOwn, bool &aFound)
+// One TCP socket-diagnostics request to the kernel.
+bool sendDiagnosticsRequest(int aFd, inet_diag_req_v2 aRequest, uint16_t aFlags)
 {
-    const int fd = aFd;
     struct {
         nlmsghdr header;
         inet_diag_req_v2 request;
     } message{};
     message.header.nlmsg_len = sizeof message;
     message.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
-    message.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
-    message.request.sdiag_family = static_cast<uint8_t>(aFamily);
+    message.header.nlmsg_flags = static_cast<uint16_t>(NLM_F_REQUEST | aFlags);
+    message.request = aRequest;
     message.request.sdiag_protocol = IPPROTO_TCP;
-    message.request.idiag_states = 1u << 10;  // TCP_LISTEN
     sockaddr_nl kernel{};
     kernel.nl_family = AF_NETLINK;
-    if (sendto(fd, &message, sizeof message, 0, reinterpret_cast<sockaddr *>(&kernel), sizeof kernel) < 0) return false;
+    return sendto(aFd, &message, sizeof message, 0, reinterpret_cast<sockaddr *>(&kernel), sizeof kernel) >= 0;
+}
+
+// The kernel's listening TCP sockets of one family through sock_diag: false when they cannot be
+// asked (the /proc tables answer then). aOwn: every reachable listener on the port is ours.
+bool askListeners(int aFd, int aFamily, uint16_t aPort, bool &aOwn, bool &aFound)
+{
+    const int fd = aFd;
+    inet_diag_req_v2 request{};
+    request.sdiag_family = static_cast<uint8_t>(aFamily);
+    request.idiag_states = 1u << 10;  // TCP_LISTEN
+    if (!sendDiagnosticsRequest(fd, request, NLM_F_DUMP)) return false;
     const uint32_t loopback = htonl(INADDR_LOOPBACK), mapped = htonl(0xffff);
     const unsigned ownUid = getuid();
     alignas(nlmsghdr) char buffer[16384];
@@ -246,23 +254,14 @@ bool askListeners(int aFd, int aFamily, uint16_t aPort, bool &aOwn, bool &aFound
 // answer. aListener: there is one; aOurs: it belongs to this user.
 bool askWhoWouldAccept(int aFd, uint16_t aPort, bool &aListener, bool &aOurs)
 {
-    struct {
-        nlmsghdr header;
-        inet_diag_req_v2 request;
-    } message{};
-    message.header.nlmsg_len = sizeof message;
-    message.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
-    message.header.nlmsg_flags = NLM_F_REQUEST;
-    message.request.sdiag_family = AF_INET;
-    message.request.sdiag_protocol = IPPROTO_TCP;
-    message.request.idiag_states = ~0u;
-    message.request.id.idiag_sport = htons(aPort);
-    message.request.id.idiag_src[0] = htonl(INADDR_LOOPBACK);
-    message.request.id.idiag_cookie[0] = INET_DIAG_NOCOOKIE;
-    message.request.id.idiag_cookie[1] = INET_DIAG_NOCOOKIE;
-    sockaddr_nl kernel{};
-    kernel.nl_family = AF_NETLINK;
-    if (sendto(aFd, &message, sizeof message, 0, reinterpret_cast<sockaddr *>(&kernel), sizeof kernel) < 0) return false;
+    inet_diag_req_v2 request{};
+    request.sdiag_family = AF_INET;
+    request.idiag_states = ~0u;
+    request.id.idiag_sport = htons(aPort);
+    request.id.idiag_src[0] = htonl(INADDR_LOOPBACK);
+    request.id.idiag_cookie[0] = INET_DIAG_NOCOOKIE;
+    request.id.idiag_cookie[1] = INET_DIAG_NOCOOKIE;
+    if (!sendDiagnosticsRequest(aFd, request, 0)) return false;
     alignas(nlmsghdr) char buffer[4096];
     const ssize_t length = recv(aFd, buffer, sizeof buffer, 0);
     const nlmsghdr *header = reinterpret_cast<const nlmsghdr *>(buffer);

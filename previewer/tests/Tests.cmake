@@ -19,17 +19,18 @@ endif()
 
 # The frame on an X server: one Xvfb for the whole program, EGL on its windows.
 if(FOLIMOR_BUILD_TESTS)
-  add_executable(previewer_test_xvfb ${VESKDIRECT_TESTS}/TestMain.cpp tests/test_frame_xvfb.cpp)
+  add_executable(previewer_test_xvfb ${VESKDIRECT_TESTS}/TestMain.cpp tests/test_frame_xvfb.cpp tests/test_readers_xvfb.cpp)
   target_include_directories(previewer_test_xvfb PRIVATE ${VESKDIRECT_E2E_INCLUDE} ${VESKDIRECT_TESTS}
     ${PROJECT_SOURCE_DIR}/tests/support)
   target_link_libraries(previewer_test_xvfb PRIVATE previewer_veskd GLWorks Qt5::Widgets Qt5::Test GTest::gtest)
   set_target_properties(previewer_test_xvfb PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/e2e-app)
-  add_dependencies(previewer_test_xvfb veskdirect_e2e_book)
+  add_dependencies(previewer_test_xvfb veskdirect_e2e_book standin_ovellogen standin_local_reader standin_server_vesk4)
   find_program(PREVIEWER_XVFB_RUN xvfb-run)
   if(PREVIEWER_XVFB_RUN)
     add_test(NAME previewer_test_xvfb
       COMMAND ${PREVIEWER_XVFB_RUN} -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:previewer_test_xvfb>)
     set_tests_properties(previewer_test_xvfb PROPERTIES LABELS "gui;gl" TIMEOUT 180
-      ENVIRONMENT_MODIFICATION "EGL_PLATFORM=set:x11;QT_QPA_PLATFORM=set:xcb")
+      ENVIRONMENT_MODIFICATION "EGL_PLATFORM=set:x11;QT_QPA_PLATFORM=set:xcb"
+      RESOURCE_LOCK previewer_ports_8091_9004)
   endif()
 endif()

@@ -300,9 +300,13 @@ TEST_F(LocalReaderTest, OperationsSendTheirFieldsAndThePageIsDrawn)
     EXPECT_LT(qRed(view->image().pixel(view->image().width() / 2, 2)), 30);
     EXPECT_GT(qGreen(view->image().pixel(view->image().width() / 2, view->image().height() - 3)), 150);
 
-    manager.setViewSize(800, 600);
+    // The frame passes the unscaled screen: the view is the scaled screen area all the same.
+    manager.setViewSize(1272, 873);
     EXPECT_TRUE(manager.isLandscape());
+    const ScreenRect wide = findDeviceById(5)->screenRect(true);
+    EXPECT_EQ(QSize(wide.right - wide.left, wide.bottom - wide.top), QSize(manager.width(), manager.height()));
     manager.drawPage(true, true);
+    EXPECT_EQ(QSize(manager.width(), manager.height()), view->image().size());
     manager.closeBook();
     EXPECT_EQ("", manager.currentBookId());
     EXPECT_EQ((std::vector<std::string>{"API=OpenBook\tBOOKPATH=" + book, "API=NextPage\tBOOKID=b1",

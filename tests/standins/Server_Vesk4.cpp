@@ -37,7 +37,8 @@ std::string pageFact(const char *aName, int aDefault)
     return fact("page." + std::to_string(state.page) + "." + aName, std::to_string(aDefault));
 }
 
-// The page number in the background, margins as grey bands, a black rule between columns.
+// The page number in the background, margins as grey bands, a black rule between columns,
+// a mark in the top left corner.
 std::string pagePicture()
 {
     const int columnWidth = 600, width = columnWidth * state.columns, height = 800;
@@ -49,6 +50,8 @@ std::string pagePicture()
             standin::Rgb &p = pixels[static_cast<size_t>(y) * width + x];
             if (x < bandX || x >= width - bandX || y < bandY || y >= height - bandY) p = {128, 128, 128};
             if (state.columns == 2 && x >= columnWidth - 2 && x < columnWidth + 2) p = {0, 0, 0};
+            // A corner mark shows which way up the page is.
+            if (x >= bandX && x < bandX + 60 && y >= bandY && y < bandY + 60) p = {20, 20, 120};
         }
     return standin::bmp(width, height, pixels);
 }
