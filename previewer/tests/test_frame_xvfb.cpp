@@ -209,12 +209,9 @@ TEST_F(FrameXvfbTest, EveryDeviceInBothOrientationsShowsItsSkinWithThePageOnTheS
             const QImage all = screen();
             const QImage shot = all.copy(QRect(f->pos(), f->size()));
             const QRect visible = QRect(QPoint(0, 0), all.size()).translated(-f->pos());
-            // The document view keeps drawing at the size its book opened with (534 x 856, GL's
-            // origin at the bottom left) when its widget grows: the page is compared there.
             const QRect area = canvas()->geometry();
-            const QRect drawn = QRect(area.left(), area.bottom() - 855, 534, 856) & area;
             const double difference = skinDifference(shot, QImage(":icon/" + name), f->mask() & QRegion(visible),
-                                                     area, drawn, veskdirect_e2e::pageColor(page));
+                                                     area, area, veskdirect_e2e::pageColor(page));
             EXPECT_LE(difference, 8.0 / 255.0);
         }
     }

@@ -3,6 +3,7 @@
 #include <Vesk/Core/ContentViewer.h>
 #include <Vesk/Core/UIEventHandler.h>
 
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QResizeEvent>
@@ -137,9 +138,26 @@ void QuorDocView::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     QSize const current = size();
     QSize const old = event->oldSize();
+    bool const hasOld = old.width() > 0 && old.height() > 0;
     // The first resize (no valid old size) keeps the size the settings came with.
-    if (old.width() > 0 && old.height() > 0 && current.width() > 0 && current.height() > 0 && current != old)
+    bool const first = !resizedBefore && !hasOld;
+    resizedBefore = true;
+    if (first || current.width() <= 0 || current.height() <= 0 || current == old)
+        return;
+    if (hasOld) {
         setDocViewSize(current.width(), current.height());
+        return;
+    }
+    // A resize made while the widget was hidden reaches it when it is shown again, before its
+    // native window has the new size: the size is handed over once the window has it.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            QSize const now = size();
+            if (now.width() > 0 && now.height() > 0)
+                setDocViewSize(now.width(), now.height());
+        },
+        Qt::QueuedConnection);
 }
 
 void QuorDocView::setDocViewSize(int width, int height)
@@ -150,8 +168,12 @@ void QuorDocView::setDocViewSize(int width, int height)
     updateDPI();
     viewSettings->setWidth(width);
     viewSettings->setHeight(height);
-    if (glContext && renderingHandler)
+    if (glContext && renderingHandler) {
+        // The render thread asks the window system for the window's size through its own
+        // connection: the window system must have the new size first.
+        QGuiApplication::sync();
         renderingHandler->updateGraphicsContext(reinterpret_cast<Vesk::Core::HWND>(winId()));
+    }
     setUpdatesEnabled(true);
 }
 

@@ -309,6 +309,35 @@ TEST_F(ShownViewTest, AResizeHandsSizeScaleAndDpiToTheViewThenTheWindow)
     EXPECT_TRUE(view->updatesEnabled());
 }
 
+// A resize made while the widget was hidden arrives when it is shown again, without an old
+// size and before its native window has the size: handed over from the event loop, with the
+// widget's size then.
+TEST_F(ShownViewTest, ALaterResizeWithoutAnOldSizeIsHandedOverOnceTheWindowHasIt)
+{
+    show();
+    boost::shared_ptr<ViewSettings> const shared = document->viewerSettings.lock();
+    ASSERT_TRUE(shared);
+    auto resizeTo = [&](QSize size, QSize old) {
+        view->resize(size);
+        QResizeEvent event(size, old);
+        QCoreApplication::sendEvent(view.get(), &event);
+    };
+    resizeTo(QSize(640, 480), QSize(-1, -1));
+    resizeTo(QSize(900, 700), QSize(-1, -1));
+    EXPECT_TRUE(entries("render.updateGraphicsContext").empty());
+    view->resize(QSize(910, 710));
+    QCoreApplication::sendPostedEvents();
+    std::vector<std::string> const updates = entries("render.updateGraphicsContext");
+    ASSERT_EQ(1u, updates.size());
+    EXPECT_NE(std::string::npos, updates[0].find(" size=910x710 "));
+    EXPECT_EQ(910, shared->getWidth());
+    EXPECT_EQ(710, shared->getHeight());
+    // A view gone before the event loop runs is left alone.
+    resizeTo(QSize(500, 400), QSize(-1, -1));
+    view.reset();
+    QCoreApplication::sendPostedEvents();
+}
+
 TEST_F(ShownViewTest, DestructionStopsTheRenderingBeforeReleasingTheBook)
 {
     show();

@@ -43,6 +43,18 @@ protected:
             return 0xffffffffu;
         return image.pixel(image.width() / 2, image.height() / 2) & 0xffffffu;
     }
+    // Whether every pixel of the view's window has the colour, 0xRRGGBB.
+    bool fills(uint32_t colour) const
+    {
+        QImage const image = QGuiApplication::primaryScreen()->grabWindow(view->winId()).toImage();
+        if (image.size() != view->size())
+            return false;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if ((image.pixel(x, y) & 0xffffffu) != colour)
+                    return false;
+        return true;
+    }
     // Polls the window for up to two seconds.
     bool shows(uint32_t colour)
     {
@@ -83,6 +95,46 @@ TEST_F(XvfbViewTest, TheShownPageIsDrawnIntoTheWindowAndFollowsNavigation)
     EXPECT_EQ((std::vector<std::string>{"render.stop", "viewer.released", "book.released"}), order);
     QTest::qWait(100);
     EXPECT_EQ(frames, document->frames.load());
+}
+
+// A view resized after its book opened draws over its whole new size, not only over the
+// corner of the size it opened with: also when it was hidden while it changed (the resize
+// then reaches it when it is shown again, without an old size).
+TEST_F(XvfbViewTest, AResizedViewDrawsOverItsWholeNewSize)
+{
+    view.reset(new QuorDocView(settings, true, false));
+    view->resize(320, 240);
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    ASSERT_EQ(quordoc::kSuccess, open(document, 2));
+    auto const end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (document->frames.load() == 0 && std::chrono::steady_clock::now() < end)
+        QTest::qWait(5);
+    ASSERT_TRUE(shows(veskdirect_e2e::pageColor(2))) << std::hex << shownColour();
+
+    struct Step {
+        QSize size;
+        bool hidden;
+    };
+    unsigned int page = 2;
+    for (Step const step : {Step{QSize(640, 480), false}, Step{QSize(200, 500), false}, Step{QSize(700, 560), true},
+                            Step{QSize(300, 200), true}}) {
+        SCOPED_TRACE(std::to_string(step.size.width()) + "x" + std::to_string(step.size.height()) +
+                     (step.hidden ? " hidden" : ""));
+        if (step.hidden)
+            view->hide();
+        view->resize(step.size);
+        if (step.hidden) {
+            view->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+        }
+        ASSERT_EQ(quordoc::kSuccess, view->nextPage());
+        ++page;
+        auto const until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (!fills(veskdirect_e2e::pageColor(page)) && std::chrono::steady_clock::now() < until)
+            QTest::qWait(20);
+        EXPECT_TRUE(fills(veskdirect_e2e::pageColor(page)));
+    }
 }
 
 } // namespace

@@ -173,6 +173,9 @@ private:
     void updateDPI();
     // The point of a mouse event in device pixels.
     QPoint devicePoint(QMouseEvent const* event) const;
+
+    // Whether the widget has had its first resize.
+    bool resizedBefore = false;
 };
 
 } // namespace quordoc
