@@ -113,10 +113,13 @@ public:
         m_dirty = true;
     }
 
-    // Notifies the key's observers in list order, under the map's lock.
+    // Notifies the key's observers in list order. The lock is not held while an observer runs:
+    // observers take locks of their own and call into the bus (also into the other map), and
+    // other threads may hold those locks while they register. Entries stay in the list while a
+    // walk is under way, so the walk's place stays valid between observers.
     void deliver(Key const& key, Event const& event)
     {
-        boost::lock_guard<boost::recursive_mutex> lock(m_mutex);
+        boost::unique_lock<boost::recursive_mutex> lock(m_mutex);
         typename Lists::iterator it = m_lists.find(key);
         if (it == m_lists.end())
             return;
@@ -127,7 +130,9 @@ public:
         for (typename std::list<Entry>::iterator e = list.begin(); e != list.end(); ++e) {
             if (e->removed)
                 continue;
-            boost::shared_ptr<EventObserver> observer = e->observer;
+            // Kept alive through the call even when it is deregistered meanwhile.
+            boost::shared_ptr<EventObserver> const observer = e->observer;
+            lock.unlock();
             try {
                 observer->notifyEvent(event);
             } catch (std::exception const& failure) {
@@ -135,6 +140,7 @@ public:
             } catch (...) {
                 reportObserverFailure(event, "unknown exception");
             }
+            lock.lock();
         }
         if (--m_walking == 0 && m_dirty)
             sweep();

@@ -11,6 +11,7 @@
 #include <functional>
 #include <future>
 #include <stdexcept>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -194,6 +195,49 @@ TEST(VeskEventBus, ChangesDuringADeliveryAreSafe)
     bus.postEvent("c", Event(kTest));
     ASSERT_TRUE(bus.flushMessages(boost::chrono::milliseconds(5000)));
     EXPECT_EQ(3u, journal.entries().size()); // the clearer itself is gone too
+}
+
+// An observer that takes a lock of its own while another thread, holding that lock,
+// registers with the bus: the delivery holds no lock of the bus while the observer runs, so
+// neither waits for the other. (Delivering under the bus's lock, the registration waited for
+// the observer and the observer for the lock: here the observer gives up after a time-out.)
+TEST(VeskEventBus, AnObserverMayWaitForALockHeldByAThreadThatRegisters)
+{
+    Journal journal;
+    EventHandler bus;
+    std::mutex own;
+    std::promise<void> entered;
+    std::atomic<bool> gotLock{false};
+    auto waiter = boost::make_shared<Recorder>(journal, "waiter", [&](Event const&) {
+        entered.set_value();
+        // Polled: ThreadSanitizer does not see timed locks.
+        auto const end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!gotLock && std::chrono::steady_clock::now() < end) {
+            if (own.try_lock()) {
+                gotLock = true;
+                own.unlock();
+            } else {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        }
+    });
+    auto other = boost::make_shared<Recorder>(journal, "other");
+    bus.registerListener(kTest, waiter);
+    {
+        std::unique_lock<std::mutex> held(own);
+        bus.postEvent(Event(kTest));
+        entered.get_future().wait();
+        auto const start = std::chrono::steady_clock::now();
+        bus.registerListener(kTest, other);
+        bus.registerListener("channel", other);
+        auto const waited =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+        EXPECT_LT(waited.count(), 4000) << "the registration waited for the observer";
+    }
+    ASSERT_TRUE(bus.flushMessages(boost::chrono::milliseconds(10000)));
+    EXPECT_TRUE(gotLock.load());
+    // Appended during the delivery: it got the event too.
+    EXPECT_EQ(list({"waiter:42", "other:42"}), journal.entries());
 }
 
 TEST(VeskEventBus, DestructorDeliversTheQueueAndCountsBuses)
