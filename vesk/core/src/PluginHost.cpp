@@ -17,6 +17,7 @@
 
 #include <boost/bind/bind.hpp>
 #include <boost/make_shared.hpp>
+#include <boost/thread/condition_variable.hpp>
 #include <boost/thread/lock_guard.hpp>
 
 #include <algorithm>
@@ -67,6 +68,24 @@ private:
 };
 } // namespace
 
+struct PluginHost::FirstUse {
+    boost::mutex mutex;
+    boost::condition_variable condition;
+    bool open = false;
+
+    void allow()
+    {
+        boost::lock_guard<boost::mutex> lock(mutex);
+        open = true;
+        condition.notify_all();
+    }
+    void wait()
+    {
+        boost::unique_lock<boost::mutex> lock(mutex);
+        condition.wait(lock, [this] { return open; });
+    }
+};
+
 ContentViewer::~ContentViewer() {}
 RenderingHandler::~RenderingHandler() {}
 
@@ -78,11 +97,11 @@ PluginHost::PluginHost()
       m_historyManager(boost::make_shared<HistoryManager>()), m_eventAmalgamator(boost::make_shared<EventAmalgamator>()),
       m_contextHandshake(false), m_pauseHandshake(false),
       m_runGate(true), m_memoryWarningHandshake(false), m_graphicsUpdateHandshake(true), m_hostFramebuffer(0),
-      m_frameCounter(0), m_microSecondsPerFrame(16666), m_pluginInstances(11)
+      m_frameCounter(0), m_microSecondsPerFrame(16666), m_pluginInstances(11), m_firstUse(boost::make_shared<FirstUse>())
 {
     m_pluginInstances.max_load_factor(1.0f);
     m_eventAmalgamator->setEventHandler(m_eventHandler);
-    start();
+    startRendering();
     ++s_count;
 }
 
@@ -218,6 +237,7 @@ float PluginHost::getBackingScaleFactor()
 
 boost::shared_ptr<PluginContainer> PluginHost::getRootContainer(int stage)
 {
+    allowRendering();
     boost::lock_guard<boost::recursive_mutex> lock(m_stageLock);
     auto it = m_stages.find(stage);
     if (it == m_stages.end()) {
@@ -327,6 +347,7 @@ std::vector<boost::shared_ptr<PluginContainer>> PluginHost::rootContainers() con
 
 bool PluginHost::hasUnprocessedMessages()
 {
+    allowRendering();
     // Waiting for frames on the render thread or while paused would never end.
     boost::shared_ptr<GLWorks::GLContextInterface> context = getRenderLoopContext();
     if (context && context->isInitialized() && !onRenderThread() && m_runGate.isSignalled() &&
@@ -369,7 +390,15 @@ void PluginHost::startThread()
     m_renderThread.swap(thread);
 }
 
+void PluginHost::allowRendering() { m_firstUse->allow(); }
+
 void PluginHost::start()
+{
+    allowRendering();
+    startRendering();
+}
+
+void PluginHost::startRendering()
 {
     boost::lock_guard<boost::recursive_mutex> lock(m_threadLock);
     if (m_renderThread.joinable())
@@ -387,6 +416,7 @@ void PluginHost::start()
 
 void PluginHost::stop()
 {
+    allowRendering();
     boost::lock_guard<boost::recursive_mutex> lock(m_threadLock);
     if (!m_renderThread.joinable())
         return;
@@ -407,6 +437,7 @@ void PluginHost::stop()
 
 void PluginHost::pause(bool clear)
 {
+    allowRendering();
     boost::lock_guard<boost::recursive_mutex> lock(m_threadLock);
     if (!m_renderThread.joinable() || onRenderThread() || !m_runGate.isSignalled())
         return;
@@ -415,6 +446,7 @@ void PluginHost::pause(bool clear)
 
 void PluginHost::resume(bool resendContext)
 {
+    allowRendering();
     boost::lock_guard<boost::recursive_mutex> lock(m_threadLock);
     if (!m_renderThread.joinable())
         return;
@@ -430,6 +462,7 @@ void PluginHost::resume(bool resendContext)
 
 void PluginHost::redraw(bool force)
 {
+    allowRendering();
     boost::lock_guard<boost::recursive_mutex> lock(m_threadLock);
     if (m_renderThread.joinable())
         m_messageQueue.push(RenderThreadMessage(eRedraw, force));
@@ -437,6 +470,7 @@ void PluginHost::redraw(bool force)
 
 void PluginHost::updateGraphicsContext(HWND window)
 {
+    allowRendering();
     boost::lock_guard<boost::recursive_mutex> lock(m_threadLock);
     if (!m_renderThread.joinable() || onRenderThread())
         return;
@@ -452,6 +486,7 @@ void PluginHost::updateGraphicsContext(HWND window)
 
 void PluginHost::notifyMemoryLow(VeskPlugin::eMemoryWarningLevel level)
 {
+    allowRendering();
     boost::lock_guard<boost::recursive_mutex> lock(m_threadLock);
     if (!m_renderThread.joinable() || onRenderThread())
         return;
@@ -467,6 +502,7 @@ void PluginHost::notifyMemoryLow(VeskPlugin::eMemoryWarningLevel level)
 
 void PluginHost::setGLContext(boost::shared_ptr<GLWorks::GLContextInterface> context)
 {
+    allowRendering();
     boost::lock_guard<boost::recursive_mutex> lock(m_threadLock);
     {
         boost::lock_guard<boost::recursive_mutex> fields(m_lock);
@@ -493,6 +529,7 @@ void PluginHost::renderLoop()
     // Once the thread has stopped itself the host may be gone: only these copies are read then.
     boost::shared_ptr<boost::atomic<bool>> const detached = m_renderThreadDetached;
     boost::shared_ptr<StageTable> const table = m_stageTable;
+    m_firstUse->wait();
     bool running = true;
     bool fullRedraw = true;
     while (running) {

@@ -33,9 +33,14 @@ bool SynchronizationCondition::isSignalled() const
 
 void SynchronizationCondition::signalOtherAndWait(SynchronizationCondition& other)
 {
-    boost::unique_lock<boost::mutex> lock(m_mutex);
-    m_signalled = false;
+    {
+        boost::lock_guard<boost::mutex> lock(m_mutex);
+        m_signalled = false;
+    }
+    // Not under this lock: two threads handing over to each other would take the two locks in
+    // opposite orders. A signal back before the wait below is kept in the flag.
     other.signal();
+    boost::unique_lock<boost::mutex> lock(m_mutex);
     while (!m_signalled)
         m_condition.wait(lock);
 }

@@ -276,6 +276,39 @@ protected:
 
 } // namespace
 
+// A host class of its own whose constructor takes a while after the base has started the
+// render thread; the loop asks the frame period of every frame.
+class SlowlyBuiltHost : public PluginHost {
+public:
+    SlowlyBuiltHost()
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        built = true;
+    }
+    unsigned int getMicroSecondsPerFrame() override
+    {
+        (built ? callsAfter : callsDuring)++;
+        return PluginHost::getMicroSecondsPerFrame();
+    }
+    std::atomic<bool> built{false};
+    std::atomic<int> callsDuring{0};
+    std::atomic<int> callsAfter{0};
+};
+
+// The render thread leaves a host alone until the host is complete and first used: before, it
+// called the virtual functions of an object still being built.
+TEST(RenderThreadStart, TheLoopWaitsUntilTheHostIsBuiltAndFirstUsed)
+{
+    auto host = boost::make_shared<SlowlyBuiltHost>();
+    EXPECT_EQ(0, host->callsDuring.load());
+    host->redraw(false);
+    for (int i = 0; i < 400 && host->callsAfter.load() == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_GT(host->callsAfter.load(), 0);
+    EXPECT_EQ(0, host->callsDuring.load());
+    host.reset();
+}
+
 TEST_F(RenderLoop, ANewHostRunsItsNamedThreadWithoutContext)
 {
     int const before = PluginHost::s_count;

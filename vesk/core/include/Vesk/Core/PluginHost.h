@@ -151,6 +151,12 @@ private:
     static void* threadStartCallback(void* host);
     void renderLoop();
     void startThread();
+    // Starts the render thread unless it runs.
+    void startRendering();
+    // Lets the render thread begin its loop. The constructor starts the thread while a derived
+    // class is still being built, and the loop calls the host's virtual functions: the thread
+    // waits until a call that needs it (rendering control, root containers, pending messages).
+    void allowRendering();
     void postAndWait(Utils::SynchronizationCondition& handshake, RenderThreadMessage const& message);
     void addMessageToQueue(boost::any const& message);
     // Render-thread steps; the flags are the loop's locals.
@@ -228,6 +234,9 @@ private:
     boost::unordered_map<std::string, boost::shared_ptr<VeskPlugin>> m_pluginInstances;
     boost::recursive_mutex m_instanceLock;
     boost::shared_ptr<OrientationLockRequestListener> m_orientationLockRequestListener;
+    // The render thread's first step waits until the host is first used (see allowRendering).
+    struct FirstUse;
+    boost::shared_ptr<FirstUse> const m_firstUse;
 };
 
 } // namespace Core
