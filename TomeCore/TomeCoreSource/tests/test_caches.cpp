@@ -198,7 +198,10 @@ TEST(DiskTier, DestroyingWithAQueueWritesNothingMore)
 {
     auto serializer = boost::make_shared<RecordingSerializer>();
     serializer->blockingKey = 1;
-    auto tier = boost::make_shared<DiskTier>(60000, serializer);
+    // A short idle interval: a writer that looked at the queue before the first put (as it does
+    // when it starts before the put, e.g. under a thread checker) must reach the write soon.
+    auto tier = boost::make_shared<DiskTier>(5, serializer);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20)); // the writer found the queue empty
     tier->put(1, image(1));
     ASSERT_TRUE(serializer->waitFor([&] { return serializer->blocking; }));
     tier->put(2, image(2));
