@@ -49,7 +49,10 @@ find_program(VESKDIRECT_XVFB_RUN xvfb-run)
 if(VESKDIRECT_XVFB_RUN)
   add_test(NAME veskdirect_test_xvfb
     COMMAND ${VESKDIRECT_XVFB_RUN} -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:veskdirect_test_xvfb>)
+  # Mesa's softpipe: every resize makes the view a new GL context, and llvmpipe compiles the
+  # shaders of each; registering compiled code while AddressSanitizer unwinds every allocation
+  # (an X-session test, below) deadlocks inside the system unwinder.
   set_tests_properties(veskdirect_test_xvfb PROPERTIES LABELS "gui;gl" TIMEOUT 120
-    ENVIRONMENT_MODIFICATION "EGL_PLATFORM=set:x11;QT_QPA_PLATFORM=set:xcb")
+    ENVIRONMENT_MODIFICATION "EGL_PLATFORM=set:x11;QT_QPA_PLATFORM=set:xcb;GALLIUM_DRIVER=set:softpipe")
   folimor_x_session_test(veskdirect_test_xvfb)
 endif()
