@@ -69,6 +69,13 @@ protected:
         document->journal->clear();
     }
     std::vector<std::string> entries(std::string const& prefix) const { return document->journal->entries(prefix); }
+    // The widget's size and a resize event from the old size.
+    void resizeTo(QSize size, QSize old)
+    {
+        view->resize(size);
+        QResizeEvent event(size, old);
+        QCoreApplication::sendEvent(view.get(), &event);
+    }
     void send(QEvent::Type type, QPointF point)
     {
         QMouseEvent event(type, point, Qt::LeftButton, type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
@@ -281,11 +288,6 @@ TEST_F(ShownViewTest, AResizeHandsSizeScaleAndDpiToTheViewThenTheWindow)
     show();
     boost::shared_ptr<ViewSettings> const shared = document->viewerSettings.lock();
     ASSERT_TRUE(shared);
-    auto resizeTo = [&](QSize size, QSize old) {
-        view->resize(size);
-        QResizeEvent event(size, old);
-        QCoreApplication::sendEvent(view.get(), &event);
-    };
     // The first resize has no valid old size: the settings keep their size.
     resizeTo(QSize(800, 600), QSize(-1, -1));
     EXPECT_EQ(640, shared->getWidth());
@@ -317,11 +319,6 @@ TEST_F(ShownViewTest, ALaterResizeWithoutAnOldSizeIsHandedOverOnceTheWindowHasIt
     show();
     boost::shared_ptr<ViewSettings> const shared = document->viewerSettings.lock();
     ASSERT_TRUE(shared);
-    auto resizeTo = [&](QSize size, QSize old) {
-        view->resize(size);
-        QResizeEvent event(size, old);
-        QCoreApplication::sendEvent(view.get(), &event);
-    };
     resizeTo(QSize(640, 480), QSize(-1, -1));
     resizeTo(QSize(900, 700), QSize(-1, -1));
     EXPECT_TRUE(entries("render.updateGraphicsContext").empty());

@@ -43,6 +43,19 @@ protected:
             return 0xffffffffu;
         return image.pixel(image.width() / 2, image.height() / 2) & 0xffffffu;
     }
+    // A 320 x 240 view on screen showing the document from the start section, once the render
+    // thread drew its first frame (a loaded machine may take a while).
+    void showOpened(int start)
+    {
+        view.reset(new QuorDocView(settings, true, false));
+        view->resize(320, 240);
+        view->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+        ASSERT_EQ(quordoc::kSuccess, open(document, start));
+        auto const end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (document->frames.load() == 0 && std::chrono::steady_clock::now() < end)
+            QTest::qWait(5);
+    }
     // Whether every pixel of the view's window has the colour, 0xRRGGBB.
     bool fills(uint32_t colour) const
     {
@@ -71,15 +84,9 @@ protected:
 
 TEST_F(XvfbViewTest, TheShownPageIsDrawnIntoTheWindowAndFollowsNavigation)
 {
-    view.reset(new QuorDocView(settings, true, false));
-    view->resize(320, 240);
-    view->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
-    ASSERT_EQ(quordoc::kSuccess, open(document, 4));
-    // The first frame may wait for a loaded machine; the window shows it soon after.
-    auto const end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (document->frames.load() == 0 && std::chrono::steady_clock::now() < end)
-        QTest::qWait(5);
+    showOpened(4);
+    if (HasFatalFailure())
+        return;
     EXPECT_TRUE(shows(veskdirect_e2e::pageColor(4))) << std::hex << shownColour();
     ASSERT_EQ(quordoc::kSuccess, view->nextPage());
     EXPECT_TRUE(shows(veskdirect_e2e::pageColor(5))) << std::hex << shownColour();
@@ -102,14 +109,9 @@ TEST_F(XvfbViewTest, TheShownPageIsDrawnIntoTheWindowAndFollowsNavigation)
 // then reaches it when it is shown again, without an old size).
 TEST_F(XvfbViewTest, AResizedViewDrawsOverItsWholeNewSize)
 {
-    view.reset(new QuorDocView(settings, true, false));
-    view->resize(320, 240);
-    view->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
-    ASSERT_EQ(quordoc::kSuccess, open(document, 2));
-    auto const end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (document->frames.load() == 0 && std::chrono::steady_clock::now() < end)
-        QTest::qWait(5);
+    showOpened(2);
+    if (HasFatalFailure())
+        return;
     ASSERT_TRUE(shows(veskdirect_e2e::pageColor(2))) << std::hex << shownColour();
 
     struct Step {
