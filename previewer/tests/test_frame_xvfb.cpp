@@ -129,6 +129,9 @@ TEST_F(FrameXvfbTest, TheBookOpensInTheSkinOfDeviceOneWithTheInspectorBeside)
     EXPECT_EQ(QStringLiteral("Page 5 of 12"), label("pageLabel"));
     EXPECT_EQ(QStringLiteral("41 %"), label("percentLabel"));
 
+    // The keys are application shortcuts: they work while a window of the program is active.
+    f->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f));
     QTest::keyClick(f, Qt::Key_Right);
     EXPECT_EQ(QStringLiteral("Page 6 of 12"), label("pageLabel"));
     EXPECT_EQ(QStringLiteral("50 %"), label("percentLabel"));
