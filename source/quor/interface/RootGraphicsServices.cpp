@@ -8,6 +8,7 @@
 #include "graphics/OwnerObjects.h"
 #include "graphics/SourceResource.h"
 #include "render/container/ColorThemes.h"
+#include "render/graphics/DecorationRender.h"
 #include "render/graphics/svg/PdfFaces.h"
 
 namespace quor {
@@ -52,6 +53,11 @@ public:
                              int32_t canvasWidth, int32_t canvasHeight, int32_t strideBytes, bool keepPixels) override
     {
         base().createResampledCopy(copy, pixels, width, height, canvasWidth, canvasHeight, strideBytes, keepPixels);
+    }
+    bool drawBorderLine(__AbstractCanvas &canvas, const PointF &start, const PointF &end, quorsdk::SymbolID style,
+                        float weight, uint32_t color, float scale) override
+    {
+        return quor::drawBorderLine(canvas, start, end, style, weight, color, scale);
     }
 
 private:

@@ -124,6 +124,11 @@ public:
                              bool) override
     {
     }
+    bool drawBorderLine(__AbstractCanvas &, const PointF &, const PointF &, quorsdk::SymbolID, float, uint32_t,
+                        float) override
+    {
+        return false;
+    }
 };
 
 class DefaultResourceServices : public ResourceServices {

@@ -334,6 +334,11 @@ public:
     virtual void createResampledCopy(ResampledCopy &copy, const uint8_t *pixels, int32_t width, int32_t height,
                                      int32_t canvasWidth, int32_t canvasHeight, int32_t strideBytes,
                                      bool keepPixels) = 0;
+    // A straight rule from start to end in the border style solid, dashed or dotted (none
+    // draws nothing, any other style is solid), weight x scale wide, centred on the points;
+    // false when nothing was drawn.
+    virtual bool drawBorderLine(__AbstractCanvas &canvas, const PointF &start, const PointF &end,
+                                quorsdk::SymbolID style, float weight, uint32_t color, float scale) = 0;
 };
 
 // Resources and preloading.

@@ -83,6 +83,20 @@ TEST(CompositionRootTest, GraphicsMakeVectorCanvasesAndKeepOwnerObjectsWhileInit
     EXPECT_FALSE(quor::addOwnerObject(&book, 3, gradient));
 }
 
+TEST(CompositionRootTest, GraphicsDrawBorderLinesWithTheDecorationLines)
+{
+    std::ostringstream out;
+    auto canvas = quor::createVectorCanvas(100, 100, std::make_shared<quor::VectorGC>(&out));
+    quor::PointF from, to;
+    from.y = to.y = 5;
+    to.x = 40;
+    const uint32_t black = 0xFF000000u;
+    EXPECT_FALSE(quor::defaultServices().graphics->drawBorderLine(*canvas, from, to, quorsdk::kSym_solid, 2, black, 1));
+    out.str(std::string());
+    EXPECT_TRUE(quor::rootGraphicsServices().drawBorderLine(*canvas, from, to, quorsdk::kSym_solid, 2, black, 1));
+    EXPECT_NE(out.str().find("moveTo:0.00:5.00\nrelativeLineTo:40.00:0.00\nstroke:"), std::string::npos) << out.str();
+}
+
 TEST(CompositionRootTest, RootResolvesLengthsAndMakesThemes)
 {
     quorsdk::BookFactory::initialize();

@@ -127,6 +127,9 @@ public:
                 (const gfx::Bitmap &, float, float, const std::shared_ptr<CSourceResource> &), (override));
     MOCK_METHOD(void, createResampledCopy,
                 (ResampledCopy &, const uint8_t *, int32_t, int32_t, int32_t, int32_t, int32_t, bool), (override));
+    MOCK_METHOD(bool, drawBorderLine,
+                (__AbstractCanvas &, const PointF &, const PointF &, quorsdk::SymbolID, float, uint32_t, float),
+                (override));
 };
 
 class FakeResourceServices : public ResourceServices {
