@@ -18,6 +18,7 @@ const Services &compositionRoot()
         Services s;
         s.containers = &rootContainerServices();
         s.graphics = &rootGraphicsServices();
+        s.interaction = &rootInteractionServices();
         return s;
     }();
     return root;

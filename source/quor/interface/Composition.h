@@ -14,6 +14,7 @@ namespace quor {
 // The root classes; each lives for the whole process.
 ContainerServices &rootContainerServices();
 GraphicsServices &rootGraphicsServices();
+InteractionServices &rootInteractionServices();
 
 // The root set: a root class in every slot that has one, null elsewhere.
 const Services &compositionRoot();

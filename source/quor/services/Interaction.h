@@ -34,6 +34,29 @@ public:
     virtual void setAnnotationUI(const std::shared_ptr<AnnotationUI> &ui) { (void)ui; }
     // Onto newly laid-out pages.
     virtual void reapplySelection() {}
+    // Selection by gestures: whether a selection is being made; start one at a point (1001,
+    // or 1002 where the page allows none); extend it to a point (raises a QuorException
+    // with code 1005 when none is being made); clear it (1001); finish it; move the grabbed
+    // handle to a point (1001); whether a selection handle lies under a point.
+    virtual bool isSelecting() { return false; }
+    virtual int32_t startSelection(float x, float y)
+    {
+        (void)x, (void)y;
+        return 1002;
+    }
+    virtual void extendSelection(float x, float y) { (void)x, (void)y; }
+    virtual int32_t clearSelection() { return 1001; }
+    virtual void finishSelection() {}
+    virtual int32_t moveHandle(float x, float y)
+    {
+        (void)x, (void)y;
+        return 1002;
+    }
+    virtual bool grabHandle(float x, float y)
+    {
+        (void)x, (void)y;
+        return false;
+    }
 };
 
 // Page turns while a selection is dragged at the page edge.

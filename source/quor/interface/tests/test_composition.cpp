@@ -25,6 +25,7 @@ TEST(CompositionRootTest, InitializeInstallsTheRootOverDefaultsUntilShutdown)
     ASSERT_EQ(quor::initialize(&config), 1001);
     EXPECT_EQ(quor::services().containers, &quor::rootContainerServices());
     EXPECT_EQ(quor::services().graphics, &quor::rootGraphicsServices());
+    EXPECT_EQ(quor::services().interaction, &quor::rootInteractionServices());
     EXPECT_EQ(quor::services().sdk, defaults.sdk);  // no root class yet
     ASSERT_EQ(quor::shutdown(), 1001);
     EXPECT_EQ(quor::services().containers, defaults.containers);

@@ -253,8 +253,6 @@ bool Container::alignChild(Container *target, float availableWidth, float availa
 
 // Base answers of the remaining operations.
 
-bool Container::isReadyToDraw(DrawContext *, const Rectangle &, int32_t, bool) { return true; }
-void Container::applyPanZoom(__AbstractCanvas *) {}
 
 bool Container::anyMatchesA(const void *argument)
 {
@@ -298,10 +296,6 @@ void Container::prepareImages(int32_t quality)
 }
 
 bool Container::updateAnimations(int64_t) { return false; }
-int32_t Container::draw(DrawContext *, int32_t, const Rectangle &) { return 1001; }
-void Container::drawBackground(__AbstractCanvas *, const Rectangle &) {}
-void Container::drawBorder(__AbstractCanvas *, const Rectangle &) {}
-int32_t Container::drawChildren(DrawContext *, int32_t, const Rectangle &) { return 1001; }
 bool Container::intersectsPage(const Rectangle &) { return true; }
 float Container::getScale() const { return m_parent ? m_parent->getScale() : 1.0f; }
 
@@ -344,8 +338,6 @@ void Container::afterLayout(int32_t pass)
 }
 
 void Container::onScroll(float, float, float, float, int32_t) {}
-bool Container::isPlainBox() const { return true; }
-void Container::releaseResources() {}
 void Container::setUserFlag(bool on) { setFlag(kUserFlag, on); }
 
 void Container::getBoxRect(Rectangle &out) const
@@ -366,10 +358,6 @@ bool Container::getPosition(quorsdk::Position &out) const
 }
 
 bool Container::hasActiveAnimation() const { return false; }
-void Container::drawBackgroundImage(__AbstractCanvas *, const Rectangle &) {}
-bool Container::isBackgroundReady(DrawContext *, const Rectangle &, int32_t, bool) { return true; }
-void Container::preloadResources(DrawContext *, const Rectangle &, int32_t) {}
-void Container::setResourceQuality(int32_t) {}
 
 void Container::mapPosition(uint32_t out[2], const uint32_t in[2]) const
 {

@@ -421,6 +421,12 @@ public:
     const quorsdk::PropertyValue &getWidthValue() const { return m_width; }
     const quorsdk::PropertyValue &getHeightValue() const { return m_height; }
     const std::shared_ptr<VariableQualityImage> &getBackgroundImage() const { return m_backgroundImage; }
+    // The fill area of a bounds kind (null: the container's fill_bounds) in the parent's
+    // content coordinates, and the corner of the background_origin box relative to it.
+    void computeFillArea(Rectangle &area, PointF &origin, quorsdk::SymbolID bounds) const;
+    // Sets the canvas shadow from each visible description the property holds (one, or a
+    // list of them); true when one was set.
+    bool drawShadows(quorsdk::SymbolID property, __RenderPropertyList &properties, __AbstractCanvas &canvas) const;
     float getPositionX() const { return m_positionX; }
     float getPositionY() const { return m_positionY; }
     // The container's own transform record, made on first use in place of the shared identity.

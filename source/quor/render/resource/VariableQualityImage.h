@@ -11,6 +11,7 @@
 namespace quor {
 
 class __AbstractCanvas;
+class __AbstractImage;
 class CacheManager;
 
 // What draws an image: a raster image with its natural size, or a vector shape.
@@ -21,6 +22,8 @@ public:
     virtual float getHeight() const = 0;
     // A raster image the canvas draws natively.
     virtual bool isNativeImage() const = 0;
+    // The image a native raster drawable hands the canvas; null for the others.
+    virtual __AbstractImage *getNativeImage() { return nullptr; }
     virtual void drawAt(__AbstractCanvas &canvas, float x, float y) = 0;
 };
 

@@ -57,6 +57,13 @@ public:
     MOCK_METHOD(void, refreshSelection, (), (override));
     MOCK_METHOD(void, setAnnotationUI, (const std::shared_ptr<AnnotationUI> &), (override));
     MOCK_METHOD(void, reapplySelection, (), (override));
+    MOCK_METHOD(bool, isSelecting, (), (override));
+    MOCK_METHOD(int32_t, startSelection, (float, float), (override));
+    MOCK_METHOD(void, extendSelection, (float, float), (override));
+    MOCK_METHOD(int32_t, clearSelection, (), (override));
+    MOCK_METHOD(void, finishSelection, (), (override));
+    MOCK_METHOD(int32_t, moveHandle, (float, float), (override));
+    MOCK_METHOD(bool, grabHandle, (float, float), (override));
 };
 
 class FakeSelectionGestureHandler : public SelectionGestureHandler {

@@ -17,12 +17,45 @@
 
 namespace quor_test {
 
+// A vector canvas that knows whether it clips (saved and restored with the frame).
+class ClipTrackingCanvas : public quor::__VectorCanvas {
+public:
+    explicit ClipTrackingCanvas(const quor::VectorGC *gc) : __VectorCanvas(200, 200, gc) {}
+    void setClip(const quor::Rectangle &rect) override
+    {
+        __VectorCanvas::setClip(rect);
+        m_clipped = true;
+    }
+    void resetClip() override
+    {
+        __VectorCanvas::resetClip();
+        m_clipped = false;
+    }
+    bool isClipped() const override { return m_clipped; }
+    void saveFrame() override
+    {
+        __VectorCanvas::saveFrame();
+        m_saved.push_back(m_clipped);
+    }
+    void restoreFrame() override
+    {
+        __VectorCanvas::restoreFrame();
+        if (m_saved.empty()) return;
+        m_clipped = m_saved.back();
+        m_saved.pop_back();
+    }
+
+private:
+    bool m_clipped = false;
+    std::vector<bool> m_saved;
+};
+
 class DrawRecord {
 public:
     DrawRecord() : m_primitives(recorders())
     {
         current() = this;
-        m_canvas = quor::createVectorCanvas(200, 200, std::make_shared<quor::VectorGC>(&m_out));
+        m_canvas = std::make_shared<ClipTrackingCanvas>(&m_gc);
         take();
     }
     ~DrawRecord() { current() = nullptr; }
@@ -111,6 +144,7 @@ private:
     }
 
     std::ostringstream m_out;
+    quor::VectorGC m_gc{&m_out};
     quor::ScopedBorderPrimitives m_primitives;
     std::shared_ptr<quor::__AbstractCanvas> m_canvas;
 };

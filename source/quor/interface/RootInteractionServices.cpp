@@ -1,0 +1,50 @@
+// Annotations, selection and interaction in the composition root.
+#include "interface/Composition.h"
+#include "render/container/SelectionGestureHandler.h"
+
+namespace quor {
+namespace {
+
+class RootInteractionServices : public InteractionServices {
+public:
+    std::shared_ptr<DecorationTypeTable> createDecorationTypeTable() override
+    {
+        return base().createDecorationTypeTable();
+    }
+    std::shared_ptr<SelectionHandler> createSelectionHandler(DocRenderImpl *view, double value, bool flag) override
+    {
+        return base().createSelectionHandler(view, value, flag);
+    }
+    // The edge distance in inches and the dwell time in the units of the view's ticks.
+    std::shared_ptr<SelectionGestureHandler> createSelectionGestureHandler(
+        double value, const std::shared_ptr<SelectionHandler> &handler, int32_t period) override
+    {
+        return std::make_shared<__SelectionGestureHandler>(handler, static_cast<float>(value),
+                                                           period > 0 ? static_cast<uint32_t>(period) : 0u);
+    }
+    std::shared_ptr<AnnotationUI> createAnnotationUI(Document &document) override
+    {
+        return base().createAnnotationUI(document);
+    }
+    void registerDecorationListener(Document &document, const std::shared_ptr<AnnotationUI> &ui) override
+    {
+        base().registerDecorationListener(document, ui);
+    }
+    void recordFrame(DocRenderImpl *view, int64_t frameStart, __AbstractCanvas *canvas) override
+    {
+        base().recordFrame(view, frameStart, canvas);
+    }
+
+private:
+    static InteractionServices &base() { return *defaultServices().interaction; }
+};
+
+}  // namespace
+
+InteractionServices &rootInteractionServices()
+{
+    static RootInteractionServices root;
+    return root;
+}
+
+}  // namespace quor
