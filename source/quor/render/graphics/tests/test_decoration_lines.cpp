@@ -8,35 +8,17 @@
 #include <vector>
 
 #include "graphics/AbstractGraphics.h"
+#include "render/container/tests/DrawRecord.h"
 #include "render/graphics/DecorationRender.h"
 
 namespace {
 
 using quor::DecorationRender;
 
-// A vector canvas over a stream, and the lines written since the last take.
-class LineRecord {
+// The vector canvas's lines since the last take (the primitives are called directly).
+class LineRecord : public quor_test::DrawRecord {
 public:
-    LineRecord() : m_canvas(quor::createVectorCanvas(100, 100, std::make_shared<quor::VectorGC>(&m_out))) { take(); }
-    quor::__AbstractCanvas *canvas() { return m_canvas.get(); }
-    std::vector<std::string> take()
-    {
-        std::vector<std::string> lines;
-        std::istringstream in(m_out.str());
-        for (std::string line; std::getline(in, line);) lines.push_back(line);
-        m_out.str(std::string());
-        return lines;
-    }
-    int count(const std::vector<std::string> &lines, const std::string &prefix)
-    {
-        int n = 0;
-        for (const std::string &line : lines) n += line.compare(0, prefix.size(), prefix) == 0;
-        return n;
-    }
-
-private:
-    std::ostringstream m_out;
-    std::shared_ptr<quor::__AbstractCanvas> m_canvas;
+    quor::__AbstractCanvas *canvas() { return &DrawRecord::canvas(); }
 };
 
 const uint32_t kBlack = 0xFF000000u;
