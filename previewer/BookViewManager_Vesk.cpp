@@ -62,7 +62,8 @@ BookViewManager_Vesk::~BookViewManager_Vesk() = default;
 
 std::string BookViewManager_Vesk::pageImagePath()
 {
-    return previewerPrivateFolder() + "/page.bmp";
+    const std::string folder = previewerPrivateFolder();
+    return folder.empty() ? std::string() : folder + "/page.bmp";
 }
 
 int BookViewManager_Vesk::fieldNumber(const std::string &aText)
@@ -182,8 +183,9 @@ bool BookViewManager_Vesk::viewTOC()
 
 void BookViewManager_Vesk::drawPage(bool, bool)
 {
-    if (!ready) return;
+    // Without a private folder the server is given no place to write.
     const std::string path = pageImagePath();
+    if (!ready || path.empty()) return;
     send(kDrawPage, {path});
     TarqDocView *view = dynamic_cast<TarqDocView *>(canvasWidget.data());
     if (!view || !device) return;

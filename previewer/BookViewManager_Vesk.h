@@ -35,7 +35,7 @@ public:
     bool isComic() const { return comic; }
     int width() const { return viewWidth; }
     int height() const { return viewHeight; }
-    // Where the server draws the page.
+    // Where the server draws the page: page.bmp in the private folder; empty without one.
     static std::string pageImagePath();
 
     // The number in a field: base 10 after optional blanks and sign; 0 for anything that is

@@ -338,6 +338,25 @@ TEST_F(LocalReaderTest, FailuresAnswerFalseAndKeepTheBook)
     EXPECT_EQ("b1", manager.currentBookId());
 }
 
+TEST_F(LocalReaderTest, AMisbehavingReaderFailsTheOperationOnly)
+{
+    const struct {
+        const char *mode;
+        const char *said;
+    } cases[] = {{"status-500:OpenBook", "Response returned with status code 500\n"},
+                 {"close-early:OpenBook", "Exception: read: End of file\n"},
+                 {"huge-length:OpenBook", "Exception: read: body over 64 MiB\n"}};
+    for (const auto &c : cases) {
+        start(c.mode);
+        BookViewManager_Ovello manager;
+        testing::internal::CaptureStdout();
+        EXPECT_FALSE(manager.openBook(book)) << c.mode;
+        EXPECT_EQ(c.said, testing::internal::GetCapturedStdout()) << c.mode;
+        EXPECT_EQ("", manager.currentBookId());
+        reader.reset();
+    }
+}
+
 TEST_F(LocalReaderTest, AnAnswerWithoutBookIdLeavesItEmpty)
 {
     start("no-bookid");
