@@ -8,6 +8,7 @@
 
 #include "render/container/BorderPainting.h"
 #include "render/container/PanZoomHandler.h"
+#include "render/graphics/DecorationRender.h"
 #include "render/resource/VariableQualityImage.h"
 #include "render/structure/DrawContext.h"
 #include "services/Canvas.h"
@@ -253,13 +254,14 @@ void Container::drawBackgroundImage(__AbstractCanvas *canvas, const Rectangle &a
     for (double row = 0; row < rows && drawn < kMaxBackgroundTiles; ++row) {
         for (double column = 0; column < columns && drawn < kMaxBackgroundTiles; ++column, ++drawn) {
             const double px = x + column * iw, py = y + row * ih;
+            // Whole units for raster tiles, limited to what an int holds.
+            const int32_t ix = truncateToInt(px), iy = truncateToInt(py);
             if (!vector && native)
-                canvas->drawNativeImage(*native, static_cast<int32_t>(px), static_cast<int32_t>(py), 1.0f, 1);
+                canvas->drawNativeImage(*native, ix, iy, 1.0f, 1);
             else if (vector)
                 image->drawAt(*canvas, static_cast<float>(px), static_cast<float>(py));
             else
-                image->drawAt(*canvas, static_cast<float>(static_cast<int32_t>(px)),
-                              static_cast<float>(static_cast<int32_t>(py)));
+                image->drawAt(*canvas, static_cast<float>(ix), static_cast<float>(iy));
         }
     }
     if (canvas->isClipped()) canvas->resetClip();

@@ -1,5 +1,6 @@
 #include "render/container/SelectionGestureHandler.h"
 
+#include <cmath>
 #include <limits>
 
 #include "interface/ReaderEvent.h"
@@ -36,7 +37,8 @@ __SelectionGestureHandler::__SelectionGestureHandler(const std::shared_ptr<Selec
 int32_t __SelectionGestureHandler::getEdgeZone(float x, float y, const Settings &settings) const
 {
     const double d = static_cast<double>(m_edgeDistance) * settings.getDpi();
-    const double threshold = static_cast<double>(static_cast<int64_t>(d * d));
+    // Truncated as a whole number; a distance that is not a number gives no zone.
+    const double threshold = std::trunc(d * d);
     const double px = x, py = y;
     if (threshold > px * px + py * py) return kOriginCorner;
     const double width = settings.width().isSet ? settings.width().value : 0;

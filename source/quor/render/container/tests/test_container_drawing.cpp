@@ -1,6 +1,7 @@
 // Container drawing on a recording canvas: the border-box and content passes, children that
 // stop the drawing, clip, own transform and shadows, the background fill and image tiles,
 // border and outline, plain boxes and readiness.
+#include <limits>
 #include <stdexcept>
 
 #include "render/container/BorderPainting.h"
@@ -260,6 +261,14 @@ TEST_F(ContainerDrawingTest, NativeTilesAreDrawnByTheCanvasAndVanishingScalesAre
     // The scale stays with the image: the frame that scaled is restored before the border.
     lines = r.take();
     EXPECT_EQ(frames(lines, "saveFrame"), frames(lines, "restoreFrame"));
+    // A tile placed beyond what an int holds is drawn at the limit.
+    image->drawable->points.clear();
+    auto far = make(35, 20, {{sym::kSym_background_image, symbol(sym::kSym_pdf)},
+                             {sym::kSym_background_repeat, symbol(sym::kSym_no_repeat)},
+                             {sym::kSym_background_positionx, number(-1e30)}});
+    draw(*far, r);
+    ASSERT_EQ(image->drawable->points.size(), 1u);
+    EXPECT_FLOAT_EQ(image->drawable->points[0].first, static_cast<float>(std::numeric_limits<int32_t>::min()));
     // A zero or negative size draws nothing.
     image->drawable->points.clear();
     auto zero = make(35, 20, {{sym::kSym_background_image, symbol(sym::kSym_pdf)},

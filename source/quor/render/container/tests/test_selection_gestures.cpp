@@ -64,6 +64,11 @@ TEST_F(SelectionGestureTest, DragsEndInCornerZonesOfHalfAnInch)
     EXPECT_EQ(handler.getEdgeZone(25, 25, noDpi), 2);
     settings.setDpi(144);
     EXPECT_EQ(handler.getEdgeZone(50, 50, settings), 2);
+    // A distance that is not a number, or too large to square, leaves no zone or every zone.
+    quor::__SelectionGestureHandler unknown(selection, std::numeric_limits<float>::quiet_NaN(), 1000);
+    EXPECT_EQ(unknown.getEdgeZone(0, 0, settings), 0);
+    quor::__SelectionGestureHandler huge(selection, std::numeric_limits<float>::max(), 1000);
+    EXPECT_EQ(huge.getEdgeZone(300, 400, settings), 2);
 }
 
 TEST_F(SelectionGestureTest, TickTurnsOnceEachTimeTheDwellTimeIsExceeded)
