@@ -1,6 +1,9 @@
 // The layout containers in the composition root.
 #include "interface/Composition.h"
 #include "render/container/Container.h"
+#include "render/container/FlexContainer.h"
+#include "render/container/PanZoomHandler.h"
+#include "render/container/RenderDocPage.h"
 
 namespace quor {
 namespace {
@@ -9,9 +12,17 @@ class RootContainerServices : public ContainerServices {
 public:
     Container *createLayoutContainer(const RenderPropertyListPtr &node, quorsdk::SymbolID layout) override
     {
-        return base().createLayoutContainer(node, layout);
+        quorsdk::SymbolID kind = layout;
+        if (node) {
+            quorsdk::PropertyValue value = node->getProperty(quorsdk::kSym_layout);
+            if (value.isSymbol()) kind = static_cast<quorsdk::SymbolID>(value.getPayload());
+        }
+        return quor::createLayoutContainer(kind, node);
     }
-    void markKnockout(Container *container) override { base().markKnockout(container); }
+    void markKnockout(Container *container) override
+    {
+        if (container) container->setFlag(Container::kKnockout, true);
+    }
     int32_t getLocalPageNumber(const __LayoutState *state) override { return base().getLocalPageNumber(state); }
     int32_t getLastParagraphMark(const __LayoutState *state) override { return base().getLastParagraphMark(state); }
     bool hasRegisteredContent(const __LayoutState *state, quorsdk::SymbolID symbol, bool *atEnd) override
@@ -36,14 +47,26 @@ public:
     {
         return base().revealPosition(page, position);
     }
-    bool isPageZoomed(RenderDocPage &page) override { return base().isPageZoomed(page); }
+    bool isPageZoomed(RenderDocPage &page) override { return anyZoomed(page); }
     void beginPanZoomDraw(RenderDocPage &page, bool takeTargetState) override
     {
-        base().beginPanZoomDraw(page, takeTargetState);
+        Container *holder = page.findPanZoomContainer();
+        if (!holder || !holder->getPanZoomHandler()) return;
+        if (takeTargetState) holder->getPanZoomHandler()->commitTarget();
+        holder->getPanZoomHandler()->setBusy(true);
     }
-    void endPanZoomDraw(RenderDocPage &page) override { base().endPanZoomDraw(page); }
+    void endPanZoomDraw(RenderDocPage &page) override
+    {
+        Container *holder = page.findPanZoomContainer();
+        if (holder && holder->getPanZoomHandler()) holder->getPanZoomHandler()->setBusy(false);
+    }
     std::shared_ptr<PageResource> getPageResource(RenderDocPage &page) override { return base().getPageResource(page); }
-    QuorTransform getPanZoomTransform(Container &page) override { return base().getPanZoomTransform(page); }
+    QuorTransform getPanZoomTransform(Container &page) override
+    {
+        Container *holder = page.findPanZoomContainer();
+        if (!holder || !holder->getPanZoomHandler()) return QuorTransform();
+        return panZoomViewTransform(*holder->getPanZoomHandler());
+    }
     int32_t recheckPendingResources(RenderDocPage &page) override { return base().recheckPendingResources(page); }
     void drawDeferred(RenderDocPage &page, __AbstractCanvas *canvas) override { base().drawDeferred(page, canvas); }
     void installDecorationRenderer(DocRenderImpl *view, __AbstractCanvas *canvas) override
@@ -71,6 +94,18 @@ public:
     }
 
 private:
+    // Any handler of the tree zoomed or moved.
+    static bool anyZoomed(Container &root)
+    {
+        std::vector<Container *> pending(1, &root);
+        while (!pending.empty()) {
+            Container *c = pending.back();
+            pending.pop_back();
+            if (c->getPanZoomHandler() && c->getPanZoomHandler()->isZoomedOrPanned()) return true;
+            pending.insert(pending.end(), c->getChildren().begin(), c->getChildren().end());
+        }
+        return false;
+    }
     static ContainerServices &base() { return *defaultServices().containers; }
 };
 

@@ -14,6 +14,9 @@
 #include "interface/Quor.h"
 #include "BookFactory.h"
 #include "render/container/ColorThemes.h"
+#include "render/container/FlexContainer.h"
+#include "render/container/PanZoomHandler.h"
+#include "render/container/RenderDocPage.h"
 #include "render/property/RenderPropertyList.h"
 
 namespace {
@@ -96,6 +99,37 @@ TEST(CompositionRootTest, GraphicsDrawBorderLinesWithTheDecorationLines)
     out.str(std::string());
     EXPECT_TRUE(quor::rootGraphicsServices().drawBorderLine(*canvas, from, to, quorsdk::kSym_solid, 2, black, 1));
     EXPECT_NE(out.str().find("moveTo:0.00:5.00\nrelativeLineTo:40.00:0.00\nstroke:"), std::string::npos) << out.str();
+}
+
+TEST(CompositionRootTest, RootMakesContainersByLayoutAndReadsPanZoom)
+{
+    quorsdk::BookFactory::initialize();
+    {
+        quor::ContainerServices &containers = quor::rootContainerServices();
+        quor::RenderPropertyListPtr node = quor::__RenderPropertyList::create(nullptr);
+        node->setProperty(quorsdk::kSym_layout, quorsdk::PropertyValue::initSymbol(quorsdk::kSym_overflow));
+        std::unique_ptr<quor::Container> scroll(containers.createLayoutContainer(node, quorsdk::kSym_fixed));
+        EXPECT_NE(dynamic_cast<quor::ScrollContainer *>(scroll.get()), nullptr);
+        std::unique_ptr<quor::Container> fixed(
+            containers.createLayoutContainer(quor::__RenderPropertyList::create(nullptr), quorsdk::kSym_fixed));
+        auto *standard = dynamic_cast<quor::StandardContainer *>(fixed.get());
+        ASSERT_NE(standard, nullptr);
+        EXPECT_EQ(standard->getLayoutKind(), quorsdk::kSym_fixed);
+        containers.markKnockout(fixed.get());
+        EXPECT_TRUE(fixed->getFlags() & quor::Container::kKnockout);
+
+        quor::RenderDocPage page(quor::__RenderPropertyList::create(nullptr));
+        auto *zoomable = new quor::Container(quor::__RenderPropertyList::create(nullptr));
+        zoomable->setParent(&page);
+        page.addChild(zoomable);
+        EXPECT_FALSE(containers.isPageZoomed(page));
+        zoomable->attachPanZoomHandler();
+        zoomable->getPanZoomHandler()->zoomTo(2.0);
+        EXPECT_TRUE(containers.isPageZoomed(page));
+        // No document view: no pan/zoom container, the identity.
+        EXPECT_EQ(containers.getPanZoomTransform(page).kind, quor::QuorTransform::kIdentity);
+    }
+    quorsdk::BookFactory::terminate();
 }
 
 TEST(CompositionRootTest, RootResolvesLengthsAndMakesThemes)

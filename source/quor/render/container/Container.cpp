@@ -106,14 +106,6 @@ std::shared_ptr<__RenderDocSection> Container::getSection()
     return m_parent ? m_parent->getSection() : std::shared_ptr<__RenderDocSection>();
 }
 
-void Container::addChild(Container *child)
-{
-    if (!child) return;
-    if (m_flags & kReverseChildren)
-        m_children.insert(m_children.begin(), child);
-    else
-        m_children.push_back(child);
-}
 
 void Container::deleteChildren()
 {
@@ -277,8 +269,6 @@ void Container::getPositionRange(quorsdk::PositionSpan &out) { getFirstPosition(
 bool Container::findPathToPosition(const quorsdk::Position &, std::vector<Container *> &) { return false; }
 bool Container::findPathToPosition(const quorsdk::Position &, std::vector<const Container *> &) { return false; }
 void Container::getPointForPath(PointF &out, const quorsdk::Position &, const std::vector<Container *> &) { out = PointF(); }
-void Container::getPointForPosition(PointF &out, const quorsdk::Position &) { out = PointF(); }
-void Container::resetZoom(bool) {}
 
 
 float Container::getOuterWidth() { return getBorderBoxWidth(); }
@@ -295,24 +285,8 @@ void Container::prepareImages(int32_t quality)
     for (Container *c : m_children) c->prepareImages(quality);
 }
 
-bool Container::updateAnimations(int64_t) { return false; }
-bool Container::intersectsPage(const Rectangle &) { return true; }
 float Container::getScale() const { return m_parent ? m_parent->getScale() : 1.0f; }
 
-void Container::getTransform(QuorTransform &out, int32_t) const
-{
-    out = QuorTransform::makeTranslate(m_positionX, m_positionY);
-}
-
-void Container::getTransformToAncestor(QuorTransform &out, const Container *ancestor) const
-{
-    out = QuorTransform();
-    for (const Container *c = this; c && c != ancestor; c = c->m_parent) {
-        QuorTransform own;
-        c->getTransform(own, 0);
-        QuorTransform::multiply(own, out, out);
-    }
-}
 
 void Container::getFirstPosition(quorsdk::Position &out) const
 {
@@ -322,10 +296,6 @@ void Container::getFirstPosition(quorsdk::Position &out) const
 
 void Container::getLastPosition(quorsdk::Position &out) const { getFirstPosition(out); }
 
-bool Container::hitTestPanZoom(HitRequest &) { return false; }
-bool Container::hitTestContent(HitRequest &) { return false; }
-bool Container::matchesHitRequest(const HitRequest &) { return false; }
-bool Container::hitTest(HitRequest &) { return false; }
 void Container::createStructureIterator(std::shared_ptr<StructureIterator> &out) { out.reset(); }
 void Container::getStructure(quorsdk::SharedPtr<quorsdk::IStructure> &out) const { out = m_structure; }
 void Container::collectOrdinals(std::vector<int32_t> &) {}
@@ -340,10 +310,6 @@ void Container::afterLayout(int32_t pass)
 void Container::onScroll(float, float, float, float, int32_t) {}
 void Container::setUserFlag(bool on) { setFlag(kUserFlag, on); }
 
-void Container::getBoxRect(Rectangle &out) const
-{
-    out = Rectangle(m_positionX, m_positionY, m_contentWidth, m_contentHeight);
-}
 
 std::shared_ptr<LayoutPolicy> Container::getLayoutPolicy()
 {
@@ -357,7 +323,6 @@ bool Container::getPosition(quorsdk::Position &out) const
     return true;
 }
 
-bool Container::hasActiveAnimation() const { return false; }
 
 void Container::mapPosition(uint32_t out[2], const uint32_t in[2]) const
 {
@@ -365,7 +330,6 @@ void Container::mapPosition(uint32_t out[2], const uint32_t in[2]) const
     out[1] = in[1];
 }
 
-bool Container::acceptsHitRequest(const HitRequest &) const { return true; }
 
 void Container::getContentRects(int32_t, int32_t, std::vector<Rectangle> &out)
 {

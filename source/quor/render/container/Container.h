@@ -19,6 +19,7 @@
 namespace quorsdk {
 class IStringTable;
 class IStructure;
+class __PropertyList;
 }
 
 namespace quor {
@@ -313,6 +314,58 @@ public:
     virtual Rectangle getHitBounds() const;
     virtual bool isSelectableUnit() const { return false; }
     virtual bool findPositionAt(const PointF &point, quorsdk::Position &out) const;
+
+    // Children in the order of the addChild calls (backwards with reverse), whatever the
+    // stored order.
+    class ChildIterator {
+    public:
+        ChildIterator(const std::vector<Container *> *children, size_t index, bool backwards)
+            : m_children(children), m_index(index), m_backwards(backwards)
+        {
+        }
+        Container *operator*() const { return (*m_children)[m_backwards ? m_children->size() - 1 - m_index : m_index]; }
+        ChildIterator &operator++()
+        {
+            ++m_index;
+            return *this;
+        }
+        bool operator!=(const ChildIterator &other) const { return m_index != other.m_index; }
+        bool operator==(const ChildIterator &other) const { return m_index == other.m_index; }
+
+    private:
+        const std::vector<Container *> *m_children;
+        size_t m_index;
+        bool m_backwards;
+    };
+    ChildIterator childRangeBegin(bool reverse) const;
+    ChildIterator childRangeEnd(bool reverse) const;
+    // This container when its id matches, else the first match depth first in stored order.
+    Container *findContainer(uint32_t id);
+    bool isInsideScrollOrScaleContainer() const;
+    // The container that holds the pan/zoom state; null without a document view, and when
+    // neither `pan_zoom` is enabled nor the document has publisher panels.
+    Container *findPanZoomContainer();
+    // A handler of its own, and `clip` true so that zoomed content stays in the box.
+    void attachPanZoomHandler();
+    const std::shared_ptr<PanZoomHandler> &getPanZoomHandler() const { return m_panZoomHandler; }
+    // Entry n - 1 of out is the property list of a container with ordinal n (1..100000).
+    void collectOrdinals(std::vector<quorsdk::SharedPtr<quorsdk::__PropertyList>> &out);
+    // Points and rectangles to the coordinates that contain the ancestor (the root's parent's
+    // with none), and back.
+    void mapPointToAncestor(PointF &out, const Container *ancestor, float x, float y) const;
+    void mapRectToAncestor(Rectangle &out, const Container *ancestor, const Rectangle &rect) const;
+    void mapPointFromAncestor(PointF &out, const Container *ancestor, float x, float y) const;
+    void mapRectFromAncestor(Rectangle &out, const Container *ancestor, const Rectangle &rect) const;
+    // A box of the container (content, border, padding or margin bounds) in root coordinates;
+    // other kinds give an empty rectangle.
+    void getBounds(Rectangle &out, quorsdk::SymbolID kind) const;
+    const float *getMatrixPointer() const { return m_ownTransform->matrix; }
+    void setOwnMatrix(float a, float b, float c, float d);
+    void setPosition(float x, float y)
+    {
+        m_positionX = x;
+        m_positionY = y;
+    }
 
     // The tree.
     Container *getParent() const { return m_parent; }

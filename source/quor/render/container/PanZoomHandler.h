@@ -11,6 +11,8 @@
 #include <memory>
 #include <mutex>
 
+#include "render/container/QuorTransform.h"
+
 namespace quor {
 
 class Container;
@@ -126,6 +128,9 @@ private:
     bool m_busy = false;
     std::atomic<bool> m_changed{false};
 };
+
+// The view transform of the reported state: the zoom, then the offset taken away.
+QuorTransform panZoomViewTransform(PanZoomHandler &handler);
 
 }  // namespace quor
 

@@ -11,4 +11,16 @@ RenderDocPage::RenderDocPage(const RenderPropertyListPtr &properties)
 
 RenderDocPage::~RenderDocPage() {}
 
+void RenderDocPage::recordHitCandidate(Container *container, double distanceSquared)
+{
+    if (!m_hitCandidate || distanceSquared < m_hitCandidateDistance) {
+        m_hitCandidate = container;
+        m_hitCandidateDistance = distanceSquared;
+    }
+}
+
+void RenderDocPage::performAction(HitResult &out, const quorsdk::PropertyValue &, int32_t) { out = HitResult(); }
+
+void RenderDocPage::navigateVirtualPanel(Container *, const PointF &) {}
+
 }  // namespace quor

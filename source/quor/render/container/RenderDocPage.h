@@ -8,7 +8,11 @@
 #include <cstdint>
 #include <memory>
 
+#include <vector>
+
+#include "graphics/Geometry.h"
 #include "render/container/Container.h"
+#include "render/container/HitResult.h"
 
 namespace quorsdk {
 class IDigitalBook;
@@ -59,6 +63,29 @@ public:
     uint8_t getSuppress() const { return m_suppress; }
     void setSuppress(uint8_t value) { m_suppress = value; }
 
+    // Exclusion regions of knockout children in root coordinates, sorted by top.
+    std::vector<KnockoutBand> &exclusionRegions() { return m_exclusionRegions; }
+    // The nearest container a hit test missed, by squared distance; the nearer one stays.
+    void recordHitCandidate(Container *container, double distanceSquared);
+    Container *getHitCandidate() const { return m_hitCandidate; }
+    double getHitCandidateDistance() const { return m_hitCandidateDistance; }
+    void clearHitCandidate()
+    {
+        m_hitCandidate = nullptr;
+        m_hitCandidateDistance = -1.0;
+    }
+    // The page's first symbol word: the template's orientation lock (none unless locked).
+    quorsdk::SymbolID getOrientationLock() const { return m_orientationLock; }
+    void setOrientationLock(quorsdk::SymbolID lock) { m_orientationLock = lock; }
+    // Set when the layout skipped content marked ignore.
+    bool holdsSkippedContent() const { return m_skippedContent; }
+    void setHoldsSkippedContent(bool on) { m_skippedContent = on; }
+    // The action of a container (its action property value and ordinal) performed on the
+    // page; the result stays empty while the page has no action performer.
+    virtual void performAction(HitResult &out, const quorsdk::PropertyValue &action, int32_t ordinal);
+    // Moves to the virtual panel at the point of the container; nothing without panels.
+    virtual void navigateVirtualPanel(Container *container, const PointF &point);
+
     // The view that owns the page's set; null when the set is gone.
     PageSetOwner *getOwner() const;
     // The first set of the next section (forward), or the last set of the previous one;
@@ -77,6 +104,11 @@ private:
     std::atomic<int32_t> m_prepared{0};
     uint8_t m_suppress = 0;
     quorsdk::IDigitalBook *m_book = nullptr;
+    std::vector<KnockoutBand> m_exclusionRegions;
+    Container *m_hitCandidate = nullptr;
+    double m_hitCandidateDistance = -1.0;
+    quorsdk::SymbolID m_orientationLock = quorsdk::kSym_none;
+    bool m_skippedContent = false;
 };
 
 }  // namespace quor

@@ -1,0 +1,431 @@
+// The container tree: children, positions, pan/zoom and animations; the map from a
+// container's content coordinates to its parent's, bounds, and the hit-test walk.
+#include <algorithm>
+#include <cmath>
+
+#include "graphics/Geometry.h"
+#include "render/container/Container.h"
+#include "render/container/HitResult.h"
+#include "render/container/PanZoomHandler.h"
+#include "render/container/RenderDocPage.h"
+#include "render/structure/DocRenderImpl.h"
+#include "interface/Document.h"
+
+namespace quor {
+
+using quorsdk::PropertyValue;
+using quorsdk::SymbolID;
+
+namespace {
+
+// Ordinals above this are ignored: a crafted one must not size a vector.
+const int32_t kMaxOrdinal = 100000;
+
+PointF apply(const QuorTransform &t, double x, double y)
+{
+    PointF p;
+    p.x = static_cast<float>(t.m00 * x + t.m10 * y + t.m20);
+    p.y = static_cast<float>(t.m01 * x + t.m11 * y + t.m21);
+    return p;
+}
+
+// The box spanned by the two mapped corners.
+Rectangle spanned(const PointF &a, const PointF &b)
+{
+    const float left = std::min(a.x, b.x), top = std::min(a.y, b.y);
+    return Rectangle(left, top, std::max(a.x, b.x) - left, std::max(a.y, b.y) - top);
+}
+
+// out, then next.
+void then(QuorTransform &out, const QuorTransform &next) { QuorTransform::multiply(next, out, out); }
+
+}  // namespace
+
+QuorTransform panZoomViewTransform(PanZoomHandler &handler)
+{
+    PanZoomState state = handler.getState();
+    QuorTransform t = QuorTransform::makeScale(state.zoom, state.zoom);
+    then(t, QuorTransform::makeTranslate(-state.x, -state.y));
+    return t;
+}
+
+void HitResult::merge(const HitResult &other)
+{
+    flags[0] |= other.flags[0];
+    flags[1] |= other.flags[1];
+    if (other.flags[2]) flags[3] = other.flags[3];
+    else flags[3] |= other.flags[3];
+    flags[2] = (flags[2] || other.flags[2]) ? 1 : 0;
+    if (!content) {
+        content = other.content;
+        word = other.word;
+    }
+}
+
+bool isZoomInGesture(const HitRequest &request)
+{
+    return request.scale > 1.0 || (request.hasDirection && request.second > 0);
+}
+
+SymbolID getEventActionProperty(const HitRequest &request)
+{
+    return request.kind == 4 ? quorsdk::kSym_activate : quorsdk::kSym_null;
+}
+
+// Children.
+
+void Container::addChild(Container *child)
+{
+    if (!child) return;
+    RenderDocPage *page = getPage();
+    if (page) {
+        std::vector<KnockoutBand> scratch;
+        if (child->addKnockoutRegion(scratch) && !scratch.empty()) {
+            std::vector<KnockoutBand> &regions = page->exclusionRegions();
+            if (regions.empty()) {
+                regions = std::move(scratch);
+            } else {
+                Rectangle bounds;
+                child->getBounds(bounds, quorsdk::kSym_margin_bounds);
+                const double dx = static_cast<double>(bounds.x) - scratch.front().leftTop;
+                const double dy = static_cast<double>(bounds.y) - scratch.front().top;
+                for (KnockoutBand &band : scratch) {
+                    band.top = static_cast<float>(band.top + dy);
+                    band.leftTop = static_cast<float>(band.leftTop + dx);
+                    band.leftBottom = static_cast<float>(band.leftBottom + dx);
+                    band.rightTop = static_cast<float>(band.rightTop + dx);
+                    band.rightBottom = static_cast<float>(band.rightBottom + dx);
+                }
+                regions.insert(regions.end(), scratch.begin(), scratch.end());
+                std::stable_sort(regions.begin(), regions.end(),
+                                 [](const KnockoutBand &a, const KnockoutBand &b) { return a.top < b.top; });
+            }
+        }
+    }
+    if (m_flags & kReverseChildren)
+        m_children.insert(m_children.begin(), child);
+    else
+        m_children.push_back(child);
+}
+
+Container::ChildIterator Container::childRangeBegin(bool reverse) const
+{
+    return ChildIterator(&m_children, 0, reverse != ((m_flags & kReverseChildren) != 0));
+}
+
+Container::ChildIterator Container::childRangeEnd(bool reverse) const
+{
+    return ChildIterator(&m_children, m_children.size(), reverse != ((m_flags & kReverseChildren) != 0));
+}
+
+Container *Container::findContainer(uint32_t id)
+{
+    if (m_id == id) return this;
+    for (Container *c : m_children)
+        if (Container *found = c->findContainer(id)) return found;
+    return nullptr;
+}
+
+bool Container::isInsideScrollOrScaleContainer() const
+{
+    for (const Container *c = m_parent; c; c = c->m_parent)
+        if (c->isScrollOrScaleContainer()) return true;
+    return false;
+}
+
+Container *Container::findPanZoomContainer()
+{
+    DocRenderImpl *view = getDocRender();
+    if (!view) return nullptr;
+    if (getSymbolProperty(quorsdk::kSym_pan_zoom, quorsdk::kSym_disabled) != quorsdk::kSym_enabled) {
+        Document *document = view->getDocument();
+        if (!document || !document->hasPublisherPanels()) return nullptr;
+    }
+    if (m_panZoomHandler && !isInsideScrollOrScaleContainer()) return this;
+    for (Container *c : m_children)
+        if (Container *found = c->findPanZoomContainer()) return found;
+    return nullptr;
+}
+
+void Container::attachPanZoomHandler()
+{
+    m_panZoomHandler = std::make_shared<PanZoomHandler>(this);
+    if (m_renderProperties) getUniqueRenderProperties()->setProperty(quorsdk::kSym_clip, PropertyValue::makeTrue());
+}
+
+bool Container::updateAnimations(int64_t time)
+{
+    (void)time;
+    bool changed = m_panZoomHandler ? m_panZoomHandler->takeChanged(false) : false;
+    for (Container *c : m_children) changed = c->updateAnimations(time) || changed;
+    return changed;
+}
+
+bool Container::hasActiveAnimation() const
+{
+    if (m_panZoomHandler && m_panZoomHandler->isZoomAnimating()) return true;
+    for (Container *c : m_children)
+        if (c->hasActiveAnimation()) return true;
+    return false;
+}
+
+void Container::resetZoom(bool keep)
+{
+    if (!keep && m_panZoomHandler) m_panZoomHandler->zoomTo(1.0);
+    for (Container *c : m_children) c->resetZoom(keep);
+}
+
+void Container::collectOrdinals(std::vector<quorsdk::SharedPtr<quorsdk::__PropertyList>> &out)
+{
+    // Depth first in stored order, without recursion.
+    std::vector<Container *> pending(1, this);
+    while (!pending.empty()) {
+        Container *c = pending.back();
+        pending.pop_back();
+        PropertyValue ordinal = c->getProperty(quorsdk::kSym_ordinal, PropertyValue());
+        if (ordinal.isNumeric() && c->m_renderProperties) {
+            const int32_t n = ordinal.getInt();
+            if (n >= 1 && n <= kMaxOrdinal) {
+                const size_t index = static_cast<size_t>(n) - 1;
+                if (index >= out.size()) out.resize(index + 1);
+                out[index] = c->m_renderProperties->getPropertyList();
+            }
+        }
+        for (auto it = c->m_children.rbegin(); it != c->m_children.rend(); ++it) pending.push_back(*it);
+    }
+}
+
+// Positions.
+
+void Container::getPointForPosition(PointF &out, const quorsdk::Position &position)
+{
+    out = PointF();
+    double u = 0, v = 0;
+    if (position.elementId != m_id || position.value.kind != quorsdk::PositionValue::kPair) return;
+    if (position.value.tagged.tag != quorsdk::TaggedValue::kTwoWords) return;
+    u = position.value.tagged.first / 65535.0;
+    v = position.value.tagged.second / 65535.0;
+    out.x = static_cast<float>(u * getBorderBoxWidth());
+    out.y = static_cast<float>(v * getBorderBoxHeight());
+}
+
+// Transforms.
+
+void Container::setOwnMatrix(float a, float b, float c, float d)
+{
+    const float *m = m_ownTransform->matrix;
+    if (m_ownTransform != OwnTransform::sharedIdentity() && m[0] == a && m[1] == b && m[2] == c && m[3] == d) return;
+    float *own = getOwnTransform()->matrix;
+    own[0] = a, own[1] = b, own[2] = c, own[3] = d;
+}
+
+void Container::getTransform(QuorTransform &out, int32_t flag) const
+{
+    const double tx = static_cast<double>(getContentLeft()) + m_positionX;
+    const double ty = static_cast<double>(getContentTop()) + m_positionY;
+    const float *m = m_ownTransform->matrix;
+    const bool own = m_ownTransform != OwnTransform::sharedIdentity() &&
+                     !(m[0] == 1 && m[1] == 0 && m[2] == 0 && m[3] == 1);
+    out = QuorTransform();
+    if (flag && m_panZoomHandler) out = panZoomViewTransform(*m_panZoomHandler);
+    if (own) {
+        const double ox = m_ownTransform->originX, oy = m_ownTransform->originY;
+        double c[9] = {m[0], m[1], 0, m[2], m[3], 0, 0, 0, 1};
+        QuorTransform matrix = QuorTransform::fromCoefficients(c);
+        then(out, QuorTransform::makeTranslate(-ox, -oy));
+        then(out, matrix);
+        then(out, QuorTransform::makeTranslate(ox, oy));
+    }
+    then(out, QuorTransform::makeTranslate(tx, ty));
+}
+
+void Container::getTransformToAncestor(QuorTransform &out, const Container *ancestor) const
+{
+    out = QuorTransform();
+    for (const Container *c = this; c && c != ancestor; c = c->m_parent) {
+        QuorTransform own;
+        c->getTransform(own, 1);
+        then(out, own);
+    }
+}
+
+void Container::mapPointToAncestor(PointF &out, const Container *ancestor, float x, float y) const
+{
+    out.x = x, out.y = y;
+    for (const Container *c = this; c; c = c->m_parent) {
+        QuorTransform t;
+        c->getTransform(t, 1);
+        out = apply(t, out.x, out.y);
+        if (c == ancestor) break;
+    }
+}
+
+void Container::mapRectToAncestor(Rectangle &out, const Container *ancestor, const Rectangle &rect) const
+{
+    PointF a, b;
+    mapPointToAncestor(a, ancestor, rect.x, rect.y);
+    mapPointToAncestor(b, ancestor, rect.x + rect.width, rect.y + rect.height);
+    out = spanned(a, b);
+}
+
+void Container::mapPointFromAncestor(PointF &out, const Container *ancestor, float x, float y) const
+{
+    out.x = x, out.y = y;
+    // From the top down: the ancestor (or the root) first.
+    std::vector<const Container *> chain;
+    for (const Container *c = this; c; c = c->m_parent) {
+        chain.push_back(c);
+        if (c == ancestor) break;
+    }
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        QuorTransform t, inverse;
+        (*it)->getTransform(t, 1);
+        t.inverted(inverse);
+        out = apply(inverse, out.x, out.y);
+    }
+}
+
+void Container::mapRectFromAncestor(Rectangle &out, const Container *ancestor, const Rectangle &rect) const
+{
+    PointF a, b;
+    mapPointFromAncestor(a, ancestor, rect.x, rect.y);
+    mapPointFromAncestor(b, ancestor, rect.x + rect.width, rect.y + rect.height);
+    out = spanned(a, b);
+}
+
+void Container::getBounds(Rectangle &out, SymbolID kind) const
+{
+    const float padLeft = resolvePaddingLeft(), padTop = resolvePaddingTop();
+    const float borderLeft = resolveBorderLeft(), borderTop = resolveBorderTop();
+    Rectangle r;
+    switch (kind) {
+    case quorsdk::kSym_content_bounds: r = Rectangle(0, 0, m_contentWidth, m_contentHeight); break;
+    case quorsdk::kSym_border_bounds:
+        r = Rectangle(-padLeft - borderLeft, -padTop - borderTop, getBorderBoxWidth(), getBorderBoxHeight());
+        break;
+    case quorsdk::kSym_padding_bounds:
+        r = Rectangle(-padLeft, -padTop, getBorderBoxWidth() - borderLeft - resolveBorderRight(),
+                      getBorderBoxHeight() - borderTop - resolveBorderBottom());
+        break;
+    case quorsdk::kSym_margin_bounds:
+        r = Rectangle(-padLeft - borderLeft - resolveMarginLeft(), -padTop - borderTop - resolveMarginTop(),
+                      getMarginBoxWidth(), getMarginBoxHeight());
+        break;
+    default: out = Rectangle(); return;
+    }
+    QuorTransform m;
+    getTransformToAncestor(m, nullptr);
+    PointF origin = apply(m, r.x, r.y);
+    out = Rectangle(origin.x, origin.y, static_cast<float>(m.m00 * r.width + m.m10 * r.height),
+                    static_cast<float>(m.m01 * r.width + m.m11 * r.height));
+}
+
+bool Container::intersectsPage(const Rectangle &rect)
+{
+    const RenderDocPage *page = getPage();
+    if (!page) return false;
+    Rectangle mapped, box;
+    mapRectToAncestor(mapped, page, rect);
+    page->getBoxRect(box);
+    if (box.width == 0 || mapped.width == 0) return false;
+    const float boxLeft = std::min(box.x, box.x + box.width), boxRight = std::max(box.x, box.x + box.width);
+    const float boxTop = std::min(box.y, box.y + box.height), boxBottom = std::max(box.y, box.y + box.height);
+    return mapped.x < boxRight && mapped.x + mapped.width > boxLeft && mapped.y < boxBottom &&
+           mapped.y + mapped.height > boxTop;
+}
+
+void Container::getBoxRect(Rectangle &out) const
+{
+    out = Rectangle(resolveOffsetX(), resolveOffsetY(), getBorderBoxWidth(), getBorderBoxHeight());
+}
+
+// Hit tests.
+
+bool Container::hitTest(HitRequest &request)
+{
+    request.result = HitResult();
+    if (!isVisible()) return false;
+    Rectangle box;
+    getBoxRect(box);
+    const float left = std::min(box.x, box.x + box.width), right = std::max(box.x, box.x + box.width);
+    const float top = std::min(box.y, box.y + box.height), bottom = std::max(box.y, box.y + box.height);
+    const PointF p = request.point;
+    const bool inside = p.x >= left && p.x < right && p.y >= top && p.y < bottom;
+    if (!inside && acceptsHitRequest(request)) {
+        const double dx = p.x < left ? left - p.x : p.x > right ? p.x - right : 0.0;
+        const double dy = p.y < top ? top - p.y : p.y > bottom ? p.y - bottom : 0.0;
+        if (RenderDocPage *page = getPage()) page->recordHitCandidate(this, dx * dx + dy * dy);
+    }
+    if (hitTestPanZoom(request) && inside) return true;
+    QuorTransform t, inverse;
+    getTransform(t, 1);
+    t.inverted(inverse);
+    const PointF local = apply(inverse, p.x, p.y);
+    for (auto it = m_children.rbegin(); it != m_children.rend(); ++it) {
+        request.point = local;
+        const bool found = (*it)->hitTest(request);
+        request.point = p;
+        if (found) return true;
+    }
+    request.result = HitResult();
+    if (inside) hitTestContent(request);
+    return request.result.found();
+}
+
+bool Container::hitTestPanZoom(HitRequest &request)
+{
+    request.result = HitResult();
+    if (!m_panZoomHandler) return false;
+    if (request.kind == 4 && m_panZoomHandler->getZoom() != 1.0) m_panZoomHandler->zoomTo(1.0);
+    // The handler's own gestures come with the pan/zoom handler's event handling.
+    return false;
+}
+
+bool Container::hitTestContent(HitRequest &request)
+{
+    request.result = HitResult();
+    RenderDocPage *page = getPage();
+    if (!page) return false;
+    const SymbolID action = getEventActionProperty(request);
+    const PropertyValue ordinal = getProperty(quorsdk::kSym_ordinal, PropertyValue::fromDouble(0, quorsdk::kUnitNone));
+    HitResult result;
+    page->performAction(result, getProperty(action, PropertyValue()), ordinal.isNumeric() ? ordinal.getInt() : 0);
+    if (isVirtualPanelEnabled()) {
+        if (action == quorsdk::kSym_activate || (request.positional && isZoomInGesture(request))) {
+            PointF point = request.point;
+            offsetPoint(point, -getContentLeft(), -getContentTop());
+            page->navigateVirtualPanel(this, point);
+            result.content = this;
+            result.flags[0] = result.flags[1] = result.flags[2] = result.flags[3] = 1;
+        } else if (request.kind == 2) {
+            result.flags[0] = 1;
+        }
+    }
+    if (!result.found() && m_tapTarget) {
+        if (request.kind == 2) {
+            result.flags[0] = 1;
+        } else if (request.kind == 4) {
+            result.flags[0] = result.flags[1] = 1;
+        }
+    }
+    request.result = result;
+    return result.found();
+}
+
+bool Container::matchesHitRequest(const HitRequest &request)
+{
+    const SymbolID action = getEventActionProperty(request);
+    if (action != quorsdk::kSym_null && !getProperty(action, PropertyValue()).isUnset()) return true;
+    return action == quorsdk::kSym_activate && isVirtualPanelEnabled();
+}
+
+bool Container::acceptsHitRequest(const HitRequest &request) const
+{
+    const SymbolID action = getEventActionProperty(request);
+    if (action != quorsdk::kSym_null && !getProperty(action, PropertyValue()).isUnset()) return true;
+    if (action == quorsdk::kSym_activate || (request.positional && isZoomInGesture(request)))
+        return isVirtualPanelEnabled();
+    return false;
+}
+
+}  // namespace quor
