@@ -40,3 +40,12 @@ void BookViewManagerImpl::setDeviceOnPageCanvas(int aDeviceId, bool aLandscape)
     setViewSize(rect.right - rect.left, rect.bottom - rect.top);
     placeCanvasWidget(canvasWidget, rect.right - rect.left, rect.bottom - rect.top, rect.left, rect.top);
 }
+
+void BookViewManagerImpl::takeScreenSize(int &aWidth, int &aHeight)
+{
+    landscape = aHeight < aWidth;
+    if (!device) return;
+    const ScreenRect rect = device->screenRect(landscape);
+    aWidth = rect.right - rect.left;
+    aHeight = rect.bottom - rect.top;
+}

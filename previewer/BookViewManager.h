@@ -86,6 +86,9 @@ protected:
     // For managers that show finished pages: the shared page canvas, the device and its
     // orientation, setViewSize with its screen area, the canvas placed there.
     void setDeviceOnPageCanvas(int aDeviceId, bool aLandscape);
+    // landscape from the size's shape; with a device, the size becomes its screen area in
+    // that orientation.
+    void takeScreenSize(int &aWidth, int &aHeight);
 
     DeviceProfile *device = nullptr;
     bool landscape = false;

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include "BookViewManager_Ovello.h"
+#include "BookViewManager_Touch.h"
 #include "BookViewManager_Vesk.h"
 #include "DeviceProfile.h"
 
@@ -25,7 +26,7 @@ void BookViewManagerRegistry::createManagers()
 {
     if (created) return;
     created = true;
-    // The HTML-reader manager is not part of this program yet.
+    if (!htmlReaderManager) htmlReaderManager = &BookViewManager_Touch::instance();
     if (sInProcessFactory && !inProcessManager) inProcessManager = sInProcessFactory();
     if (!localReaderManager) localReaderManager.reset(new BookViewManager_Ovello());
     // Its server starts at the first command, not here.

@@ -116,13 +116,8 @@ void BookViewManager_Ovello::setDevice(int aDeviceId, bool aLandscape)
 
 void BookViewManager_Ovello::setViewSize(int aWidth, int aHeight)
 {
-    landscape = aHeight < aWidth;
     // The frame passes the device's unscaled screen: the page goes onto the scaled screen area.
-    if (device) {
-        const ScreenRect rect = device->screenRect(landscape);
-        aWidth = rect.right - rect.left;
-        aHeight = rect.bottom - rect.top;
-    }
+    takeScreenSize(aWidth, aHeight);
     viewWidth = aWidth;
     viewHeight = aHeight;
 }

@@ -162,29 +162,48 @@ bool parsePort(const std::string &aText, uint16_t &aPort)
     return true;
 }
 
+// One socket of a /proc/net table.
+struct SocketRow {
+    std::string local, remote, state;
+    unsigned uid = 0;
+};
+
+// Calls aVisit for every row of the table until it answers false; true when the table was read.
+template <typename Visit>
+bool scanTable(const char *aTable, Visit aVisit)
+{
+    std::ifstream table(aTable);
+    if (!table) return false;
+    std::string line;
+    std::getline(table, line);
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot, queues, timer, retransmits;
+        SocketRow row;
+        if (!(fields >> slot >> row.local >> row.remote >> row.state >> queues >> timer >> retransmits >> row.uid)) continue;
+        if (!aVisit(row)) break;
+    }
+    return true;
+}
+
 // Listeners in one /proc/net table: (address text, port, uid) for state 0A.
 bool scanListeners(const char *aTable, uint16_t aPort, const std::vector<std::string> &aReachable, bool &aFound)
 {
-    std::ifstream table(aTable);
-    if (!table) return true;
-    std::string line;
-    std::getline(table, line);
     const unsigned ownUid = getuid();
-    while (std::getline(table, line)) {
-        std::istringstream fields(line);
-        std::string slot, local, remote, state, queues, timer, retransmits;
-        unsigned uid = 0;
-        if (!(fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid)) continue;
-        if (state != "0A") continue;
+    bool own = true;
+    scanTable(aTable, [&](const SocketRow &aRow) {
+        if (aRow.state != "0A") return true;
+        const std::string &local = aRow.local;
         const std::size_t colon = local.find(':');
-        if (colon == std::string::npos) continue;
-        if (std::strtoul(local.c_str() + colon + 1, nullptr, 16) != aPort) continue;
+        if (colon == std::string::npos) return true;
+        if (std::strtoul(local.c_str() + colon + 1, nullptr, 16) != aPort) return true;
         const std::string address = upper(local.substr(0, colon));
-        if (std::find(aReachable.begin(), aReachable.end(), address) == aReachable.end()) continue;
-        if (uid != ownUid) return false;
+        if (std::find(aReachable.begin(), aReachable.end(), address) == aReachable.end()) return true;
+        if (aRow.uid != ownUid) return own = false;
         aFound = true;
-    }
-    return true;
+        return true;
+    });
+    return own;
 }
 
 // One TCP socket-diagnostics request to the kernel.
@@ -299,6 +318,20 @@ public:
 };
 
 }  // namespace
+
+bool loopbackPeerIsOurs(uint16_t aLocalPort, uint16_t aPeerPort)
+{
+    char local[16], remote[16];
+    std::snprintf(local, sizeof local, "0100007F:%04X", aPeerPort);
+    std::snprintf(remote, sizeof remote, "0100007F:%04X", aLocalPort);
+    bool ours = false;
+    scanTable("/proc/net/tcp", [&](const SocketRow &aRow) {
+        if (upper(aRow.local) != local || upper(aRow.remote) != remote) return true;
+        ours = aRow.uid == getuid();
+        return false;
+    });
+    return ours;
+}
 
 bool loopbackListenerIsOurs(uint16_t aPort)
 {

@@ -73,6 +73,10 @@ private:
 // where those cannot be asked.
 bool loopbackListenerIsOurs(uint16_t aPort);
 
+// Whether the connection from 127.0.0.1:aPeerPort to our 127.0.0.1:aLocalPort was opened by a
+// socket of this process's user (read from /proc/net/tcp).
+bool loopbackPeerIsOurs(uint16_t aLocalPort, uint16_t aPeerPort);
+
 }  // namespace Ovw
 
 #endif

@@ -7,9 +7,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -72,19 +75,14 @@ public:
     explicit RawPeer(std::string aReply, uint16_t aPort = 0, bool aSilent = false)
         : reply(std::move(aReply)), silent(aSilent)
     {
-        listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        const int one = 1;
-        setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(aPort);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 || listen(listener, 4) != 0)
-            return;
-        socklen_t length = sizeof address;
-        getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length);
-        portNumber = ntohs(address.sin_port);
-        worker = std::thread([this] { serve(); });
+        open(aPort);
+    }
+    // Serves one connection after another until destroyed, each answered with aAnswer(request
+    // head), called on the peer's thread.
+    typedef std::function<std::string(const std::string &)> Answer;
+    explicit RawPeer(Answer aAnswer, uint16_t aPort = 0) : silent(false), answer(std::move(aAnswer))
+    {
+        open(aPort);
     }
     ~RawPeer()
     {
@@ -97,15 +95,43 @@ public:
 
     bool listening() const { return portNumber != 0; }
     std::string port() const { return std::to_string(portNumber); }
+    uint16_t portValue() const { return portNumber; }
     // What arrived, once the exchange is over.
     std::string request()
     {
         if (worker.joinable()) worker.join();
         return received;
     }
+    // The request heads a serving peer has had so far.
+    std::vector<std::string> requests()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return heads;
+    }
     bool connected() const { return accepted; }
 
 private:
+    void open(uint16_t aPort)
+    {
+        listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const int one = 1;
+        setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(aPort);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 || listen(listener, 4) != 0)
+            return;
+        socklen_t length = sizeof address;
+        getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length);
+        portNumber = ntohs(address.sin_port);
+        worker = std::thread([this] {
+            do {
+                received.clear();
+                serve();
+            } while (answer && !stop);
+        });
+    }
     bool waitReadable(int aFd)
     {
         while (!stop) {
@@ -125,6 +151,13 @@ private:
             const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
             if (n <= 0) break;
             received.append(buffer, static_cast<std::size_t>(n));
+        }
+        if (answer) {
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                heads.push_back(received);
+            }
+            reply = answer(received);
         }
         if (silent) {
             while (!stop) std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -147,6 +180,9 @@ private:
     std::atomic<bool> stop{false};
     std::atomic<bool> accepted{false};
     std::string received;
+    Answer answer;
+    std::mutex mutex;
+    std::vector<std::string> heads;
 };
 
 // A stand-in program of <app>/server or <app>/lib, killed at the end of the scope.

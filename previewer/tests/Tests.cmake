@@ -8,13 +8,14 @@ folimor_add_test(previewer_test
   SOURCES ${VESKDIRECT_TESTS}/TestMain.cpp ${VESKDIRECT_TESTS}/SurfacelessWindows.cpp
     tests/test_devices.cpp tests/test_files.cpp tests/test_veskd.cpp tests/test_windows.cpp tests/PreviewerTestSupport.h
     tests/test_package.cpp tests/test_invoker.cpp tests/test_http.cpp tests/test_server.cpp tests/PeerTestSupport.h
+    tests/test_leafweb.cpp
   LIBS previewer_veskd glworks_testsupport Qt5::Widgets PkgConfig::PREVIEWER_MINIZIP Boost::filesystem
   # The cases that listen on or start peers at the fixed ports 8091 and 9004.
   LOCKED_TESTS "FixedPort*:LocalReader*:RenderServer*" RESOURCE_LOCK previewer_ports_8091_9004)
 if(TARGET previewer_test)
   target_include_directories(previewer_test PRIVATE ${VESKDIRECT_E2E_INCLUDE} ${VESKDIRECT_TESTS})
   set_target_properties(previewer_test PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/e2e-app)
-  add_dependencies(previewer_test veskdirect_e2e_book standin_ovellogen standin_local_reader standin_server_vesk4)
+  add_dependencies(previewer_test veskdirect_e2e_book standin_ovellogen standin_local_reader standin_server_vesk4 leafweb)
 endif()
 
 # The frame on an X server: one Xvfb for the whole program, EGL on its windows.
