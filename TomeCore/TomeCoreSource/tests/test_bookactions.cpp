@@ -206,6 +206,13 @@ struct RefusedCase {
     const char *message;   // expected error key; empty: none
 };
 
+// Test names stay the same from run to run (not the case's bytes, which hold addresses).
+void PrintTo(const RefusedCase &aCase, std::ostream *aOut)
+{
+    *aOut << "target '" << aCase.name << "', length result " << aCase.pathLengthResult
+          << (aCase.readOnlyParent ? ", read-only folder" : "");
+}
+
 class RefusedTargetTest : public BookActionsTest, public ::testing::WithParamInterface<RefusedCase> {};
 
 TEST_P(RefusedTargetTest, RefusedTargetSavesNothing)
@@ -274,6 +281,12 @@ struct FailureCase {
     bool throwing;
     int saveResult;
 };
+
+void PrintTo(const FailureCase &aCase, std::ostream *aOut)
+{
+    *aOut << (aCase.fresh ? "new book" : "saved book") << (aCase.throwing ? ", throwing" : "") << ", result "
+          << aCase.saveResult;
+}
 
 class FailedSaveTest : public BookActionsTest, public ::testing::WithParamInterface<FailureCase> {};
 

@@ -315,6 +315,13 @@ struct FailedConversion {
     bool withPath;
 };
 
+// Test names stay the same from run to run (not the case's bytes, which hold addresses).
+void PrintTo(const FailedConversion &aCase, std::ostream *aOut)
+{
+    *aOut << "status " << aCase.status << (aCase.removePdf ? ", PDF removed" : "") << (aCase.throwing ? ", throwing" : "")
+          << ": " << aCase.expected;
+}
+
 class FailedConversionTest : public BookCommandsTest, public ::testing::WithParamInterface<FailedConversion> {};
 
 TEST_P(FailedConversionTest, AFailedConversionSaysWhyAndLeavesNoProjectBehind)
@@ -403,6 +410,8 @@ struct BrokenProject {
     const char *damage;
     const char *expected;
 };
+
+void PrintTo(const BrokenProject &aCase, std::ostream *aOut) { *aOut << aCase.damage; }
 
 class BrokenProjectTest : public BookCommandsTest, public ::testing::WithParamInterface<BrokenProject> {};
 
