@@ -29,8 +29,9 @@ public:
     int getObject(SharedPtr<IObjectStream> &out, SymbolID id) override;
     // The type is not checked.
     int getObjects(ObjectStreamVector &out, SymbolID type, SymbolID id) override;
-    // The fragment's bytes, or the file its path payload names (a relative path is taken
-    // from the database's folder and may not leave it): 13 when there is none.
+    // The fragment's bytes, or the file its path payload names (a relative path taken from
+    // the database's folder that may not leave it, also not through a symbolic link): 13
+    // when there is none or the path is refused.
     int getObjectByName(SharedPtr<IObjectStream> &out, const char *name) override;
     int attachContainer(const char *) override { return kResultNotSupported; }
     int isContainerAttached(const char *) override { return kResultNotSupported; }
@@ -64,8 +65,8 @@ private:
     SharedPtr<IDBStorage> database();
     // The text of the symbol; false when it has none.
     bool symbolText(SymbolID id, std::string &out);
-    // The file named by a stored path payload; false for a relative path that leaves the
-    // database's folder.
+    // The file named by a stored path payload; false, with one logged line, for an absolute
+    // path or one that leaves the database's folder.
     bool payloadFile(const SharedPtr<IPayload> &payload, const SharedPtr<IDBStorage> &db, std::string &out);
 
     ImmutableString m_folder;

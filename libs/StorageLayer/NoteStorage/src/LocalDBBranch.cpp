@@ -212,7 +212,8 @@ int LocalDBStorage::saveAs(SharedPtr<IDBStorage> &target)
     if ((rc = hasBranch(hadBranch)) != 0) return rc;
 
     // The resource files: relative path payloads name files below this folder. Absolute
-    // ones stay where they are; a stored path that would leave the folder is not followed.
+    // ones stay where they are; a stored path that would leave the folder, also through a
+    // symbolic link, is not followed.
     std::vector<std::string> ids;
     if ((rc = getFragmentIdsByPayloadType("path", ids)) != 0) return rc;
     std::vector<fs::path> resources;
@@ -223,8 +224,9 @@ int LocalDBStorage::saveAs(SharedPtr<IDBStorage> &target)
         fragment->getPayload(payload);
         if (!payload || payload->getSize() <= 0) continue;
         std::string text(reinterpret_cast<const char *>(payload->getData()), static_cast<std::size_t>(payload->getSize()));
+        fs::path inside;
+        if (!storagepaths::fileInside(here, text, inside)) continue;
         fs::path path = storagepaths::systemPath(text);
-        if (path.is_absolute() || !storagepaths::isSafeRelativePath(text)) continue;
         try {
             resources.push_back(path);
         } catch (const std::bad_alloc &) {

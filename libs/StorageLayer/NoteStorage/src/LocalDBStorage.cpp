@@ -35,6 +35,14 @@ int openConnection(const std::string &file, sqlite3 *&out)
         sqlite3_close_v2(connection);
         return mapSqliteError(rc);
     }
+    // The file may come from anyone: its schema (triggers, views) may not call functions or
+    // virtual tables with side effects, and SQL cannot corrupt the file on purpose.
+    if ((rc = sqlite3_db_config(connection, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr)) != SQLITE_OK ||
+        (rc = sqlite3_db_config(connection, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr)) != SQLITE_OK) {
+        sdkLog(0, __FILE__, __LINE__, "%s:Can't configure database: %s\n\r", kLogError, messageOf(connection, rc));
+        sqlite3_close_v2(connection);
+        return mapSqliteError(rc);
+    }
     out = connection;
     return kDBOk;
 }

@@ -67,13 +67,14 @@ bool OvrStorage::payloadFile(const SharedPtr<IPayload> &payload, const SharedPtr
 {
     if (!payload || payload->getSize() <= 0 || !payload->getData()) return false;
     std::string text(reinterpret_cast<const char *>(payload->getData()), static_cast<std::size_t>(payload->getSize()));
-    fs::path path = storagepaths::systemPath(text);
-    if (path.is_absolute()) {
-        out = path.string();
-        return true;
+    // The book may come from anywhere: its paths name files in its own folder only.
+    fs::path file;
+    if (!storagepaths::fileInside(db->getLocation(), text, file)) {
+        sdkLog(0, __FILE__, __LINE__, "%s:stored path refused: it does not name a file inside the book folder\r",
+               kLogError);
+        return false;
     }
-    if (!storagepaths::isSafeRelativePath(text)) return false;
-    out = (db->getLocation() / path).string();
+    out = file.string();
     return true;
 }
 

@@ -1,5 +1,7 @@
 #include "StoragePaths.h"
 
+#include <cctype>
+
 #include <boost/filesystem/operations.hpp>
 
 #include "FileSystemUtils.h"
@@ -11,6 +13,7 @@ bool isSafeRelativePath(const std::string &text)
 {
     if (text.empty() || text.find('\0') != std::string::npos) return false;
     std::string path = FileSystemUtils::nativePath(text.c_str());
+    if (path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0]))) return false;
     std::size_t start = 0;
     for (;;) {
         std::size_t end = path.find('/', start);
@@ -19,6 +22,27 @@ bool isSafeRelativePath(const std::string &text)
         if (end == std::string::npos) return true;
         start = end + 1;
     }
+}
+
+bool fileInside(const boost::filesystem::path &folder, const std::string &text, boost::filesystem::path &out)
+{
+    namespace fs = boost::filesystem;
+    if (!isSafeRelativePath(text)) return false;
+    fs::path file = folder / systemPath(text);
+    // Symbolic links are resolved as far as the path exists; what is left must stay below
+    // the folder.
+    boost::system::error_code ec;
+    fs::path root = fs::canonical(folder.empty() ? fs::path(".") : folder, ec);
+    if (ec) return false;
+    fs::path real = fs::weakly_canonical(folder.empty() ? fs::path(".") / file : file, ec);
+    if (ec) return false;
+    fs::path::iterator part = real.begin();
+    for (const fs::path &rootPart : root) {
+        if (part == real.end() || *part != rootPart) return false;
+        ++part;
+    }
+    out = file;
+    return true;
 }
 
 bool isResourceName(const std::string &text)

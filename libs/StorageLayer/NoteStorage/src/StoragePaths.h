@@ -10,9 +10,12 @@
 namespace quorsdk {
 namespace storagepaths {
 
-// A relative path made of normal parts only: no root, no empty part, no "." or "..".
-// Backslashes separate parts like slashes.
+// A relative path made of normal parts only: no root, no drive letter, no empty part, no "."
+// or "..". Backslashes separate parts like slashes.
 bool isSafeRelativePath(const std::string &text);
+// The file a stored path names inside the folder: false for a path that is not safe and
+// relative, or whose existing part leads out of the folder through a symbolic link.
+bool fileInside(const boost::filesystem::path &folder, const std::string &text, boost::filesystem::path &out);
 // One normal path part: not empty, no slash or backslash, not "." or "..".
 bool isResourceName(const std::string &text);
 // The text in the system's form (backslashes become slashes).

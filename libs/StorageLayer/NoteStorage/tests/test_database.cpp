@@ -102,6 +102,50 @@ TEST(DatabaseOpen, SynchronousModeIsSetOnTheConnection)
     }
 }
 
+// A book file comes from anywhere: triggers and views in it may not use virtual tables or
+// functions with side effects, and SQL on the connection cannot rewrite the schema.
+TEST(DatabaseOpen, ForeignSchemaRunsNoUnsafeCode)
+{
+    storage_test::TempDir dir;
+    std::string path = dir.file("book.ovlb");
+    {
+        SharedPtr<IDBStorage> db;
+        ASSERT_EQ(openLocalDBStorage(db, path, "book", DBStorageConfig()), 0);
+        ASSERT_EQ(db->putFragment(fragmentOf("kept", "bytes")), 0);
+    }
+    {
+        RawDatabase raw(path);
+        ASSERT_EQ(raw.exec("create table spy(n);"
+                           "create trigger peek after insert on fragments begin"
+                           " insert into spy select count(*) from dbstat; end;"
+                           "create view pages as select * from dbstat"),
+                  SQLITE_OK);
+    }
+    SharedPtr<IDBStorage> db;
+    ASSERT_EQ(openLocalDBStorage(db, path, "book", DBStorageConfig()), 0);
+    sqlite3 *connection = dynamic_cast<LocalDBStorage &>(*db).connection();
+    for (int option : {SQLITE_DBCONFIG_DEFENSIVE, SQLITE_DBCONFIG_TRUSTED_SCHEMA}) {
+        int value = -1;
+        ASSERT_EQ(sqlite3_db_config(connection, option, -1, &value), SQLITE_OK);
+        EXPECT_EQ(value, option == SQLITE_DBCONFIG_DEFENSIVE ? 1 : 0) << option;
+    }
+
+    quorsdk_test::LogCapture log;
+    EXPECT_EQ(db->putFragment(fragmentOf("new", "bytes")), kDBFailure);
+    EXPECT_NE(sqlite3_exec(connection, "select * from pages", nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_NE(sqlite3_exec(connection, "pragma writable_schema=on; update sqlite_master set sql='x' where name='spy'",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    // Nothing ran, nothing was lost, and the book still reads.
+    EXPECT_TRUE(RawDatabase(path).rows("select * from spy").empty());
+    EXPECT_EQ(RawDatabase(path).rows("select name from sqlite_master where name='spy'"),
+              (std::vector<std::string>{"spy"}));
+    SharedPtr<IFragment> fragment;
+    ASSERT_EQ(db->getFragment("kept", fragment), 0);
+    EXPECT_EQ(bytesOf(fragment), "bytes");
+    EXPECT_NE(db->getFragment("new", fragment), 0);
+}
+
 TEST_F(DatabaseTest, PayloadsRoundTrip)
 {
     const PayloadCase cases[] = {

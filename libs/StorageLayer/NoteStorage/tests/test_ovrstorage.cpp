@@ -187,21 +187,60 @@ TEST_F(OvrStorageTest, ResourceNamesAreOnePlainFileName)
 
 TEST_F(OvrStorageTest, StoredPathsMayNotLeaveTheBookFolder)
 {
-    storage_test::TempDir::write(dir.file("victim"), "outside");
-    ASSERT_EQ(db->putFragment(fragmentOf("sneaky", "res\\..\\..\\victim", {}, kPayloadPath)), 0);
-    ASSERT_EQ(db->putFragment(fragmentOf("absolute", dir.file("victim"), {}, kPayloadPath)), 0);
-    SharedPtr<IObjectStream> object;
-    EXPECT_EQ(storage->getObjectByName(object, "sneaky"), kResultNotFound);
-    ImmutableString resolved;
-    EXPECT_EQ(storage->resolveResourceLocation(resolved, ImmutableString(std::string("sneaky"))), kResultNotFound);
+    storage_test::TempDir::write(dir.file("victim"), "outside secret");
+    fs::create_directories(book + "/res");
+    storage_test::TempDir::write(book + "/res/img.png", "inside");
+    fs::create_symlink(dir.file("victim"), book + "/res/link.png");
+    fs::create_directory_symlink(dir.path(), book + "/res/up");
+    fs::create_symlink(book + "/res/img.png", book + "/res/alias.png");
+    const struct {
+        const char *id;
+        std::string path;
+    } refused[] = {
+        {"absolute", dir.file("victim")},
+        {"absoluteBackslashes", "\\" + dir.file("victim").substr(1)},
+        {"parents", "..\\victim"},
+        {"deepParents", "..\\..\\x"},
+        {"climbBack", "res\\..\\..\\victim"},
+        {"slashParents", "res/../../victim"},
+        {"drive", "C:\\victim"},
+        {"driveRelative", "c:victim"},
+        {"emptyPart", "res\\\\img.png"},
+        {"linkOut", "res\\link.png"},
+        {"folderLinkOut", "res\\up\\victim"},
+        {"missingBehindFolderLink", "res\\up\\none.png"},
+    };
+    for (const auto &c : refused) {
+        ASSERT_EQ(db->putFragment(fragmentOf(c.id, c.path, {}, kPayloadPath)), 0) << c.id;
+        quorsdk_test::LogCapture log;
+        SharedPtr<IObjectStream> object;
+        EXPECT_EQ(storage->getObjectByName(object, c.id), kResultNotFound) << c.id;
+        EXPECT_FALSE(object) << c.id;
+        ImmutableString resolved;
+        EXPECT_EQ(storage->resolveResourceLocation(resolved, ImmutableString(std::string(c.id))), kResultNotFound)
+            << c.id;
+        SharedPtr<__ISimpleIStream> stream;
+        EXPECT_EQ(storage->getResourceStream(stream, ImmutableString(std::string(c.id))), kResultNotFound) << c.id;
+        EXPECT_FALSE(stream) << c.id;
+        // One line for each refusal, naming neither the file nor its content.
+        std::vector<std::string> lines = log.taken();
+        ASSERT_EQ(lines.size(), 3u) << c.id;
+        for (const std::string &line : lines) {
+            EXPECT_EQ(line, "ERROR::stored path refused: it does not name a file inside the book folder\r") << c.id;
+        }
+    }
 
-    // Absolute paths stored by our own database are still read.
-    ASSERT_EQ(storage->getObjectByName(object, "absolute"), 0);
-    EXPECT_EQ(readObject(object), "outside");
-    SharedPtr<__ISimpleIStream> stream;
-    ASSERT_EQ(storage->getResourceStream(stream, ImmutableString(std::string("absolute"))), 0);
-    EXPECT_EQ(readAll(stream), "outside");
+    // What our own writer stores still reads, also through a link that stays in the folder.
+    ASSERT_EQ(db->putFragment(fragmentOf("img.png", "res\\img.png", {}, kPayloadPath)), 0);
+    ASSERT_EQ(db->putFragment(fragmentOf("alias.png", "res\\alias.png", {}, kPayloadPath)), 0);
+    ASSERT_EQ(db->putFragment(fragmentOf("slashes.png", "res/img.png", {}, kPayloadPath)), 0);
+    for (const char *id : {"img.png", "alias.png", "slashes.png"}) {
+        SharedPtr<IObjectStream> object;
+        ASSERT_EQ(storage->getObjectByName(object, id), 0) << id;
+        EXPECT_EQ(readObject(object), "inside") << id;
+    }
     // An absolute location is answered without the database.
+    ImmutableString resolved;
     ASSERT_EQ(storage->resolveResourceLocation(resolved, ImmutableString(std::string("/no/such/file.png"))), 0);
     EXPECT_STREQ(resolved.c_str(), "/no/such/file.png");
 }

@@ -90,6 +90,8 @@ TEST_F(SaveAsTest, CopiesTheBookWithItsBranchAndResources)
               0);
     ASSERT_EQ(source->putFragment(fragmentOf("abs", dir.file("outside.png"), {}, kPayloadPath)), 0);
     ASSERT_EQ(source->putFragment(fragmentOf("sneaky", "res\\..\\..\\outside.png", {}, kPayloadPath)), 0);
+    fs::create_symlink(dir.file("outside.png"), dir.file("source/res/link.png"));
+    ASSERT_EQ(source->putFragment(fragmentOf("link.png", "res\\link.png", {}, kPayloadPath)), 0);
     ASSERT_EQ(source->createBranch(), 0);
     ASSERT_EQ(source->putFragment(fragmentOf("a", "edited")), 0);
     ASSERT_EQ(target->putFragment(fragmentOf("old", "target's own")), 0);
@@ -107,6 +109,8 @@ TEST_F(SaveAsTest, CopiesTheBookWithItsBranchAndResources)
 
     EXPECT_EQ(storage_test::TempDir::read(dir.file("target/res/img.png")), "png bytes");
     EXPECT_FALSE(fs::exists(dir.file("target/outside.png")));
+    // A link out of the book is not copied.
+    EXPECT_FALSE(fs::exists(fs::symlink_status(dir.file("target/res/link.png"))));
     EXPECT_TRUE(branch(target));
     EXPECT_EQ(bytes(target, "a"), "committed");
     EXPECT_EQ(bytes(target, "old"), "<3>");
