@@ -3,6 +3,10 @@
 #include <cmath>
 #include <new>
 
+#include "gfx/ImageCodec.h"
+#include "graphics/PixelKinds.h"
+#include "graphics/QuorSDKStreamingReader.h"
+#include "graphics/SkiaGraphics.h"
 #include "graphics/VectorCanvas.h"
 #include "services/PdfDocument.h"
 #include "services/Services.h"
@@ -77,8 +81,12 @@ std::shared_ptr<__AbstractCanvas> createCanvas(const std::shared_ptr<AbstractGC>
     return createCanvas(width, height, gc);
 }
 
-// The Skia back-end is not part of this build yet.
-std::shared_ptr<__AbstractCanvas> createSkiaCanvas(const std::shared_ptr<AbstractGC> &) { return nullptr; }
+std::shared_ptr<__AbstractCanvas> createSkiaCanvas(const std::shared_ptr<AbstractGC> &gc)
+{
+    const SkiaGC *skia = dynamic_cast<const SkiaGC *>(gc.get());
+    if (!skia || !skia->getTarget()) return nullptr;
+    return make([&] { return std::make_shared<__SkiaCanvas>(skia->getTarget()); });
+}
 
 std::shared_ptr<__AbstractCanvas> createVectorCanvas(int32_t width, int32_t height,
                                                      const std::shared_ptr<AbstractGC> &gc)
@@ -110,8 +118,20 @@ std::shared_ptr<__AbstractCanvas> createImageCanvas(int32_t kind, int32_t pixelF
     }
 }
 
-// The Skia back-end is not part of this build yet.
-std::shared_ptr<__AbstractCanvas> createSkiaImageCanvas(int32_t, void *, int32_t, int32_t, int32_t) { return nullptr; }
+std::shared_ptr<__AbstractCanvas> createSkiaImageCanvas(int32_t pixelFormat, void *pixels, int32_t rowBytes,
+                                                        int32_t width, int32_t height)
+{
+    if (width <= 0 || height <= 0 || (pixels && rowBytes < 0)) return nullptr;
+    gfx::Bitmap bitmap;
+    if (!bitmap.setConfig(pixelConfigForKind(pixelFormat), width, height, pixels ? size_t(rowBytes) : 0)) {
+        return nullptr;
+    }
+    if (pixels)
+        bitmap.setPixels(pixels);
+    else if (!bitmap.tryAllocPixels())
+        return nullptr;
+    return make([&] { return std::make_shared<__SkiaCanvas>(bitmap); });
+}
 
 std::shared_ptr<__AbstractCanvas> createVectorImageCanvas(int32_t width, int32_t height)
 {
@@ -136,8 +156,18 @@ std::shared_ptr<__AbstractImage> loadImage(quorsdk::SymbolID format, ImageReques
                         Rectangle(request.x, request.y, request.width, request.height));
 }
 
-// No bitmap decoder is part of this build yet.
-std::shared_ptr<__AbstractImage> decodeImage(const quorsdk::SharedPtr<quorsdk::__ISimpleIStream> &) { return nullptr; }
+std::shared_ptr<__AbstractImage> decodeImage(const quorsdk::SharedPtr<quorsdk::__ISimpleIStream> &stream)
+{
+    if (!stream) return nullptr;
+    try {
+        QuorSDKStreamingReader reader(stream);
+        gfx::Bitmap bitmap;
+        if (!gfx::decodeStream(reader, bitmap)) return nullptr;
+        return std::make_shared<__SkiaImage>(bitmap);
+    } catch (const std::bad_alloc &) {
+        return nullptr;
+    }
+}
 
 void drawImage(__AbstractImage &image, __AbstractCanvas &canvas, int32_t x, int32_t y, float alpha, int32_t extra)
 {

@@ -144,4 +144,14 @@ uint32_t mixColors(uint32_t first, uint32_t second, float t)
     return out;
 }
 
+uint32_t colorFromFloats(float alpha, float red, float green, float blue)
+{
+    auto byte = [](float v) -> uint32_t {
+        float scaled = std::ceil(v * 255.0f - 0.5f);
+        if (!(scaled > 0)) return 0;
+        return scaled >= 255 ? 255u : static_cast<uint32_t>(scaled);
+    };
+    return byte(alpha) << 24 | byte(red) << 16 | byte(green) << 8 | byte(blue);
+}
+
 }  // namespace quor

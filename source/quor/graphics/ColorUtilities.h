@@ -30,6 +30,9 @@ bool isDarkColor(uint32_t color);
 float contrastStep(float ratio);
 // Red, green and blue from first (t = 0) to second (t = 1), truncated; the second's alpha.
 uint32_t mixColors(uint32_t first, uint32_t second, float t);
+// The ARGB word of components 0 to 1: each ceil(v x 255 - 0.5), clamped to 0..255 (a
+// component that is not a number gives 0).
+uint32_t colorFromFloats(float alpha, float red, float green, float blue);
 
 }  // namespace quor
 

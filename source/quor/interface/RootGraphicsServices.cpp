@@ -2,10 +2,10 @@
 #include "interface/Composition.h"
 
 #include "graphics/AbstractGraphics.h"
-#include "graphics/BitmapImage.h"
 #include "graphics/GLResources.h"
 #include "graphics/OpenGLGraphics.h"
 #include "graphics/OwnerObjects.h"
+#include "graphics/SkiaGraphics.h"
 #include "graphics/SourceResource.h"
 #include "render/container/ColorThemes.h"
 #include "render/graphics/DecorationRender.h"
@@ -40,12 +40,11 @@ public:
     {
         return quor::openPdfDocument(stream);
     }
-    // Native images over bitmaps are plain bitmap images until the Skia back-end draws them.
     std::shared_ptr<__AbstractImage> createImageFromBitmap(const gfx::Bitmap &bitmap, float width, float height,
                                                            const std::shared_ptr<CSourceResource> &source) override
     {
         if (bitmap.drawsNothing()) return nullptr;
-        auto image = std::make_shared<BitmapImage>(bitmap, width, height);
+        auto image = std::make_shared<__SkiaImage>(bitmap, width, height);
         image->setSource(kSourceResourceKind, source);
         return image;
     }
@@ -59,6 +58,7 @@ public:
     {
         return quor::drawBorderLine(canvas, start, end, style, weight, color, scale);
     }
+    std::shared_ptr<AbstractPath> createPath() override { return std::make_shared<SkiaPath>(); }
 
 private:
     static GraphicsServices &base() { return *defaultServices().graphics; }

@@ -129,6 +129,7 @@ public:
     {
         return false;
     }
+    std::shared_ptr<AbstractPath> createPath() override { return nullptr; }
 };
 
 class DefaultResourceServices : public ResourceServices {

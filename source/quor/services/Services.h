@@ -36,6 +36,7 @@ class __LayoutState;
 class __RenderDocSection;
 class __RenderPropertyList;
 class AbstractGC;
+class AbstractPath;
 class AnnotationUI;
 class DocRenderImpl;
 class DrawContext;
@@ -339,6 +340,8 @@ public:
     // false when nothing was drawn.
     virtual bool drawBorderLine(__AbstractCanvas &canvas, const PointF &start, const PointF &end,
                                 quorsdk::SymbolID style, float weight, uint32_t color, float scale) = 0;
+    // A new empty path the software canvas draws and clips with; empty when there is none.
+    virtual std::shared_ptr<AbstractPath> createPath() = 0;
 };
 
 // Resources and preloading.

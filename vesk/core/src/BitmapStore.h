@@ -8,7 +8,10 @@
 #include <boost/core/noncopyable.hpp>
 #include <boost/shared_ptr.hpp>
 
+#include <memory>
 #include <vector>
+
+#include "gfx/Canvas.h"
 
 namespace Vesk {
 namespace Feature {
@@ -40,10 +43,12 @@ private:
 class BitmapGraphicsContext : public NativeGraphicsContext {
 public:
     BitmapGraphicsContext(unsigned int width, unsigned int height);
+    ~BitmapGraphicsContext() override;
 
     unsigned int getWidth() const override { return m_store->width; }
     unsigned int getHeight() const override { return m_store->height; }
-    gfx::Canvas* getPlatformGCRef() const override { return nullptr; }
+    // A canvas over the store's bytes; null for a size the drawing layer cannot take.
+    gfx::Canvas* getPlatformGCRef() const override { return m_canvas.get(); }
     unsigned char* getPixels() const override
     {
         return m_store->bytes.empty() ? nullptr : const_cast<unsigned char*>(m_store->bytes.data());
@@ -52,6 +57,7 @@ public:
 
 private:
     boost::shared_ptr<PixelStore> m_store;
+    std::unique_ptr<gfx::Canvas> m_canvas;
 };
 
 // Decodes a PNG or JPEG image from memory into a new store; null when it cannot.

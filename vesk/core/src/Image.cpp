@@ -9,6 +9,7 @@
 #include <boost/make_shared.hpp>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -131,7 +132,15 @@ BitmapGraphicsContext::BitmapGraphicsContext(unsigned int width, unsigned int he
     m_store->bytes.resize(static_cast<size_t>(count));
     m_store->width = width;
     m_store->height = height;
+    gfx::Bitmap bitmap;
+    if (width > 0 && height > 0 && width <= INT_MAX / 4 && height <= INT_MAX &&
+        bitmap.setConfig(gfx::PixelConfig::BGRA8888, static_cast<int>(width), static_cast<int>(height))) {
+        bitmap.setPixels(m_store->bytes.data());
+        m_canvas.reset(new gfx::Canvas(bitmap));
+    }
 }
+
+BitmapGraphicsContext::~BitmapGraphicsContext() = default;
 
 ImageProvider::~ImageProvider() {}
 

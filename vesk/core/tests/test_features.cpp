@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "gfx/Canvas.h"
+
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -312,7 +314,14 @@ TEST(VeskBitmapContext, ImagesShareItsPixelsAndMayOutliveIt)
     ASSERT_TRUE(context);
     EXPECT_EQ(3u, context->getWidth());
     EXPECT_EQ(2u, context->getHeight());
-    EXPECT_EQ(nullptr, context->getPlatformGCRef());
+    gfx::Canvas* canvas = context->getPlatformGCRef();
+    ASSERT_NE(nullptr, canvas);
+    gfx::Paint red;
+    red.setColor(0xFFFF0000u);
+    canvas->drawRect(gfx::Rect{2, 1, 3, 2}, red);
+    unsigned char const* drawn = context->getPixels() + (1 * 3 + 2) * 4;
+    EXPECT_EQ(std::vector<int>(drawn, drawn + 4), (std::vector<int>{0x00, 0x00, 0xFF, 0xFF}));
+    EXPECT_EQ(0, context->getPixels()[3]); // the rest stays untouched
     std::unique_ptr<Image> a(Image::createImage(context.get()));
     std::unique_ptr<Image> b(Image::createImage(context.get()));
     ASSERT_TRUE(a && b);

@@ -130,6 +130,7 @@ public:
     MOCK_METHOD(bool, drawBorderLine,
                 (__AbstractCanvas &, const PointF &, const PointF &, quorsdk::SymbolID, float, uint32_t, float),
                 (override));
+    MOCK_METHOD(std::shared_ptr<AbstractPath>, createPath, (), (override));
 };
 
 class FakeResourceServices : public ResourceServices {
