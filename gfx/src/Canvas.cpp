@@ -1,5 +1,7 @@
 #include "gfx/Canvas.h"
 
+#include "Pixels.h"
+
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
@@ -39,53 +41,6 @@ struct Canvas::Painter {
 namespace {
 
 QColor colorOf(uint32_t argb) { return QColor::fromRgba(argb); }
-
-// 4444 words (red in the top nibble, premultiplied) to and from premultiplied ARGB32.
-void from4444(const Bitmap &bitmap, QImage &image)
-{
-    for (int y = 0; y < bitmap.height(); ++y) {
-        const uint16_t *src = static_cast<const uint16_t *>(bitmap.getAddr(0, y));
-        QRgb *dst = reinterpret_cast<QRgb *>(image.scanLine(y));
-        for (int x = 0; x < bitmap.width(); ++x) {
-            uint16_t w = src[x];
-            dst[x] = qRgba(((w >> 12) & 15) * 17, ((w >> 8) & 15) * 17, ((w >> 4) & 15) * 17, (w & 15) * 17);
-        }
-    }
-}
-
-void to4444(const QImage &image, const Bitmap &bitmap)
-{
-    for (int y = 0; y < bitmap.height(); ++y) {
-        const QRgb *src = reinterpret_cast<const QRgb *>(image.constScanLine(y));
-        uint16_t *dst = static_cast<uint16_t *>(bitmap.getAddr(0, y));
-        for (int x = 0; x < bitmap.width(); ++x) {
-            QRgb c = src[x];
-            dst[x] = uint16_t(((qRed(c) >> 4) << 12) | ((qGreen(c) >> 4) << 8) | ((qBlue(c) >> 4) << 4) | (qAlpha(c) >> 4));
-        }
-    }
-}
-
-// A read-only image over a bitmap's pixels (4444 converted); null image when it has none.
-QImage imageOf(const Bitmap &bitmap)
-{
-    if (bitmap.drawsNothing()) return QImage();
-    const uchar *bits = static_cast<const uchar *>(bitmap.getPixels());
-    int bpl = int(bitmap.rowBytes());
-    switch (bitmap.config()) {
-    case PixelConfig::BGRA8888:
-        return QImage(bits, bitmap.width(), bitmap.height(), bpl, QImage::Format_ARGB32_Premultiplied);
-    case PixelConfig::RGB565:
-        return QImage(bits, bitmap.width(), bitmap.height(), bpl, QImage::Format_RGB16);
-    case PixelConfig::A8:
-        return QImage(bits, bitmap.width(), bitmap.height(), bpl, QImage::Format_Alpha8);
-    case PixelConfig::ARGB4444: {
-        QImage copy(bitmap.width(), bitmap.height(), QImage::Format_ARGB32_Premultiplied);
-        if (!copy.isNull()) from4444(bitmap, copy);
-        return copy;
-    }
-    }
-    return QImage();
-}
 
 QBrush brushOf(const Paint &paint)
 {
@@ -331,7 +286,8 @@ void Canvas::drawPath(const Path &path, const Paint &paint)
         strokeOutline(path, paint, outline);
         strokePath = outline.toQPainterPath();
     }
-    if (paint.getShadow() && (paint.getShadow()->color >> 24) != 0) {
+    const ShadowEffect *shadow = paint.getShadow().get();
+    if (shadow && (shadow->color >> 24) != 0 && std::isfinite(shadow->dx) && std::isfinite(shadow->dy)) {
         QPainterPath shape = fillPath;
         if (strokes) {
             QPainterPathStroker stroker(penOf(paint));
@@ -345,7 +301,9 @@ void Canvas::drawPath(const Path &path, const Paint &paint)
         // drawShadow draws in device space.
         p.resetTransform();
         QRectF bounds = device.boundingRect();
-        float sigma = s.blur > 0 ? 0.57735f * s.blur + 0.5f : 0;
+        // Blurs beyond kMaxBlur look the same and would only cost time.
+        const float kMaxBlur = 200;
+        float sigma = s.blur > 0 ? 0.57735f * std::min(s.blur, kMaxBlur) + 0.5f : 0;
         int radius = sigma > 0 ? boxSize(sigma) / 2 : 0;
         int margin = 3 * radius + 1;
         Rect clipBounds = getDeviceClipBounds();

@@ -1,5 +1,7 @@
 #include "gfx/ImageCodec.h"
 
+#include "Pixels.h"
+
 #include <QBuffer>
 #include <QByteArray>
 #include <QImage>
@@ -325,34 +327,8 @@ bool encodePngFile(const Bitmap &bitmap, const char *path)
 {
     if (!path || bitmap.drawsNothing()) return false;
     // Straight RGBA rows.
-    QImage image;
-    switch (bitmap.config()) {
-    case PixelConfig::BGRA8888:
-        image = QImage(static_cast<const uchar *>(bitmap.getPixels()), bitmap.width(), bitmap.height(),
-                       int(bitmap.rowBytes()), QImage::Format_ARGB32_Premultiplied);
-        break;
-    case PixelConfig::RGB565:
-        image = QImage(static_cast<const uchar *>(bitmap.getPixels()), bitmap.width(), bitmap.height(),
-                       int(bitmap.rowBytes()), QImage::Format_RGB16);
-        break;
-    case PixelConfig::A8:
-        image = QImage(static_cast<const uchar *>(bitmap.getPixels()), bitmap.width(), bitmap.height(),
-                       int(bitmap.rowBytes()), QImage::Format_Alpha8);
-        break;
-    case PixelConfig::ARGB4444: {
-        image = QImage(bitmap.width(), bitmap.height(), QImage::Format_ARGB32_Premultiplied);
-        if (image.isNull()) return false;
-        for (int y = 0; y < bitmap.height(); ++y) {
-            const uint16_t *src = static_cast<const uint16_t *>(bitmap.getAddr(0, y));
-            QRgb *dst = reinterpret_cast<QRgb *>(image.scanLine(y));
-            for (int x = 0; x < bitmap.width(); ++x) {
-                uint16_t w = src[x];
-                dst[x] = qRgba(((w >> 12) & 15) * 17, ((w >> 8) & 15) * 17, ((w >> 4) & 15) * 17, (w & 15) * 17);
-            }
-        }
-        break;
-    }
-    }
+    QImage image = imageOf(bitmap);
+    if (image.isNull()) return false;
     std::vector<uint8_t> pixels(size_t(bitmap.width()) * bitmap.height() * 4);
     for (int y = 0; y < bitmap.height(); ++y) {
         uint8_t *dst = pixels.data() + size_t(y) * bitmap.width() * 4;

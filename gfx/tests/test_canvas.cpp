@@ -1,6 +1,7 @@
 // The canvas: pixel formats, paths, strokes and dashes, gradients, shadows, clips, bitmaps.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -316,6 +317,15 @@ TEST_F(CanvasTest, ShadowFromBlurredMask)
     Bgra fill = at(12, 12);
     EXPECT_EQ(fill.r, 255);
     EXPECT_EQ(fill.a, 255);
+
+    // Crafted shadows: a huge blur is bounded, offsets that are not numbers give none.
+    shadow->blur = 1e30f;
+    canvas->drawRect(gfx::Rect::fromXYWH(40, 10, 4, 4), paint);
+    EXPECT_EQ(at(41, 11).r, 255);
+    shadow->blur = 0;
+    shadow->dx = std::nanf("");
+    canvas->drawRect(gfx::Rect::fromXYWH(50, 30, 4, 4), paint);
+    EXPECT_EQ(at(51, 31).r, 255);
 }
 
 TEST_F(CanvasTest, ClipsSaveAndRestoreWithTheMatrix)

@@ -85,7 +85,7 @@ std::shared_ptr<__AbstractCanvas> createSkiaCanvas(const std::shared_ptr<Abstrac
 {
     const SkiaGC *skia = dynamic_cast<const SkiaGC *>(gc.get());
     if (!skia || !skia->getTarget()) return nullptr;
-    return make([&] { return std::make_shared<__SkiaCanvas>(skia->getTarget()); });
+    return make([&] { return std::make_shared<__SkiaCanvas>(skia->getTarget(), skia->getKeeper()); });
 }
 
 std::shared_ptr<__AbstractCanvas> createVectorCanvas(int32_t width, int32_t height,

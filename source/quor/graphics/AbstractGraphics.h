@@ -91,20 +91,31 @@ public:
     virtual ~AbstractGradient() {}
 };
 
-// A Skia canvas that somebody else owns (the second word is 0 in every use).
+// A Skia canvas that somebody else owns (the second word is 0 in every use). The keeper,
+// when given, keeps the canvas alive for every holder of the context, so a sibling canvas
+// outlives its parent safely.
 class SkiaGC : public AbstractGC {
 public:
-    explicit SkiaGC(gfx::Canvas *target, int32_t word = 0) : m_target(target), m_word(word) {}
+    explicit SkiaGC(gfx::Canvas *target, int32_t word = 0, std::shared_ptr<void> keeper = nullptr)
+        : m_target(target), m_word(word), m_keeper(std::move(keeper))
+    {
+    }
     int32_t getType() const override { return kGraphicsSkia; }
     bool isSame(const AbstractGC &other) const override;
     bool isValid() const override { return m_target != nullptr; }
     gfx::Canvas *getTarget() const { return m_target; }
-    void setTarget(gfx::Canvas *target) { m_target = target; }
+    void setTarget(gfx::Canvas *target, std::shared_ptr<void> keeper = nullptr)
+    {
+        m_target = target;
+        m_keeper = std::move(keeper);
+    }
     int32_t getWord() const { return m_word; }
+    const std::shared_ptr<void> &getKeeper() const { return m_keeper; }
 
 private:
     gfx::Canvas *m_target;
     int32_t m_word;
+    std::shared_ptr<void> m_keeper;
 };
 
 // The text stream of vector canvases (not owned; a caller's stream must outlive the

@@ -114,17 +114,19 @@ std::shared_ptr<Texture> __SkiaImage::createTexture(bool premultiplied, int32_t 
 
 // --- canvas ---
 
-__SkiaCanvas::__SkiaCanvas(gfx::Canvas *target) : m_canvas(target), m_gc(std::make_shared<SkiaGC>(target))
+__SkiaCanvas::__SkiaCanvas(gfx::Canvas *target, std::shared_ptr<void> keeper)
+    : m_canvas(target), m_gc(std::make_shared<SkiaGC>(target, 0, keeper)), m_keeper(std::move(keeper))
 {
     m_width = target->width();
     m_height = target->height();
 }
 
 __SkiaCanvas::__SkiaCanvas(const gfx::Bitmap &bitmap)
-    : m_canvas(nullptr), m_owned(new gfx::Canvas(bitmap))
 {
-    m_canvas = m_owned.get();
-    m_gc = std::make_shared<SkiaGC>(m_canvas);
+    auto owned = std::make_shared<gfx::Canvas>(bitmap);
+    m_canvas = owned.get();
+    m_keeper = owned;
+    m_gc = std::make_shared<SkiaGC>(m_canvas, 0, m_keeper);
     m_width = m_canvas->width();
     m_height = m_canvas->height();
 }
@@ -138,8 +140,8 @@ bool __SkiaCanvas::setContext(int32_t, int32_t, const std::shared_ptr<AbstractGC
     gfx::Canvas *target = skia->getTarget();
     if (target == m_canvas) return true;
     m_canvas = target;
-    m_owned.reset();
-    m_gc->setTarget(target);
+    m_keeper = skia->getKeeper();
+    m_gc->setTarget(target, m_keeper);
     m_clipUndo.clear();
     m_frames.clear();
     return true;

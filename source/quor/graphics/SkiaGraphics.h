@@ -65,8 +65,8 @@ public:
 
 class __SkiaCanvas : public __AbstractCanvas {
 public:
-    // Over a canvas somebody else owns.
-    explicit __SkiaCanvas(gfx::Canvas *target);
+    // Over a canvas somebody else owns; the keeper (may be null) keeps it alive.
+    explicit __SkiaCanvas(gfx::Canvas *target, std::shared_ptr<void> keeper = nullptr);
     // Over the bitmap's pixels (its own when it has none); owns the gfx canvas.
     explicit __SkiaCanvas(const gfx::Bitmap &bitmap);
     ~__SkiaCanvas() override;
@@ -149,7 +149,8 @@ private:
 
     gfx::Canvas *m_canvas;
     std::shared_ptr<SkiaGC> m_gc;
-    std::unique_ptr<gfx::Canvas> m_owned;
+    // The canvas drawn on when this canvas made it, or what keeps another's alive.
+    std::shared_ptr<void> m_keeper;
     gfx::Paint m_paint;
     gfx::Path m_path;
     uint32_t m_strokeColor = 0xFF000000u;

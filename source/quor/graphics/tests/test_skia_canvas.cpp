@@ -103,6 +103,16 @@ TEST_F(SkiaCanvasTest, SiblingCanvasOverTheContextDrawsOnTheSamePixels)
     sibling->resetCanvasToColor(0xFF000000u);
     EXPECT_EQ(at(0, 0), kWhite);
     EXPECT_FALSE(sibling->setContext(0, 0, nullptr));
+
+    // A sibling keeps its parent's pixels and canvas alive.
+    auto parent = quor::createRGBAImageCanvas(4, 4);
+    auto child = quor::createCanvas(0, 0, parent->getGraphicsContext());
+    parent.reset();
+    other.reset();
+    child->resetCanvasToColor(0xFF00FF00u);
+    ASSERT_TRUE(sibling->convertToImage());
+    int32_t w = 0, h = 0;
+    EXPECT_EQ(child->readPixelsRGB(w, h)[1], 0xFF);
 }
 
 TEST_F(SkiaCanvasTest, PaintIsResetAfterEachStroke)
