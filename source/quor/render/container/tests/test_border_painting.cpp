@@ -2,7 +2,10 @@
 // line primitives (recorded), and the background fill.
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <vector>
 
+#include "graphics/AbstractGraphics.h"
 #include "render/container/BorderPainting.h"
 #include "render/container/tests/DrawRecord.h"
 #include "render/property/tests/PropertyFixture.h"
@@ -243,6 +246,39 @@ TEST_F(BorderPaintingTest, DoubleBorderPaintsTheSecondBandInside)
     // the other corners square at the band's width of 3.
     EXPECT_EQ(lines[4], DrawRecord::describe("LINE", 10, 6, 1, 81, 3, 0xFF000000u, 1));
     EXPECT_EQ(lines[6], DrawRecord::describe("LINE", 6, 10, 0, 31, 3, 0xFF000000u, 1));
+}
+
+TEST_F(BorderPaintingTest, DoubleBorderOnTheSoftwareCanvasReadsBandGapBand)
+{
+    auto canvas = quor::createRGBAImageCanvas(60, 40);
+    ASSERT_TRUE(canvas);
+    canvas->resetCanvasToColor(0xFFFFFFFFu);
+    BorderSides sides;
+    for (int s = 0; s < 4; ++s) {
+        sides.styles[s] = sym::kSym_double;
+        sides.widths[s] = 9;
+        sides.colors[s] = 0xFFFF0000u;
+    }
+    quor::paintBorderBands(Rectangle(0, 0, 60, 40), CornerRadii(), *canvas, sides, 1.0f);
+    int32_t width = 0, height = 0;
+    std::unique_ptr<uint8_t[]> rgb = canvas->readPixelsRGB(width, height);
+    ASSERT_TRUE(rgb);
+    auto pixel = [&](int x, int y) {
+        const uint8_t *p = rgb.get() + (size_t(y) * width + x) * 3;
+        return std::vector<int>{p[0], p[1], p[2]};
+    };
+    const std::vector<int> red{255, 0, 0}, white{255, 255, 255};
+    for (int y : {20, 30}) {
+        EXPECT_EQ(pixel(1, y), red) << y;
+        EXPECT_EQ(pixel(4, y), white) << y;
+        EXPECT_EQ(pixel(7, y), red) << y;
+        EXPECT_EQ(pixel(20, y), white) << y;
+        EXPECT_EQ(pixel(58, y), red) << y;
+        EXPECT_EQ(pixel(55, y), white) << y;
+    }
+    EXPECT_EQ(pixel(30, 1), red);
+    EXPECT_EQ(pixel(30, 4), white);
+    EXPECT_EQ(pixel(30, 7), red);
 }
 
 TEST_F(BorderPaintingTest, BoxBorderResolvesWidthsStylesAndColours)
