@@ -120,8 +120,9 @@ ReaderReply readerGet(const QUrl &aUrl)
     result.ok = reply->error() == QNetworkReply::NoError;
     if (!result.ok) qDebug() << "HTMLRenderer:" << reply->errorString();
     result.fields = reply->rawHeaderPairs();
-    if (result.ok) result.body = reply->read(cap + 1);
-    if (result.body.size() > cap) result = ReaderReply();
+    // The download was aborted beyond the limit: what is left is within it.
+    if (result.ok && reply->bytesAvailable() <= cap) result.body = reply->readAll();
+    else result.ok = false;
     reply->deleteLater();
     return result;
 }

@@ -160,3 +160,62 @@ TEST_F(ReadersXvfbTest, EachDeviceAndOrientationShowsTheReadersPageOnTheScreenAr
 }
 
 }  // namespace
+
+#include "BookViewManager_Touch.h"
+#include "LeafwebProcess.h"
+#include "TarqDocView.h"
+
+namespace {
+
+// Books of type 0 on the e-ink devices 4 and 5 through our leafweb.exe, both orientations: the
+// skin inside the mask, and the reader's page (a.bmp) fitted onto the screen area.
+TEST_F(ReadersXvfbTest, TheLeafwebReadersPageFillsTheScreenOfEachEInkDevice)
+{
+    folimor_test::TempDir folder("leafweb-xvfb");
+    ASSERT_EQ(0, symlink(previewer_test::StandinProcess::app("lib/touchLibs/leafweb.exe").toUtf8().constData(),
+                         folder.file("leafweb.exe").c_str()));
+    setLeafwebFolder(QString::fromStdString(folder.path()));
+    BookViewManagerRegistry::instance().setHtmlReaderManager(&BookViewManager_Touch::instance());
+    const std::string typeZero = dir.file("Book.tbx3");
+    folimor_test::TempDir::write(typeZero, "book");
+    boost::shared_ptr<IPreviewer> previewer;
+    createInlinePreviewer(previewer);
+    previewer->previewBookFile(book);
+    PreviewerController &controller = PreviewerController::instance();
+    ASSERT_TRUE(controller.frame);
+    EventNotifier *notifier = controller.notifier.get();
+    for (int id : {4, 5}) {
+        for (bool landscape : {false, true}) {
+            emit notifier->deviceChangeEvent(id - 1);
+            if (controller.landscape != landscape) emit notifier->orientationChangeEvent(controller.landscape);
+            ASSERT_EQ(landscape, controller.landscape);
+            emit notifier->openBookEvent(typeZero.c_str());
+            const DeviceProfile &device = *findDeviceById(id);
+            const QString name = QString::fromStdString(device.name()) + (landscape ? " L" : "");
+            SCOPED_TRACE(name.toStdString());
+            PreviewFrame *f = controller.frame;
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(f));
+            ASSERT_EQ(TarqDocView::instance(), f->canvasWidget());
+            const QRect area = f->screenArea();
+            EXPECT_EQ(area, f->canvasWidget()->geometry());
+            EXPECT_FALSE(TarqDocView::instance()->image().isNull());
+            const QImage picture(BookViewManager_Touch::instance().imagePath());
+            ASSERT_EQ(landscape ? QSize(1452, 1072) : QSize(1072, 1452), picture.size());
+            const QImage page = picture.scaled(area.size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                                    .convertToFormat(QImage::Format_ARGB32);
+            QTest::qWait(200);
+            const QImage all = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+            const QImage shot = all.copy(QRect(f->pos(), f->size()));
+            const QRect visible = QRect(QPoint(0, 0), all.size()).translated(-f->pos());
+            const auto difference = frameDifference(shot, QImage(":icon/" + name), f->mask() & QRegion(visible), area, page);
+            EXPECT_LE(difference.first, 8.0 / 255.0);
+            EXPECT_LE(difference.second, 0.002);
+        }
+    }
+    PreviewerController::instance().close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    stopLeafweb();
+    setLeafwebFolder(QString());
+}
+
+}  // namespace
