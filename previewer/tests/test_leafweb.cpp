@@ -489,11 +489,31 @@ TEST_F(LeafwebProcessTest, TheReaderGetsOurPidInItsFolderAndItsPortReachesBothCl
     EXPECT_EQ(-1, leafwebPort());
     EXPECT_EQ(8124, HTMLRenderer::port());
     EXPECT_NE(0, ::kill(pid_t(pid), 0));
-    // Without a reader, a stop keeps the port.
+    // Without a reader, a stop changes no port.
     TempDir::write(script.dir.file("port"), "8125\n");
     EXPECT_EQ(8125, readLeafwebPort());
     stopLeafweb();
     EXPECT_EQ(-1, leafwebPort());
+    EXPECT_EQ(8124, HTMLRenderer::port());
+    EXPECT_EQ(8124, HTMLRendererFixedLayout::port());
+}
+
+TEST(LeafwebProgram, APeerIsOursOnlyForItsOwnConnection)
+{
+    RawPeer listener("");
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(listener.portValue());
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(0, connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address));
+    socklen_t length = sizeof address;
+    getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length);
+    const uint16_t own = ntohs(address.sin_port);
+    EXPECT_TRUE(Ovw::loopbackPeerIsOurs(listener.portValue(), own));
+    EXPECT_FALSE(Ovw::loopbackPeerIsOurs(uint16_t(listener.portValue() + 1), own));
+    EXPECT_FALSE(Ovw::loopbackPeerIsOurs(listener.portValue(), uint16_t(own + 1)));
+    close(fd);
 }
 
 TEST_F(LeafwebProcessTest, PortFileLinesOutsideThePortRangeGiveMinusOne)
