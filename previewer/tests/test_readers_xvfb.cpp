@@ -110,6 +110,28 @@ protected:
         return decodePeerBmp(page.str());
     }
 
+    // The device and orientation chosen through the notifier, then the book file opened.
+    static void showOn(int aId, bool aLandscape, const std::string &aFile)
+    {
+        PreviewerController &controller = PreviewerController::instance();
+        EventNotifier *notifier = controller.notifier.get();
+        emit notifier->deviceChangeEvent(aId - 1);
+        if (controller.landscape != aLandscape) emit notifier->orientationChangeEvent(controller.landscape);
+        emit notifier->openBookEvent(aFile.c_str());
+    }
+    // The frame on screen: its skin (named aSkin) inside the mask and aPage on aArea.
+    static void expectFrameShows(PreviewFrame *aFrame, const QString &aSkin, const QRect &aArea, const QImage &aPage)
+    {
+        QTest::qWait(200);
+        const QImage all = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+        const QImage shot = all.copy(QRect(aFrame->pos(), aFrame->size()));
+        const QRect visible = QRect(QPoint(0, 0), all.size()).translated(-aFrame->pos());
+        const auto difference =
+            frameDifference(shot, QImage(":icon/" + aSkin), aFrame->mask() & QRegion(visible), aArea, aPage);
+        EXPECT_LE(difference.first, 8.0 / 255.0);
+        EXPECT_LE(difference.second, 0.002);
+    }
+
     folimor_test::TempDir dir{"readers-xvfb"};
     folimor_test::ScopedEnv mode{"STANDIN_MODE", ""};
     const std::string book = dir.file("Book.tarq");
@@ -123,13 +145,10 @@ TEST_F(ReadersXvfbTest, EachDeviceAndOrientationShowsTheReadersPageOnTheScreenAr
     previewer->previewBookFile(book);
     PreviewerController &controller = PreviewerController::instance();
     ASSERT_TRUE(controller.frame);
-    EventNotifier *notifier = controller.notifier.get();
     for (int id : {1, 2, 3, 5, 6, 7, 8, 9}) {
         for (bool landscape : {false, true}) {
-            emit notifier->deviceChangeEvent(id - 1);
-            if (controller.landscape != landscape) emit notifier->orientationChangeEvent(controller.landscape);
+            showOn(id, landscape, book);
             ASSERT_EQ(landscape, controller.landscape);
-            emit notifier->openBookEvent(book.c_str());
             const DeviceProfile &device = *findDeviceById(id);
             const QString name = QString::fromStdString(device.name()) + (landscape ? " L" : "");
             SCOPED_TRACE(name.toStdString());
@@ -148,13 +167,7 @@ TEST_F(ReadersXvfbTest, EachDeviceAndOrientationShowsTheReadersPageOnTheScreenAr
                                          : picture)
                                     .scaled(area.size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)
                                     .convertToFormat(QImage::Format_ARGB32);
-            QTest::qWait(200);
-            const QImage all = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
-            const QImage shot = all.copy(QRect(f->pos(), f->size()));
-            const QRect visible = QRect(QPoint(0, 0), all.size()).translated(-f->pos());
-            const auto difference = frameDifference(shot, QImage(":icon/" + name), f->mask() & QRegion(visible), area, page);
-            EXPECT_LE(difference.first, 8.0 / 255.0);
-            EXPECT_LE(difference.second, 0.002);
+            expectFrameShows(f, name, area, page);
         }
     }
 }
@@ -183,13 +196,10 @@ TEST_F(ReadersXvfbTest, TheLeafwebReadersPageFillsTheScreenOfEachEInkDevice)
     previewer->previewBookFile(book);
     PreviewerController &controller = PreviewerController::instance();
     ASSERT_TRUE(controller.frame);
-    EventNotifier *notifier = controller.notifier.get();
     for (int id : {4, 5}) {
         for (bool landscape : {false, true}) {
-            emit notifier->deviceChangeEvent(id - 1);
-            if (controller.landscape != landscape) emit notifier->orientationChangeEvent(controller.landscape);
+            showOn(id, landscape, typeZero);
             ASSERT_EQ(landscape, controller.landscape);
-            emit notifier->openBookEvent(typeZero.c_str());
             const DeviceProfile &device = *findDeviceById(id);
             const QString name = QString::fromStdString(device.name()) + (landscape ? " L" : "");
             SCOPED_TRACE(name.toStdString());
@@ -203,13 +213,7 @@ TEST_F(ReadersXvfbTest, TheLeafwebReadersPageFillsTheScreenOfEachEInkDevice)
             ASSERT_EQ(landscape ? QSize(1452, 1072) : QSize(1072, 1452), picture.size());
             const QImage page = picture.scaled(area.size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)
                                     .convertToFormat(QImage::Format_ARGB32);
-            QTest::qWait(200);
-            const QImage all = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
-            const QImage shot = all.copy(QRect(f->pos(), f->size()));
-            const QRect visible = QRect(QPoint(0, 0), all.size()).translated(-f->pos());
-            const auto difference = frameDifference(shot, QImage(":icon/" + name), f->mask() & QRegion(visible), area, page);
-            EXPECT_LE(difference.first, 8.0 / 255.0);
-            EXPECT_LE(difference.second, 0.002);
+            expectFrameShows(f, name, area, page);
         }
     }
     PreviewerController::instance().close();
