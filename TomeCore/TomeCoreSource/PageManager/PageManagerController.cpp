@@ -135,6 +135,9 @@ void PageManagerController::handleEvent(quorsdk::SharedPtr<Event> aEvent)
         break;
     case kEventEditFinished:
         refreshThumbnails();
+        // A save stops the loader as an edit does but goes to no page afterwards: without
+        // this the pages it had not reached would keep their placeholders.
+        updateVisibleRange();
         break;
     default:
         break;

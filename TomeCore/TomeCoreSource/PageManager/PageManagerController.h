@@ -6,7 +6,8 @@
 // Every operation runs on the UI thread, except the loader (loaderLoop, loadRange,
 // loadPage), which reports only by publishing load and unload events. The visible range
 // is the only state both threads touch while both run (fRangeMutex); the list callbacks
-// change the loaded set and the page count only while an edit has stopped the loader.
+// change the loaded set and the page count only while an edit has stopped the loader. The
+// edit's end starts it again on the visible range.
 #ifndef TOMECORE_PAGEMANAGERCONTROLLER_H
 #define TOMECORE_PAGEMANAGERCONTROLLER_H
 

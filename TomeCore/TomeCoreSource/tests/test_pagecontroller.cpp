@@ -14,6 +14,7 @@
 #include <QApplication>
 
 #include <boost/filesystem.hpp>
+#include <boost/thread/thread.hpp>
 #include <gtest/gtest.h>
 
 #include "AppContext.h"
@@ -50,7 +51,8 @@ public:
 };
 
 // Makes a small picture per key and remembers the keys in order. While closed, the gate
-// holds every render from the one numbered gateAt on (counted from 0).
+// holds every render from the one numbered gateAt on (counted from 0), until it opens or
+// the loader is asked to stop.
 class GatedFactory : public IResourceFactory<int, IImageData> {
 public:
     Image create(const int &aKey) override
@@ -58,7 +60,8 @@ public:
         std::unique_lock<std::mutex> lock(mutex);
         const int number = started++;
         changed.notify_all();
-        changed.wait(lock, [&] { return open || number < gateAt; });
+        while (!open && number >= gateAt && !boost::this_thread::interruption_requested())
+            changed.wait_for(lock, std::chrono::milliseconds(1));
         keys.push_back(aKey);
         images[aKey] = Image(new tomeqt::QtImageData(QPixmap(4, 4)));
         return images[aKey];
@@ -348,6 +351,24 @@ TEST_F(PageControllerTest, AnEditsEndRefreshesTheThumbnailsAndAChangedDocumentIs
     EXPECT_EQ(2, factory->refreshes);
     ASSERT_EQ(1u, recorder->events.size());
     EXPECT_EQ(kEventRefreshDocument, recorder->events[0]->getId());
+}
+
+// A save pauses the loader half way through its range, as an edit does; once it is over
+// the loader goes on with the pages it had not reached.
+TEST_F(PageControllerTest, ALoaderPausedHalfWayFinishesItsRangeOnceTheEditIsOver)
+{
+    openBook(12);
+    factory->closeAt(5);
+    start(12);
+    ASSERT_TRUE(factory->waitStarted(6));  // pages 0 to 4 done, page 5 held
+    publish(new Event(kEventEditStarted));  // page 5 is finished, then the loader stops
+    factory->release();
+    settle(6);
+    EXPECT_EQ(range(0, 5), loaderEvents());
+    publish(new Event(kEventEditFinished));
+    settle(12);
+    EXPECT_EQ(range(0, 11), loaderEvents());
+    EXPECT_EQ(keysOf(range(0, 11)), factory->rendered());
 }
 
 // A long book: the list is filled and the first thumbnail shown while the others are
