@@ -119,9 +119,13 @@ __ContentFlowIterator::StructurePtr __ContentFlowIterator::getCurrentStructure()
 Container *__ContentFlowIterator::getCurrentContainer(Container *parent)
 {
     if (!m_container) {
-        StructurePtr structure = getCurrentStructure();
         std::shared_ptr<LayoutFlowOwner> owner = m_owner.lock();
-        if (structure && owner) m_container = owner->createContainerForContent(structure, parent);
+        // An item the owner makes no container for (refused or of no known type) is passed.
+        for (StructurePtr structure = getCurrentStructure(); structure && owner; structure = getCurrentStructure()) {
+            m_container = owner->createContainerForContent(structure, parent);
+            if (m_container) break;
+            next();
+        }
     }
     return m_container.get();
 }

@@ -106,6 +106,9 @@ public:
     void saveToOwner(bool copy);
 
     std::shared_ptr<LayoutFlowOwner> getOwner() const { return m_owner.lock(); }
+    // The structure whose children the flow walks; empty for text pieces, storylines and
+    // empty flows.
+    const StructurePtr &getParentStructure() const { return m_parent; }
     // Also false without an owner.
     bool isLayoutAborted() const;
 

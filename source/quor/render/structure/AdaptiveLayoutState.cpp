@@ -1,0 +1,294 @@
+#include "render/structure/AdaptiveLayoutState.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "interface/Log.h"
+#include "interface/Settings.h"
+#include "render/container/ContentFactoryTable.h"
+#include "render/container/LayoutState.h"
+#include "render/container/RenderDocPage.h"
+
+namespace quor {
+
+using quorsdk::PropertyValue;
+using quorsdk::SymbolID;
+
+namespace {
+
+bool flowRetry(const __LayoutState *state)
+{
+    const Settings *settings = state ? state->getSettings().get() : nullptr;
+    return settings && settings->adaptiveLayout().isSet && settings->adaptiveLayout().value;
+}
+
+std::shared_ptr<const Settings> settingsOf(const std::shared_ptr<__LayoutState> &state)
+{
+    return state ? state->getSettings() : std::shared_ptr<const Settings>();
+}
+
+int depthOf(const Container *c)
+{
+    int depth = 0;
+    for (; c; c = c->getParent()) ++depth;
+    return depth;
+}
+
+}  // namespace
+
+void collectContentIds(const quorsdk::SharedPtr<quorsdk::IStructure> &structure, std::vector<uint32_t> &out)
+{
+    std::vector<quorsdk::IStructure *> pending;
+    if (structure) pending.push_back(structure.get());
+    while (!pending.empty()) {
+        quorsdk::IStructure *s = pending.back();
+        pending.pop_back();
+        out.push_back(static_cast<uint32_t>(s->getId()));
+        for (const auto &child : s->getChildren())
+            if (child) pending.push_back(child.get());
+    }
+}
+
+__AdaptiveLayoutState::__AdaptiveLayoutState(const std::shared_ptr<__LayoutState> &layoutState,
+                                             __AdaptiveLayoutState *parent)
+    : m_layoutState(layoutState),
+      m_parent(parent),
+      m_storyFlows(8),
+      m_continuations(8),
+      m_finishedFlows(8),
+      m_retryState(std::make_shared<__AdaptiveRetryState>(settingsOf(layoutState))),
+      m_policy(std::make_shared<AdaptiveLayoutPolicy>(settingsOf(layoutState), m_retryState))
+{
+}
+
+__AdaptiveLayoutState::~__AdaptiveLayoutState() { clear(); }
+
+std::unique_ptr<Container> __AdaptiveLayoutState::createContainerForContent(const StructurePtr &structure,
+                                                                            Container *parent)
+{
+    if (!structure) return nullptr;
+    if (depthOf(parent) >= kMaxNesting) {
+        logError("container nesting deeper than %d refused (content %u)\n", kMaxNesting,
+                 static_cast<unsigned>(structure->getId()));
+        return nullptr;
+    }
+    RenderPropertyListPtr list;
+    if (structure->getPropertyList())
+        list = __RenderPropertyList::makeShared(m_layoutState.get(), structure->getPropertyList());
+    if (!list) list = __RenderPropertyList::create(m_layoutState ? m_layoutState->getBook().get() : nullptr);
+    std::unique_ptr<Container> container(ContentFactoryTable::create(structure->getType(), list));
+    if (!container) return nullptr;
+    container->setStructure(structure);
+    if (parent) container->setParent(parent);
+    return container;
+}
+
+std::shared_ptr<__ContentFlowIterator> __AdaptiveLayoutState::createContentFlowIterator(const StructurePtr &structure,
+                                                                                      FlowKey key)
+{
+    std::weak_ptr<LayoutFlowOwner> self = shared_from_this();
+    const uint32_t id = structure ? static_cast<uint32_t>(structure->getId()) : 0;
+    if (id != 0 && !m_parent) {
+        if (std::shared_ptr<__ContentFlowIterator> found = findFlowForId(id)) return found;
+    }
+    if (structure && !structure->getChildren().empty())
+        return std::make_shared<__ContentFlowIterator>(self, key, structure);
+    if (structure && structure->getPropertyList()) {
+        PropertyValue story = structure->getPropertyList()->getProperty(quorsdk::kSym_story_name);
+        if (story.isSymbol()) {
+            if (auto flow = getStoryFlow(static_cast<FlowKey>(story.getPayload()))) return flow;
+        }
+    }
+    return std::make_shared<__ContentFlowIterator>(self, key);
+}
+
+std::shared_ptr<__ContentFlowIterator> __AdaptiveLayoutState::getStoryFlow(FlowKey key)
+{
+    auto it = m_storyFlows.find(key);
+    if (it != m_storyFlows.end() && it->second) return it->second;
+    if (m_parent) return m_parent->getStoryFlow(key);
+    if (!m_layoutState) return nullptr;
+    std::shared_ptr<__ContentFlowIterator> flow =
+        m_layoutState->createStorylineFlow(static_cast<SymbolID>(key), shared_from_this());
+    if (flow) m_storyFlows[key] = flow;
+    return flow;
+}
+
+void __AdaptiveLayoutState::saveFlowPosition(const std::shared_ptr<__ContentFlowIterator> &flow)
+{
+    if (m_parent || !flow || !flow->getParentStructure()) return;
+    const uint32_t id = static_cast<uint32_t>(flow->getParentStructure()->getId());
+    std::shared_ptr<__ContentFlowIterator> &entry = m_continuations[id];
+    if (!entry || entry->isAtEnd() || entry == flow) entry = flow;
+}
+
+bool __AdaptiveLayoutState::findStoryFlow(const __ContentFlowIterator &flow, FlowKey &key)
+{
+    for (const auto &entry : m_storyFlows)
+        if (entry.second.get() == &flow) {
+            key = entry.first;
+            return true;
+        }
+    return m_parent ? m_parent->findStoryFlow(flow, key) : false;
+}
+
+std::shared_ptr<__ContentFlowIterator> __AdaptiveLayoutState::findFlowForId(uint32_t contentId) const
+{
+    auto it = m_continuations.find(contentId);
+    if (it != m_continuations.end()) return it->second;
+    it = m_finishedFlows.find(contentId);
+    if (it != m_finishedFlows.end()) return it->second;
+    return nullptr;
+}
+
+void __AdaptiveLayoutState::clear()
+{
+    m_storyFlows.clear();
+    m_continuations.clear();
+    m_finishedFlows.clear();
+    m_pendingItems.clear();
+}
+
+void __AdaptiveLayoutState::reset()
+{
+    clear();
+    m_pageCount.store(-1);
+}
+
+bool __AdaptiveLayoutState::isComplete() const
+{
+    if (!m_retryState->isUsed() || !m_retryState->pending().empty() || !m_pendingItems.empty()) return false;
+    for (const auto &entry : m_storyFlows)
+        if (entry.second && !entry.second->isAtEnd()) return false;
+    for (const auto &entry : m_continuations)
+        if (entry.second && !entry.second->isAtEnd()) return false;
+    return true;
+}
+
+std::shared_ptr<RenderDocPage> __AdaptiveLayoutState::layoutNextPage()
+{
+    int32_t phase = m_phase.load();
+    if (phase == 2) return nullptr;
+    if (phase == 0) {
+        m_pageCount.store(0);
+        m_phase.store(1);
+    }
+    ++m_pageCount;
+    bool finished = false;
+    std::shared_ptr<RenderDocPage> page = layoutPage(finished);
+    if (finished || !page) {
+        clear();
+        m_pageCount.store(-1);
+        m_phase.store(2);
+    }
+    return page;
+}
+
+std::shared_ptr<RenderDocPage> __AdaptiveLayoutState::layoutPage(bool &finished, const StructurePtr &given)
+{
+    finished = false;
+    const bool copyFlows = flowRetry(m_layoutState.get());
+    std::shared_ptr<RenderDocPage> page;
+    std::unique_ptr<Container> root;
+    for (;;) {
+        root.reset();  // a root made by an earlier attempt
+        RenderPropertyListPtr pageList = m_layoutState && m_layoutState->getPropertyList()
+                                             ? m_layoutState->getPropertyList()->clone()
+                                             : __RenderPropertyList::create(nullptr);
+        page = std::make_shared<RenderDocPage>(pageList);
+        if (m_layoutState)
+            page->setContentSize(m_layoutState->getAvailableWidth(), m_layoutState->getAvailableHeight());
+        for (auto it = m_continuations.begin(); it != m_continuations.end();) {
+            if (it->second && it->second->isAtEnd()) m_finishedFlows[it->first] = it->second;
+            if (!it->second || it->second->isAtEnd())
+                it = m_continuations.erase(it);
+            else
+                ++it;
+        }
+        FlowMap savedStories = m_storyFlows, savedContinuations = m_continuations;
+        if (copyFlows) {
+            for (auto &e : savedStories)
+                if (e.second) e.second = e.second->copyPosition();
+            for (auto &e : savedContinuations)
+                if (e.second) e.second = e.second->copyPosition();
+        }
+        StructurePtr structure = given;
+        if (!structure && m_selectTemplate) structure = m_selectTemplate(*page);
+        if (!structure) return nullptr;
+
+        LayoutResult result;
+        if (structure->getPropertyList()) {
+            PropertyValue lock = structure->getPropertyList()->getProperty(quorsdk::kSym_orientation_lock);
+            if (lock.isSymbol() && lock.getPayload() != static_cast<int32_t>(quorsdk::kSym_none))
+                page->setOrientationLock(static_cast<SymbolID>(lock.getPayload()));
+        }
+        root.reset(layoutPageContent(*page, structure, result));
+        if (result.hasFlag(LayoutResult::kAborted)) return nullptr;
+
+        std::vector<uint32_t> templateIds;
+        collectContentIds(structure, templateIds);
+        for (uint32_t id : templateIds) {
+            m_continuations.erase(id);
+            m_finishedFlows.erase(id);
+        }
+        finished = isComplete();
+        if (finished) break;
+        const std::unordered_set<uint32_t> own(templateIds.begin(), templateIds.end());
+        bool placedFlowing = false;
+        for (const auto &entry : result.properties)
+            if (!own.count(static_cast<uint32_t>(entry.first))) placedFlowing = true;
+        if (placedFlowing && m_retryState->isUsed() && m_retryState->pending().empty()) {
+            m_policy->reset();
+            break;
+        }
+        if (!m_policy->escalate()) {
+            clear();
+            return nullptr;
+        }
+        m_storyFlows = savedStories;
+        m_continuations = savedContinuations;
+    }
+    m_policy->reset();
+    if (root) page->addChild(root.release());
+    m_retryState->reset();
+    return page;
+}
+
+Container *__AdaptiveLayoutState::layoutPageContent(RenderDocPage &page, const StructurePtr &structure,
+                                                    LayoutResult &result)
+{
+    const float x = page.getContentLeft(), y = page.getContentTop();
+    const float width = page.getContentWidth(), height = page.getContentHeight();
+    page.setLayoutMode(m_retryState->getModeWord());
+    if (width == 0) return nullptr;
+    std::unique_ptr<Container> root = createContainerForContent(structure, &page);
+    if (!root) return nullptr;
+    std::shared_ptr<__ContentFlowIterator> flow =
+        createContentFlowIterator(structure, kDefaultFlowKey);
+    page.setLayoutPolicy(m_policy);
+    std::shared_ptr<LayoutPolicy> policy = root->getLayoutPolicy();
+    bool widthFits = true, heightFits = true;
+    root->layout(width, height, &widthFits, &heightFits);
+    if ((!heightFits && !(policy && policy->acceptsMainOverflow())) ||
+        (!widthFits && !(policy && policy->acceptsCrossOverflow()))) {
+        result.setFlag(LayoutResult::kNothingPlaced, true);
+        page.clearLayoutPolicy();
+        return root.release();
+    }
+    const float marginTop = root->resolveMarginTop(), marginLeft = root->resolveMarginLeft();
+    root->setOffsets(marginLeft + (width < 0 ? width + x : x), marginTop + (height < 0 ? height + y : y));
+    LayoutResult content;
+    root->doLayout(content, m_layoutState, flow);
+    result.merge(content);
+    root->setOffsets(marginLeft, marginTop);
+    page.clearLayoutPolicy();
+    PropertyValue layout = structure->getPropertyList()
+                               ? structure->getPropertyList()->getProperty(quorsdk::kSym_layout)
+                               : PropertyValue();
+    page.alignChild(root.get(), width, height,
+                    layout.isSymbol() ? static_cast<SymbolID>(layout.getPayload()) : quorsdk::kSym_null, false);
+    if (result.hasFlag(LayoutResult::kIgnoredItem)) page.setHoldsSkippedContent(true);
+    return root.release();
+}
+
+}  // namespace quor

@@ -1,0 +1,102 @@
+// The paginator of one section: asked for one page at a time, it lays a fresh page out from
+// the section's page template, keeps the story flows shared by name and, for every content
+// that stopped on a page, the flow it continues with on the next. A page that does not fit
+// is laid out again under an escalating policy. It owns the section's content flows.
+#ifndef QUOR_RENDER_STRUCTURE_ADAPTIVELAYOUTSTATE_H
+#define QUOR_RENDER_STRUCTURE_ADAPTIVELAYOUTSTATE_H
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "IStructure.h"
+#include "render/container/ContentFlow.h"
+#include "render/container/LayoutPolicy.h"
+#include "render/container/LayoutResult.h"
+
+namespace quor {
+
+class Container;
+class RenderDocPage;
+class __LayoutState;
+
+class __AdaptiveLayoutState : public LayoutFlowOwner, public std::enable_shared_from_this<__AdaptiveLayoutState> {
+public:
+    typedef quorsdk::SharedPtr<quorsdk::IStructure> StructurePtr;
+    typedef std::unordered_map<uint32_t, std::shared_ptr<__ContentFlowIterator>> FlowMap;
+    // The template of the next page for the page's properties; empty when none applies.
+    typedef std::function<StructurePtr(RenderDocPage &page)> TemplateSelector;
+    // Containers nested this deep are refused.
+    static const int kMaxNesting = 256;
+
+    // A state with a parent lays out inside it: it records no continuations and takes its
+    // story flows from the parent (which must outlive it).
+    explicit __AdaptiveLayoutState(const std::shared_ptr<__LayoutState> &layoutState,
+                                   __AdaptiveLayoutState *parent = nullptr);
+    ~__AdaptiveLayoutState() override;
+
+    void setTemplateSelector(TemplateSelector selector) { m_selectTemplate = std::move(selector); }
+
+    // The next page of the section; empty when there is none (finished, no template, or no
+    // policy lets the page be made).
+    std::shared_ptr<RenderDocPage> layoutNextPage();
+    // One page from the given structure, else from the selected template; finished tells
+    // whether the section is complete with it.
+    std::shared_ptr<RenderDocPage> layoutPage(bool &finished, const StructurePtr &given = StructurePtr());
+    // Every flow has reached its end and no retry is pending.
+    bool isComplete() const;
+
+    // Flows.
+    std::shared_ptr<__ContentFlowIterator> getStoryFlow(FlowKey key);
+    // Registers the flow of a story (otherwise made from the book's storyline on first ask).
+    void addStoryFlow(FlowKey key, const std::shared_ptr<__ContentFlowIterator> &flow) { m_storyFlows[key] = flow; }
+    std::shared_ptr<__ContentFlowIterator> findFlowForId(uint32_t contentId) const;
+    void clear();
+    void reset();
+
+    // LayoutFlowOwner. A parent at the nesting limit gets no child: null, one error line.
+    std::unique_ptr<Container> createContainerForContent(const StructurePtr &structure, Container *parent) override;
+    std::shared_ptr<__ContentFlowIterator> createContentFlowIterator(const StructurePtr &structure, FlowKey key) override;
+    void saveFlowPosition(const std::shared_ptr<__ContentFlowIterator> &flow) override;
+    bool findStoryFlow(const __ContentFlowIterator &flow, FlowKey &key) override;
+    std::shared_ptr<__LayoutState> getLayoutState() override { return m_layoutState; }
+
+    int32_t getPageCount() const { return m_pageCount.load(); }
+    // 0 not started, 1 paginating, 2 finished.
+    int32_t getPhase() const { return m_phase.load(); }
+    void setPhase(int32_t phase) { m_phase.store(phase); }
+    const std::shared_ptr<AdaptiveLayoutPolicy> &getPolicy() const { return m_policy; }
+    const std::shared_ptr<__AdaptiveRetryState> &getRetryState() const { return m_retryState; }
+    // The paragraph mark of the last page; 0 until one is stored.
+    int32_t getLastParagraphMark() const { return m_lastParagraphMark; }
+    void setLastParagraphMark(int32_t mark) { m_lastParagraphMark = mark; }
+    const FlowMap &storyFlows() const { return m_storyFlows; }
+    const FlowMap &continuations() const { return m_continuations; }
+
+private:
+    // The template's root laid out into the page's content box; null without a root.
+    Container *layoutPageContent(RenderDocPage &page, const StructurePtr &structure, LayoutResult &result);
+
+    std::shared_ptr<__LayoutState> m_layoutState;
+    __AdaptiveLayoutState *m_parent;
+    FlowMap m_storyFlows;
+    FlowMap m_continuations;
+    FlowMap m_finishedFlows;
+    std::vector<StructurePtr> m_pendingItems;
+    std::shared_ptr<__AdaptiveRetryState> m_retryState;
+    std::shared_ptr<AdaptiveLayoutPolicy> m_policy;
+    TemplateSelector m_selectTemplate;
+    std::atomic<int32_t> m_pageCount{0};
+    std::atomic<int32_t> m_phase{0};
+    int32_t m_lastParagraphMark = 0;
+};
+
+// The content ids of the structure and all its descendants, walked without recursion.
+void collectContentIds(const quorsdk::SharedPtr<quorsdk::IStructure> &structure, std::vector<uint32_t> &out);
+
+}  // namespace quor
+
+#endif

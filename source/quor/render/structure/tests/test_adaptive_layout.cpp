@@ -1,0 +1,291 @@
+// The section paginator over templates of block containers: pages, escalation, story flows
+// and continuations, and the nesting limit.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Structure.h"
+#include "interface/Settings.h"
+#include "render/container/ContentFactoryTable.h"
+#include "render/container/FlexContainer.h"
+#include "render/container/LayoutState.h"
+#include "render/container/RenderDocPage.h"
+#include "render/property/tests/PropertyFixture.h"
+#include "render/structure/AdaptiveLayoutState.h"
+
+using quor::__AdaptiveLayoutState;
+using quor::Container;
+using quor::LayoutResult;
+using quorsdk::PropertyValue;
+using StructurePtr = quorsdk::SharedPtr<quorsdk::IStructure>;
+namespace sym = quorsdk;
+
+int quor_test::SizedFont::alive = 0;
+
+namespace {
+
+// A leaf that records its content.
+class Block : public Container {
+public:
+    using Container::Container;
+    void doLayout(LayoutResult &out, const std::shared_ptr<quor::__LayoutState> &,
+                  const std::shared_ptr<quor::__ContentFlowIterator> &) override
+    {
+        out = LayoutResult();
+        out.setProperty(static_cast<sym::SymbolID>(getId()), 1);
+    }
+};
+
+Container *createBlock(const quor::RenderPropertyListPtr &node) { return new Block(node); }
+Container *createBox(const quor::RenderPropertyListPtr &node)
+{
+    PropertyValue layout = node ? node->getProperty(sym::kSym_layout) : PropertyValue();
+    return quor::createLayoutContainer(layout.isSymbol() ? static_cast<sym::SymbolID>(layout.getPayload()) : sym::kSym_null,
+                                       node);
+}
+
+// Counts the template roots it makes.
+class CountingState : public __AdaptiveLayoutState {
+public:
+    using __AdaptiveLayoutState::__AdaptiveLayoutState;
+    std::unique_ptr<Container> createContainerForContent(const StructurePtr &structure, Container *parent) override
+    {
+        if (structure && structure->getId() == kRootId) ++roots;
+        return __AdaptiveLayoutState::createContainerForContent(structure, parent);
+    }
+    static const sym::SymbolID kRootId = static_cast<sym::SymbolID>(100);
+    int roots = 0;
+};
+
+const quor::FlowKey kStory = 900;
+
+class AdaptiveLayoutTest : public quor_test::PropertyTest {
+protected:
+    void SetUp() override
+    {
+        PropertyTest::SetUp();
+        quor::ContentFactoryTable::add(sym::kSym_container, createBox);
+        quor::ContentFactoryTable::add(sym::kSym_image, createBlock);
+        view = node();
+        view->setProperty(sym::kSym_PRIVATE_view_width, number(400));
+        view->setProperty(sym::kSym_PRIVATE_view_height, number(500));
+        settings = std::make_shared<quor::Settings>();
+        layoutState = std::make_shared<quor::__LayoutState>(false, quorsdk::SharedPtr<quorsdk::IDigitalBook>(), settings,
+                                                            view, quorsdk::SharedPtr<quorsdk::__PropertyList>());
+        state = std::make_shared<CountingState>(layoutState);
+    }
+    void TearDown() override
+    {
+        state.reset();
+        quor::ContentFactoryTable::destroy();
+        PropertyTest::TearDown();
+    }
+    StructurePtr structure(uint32_t id, sym::SymbolID type,
+                           std::initializer_list<std::pair<sym::SymbolID, PropertyValue>> properties = {})
+    {
+        StructurePtr s(new quorsdk::Structure(nullptr, static_cast<sym::SymbolID>(id)));
+        s->setType(type);
+        for (const auto &p : properties) s->getPropertyList()->setProperty(p.first, p.second, false);
+        return s;
+    }
+    // Blocks of the heights, ids 2000 on.
+    StructurePtr story(const std::vector<double> &heights, uint32_t id = 500)
+    {
+        StructurePtr s = structure(id, sym::kSym_container);
+        for (size_t i = 0; i < heights.size(); ++i)
+            s->appendChild(structure(static_cast<uint32_t>(2000 + i), sym::kSym_image,
+                                     {{sym::kSym_height, number(heights[i])}, {sym::kSym_width, number(100)}}));
+        return s;
+    }
+    void addStory(const StructurePtr &content)
+    {
+        state->addStoryFlow(kStory, std::make_shared<quor::__ContentFlowIterator>(state, kStory, content));
+    }
+    // A root box holding containers that each continue the story: stacked, or, with a
+    // height, placed one below the other.
+    StructurePtr storyTemplate(int containers = 1, double height = 0)
+    {
+        StructurePtr root = structure(CountingState::kRootId, sym::kSym_container,
+                                      {{sym::kSym_layout, symbol(height > 0 ? sym::kSym_fixed : sym::kSym_vertical)}});
+        for (int i = 0; i < containers; ++i) {
+            StructurePtr c = structure(static_cast<uint32_t>(101 + i), sym::kSym_container,
+                                       {{sym::kSym_story_name, symbol(static_cast<sym::SymbolID>(kStory))},
+                                        {sym::kSym_break_inside, symbol(sym::kSym_auto)}});
+            if (height > 0) {
+                c->getPropertyList()->setProperty(sym::kSym_height, number(height), false);
+                c->getPropertyList()->setProperty(sym::kSym_top, number(height * i), false);
+            }
+            root->appendChild(c);
+        }
+        return root;
+    }
+    void useTemplate(const StructurePtr &t)
+    {
+        state->setTemplateSelector([t](quor::RenderDocPage &) { return t; });
+    }
+    // The ids of the blocks laid out on the page, in tree order.
+    static std::vector<uint32_t> blocks(const Container &c)
+    {
+        std::vector<uint32_t> out;
+        std::vector<const Container *> pending(1, &c);
+        while (!pending.empty()) {
+            const Container *at = pending.back();
+            pending.pop_back();
+            if (dynamic_cast<const Block *>(at)) out.push_back(at->getId());
+            for (auto it = at->getChildren().rbegin(); it != at->getChildren().rend(); ++it) pending.push_back(*it);
+        }
+        return out;
+    }
+
+    quor::RenderPropertyListPtr view;
+    std::shared_ptr<quor::Settings> settings;
+    std::shared_ptr<quor::__LayoutState> layoutState;
+    std::shared_ptr<CountingState> state;
+};
+
+TEST_F(AdaptiveLayoutTest, PagesFollowTheStoryUntilItEnds)
+{
+    addStory(story({200, 200, 200}));
+    useTemplate(storyTemplate());
+    auto first = state->layoutNextPage();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(blocks(*first), (std::vector<uint32_t>{2000, 2001}));
+    EXPECT_EQ(state->getPageCount(), 1);
+    EXPECT_EQ(state->getPhase(), 1);
+    auto second = state->layoutNextPage();
+    ASSERT_TRUE(second);
+    EXPECT_EQ(blocks(*second), (std::vector<uint32_t>{2002}));
+    EXPECT_EQ(state->getPhase(), 2);
+    EXPECT_EQ(state->layoutNextPage(), nullptr);
+    EXPECT_EQ(state->getPageCount(), -1);
+}
+
+TEST_F(AdaptiveLayoutTest, APageThatDoesNotFitIsTriedStrictThenCrossThenMainOverflow)
+{
+    addStory(story({600, 600}));
+    useTemplate(storyTemplate());
+    bool finished = true;
+    auto page = state->layoutPage(finished);
+    ASSERT_TRUE(page);
+    EXPECT_EQ(state->roots, 3);
+    EXPECT_FALSE(finished);
+    EXPECT_EQ(blocks(*page), (std::vector<uint32_t>{2000}));
+    // The policy is strict again for the next page.
+    EXPECT_EQ(state->getPolicy()->getRetryCount(), 0);
+}
+
+TEST_F(AdaptiveLayoutTest, EscalationStopsAfterTheSecondStep)
+{
+    quor::AdaptiveLayoutPolicy policy(settings, state->getRetryState());
+    EXPECT_TRUE(policy.escalate());
+    EXPECT_TRUE(policy.acceptsCrossOverflow());
+    EXPECT_FALSE(policy.acceptsMainOverflow());
+    EXPECT_TRUE(policy.escalate());
+    EXPECT_TRUE(policy.acceptsMainOverflow());
+    EXPECT_FALSE(policy.escalate());
+}
+
+TEST_F(AdaptiveLayoutTest, FinishedOrTemplatelessStatesLayOutNothing)
+{
+    addStory(story({200}));
+    state->setPhase(2);
+    useTemplate(storyTemplate());
+    EXPECT_EQ(state->layoutNextPage(), nullptr);
+    EXPECT_EQ(state->roots, 0);
+
+    auto fresh = std::make_shared<CountingState>(layoutState);
+    fresh->setTemplateSelector([](quor::RenderDocPage &) { return StructurePtr(); });
+    EXPECT_EQ(fresh->layoutNextPage(), nullptr);
+    EXPECT_EQ(fresh->roots, 0);
+    EXPECT_EQ(fresh->getPhase(), 2);
+}
+
+TEST_F(AdaptiveLayoutTest, AContainerStoppedOnAPageResumesThereOnTheNext)
+{
+    StructurePtr content = story({}, 501);
+    StructurePtr chapter = story({200, 200, 200}, 3000);
+    chapter->getPropertyList()->setProperty(sym::kSym_break_inside, symbol(sym::kSym_auto), false);
+    content->appendChild(chapter);
+    addStory(content);
+    useTemplate(storyTemplate());
+    auto first = state->layoutNextPage();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(blocks(*first), (std::vector<uint32_t>{2000, 2001}));
+    ASSERT_TRUE(state->continuations().count(3000));
+    auto second = state->layoutNextPage();
+    ASSERT_TRUE(second);
+    EXPECT_EQ(blocks(*second), (std::vector<uint32_t>{2002}));
+}
+
+TEST_F(AdaptiveLayoutTest, TwoContainersOfOneStoryContinueOneText)
+{
+    addStory(story({200, 200, 200, 200}));
+    useTemplate(storyTemplate(2, 250));
+    auto page = state->layoutNextPage();
+    ASSERT_TRUE(page);
+    EXPECT_EQ(blocks(*page), (std::vector<uint32_t>{2000, 2001}));
+    // Template content starts afresh on every page: none of its ids continue.
+    for (uint32_t id : {100u, 101u, 102u}) EXPECT_FALSE(state->continuations().count(id)) << id;
+    auto next = state->layoutNextPage();
+    ASSERT_TRUE(next);
+    EXPECT_EQ(blocks(*next), (std::vector<uint32_t>{2002, 2003}));
+}
+
+TEST_F(AdaptiveLayoutTest, AStateWithAParentRecordsNoContinuations)
+{
+    auto child = std::make_shared<__AdaptiveLayoutState>(layoutState, state.get());
+    StructurePtr chapter = story({200, 200}, 3000);
+    auto flow = child->createContentFlowIterator(chapter, quor::kDefaultFlowKey);
+    flow->next();
+    flow->saveToOwner(false);
+    EXPECT_TRUE(child->continuations().empty());
+    // Its story flows come from the parent.
+    addStory(story({200}));
+    EXPECT_EQ(child->getStoryFlow(kStory), state->getStoryFlow(kStory));
+}
+
+TEST_F(AdaptiveLayoutTest, ContainersNestedTooDeepAreRefusedAndSkipped)
+{
+    // 100000 levels of containers, each holding the next.
+    std::vector<StructurePtr> levels;
+    levels.push_back(structure(CountingState::kRootId, sym::kSym_container));
+    for (uint32_t i = 1; i < 100000; ++i) {
+        levels.push_back(structure(10000 + i, sym::kSym_container));
+        levels[i - 1]->appendChild(levels[i]);
+    }
+    ::testing::internal::CaptureStdout();
+    bool finished = false;
+    auto page = state->layoutPage(finished, levels.front());
+    const std::string log = ::testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(page);
+    // Page, then 256 levels: the deepest one made has 256 ancestors.
+    int depth = 0;
+    for (const Container *c = page.get(); !c->getChildren().empty(); c = c->getChildren().front()) ++depth;
+    EXPECT_EQ(depth, __AdaptiveLayoutState::kMaxNesting - 1);
+    size_t lines = 0;
+    for (size_t at = log.find("QUOR-ERROR:   "); at != std::string::npos; at = log.find("QUOR-ERROR:   ", at + 1)) ++lines;
+    EXPECT_EQ(lines, 1u) << log.substr(0, 200);
+    page.reset();
+    // Taken apart from the top, so that no destructor recurses 100000 deep.
+    for (auto &level : levels) level->removeAllChildren();
+}
+
+TEST(TemplateIdsTest, CollectedWithoutRecursion)
+{
+    quorsdk::BookFactory::initialize();
+    {
+        std::vector<StructurePtr> levels;
+        levels.push_back(StructurePtr(new quorsdk::Structure(nullptr, static_cast<sym::SymbolID>(1))));
+        for (uint32_t i = 1; i < 200000; ++i) {
+            levels.push_back(StructurePtr(new quorsdk::Structure(nullptr, static_cast<sym::SymbolID>(i + 1))));
+            levels[i - 1]->appendChild(levels[i]);
+        }
+        std::vector<uint32_t> ids;
+        quor::collectContentIds(levels.front(), ids);
+        EXPECT_EQ(ids.size(), 200000u);
+        for (auto &level : levels) level->removeAllChildren();
+    }
+    quorsdk::BookFactory::terminate();
+}
+
+}  // namespace
