@@ -11,6 +11,7 @@
 #include "PropertyValue.h"
 #include "render/container/Container.h"
 #include "render/container/LayoutPolicy.h"
+#include "render/container/LayoutResult.h"
 #include "render/property/RenderPropertyList.h"
 
 namespace quor {
@@ -40,6 +41,18 @@ public:
 
 private:
     uint32_t m_kind;
+};
+
+// A leaf whose content layout records its id.
+class RecordingLeaf : public Container {
+public:
+    using Container::Container;
+    void doLayout(LayoutResult &out, const std::shared_ptr<__LayoutState> &,
+                  const std::shared_ptr<__ContentFlowIterator> &) override
+    {
+        out = LayoutResult();
+        out.setProperty(static_cast<quorsdk::SymbolID>(getId()), 1);
+    }
 };
 
 // Everything below a scroll container is in it.

@@ -12,6 +12,7 @@
 #include "render/container/PanZoomHandler.h"
 #include "render/container/RenderDocPage.h"
 #include "render/property/tests/PropertyFixture.h"
+#include "services/testing/TreeBuilder.h"
 
 using quor::Container;
 using quor::EdgeLengths;
@@ -27,17 +28,7 @@ namespace {
 
 typedef std::initializer_list<std::pair<sym::SymbolID, PropertyValue>> Properties;
 
-// A leaf that records its content.
-class Block : public Container {
-public:
-    using Container::Container;
-    void doLayout(LayoutResult &out, const std::shared_ptr<quor::__LayoutState> &,
-                  const std::shared_ptr<quor::__ContentFlowIterator> &) override
-    {
-        out = LayoutResult();
-        out.setProperty(static_cast<sym::SymbolID>(getId()), 1);
-    }
-};
+typedef quor::testing::RecordingLeaf Block;
 
 // Makes leaves for the flow's items, sized by their width and height.
 class BlockOwner : public quor::LayoutFlowOwner {

@@ -11,6 +11,7 @@
 #include "render/container/LayoutState.h"
 #include "render/container/RenderDocPage.h"
 #include "render/property/tests/PropertyFixture.h"
+#include "services/testing/TreeBuilder.h"
 #include "render/structure/AdaptiveLayoutState.h"
 
 using quor::__AdaptiveLayoutState;
@@ -24,17 +25,7 @@ int quor_test::SizedFont::alive = 0;
 
 namespace {
 
-// A leaf that records its content.
-class Block : public Container {
-public:
-    using Container::Container;
-    void doLayout(LayoutResult &out, const std::shared_ptr<quor::__LayoutState> &,
-                  const std::shared_ptr<quor::__ContentFlowIterator> &) override
-    {
-        out = LayoutResult();
-        out.setProperty(static_cast<sym::SymbolID>(getId()), 1);
-    }
-};
+typedef quor::testing::RecordingLeaf Block;
 
 Container *createBlock(const quor::RenderPropertyListPtr &node) { return new Block(node); }
 Container *createBox(const quor::RenderPropertyListPtr &node)
