@@ -1,11 +1,14 @@
 #include "graphics/AbstractGraphics.h"
 
+#include <EGL/egl.h>
+
 #include <cmath>
 #include <new>
 
 #include "gfx/ImageCodec.h"
 #include "graphics/PixelKinds.h"
 #include "graphics/QuorSDKStreamingReader.h"
+#include "graphics/OpenGLCanvas.h"
 #include "graphics/SkiaGraphics.h"
 #include "graphics/VectorCanvas.h"
 #include "services/PdfDocument.h"
@@ -99,10 +102,14 @@ std::shared_ptr<__AbstractCanvas> createVectorCanvas(int32_t width, int32_t heig
     return make([&] { return std::make_shared<__VectorCanvas>(width, height, vector); });
 }
 
-// The OpenGL back-end is not part of this build yet.
-std::shared_ptr<__AbstractCanvas> createOpenGLCanvas(int32_t, int32_t, const std::shared_ptr<AbstractGC> &)
+// Single textures made from now on fit their resampled copy to this canvas's size. Empty on
+// a thread without a current GL context (nothing could be drawn).
+std::shared_ptr<__AbstractCanvas> createOpenGLCanvas(int32_t width, int32_t height,
+                                                     const std::shared_ptr<AbstractGC> &gc)
 {
-    return nullptr;
+    if ((gc && gc->getType() != kGraphicsOpenGL) || eglGetCurrentContext() == EGL_NO_CONTEXT) return nullptr;
+    setTextureCanvasSize(width, height);
+    return make([&] { return std::make_shared<OpenGLCanvas>(width, height, gc); });
 }
 
 std::shared_ptr<__AbstractCanvas> createImageCanvas(int32_t kind, int32_t pixelFormat, void *pixels, int32_t rowBytes,

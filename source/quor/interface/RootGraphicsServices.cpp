@@ -1,10 +1,15 @@
 // The graphics back-ends in the composition root.
 #include "interface/Composition.h"
 
+#include <new>
+
 #include "graphics/AbstractGraphics.h"
 #include "graphics/GLResources.h"
+#include "graphics/ImageHelper.h"
+#include "graphics/OpenGLCanvas.h"
 #include "graphics/OpenGLGraphics.h"
 #include "graphics/OwnerObjects.h"
+#include "graphics/RenderTarget.h"
 #include "graphics/SkiaGraphics.h"
 #include "graphics/SourceResource.h"
 #include "render/container/ColorThemes.h"
@@ -22,9 +27,9 @@ public:
     bool isGLThread() override { return quor::isGLThread(); }
     void clearGLThreadRegistry() override { quor::forgetGLThreads(); }
     void flushGLResources() override { quor::flushGLResources(); }
-    void freePixelScratchBuffer() override { base().freePixelScratchBuffer(); }
+    void freePixelScratchBuffer() override { quor::freePixelScratchBuffer(); }
     void freeTileScratchBuffer() override { quor::freeTileScratchBuffer(); }
-    void freeBufferPool() override { base().freeBufferPool(); }
+    void freeBufferPool() override { ImageHelper::freeBufferPool(); }
     void drawStandardIcon(__AbstractCanvas &canvas, int32_t index, float width, float height) override
     {
         base().drawStandardIcon(canvas, index, width, height);
@@ -51,7 +56,30 @@ public:
     void createResampledCopy(ResampledCopy &copy, const uint8_t *pixels, int32_t width, int32_t height,
                              int32_t canvasWidth, int32_t canvasHeight, int32_t strideBytes, bool keepPixels) override
     {
-        base().createResampledCopy(copy, pixels, width, height, canvasWidth, canvasHeight, strideBytes, keepPixels);
+        ImageHelper::createFromRawPixels(copy, pixels, width, height, canvasWidth, canvasHeight, strideBytes,
+                                         keepPixels);
+    }
+    float floorWithTolerance(float value) override { return quor::floorWithTolerance(value); }
+    std::shared_ptr<OffscreenBuffer> createOffscreenBuffer(int32_t width, int32_t height, bool blend) override
+    {
+        std::shared_ptr<OffscreenBuffer> buffer(new (std::nothrow) OffscreenBuffer);
+        if (!buffer || !createRenderTarget(*buffer, width, height, blend)) return nullptr;
+        return buffer;
+    }
+    // The canvas draws into the buffer from a frame of its own, with the buffer's projection.
+    bool bindOffscreenBuffer(const std::shared_ptr<OffscreenBuffer> &buffer, __AbstractCanvas &canvas) override
+    {
+        OpenGLCanvas *gl = dynamic_cast<OpenGLCanvas *>(&canvas);
+        if (!buffer || !gl) return false;
+        gl->saveFrame();
+        gl->setRenderTarget(buffer);
+        return true;
+    }
+    bool drawOffscreenBuffer(const std::shared_ptr<OffscreenBuffer> &buffer, __AbstractCanvas &canvas, float x,
+                             float y, float opacity) override
+    {
+        OpenGLCanvas *gl = dynamic_cast<OpenGLCanvas *>(&canvas);
+        return buffer && gl && gl->drawFaded(*buffer, x, y, opacity);
     }
     bool drawBorderLine(__AbstractCanvas &canvas, const PointF &start, const PointF &end, quorsdk::SymbolID style,
                         float weight, uint32_t color, float scale) override

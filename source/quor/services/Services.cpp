@@ -1,5 +1,7 @@
 #include "services/Services.h"
 
+#include <cmath>
+
 #include "BookFactory.h"
 #include "IBookContent.h"
 #include "interface/Document.h"
@@ -123,6 +125,14 @@ public:
     void createResampledCopy(ResampledCopy &, const uint8_t *, int32_t, int32_t, int32_t, int32_t, int32_t,
                              bool) override
     {
+    }
+    float floorWithTolerance(float value) override { return std::floor(value); }
+    std::shared_ptr<OffscreenBuffer> createOffscreenBuffer(int32_t, int32_t, bool) override { return nullptr; }
+    bool bindOffscreenBuffer(const std::shared_ptr<OffscreenBuffer> &, __AbstractCanvas &) override { return false; }
+    bool drawOffscreenBuffer(const std::shared_ptr<OffscreenBuffer> &, __AbstractCanvas &, float, float,
+                             float) override
+    {
+        return false;
     }
     bool drawBorderLine(__AbstractCanvas &, const PointF &, const PointF &, quorsdk::SymbolID, float, uint32_t,
                         float) override

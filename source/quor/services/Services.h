@@ -56,6 +56,7 @@ class PageSetOwner;
 class PageStateSet;
 class PageResource;
 class PdfDocument;
+class OffscreenBuffer;
 class Proxy;
 class RenderDocPage;
 class VariableQualityImage;
@@ -329,12 +330,12 @@ public:
     virtual std::shared_ptr<__AbstractImage> createImageFromBitmap(const gfx::Bitmap &bitmap, float width,
                                                                    float height,
                                                                    const std::shared_ptr<CSourceResource> &source) = 0;
-    // Empties the record, then fills it with a texture of the BGRA pixels resampled to fit
-    // the canvas when the picture is not landscape and the fitting scale is not 1; else it
-    // stays empty.
+    // Empties the record, then fills it with a texture of the pixels (BGRA, or one byte per
+    // pixel with greyPixels) resampled to fit the canvas when the picture is not landscape
+    // and the fitting scale is not 1; else it stays empty.
     virtual void createResampledCopy(ResampledCopy &copy, const uint8_t *pixels, int32_t width, int32_t height,
                                      int32_t canvasWidth, int32_t canvasHeight, int32_t strideBytes,
-                                     bool keepPixels) = 0;
+                                     bool greyPixels) = 0;
     // A straight rule from start to end in the border style solid, dashed or dotted (none
     // draws nothing, any other style is solid), weight x scale wide, centred on the points;
     // false when nothing was drawn.
@@ -342,6 +343,16 @@ public:
                                 quorsdk::SymbolID style, float weight, uint32_t color, float scale) = 0;
     // A new empty path the software canvas draws and clips with; empty when there is none.
     virtual std::shared_ptr<AbstractPath> createPath() = 0;
+    // The floor, or the ceiling for a value within 0.0001 below the next integer.
+    virtual float floorWithTolerance(float value) = 0;
+    // Off-screen buffers of faded elements (OpenGL canvases only): a buffer of the size
+    // (empty when none can be made); drawing on the canvas goes into it until the canvas's
+    // frame is restored (false on another canvas); its picture drawn at (x, y) with the
+    // opacity (false when nothing was drawn).
+    virtual std::shared_ptr<OffscreenBuffer> createOffscreenBuffer(int32_t width, int32_t height, bool blend) = 0;
+    virtual bool bindOffscreenBuffer(const std::shared_ptr<OffscreenBuffer> &buffer, __AbstractCanvas &canvas) = 0;
+    virtual bool drawOffscreenBuffer(const std::shared_ptr<OffscreenBuffer> &buffer, __AbstractCanvas &canvas,
+                                     float x, float y, float opacity) = 0;
 };
 
 // Resources and preloading.

@@ -131,6 +131,12 @@ public:
                 (__AbstractCanvas &, const PointF &, const PointF &, quorsdk::SymbolID, float, uint32_t, float),
                 (override));
     MOCK_METHOD(std::shared_ptr<AbstractPath>, createPath, (), (override));
+    MOCK_METHOD(float, floorWithTolerance, (float), (override));
+    MOCK_METHOD(std::shared_ptr<OffscreenBuffer>, createOffscreenBuffer, (int32_t, int32_t, bool), (override));
+    MOCK_METHOD(bool, bindOffscreenBuffer, (const std::shared_ptr<OffscreenBuffer> &, __AbstractCanvas &),
+                (override));
+    MOCK_METHOD(bool, drawOffscreenBuffer,
+                (const std::shared_ptr<OffscreenBuffer> &, __AbstractCanvas &, float, float, float), (override));
 };
 
 class FakeResourceServices : public ResourceServices {

@@ -1,0 +1,456 @@
+// The OpenGL canvas, its render targets, shader programs and effects, drawn on Mesa's
+// software rasteriser into 64 x 64 framebuffers and read back.
+#include <GLES2/gl2.h>
+#include <gtest/gtest.h>
+
+#include <GLWorks/GLContext.h>
+#include <gfx/Bitmap.h>
+#include <gfx/ImageCodec.h>
+#include <gfx/Stream.h>
+
+#include <array>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "GLTestDisplay.h"
+#include "TestTempDir.h"
+#include "graphics/AbstractGraphics.h"
+#include "graphics/GLResources.h"
+#include "graphics/OpenGLCanvas.h"
+#include "graphics/OpenGLGraphics.h"
+#include "graphics/RenderTarget.h"
+#include "graphics/gpu/OpenGLShader.h"
+#include "interface/Composition.h"
+#include "render/container/BorderPainting.h"
+
+namespace {
+
+using quor::OpenGLCanvas;
+using quor::Rectangle;
+
+const int kSize = 64;
+typedef std::array<uint8_t, 3> RGB;
+const RGB kBlack{0, 0, 0}, kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 255}, kWhite{255, 255, 255};
+
+class GLCanvasTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        FOLIMOR_REQUIRE_GL_DISPLAY();
+        m_context = std::make_unique<GLWorks::GLOffscreenContext>(kSize, kSize, nullptr);
+        ASSERT_TRUE(m_context->initialize());
+        quor::flushGLResources();
+        m_target = quor::createRenderTarget(kSize, kSize, true);
+        ASSERT_TRUE(m_target);
+        quor::bindRenderTarget(*m_target);
+        m_canvas = std::dynamic_pointer_cast<OpenGLCanvas>(
+            quor::createCanvas(kSize, kSize, std::make_shared<quor::OpenGLGC>()));
+        ASSERT_TRUE(m_canvas);
+    }
+    void TearDown() override
+    {
+        if (m_context) {
+            EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+        }
+        m_canvas.reset();
+        m_target.reset();
+        quor::flushGLResources();
+        quor::forgetGLThreads();
+        quor::setTextureCanvasSize(0, 0);
+        if (m_context) m_context->finalize();
+    }
+
+    // The canvas's pixels, top row first.
+    std::vector<RGB> pixels()
+    {
+        int32_t width = 0, height = 0;
+        std::unique_ptr<uint8_t[]> rgb = m_canvas->readPixelsRGB(width, height);
+        EXPECT_EQ(width, kSize);
+        EXPECT_EQ(height, kSize);
+        std::vector<RGB> out(size_t(kSize) * kSize);
+        if (rgb)
+            for (size_t i = 0; i < out.size(); ++i) out[i] = RGB{rgb[i * 3], rgb[i * 3 + 1], rgb[i * 3 + 2]};
+        return out;
+    }
+    RGB pixel(int x, int y) { return pixels()[size_t(y) * kSize + size_t(x)]; }
+
+    // Every pixel is `inside` within [x0, x1) x [y0, y1) and `outside` elsewhere.
+    ::testing::AssertionResult covers(int x0, int y0, int x1, int y1, RGB inside, RGB outside)
+    {
+        const std::vector<RGB> all = pixels();
+        for (int y = 0; y < kSize; ++y)
+            for (int x = 0; x < kSize; ++x) {
+                const bool in = x >= x0 && x < x1 && y >= y0 && y < y1;
+                const RGB &got = all[size_t(y) * kSize + size_t(x)];
+                if (got != (in ? inside : outside))
+                    return ::testing::AssertionFailure()
+                           << "pixel " << x << ", " << y << " is " << int(got[0]) << "," << int(got[1]) << ","
+                           << int(got[2]);
+            }
+        return ::testing::AssertionSuccess();
+    }
+
+    // RGBA of the bound framebuffer at a window position (bottom-left origin).
+    static std::array<uint8_t, 4> readRGBA(int x, int y)
+    {
+        std::array<uint8_t, 4> out{};
+        glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
+        return out;
+    }
+
+    void fillAll(uint32_t argb)
+    {
+        m_canvas->setFillColor(argb);
+        m_canvas->clearRectangle(0, 0, kSize, kSize);
+    }
+
+    std::unique_ptr<GLWorks::GLOffscreenContext> m_context;
+    std::shared_ptr<quor::GLRenderTarget> m_target;
+    std::shared_ptr<OpenGLCanvas> m_canvas;
+};
+
+GLint boundFramebuffer()
+{
+    GLint bound = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+    return bound;
+}
+
+TEST_F(GLCanvasTest, BindingTheBoundTargetKeepsTheViewport)
+{
+    glViewport(1, 2, 3, 4);
+    quor::bindRenderTarget(*m_target);
+    GLint viewport[4] = {};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(std::vector<GLint>(viewport, viewport + 4), (std::vector<GLint>{1, 2, 3, 4}));
+
+    std::shared_ptr<quor::GLRenderTarget> other = quor::createRenderTarget(8, 16, true);
+    ASSERT_TRUE(other);
+    quor::bindRenderTarget(*other);
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(std::vector<GLint>(viewport, viewport + 4), (std::vector<GLint>{0, 0, 8, 16}));
+    EXPECT_EQ(GLuint(boundFramebuffer()), other->framebuffer);
+}
+
+TEST_F(GLCanvasTest, ANewTargetIsClearAndThePreviousBindingStays)
+{
+    m_canvas->resetCanvas(1, 1, 1, 1);
+    const GLint before = boundFramebuffer();
+    std::shared_ptr<quor::GLRenderTarget> fresh = quor::createRenderTarget(8, 8, false);
+    ASSERT_TRUE(fresh);
+    EXPECT_EQ(boundFramebuffer(), before);
+    EXPECT_TRUE(fresh->ownsFramebuffer);
+    EXPECT_FALSE(fresh->blend);
+    EXPECT_EQ(fresh->texture->getWidth(), 8);
+    quor::bindRenderTarget(*fresh);
+    EXPECT_EQ(readRGBA(3, 3), (std::array<uint8_t, 4>{0, 0, 0, 0}));
+    quor::bindRenderTarget(*m_target);
+    EXPECT_EQ(readRGBA(3, 3), (std::array<uint8_t, 4>{255, 255, 255, 255}));
+    // No size, no target.
+    EXPECT_FALSE(quor::createRenderTarget(0, 8, true));
+    EXPECT_FALSE(quor::createRenderTarget(8, -1, true));
+}
+
+TEST_F(GLCanvasTest, CapturedTargetsLeaveTheirFramebufferOwnedOnesGoAtTheFlush)
+{
+    std::shared_ptr<quor::GLRenderTarget> captured = quor::captureRenderTarget();
+    ASSERT_TRUE(captured);
+    EXPECT_EQ(captured->framebuffer, m_target->framebuffer);
+    EXPECT_FALSE(captured->ownsFramebuffer);
+    EXPECT_FALSE(captured->texture);
+    captured.reset();
+    EXPECT_EQ(glIsFramebuffer(m_target->framebuffer), GL_TRUE);
+
+    quor::forgetGLThreads();
+    std::shared_ptr<quor::GLRenderTarget> owned = quor::createRenderTarget(8, 8, true);
+    const GLuint name = owned->framebuffer;
+    std::thread([&] { owned.reset(); }).join();
+    EXPECT_EQ(glIsFramebuffer(name), GL_TRUE);
+    quor::flushGLResources();
+    EXPECT_EQ(glIsFramebuffer(name), GL_FALSE);
+
+    // Shut-down forgets the GL threads: this thread queues again until it flushes.
+    {
+        quor::PixelScratchBuffer borrowed(1000);
+        EXPECT_NE(borrowed.data(), nullptr);
+    }
+    EXPECT_EQ(quor::pixelScratchBufferSize(), 1000u);
+    quor::releaseGraphicsGlobals();
+    EXPECT_EQ(quor::pixelScratchBufferSize(), 0u);
+    EXPECT_FALSE(quor::isGLThread());
+    std::shared_ptr<quor::GLRenderTarget> later = quor::createRenderTarget(8, 8, true);
+    const GLuint laterName = later->framebuffer;
+    later.reset();
+    EXPECT_EQ(glIsFramebuffer(laterName), GL_TRUE);
+    quor::flushGLResources();
+    EXPECT_EQ(glIsFramebuffer(laterName), GL_FALSE);
+}
+
+TEST_F(GLCanvasTest, ShaderRowsBuildAndValidateOthersGiveNothing)
+{
+    for (int32_t row : {6, -1, 100}) {
+        EXPECT_FALSE(quor::createShaderProgram(row)) << row;
+        const char *vertex = nullptr, *fragment = nullptr;
+        EXPECT_FALSE(quor::getShaderSources(row, vertex, fragment));
+        EXPECT_EQ(quor::getFragmentShaderSource(row), nullptr);
+    }
+    for (int32_t row = 0; row < quor::kShaderRows; ++row) {
+        quor::ShaderProgram program = quor::createShaderProgram(row);
+        ASSERT_TRUE(program) << "row " << row;
+        EXPECT_NE(program->getProgram(), 0u);
+        EXPECT_TRUE(program->validate());
+    }
+    quor::OpenGLShaders::__Shader broken;
+    broken.build(quor::getVertexShaderSource(0), "void main() { gl_FragColor = nothing; }");
+    EXPECT_EQ(broken.getProgram(), 0u);
+    EXPECT_FALSE(broken.validate());
+    uint32_t name = 1;
+    EXPECT_FALSE(broken.compileShader(GL_VERTEX_SHADER, nullptr, name));
+    EXPECT_EQ(name, 0u);
+    glGetError();  // the failed compile may leave none; the check below is about drawing
+}
+
+TEST_F(GLCanvasTest, FillsAreFansAndTwoPointSubPathsOnlyStroke)
+{
+    m_canvas->setFillColor(0xFFFF0000);
+    m_canvas->moveTo(10, 10);
+    m_canvas->lineTo(30, 10);
+    m_canvas->lineTo(30, 30);
+    m_canvas->lineTo(10, 30);
+    m_canvas->fill();
+    EXPECT_EQ(m_canvas->getGeometry()->lastTriangleCount(), 2);
+    EXPECT_TRUE(covers(10, 10, 30, 30, kRed, kBlack));
+
+    m_canvas->resetCanvas(0, 0, 0, 1);
+    m_canvas->setFillColor(0xFFFF0000);
+    m_canvas->moveTo(10, 40);
+    m_canvas->lineTo(50, 40);
+    m_canvas->fill();
+    EXPECT_EQ(m_canvas->getGeometry()->lastTriangleCount(), 0);
+    EXPECT_TRUE(covers(0, 0, 0, 0, kBlack, kBlack));
+
+    m_canvas->setStrokeColor(0xFF00FF00);
+    m_canvas->setLineWidth(2);
+    m_canvas->moveTo(10, 40);
+    m_canvas->lineTo(50, 40);
+    m_canvas->stroke();
+    EXPECT_EQ(m_canvas->getGeometry()->lastTriangleCount(), 2);
+    // One unit above and below the line.
+    EXPECT_TRUE(covers(10, 39, 50, 41, kGreen, kBlack));
+}
+
+TEST_F(GLCanvasTest, FadeOfOpaqueWhiteAtHalfIsHalfInEveryChannel)
+{
+    std::shared_ptr<quor::GLRenderTarget> white = quor::createRenderTarget(8, 8, true);
+    ASSERT_TRUE(white);
+    quor::bindRenderTarget(*white);
+    m_canvas->resetCanvas(1, 1, 1, 1);
+    quor::bindRenderTarget(*m_target);
+    m_canvas->resetCanvas(0, 0, 0, 0);
+    EXPECT_TRUE(m_canvas->drawFaded(*white, 4, 6, 0.5f));
+    for (uint8_t channel : readRGBA(4 + 3, kSize - 6 - 3)) EXPECT_NEAR(channel, 128, 1);
+    EXPECT_EQ(readRGBA(4 + 9, kSize - 6 - 3), (std::array<uint8_t, 4>{0, 0, 0, 0}));
+    EXPECT_EQ(readRGBA(3, kSize - 6 - 3), (std::array<uint8_t, 4>{0, 0, 0, 0}));
+    quor::GLRenderTarget empty;
+    EXPECT_FALSE(m_canvas->drawFaded(empty, 0, 0, 1));
+}
+
+TEST_F(GLCanvasTest, TransformAndColourState)
+{
+    m_canvas->translate(10, 20);
+    const quor::QuorTransform t = m_canvas->getTransform();
+    EXPECT_EQ(t.kind, quor::QuorTransform::kTranslate);
+    EXPECT_NEAR(t.m00, 1, 1e-6);
+    EXPECT_NEAR(t.m11, 1, 1e-6);
+    EXPECT_NEAR(t.m20, 10, 1e-4);
+    EXPECT_NEAR(t.m21, 20, 1e-4);
+    const quor::PointF device = m_canvas->mapToDevice(quor::PointF{0, 0});
+    EXPECT_NEAR(device.x, 10, 1e-4);
+    EXPECT_NEAR(device.y, 20, 1e-4);
+
+    EXPECT_EQ(m_canvas->setImageQuality(1), 0);
+    EXPECT_EQ(m_canvas->setImageQuality(5), 4);
+    EXPECT_TRUE(m_canvas->isHighImageQuality());
+
+    for (float opacity : {2.0f, -1.0f, NAN}) {
+        m_canvas->setSourceRGBA(0x80FF0000, opacity);
+        EXPECT_FLOAT_EQ(m_canvas->getFillColor()[3], 1.0f) << opacity;
+        EXPECT_FLOAT_EQ(m_canvas->getStrokeColor()[3], 1.0f) << opacity;
+    }
+    m_canvas->setSourceRGBA(0x80FF0000, 1.0f);
+    EXPECT_FLOAT_EQ(m_canvas->getFillColor()[3], 128 / 255.0f);
+
+    m_canvas->setFillColor(0x80102030);
+    m_canvas->setStrokeColor(0x40506070);
+    m_canvas->beginPath();
+    m_canvas->fill();
+    EXPECT_EQ(std::vector<float>(m_canvas->getFillColor(), m_canvas->getFillColor() + 4),
+              (std::vector<float>{0, 0, 0, 1}));
+    EXPECT_EQ(std::vector<float>(m_canvas->getStrokeColor(), m_canvas->getStrokeColor() + 4),
+              (std::vector<float>{1, 1, 1, 1}));
+    EXPECT_TRUE(covers(0, 0, 0, 0, kBlack, kBlack));
+
+    // Without a saved frame the projection and the base entry stay.
+    OpenGLCanvas fresh(kSize, kSize, nullptr);
+    fresh.restoreFrame();
+    fresh.restoreFrame();
+    EXPECT_EQ(fresh.transformDepth(), 1u);
+    EXPECT_EQ(fresh.frameDepth(), 1u);
+    const quor::PointF corner = fresh.mapToDevice(quor::PointF{kSize, kSize});
+    EXPECT_NEAR(corner.x, kSize, 1e-4);
+    EXPECT_NEAR(corner.y, kSize, 1e-4);
+    EXPECT_TRUE(fresh.isGL());
+    EXPECT_FALSE(fresh.setContext(kSize, kSize, std::make_shared<quor::VectorGC>(nullptr)));
+    // No canvas where no GL context is current, nor for another kind.
+    std::thread([] { EXPECT_FALSE(quor::createCanvas(8, 8, std::make_shared<quor::OpenGLGC>())); }).join();
+    EXPECT_FALSE(quor::createOpenGLCanvas(8, 8, std::make_shared<quor::VectorGC>(nullptr)));
+}
+
+TEST_F(GLCanvasTest, ClipsIntersectAndResetOneAtATime)
+{
+    EXPECT_FALSE(m_canvas->isClipped());
+    const Rectangle whole = m_canvas->getClip();
+    EXPECT_EQ(std::vector<float>({whole.x, whole.y, whole.width, whole.height}),
+              (std::vector<float>{0, 0, kSize, kSize}));
+    m_canvas->setClip(Rectangle(10, 10, 20, 20));
+    m_canvas->setClip(Rectangle(20, 20, 20, 20));
+    fillAll(0xFFFF0000);
+    EXPECT_TRUE(covers(20, 20, 30, 30, kRed, kBlack));
+    m_canvas->resetClip();
+    fillAll(0xFF00FF00);
+    EXPECT_TRUE(covers(10, 10, 30, 30, kGreen, kBlack));
+    EXPECT_TRUE(m_canvas->isClipped());
+    m_canvas->resetClip();
+    EXPECT_FALSE(m_canvas->isClipped());
+    fillAll(0xFF0000FF);
+    EXPECT_TRUE(covers(0, 0, kSize, kSize, kBlue, kBlue));
+    m_canvas->resetClip();  // nothing left to undo
+    EXPECT_FALSE(m_canvas->isClipped());
+
+    // Apart: an empty box.
+    m_canvas->setClip(Rectangle(0, 0, 10, 10));
+    m_canvas->setClip(Rectangle(20, 20, 10, 10));
+    const Rectangle none = m_canvas->getClip();
+    EXPECT_EQ(std::vector<float>({none.x, none.y, none.width, none.height}), (std::vector<float>{0, 0, 0, 0}));
+}
+
+TEST_F(GLCanvasTest, AMirroredClipIsTheSameBox)
+{
+    m_canvas->setClip(Rectangle(30, 30, -20, -20));
+    const Rectangle box = m_canvas->getClip();
+    // Window pixels from the bottom: rows 34 to 53.
+    EXPECT_EQ(std::vector<float>({box.x, box.y, box.width, box.height}), (std::vector<float>{10, 34, 20, 20}));
+    fillAll(0xFFFF0000);
+    EXPECT_TRUE(covers(10, 10, 30, 30, kRed, kBlack));
+}
+
+TEST_F(GLCanvasTest, TheClipBelongsToTheFrame)
+{
+    m_canvas->setClip(Rectangle(10, 10, 20, 20));
+    m_canvas->saveFrame();
+    // The child has no clip of its own: the outer box stays.
+    m_canvas->resetClip();
+    EXPECT_TRUE(m_canvas->isClipped());
+    fillAll(0xFFFF0000);
+    EXPECT_TRUE(covers(10, 10, 30, 30, kRed, kBlack));
+    m_canvas->setClip(Rectangle(20, 20, 20, 20));
+    m_canvas->setClip(Rectangle(25, 25, 20, 20));
+    m_canvas->restoreFrame();
+    const Rectangle box = m_canvas->getClip();
+    EXPECT_EQ(std::vector<float>({box.x, box.y, box.width, box.height}), (std::vector<float>{10, 34, 20, 20}));
+    fillAll(0xFF00FF00);
+    EXPECT_TRUE(covers(10, 10, 30, 30, kGreen, kBlack));
+    m_canvas->resetClip();
+    EXPECT_FALSE(m_canvas->isClipped());
+}
+
+TEST_F(GLCanvasTest, PixelsReadTopRowFirstAndSaveAsRedPNG)
+{
+    m_canvas->resetCanvas(1, 0, 0, 1);
+    EXPECT_TRUE(covers(0, 0, kSize, kSize, kRed, kRed));
+    m_canvas->setFillColor(0xFF00FF00);
+    m_canvas->clearRectangle(0, 0, kSize, 1);
+    EXPECT_TRUE(covers(0, 0, kSize, 1, kGreen, kRed));
+
+    folimor_test::TempDir dir;
+    const std::string path = dir.file("frame.png");
+    ASSERT_TRUE(m_canvas->saveToFile(path.c_str()));
+    std::ifstream file(path, std::ios::binary);
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    gfx::MemoryStream stream(bytes.data(), bytes.size());
+    gfx::Bitmap decoded;
+    ASSERT_TRUE(gfx::decodeStream(stream, decoded));
+    ASSERT_EQ(decoded.width(), kSize);
+    const uint8_t *top = static_cast<const uint8_t *>(decoded.getAddr(5, 0));
+    const uint8_t *below = static_cast<const uint8_t *>(decoded.getAddr(5, 40));
+    // BGRA bytes.
+    EXPECT_EQ(std::vector<uint8_t>(top, top + 4), (std::vector<uint8_t>{0, 255, 0, 255}));
+    EXPECT_EQ(std::vector<uint8_t>(below, below + 4), (std::vector<uint8_t>{0, 0, 255, 255}));
+}
+
+TEST_F(GLCanvasTest, AUnitScaleTextureLandsOnWholePixels)
+{
+    const std::vector<uint8_t> white(4 * 4 * 4, 255);
+    std::unique_ptr<quor::Texture> texture = quor::createTexture(4, 4, white.data(), 0, 0, false);
+    ASSERT_TRUE(texture);
+    EXPECT_TRUE(m_canvas->drawTexture(texture->getTextureId(), 10.4f, 7.6f, 4, 4, quor::kBlendOpaque, nullptr));
+    EXPECT_TRUE(covers(10, 8, 14, 12, kWhite, kBlack));
+    EXPECT_FALSE(m_canvas->drawTexture(0, 0, 0, 4, 4, 0, nullptr));
+
+    // Through a translation of the canvas: whole pixels up to x and from y.
+    m_canvas->resetCanvas(0, 0, 0, 1);
+    m_canvas->translate(20.5f, 30.25f);
+    texture->draw(*m_canvas, 0, 0);
+    EXPECT_TRUE(covers(20, 31, 24, 35, kWhite, kBlack));
+}
+
+TEST_F(GLCanvasTest, OffscreenBuffersDrawThroughTheirOwnFrame)
+{
+    std::shared_ptr<quor::OffscreenBuffer> buffer = std::make_shared<quor::OffscreenBuffer>();
+    ASSERT_TRUE(quor::createRenderTarget(*buffer, 16, 16, true));
+    m_canvas->saveFrame();
+    m_canvas->setRenderTarget(buffer);
+    EXPECT_EQ(GLuint(boundFramebuffer()), buffer->framebuffer);
+    m_canvas->setFillColor(0xFFFFFFFF);
+    m_canvas->clearRectangle(0, 0, 16, 8);  // the upper half of the buffer
+    m_canvas->restoreFrame();
+    EXPECT_EQ(GLuint(boundFramebuffer()), m_target->framebuffer);
+    EXPECT_TRUE(covers(0, 0, 0, 0, kBlack, kBlack));
+    EXPECT_TRUE(m_canvas->drawFaded(*buffer, 10, 20, 1.0f));
+    // Upright: the upper half comes out on top.
+    EXPECT_TRUE(covers(10, 20, 26, 28, kWhite, kBlack));
+}
+
+TEST_F(GLCanvasTest, ADoubleBorderReadsBandGapBand)
+{
+    std::unique_ptr<quor::ScopedServices> root = quor::installCompositionRoot();
+    m_canvas->resetCanvas(1, 1, 1, 1);
+    quor::BorderSides sides;
+    for (int s = 0; s < 4; ++s) {
+        sides.styles[s] = quorsdk::kSym_double;
+        sides.widths[s] = 9;
+        sides.colors[s] = 0xFFFF0000u;
+    }
+    quor::paintBorderBands(Rectangle(0, 0, 60, 40), quor::CornerRadii(), *m_canvas, sides, 1.0f);
+    auto near = [](const RGB &got, const RGB &expected) {
+        for (int i = 0; i < 3; ++i)
+            if (std::abs(int(got[i]) - int(expected[i])) > 3) return false;
+        return true;
+    };
+    for (int y : {20, 30}) {
+        EXPECT_TRUE(near(pixel(1, y), kRed)) << y;
+        EXPECT_TRUE(near(pixel(4, y), kWhite)) << y;
+        EXPECT_TRUE(near(pixel(7, y), kRed)) << y;
+        EXPECT_TRUE(near(pixel(20, y), kWhite)) << y;
+        EXPECT_TRUE(near(pixel(58, y), kRed)) << y;
+    }
+    EXPECT_TRUE(near(pixel(30, 1), kRed));
+    EXPECT_TRUE(near(pixel(30, 4), kWhite));
+    EXPECT_TRUE(near(pixel(30, 7), kRed));
+}
+
+}  // namespace
