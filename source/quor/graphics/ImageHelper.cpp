@@ -395,10 +395,7 @@ void ImageHelper::createFromRawPixels(ResampledCopy &copy, const uint8_t *pixels
             return;
         }
         glBindTexture(GL_TEXTURE_2D, name);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        setTextureParameters();
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         const GLenum format = bytesPerPixel == 1 ? GL_LUMINANCE : GL_BGRA_EXT;
         glTexImage2D(GL_TEXTURE_2D, 0, format, targetWidth, targetHeight, 0, format, GL_UNSIGNED_BYTE,

@@ -181,6 +181,9 @@ std::unique_ptr<Texture> createTexture(int32_t width, int32_t height, const uint
 std::unique_ptr<Texture> createCompositeTexture(std::vector<CompositeTexture::Part> &parts, uint32_t width,
                                                 uint32_t height, float scale);
 
+// Linear filters and clamp-to-edge wrapping for the bound 2D texture (under the GL lock).
+void setTextureParameters();
+
 // Frees the tiled textures' scratch buffer (made again when needed).
 void freeTileScratchBuffer();
 
