@@ -46,7 +46,9 @@ typedef std::vector<quorsdk::SharedPtr<ISilqReadingOrder>> SilqReadingOrderVecto
 
 class ISilqObjectFactory {
 public:
-    enum StorageType { kStorageFile = 0, kStorageDatabase = 1 };
+    // kStorageDatabaseCopyTarget: a database storage whose file is made only by a book
+    // moved into it (see ISilqDigitalBook::moveToStorage); nothing else can use it.
+    enum StorageType { kStorageFile = 0, kStorageDatabase = 1, kStorageDatabaseCopyTarget = 2 };
 
     SILQ_EXPORT virtual ~ISilqObjectFactory();
     virtual quorsdk::SharedPtr<quorsdk::IStructure> createStructure() = 0;

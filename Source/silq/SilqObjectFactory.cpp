@@ -42,12 +42,13 @@ void unregister(const quorsdk::SharedPtr<quorsdk::IUlxObject> &object)
 Error ISilqObjectFactory::createStorage(const char *path, const char *name, StorageType type,
                                         quorsdk::SharedPtr<quorsdk::IDBStorage> &out)
 {
-    if (!path || !name || static_cast<int>(type) > 1 || static_cast<int>(type) < 0)
+    if (!path || !name || static_cast<int>(type) > 2 || static_cast<int>(type) < 0)
         return kError_CannotOpenBook;
     quorsdk::BookFactory::initialize();
     int kind = type == kStorageFile ? quorsdk::kLocalFileStorage : quorsdk::kLocalSqlLiteDB;
     quorsdk::SharedPtr<quorsdk::IDBStorage> made;
-    int rc = quorsdk::StorageFactory::createStorage(made, path, name, kind, nullptr, 3);
+    int rc = quorsdk::StorageFactory::createStorage(made, path, name, kind, nullptr,
+                                                    type == kStorageDatabaseCopyTarget ? 7 : 3);
     if (rc == 0 && made) {
         out = made;
         return kError_Success;

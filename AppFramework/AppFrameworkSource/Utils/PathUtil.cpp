@@ -1,5 +1,6 @@
 #include "PathUtil.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -226,6 +227,31 @@ int removeAll(const std::string &path)
     fs::remove_all(path, ec);
     return mapError(ec);
 }
+
+namespace {
+std::atomic<long> g_folderSyncs{0};
+}  // namespace
+
+int syncFolder(const std::string &path)
+{
+    if (path.empty()) return kAppInvalidArgument;
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return mapSystemError(errno);
+    int rc;
+    do {
+        rc = ::fsync(fd);
+    } while (rc != 0 && errno == EINTR);
+    const int err = errno;
+    ::close(fd);
+    if (rc != 0) return mapSystemError(err);
+    g_folderSyncs.fetch_add(1, std::memory_order_relaxed);
+    return kAppSuccess;
+}
+
+long folderSyncCount() { return g_folderSyncs.load(std::memory_order_relaxed); }
 
 int clearFolder(const std::string &path)
 {

@@ -7,6 +7,7 @@
 
 #include "AppResult.h"
 #include "ManifestHandler.h"
+#include "PathUtil.h"
 #include "TestTempDir.h"
 #include "Workspace.h"
 
@@ -27,9 +28,13 @@ struct TextBook : IWorkspaceBook {
     std::string content;
     int saveResult = 0;
     int moveResult = 0;
+    int saves = 0;
+    bool unchanged = false;  // what isSaved answers
     bool isOpen() override { return storage != nullptr; }
+    bool isSaved() override { return unchanged; }
     int save(int) override
     {
+        ++saves;
         if (saveResult != 0) return saveResult;
         return TempDir::write(storage->file, content) ? 0 : 36;
     }
@@ -47,12 +52,13 @@ struct TextBookFactory : IBookFactory {
     int createStorage(const std::string &aFolder, const std::string &aName, int aType,
                       boost::shared_ptr<IBookStorage> &aStorage) override
     {
-        if (storageResult != 0 || aType != 1) return 26;
+        if (storageResult != 0 || (aType != 1 && aType != 2)) return 26;
         const fs::path folder = fs::path(aFolder) / aName;
         fs::create_directories(folder);
         auto storage = boost::make_shared<FolderStorage>();
         storage->file = (folder / "book.ovlb").string();
-        if (!fs::exists(storage->file)) TempDir::write(storage->file, "");
+        // Type 2 only receives a moved book.
+        if (aType == 1 && !fs::exists(storage->file)) TempDir::write(storage->file, "");
         aStorage = storage;
         return 0;
     }
@@ -256,6 +262,37 @@ TEST_F(WorkspaceTest, SaveAsOntoItsOwnFolderIsAPlainSave)
     EXPECT_EQ("thumb", TempDir::read(dir.file("Biology/resources/.cache/1.png")));
     EXPECT_EQ("mine", TempDir::read(dir.file("Biology/mine.txt")));
     EXPECT_EQ("sections B", TempDir::read(dir.file("Biology/resources/book.ovlb")));
+}
+
+// Save As of a saved project whose book has no unsaved changes takes the copied database as
+// it is; with changes, or from a new project, the book is written into the copy.
+TEST_F(WorkspaceTest, SaveAsWritesTheBookOnlyWithChanges)
+{
+    const struct {
+        const char *name;
+        bool fresh;
+        bool unchanged;
+        int saves;
+    } cases[] = {{"New", true, true, 1}, {"Changed", false, false, 1}, {"Unchanged", false, true, 0}};
+    for (const auto &c : cases) {
+        boost::shared_ptr<IWorkspace> workspace = c.fresh ? newProject("A") : savedProject(std::string("From") + c.name, "A");
+        TextBook &book = textBook(workspace);
+        book.saves = 0;
+        book.unchanged = c.unchanged;
+        ASSERT_EQ(0, workspace->saveAs(dir.file(c.name))) << c.name;
+        EXPECT_EQ(c.saves, book.saves) << c.name;
+        EXPECT_EQ("A", TempDir::read(dir.file(std::string(c.name) + "/resources/book.ovlb"))) << c.name;
+        EXPECT_TRUE(fs::is_regular_file(dir.file(std::string(c.name) + "/" + c.name + ".tomeb"))) << c.name;
+    }
+}
+
+// Save As puts the project folder's entries and the folder's own name on the disk.
+TEST_F(WorkspaceTest, SaveAsSyncsTheProjectFolderAndItsParent)
+{
+    boost::shared_ptr<IWorkspace> workspace = newProject();
+    const long before = pathutil::folderSyncCount();
+    ASSERT_EQ(0, workspace->saveAs(dir.file("Biology")));
+    EXPECT_EQ(2, pathutil::folderSyncCount() - before);
 }
 
 TEST_F(WorkspaceTest, SaveAsTargetsThatAreRefused)

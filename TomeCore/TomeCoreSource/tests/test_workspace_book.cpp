@@ -4,6 +4,7 @@
 #include <vector>
 
 #include <boost/filesystem.hpp>
+#include <boost/make_shared.hpp>
 #include <gtest/gtest.h>
 
 #include "BookFactory.h"
@@ -111,6 +112,46 @@ TEST_F(WorkspaceBookTest, FirstSaveAsCarriesTheBookToTheNamedFolder)
     EXPECT_FALSE(reopened->isNew());
     EXPECT_EQ(four, sectionNames(reopened));
     EXPECT_EQ(std::vector<std::string>(four.begin(), four.begin() + 3), names);
+}
+
+namespace {
+
+// The authoring model's factory, noting for each storage it made whether its folder then
+// held a database file.
+struct WatchedBookFactory : SilqBookFactory {
+    std::vector<bool> madeWithDatabase;
+    int createStorage(const std::string &aFolder, const std::string &aName, int aType,
+                      boost::shared_ptr<IBookStorage> &aStorage) override
+    {
+        const int rc = SilqBookFactory::createStorage(aFolder, aName, aType, aStorage);
+        madeWithDatabase.push_back(fs::exists(fs::path(aFolder) / aName / "book.ovlb"));
+        return rc;
+    }
+};
+
+}  // namespace
+
+// Save As copies the book's database into the new folder, which gets no empty database of
+// its own first; a second Save As from a saved project does the same.
+TEST_F(WorkspaceBookTest, SaveAsMakesNoDatabaseBeforeTheCopy)
+{
+    auto watched = boost::make_shared<WatchedBookFactory>();
+    boost::shared_ptr<IWorkspace> workspace;
+    ASSERT_EQ(0, createWorkspace(workspace, watched));
+    temp = workspace->getPath();
+    addSections(workspace, 2);
+    const std::vector<std::string> names = sectionNames(workspace);
+    ASSERT_EQ(std::vector<bool>{true}, watched->madeWithDatabase);
+    for (const char *folder : {"Biology", "Chemistry"}) {
+        ASSERT_EQ(0, workspace->saveAs(dir.file(folder))) << folder;
+        EXPECT_FALSE(watched->madeWithDatabase.back()) << folder;
+        EXPECT_EQ(names, sectionNames(workspace)) << folder;
+    }
+    EXPECT_EQ(3u, watched->madeWithDatabase.size());
+    workspace.reset();
+    boost::shared_ptr<IWorkspace> reopened;
+    ASSERT_EQ(0, createWorkspace(reopened, dir.file("Chemistry/Chemistry.tomeb"), books));
+    EXPECT_EQ(names, sectionNames(reopened));
 }
 
 TEST_F(WorkspaceBookTest, TheBookKnowsWhetherItHoldsUnsavedChanges)

@@ -26,6 +26,7 @@ const int kProjectNotFolder = 18;
 const int kPathTooLong = 26;
 
 const int kStorageDatabase = 1;
+const int kStorageDatabaseCopyTarget = 2;
 // The platform's path limit of 260 less 12, and the longest name the project holds.
 const size_t kMaxProjectPath = 248;
 const size_t kLongestInnerName = 60;
@@ -223,11 +224,15 @@ int Workspace::openBook()
     if (rc != kAppSuccess) return rc;
     if ((rc = fManifest->resolveFolders(fPath, bookFolder, cacheFolder)) != kAppSuccess) return rc;
     boost::shared_ptr<IBookStorage> storage;
+    // An open book is copied into the new folder: its storage there gets no database of its
+    // own first.
+    const bool moving = fBook && fBook->isOpen();
     if (!fBooks ||
-        fBooks->createStorage(fPath, storedToFileSystemPath(bookPath), kStorageDatabase, storage) != kAppSuccess ||
+        fBooks->createStorage(fPath, storedToFileSystemPath(bookPath),
+                              moving ? kStorageDatabaseCopyTarget : kStorageDatabase, storage) != kAppSuccess ||
         !storage)
         return kBookNotOpened;
-    if (fBook && fBook->isOpen()) {
+    if (moving) {
         if (fBook->moveToStorage(storage) != kAppSuccess) return kAppFailure;
     } else {
         fBook.reset();
@@ -285,7 +290,15 @@ int Workspace::saveAs(const std::string &aTarget, bool aReplaceConfirmed)
     setFolder(folder, fName);
     if ((rc = prepareFolder(false)) != kAppSuccess) return rc;
     if ((rc = moveTo(oldFolder)) != kAppSuccess) return rc;
-    if ((rc = save()) != kAppSuccess) return rc;
+    // The copy holds everything a saved project's book has committed: it is written only
+    // with unsaved changes (a new project's book always has them).
+    if ((fNew || !fBook->isSaved()) && (rc = toAppErrorCode(fBook->save(0))) != kAppSuccess) return rc;
+    if ((rc = fManifest->updateLastModifiedTime()) != kAppSuccess) return rc;
+    if ((rc = fManifest->save()) != kAppSuccess) return rc;
+    // The manifest's and the book folder's names in the project folder, and the project
+    // folder's own name, reach the disk before the project counts as saved there.
+    if ((rc = pathutil::syncFolder(fPath)) != kAppSuccess) return rc;
+    if ((rc = pathutil::syncFolder(parent)) != kAppSuccess) return rc;
     if (fNew) pathutil::removeAll(oldFolder);
     setFlags(false, true);
     return kAppSuccess;

@@ -35,7 +35,8 @@ class IBookFactory {
 public:
     virtual ~IBookFactory() {}
     // Type 1: the database storage of the book folder aFolder/aName (created when
-    // missing, its database file "book.ovlb").
+    // missing, its database file "book.ovlb"). Type 2: the same storage without making its
+    // database, only for moveToStorage, which copies the book's database there.
     virtual int createStorage(const std::string &aFolder, const std::string &aName, int aType,
                               boost::shared_ptr<IBookStorage> &aStorage) = 0;
     virtual int openDigitalBook(const boost::shared_ptr<IBookStorage> &aStorage,

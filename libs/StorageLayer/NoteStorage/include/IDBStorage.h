@@ -138,7 +138,9 @@ public:
 class QUORSDK_API StorageFactory {
 public:
     // Flags: bit 0 must be set; bit 1 creates the book folder (folder joined with name) when
-    // it is missing. Kind 0: file storage, kind 1: the book database "book.ovlb". Answers an
+    // it is missing; bit 2 (kind 1 only) leaves the database unopened and its file unmade,
+    // for a storage that only receives a saveAs. Kind 0: file storage, kind 1: the book
+    // database "book.ovlb". Answers an
     // SDK code: 19 (no bit 0, unknown kind), 12 (folder or database missing when not
     // creating), 28 (folder status or creation failed), 1 (a name that leaves the folder, or
     // an empty name for a file storage),
@@ -155,6 +157,10 @@ QUORSDK_API int createLocalFileStorage(SharedPtr<IDBStorage> &out, const std::st
 // the file opened, out holds the storage even if it could not be set up (it is then closed).
 QUORSDK_API int openLocalDBStorage(SharedPtr<IDBStorage> &out, const std::string &path, const std::string &name,
                                    const DBStorageConfig &config);
+// A closed database storage over the path, without touching the file: the target of a
+// saveAs, which makes the file. Every other operation answers 3.
+QUORSDK_API int closedLocalDBStorage(SharedPtr<IDBStorage> &out, const std::string &path, const std::string &name,
+                                     const DBStorageConfig &config);
 
 }  // namespace quorsdk
 

@@ -1,6 +1,7 @@
 // Operations of the book database on the database as a whole: branches, transactions,
 // vacuum and save-as.
 #include <new>
+#include <set>
 
 #include <boost/filesystem/operations.hpp>
 #include <sqlite3.h>
@@ -170,14 +171,21 @@ int LocalDBStorage::rollbackTransaction()
 
 namespace {
 
+fs::path folderOf(const fs::path &file)
+{
+    return file.has_parent_path() ? file.parent_path() : fs::path(".");
+}
+
 // Copies the file over the target through a temporary file beside it, so the target is
-// either the old file or a complete copy.
+// either the old file or a complete copy. The copy is on the disk before it takes the
+// target's name, and the name before this answers.
 bool replaceWithCopy(const fs::path &source, const fs::path &target)
 {
     boost::system::error_code ec;
     fs::path temporary = storagepaths::temporaryBeside(target);
     fs::copy_file(source, temporary, fs::copy_options::overwrite_existing, ec);
-    return storagepaths::replaceWith(temporary, target, !ec);
+    const bool written = !ec && storagepaths::syncToDisk(temporary, false);
+    return storagepaths::replaceWith(temporary, target, written) && storagepaths::syncToDisk(folderOf(target), true);
 }
 
 bool sameFile(const fs::path &a, const fs::path &b)
@@ -240,26 +248,34 @@ int LocalDBStorage::saveAs(SharedPtr<IDBStorage> &target)
     }
     std::string targetPath = other->m_path;
     std::string targetName = other->m_name;
+    // A target made only to receive the copy has no file yet, and gets none on failure.
+    const bool targetWasOpen = other->isOpen();
     if ((rc = other->close()) != 0) {
         other->reopen();
         reopen();
         return rc;
     }
 
-    // Resources first: the target's database changes only when they are all there.
+    // Resources first, on the disk with their names: the target's database changes only
+    // when they are all there.
     bool copied = true;
+    std::set<fs::path> folders;
     for (const fs::path &resource : resources) {
         fs::path folder = (there / resource).parent_path();
         boost::system::error_code ec;
         fs::create_directories(folder, ec);
-        if (LocalFileStorageUtils::copyFileIntoFolder((here / resource).string(), folder.string()) != 0) {
+        if (LocalFileStorageUtils::copyFileIntoFolder((here / resource).string(), folder.string()) != 0 ||
+            !storagepaths::syncToDisk(folder / resource.filename(), false)) {
             copied = false;
             break;
         }
+        folders.insert(folder);
     }
+    for (const fs::path &folder : folders)
+        if (copied && folder != folderOf(fs::path(targetPath))) copied = storagepaths::syncToDisk(folder, true);
     if (copied) copied = replaceWithCopy(fs::path(m_path), fs::path(targetPath));
     if (!copied) {
-        other->reopen();
+        if (targetWasOpen) other->reopen();
         reopen();
         return kDBIOError;
     }

@@ -69,6 +69,19 @@ int openLocalDBStorage(SharedPtr<IDBStorage> &out, const std::string &path, cons
     return storage->initialize();
 }
 
+int closedLocalDBStorage(SharedPtr<IDBStorage> &out, const std::string &path, const std::string &name,
+                         const DBStorageConfig &config)
+{
+    LocalDBStorage *storage = new LocalDBStorage(nullptr, FileSystemUtils::nativePath(path.c_str()), name, config);
+    if (!storage) return kDBNoMemory;
+    try {
+        out = SharedPtr<IDBStorage>(storage);
+    } catch (const std::bad_alloc &) {
+        return kDBNoMemory;
+    }
+    return kDBOk;
+}
+
 LocalDBStorage::LocalDBStorage(sqlite3 *connection, const std::string &path, const std::string &name,
                                const DBStorageConfig &config)
     : m_relations{{kRelationChild, kFragmentChild}, {kRelationElementType, kFragmentElementType}},

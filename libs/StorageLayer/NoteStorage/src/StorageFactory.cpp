@@ -14,6 +14,7 @@ namespace {
 enum {
     kFlagRequired = 1,
     kFlagCreate = 2,
+    kFlagCopyTarget = 4,
 };
 
 // A book name stays below the folder: no root and no "..".
@@ -74,7 +75,9 @@ int StorageFactory::createStorage(SharedPtr<IDBStorage> &out, const std::string 
             }
         }
         sdkLog(0, __FILE__, __LINE__, "%s:DATABASE file for book: %s: is: %s\n\r", kLogInfo, name, database.c_str());
-        int rc = openLocalDBStorage(out, database, name, config ? *config : DBStorageConfig());
+        int rc = (flags & kFlagCopyTarget)
+                     ? closedLocalDBStorage(out, database, name, config ? *config : DBStorageConfig())
+                     : openLocalDBStorage(out, database, name, config ? *config : DBStorageConfig());
         return rc ? mapStorageError(rc) : 0;
     }
     return kResultNotSupported;

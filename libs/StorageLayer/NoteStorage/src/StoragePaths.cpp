@@ -1,6 +1,11 @@
 #include "StoragePaths.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <cctype>
+#include <cerrno>
 
 #include <boost/filesystem/operations.hpp>
 
@@ -70,6 +75,31 @@ bool replaceWith(const boost::filesystem::path &temporary, const boost::filesyst
     boost::filesystem::remove(temporary, ec);
     return false;
 }
+
+namespace {
+std::atomic<long> g_fileSyncs{0};
+std::atomic<long> g_folderSyncs{0};
+}  // namespace
+
+bool syncToDisk(const boost::filesystem::path &path, bool folder)
+{
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | (folder ? O_DIRECTORY : 0));
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return false;
+    int rc;
+    do {
+        rc = ::fsync(fd);
+    } while (rc != 0 && errno == EINTR);
+    ::close(fd);
+    if (rc != 0) return false;
+    (folder ? g_folderSyncs : g_fileSyncs).fetch_add(1, std::memory_order_relaxed);
+    return true;
+}
+
+long fileSyncs() { return g_fileSyncs.load(std::memory_order_relaxed); }
+long folderSyncs() { return g_folderSyncs.load(std::memory_order_relaxed); }
 
 }  // namespace storagepaths
 }  // namespace quorsdk

@@ -27,6 +27,13 @@ boost::filesystem::path temporaryBeside(const boost::filesystem::path &target);
 // the temporary. True when the target was replaced.
 bool replaceWith(const boost::filesystem::path &temporary, const boost::filesystem::path &target, bool written);
 
+// Flushes a file's or a folder's entries to the disk; false when it cannot be opened or
+// synced.
+bool syncToDisk(const boost::filesystem::path &path, bool folder);
+// Syncs made by syncToDisk in this process, of files and of folders (for tests).
+long fileSyncs();
+long folderSyncs();
+
 }  // namespace storagepaths
 }  // namespace quorsdk
 

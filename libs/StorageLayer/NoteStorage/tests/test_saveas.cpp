@@ -9,6 +9,7 @@
 #include "LocalDBStorage.h"
 #include "LocalFileStorage.h"
 #include "NoteStorageTestSupport.h"
+#include "StoragePaths.h"
 #include "StorageTempDir.h"
 
 using namespace quorsdk;
@@ -138,6 +139,49 @@ TEST_F(SaveAsTest, FailedCopyLeavesBothBooksOpenAndUnchanged)
     EXPECT_EQ(bytes(target, "a"), "<3>");
     EXPECT_EQ(bytes(source, "a"), "1");
     EXPECT_EQ(source->putFragment(fragmentOf("b", "2")), 0);
+}
+
+// A copy target made by the factory has no database file until a book is saved as it; a
+// failed save as leaves it without one.
+TEST_F(SaveAsTest, CopyTargetGetsOnlyTheCopy)
+{
+    ASSERT_EQ(source->putFragment(fragmentOf("a", "1")), 0);
+    ASSERT_EQ(source->putFragment(fragmentOf("img.png", "res\\img.png", {}, kPayloadPath)), 0);
+    SharedPtr<IDBStorage> copy;
+    ASSERT_EQ(StorageFactory::createStorage(copy, dir.path(), "copy", kLocalSqlLiteDB, nullptr, 7), 0);
+    const std::string file = dir.file("copy/book.ovlb");
+    EXPECT_TRUE(fs::is_directory(dir.file("copy")));
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_EQ(bytes(copy, "a"), "<3>");
+
+    // The resource is missing: nothing is made.
+    SharedPtr<IDBStorage> held = copy;
+    EXPECT_EQ(source->saveAs(copy), kDBIOError);
+    EXPECT_EQ(copy.get(), held.get());
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_EQ(bytes(source, "a"), "1");
+
+    storage_test::TempDir::write(dir.file("source/res/img.png"), "png bytes");
+    ASSERT_EQ(source->saveAs(copy), 0);
+    EXPECT_NE(copy.get(), held.get());
+    EXPECT_EQ(bytes(copy, "a"), "1");
+    EXPECT_EQ(storage_test::TempDir::read(dir.file("copy/res/img.png")), "png bytes");
+}
+
+// Save as puts every copied file on the disk before the database takes its name, and the
+// folders' entries after: the copy survives a crash once saveAs answers.
+TEST_F(SaveAsTest, CopiesAndTheirNamesAreSynced)
+{
+    storage_test::TempDir::write(dir.file("source/res/img.png"), "png bytes");
+    storage_test::TempDir::write(dir.file("source/cover.png"), "cover");
+    ASSERT_EQ(source->putFragment(fragmentOf("img.png", "res\\img.png", {}, kPayloadPath)), 0);
+    ASSERT_EQ(source->putFragment(fragmentOf("cover.png", "cover.png", {}, kPayloadPath)), 0);
+    const long files = storagepaths::fileSyncs(), folders = storagepaths::folderSyncs();
+    ASSERT_EQ(source->saveAs(target), 0);
+    // The two resources and the database; the resource folder and the database's folder.
+    EXPECT_EQ(storagepaths::fileSyncs() - files, 3);
+    EXPECT_EQ(storagepaths::folderSyncs() - folders, 2);
+    EXPECT_EQ(storage_test::TempDir::read(dir.file("target/cover.png")), "cover");
 }
 
 // Closing a connection would roll its open transaction back: save-as refuses while either
