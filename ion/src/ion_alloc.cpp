@@ -20,6 +20,8 @@ struct PageList {
 // The pool and its settings are shared by every thread.
 std::mutex g_pool_mutex;
 PageList g_ion_alloc_page_list;
+// The pool's page size, readable without the lock (-1 while unset); written under it.
+std::atomic<SIZE> g_page_size{-1};
 std::atomic<int64_t> g_live_blocks{0};
 std::atomic<int64_t> g_blocks_made{0};
 std::atomic<int64_t> g_block_bytes{0};
@@ -36,7 +38,18 @@ void set_defaults_locked()
     if (g_ion_alloc_page_list.page_size == -1) {
         g_ion_alloc_page_list.page_size = ION_ALLOC_DEFAULT_PAGE_SIZE;
         g_ion_alloc_page_list.page_limit = ION_ALLOC_DEFAULT_PAGE_LIMIT;
+        g_page_size.store(ION_ALLOC_DEFAULT_PAGE_SIZE, std::memory_order_release);
     }
+}
+
+// The page size, set to the defaults first when unset; one lock only the first time.
+SIZE page_size_now()
+{
+    SIZE size = g_page_size.load(std::memory_order_acquire);
+    if (size != -1) return size;
+    std::lock_guard<std::mutex> lock(g_pool_mutex);
+    set_defaults_locked();
+    return g_ion_alloc_page_list.page_size;
 }
 
 // Pools a standard page while there is room, else frees it; a page made before the
@@ -95,6 +108,7 @@ void ion_allocation_set_page_size(SIZE page_size, SIZE page_limit)
     if (page_size < ION_ALLOC_MIN_PAGE_SIZE) page_size = ION_ALLOC_MIN_PAGE_SIZE;
     g_ion_alloc_page_list.page_size = page_size;
     g_ion_alloc_page_list.page_limit = page_limit;
+    g_page_size.store(page_size, std::memory_order_release);
 }
 
 void ion_allocation_init_block(ION_ALLOCATION_CHAIN *block, size_t size)
@@ -133,13 +147,7 @@ ION_ALLOCATION_CHAIN *ion_allocation_new_block(SIZE min_needed)
 {
     if (min_needed < 0 || min_needed > INT32_MAX - ION_ALLOC_HEADER_SIZE) return nullptr;
     size_t block_size = (size_t)min_needed + (size_t)ION_ALLOC_HEADER_SIZE;
-    SIZE page_size;
-    {
-        std::lock_guard<std::mutex> lock(g_pool_mutex);
-        set_defaults_locked();
-        page_size = g_ion_alloc_page_list.page_size;
-    }
-    if (block_size > (size_t)page_size) {
+    if (block_size > (size_t)page_size_now()) {
         auto *block = (ION_ALLOCATION_CHAIN *)std::malloc(block_size);
         if (!block) return nullptr;
         count_block(block_size);
@@ -212,7 +220,7 @@ BYTE *owner_bytes(hOWNER owner, SIZE size)
 
     ION_ALLOCATION_CHAIN *block = ion_allocation_new_block(n);
     if (!block) return nullptr;
-    bool oversize = block->size > ion_allocation_pool_state().page_size;
+    bool oversize = block->size > page_size_now();
     if (oversize && head) {
         // keep the partly used chain head first so it goes on serving small requests
         block->next = head->next;
@@ -285,4 +293,5 @@ void ion_allocation_release_pool(void)
     g_ion_alloc_page_list.head = nullptr;
     g_ion_alloc_page_list.page_count = 0;
     g_ion_alloc_page_list.page_size = -1;
+    g_page_size.store(-1, std::memory_order_release);
 }
