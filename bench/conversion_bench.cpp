@@ -1,14 +1,19 @@
 // Converting a generated 500-page PDF into a new book end to end (engine, one section per
 // page, the book saved to its database), in pages per second; beside the engine alone
-// opening and measuring the file, and MuPDF called directly opening and measuring the same
-// file in the same run.
+// opening and measuring the file, MuPDF called directly opening and measuring the same
+// file, and the floor of the whole conversion: MuPDF's open and measure followed by SQLite
+// writing the rows of the converted book into a new database in one transaction, in the
+// same run.
 #include <benchmark/benchmark.h>
 
+#include <sqlite3.h>
 #include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "BookFactory.h"
 #include "ConversionEngineFactory.h"
@@ -66,40 +71,44 @@ const std::string &benchFile()
     return path;
 }
 
+// Converts the file into a new book named aName in the run folder and saves it; false when
+// any step failed.
+bool convertInto(const std::string &aName, bool &aSaved, benchmark::State *aTimed)
+{
+    if (aTimed) aTimed->PauseTiming();
+    quorsdk::SharedPtr<quorsdk::IDBStorage> storage;
+    quorsdk::SharedPtr<silq::ISilqDigitalBook> book;
+    if (silq::ISilqObjectFactory::createStorage(runFolder().path.c_str(), aName.c_str(),
+                                                silq::ISilqObjectFactory::kStorageDatabase, storage) != 0 ||
+        silq::openDigitalBook(storage, book) != 0)
+        return false;
+    if (aTimed) aTimed->ResumeTiming();
+
+    boost::shared_ptr<quorconversion::AbstractConversionEngine> engine;
+    quorconversion::ConversionEngineFactory::createEngine(benchFile(), quorconversion::kEnginePdf, engine);
+    uint32_t count = 0;
+    engine->getPageCount(count);
+    tamsor::QuorOPFrameCreationTask task(engine, book, 0, count - 1, 0, false);
+    if (!task.run().ok()) return false;
+    aSaved = book->save(0) == silq::kError_Success && aSaved;
+
+    if (aTimed) aTimed->PauseTiming();
+    book.reset();
+    storage.reset();
+    if (aTimed) aTimed->ResumeTiming();
+    return true;
+}
+
 void BM_ConvertPdfToNewBook(benchmark::State &state)
 {
     const std::string &file = benchFile();
     int run = 0;
     bool saved = true;
     for (auto _ : state) {
-        state.PauseTiming();
-        quorsdk::SharedPtr<quorsdk::IDBStorage> storage;
-        quorsdk::SharedPtr<silq::ISilqDigitalBook> book;
-        const std::string name = "book" + std::to_string(run++);
-        if (silq::ISilqObjectFactory::createStorage(runFolder().path.c_str(), name.c_str(),
-                                                    silq::ISilqObjectFactory::kStorageDatabase, storage) != 0 ||
-            silq::openDigitalBook(storage, book) != 0) {
-            state.SkipWithError("no book");
-            break;
-        }
-        state.ResumeTiming();
-
-        boost::shared_ptr<quorconversion::AbstractConversionEngine> engine;
-        quorconversion::ConversionEngineFactory::createEngine(file, quorconversion::kEnginePdf, engine);
-        uint32_t count = 0;
-        engine->getPageCount(count);
-        tamsor::QuorOPFrameCreationTask task(engine, book, 0, count - 1, 0, false);
-        const quorconversion::ConversionResult result = task.run();
-        if (!result.ok()) {
+        if (!convertInto("book" + std::to_string(run++), saved, &state)) {
             state.SkipWithError("conversion failed");
             break;
         }
-        saved = book->save(0) == silq::kError_Success && saved;
-
-        state.PauseTiming();
-        book.reset();
-        storage.reset();
-        state.ResumeTiming();
     }
     state.counters["pages/s"] = benchmark::Counter(double(kPages) * state.iterations(), benchmark::Counter::kIsRate);
     state.counters["saved"] = saved ? 1 : 0;
@@ -146,5 +155,121 @@ void BM_OpenMeasure_MuPDF(benchmark::State &state)
     state.counters["pages/s"] = benchmark::Counter(double(kPages) * state.iterations(), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_OpenMeasure_MuPDF)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The tables and rows of a database, values kept as SQLite values.
+struct Rows {
+    std::vector<std::string> schema;  // CREATE statements
+    struct Table {
+        std::string insert;
+        std::vector<std::vector<sqlite3_value *>> rows;
+    };
+    std::vector<Table> tables;
+    ~Rows()
+    {
+        for (Table &table : tables)
+            for (auto &row : table.rows)
+                for (sqlite3_value *value : row) sqlite3_value_free(value);
+    }
+};
+
+std::unique_ptr<Rows> readRows(const std::string &aFile)
+{
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(aFile.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return nullptr;
+    }
+    auto out = std::make_unique<Rows>();
+    sqlite3_stmt *tables = nullptr;
+    sqlite3_prepare_v2(db, "select name, sql from sqlite_master where type = 'table' and sql is not null", -1,
+                       &tables, nullptr);
+    while (tables && sqlite3_step(tables) == SQLITE_ROW) {
+        const std::string name = reinterpret_cast<const char *>(sqlite3_column_text(tables, 0));
+        out->schema.push_back(reinterpret_cast<const char *>(sqlite3_column_text(tables, 1)));
+        sqlite3_stmt *select = nullptr;
+        sqlite3_prepare_v2(db, ("select * from \"" + name + "\"").c_str(), -1, &select, nullptr);
+        const int columns = select ? sqlite3_column_count(select) : 0;
+        Rows::Table table;
+        table.insert = "insert into \"" + name + "\" values (";
+        for (int c = 0; c < columns; ++c) table.insert += c ? ", ?" : "?";
+        table.insert += ")";
+        while (select && sqlite3_step(select) == SQLITE_ROW) {
+            std::vector<sqlite3_value *> row;
+            for (int c = 0; c < columns; ++c) row.push_back(sqlite3_value_dup(sqlite3_column_value(select, c)));
+            table.rows.push_back(std::move(row));
+        }
+        sqlite3_finalize(select);
+        out->tables.push_back(std::move(table));
+    }
+    sqlite3_finalize(tables);
+    sqlite3_close(db);
+    return out;
+}
+
+// Writes the rows into a new database at aFile in one transaction, synced as the book
+// database is (synchronous FULL).
+bool writeRows(const Rows &aRows, const std::string &aFile)
+{
+    sqlite3 *db = nullptr;
+    bool ok = sqlite3_open_v2(aFile.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK;
+    ok = ok && sqlite3_exec(db, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr) == SQLITE_OK;
+    ok = ok && sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
+    for (const std::string &create : aRows.schema)
+        ok = ok && sqlite3_exec(db, create.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    for (const Rows::Table &table : aRows.tables) {
+        sqlite3_stmt *insert = nullptr;
+        ok = ok && sqlite3_prepare_v2(db, table.insert.c_str(), -1, &insert, nullptr) == SQLITE_OK;
+        for (const auto &row : table.rows) {
+            if (!ok) break;
+            for (std::size_t c = 0; c < row.size(); ++c) sqlite3_bind_value(insert, int(c) + 1, row[c]);
+            ok = sqlite3_step(insert) == SQLITE_DONE;
+            sqlite3_reset(insert);
+        }
+        sqlite3_finalize(insert);
+    }
+    ok = ok && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return ok;
+}
+
+// The conversion's floor: MuPDF opening and measuring the file, then SQLite writing the rows
+// the conversion stored (read from a converted book beforehand) into a new database.
+void BM_Floor_MuPDFAndSQLite(benchmark::State &state)
+{
+    const std::string &file = benchFile();
+    bool saved = true;
+    std::unique_ptr<Rows> rows;
+    if (convertInto("floor-source", saved, nullptr) && saved)
+        rows = readRows((runFolder().path / "floor-source" / "book.ovlb").string());
+    if (!rows || rows->tables.empty()) {
+        state.SkipWithError("no converted book to copy rows from");
+        return;
+    }
+    std::size_t count = 0;
+    for (const Rows::Table &table : rows->tables) count += table.rows.size();
+    int run = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::string target = (runFolder().path / ("floor" + std::to_string(run++) + ".db")).string();
+        state.ResumeTiming();
+        FSKitTestReference *ref = FSKitTest_ReferenceOpen(file.c_str());
+        const int32_t pages = FSKitTest_ReferencePageCount(ref);
+        float sum = 0;
+        for (int32_t i = 0; i < pages; ++i) {
+            float w = 0, h = 0;
+            FSKitTest_ReferencePageSize(ref, i, &w, &h);
+            sum += w + h;
+        }
+        benchmark::DoNotOptimize(sum);
+        FSKitTest_ReferenceClose(ref);
+        if (!writeRows(*rows, target)) {
+            state.SkipWithError("writing the rows failed");
+            break;
+        }
+    }
+    state.counters["rows"] = double(count);
+    state.counters["pages/s"] = benchmark::Counter(double(kPages) * state.iterations(), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_Floor_MuPDFAndSQLite)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace
