@@ -31,7 +31,9 @@ public:
     // Appends one view per element; 13 when the key holds anything but a list of objects.
     virtual int getPropertiesList(const std::string &aKey, std::vector<boost::shared_ptr<IProperties>> &aValues) = 0;
     // Styled JSON text. The file is replaced whole or not at all: 2 when nothing was ever
-    // stored, 10 (or the mapped system error) when it cannot be written.
+    // stored, 10 (or the mapped system error) when it cannot be written. The same text saved
+    // again to the file this store last wrote, while nobody changed that file, writes
+    // nothing.
     virtual int saveToFile(const std::string &aPath) = 0;
     // 17 not a regular file, 10 (or the mapped system error) cannot be opened, 3 no memory,
     // 11 short read, 12 not a JSON object; the store is unchanged on failure.

@@ -174,6 +174,20 @@ int Properties::setPropertiesList(const std::string &aKey, const std::vector<boo
     return kAppSuccess;
 }
 
+namespace {
+
+void identify(const struct stat &aStatus, unsigned long long &aDevice, unsigned long long &aInode,
+              unsigned long long &aSize, long long &aSeconds, long long &aNanos)
+{
+    aDevice = static_cast<unsigned long long>(aStatus.st_dev);
+    aInode = static_cast<unsigned long long>(aStatus.st_ino);
+    aSize = static_cast<unsigned long long>(aStatus.st_size);
+    aSeconds = static_cast<long long>(aStatus.st_mtim.tv_sec);
+    aNanos = static_cast<long long>(aStatus.st_mtim.tv_nsec);
+}
+
+}  // namespace
+
 int Properties::saveToFile(const std::string &aPath)
 {
     if (fRoot->isNull()) return kAppInvalidArgument;
@@ -181,6 +195,15 @@ int Properties::saveToFile(const std::string &aPath)
     std::string temp;
     try {
         const std::string text = styled(*fRoot);
+        struct stat current;
+        if (aPath == fWritten.path && text == fWritten.text && ::stat(aPath.c_str(), &current) == 0) {
+            Written now;
+            identify(current, now.device, now.inode, now.size, now.modifiedSeconds, now.modifiedNanos);
+            if (now.device == fWritten.device && now.inode == fWritten.inode && now.size == fWritten.size &&
+                now.modifiedSeconds == fWritten.modifiedSeconds && now.modifiedNanos == fWritten.modifiedNanos)
+                return kAppSuccess;
+        }
+        fWritten = Written();
         // Written beside the target and renamed over it: the old file stays whole until
         // the new one is complete.
         std::string unique;
@@ -204,6 +227,13 @@ int Properties::saveToFile(const std::string &aPath)
             const int err = errno;
             ::unlink(temp.c_str());
             return fileError(err);
+        }
+        struct stat replaced;
+        if (::stat(aPath.c_str(), &replaced) == 0) {
+            identify(replaced, fWritten.device, fWritten.inode, fWritten.size, fWritten.modifiedSeconds,
+                     fWritten.modifiedNanos);
+            fWritten.path = aPath;
+            fWritten.text = text;
         }
     } catch (const std::exception &) {
         if (!temp.empty()) ::unlink(temp.c_str());

@@ -43,6 +43,14 @@ private:
 
     std::shared_ptr<Json::Value> fOwner;
     Json::Value *fRoot;
+    // The file this store last wrote, with its text and identity then: saving the same text
+    // to it again while it is unchanged writes nothing.
+    struct Written {
+        std::string path;
+        std::string text;
+        unsigned long long device = 0, inode = 0, size = 0;
+        long long modifiedSeconds = 0, modifiedNanos = 0;
+    } fWritten;
 };
 
 }  // namespace tomeutils

@@ -5,6 +5,7 @@
 #include <csignal>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -212,4 +213,46 @@ TEST(AppProperties, AFailedSaveKeepsTheOldFileWhole)
     std::vector<std::string> files;
     pathutil::listFilesRecursive(files, dir.path(), {});
     EXPECT_EQ(1u, files.size()) << "no temporary file left behind";
+}
+
+namespace {
+
+// The file's inode: a save replaces the file by a new one.
+ino_t inodeOf(const std::string &aPath)
+{
+    struct stat status;
+    return ::stat(aPath.c_str(), &status) == 0 ? status.st_ino : 0;
+}
+
+}  // namespace
+
+// Saving the text the store last wrote to an unchanged file writes nothing; a changed store,
+// another path, or a file changed or removed by someone else is written again.
+TEST(AppProperties, UnchangedTextIsNotWrittenAgain)
+{
+    TempDir dir("properties");
+    const std::string path = dir.file("p.json"), other = dir.file("q.json");
+    Store s = fixture();
+    ASSERT_EQ(kAppSuccess, s->saveToFile(path));
+    const ino_t first = inodeOf(path);
+    ASSERT_EQ(kAppSuccess, s->saveToFile(path));
+    EXPECT_EQ(first, inodeOf(path));
+
+    ASSERT_EQ(kAppSuccess, s->saveToFile(other));
+    EXPECT_EQ(kFixtureText, TempDir::read(other));
+    ASSERT_EQ(kAppSuccess, s->saveToFile(path));
+    EXPECT_NE(first, inodeOf(path)) << "another path was written in between";
+
+    TempDir::write(path, "{}\n");
+    ASSERT_EQ(kAppSuccess, s->saveToFile(path));
+    EXPECT_EQ(kFixtureText, TempDir::read(path));
+    ASSERT_EQ(0, ::unlink(path.c_str()));
+    ASSERT_EQ(kAppSuccess, s->saveToFile(path));
+    EXPECT_EQ(kFixtureText, TempDir::read(path));
+
+    const ino_t before = inodeOf(path);
+    s->setString("added", "1");
+    ASSERT_EQ(kAppSuccess, s->saveToFile(path));
+    EXPECT_NE(before, inodeOf(path));
+    EXPECT_NE(std::string::npos, TempDir::read(path).find("added"));
 }
