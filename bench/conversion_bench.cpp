@@ -137,21 +137,25 @@ void BM_OpenMeasure_Engine(benchmark::State &state)
 }
 BENCHMARK(BM_OpenMeasure_Engine)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// MuPDF called directly opens the file and measures every page.
+void openAndMeasureWithMuPDF(const std::string &aFile)
+{
+    FSKitTestReference *ref = FSKitTest_ReferenceOpen(aFile.c_str());
+    const int32_t count = FSKitTest_ReferencePageCount(ref);
+    float sum = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        float w = 0, h = 0;
+        FSKitTest_ReferencePageSize(ref, i, &w, &h);
+        sum += w + h;
+    }
+    benchmark::DoNotOptimize(sum);
+    FSKitTest_ReferenceClose(ref);
+}
+
 void BM_OpenMeasure_MuPDF(benchmark::State &state)
 {
     const std::string &file = benchFile();
-    for (auto _ : state) {
-        FSKitTestReference *ref = FSKitTest_ReferenceOpen(file.c_str());
-        const int32_t count = FSKitTest_ReferencePageCount(ref);
-        float sum = 0;
-        for (int32_t i = 0; i < count; ++i) {
-            float w = 0, h = 0;
-            FSKitTest_ReferencePageSize(ref, i, &w, &h);
-            sum += w + h;
-        }
-        benchmark::DoNotOptimize(sum);
-        FSKitTest_ReferenceClose(ref);
-    }
+    for (auto _ : state) openAndMeasureWithMuPDF(file);
     state.counters["pages/s"] = benchmark::Counter(double(kPages) * state.iterations(), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_OpenMeasure_MuPDF)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -239,29 +243,20 @@ void BM_Floor_MuPDFAndSQLite(benchmark::State &state)
     const std::string &file = benchFile();
     bool saved = true;
     std::unique_ptr<Rows> rows;
-    if (convertInto("floor-source", saved, nullptr) && saved)
-        rows = readRows((runFolder().path / "floor-source" / "book.ovlb").string());
+    static int sources = 0;
+    const std::string source = "floor-source" + std::to_string(sources++);
+    if (convertInto(source, saved, nullptr) && saved) rows = readRows((runFolder().path / source / "book.ovlb").string());
     if (!rows || rows->tables.empty()) {
         state.SkipWithError("no converted book to copy rows from");
         return;
     }
-    std::size_t count = 0;
+    std::size_t count = 0, copies = 0;
     for (const Rows::Table &table : rows->tables) count += table.rows.size();
-    int run = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        const std::string target = (runFolder().path / ("floor" + std::to_string(run++) + ".db")).string();
+        const std::string target = (runFolder().path / (source + "-copy" + std::to_string(copies++) + ".db")).string();
         state.ResumeTiming();
-        FSKitTestReference *ref = FSKitTest_ReferenceOpen(file.c_str());
-        const int32_t pages = FSKitTest_ReferencePageCount(ref);
-        float sum = 0;
-        for (int32_t i = 0; i < pages; ++i) {
-            float w = 0, h = 0;
-            FSKitTest_ReferencePageSize(ref, i, &w, &h);
-            sum += w + h;
-        }
-        benchmark::DoNotOptimize(sum);
-        FSKitTest_ReferenceClose(ref);
+        openAndMeasureWithMuPDF(file);
         if (!writeRows(*rows, target)) {
             state.SkipWithError("writing the rows failed");
             break;
