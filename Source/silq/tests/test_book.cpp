@@ -156,8 +156,15 @@ TEST(SilqStorageTest, BadArgumentsLeaveTheOutUntouchedAndTheDatabaseIsMadeOnce)
     EXPECT_EQ(kError_CannotOpenBook,
               ISilqObjectFactory::createStorage(dir.path().c_str(), nullptr, ISilqObjectFactory::kStorageDatabase, out));
     EXPECT_EQ(kError_CannotOpenBook, ISilqObjectFactory::createStorage(
-                                         dir.path().c_str(), "b", static_cast<ISilqObjectFactory::StorageType>(2), out));
+                                         dir.path().c_str(), "b", static_cast<ISilqObjectFactory::StorageType>(3), out));
     EXPECT_EQ(kept.get(), out.get());
+    // A copy target gets its folder, and its database only from a book moved into it.
+    SharedPtr<quorsdk::IDBStorage> target;
+    EXPECT_EQ(kError_Success, ISilqObjectFactory::createStorage(dir.path().c_str(), "target",
+                                                                ISilqObjectFactory::kStorageDatabaseCopyTarget, target));
+    EXPECT_TRUE(target);
+    EXPECT_TRUE(boost::filesystem::is_directory(dir.path() + "/target"));
+    EXPECT_FALSE(boost::filesystem::exists(dir.path() + "/target/book.ovlb"));
     SharedPtr<quorsdk::IDBStorage> files;
     EXPECT_EQ(kError_Success,
               ISilqObjectFactory::createStorage(dir.path().c_str(), "files", ISilqObjectFactory::kStorageFile, files));
