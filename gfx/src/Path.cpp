@@ -187,31 +187,21 @@ Rect Path::bounds() const
 
 QPainterPath Path::toQPainterPath() const
 {
-    QPainterPath q;
-    q.setFillRule(m_fillType == FillType::EvenOdd ? Qt::OddEvenFill : Qt::WindingFill);
-    Iter it(*this);
-    Verb verb;
-    Point p[4];
-    while (it.next(verb, p)) {
-        switch (verb) {
-        case Verb::Move:
-            q.moveTo(p[0].x, p[0].y);
-            break;
-        case Verb::Line:
-            q.lineTo(p[1].x, p[1].y);
-            break;
-        case Verb::Quad:
-            q.quadTo(p[1].x, p[1].y, p[2].x, p[2].y);
-            break;
-        case Verb::Cubic:
-            q.cubicTo(p[1].x, p[1].y, p[2].x, p[2].y, p[3].x, p[3].y);
-            break;
-        case Verb::Close:
-            q.closeSubpath();
-            break;
+    // Qt's path taking the segments as a sink.
+    struct Sink : PathSink {
+        QPainterPath q;
+        void moveTo(float x, float y) override { q.moveTo(x, y); }
+        void lineTo(float x, float y) override { q.lineTo(x, y); }
+        void quadTo(float cx, float cy, float x, float y) override { q.quadTo(cx, cy, x, y); }
+        void cubicTo(float c1x, float c1y, float c2x, float c2y, float x, float y) override
+        {
+            q.cubicTo(c1x, c1y, c2x, c2y, x, y);
         }
-    }
-    return q;
+        void close() override { q.closeSubpath(); }
+    } sink;
+    sink.q.setFillRule(m_fillType == FillType::EvenOdd ? Qt::OddEvenFill : Qt::WindingFill);
+    writeTo(sink);
+    return sink.q;
 }
 
 bool Path::Iter::next(Verb &verb, Point pts[4])
