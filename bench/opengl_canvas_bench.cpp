@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-#include "GLBenchDisplay.h"
+#include "QuorGLBenchContext.h"
 #include "graphics/GLResources.h"
 #include "graphics/ImageHelper.h"
 #include "graphics/OpenGLCanvas.h"
@@ -30,23 +30,18 @@ const int kTarget = 1024;
 // A context, a render target to draw into and a half-transparent texture.
 class Scene {
 public:
-    explicit Scene(benchmark::State &state)
+    explicit Scene(benchmark::State &state) : m_context(state)
     {
-        if (!folimor_test::glBenchAvailable(state)) return;
-        m_context.reset(new GLWorks::GLOffscreenContext(16, 16, nullptr));
-        if (!m_context->initialize()) {
-            state.SkipWithError("no GL context");
-            m_context.reset();
-            return;
-        }
-        quor::flushGLResources();
+        if (!m_context.ready()) return;
         target = quor::createRenderTarget(kTarget, kTarget, true);
         std::vector<uint8_t> pixels(size_t(kQuadSize) * kQuadSize * 4);
         for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint8_t(i % 4 == 3 ? 128 : (i * 7) % 128);
         texture = quor::createTexture(kQuadSize, kQuadSize, pixels.data(), quor::kBlendPremultiplied, 0, false);
         if (!target || !texture) {
             state.SkipWithError("no render target");
-            m_context.reset();
+            texture.reset();
+            target.reset();
+            m_context.drop();
             return;
         }
         quor::bindRenderTarget(*target);
@@ -55,15 +50,15 @@ public:
     {
         texture.reset();
         target.reset();
-        if (m_context) m_context->finalize();
     }
-    bool ready() const { return m_context != nullptr; }
+    bool ready() const { return m_context.ready(); }
 
     std::shared_ptr<quor::GLRenderTarget> target;
     std::unique_ptr<quor::Texture> texture;
 
 private:
-    std::unique_ptr<GLWorks::GLOffscreenContext> m_context;
+    // Outlives target and texture: the destructor resets them first.
+    quor_bench::GLBenchContext m_context;
 };
 
 float quadX(int i) { return float((i * 37) % (kTarget - kQuadSize)); }

@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "GLBenchDisplay.h"
+#include "QuorGLBenchContext.h"
 #include "core/MultithreadStructures.h"
 #include "graphics/GLResources.h"
 #include "graphics/OpenGLGraphics.h"
@@ -34,29 +34,7 @@ const std::vector<uint8_t> &pixels(int32_t width, int32_t height)
     return bytes;
 }
 
-// A current context on the benchmark thread for the benchmark's lifetime.
-class BenchContext {
-public:
-    explicit BenchContext(benchmark::State &state)
-    {
-        if (!folimor_test::glBenchAvailable(state)) return;
-        m_context.reset(new GLWorks::GLOffscreenContext(16, 16, nullptr));
-        if (!m_context->initialize()) {
-            state.SkipWithError("no GL context");
-            m_context.reset();
-            return;
-        }
-        quor::flushGLResources();  // this thread deletes at once from now on
-    }
-    ~BenchContext()
-    {
-        if (m_context) m_context->finalize();
-    }
-    bool ready() const { return m_context != nullptr; }
-
-private:
-    std::unique_ptr<GLWorks::GLOffscreenContext> m_context;
-};
+using BenchContext = quor_bench::GLBenchContext;
 
 // Times upload(width, height, pixels) for the benchmark's size, each finished with glFinish.
 template <class Upload>
