@@ -94,18 +94,24 @@ Point Matrix::mapPoint(Point p) const
     return Point{x, y};
 }
 
+Rect Rect::bounding(const Point *points, size_t count)
+{
+    if (count == 0) return Rect();
+    Rect out{points[0].x, points[0].y, points[0].x, points[0].y};
+    for (size_t i = 1; i < count; ++i) {
+        out.left = std::min(out.left, points[i].x);
+        out.top = std::min(out.top, points[i].y);
+        out.right = std::max(out.right, points[i].x);
+        out.bottom = std::max(out.bottom, points[i].y);
+    }
+    return out;
+}
+
 Rect Matrix::mapRect(const Rect &r) const
 {
     Point corners[4] = {mapPoint({r.left, r.top}), mapPoint({r.right, r.top}), mapPoint({r.left, r.bottom}),
                         mapPoint({r.right, r.bottom})};
-    Rect out{corners[0].x, corners[0].y, corners[0].x, corners[0].y};
-    for (const Point &p : corners) {
-        out.left = std::min(out.left, p.x);
-        out.top = std::min(out.top, p.y);
-        out.right = std::max(out.right, p.x);
-        out.bottom = std::max(out.bottom, p.y);
-    }
-    return out;
+    return Rect::bounding(corners, 4);
 }
 
 QTransform Matrix::toQTransform() const

@@ -172,18 +172,7 @@ void Path::reset()
 
 Point Path::lastPoint() const { return m_points.empty() ? Point() : m_points.back(); }
 
-Rect Path::bounds() const
-{
-    if (m_points.empty()) return Rect();
-    Rect r{m_points[0].x, m_points[0].y, m_points[0].x, m_points[0].y};
-    for (const Point &p : m_points) {
-        r.left = std::min(r.left, p.x);
-        r.top = std::min(r.top, p.y);
-        r.right = std::max(r.right, p.x);
-        r.bottom = std::max(r.bottom, p.y);
-    }
-    return r;
-}
+Rect Path::bounds() const { return Rect::bounding(m_points.data(), m_points.size()); }
 
 QPainterPath Path::toQPainterPath() const
 {

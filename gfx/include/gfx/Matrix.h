@@ -4,6 +4,8 @@
 
 #include "gfx/Export.h"
 
+#include <cstddef>
+
 class QTransform;
 
 namespace gfx {
@@ -20,6 +22,8 @@ struct GFX_API Rect {
     float bottom = 0;
 
     static Rect fromXYWH(float x, float y, float w, float h) { return Rect{x, y, x + w, y + h}; }
+    // The smallest rectangle holding the points; empty at the origin for none.
+    static Rect bounding(const Point *points, size_t count);
     // Left above right and top above bottom.
     Rect sorted() const;
     float width() const { return right - left; }
