@@ -206,7 +206,7 @@ void __SkiaCanvas::drawNativeImage(__AbstractImage &image, int32_t x, int32_t y,
     const BitmapImage *bitmapImage = dynamic_cast<const BitmapImage *>(&image);
     if (!bitmapImage) return;
     uint8_t saved = m_paint.getAlpha();
-    m_paint.setAlpha(uint8_t(std::ceil(std::min(alpha, 1.0f) * 255.0f - 0.5f)));
+    m_paint.setAlpha(uint8_t(colorFromFloats(alpha, 0, 0, 0) >> 24));
     m_canvas->drawBitmap(bitmapImage->getBitmap(), float(x), float(y), &m_paint);
     m_paint.setAlpha(saved);
 }

@@ -1,3 +1,4 @@
+#include <atomic>
 #include <Vesk/Core/EventHandler.h>
 #include <Vesk/Core/Exception.h>
 #include <Vesk/Core/HistoryManager.h>
@@ -72,11 +73,16 @@ struct PluginHost::FirstUse {
     boost::mutex mutex;
     boost::condition_variable condition;
     bool open = false;
+    // Set with open: after the first use the per-frame callers take no lock.
+    std::atomic<bool> opened{false};
 
     void allow()
     {
+        if (opened.load(std::memory_order_acquire))
+            return;
         boost::lock_guard<boost::mutex> lock(mutex);
         open = true;
+        opened.store(true, std::memory_order_release);
         condition.notify_all();
     }
     void wait()

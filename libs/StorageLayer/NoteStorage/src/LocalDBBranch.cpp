@@ -219,9 +219,9 @@ int LocalDBStorage::saveAs(SharedPtr<IDBStorage> &target)
     bool hadBranch = false;
     if ((rc = hasBranch(hadBranch)) != 0) return rc;
 
-    // The resource files: relative path payloads name files below this folder. Absolute
-    // ones stay where they are; a stored path that would leave the folder, also through a
-    // symbolic link, is not followed.
+    // The resource files: path payloads name files below this folder. An absolute stored path,
+    // or one that would leave the folder (also through a symbolic link), is neither copied nor
+    // read.
     std::vector<std::string> ids;
     if ((rc = getFragmentIdsByPayloadType("path", ids)) != 0) return rc;
     std::vector<fs::path> resources;
