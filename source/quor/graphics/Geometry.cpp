@@ -112,4 +112,29 @@ bool KnockoutBand::narrowSlot(Rectangle &slot) const
     return true;
 }
 
+void translateKnockoutBands(std::vector<KnockoutBand> &bands, float newLeft, float newTop)
+{
+    if (bands.empty()) return;
+    const double dx = static_cast<double>(newLeft) - bands.front().leftTop;
+    const double dy = static_cast<double>(newTop) - bands.front().top;
+    for (KnockoutBand &band : bands) {
+        band.top = static_cast<float>(band.top + dy);
+        band.leftTop = static_cast<float>(band.leftTop + dx);
+        band.leftBottom = static_cast<float>(band.leftBottom + dx);
+        band.rightTop = static_cast<float>(band.rightTop + dx);
+        band.rightBottom = static_cast<float>(band.rightBottom + dx);
+    }
+}
+
+void mergeKnockoutBands(std::vector<KnockoutBand> &source, std::vector<KnockoutBand> &target)
+{
+    if (target.empty()) {
+        target = std::move(source);
+        return;
+    }
+    target.insert(target.end(), source.begin(), source.end());
+    std::stable_sort(target.begin(), target.end(),
+                     [](const KnockoutBand &a, const KnockoutBand &b) { return a.top < b.top; });
+}
+
 }  // namespace quor

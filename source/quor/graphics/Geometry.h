@@ -4,6 +4,8 @@
 #ifndef QUOR_GRAPHICS_GEOMETRY_H
 #define QUOR_GRAPHICS_GEOMETRY_H
 
+#include <vector>
+
 #include "render/container/QuorTransform.h"
 
 namespace quor {
@@ -37,6 +39,13 @@ struct KnockoutBand {
     // edges throughout; a band with a value that is not finite touches nothing.
     bool narrowSlot(Rectangle &slot) const;
 };
+
+// Moves every band by (new top - the first band's top) vertically and every edge by (new left -
+// the first band's left edge at the top) horizontally; nothing for an empty list.
+void translateKnockoutBands(std::vector<KnockoutBand> &bands, float newLeft, float newTop);
+// Moves the source into the target: taken whole by an empty target, else appended and the
+// target sorted by top again (stable: equal tops keep their order).
+void mergeKnockoutBands(std::vector<KnockoutBand> &source, std::vector<KnockoutBand> &target);
 
 }  // namespace quor
 

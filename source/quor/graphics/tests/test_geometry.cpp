@@ -148,3 +148,52 @@ TEST(KnockoutBand, NarrowsTheSlotToThePartClearOfTheBand)
 }
 
 }  // namespace
+
+namespace {
+
+quor::KnockoutBand band(float top, float left)
+{
+    quor::KnockoutBand b;
+    b.top = top;
+    b.height = 10;
+    b.leftTop = left;
+    b.leftBottom = left + 2;
+    b.rightTop = left + 20;
+    b.rightBottom = left + 22;
+    return b;
+}
+
+}  // namespace
+
+TEST(KnockoutBands, TranslateMovesEveryBandByTheFirstBandsCorner)
+{
+    std::vector<quor::KnockoutBand> bands{band(5, 1), band(30, 4)};
+    quor::translateKnockoutBands(bands, 101, 205);
+    EXPECT_FLOAT_EQ(205, bands[0].top);
+    EXPECT_FLOAT_EQ(101, bands[0].leftTop);
+    EXPECT_FLOAT_EQ(103, bands[0].leftBottom);
+    EXPECT_FLOAT_EQ(123, bands[0].rightBottom);
+    EXPECT_FLOAT_EQ(230, bands[1].top);
+    EXPECT_FLOAT_EQ(104, bands[1].leftTop);
+    std::vector<quor::KnockoutBand> none;
+    quor::translateKnockoutBands(none, 1, 1);
+    EXPECT_TRUE(none.empty());
+}
+
+TEST(KnockoutBands, MergeSortsByTopKeepingTheOrderOfEqualTops)
+{
+    std::vector<quor::KnockoutBand> target;
+    std::vector<quor::KnockoutBand> first{band(40, 0), band(10, 1)};
+    quor::mergeKnockoutBands(first, target);
+    ASSERT_EQ(2u, target.size());
+    EXPECT_FLOAT_EQ(40, target[0].top);  // an empty target takes the list as it is
+    std::vector<quor::KnockoutBand> more{band(10, 2), band(25, 3)};
+    quor::mergeKnockoutBands(more, target);
+    ASSERT_EQ(4u, target.size());
+    const float tops[] = {10, 10, 25, 40};
+    const float lefts[] = {1, 2, 3, 0};
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_FLOAT_EQ(tops[i], target[i].top) << i;
+        EXPECT_FLOAT_EQ(lefts[i], target[i].leftTop) << i;
+    }
+}

@@ -82,24 +82,13 @@ void Container::addChild(Container *child)
         std::vector<KnockoutBand> scratch;
         if (child->addKnockoutRegion(scratch) && !scratch.empty()) {
             std::vector<KnockoutBand> &regions = page->exclusionRegions();
-            if (regions.empty()) {
-                regions = std::move(scratch);
-            } else {
+            // An empty page list takes the child's regions as they are.
+            if (!regions.empty()) {
                 Rectangle bounds;
                 child->getBounds(bounds, quorsdk::kSym_margin_bounds);
-                const double dx = static_cast<double>(bounds.x) - scratch.front().leftTop;
-                const double dy = static_cast<double>(bounds.y) - scratch.front().top;
-                for (KnockoutBand &band : scratch) {
-                    band.top = static_cast<float>(band.top + dy);
-                    band.leftTop = static_cast<float>(band.leftTop + dx);
-                    band.leftBottom = static_cast<float>(band.leftBottom + dx);
-                    band.rightTop = static_cast<float>(band.rightTop + dx);
-                    band.rightBottom = static_cast<float>(band.rightBottom + dx);
-                }
-                regions.insert(regions.end(), scratch.begin(), scratch.end());
-                std::stable_sort(regions.begin(), regions.end(),
-                                 [](const KnockoutBand &a, const KnockoutBand &b) { return a.top < b.top; });
+                translateKnockoutBands(scratch, bounds.x, bounds.y);
             }
+            mergeKnockoutBands(scratch, regions);
         }
     }
     if (m_flags & kReverseChildren)
