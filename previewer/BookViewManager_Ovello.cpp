@@ -1,5 +1,6 @@
 #include "BookViewManager_Ovello.h"
 
+#include <fstream>
 #include <sstream>
 
 #include <QBuffer>
@@ -15,6 +16,8 @@ const char *const kHost = "127.0.0.1";
 const char *const kPort = "9004";
 const char *const kPath = "/";
 constexpr int kMaxPictureSide = 8192;
+// A 32-bit BMP at the picture limit, with its header.
+constexpr std::streamoff kMaxPictureFileBytes = 54 + 4LL * kMaxPictureSide * kMaxPictureSide;
 }  // namespace
 
 QImage decodePeerBmp(const std::string &aBytes)
@@ -29,6 +32,17 @@ QImage decodePeerBmp(const std::string &aBytes)
     // Detached from the bytes it was read from.
     image.detach();
     return image;
+}
+
+QImage decodePeerBmpFile(const std::string &aPath)
+{
+    std::string bytes;
+    std::ifstream file(aPath, std::ios::binary | std::ios::ate);
+    if (!file || file.tellg() > kMaxPictureFileBytes) return QImage();
+    bytes.resize(static_cast<std::size_t>(file.tellg()));
+    file.seekg(0);
+    if (!file.read(&bytes[0], static_cast<std::streamsize>(bytes.size()))) return QImage();
+    return decodePeerBmp(bytes);
 }
 
 bool BookViewManager_Ovello::request(const std::map<std::string, std::string> &aFields, Ovw::HTTPHeader &aAnswer,

@@ -54,5 +54,7 @@ private:
 
 // A BMP page from a peer; null for anything else or one wider or higher than 8192 pixels.
 QImage decodePeerBmp(const std::string &aBytes);
+// The same for a file the peer wrote, read only up to the size such a picture can have.
+QImage decodePeerBmpFile(const std::string &aPath);
 
 #endif

@@ -4,9 +4,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
-#include <QImageReader>
 #include <QUrl>
 
+#include "BookViewManager_Ovello.h"
 #include "DeviceProfile.h"
 #include "FileSystemHelper.h"
 #include "HTMLRenderer.h"
@@ -15,7 +15,6 @@
 
 namespace {
 const char *const kImageName = "a.bmp";
-constexpr int kMaxPictureSide = 8192;
 }
 
 BookViewManager_Touch &BookViewManager_Touch::instance()
@@ -151,10 +150,6 @@ void BookViewManager_Touch::drawPage(bool aShow, bool aSecond)
     if (!canvas || !device) return;
     const ScreenRect rect = device->screenRect(landscape);
     const int width = rect.right - rect.left, height = rect.bottom - rect.top;
-    // The reader's bytes: a picture claiming a huge size is not decoded.
-    const QSize size = QImageReader(path).size();
-    if (size.width() > kMaxPictureSide || size.height() > kMaxPictureSide)
-        canvas->showImage(QImage(), width, height, rect.left, rect.top);
-    else
-        canvas->showImageFile(path, width, height, rect.left, rect.top);
+    // The reader's bytes: read once, bounded; a picture claiming a huge size is not decoded.
+    canvas->showImage(decodePeerBmpFile(path.toStdString()), width, height, rect.left, rect.top);
 }

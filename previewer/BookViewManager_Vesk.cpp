@@ -4,7 +4,6 @@
 #include <chrono>
 #include <climits>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <thread>
 
@@ -52,7 +51,6 @@ const char *const kFontFile = "/fonts/BaskervilleE-Regular_VTT_tuned.ttf";
 // The server may not listen yet when its process has just started.
 constexpr int kStartWaitMilliseconds = 5000;
 // A page file larger than any picture of 8192 x 8192 pixels is not read.
-constexpr std::streamoff kMaxPageFileBytes = 54 + 4LL * 8192 * 8192;
 
 }  // namespace
 
@@ -189,16 +187,8 @@ void BookViewManager_Vesk::drawPage(bool, bool)
     send(kDrawPage, {path});
     TarqDocView *view = dynamic_cast<TarqDocView *>(canvasWidget.data());
     if (!view || !device) return;
-    // Read bounded, decoded only within the picture limit.
-    std::string bytes;
-    std::ifstream file(path, std::ios::binary | std::ios::ate);
-    if (file && file.tellg() <= kMaxPageFileBytes) {
-        bytes.resize(static_cast<std::size_t>(file.tellg()));
-        file.seekg(0);
-        file.read(&bytes[0], static_cast<std::streamsize>(bytes.size()));
-    }
     const ScreenRect rect = device->screenRect(landscape);
-    view->showImage(decodePeerBmp(bytes), viewWidth, viewHeight, rect.left, rect.top);
+    view->showImage(decodePeerBmpFile(path), viewWidth, viewHeight, rect.left, rect.top);
 }
 
 void BookViewManager_Vesk::setDevice(int aDeviceId, bool aLandscape)

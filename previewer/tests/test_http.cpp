@@ -389,4 +389,12 @@ TEST(PeerPictureTest, BmpOnlyAndNoLargerThan8192)
     EXPECT_TRUE(decodePeerBmp("not a picture").isNull());
     std::string small = bmpHeader(2, 2) + std::string(16, '\x7f');
     EXPECT_FALSE(decodePeerBmp(small).isNull());
+
+    // The file form: the same limits, nothing for a missing file.
+    TempDir dir;
+    ASSERT_TRUE(TempDir::write(dir.file("wide.bmp"), bmpHeader(9000, 10)));
+    ASSERT_TRUE(TempDir::write(dir.file("small.bmp"), small));
+    EXPECT_TRUE(decodePeerBmpFile(dir.file("wide.bmp")).isNull());
+    EXPECT_TRUE(decodePeerBmpFile(dir.file("missing.bmp")).isNull());
+    EXPECT_EQ(QSize(2, 2), decodePeerBmpFile(dir.file("small.bmp")).size());
 }
