@@ -1,0 +1,111 @@
+// The container that lays the text of the book's structures out into lines, with blocks and
+// floats among them, in the columns of its text flow. One text content stands for one block
+// of the page (a paragraph block, a list item, a caption, a list marker).
+#ifndef QUOR_RENDER_CONTAINER_TEXTCONTENT_H
+#define QUOR_RENDER_CONTAINER_TEXTCONTENT_H
+
+#include <climits>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "IStructure.h"
+#include "render/container/Container.h"
+#include "render/container/ContentFlow.h"
+#include "render/container/LayoutResult.h"
+#include "render/container/LineSlot.h"
+#include "render/container/TextPlacement.h"
+#include "graphics/Geometry.h"
+
+namespace quor {
+
+class __LayoutState;
+
+class TextContent : public Container {
+public:
+    typedef quorsdk::SharedPtr<quorsdk::IStructure> StructurePtr;
+    // The two line heights of a paragraph that the line search uses: the first line's and
+    // the others'.
+    struct LineHeights {
+        float first = 0;
+        float other = 0;
+    };
+
+    TextContent(const StructurePtr &structure, const RenderPropertyListPtr &properties);
+    ~TextContent() override;
+    static TextContent *create(const StructurePtr &structure, const RenderPropertyListPtr &properties);
+
+    uint32_t getKind() const override { return 9; }
+    float getMinHeight(const LengthReference *reference = nullptr) override;
+    float getMinWidth(const LengthReference *reference = nullptr) override;
+
+    // The column flow the placement asks for room (not owned).
+    void setFlowSlots(TextFlowSlots *slots) { m_flowSlots = slots; }
+    TextFlowSlots *getFlowSlots() const { return m_flowSlots; }
+
+    // Placement among floats and knockout bands.
+    // Takes the page's knockout bands into the content's coordinates; may change the width.
+    void collectExclusions(float &usableWidth);
+    // The box of the next line: at least the minimum width wide, moved down one line height
+    // at a time past the bands that make it narrower; the empty slot when there is no room.
+    __LineSlot findLineBox(const LineHeights &heights, const __LineSlot &incoming, float minWidth, bool firstLine);
+    // The flow's rectangle for a box, pushed down below the occupied boxes it overlaps.
+    Rectangle placeBox(__RenderPropertyList &box, bool nextColumn, bool &outsideColumns, float margins[4]);
+    // Takes the child's knockout bands and its margin box.
+    void registerFloat(Container *child);
+    // Places a float in this column or the next; true when it became a child. A float that
+    // asks for the next page is carried over. With a reference container the float is moved
+    // down to that container's top, within the content.
+    bool placeFloat(PendingFloat &pending, Container *reference = nullptr);
+    // Lays a non-text structure out as a block of the flow (block true) or as an object of
+    // a line (the line's slot as incoming); none when a block finds no room. An object that
+    // fits nowhere comes back scaled to fit.
+    std::unique_ptr<Container> layoutBlock(LayoutResult &result, const RenderPropertyListPtr &properties, bool block,
+                                           bool &stop, float availableWidth, const __LineSlot *incoming,
+                                           std::shared_ptr<__LayoutState> state, const StructurePtr &structure,
+                                           const std::shared_ptr<__ContentFlowIterator> &flow);
+    // Places the containers held by a line whose baseline lies at the given offset.
+    void placeInlineContainers(Container &line, const std::vector<Container *> &held, float lineBaseline);
+    float getFootnoteSpacing();
+
+    // The cached wrap_rule (read on first use).
+    quorsdk::SymbolID getWrapRule();
+    std::vector<KnockoutBand> &knockoutRegions() { return m_knockoutRegions; }
+    std::vector<Rectangle> &occupiedBoxes() { return m_occupiedBoxes; }
+    LayoutResult &result() { return m_result; }
+    int32_t getChildCounter() const { return m_childCounter; }
+    int32_t getInheritedRegionCount() const { return m_inheritedRegionCount; }
+    int32_t getCharactersLaidOut() const { return m_charactersLaidOut; }
+    void addCharactersLaidOut(int32_t count) { m_charactersLaidOut += count; }
+    bool hasContent() const { return m_hasContent; }
+    bool isFitText() const { return m_fitText; }
+    void setFitText(bool on) { m_fitText = on; }
+    int32_t getSmallestChildIndex() const { return m_smallestChildIndex; }
+    int32_t getLargestChildIndex() const { return m_largestChildIndex; }
+
+protected:
+    // Lays the container out in the box with a flow of its own; its offsets are its margins.
+    LayoutResult layoutInBox(Container &container, const Rectangle &box, const std::shared_ptr<__LayoutState> &state,
+                             const StructurePtr &structure, const std::shared_ptr<__ContentFlowIterator> &flow);
+    std::unique_ptr<Container> createBlock(const StructurePtr &structure,
+                                           const std::shared_ptr<__ContentFlowIterator> &flow);
+
+    int32_t m_childCounter = 0;
+    TextFlowSlots *m_flowSlots = nullptr;
+    LayoutResult m_result;
+    std::vector<KnockoutBand> m_knockoutRegions;
+    std::vector<Rectangle> m_occupiedBoxes;
+    float m_footnoteSpacing = -1.0f;
+    quorsdk::SymbolID m_wrapRule = quorsdk::kSym_null;
+    FlowKey m_flowKey = kUnresolvedFlowKey;
+    int32_t m_charactersLaidOut = 0;
+    int32_t m_inheritedRegionCount = 0;
+    int32_t m_smallestChildIndex = INT_MAX;
+    int32_t m_largestChildIndex = -1;
+    bool m_hasContent = false;
+    bool m_fitText = false;
+};
+
+}  // namespace quor
+
+#endif
