@@ -7,6 +7,7 @@
 #include "graphics/Geometry.h"
 #include "render/container/ContentFlow.h"
 #include "render/container/FlexContainer.h"
+#include "render/container/RenderDocPage.h"
 #include "render/container/TextContent.h"
 #include "render/property/tests/PropertyFixture.h"
 
@@ -496,6 +497,49 @@ TEST_F(TextPlacementTest, LineObjectThatFitsNowhereIsScaledToFit)
     EXPECT_NE(nullptr, dynamic_cast<quor::Scale2FitContainer *>(object.get()));
     EXPECT_TRUE(stop);
     EXPECT_EQ(text.get(), object->getParent());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TextPlacementTest, PageBandsAreTakenIntoTheContentSortedByTop)
+{
+    quor::RenderDocPage page(node());
+    page.setContentSize(400, 600);
+    page.exclusionRegions() = {band(100, 50, 10, 60), band(120, 10, 300, 320), band(400, 10, 0, 5)};
+    auto text = content();
+    text->setParent(&page);
+    text->setContentSize(100, 300);
+    text->setOffsets(20, 30);
+    float width = 100;
+    text->collectExclusions(width);
+    EXPECT_FLOAT_EQ(100, width);
+    EXPECT_EQ(3, text->getInheritedRegionCount());
+    const std::vector<KnockoutBand> &bands = text->knockoutRegions();
+    ASSERT_EQ(3u, bands.size());
+    EXPECT_FLOAT_EQ(70, bands[0].top);
+    EXPECT_FLOAT_EQ(-10, bands[0].leftTop);
+    EXPECT_FLOAT_EQ(40, bands[0].rightBottom);
+    EXPECT_FLOAT_EQ(90, bands[1].top);
+    EXPECT_FLOAT_EQ(370, bands[2].top);
+
+    // Lines of the content avoid the first band.
+    TextContent::LineHeights heights;
+    heights.first = heights.other = 10;
+    flow.used = 70;
+    __LineSlot slot = text->findLineBox(heights, __LineSlot(), 10, false);
+    EXPECT_FLOAT_EQ(40, slot.x);
+    EXPECT_FLOAT_EQ(60, slot.width);
+
+    // Without wrapping nothing is inherited.
+    auto plain = content({{sym::kSym_wrap_rule, symbol(sym::kSym_none)}});
+    plain->setParent(&page);
+    plain->collectExclusions(width);
+    EXPECT_TRUE(plain->knockoutRegions().empty());
+    EXPECT_EQ(0, plain->getInheritedRegionCount());
+    text->setParent(nullptr);
+    plain->setParent(nullptr);
 }
 
 }  // namespace
