@@ -1,6 +1,5 @@
 #include "PathUtil.h"
 
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +14,7 @@
 #include <boost/uuid/uuid_io.hpp>
 
 #include "AppResult.h"
+#include "FileSystemUtils.h"
 
 namespace fs = boost::filesystem;
 using boost::system::error_code;
@@ -228,30 +228,12 @@ int removeAll(const std::string &path)
     return mapError(ec);
 }
 
-namespace {
-std::atomic<long> g_folderSyncs{0};
-}  // namespace
-
 int syncFolder(const std::string &path)
 {
     if (path.empty()) return kAppInvalidArgument;
-    int fd;
-    do {
-        fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return mapSystemError(errno);
-    int rc;
-    do {
-        rc = ::fsync(fd);
-    } while (rc != 0 && errno == EINTR);
-    const int err = errno;
-    ::close(fd);
-    if (rc != 0) return mapSystemError(err);
-    g_folderSyncs.fetch_add(1, std::memory_order_relaxed);
-    return kAppSuccess;
+    const int error = quorsdk::FileSystemUtils::syncToDisk(path.c_str(), true);
+    return error == 0 ? kAppSuccess : mapSystemError(error);
 }
-
-long folderSyncCount() { return g_folderSyncs.load(std::memory_order_relaxed); }
 
 int clearFolder(const std::string &path)
 {

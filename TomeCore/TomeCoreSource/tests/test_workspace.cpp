@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "AppResult.h"
+#include "FileSystemUtils.h"
 #include "ManifestHandler.h"
 #include "PathUtil.h"
 #include "TestTempDir.h"
@@ -290,9 +291,9 @@ TEST_F(WorkspaceTest, SaveAsWritesTheBookOnlyWithChanges)
 TEST_F(WorkspaceTest, SaveAsSyncsTheProjectFolderAndItsParent)
 {
     boost::shared_ptr<IWorkspace> workspace = newProject();
-    const long before = pathutil::folderSyncCount();
+    const long before = quorsdk::FileSystemUtils::folderSyncs();
     ASSERT_EQ(0, workspace->saveAs(dir.file("Biology")));
-    EXPECT_EQ(2, pathutil::folderSyncCount() - before);
+    EXPECT_EQ(2, quorsdk::FileSystemUtils::folderSyncs() - before);
 }
 
 TEST_F(WorkspaceTest, SaveAsTargetsThatAreRefused)

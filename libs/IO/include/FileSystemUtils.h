@@ -31,6 +31,13 @@ QUORSDK_API bool copyStream(const SharedPtr<__ISimpleIStream> &input,
 // written completely.
 QUORSDK_API bool writeStreamToFile(const SharedPtr<__ISimpleIStream> &input, const char *path);
 
+// Puts a file's content, or a folder's entries (names made, renamed or removed in it), on
+// the disk: 0, or the system's error number when it cannot be opened or synced.
+QUORSDK_API int syncToDisk(const char *path, bool folder);
+// Files and folders synced by syncToDisk in this process (for tests).
+QUORSDK_API long fileSyncs();
+QUORSDK_API long folderSyncs();
+
 }  // namespace FileSystemUtils
 }  // namespace quorsdk
 

@@ -1,6 +1,11 @@
 #include "FileSystemUtils.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 
 #include "SDKLog.h"
 #include "SimpleIStream.h"
@@ -62,6 +67,34 @@ bool writeStreamToFile(const SharedPtr<__ISimpleIStream> &input, const char *pat
     if (!copyStream(input, output)) return false;
     return file->close();
 }
+
+namespace {
+std::atomic<long> g_fileSyncs{0};
+std::atomic<long> g_folderSyncs{0};
+}  // namespace
+
+int syncToDisk(const char *path, bool folder)
+{
+    if (!path || !*path) return EINVAL;
+    const std::string native = nativePath(path);
+    int fd;
+    do {
+        fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC | (folder ? O_DIRECTORY : 0));
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return errno;
+    int rc;
+    do {
+        rc = ::fsync(fd);
+    } while (rc != 0 && errno == EINTR);
+    const int error = rc != 0 ? errno : 0;
+    ::close(fd);
+    if (error != 0) return error;
+    (folder ? g_folderSyncs : g_fileSyncs).fetch_add(1, std::memory_order_relaxed);
+    return 0;
+}
+
+long fileSyncs() { return g_fileSyncs.load(std::memory_order_relaxed); }
+long folderSyncs() { return g_folderSyncs.load(std::memory_order_relaxed); }
 
 }  // namespace FileSystemUtils
 }  // namespace quorsdk

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string>
 
+#include <boost/filesystem/path.hpp>
 #include <boost/thread/shared_mutex.hpp>
 
 #include "IBookStorage.h"
@@ -68,12 +69,17 @@ private:
     // The file named by a stored path payload; false, with one logged line, for an absolute
     // path or one that leaves the database's folder.
     bool payloadFile(const SharedPtr<IPayload> &payload, const SharedPtr<IDBStorage> &db, std::string &out);
+    // The database's folder with its links resolved, kept for as long as the database's
+    // location stays the same; false when it cannot be resolved.
+    bool canonicalLocation(const boost::filesystem::path &location, boost::filesystem::path &out);
 
     ImmutableString m_folder;
     SharedPtr<SerializerSettings> m_settings;
     SharedPtr<IDBStorage> m_database;
     boost::shared_mutex m_lock;
     std::mutex m_memberLock;
+    boost::filesystem::path m_canonicalOf;
+    boost::filesystem::path m_canonical;
 };
 
 // 0; 31 when memory is short.

@@ -6,6 +6,7 @@
 #include <boost/filesystem/operations.hpp>
 #include <sqlite3.h>
 
+#include "FileSystemUtils.h"
 #include "LocalDBStorage.h"
 #include "LocalFileStorageUtils.h"
 #include "SDKLog.h"
@@ -184,8 +185,8 @@ bool replaceWithCopy(const fs::path &source, const fs::path &target)
     boost::system::error_code ec;
     fs::path temporary = storagepaths::temporaryBeside(target);
     fs::copy_file(source, temporary, fs::copy_options::overwrite_existing, ec);
-    const bool written = !ec && storagepaths::syncToDisk(temporary, false);
-    return storagepaths::replaceWith(temporary, target, written) && storagepaths::syncToDisk(folderOf(target), true);
+    const bool written = !ec && FileSystemUtils::syncToDisk(temporary.c_str(), false) == 0;
+    return storagepaths::replaceWith(temporary, target, written);
 }
 
 bool sameFile(const fs::path &a, const fs::path &b)
@@ -225,6 +226,8 @@ int LocalDBStorage::saveAs(SharedPtr<IDBStorage> &target)
     std::vector<std::string> ids;
     if ((rc = getFragmentIdsByPayloadType("path", ids)) != 0) return rc;
     std::vector<fs::path> resources;
+    fs::path root;
+    const bool resolved = ids.empty() || storagepaths::canonicalFolder(here, root);
     for (const std::string &id : ids) {
         SharedPtr<IFragment> fragment;
         if ((rc = getFragment(id.c_str(), fragment)) != 0) return rc;
@@ -233,7 +236,7 @@ int LocalDBStorage::saveAs(SharedPtr<IDBStorage> &target)
         if (!payload || payload->getSize() <= 0) continue;
         std::string text(reinterpret_cast<const char *>(payload->getData()), static_cast<std::size_t>(payload->getSize()));
         fs::path inside;
-        if (!storagepaths::fileInside(here, text, inside)) continue;
+        if (!resolved || !storagepaths::fileInside(here, root, text, inside)) continue;
         fs::path path = storagepaths::systemPath(text);
         try {
             resources.push_back(path);
@@ -265,14 +268,14 @@ int LocalDBStorage::saveAs(SharedPtr<IDBStorage> &target)
         boost::system::error_code ec;
         fs::create_directories(folder, ec);
         if (LocalFileStorageUtils::copyFileIntoFolder((here / resource).string(), folder.string()) != 0 ||
-            !storagepaths::syncToDisk(folder / resource.filename(), false)) {
+            FileSystemUtils::syncToDisk((folder / resource.filename()).c_str(), false) != 0) {
             copied = false;
             break;
         }
         folders.insert(folder);
     }
     for (const fs::path &folder : folders)
-        if (copied && folder != folderOf(fs::path(targetPath))) copied = storagepaths::syncToDisk(folder, true);
+        if (copied && folder != folderOf(fs::path(targetPath))) copied = FileSystemUtils::syncToDisk(folder.c_str(), true) == 0;
     if (copied) copied = replaceWithCopy(fs::path(m_path), fs::path(targetPath));
     if (!copied) {
         if (targetWasOpen) other->reopen();

@@ -63,13 +63,32 @@ bool OvrStorage::symbolText(SymbolID id, std::string &out)
     return true;
 }
 
+bool OvrStorage::canonicalLocation(const fs::path &location, fs::path &out)
+{
+    {
+        std::lock_guard<std::mutex> guard(m_memberLock);
+        if (!m_canonical.empty() && m_canonicalOf == location) {
+            out = m_canonical;
+            return true;
+        }
+    }
+    fs::path root;
+    if (!storagepaths::canonicalFolder(location, root)) return false;
+    std::lock_guard<std::mutex> guard(m_memberLock);
+    m_canonicalOf = location;
+    m_canonical = root;
+    out = root;
+    return true;
+}
+
 bool OvrStorage::payloadFile(const SharedPtr<IPayload> &payload, const SharedPtr<IDBStorage> &db, std::string &out)
 {
     if (!payload || payload->getSize() <= 0 || !payload->getData()) return false;
     std::string text(reinterpret_cast<const char *>(payload->getData()), static_cast<std::size_t>(payload->getSize()));
     // The book may come from anywhere: its paths name files in its own folder only.
-    fs::path file;
-    if (!storagepaths::fileInside(db->getLocation(), text, file)) {
+    const fs::path location = db->getLocation();
+    fs::path root, file;
+    if (!canonicalLocation(location, root) || !storagepaths::fileInside(location, root, text, file)) {
         sdkLog(0, __FILE__, __LINE__, "%s:stored path refused: it does not name a file inside the book folder\r",
                kLogError);
         return false;

@@ -1,11 +1,7 @@
 #include "StoragePaths.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <cctype>
-#include <cerrno>
 
 #include <boost/filesystem/operations.hpp>
 
@@ -29,16 +25,31 @@ bool isSafeRelativePath(const std::string &text)
     }
 }
 
-bool fileInside(const boost::filesystem::path &folder, const std::string &text, boost::filesystem::path &out)
+namespace {
+std::atomic<long> g_folderResolutions{0};
+}  // namespace
+
+bool canonicalFolder(const boost::filesystem::path &folder, boost::filesystem::path &out)
+{
+    boost::system::error_code ec;
+    boost::filesystem::path root = boost::filesystem::canonical(folder.empty() ? boost::filesystem::path(".") : folder, ec);
+    g_folderResolutions.fetch_add(1, std::memory_order_relaxed);
+    if (ec) return false;
+    out = root;
+    return true;
+}
+
+long folderResolutions() { return g_folderResolutions.load(std::memory_order_relaxed); }
+
+bool fileInside(const boost::filesystem::path &folder, const boost::filesystem::path &root, const std::string &text,
+                boost::filesystem::path &out)
 {
     namespace fs = boost::filesystem;
-    if (!isSafeRelativePath(text)) return false;
+    if (!isSafeRelativePath(text) || root.empty()) return false;
     fs::path file = folder / systemPath(text);
     // Symbolic links are resolved as far as the path exists; what is left must stay below
     // the folder.
     boost::system::error_code ec;
-    fs::path root = fs::canonical(folder.empty() ? fs::path(".") : folder, ec);
-    if (ec) return false;
     fs::path real = fs::weakly_canonical(folder.empty() ? fs::path(".") / file : file, ec);
     if (ec) return false;
     fs::path::iterator part = real.begin();
@@ -48,6 +59,12 @@ bool fileInside(const boost::filesystem::path &folder, const std::string &text, 
     }
     out = file;
     return true;
+}
+
+bool fileInside(const boost::filesystem::path &folder, const std::string &text, boost::filesystem::path &out)
+{
+    boost::filesystem::path root;
+    return isSafeRelativePath(text) && canonicalFolder(folder, root) && fileInside(folder, root, text, out);
 }
 
 bool isResourceName(const std::string &text)
@@ -60,6 +77,12 @@ boost::filesystem::path systemPath(const std::string &text)
     return boost::filesystem::path(FileSystemUtils::nativePath(text.c_str()));
 }
 
+bool syncFolderOf(const boost::filesystem::path &file)
+{
+    const boost::filesystem::path folder = file.has_parent_path() ? file.parent_path() : boost::filesystem::path(".");
+    return FileSystemUtils::syncToDisk(folder.c_str(), true) == 0;
+}
+
 boost::filesystem::path temporaryBeside(const boost::filesystem::path &target)
 {
     return target.parent_path() / boost::filesystem::unique_path(".~%%%%-%%%%-%%%%.part");
@@ -70,36 +93,12 @@ bool replaceWith(const boost::filesystem::path &temporary, const boost::filesyst
     boost::system::error_code ec;
     if (written) {
         boost::filesystem::rename(temporary, target, ec);
-        if (!ec) return true;
+        // The new name is on the disk with the folder's entries.
+        if (!ec) return syncFolderOf(target);
     }
     boost::filesystem::remove(temporary, ec);
     return false;
 }
-
-namespace {
-std::atomic<long> g_fileSyncs{0};
-std::atomic<long> g_folderSyncs{0};
-}  // namespace
-
-bool syncToDisk(const boost::filesystem::path &path, bool folder)
-{
-    int fd;
-    do {
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | (folder ? O_DIRECTORY : 0));
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return false;
-    int rc;
-    do {
-        rc = ::fsync(fd);
-    } while (rc != 0 && errno == EINTR);
-    ::close(fd);
-    if (rc != 0) return false;
-    (folder ? g_folderSyncs : g_fileSyncs).fetch_add(1, std::memory_order_relaxed);
-    return true;
-}
-
-long fileSyncs() { return g_fileSyncs.load(std::memory_order_relaxed); }
-long folderSyncs() { return g_folderSyncs.load(std::memory_order_relaxed); }
 
 }  // namespace storagepaths
 }  // namespace quorsdk

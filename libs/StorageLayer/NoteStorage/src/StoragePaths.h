@@ -16,23 +16,28 @@ bool isSafeRelativePath(const std::string &text);
 // The file a stored path names inside the folder: false for a path that is not safe and
 // relative, or whose existing part leads out of the folder through a symbolic link.
 bool fileInside(const boost::filesystem::path &folder, const std::string &text, boost::filesystem::path &out);
+// The same with the folder's canonical form (canonicalFolder) already known: a caller that
+// checks many paths of one folder resolves it once.
+bool fileInside(const boost::filesystem::path &folder, const boost::filesystem::path &root, const std::string &text,
+                boost::filesystem::path &out);
+// The folder with its symbolic links resolved ("." for an empty one); false when it does not
+// exist or cannot be resolved.
+bool canonicalFolder(const boost::filesystem::path &folder, boost::filesystem::path &out);
+// Folders resolved by canonicalFolder in this process (for tests).
+long folderResolutions();
 // One normal path part: not empty, no slash or backslash, not "." or "..".
 bool isResourceName(const std::string &text);
 // The text in the system's form (backslashes become slashes).
 boost::filesystem::path systemPath(const std::string &text);
 
+// Syncs the folder holding the file ("." for a bare name); false when that fails.
+bool syncFolderOf(const boost::filesystem::path &file);
 // A fresh name in the target's folder for a file that is to take the target's place.
 boost::filesystem::path temporaryBeside(const boost::filesystem::path &target);
-// When written, renames the temporary over the target; otherwise, or when that fails, removes
-// the temporary. True when the target was replaced.
+// When written, renames the temporary over the target and syncs the target's folder;
+// otherwise, or when the rename fails, removes the temporary. True when the target was
+// replaced and its new name is on the disk.
 bool replaceWith(const boost::filesystem::path &temporary, const boost::filesystem::path &target, bool written);
-
-// Flushes a file's or a folder's entries to the disk; false when it cannot be opened or
-// synced.
-bool syncToDisk(const boost::filesystem::path &path, bool folder);
-// Syncs made by syncToDisk in this process, of files and of folders (for tests).
-long fileSyncs();
-long folderSyncs();
 
 }  // namespace storagepaths
 }  // namespace quorsdk

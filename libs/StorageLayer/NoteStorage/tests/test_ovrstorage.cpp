@@ -8,10 +8,12 @@
 
 #include <boost/filesystem.hpp>
 
+#include "FileSystemUtils.h"
 #include "LocalDBStorage.h"
 #include "LogCapture.h"
 #include "NoteStorageTestSupport.h"
 #include "OvrStorage.h"
+#include "StoragePaths.h"
 #include "StorageTempDir.h"
 #include "SymbolTable.h"
 
@@ -142,7 +144,10 @@ TEST_F(OvrStorageTest, PutObjectWritesTypeAndChildren)
 TEST_F(OvrStorageTest, InsertedResourceIsAFileAndAPathFragment)
 {
     EXPECT_FALSE(fs::exists(book + "/res"));
+    const long folderSyncs = FileSystemUtils::folderSyncs();
     ASSERT_EQ(storage->insertResource(streamOf("PNG DATA"), "img.png"), 0);
+    // The file's name is on the disk once it answers.
+    EXPECT_EQ(FileSystemUtils::folderSyncs() - folderSyncs, 1);
     EXPECT_EQ(storage_test::TempDir::read(book + "/res/img.png"), "PNG DATA");
     EXPECT_EQ(rows("select id, payload_type, payload_value from fragments"),
               (std::vector<std::string>{"img.png|path|res\\img.png"}));
@@ -243,6 +248,43 @@ TEST_F(OvrStorageTest, StoredPathsMayNotLeaveTheBookFolder)
     ImmutableString resolved;
     ASSERT_EQ(storage->resolveResourceLocation(resolved, ImmutableString(std::string("/no/such/file.png"))), 0);
     EXPECT_STREQ(resolved.c_str(), "/no/such/file.png");
+}
+
+// The book folder is resolved once for all reads of one database, and again for another.
+TEST_F(OvrStorageTest, ReadsResolveTheBookFolderOnceForEachDatabase)
+{
+    ASSERT_EQ(storage->insertResource(streamOf("one"), "one.png"), 0);
+    ASSERT_EQ(storage->insertResource(streamOf("two"), "two.png"), 0);
+    ASSERT_EQ(db->putFragment(fragmentOf("out", "..\\victim", {}, kPayloadPath)), 0);
+    const long before = storagepaths::folderResolutions();
+    for (int round = 0; round < 3; ++round) {
+        for (const char *id : {"one.png", "two.png"}) {
+            SharedPtr<IObjectStream> object;
+            ASSERT_EQ(storage->getObjectByName(object, id), 0) << id;
+            ImmutableString resolved;
+            EXPECT_EQ(storage->resolveResourceLocation(resolved, ImmutableString(std::string(id))), 0) << id;
+        }
+        quorsdk_test::LogCapture log;
+        SharedPtr<IObjectStream> object;
+        EXPECT_EQ(storage->getObjectByName(object, "out"), kResultNotFound);
+    }
+    EXPECT_EQ(storagepaths::folderResolutions() - before, 1);
+
+    // Another database in another folder: its paths are checked against its own folder.
+    fs::create_directories(dir.file("elsewhere/res"));
+    storage_test::TempDir::write(dir.file("elsewhere/res/three.png"), "three");
+    fs::create_symlink(book + "/res/one.png", dir.file("elsewhere/res/back.png"));
+    SharedPtr<IDBStorage> other;
+    ASSERT_EQ(openLocalDBStorage(other, dir.file("elsewhere/book.ovlb"), "book", DBStorageConfig()), 0);
+    ASSERT_EQ(other->putFragment(fragmentOf("three.png", "res\\three.png", {}, kPayloadPath)), 0);
+    ASSERT_EQ(other->putFragment(fragmentOf("back.png", "res\\back.png", {}, kPayloadPath)), 0);
+    ASSERT_EQ(ovr->setDBStorage(other), 0);
+    SharedPtr<IObjectStream> object;
+    ASSERT_EQ(storage->getObjectByName(object, "three.png"), 0);
+    EXPECT_EQ(readObject(object), "three");
+    quorsdk_test::LogCapture log;
+    EXPECT_EQ(storage->getObjectByName(object, "back.png"), kResultNotFound);
+    EXPECT_EQ(storagepaths::folderResolutions() - before, 2);
 }
 
 TEST_F(OvrStorageTest, MissingResourceFilesAndFolders)

@@ -6,6 +6,7 @@
 #include <boost/filesystem.hpp>
 #include <sqlite3.h>
 
+#include "FileSystemUtils.h"
 #include "LocalDBStorage.h"
 #include "LocalFileStorage.h"
 #include "NoteStorageTestSupport.h"
@@ -176,11 +177,11 @@ TEST_F(SaveAsTest, CopiesAndTheirNamesAreSynced)
     storage_test::TempDir::write(dir.file("source/cover.png"), "cover");
     ASSERT_EQ(source->putFragment(fragmentOf("img.png", "res\\img.png", {}, kPayloadPath)), 0);
     ASSERT_EQ(source->putFragment(fragmentOf("cover.png", "cover.png", {}, kPayloadPath)), 0);
-    const long files = storagepaths::fileSyncs(), folders = storagepaths::folderSyncs();
+    const long files = FileSystemUtils::fileSyncs(), folders = FileSystemUtils::folderSyncs();
     ASSERT_EQ(source->saveAs(target), 0);
     // The two resources and the database; the resource folder and the database's folder.
-    EXPECT_EQ(storagepaths::fileSyncs() - files, 3);
-    EXPECT_EQ(storagepaths::folderSyncs() - folders, 2);
+    EXPECT_EQ(FileSystemUtils::fileSyncs() - files, 3);
+    EXPECT_EQ(FileSystemUtils::folderSyncs() - folders, 2);
     EXPECT_EQ(storage_test::TempDir::read(dir.file("target/cover.png")), "cover");
 }
 
