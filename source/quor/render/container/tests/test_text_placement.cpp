@@ -9,6 +9,7 @@
 #include "render/container/FlexContainer.h"
 #include "render/container/RenderDocPage.h"
 #include "render/container/TextContent.h"
+#include "render/container/tests/BlockFlowOwner.h"
 #include "render/property/tests/PropertyFixture.h"
 
 using quor::__ContentFlowIterator;
@@ -99,54 +100,6 @@ public:
     std::vector<float> wanted;
 };
 
-// A block that reports itself placed unless told it does not fit; then it asks for the height.
-class Block : public Container {
-public:
-    Block(const quor::RenderPropertyListPtr &list, bool fits, int32_t needed)
-        : Container(list), m_fits(fits), m_needed(needed)
-    {
-    }
-    void doLayout(LayoutResult &out, const std::shared_ptr<quor::__LayoutState> &,
-                  const std::shared_ptr<__ContentFlowIterator> &) override
-    {
-        if (m_fits)
-            out.setProperty(1, 1);
-        else
-            out.value = m_needed;
-    }
-
-private:
-    bool m_fits;
-    int32_t m_needed;
-};
-
-class BlockOwner : public quor::LayoutFlowOwner {
-public:
-    std::unique_ptr<Container> createContainerForContent(const StructurePtr &structure, Container *parent) override
-    {
-        auto list = quor::__RenderPropertyList::create(nullptr);
-        list->mergeProperties(structure->getPropertyList().get());
-        auto c = std::make_unique<Block>(list, fits, needed);
-        c->setStructure(structure);
-        if (parent) c->setParent(parent);
-        ++made;
-        return c;
-    }
-    std::shared_ptr<__ContentFlowIterator> createContentFlowIterator(const StructurePtr &structure,
-                                                                     quor::FlowKey key) override
-    {
-        return std::make_shared<__ContentFlowIterator>(self, key, structure);
-    }
-    void saveFlowPosition(const std::shared_ptr<__ContentFlowIterator> &) override {}
-    bool findStoryFlow(const __ContentFlowIterator &, quor::FlowKey &) override { return false; }
-    std::shared_ptr<quor::__LayoutState> getLayoutState() override { return nullptr; }
-
-    std::weak_ptr<LayoutFlowOwner> self;
-    bool fits = true;
-    int32_t needed = 0;
-    int made = 0;
-};
-
 class FakeFloat : public quor::PendingFloat {
 public:
     FakeFloat(const quor::RenderPropertyListPtr &list, std::vector<int32_t> codes) : m_list(list), m_codes(codes) {}
@@ -181,8 +134,7 @@ protected:
     void SetUp() override
     {
         PropertyTest::SetUp();
-        owner = std::make_shared<BlockOwner>();
-        owner->self = owner;
+        owner = quor_test::BlockFlowOwner::make();
         root = StructurePtr(new quorsdk::Structure(nullptr, 0));
         root->setType(sym::kSym_text);
     }
@@ -195,15 +147,9 @@ protected:
         text->setFlowSlots(&flow);
         return text;
     }
-    StructurePtr item(const std::vector<std::pair<sym::SymbolID, PropertyValue>> &properties)
+    StructurePtr item(const quor_test::ItemProperties &properties)
     {
-        StructurePtr s(new quorsdk::Structure(nullptr, 0));
-        s->setType(sym::kSym_container);
-        auto list = node();
-        for (const auto &p : properties) list->setProperty(p.first, p.second);
-        s->getPropertyList() = list->getPropertyList();
-        root->appendChild(s);
-        return s;
+        return quor_test::BlockFlowOwner::addItem(root, sym::kSym_container, properties);
     }
     quor::RenderPropertyListPtr listOf(const StructurePtr &s)
     {
@@ -226,7 +172,7 @@ protected:
     }
 
     OneColumn flow;
-    std::shared_ptr<BlockOwner> owner;
+    std::shared_ptr<quor_test::BlockFlowOwner> owner;
     StructurePtr root;
 };
 
@@ -425,7 +371,7 @@ TEST_F(TextPlacementTest, BlockIsAlignedInTheRoomTheIntrusionsLeave)
         auto text = content();
         text->knockoutRegions() = {band(0, 500, 0, 30)};
         root = StructurePtr(new quorsdk::Structure(nullptr, 0));
-        std::vector<std::pair<sym::SymbolID, PropertyValue>> properties = c.properties;
+        quor_test::ItemProperties properties = c.properties;
         properties.push_back({sym::kSym_width, number(40)});
         properties.push_back({sym::kSym_height, number(20)});
         StructurePtr s = item(properties);
