@@ -1,3 +1,17 @@
+# One precompiled GoogleTest and GoogleMock header shared by every test program: each test
+# source otherwise spends about two seconds parsing them. The header only serves sources
+# compiled with the same code generation options, so test sources all compile as PIC (as the
+# ones using Qt must). CMake passes -Winvalid-pch: a mismatch is a warning (an error in CI).
+function(folimor_use_test_pch name)
+  if(NOT TARGET folimor_test_pch)
+    add_library(folimor_test_pch OBJECT ${PROJECT_SOURCE_DIR}/tests/support/test_pch.cpp)
+    target_link_libraries(folimor_test_pch PRIVATE GTest::gtest GTest::gmock)
+    target_precompile_headers(folimor_test_pch PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+  endif()
+  target_compile_options(${name} PRIVATE -fPIC)
+  target_precompile_headers(${name} REUSE_FROM folimor_test_pch)
+endfunction()
+
 # folimor_add_test(NAME SOURCES src... LIBS lib... [LOCKED_TESTS filter RESOURCE_LOCK lock])
 # One GoogleTest executable; every test case runs in its own process under CTest,
 # so tests of process-wide state do not see each other. The cases matching the GoogleTest
@@ -9,6 +23,7 @@ function(folimor_add_test name)
   cmake_parse_arguments(T "" "LOCKED_TESTS;RESOURCE_LOCK" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
+  folimor_use_test_pch(${name})
   # Helpers shared by the tests of every library.
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
   set(filter)
@@ -34,6 +49,12 @@ function(folimor_add_bench name)
   add_executable(${name} ${B_SOURCES})
   target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark benchmark::benchmark_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
+  # The sanitized test build only compiles and links the benchmarks (they are run from the
+  # optimised build): their own sources skip the instrumentation, which doubles the compile
+  # time; the libraries they link stay instrumented.
+  if(FOLIMOR_SANITIZE)
+    target_compile_options(${name} PRIVATE -fno-sanitize=all)
+  endif()
   # `cmake --build <dir> --target benchmarks` builds them all.
   if(NOT TARGET benchmarks)
     add_custom_target(benchmarks)
