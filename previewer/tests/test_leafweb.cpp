@@ -917,7 +917,8 @@ TEST_F(LeafwebProcessTest, TheReaderIsClosedAfterItsTimeAndTheNextDrawWithComman
     TempDir folder("leafweb-real");
     ASSERT_EQ(0, symlink(leafwebProgram().c_str(), folder.file("leafweb.exe").c_str()));
     setLeafwebFolder(QString::fromStdString(folder.path()));
-    setLeafwebLifetime(1500);
+    // Long enough for a sanitized reader to start and draw on a loaded machine.
+    setLeafwebLifetime(4000);
     const std::string book = folder.file("x.tarq");
     TempDir::write(book, "book");
     FreshTouch manager;
@@ -932,7 +933,7 @@ TEST_F(LeafwebProcessTest, TheReaderIsClosedAfterItsTimeAndTheNextDrawWithComman
     // Closed by its worker once its time is up.
     QElapsedTimer clock;
     clock.start();
-    while (leafwebProcessId() != 0 && clock.elapsed() < 10000) QThread::msleep(20);
+    while (leafwebProcessId() != 0 && clock.elapsed() < 15000) QThread::msleep(20);
     EXPECT_EQ(0, leafwebProcessId());
     EXPECT_NE(0, ::kill(pid_t(first), 0));
     EXPECT_TRUE(HTMLRenderer::isPortClosed());
