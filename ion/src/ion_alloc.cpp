@@ -8,23 +8,133 @@
 #include "ion_alloc_internal.h"
 #include "ion_errors_internal.h"
 
+// Pooled pages lie unused: under AddressSanitizer their bytes may not be touched, and a
+// page taken again counts as fresh memory for MemorySanitizer (unset until written).
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ION_ALLOC_ASAN 1
+#endif
+#if __has_feature(memory_sanitizer)
+#define ION_ALLOC_MSAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) && !defined(ION_ALLOC_ASAN)
+#define ION_ALLOC_ASAN 1
+#endif
+#ifdef ION_ALLOC_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
+#ifdef ION_ALLOC_MSAN
+#include <sanitizer/msan_interface.h>
+#endif
+
 namespace {
 
 struct PageList {
     SIZE page_size = -1;
-    SIZE page_count = 0;
+    SIZE page_count = 0;  // pages of the shared list
     SIZE page_limit = 0;
     ION_ALLOCATION_CHAIN *head = nullptr;
 };
 
-// The pool and its settings are shared by every thread.
+// The shared pool and its settings; its list is taken with the lock. Each thread keeps a few
+// pages of its own in front of it, so owners made and freed on one thread (a writer per
+// fragment of a save) reuse the same pages without taking the lock.
 std::mutex g_pool_mutex;
 PageList g_ion_alloc_page_list;
-// The pool's page size, readable without the lock (-1 while unset); written under it.
+// The pool's page size and limit, readable without the lock (-1 while unset); written under it.
 std::atomic<SIZE> g_page_size{-1};
+std::atomic<SIZE> g_page_limit{0};
+// Pages pooled in the shared list and the threads' lists together; at most the limit.
+std::atomic<SIZE> g_pooled{0};
+// Raised when the pool is released: a thread's list of an earlier generation is freed.
+std::atomic<uint64_t> g_generation{1};
 std::atomic<int64_t> g_live_blocks{0};
 std::atomic<int64_t> g_blocks_made{0};
 std::atomic<int64_t> g_block_bytes{0};
+
+// Pages a thread keeps at most before it gives them to the shared list.
+constexpr int kThreadPageLimit = 8;
+
+void hide_page(ION_ALLOCATION_CHAIN *page)
+{
+#ifdef ION_ALLOC_ASAN
+    ASAN_POISON_MEMORY_REGION(ION_ALLOC_BLOCK_TO_USER(page), (size_t)(page->size - ION_ALLOC_HEADER_SIZE));
+#else
+    (void)page;
+#endif
+}
+
+void show_page(ION_ALLOCATION_CHAIN *page)
+{
+#ifdef ION_ALLOC_ASAN
+    ASAN_UNPOISON_MEMORY_REGION(ION_ALLOC_BLOCK_TO_USER(page), (size_t)(page->size - ION_ALLOC_HEADER_SIZE));
+#endif
+#ifdef ION_ALLOC_MSAN
+    __msan_allocated_memory(ION_ALLOC_BLOCK_TO_USER(page), (size_t)(page->size - ION_ALLOC_HEADER_SIZE));
+#endif
+    (void)page;
+}
+
+void free_pooled(ION_ALLOCATION_CHAIN *page)
+{
+    show_page(page);
+    std::free(page);
+}
+
+// Puts a pooled page on the shared list. Caller holds the lock.
+void push_shared_locked(ION_ALLOCATION_CHAIN *page)
+{
+    page->next = g_ion_alloc_page_list.head;
+    g_ion_alloc_page_list.head = page;
+    g_ion_alloc_page_list.page_count++;
+}
+
+struct ThreadPages {
+    ION_ALLOCATION_CHAIN *head = nullptr;
+    int count = 0;
+    uint64_t generation = 0;
+
+    // Frees the pages of a released pool (not counted any more) and joins the current one.
+    void renew(uint64_t now)
+    {
+        while (head) {
+            ION_ALLOCATION_CHAIN *next = head->next;
+            free_pooled(head);
+            head = next;
+        }
+        count = 0;
+        generation = now;
+    }
+
+    // At the thread's end its pages go to the shared list, still counted.
+    ~ThreadPages()
+    {
+        if (!head) return;
+        if (generation != g_generation.load(std::memory_order_acquire)) {
+            renew(0);
+            return;
+        }
+        std::lock_guard<std::mutex> lock(g_pool_mutex);
+        while (head) {
+            ION_ALLOCATION_CHAIN *next = head->next;
+            push_shared_locked(head);
+            head = next;
+        }
+        count = 0;
+    }
+};
+
+thread_local ThreadPages t_pages;
+
+// The calling thread's list, emptied first when the pool was released since it was used.
+ThreadPages &thread_pages()
+{
+    ThreadPages &tp = t_pages;
+    uint64_t now = g_generation.load(std::memory_order_acquire);
+    if (tp.generation != now) tp.renew(now);
+    return tp;
+}
 
 void count_block(size_t size)
 {
@@ -38,6 +148,7 @@ void set_defaults_locked()
     if (g_ion_alloc_page_list.page_size == -1) {
         g_ion_alloc_page_list.page_size = ION_ALLOC_DEFAULT_PAGE_SIZE;
         g_ion_alloc_page_list.page_limit = ION_ALLOC_DEFAULT_PAGE_LIMIT;
+        g_page_limit.store(ION_ALLOC_DEFAULT_PAGE_LIMIT, std::memory_order_relaxed);
         g_page_size.store(ION_ALLOC_DEFAULT_PAGE_SIZE, std::memory_order_release);
     }
 }
@@ -52,20 +163,60 @@ SIZE page_size_now()
     return g_ion_alloc_page_list.page_size;
 }
 
-// Pools a standard page while there is room, else frees it; a page made before the
-// page size changed is not a standard page any more. Caller holds the lock.
-void release_block_locked(ION_ALLOCATION_CHAIN *block)
+// Counts one more pooled page when the limit leaves room.
+bool take_pool_slot()
+{
+    SIZE limit = g_page_limit.load(std::memory_order_relaxed);
+    SIZE n = g_pooled.load(std::memory_order_relaxed);
+    do {
+        if (limit != -1 && n >= limit) return false;
+    } while (!g_pooled.compare_exchange_weak(n, n + 1, std::memory_order_relaxed));
+    return true;
+}
+
+// Pools a standard page while there is room, else frees it; a page made before the page
+// size changed is not a standard page any more. Takes the lock only when the calling
+// thread's list is full.
+void release_block(ION_ALLOCATION_CHAIN *block)
 {
     g_live_blocks.fetch_sub(1, std::memory_order_relaxed);
-    PageList &pl = g_ion_alloc_page_list;
-    if (block->size == pl.page_size &&
-        (pl.page_limit == -1 || pl.page_count < pl.page_limit)) {
-        block->next = pl.head;
-        pl.head = block;
-        pl.page_count++;
-    } else {
+    if (block->size != g_page_size.load(std::memory_order_acquire) || !take_pool_slot()) {
         std::free(block);
+        return;
     }
+    hide_page(block);
+    ThreadPages &tp = thread_pages();
+    if (tp.count < kThreadPageLimit) {
+        block->next = tp.head;
+        tp.head = block;
+        tp.count++;
+        return;
+    }
+    std::lock_guard<std::mutex> lock(g_pool_mutex);
+    push_shared_locked(block);
+}
+
+// A pooled page of the current size, from the thread's list or else the shared one; null
+// when there is none.
+ION_ALLOCATION_CHAIN *pooled_page(SIZE size)
+{
+    ThreadPages &tp = thread_pages();
+    while (tp.head) {
+        ION_ALLOCATION_CHAIN *page = tp.head;
+        tp.head = page->next;
+        tp.count--;
+        g_pooled.fetch_sub(1, std::memory_order_relaxed);
+        if (page->size == size) return page;
+        free_pooled(page);
+    }
+    if (g_pooled.load(std::memory_order_relaxed) <= 0) return nullptr;
+    std::lock_guard<std::mutex> lock(g_pool_mutex);
+    ION_ALLOCATION_CHAIN *page = g_ion_alloc_page_list.head;
+    if (!page) return nullptr;
+    g_ion_alloc_page_list.head = page->next;
+    g_ion_alloc_page_list.page_count--;
+    g_pooled.fetch_sub(1, std::memory_order_relaxed);
+    return page;
 }
 
 // Rounds a request up to the alignment; -1 when negative or overflowing.
@@ -82,7 +233,7 @@ int64_t round_request(SIZE size)
 ION_ALLOC_POOL_STATE ion_allocation_pool_state(void)
 {
     std::lock_guard<std::mutex> lock(g_pool_mutex);
-    return {g_ion_alloc_page_list.page_size, g_ion_alloc_page_list.page_count,
+    return {g_ion_alloc_page_list.page_size, g_pooled.load(std::memory_order_relaxed),
             g_ion_alloc_page_list.page_limit};
 }
 
@@ -108,6 +259,7 @@ void ion_allocation_set_page_size(SIZE page_size, SIZE page_limit)
     if (page_size < ION_ALLOC_MIN_PAGE_SIZE) page_size = ION_ALLOC_MIN_PAGE_SIZE;
     g_ion_alloc_page_list.page_size = page_size;
     g_ion_alloc_page_list.page_limit = page_limit;
+    g_page_limit.store(page_limit, std::memory_order_relaxed);
     g_page_size.store(page_size, std::memory_order_release);
 }
 
@@ -122,19 +274,11 @@ void ion_allocation_init_block(ION_ALLOCATION_CHAIN *block, size_t size)
 
 ION_ALLOCATION_CHAIN *ion_allocation_get_page(void)
 {
-    ION_ALLOCATION_CHAIN *page;
-    size_t size;
-    {
-        std::lock_guard<std::mutex> lock(g_pool_mutex);
-        set_defaults_locked();
-        size = (size_t)g_ion_alloc_page_list.page_size;
-        page = g_ion_alloc_page_list.head;
-        if (page) {
-            g_ion_alloc_page_list.head = page->next;
-            g_ion_alloc_page_list.page_count--;
-        }
-    }
-    if (!page) {
+    const size_t size = (size_t)page_size_now();
+    ION_ALLOCATION_CHAIN *page = pooled_page((SIZE)size);
+    if (page) {
+        show_page(page);
+    } else {
         page = (ION_ALLOCATION_CHAIN *)std::malloc(size);
         if (!page) return nullptr;
     }
@@ -160,8 +304,7 @@ ION_ALLOCATION_CHAIN *ion_allocation_new_block(SIZE min_needed)
 void ion_allocation_return_page(ION_ALLOCATION_CHAIN *page)
 {
     if (!page) return;
-    std::lock_guard<std::mutex> lock(g_pool_mutex);
-    release_block_locked(page);
+    release_block(page);
 }
 
 void ion_allocation_free_block(ION_ALLOCATION_CHAIN *block)
@@ -250,14 +393,13 @@ void ion_free_owner(hOWNER owner)
 {
     if (!owner) return;
     ION_ALLOCATION_CHAIN *first = ION_ALLOC_USER_TO_BLOCK(owner);
-    std::lock_guard<std::mutex> lock(g_pool_mutex);
     ION_ALLOCATION_CHAIN *block = first->chain;
     while (block) {
         ION_ALLOCATION_CHAIN *next = block->next;
-        release_block_locked(block);
+        release_block(block);
         block = next;
     }
-    release_block_locked(first);
+    release_block(first);
 }
 
 iERR ion_allocation_copy_string(hOWNER owner, ION_STRING *dst, ION_STRING *src)
@@ -287,11 +429,15 @@ void ion_allocation_release_pool(void)
     ION_ALLOCATION_CHAIN *page = g_ion_alloc_page_list.head;
     while (page) {
         ION_ALLOCATION_CHAIN *next = page->next;
-        std::free(page);
+        free_pooled(page);
         page = next;
     }
     g_ion_alloc_page_list.head = nullptr;
     g_ion_alloc_page_list.page_count = 0;
     g_ion_alloc_page_list.page_size = -1;
+    // The threads' lists are of the pool released: each thread frees its own at its next use.
+    const uint64_t now = g_generation.fetch_add(1, std::memory_order_acq_rel) + 1;
+    t_pages.renew(now);
+    g_pooled.store(0, std::memory_order_relaxed);
     g_page_size.store(-1, std::memory_order_release);
 }

@@ -190,3 +190,118 @@ TEST_F(AllocCopyString, ReusesLargeEnoughBufferElseAllocates)
     EXPECT_EQ(ion_allocation_copy_string(owner, &dst, nullptr), 2);
     ion_free_owner(owner);
 }
+
+// ---------------------------------------------------------------- pages kept by threads
+
+#include <atomic>
+#include <future>
+#include <thread>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TEST_ALLOC_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) && !defined(TEST_ALLOC_ASAN)
+#define TEST_ALLOC_ASAN 1
+#endif
+#ifdef TEST_ALLOC_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
+
+class AllocThreads : public Alloc {};
+
+// An owner freed and made again on one thread gets the same page back.
+TEST_F(AllocThreads, AThreadTakesBackThePageItGaveBack)
+{
+    ion_allocation_set_page_size(4096, 16);
+    void *owner = ion_allocation_alloc_owner(16);
+    ion_free_owner(owner);
+    void *again = ion_allocation_alloc_owner(16);
+    EXPECT_EQ(again, owner);
+    ion_free_owner(again);
+}
+
+#ifdef TEST_ALLOC_ASAN
+// A pooled page's bytes may not be touched until it is handed out again.
+TEST_F(AllocThreads, PooledPagesAreOutOfBounds)
+{
+    ion_allocation_set_page_size(4096, 16);
+    auto *owner = (unsigned char *)ion_allocation_alloc_owner(16);
+    auto *p = (unsigned char *)ion_allocation_alloc_with_owner(owner, 100);
+    ion_free_owner(owner);
+    EXPECT_TRUE(__asan_address_is_poisoned(owner));
+    EXPECT_TRUE(__asan_address_is_poisoned(p + 99));
+    auto *again = (unsigned char *)ion_allocation_alloc_owner(16);
+    ASSERT_EQ(again, owner);
+    EXPECT_FALSE(__asan_address_is_poisoned(again + 4000));
+    ion_free_owner(again);
+}
+#endif
+
+// Threads keep pages of their own, but the process never pools more than the limit; pages of
+// a thread that ended stay pooled for the others.
+TEST_F(AllocThreads, TheLimitHoldsOverAllThreads)
+{
+    ion_allocation_set_page_size(4096, 16);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([t] {
+            for (int round = 0; round < 200; ++round) {
+                std::vector<void *> owners;
+                for (int i = 0; i < 1 + (round + t) % 12; ++i) {
+                    auto *owner = (unsigned char *)ion_allocation_alloc_owner(16);
+                    ASSERT_NE(owner, nullptr);
+                    auto *p = (unsigned char *)ion_allocation_alloc_with_owner(owner, 3000);
+                    ASSERT_NE(p, nullptr);
+                    for (int k = 0; k < 3000; ++k) ASSERT_EQ(p[k], 0);
+                    std::memset(p, t + 1, 3000);
+                    owners.push_back(owner);
+                }
+                for (void *owner : owners) ion_free_owner(owner);
+                ASSERT_LE(ion_allocation_pool_state().page_count, 16);
+            }
+        });
+    for (std::thread &thread : threads) thread.join();
+    EXPECT_EQ(ion_allocation_live_blocks(), 0);
+    EXPECT_EQ(ion_allocation_pool_state().page_count, 16);
+    std::vector<void *> owners;
+    for (int i = 0; i < 16; ++i) owners.push_back(ion_allocation_alloc_owner(16));
+    EXPECT_EQ(ion_allocation_pool_state().page_count, 0);
+    for (void *owner : owners) ion_free_owner(owner);
+}
+
+// A thread holding pages when the pool is released and set to another page size hands out
+// pages of the new size only; its old pages are freed, never pooled or reused.
+TEST_F(AllocThreads, PagesOfAnEarlierSizeHeldByAThreadAreFreed)
+{
+    ion_allocation_set_page_size(1024, -1);
+    std::promise<void> pooled, resized;
+    std::future<void> resizedNow = resized.get_future();
+    std::thread holder([&] {
+        void *old = ion_allocation_alloc_owner(16);
+        ion_free_owner(old);  // kept by this thread
+        pooled.set_value();
+        resizedNow.wait();
+        void *owner = ion_allocation_alloc_owner(16);
+        ASSERT_NE(owner, nullptr);
+        EXPECT_EQ(ION_ALLOC_USER_TO_BLOCK(owner)->size, 8192);
+        void *p = ion_allocation_alloc_with_owner(owner, 6000);  // one page of the new size
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(ION_ALLOC_USER_TO_BLOCK(owner)->chain, nullptr);
+        std::memset(p, 0xCD, 6000);
+        ion_free_owner(owner);
+    });
+    pooled.get_future().wait();
+    EXPECT_EQ(ion_allocation_pool_state().page_count, 1);
+    ion_allocation_release_pool();
+    EXPECT_EQ(ion_allocation_pool_state().page_count, 0);
+    ion_allocation_set_page_size(8192, -1);
+    resized.set_value();
+    holder.join();
+    // the new page went back to the pool when the thread ended; the old one is gone
+    EXPECT_EQ(ion_allocation_pool_state().page_count, 1);
+    void *owner = ion_allocation_alloc_owner(16);
+    EXPECT_EQ(ION_ALLOC_USER_TO_BLOCK(owner)->size, 8192);
+    ion_free_owner(owner);
+}

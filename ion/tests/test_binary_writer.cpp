@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "decContext.h"
+#include "ion_alloc.h"
+#include "ion_alloc_internal.h"
 #include "decQuad.h"
 #include "ion_binary.h"
 #include "ion_catalog.h"
@@ -538,3 +540,79 @@ TEST_F(BinaryWriterTest, SparseCallerTableIsWrittenAsAStruct)
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- pages reused between writers
+
+namespace {
+
+using namespace iontest;
+
+// One fragment as a save writes it: annotated structs with texts, nested lists and a blob
+// longer than a stream page, through a writer of its own.
+Bytes writeFragment(int n)
+{
+    Sink sink;
+    ION_WRITER_OPTIONS options{};
+    options.output_as_binary = 1;
+    ION_WRITER *w = nullptr;
+    EXPECT_EQ(ion_writer_open_stream(&w, Sink::handler, &sink, &options), 0);
+    if (!w) return {};
+    const std::string name = "section-" + std::to_string(n);
+    const std::vector<BYTE> blob(20000 + 37 * n, (BYTE)n);
+    ION_STRING annotation = S("section"), field = S("id"), value = S(name), list = S("children");
+    EXPECT_EQ(ion_writer_add_annotation(w, &annotation), 0);
+    EXPECT_EQ(ion_writer_start_container(w, tid_STRUCT), 0);
+    EXPECT_EQ(ion_writer_write_field_name(w, &field), 0);
+    EXPECT_EQ(ion_writer_write_symbol(w, &value), 0);
+    EXPECT_EQ(ion_writer_write_field_name(w, &list), 0);
+    EXPECT_EQ(ion_writer_start_container(w, tid_LIST), 0);
+    for (int i = 0; i < 50 + n; ++i) {
+        EXPECT_EQ(ion_writer_start_container(w, tid_LIST), 0);
+        EXPECT_EQ(ion_writer_write_int(w, i * n), 0);
+        EXPECT_EQ(ion_writer_write_string(w, &value), 0);
+        EXPECT_EQ(ion_writer_finish_container(w), 0);
+    }
+    EXPECT_EQ(ion_writer_finish_container(w), 0);
+    EXPECT_EQ(ion_writer_finish_container(w), 0);
+    EXPECT_EQ(ion_writer_write_blob(w, const_cast<BYTE *>(blob.data()), (SIZE)blob.size()), 0);
+    EXPECT_EQ(ion_writer_close(w), 0);
+    return sink.data;
+}
+
+std::vector<Bytes> writeFragments()
+{
+    std::vector<Bytes> out;
+    for (int n = 1; n <= 4; ++n) out.push_back(writeFragment(n));
+    return out;
+}
+
+}  // namespace
+
+// Writers one after another on one thread take the pages the one before gave back, unzeroed:
+// what they write is what writers on fresh pages write, even over pages full of old bytes.
+TEST(WriterPages, WritersOnReusedPagesWriteWhatWritersOnFreshPagesWrite)
+{
+    ion_allocation_release_pool();
+    ion_allocation_set_page_size(32768, 0);  // nothing pooled: every page is new
+    const std::vector<Bytes> fresh = writeFragments();
+    ASSERT_EQ(ion_allocation_pool_state().page_count, 0);
+
+    ion_allocation_release_pool();
+    ion_allocation_set_page_size(32768, -1);
+    std::vector<void *> owners;
+    for (int i = 0; i < 24; ++i) {
+        void *owner = ion_allocation_alloc_owner(32768 - 64);
+        ASSERT_NE(owner, nullptr);
+        std::memset(owner, 0xA5, 32768 - 64);
+        owners.push_back(owner);
+    }
+    for (void *owner : owners) ion_free_owner(owner);
+    ASSERT_EQ(ion_allocation_pool_state().page_count, 24);
+
+    const std::vector<Bytes> reused = writeFragments();
+    EXPECT_EQ(reused, fresh);
+    EXPECT_EQ(writeFragments(), fresh);
+    // every page came from the pool: the writers asked for no new memory
+    EXPECT_EQ(ion_allocation_pool_state().page_count, 24);
+    ion_allocation_release_pool();
+}

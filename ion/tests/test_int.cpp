@@ -338,6 +338,8 @@ TEST(IonInt, ToStringInOwnerAndOnHeap)
     ASSERT_EQ(ion_int_to_string(i, nullptr, &h), IERR_OK);
     EXPECT_EQ(std::string((char *)h.value, (size_t)h.length), "-604462909807314587353087");
     std::free(h.value);
+    ion_int_free(i.p);  // the integer lives in the owner: done with before the owner goes
+    i.p = nullptr;
     ion_free_owner(owner);
 }
 
