@@ -19,6 +19,9 @@ namespace quorsdk {
 
 class QUORSDK_API LocalDBStorage : public IDBStorage {
 public:
+    // The page cache allowed to an own transaction, in KiB.
+    static constexpr int kTransactionCacheKiB = 65536;
+
     // Takes over the open connection.
     LocalDBStorage(sqlite3 *connection, const std::string &path, const std::string &name,
                    const DBStorageConfig &config);
@@ -51,7 +54,8 @@ public:
     // removal the branch recorded go once the merge is committed.
     int commitBranch() override;
     int dropBranch() override;
-    // 10 while a transaction is open (nothing is run).
+    // 10 while a transaction is open (nothing is run). Until it ends the page cache may hold
+    // the whole write (up to kTransactionCacheKiB) instead of spilling pages to the file.
     int beginTransaction() override;
     // A commit that fails rolls the transaction back and answers the failure.
     int commitTransaction() override;
@@ -98,6 +102,8 @@ private:
     int beginWrite(bool &outermost);
     int endWrite(bool outermost, int result);
     void undoWrite(bool outermost);
+    // Ends an own transaction's state and gives the page cache its size back.
+    void endOwnTransaction();
 
     int writeFragmentRow(int queryId, const char *id, IPayload &payload);
     int writeFragmentProperties(int queryId, const char *id, const FragmentPropertyVector &properties);
@@ -118,6 +124,13 @@ private:
     PreparedStatementPool m_pool;
     // Files of a branch committed inside an open transaction: removed when it commits.
     std::vector<std::string> m_filesAfterCommit;
+    // A transaction begun by beginTransaction is open; whether the branch tables exist, once
+    // asked inside it (-1: not yet). Others cannot change the schema while it holds its
+    // read lock: the answer holds until it ends unless this storage changes the branch.
+    bool m_ownTransaction = false;
+    int m_branchKnown = -1;
+    // The page cache's size (SQLite's cache_size) before the own transaction raised it.
+    int m_cacheSize = 0;
 };
 
 }  // namespace quorsdk

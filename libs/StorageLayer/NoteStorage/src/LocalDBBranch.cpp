@@ -2,6 +2,7 @@
 // vacuum and save-as.
 #include <new>
 #include <set>
+#include <string>
 
 #include <boost/filesystem/operations.hpp>
 #include <sqlite3.h>
@@ -21,14 +22,17 @@ int LocalDBStorage::hasBranch(bool &out)
 {
     out = false;
     if (!m_connection) return kDBFailure;
+    const bool known = m_ownTransaction && !sqlite3_get_autocommit(m_connection);
+    if (known && m_branchKnown >= 0) {
+        out = m_branchKnown != 0;
+        return 0;
+    }
     StatementHandle handle;
     int rc = m_pool.checkOut(kQueryHasBranch, handle);
     if (rc != 0) return rc;
     rc = step(handle.get());
-    if (rc == kDBRow) {
-        out = true;
-        return 0;
-    }
+    if (rc == kDBRow) rc = 0, out = true;
+    if (rc == 0 && known) m_branchKnown = out ? 1 : 0;
     return rc;
 }
 
@@ -47,6 +51,7 @@ int LocalDBStorage::createBranch()
     if (branch) return kDBBranchExists;
 
     bool outermost = false;
+    m_branchKnown = -1;
     if ((rc = beginWrite(outermost)) != 0) return rc;
     sdkLog(0, __FILE__, __LINE__, "%s:gSqlCreateTempFragmentTableQuery :- %s\r", kLogInfo,
            gSqlCreateTempFragmentTableQuery);
@@ -74,6 +79,7 @@ int LocalDBStorage::commitBranch()
         kQueryDropBranchProperties,
     };
     bool outermost = false;
+    m_branchKnown = -1;
     if ((rc = beginWrite(outermost)) != 0) return rc;
     std::vector<std::string> files;
     {
@@ -115,6 +121,7 @@ int LocalDBStorage::dropBranch()
 {
     if (!m_connection) return kDBFailure;
     bool outermost = false;
+    m_branchKnown = -1;
     int rc = beginWrite(outermost);
     if (rc != 0) return rc;
     rc = runQuery(kQueryDropBranchFragments);
@@ -145,7 +152,31 @@ int LocalDBStorage::beginTransaction()
     if (!m_connection) return kDBFailure;
     if (!sqlite3_get_autocommit(m_connection)) return kDBNotSupported;
     m_filesAfterCommit.clear();
-    return runQuery(kQueryBegin);
+    int rc = runQuery(kQueryBegin);
+    if (rc != 0) return rc;
+    m_ownTransaction = true;
+    m_branchKnown = -1;
+    // A save writes every page it touches once, at the commit, instead of spilling pages to
+    // the file and writing them again whenever the default cache of 2 MiB is full.
+    m_cacheSize = 0;
+    sqlite3_stmt *size = nullptr;
+    if (sqlite3_prepare_v2(m_connection, "PRAGMA cache_size", -1, &size, nullptr) == SQLITE_OK &&
+        sqlite3_step(size) == SQLITE_ROW)
+        m_cacheSize = sqlite3_column_int(size, 0);
+    sqlite3_finalize(size);
+    if (m_cacheSize != 0 && m_cacheSize > -kTransactionCacheKiB)
+        execute(("PRAGMA cache_size = " + std::to_string(-kTransactionCacheKiB)).c_str());
+    return 0;
+}
+
+void LocalDBStorage::endOwnTransaction()
+{
+    if (!m_ownTransaction) return;
+    m_ownTransaction = false;
+    m_branchKnown = -1;
+    // Lowering the size frees the cached pages above it.
+    if (m_connection && m_cacheSize != 0 && m_cacheSize > -kTransactionCacheKiB)
+        execute(("PRAGMA cache_size = " + std::to_string(m_cacheSize)).c_str());
 }
 
 int LocalDBStorage::commitTransaction()
@@ -155,6 +186,7 @@ int LocalDBStorage::commitTransaction()
     // A commit that could not finish would leave the edits in an open transaction that
     // later dies with the connection: end it now and tell the caller.
     if (rc != 0 && m_connection && !sqlite3_get_autocommit(m_connection)) runQuery(kQueryRollback);
+    endOwnTransaction();
     std::vector<std::string> files;
     files.swap(m_filesAfterCommit);
     if (rc == 0) removeFiles(files);
@@ -165,7 +197,9 @@ int LocalDBStorage::rollbackTransaction()
 {
     if (!m_connection) return kDBFailure;
     m_filesAfterCommit.clear();
-    return runQuery(kQueryRollback);
+    int rc = runQuery(kQueryRollback);
+    endOwnTransaction();
+    return rc;
 }
 
 // ---- save-as

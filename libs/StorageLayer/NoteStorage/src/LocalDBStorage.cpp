@@ -165,6 +165,7 @@ int LocalDBStorage::close()
 {
     if (!m_connection) return 0;
     m_filesAfterCommit.clear();
+    endOwnTransaction();
     m_pool.close();
     int rc = sqlite3_close_v2(m_connection);
     m_connection = nullptr;

@@ -7,6 +7,9 @@
 #include <thread>
 #include <vector>
 
+#include <boost/filesystem/operations.hpp>
+#include <sqlite3.h>
+
 #include "LocalDBStorage.h"
 #include "LogCapture.h"
 #include "NoteStorageTestSupport.h"
@@ -282,6 +285,63 @@ TEST_F(BranchTest, BeginWhileOpenRunsNothing)
     ASSERT_EQ(db->putFragment(fragmentOf("b", "1")), 0);
     EXPECT_EQ(db->rollbackTransaction(), 0);
     EXPECT_EQ(bytes("b"), "<3>");
+}
+
+// Inside a transaction the storage answers from what it knows of the branch tables; making
+// or dropping the branch there changes the answer at once.
+TEST_F(BranchTest, ATransactionSeesTheBranchItMakesAndDrops)
+{
+    ASSERT_EQ(db->beginTransaction(), 0);
+    EXPECT_FALSE(branch());
+    ASSERT_EQ(db->createBranch(), 0);
+    EXPECT_TRUE(branch());
+    ASSERT_EQ(db->putFragment(fragmentOf("a", "1")), 0);
+    EXPECT_TRUE(pending());
+    ASSERT_EQ(db->dropBranch(), 0);
+    EXPECT_FALSE(branch());
+    ASSERT_EQ(db->putFragment(fragmentOf("b", "1")), 0);
+    ASSERT_EQ(db->commitTransaction(), 0);
+    EXPECT_EQ(bytes("a"), "<3>");
+    EXPECT_EQ(bytes("b"), "1");
+    EXPECT_FALSE(branch());
+}
+
+// A transaction larger than SQLite's default page cache keeps its pages until the commit
+// (the file does not grow before it), and the cache has its size back afterwards.
+TEST_F(BranchTest, ATransactionWritesItsPagesAtTheCommit)
+{
+    sqlite3 *connection = dynamic_cast<LocalDBStorage &>(*db).connection();
+    auto cacheSize = [&] {
+        sqlite3_stmt *statement = nullptr;
+        int size = 0;
+        if (sqlite3_prepare_v2(connection, "PRAGMA cache_size", -1, &statement, nullptr) == SQLITE_OK &&
+            sqlite3_step(statement) == SQLITE_ROW)
+            size = sqlite3_column_int(statement, 0);
+        sqlite3_finalize(statement);
+        return size;
+    };
+    const int before = cacheSize();
+    const auto fileSize = [&] { return boost::filesystem::file_size(path()); };
+    const auto empty = fileSize();
+    const std::string payload(3000, 'x');
+    for (int run = 0; run < 2; ++run) {
+        ASSERT_EQ(db->beginTransaction(), 0);
+        for (int i = 0; i < 1500; ++i)
+            ASSERT_EQ(db->putFragment(fragmentOf(std::to_string(run) + "-" + std::to_string(i), payload,
+                                                 {{"child", "c" + std::to_string(i)}})),
+                      0);
+        EXPECT_EQ(fileSize(), run == 0 ? empty : fileSize());
+        const auto held = fileSize();
+        if (run == 0) {
+            ASSERT_EQ(db->commitTransaction(), 0);
+            EXPECT_GT(fileSize(), held + 1500u * 3000u);
+        } else {
+            ASSERT_EQ(db->rollbackTransaction(), 0);
+        }
+        EXPECT_EQ(cacheSize(), before) << run;
+    }
+    EXPECT_EQ(bytes("0-1499"), payload);
+    EXPECT_EQ(bytes("1-0"), "<3>");
 }
 
 TEST_F(BranchTest, BranchWorkInsideATransactionCommitsWithIt)
