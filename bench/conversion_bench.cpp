@@ -1,4 +1,4 @@
-// Converting a generated 500-page PDF into a new book end to end (engine, one section per
+// Converting a generated PDF of 500 and of 5,000 pages into a new book end to end (engine, one section per
 // page, the book saved to its database), in pages per second; beside the engine alone
 // opening and measuring the file, MuPDF called directly opening and measuring the same
 // file, and the floor of the whole conversion: MuPDF's open and measure followed by SQLite
@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,8 +26,6 @@
 #include "pdfwrapper/PDFPage.h"
 
 namespace {
-
-constexpr int kPages = 500;
 
 // A private folder made for this run and removed with everything in it at exit.
 struct RunFolder {
@@ -49,31 +48,33 @@ RunFolder &runFolder()
     return folder;
 }
 
-// Small pages (a few filled rectangles each, sizes varying), so the file stays small.
-const std::string &benchFile()
+// A file of aPages small pages (a few filled rectangles each, sizes varying), made once.
+const std::string &benchFile(int aPages)
 {
-    static const std::string path = [] {
+    static std::map<int, std::string> files;
+    std::string &path = files[aPages];
+    if (path.empty()) {
         pdftest::DocSpec spec;
-        for (int i = 0; i < kPages; ++i) {
+        for (int i = 0; i < aPages; ++i) {
             pdftest::PageSpec page;
             page.mediaBox = {0, 0, 595.0f + (i % 7), 842.0f - (i % 5)};
             page.content = "0.2 0.3 0.6 rg 50 740 400 30 re f 0 0 0 rg 60 " + std::to_string(100 + i % 500) +
                            " 200 10 re f";
             spec.pages.push_back(page);
         }
-        std::string file = (runFolder().path / "bench-500.pdf").string();
+        std::string file = (runFolder().path / ("bench-" + std::to_string(aPages) + ".pdf")).string();
         std::ofstream out(file, std::ios::binary | std::ios::trunc);
         const std::string bytes = pdftest::makePdf(spec);
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         FSPDFWrapper::initializeLibrary();
-        return file;
-    }();
+        path = file;
+    }
     return path;
 }
 
 // Converts the file into a new book named aName in the run folder and saves it; false when
 // any step failed.
-bool convertInto(const std::string &aName, bool &aSaved, benchmark::State *aTimed)
+bool convertInto(const std::string &aFile, const std::string &aName, bool &aSaved, benchmark::State *aTimed)
 {
     if (aTimed) aTimed->PauseTiming();
     quorsdk::SharedPtr<quorsdk::IDBStorage> storage;
@@ -85,7 +86,7 @@ bool convertInto(const std::string &aName, bool &aSaved, benchmark::State *aTime
     if (aTimed) aTimed->ResumeTiming();
 
     boost::shared_ptr<quorconversion::AbstractConversionEngine> engine;
-    quorconversion::ConversionEngineFactory::createEngine(benchFile(), quorconversion::kEnginePdf, engine);
+    quorconversion::ConversionEngineFactory::createEngine(aFile, quorconversion::kEnginePdf, engine);
     uint32_t count = 0;
     engine->getPageCount(count);
     tamsor::QuorOPFrameCreationTask task(engine, book, 0, count - 1, 0, false);
@@ -101,25 +102,27 @@ bool convertInto(const std::string &aName, bool &aSaved, benchmark::State *aTime
 
 void BM_ConvertPdfToNewBook(benchmark::State &state)
 {
-    const std::string &file = benchFile();
+    const int pages = int(state.range(0));
+    const std::string &file = benchFile(pages);
     int run = 0;
     bool saved = true;
     for (auto _ : state) {
-        if (!convertInto("book" + std::to_string(run++), saved, &state)) {
+        if (!convertInto(file, "book" + std::to_string(pages) + "-" + std::to_string(run++), saved, &state)) {
             state.SkipWithError("conversion failed");
             break;
         }
     }
-    state.counters["pages/s"] = benchmark::Counter(double(kPages) * state.iterations(), benchmark::Counter::kIsRate);
+    state.counters["pages/s"] = benchmark::Counter(double(pages) * state.iterations(), benchmark::Counter::kIsRate);
     state.counters["saved"] = saved ? 1 : 0;
     state.counters["pdf_bytes"] = double(std::filesystem::file_size(file));
     quorsdk::BookFactory::terminate();
 }
-BENCHMARK(BM_ConvertPdfToNewBook)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_ConvertPdfToNewBook)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 void BM_OpenMeasure_Engine(benchmark::State &state)
 {
-    const std::string &file = benchFile();
+    const int pages = int(state.range(0));
+    const std::string &file = benchFile(pages);
     for (auto _ : state) {
         boost::shared_ptr<quorconversion::AbstractConversionEngine> engine;
         quorconversion::ConversionEngineFactory::createEngine(file, quorconversion::kEnginePdf, engine);
@@ -133,9 +136,9 @@ void BM_OpenMeasure_Engine(benchmark::State &state)
         }
         benchmark::DoNotOptimize(sum);
     }
-    state.counters["pages/s"] = benchmark::Counter(double(kPages) * state.iterations(), benchmark::Counter::kIsRate);
+    state.counters["pages/s"] = benchmark::Counter(double(pages) * state.iterations(), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_OpenMeasure_Engine)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OpenMeasure_Engine)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // MuPDF called directly opens the file and measures every page.
 void openAndMeasureWithMuPDF(const std::string &aFile)
@@ -154,11 +157,12 @@ void openAndMeasureWithMuPDF(const std::string &aFile)
 
 void BM_OpenMeasure_MuPDF(benchmark::State &state)
 {
-    const std::string &file = benchFile();
+    const int pages = int(state.range(0));
+    const std::string &file = benchFile(pages);
     for (auto _ : state) openAndMeasureWithMuPDF(file);
-    state.counters["pages/s"] = benchmark::Counter(double(kPages) * state.iterations(), benchmark::Counter::kIsRate);
+    state.counters["pages/s"] = benchmark::Counter(double(pages) * state.iterations(), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_OpenMeasure_MuPDF)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OpenMeasure_MuPDF)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The tables and rows of a database, values kept as SQLite values.
 struct Rows {
@@ -240,12 +244,13 @@ bool writeRows(const Rows &aRows, const std::string &aFile)
 // the conversion stored (read from a converted book beforehand) into a new database.
 void BM_Floor_MuPDFAndSQLite(benchmark::State &state)
 {
-    const std::string &file = benchFile();
+    const int pages = int(state.range(0));
+    const std::string &file = benchFile(pages);
     bool saved = true;
     std::unique_ptr<Rows> rows;
     static int sources = 0;
     const std::string source = "floor-source" + std::to_string(sources++);
-    if (convertInto(source, saved, nullptr) && saved) rows = readRows((runFolder().path / source / "book.ovlb").string());
+    if (convertInto(file, source, saved, nullptr) && saved) rows = readRows((runFolder().path / source / "book.ovlb").string());
     if (!rows || rows->tables.empty()) {
         state.SkipWithError("no converted book to copy rows from");
         return;
@@ -263,8 +268,8 @@ void BM_Floor_MuPDFAndSQLite(benchmark::State &state)
         }
     }
     state.counters["rows"] = double(count);
-    state.counters["pages/s"] = benchmark::Counter(double(kPages) * state.iterations(), benchmark::Counter::kIsRate);
+    state.counters["pages/s"] = benchmark::Counter(double(pages) * state.iterations(), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_Floor_MuPDFAndSQLite)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_Floor_MuPDFAndSQLite)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace
