@@ -101,8 +101,11 @@ FS_RESULT FSKitTest_SaveEncrypted(const char* in, const char* out, const char* u
 
 struct FSKitTestReference {
   pdf_document* doc;
+  bool pageTree;
 };
 
+// The page tree is loaded once, as MuPDF offers for many lookups: finding a page is then not
+// a walk of the tree (which made measuring every page quadratic in the page count).
 FSKitTestReference* FSKitTest_ReferenceOpen(const char* path) {
   fz_context* ctx = threadContext();
   if (!ctx || !path)
@@ -110,9 +113,19 @@ FSKitTestReference* FSKitTest_ReferenceOpen(const char* path) {
   pdf_document* doc = nullptr;
   fz_try(ctx) doc = pdf_open_document(ctx, path);
   fz_catch(ctx) return nullptr;
-  auto* ref = new (std::nothrow) FSKitTestReference{doc};
-  if (!ref)
+  bool pageTree = false;
+  fz_var(pageTree);
+  fz_try(ctx) {
+    pdf_load_page_tree(ctx, doc);
+    pageTree = true;
+  }
+  fz_catch(ctx) {}
+  auto* ref = new (std::nothrow) FSKitTestReference{doc, pageTree};
+  if (!ref) {
+    if (pageTree)
+      pdf_drop_page_tree(ctx, doc);
     pdf_drop_document(ctx, doc);
+  }
   return ref;
 }
 
@@ -150,7 +163,11 @@ void FSKitTest_ReferenceClose(FSKitTestReference* ref) {
   if (!ref)
     return;
   fz_context* ctx = threadContext();
-  fz_try(ctx) pdf_drop_document(ctx, ref->doc);
+  fz_try(ctx) {
+    if (ref->pageTree)
+      pdf_drop_page_tree(ctx, ref->doc);
+    pdf_drop_document(ctx, ref->doc);
+  }
   fz_catch(ctx) {}
   delete ref;
 }
