@@ -224,6 +224,10 @@ public:
     virtual float getFontSize() const = 0;
     virtual float getXHeight() const = 0;
     virtual float getAscent() const = 0;
+    // Below the baseline: negative or 0.
+    virtual float getDescent() const { return 0; }
+    // The height of capital letters; the ascent when the font does not say.
+    virtual float getCapHeight() const { return getAscent(); }
     // 0 for the baseline style normal, -0.33 x ascent for superscript, +0.33 x ascent else.
     virtual float getBaselineShift() const = 0;
     // The advance of the digit zero (the space when there is none).

@@ -30,7 +30,7 @@ struct __GridCode {
 class __ColumnGrid {
 public:
     // Cell counts never grow past this many cells in all (doubling stops there).
-    static const uint32_t kMaxCells = 1u << 16;
+    static constexpr uint32_t kMaxCells = 1u << 16;
 
     // Gives the view em and resolves lengths; the grid's properties are read from the item.
     RenderPropertyListPtr properties;
@@ -72,6 +72,18 @@ public:
     // owner (may be null) gives the colour theme and the view size; inFixedLayout is the
     // flow's flag.
     void selectGrid(const Container *owner, bool inFixedLayout, const quorsdk::__PropertyList &item);
+
+private:
+    // The measure of the automatic rules: the view em of the grid's list.
+    float viewEm() const;
+    float resolveItemLength(const quorsdk::__PropertyList &item, quorsdk::SymbolID id,
+                            const quorsdk::PropertyValue &defaultValue) const;
+    // `column_gap`, 0.1 when not positive; `column_min_width`, 1.7 view em by default.
+    float resolveGap(const quorsdk::__PropertyList &item) const;
+    float resolveMinWidth(const quorsdk::__PropertyList &item) const;
+    // One step towards a smaller grid code; false when the grid is as small as it gets.
+    bool shrinkGridCode();
+    void readRule(const Container *owner, const quorsdk::__PropertyList &item);
 };
 
 }  // namespace quor

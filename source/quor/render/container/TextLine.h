@@ -1,0 +1,55 @@
+// One laid-out line of a paragraph, a container of kind 10: what the column flow and the
+// text content know of it. The text layout gives it its runs and draws it.
+#ifndef QUOR_RENDER_CONTAINER_TEXTLINE_H
+#define QUOR_RENDER_CONTAINER_TEXTLINE_H
+
+#include <cstdint>
+
+#include "render/container/Container.h"
+
+namespace quor {
+
+struct __LineSlot;
+
+class TextLine : public Container {
+public:
+    explicit TextLine(const RenderPropertyListPtr &properties = RenderPropertyListPtr());
+    ~TextLine() override;
+
+    uint32_t getKind() const override { return 10; }
+    bool isTextLine() const override { return true; }
+    bool isSelectableUnit() const override { return true; }
+
+    // Takes the slot's size, column, flags and vertical extent (top offset y, bottom offset
+    // y + height, swapped for a negative height).
+    void setUpFromSlot(const __LineSlot &slot);
+    // The top, left and bottom offsets; 0 when unset.
+    float getTopOffset() const;
+    float getLeftOffset() const;
+    float getBottomOffset() const;
+    // The baseline's y: the bottom offset less the larger of the half-leading
+    // ((height - (ascent - descent)) / 2) and -descent.
+    float getBaselinePosition() const;
+
+    // The column the line was laid out in.
+    uint8_t column = 0;
+    // Set on the first line of a footnote.
+    uint8_t footnoteStart = 0;
+    // Knockout regions narrowed the line's slot.
+    uint8_t narrowed = 0;
+    // The slot's third flag, kept for the text layout.
+    uint8_t providerFlag = 0;
+    // The line's characters in its paragraph, both inclusive.
+    int32_t firstCharIndex = 0;
+    int32_t lastCharIndex = -1;
+    // The paragraph's line count when the line was made.
+    int16_t lineIndex = 0;
+    // The line height and the largest ascent and smallest descent of its runs.
+    float height = 0;
+    float ascent = 0;
+    float descent = 0;
+};
+
+}  // namespace quor
+
+#endif
