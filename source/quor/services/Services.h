@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "IDigitalBook.h"
@@ -44,6 +45,10 @@ class RenderDocPage;
 class SelectionGestureHandler;
 class SelectionHandler;
 class Settings;
+class TextContent;
+class TextLayout;
+class TextRun;
+class __RenderParagraph;
 class Container;
 class ContainerRegistry;
 class CSourceResource;
@@ -233,6 +238,9 @@ public:
     // The advance of the digit zero (the space when there is none).
     virtual float getZeroWidth() = 0;
     virtual bool equals(const FontInstance &other) const { return this == &other; }
+    // The glyph for a character, 0 when the font has none; a glyph's horizontal advance.
+    virtual int32_t getGlyphIndex(char32_t codePoint) const { return (void)codePoint, 0; }
+    virtual float getGlyphAdvanceX(int32_t glyph) const { return (void)glyph, 0.0f; }
 
     void addRef() { m_references.fetch_add(1, std::memory_order_relaxed); }
     void release()
@@ -299,6 +307,45 @@ public:
     virtual FontInstance *getFontInstance(const __RenderPropertyList &node) = 0;
     // The options of a language name; null when unknown.
     virtual const LanguageOptions *findLanguage(const char *name) = 0;
+
+    // The paragraph engine: lays the paragraph out into lines of the content; true when the
+    // content must stop (its page is full).
+    virtual bool layoutParagraph(__RenderParagraph &paragraph, TextContent &content) = 0;
+    // Text layout steps of paragraph preparation. Runs are addressed by their index in the
+    // layout's run list.
+    // Gives characters start..end the style, splitting runs at the range ends.
+    virtual void applyStyleRange(TextLayout &layout, int32_t start, int32_t end, const RenderPropertyListPtr &style) = 0;
+    // Settles the run list once the style ranges are applied.
+    virtual void finishRuns(TextLayout &layout) = 0;
+    // Splits the run at the character: the run keeps at..last, a new run first..at - 1 is
+    // inserted before it. False when nothing was split.
+    virtual bool splitRun(TextLayout &layout, size_t run, int32_t at) = 0;
+    // Gives every character record its ICU script.
+    virtual void resolveScripts(TextLayout &layout) = 0;
+    // Fills the layout's transform map with the run's characters in the case mode
+    // (uppercase, lowercase, titlecase) under the run's locale; answers the ICU status.
+    virtual int32_t transformCase(TextLayout &layout, size_t run, quorsdk::SymbolID mode) = 0;
+    // Small capitals for the run: feature flags, or synthesized pieces (the run may split;
+    // the index then names the first piece).
+    virtual void applySmallCaps(TextLayout &layout, size_t &run, quorsdk::SymbolID glyphTransform) = 0;
+    // Resolves the run's OpenType features for its script and language; true when the run
+    // shows ligatures.
+    virtual bool resolveRunFeatures(TextLayout &layout, size_t run) = 0;
+    // Writes the run's glyph records from its first glyph on and sets its last glyph (the
+    // transformed characters while the transform map is active); the first and the last
+    // character left without a glyph, -1 when none.
+    virtual void mapGlyphs(TextLayout &layout, size_t run, bool ligatures, int32_t &firstMissing,
+                           int32_t &lastMissing) = 0;
+    // A fallback family for the whole run; false when none.
+    virtual bool findFallbackFamily(TextLayout &layout, size_t run, std::string &family) = 0;
+    // A fallback family and its glyph for one character; false when none.
+    virtual bool findFallbackFamily(TextLayout &layout, size_t run, char32_t codePoint, std::string &family,
+                                    int32_t &glyph) = 0;
+    // The kerning between two glyphs; false when there is none. With override the value
+    // already includes the left glyph's advance.
+    virtual bool getKerning(FontInstance &instance, int32_t left, int32_t right, float &value, bool &override) = 0;
+    // The advance of an identifier-ignorable character; the glyph may change.
+    virtual float getCharAdvance(FontInstance &instance, int32_t &glyph, char32_t codePoint) = 0;
 };
 
 
@@ -536,6 +583,23 @@ public:
     Hyphenator *createHyphenator(const unsigned char *, int32_t, quorsdk::IStringTable *) override { return nullptr; }
     FontInstance *getFontInstance(const __RenderPropertyList &) override { return nullptr; }
     const LanguageOptions *findLanguage(const char *) override { return nullptr; }
+    // Lays nothing out: no lines, no runs changed, no glyphs.
+    bool layoutParagraph(__RenderParagraph &, TextContent &) override { return false; }
+    void applyStyleRange(TextLayout &, int32_t, int32_t, const RenderPropertyListPtr &) override {}
+    void finishRuns(TextLayout &) override {}
+    bool splitRun(TextLayout &, size_t, int32_t) override { return false; }
+    void resolveScripts(TextLayout &) override {}
+    int32_t transformCase(TextLayout &, size_t, quorsdk::SymbolID) override { return 0; }
+    void applySmallCaps(TextLayout &, size_t &, quorsdk::SymbolID) override {}
+    bool resolveRunFeatures(TextLayout &, size_t) override { return false; }
+    void mapGlyphs(TextLayout &, size_t, bool, int32_t &firstMissing, int32_t &lastMissing) override
+    {
+        firstMissing = lastMissing = -1;
+    }
+    bool findFallbackFamily(TextLayout &, size_t, std::string &) override { return false; }
+    bool findFallbackFamily(TextLayout &, size_t, char32_t, std::string &, int32_t &) override { return false; }
+    bool getKerning(FontInstance &, int32_t, int32_t, float &, bool &) override { return false; }
+    float getCharAdvance(FontInstance &, int32_t &, char32_t) override { return 0.0f; }
 };
 
 }  // namespace quor

@@ -163,6 +163,37 @@ int32_t RunHeightList::collectRange(RunHeightInfo &out, int32_t first, int32_t l
     return covered < INT32_MAX ? covered + 1 : INT32_MAX;
 }
 
+void RunHeightList::replaceRange(int32_t first, int32_t last, const RunHeightInfo &metrics)
+{
+    if (last < first) return;
+    std::vector<RunHeightInfo> kept;
+    kept.reserve(m_records.size() + 2);
+    RunHeightInfo record = metrics;
+    record.firstChar = first;
+    record.lastChar = last;
+    bool placed = false;
+    for (const RunHeightInfo &old : m_records) {
+        if (old.lastChar < first) {
+            kept.push_back(old);
+            continue;
+        }
+        if (old.firstChar < first) {
+            kept.push_back(old);
+            kept.back().lastChar = first - 1;
+        }
+        if (!placed) {
+            kept.push_back(record);
+            placed = true;
+        }
+        if (old.lastChar > last) {
+            kept.push_back(old);
+            kept.back().firstChar = std::max(old.firstChar, last + 1);
+        }
+    }
+    if (!placed) kept.push_back(record);
+    m_records.swap(kept);
+}
+
 void RunHeightList::insertRecord(size_t index, const RunHeightInfo &record)
 {
     m_records.insert(m_records.begin() + static_cast<std::ptrdiff_t>(std::min(index, m_records.size())), record);

@@ -108,6 +108,9 @@ public:
     // baseline. keepAscent: the metrics take a height of 1, the record keeps the height.
     void setInlineHeight(int32_t character, quorsdk::SymbolID alignment, float height, bool keepAscent);
 
+    // Gives first..last the metrics in a record of their own, cutting the records that
+    // overlap them.
+    void replaceRange(int32_t first, int32_t last, const RunHeightInfo &metrics);
     // Inserts a record at the position, moving the rest.
     void insertRecord(size_t index, const RunHeightInfo &record);
     // Splits the record at the index before the character; answers the index of the part

@@ -2,9 +2,38 @@
 
 #include <algorithm>
 
+#include "PropertyList.h"
+#include "PropertyValue.h"
 #include "render/property/RenderPropertyList.h"
 
 namespace quor {
+
+int32_t countKeepLines(int32_t keep, int32_t lineNumber, int32_t lastChar, int32_t lineChars, int32_t length)
+{
+    if ((keep & kKeepTogether) == kKeepTogether) return kAllLines;
+    const int32_t start = keep & kKeepStartMask;
+    const int32_t end = (keep >> kKeepEndShift) & kKeepStartMask;
+    const int64_t lines = static_cast<int64_t>(lineNumber) + 1;
+    if (start > 0 && lines < start) return kAllLines;
+    if (end > 0) {
+        // A line without characters counts one, so the estimate stays finite.
+        const double perLine = std::max(lineChars, 1);
+        const double estimate = (static_cast<double>(length) - lastChar) / perLine + 0.9;
+        const int64_t remaining = static_cast<int64_t>(std::max(0.0, std::min(estimate, 1e9)));
+        if (remaining < end) return lines + remaining < end + start ? kAllLines : static_cast<int32_t>(end - remaining);
+    }
+    return 0;
+}
+
+int32_t countKeepWithNext(int32_t keep, int32_t nextKeep, int32_t lineNumber)
+{
+    if (!((nextKeep & kKeepWithPrevious) || (keep & kKeepWithNext))) return 0;
+    if ((nextKeep & kKeepCancelPrevious) || (keep & kKeepCancelNext)) return 0;
+    const int32_t start = keep & kKeepStartMask;
+    const int32_t end = (keep >> kKeepEndShift) & kKeepStartMask;
+    if (start + end < static_cast<int64_t>(lineNumber) + 1) return end == 0 ? 1 : end;
+    return kAllLines;
+}
 
 TextContent::TextContent(const StructurePtr &structure, const RenderPropertyListPtr &properties)
     : Container(properties)
@@ -31,6 +60,40 @@ float TextContent::getMinWidth(const LengthReference *reference)
     const float own = Container::getMinWidth(reference);
     __RenderPropertyList *list = m_renderProperties.get();
     return list ? std::max(own, static_cast<float>(list->computeFontSize())) : own;
+}
+
+bool TextContent::isReadyToDraw(DrawContext *context, const Rectangle &clip, int32_t quality, bool wait)
+{
+    return !m_hasContent || Container::isReadyToDraw(context, clip, quality, wait);
+}
+
+bool TextContent::anyMatchesA(const void *argument) { return m_hasContent && Container::anyMatchesA(argument); }
+
+bool TextContent::removeDuplicateEdges(const StructurePtr &structure, RenderPropertyListPtr &paragraph)
+{
+    using namespace quorsdk;
+    if (!paragraph || !structure || structure != m_structure) return false;
+    auto holds = [&](SymbolID id) { return __PropertyList::hasLocalProperty(id, paragraph->getPropertyList().get()); };
+    const PropertyValue position = paragraph->getProperty(kSym_position, PropertyValue::initSymbol(kSym_default));
+    const bool positioned = !(position.isSymbol() && position.getPayload() == kSym_default);
+    if (!m_margin.anySet() && !m_padding.anySet() && !holds(kSym_width) && !holds(kSym_font_size) && !positioned)
+        return false;
+    if (paragraph.use_count() > 1) {
+        RenderPropertyListPtr copy = paragraph->createChild();
+        if (!copy) return false;
+        paragraph = copy;
+    }
+    paragraph->removeProperty(kSym_width);
+    paragraph->removeProperty(kSym_font_size);
+    paragraph->setProperty(kSym_position, PropertyValue::initSymbol(kSym_default));
+    static const SymbolID kMargins[4] = {kSym_margin_top, kSym_margin_left, kSym_margin_bottom, kSym_margin_right};
+    static const SymbolID kPaddings[4] = {kSym_padding_top, kSym_padding_left, kSym_padding_bottom,
+                                          kSym_padding_right};
+    for (int edge = 0; edge < 4; ++edge) {
+        if (m_margin.isSet(edge)) paragraph->removeProperty(kMargins[edge]);
+        if (m_padding.isSet(edge)) paragraph->removeProperty(kPaddings[edge]);
+    }
+    return true;
 }
 
 }  // namespace quor

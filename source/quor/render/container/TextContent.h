@@ -21,6 +21,28 @@ namespace quor {
 
 class __LayoutState;
 
+// Bits of a paragraph's keep word.
+enum KeepBits : int32_t {
+    kKeepStartMask = 0x0F,  // minimum lines at the paragraph's start
+    kKeepEndShift = 4,      // the next nibble: minimum lines at its end
+    kKeepTogether = 0xFF,   // the whole paragraph on one page
+    kKeepWithPrevious = 0x100,
+    kKeepWithNext = 0x200,
+    kKeepCancelNext = 0x1000,      // on this paragraph: no keep with the next
+    kKeepCancelPrevious = 0x2000,  // on the next paragraph: no keep with this one
+};
+
+// A count of lines to take back that stands for every line of the paragraph on the page.
+const int32_t kAllLines = 100;
+
+// The lines to take back from a paragraph of the length cut after its line lineNumber
+// (0-based), which ends at character lastChar and holds lineChars characters (a line
+// without characters counts one); 0 keeps them all.
+int32_t countKeepLines(int32_t keep, int32_t lineNumber, int32_t lastChar, int32_t lineChars, int32_t length);
+// The lines to take back so that the paragraph stays with the next one; 0 when neither
+// asks for it or one cancels it.
+int32_t countKeepWithNext(int32_t keep, int32_t nextKeep, int32_t lineNumber);
+
 class TextContent : public Container {
 public:
     typedef quorsdk::SharedPtr<quorsdk::IStructure> StructurePtr;
@@ -36,6 +58,9 @@ public:
     static TextContent *create(const StructurePtr &structure, const RenderPropertyListPtr &properties);
 
     uint32_t getKind() const override { return 9; }
+    // Drawing and hit tests wait for content only once a pass placed some.
+    bool isReadyToDraw(DrawContext *context, const Rectangle &clip, int32_t quality, bool wait) override;
+    bool anyMatchesA(const void *argument) override;
     float getMinHeight(const LengthReference *reference = nullptr) override;
     float getMinWidth(const LengthReference *reference = nullptr) override;
 
@@ -67,6 +92,11 @@ public:
     // Places the containers held by a line whose baseline lies at the given offset.
     void placeInlineContainers(Container &line, const std::vector<Container *> &held, float lineBaseline);
     float getFootnoteSpacing();
+    // Drops from the list of a paragraph of the content's own structure the box properties
+    // the content applies itself (width, font_size, position, and the margins and paddings
+    // the content sets); a shared list is first replaced by a private copy. False when there
+    // was nothing to drop.
+    bool removeDuplicateEdges(const StructurePtr &structure, RenderPropertyListPtr &paragraph);
 
     // The cached wrap_rule (read on first use).
     quorsdk::SymbolID getWrapRule();
@@ -78,6 +108,7 @@ public:
     int32_t getCharactersLaidOut() const { return m_charactersLaidOut; }
     void addCharactersLaidOut(int32_t count) { m_charactersLaidOut += count; }
     bool hasContent() const { return m_hasContent; }
+    void setHasContent(bool on) { m_hasContent = on; }
     bool isFitText() const { return m_fitText; }
     void setFitText(bool on) { m_fitText = on; }
     int32_t getSmallestChildIndex() const { return m_smallestChildIndex; }

@@ -101,6 +101,19 @@ public:
     MOCK_METHOD(Hyphenator *, createHyphenator, (const unsigned char *, int32_t, quorsdk::IStringTable *), (override));
     MOCK_METHOD(FontInstance *, getFontInstance, (const __RenderPropertyList &), (override));
     MOCK_METHOD(const LanguageOptions *, findLanguage, (const char *), (override));
+    MOCK_METHOD(bool, layoutParagraph, (__RenderParagraph &, TextContent &), (override));
+    MOCK_METHOD(void, applyStyleRange, (TextLayout &, int32_t, int32_t, const RenderPropertyListPtr &), (override));
+    MOCK_METHOD(void, finishRuns, (TextLayout &), (override));
+    MOCK_METHOD(bool, splitRun, (TextLayout &, size_t, int32_t), (override));
+    MOCK_METHOD(void, resolveScripts, (TextLayout &), (override));
+    MOCK_METHOD(int32_t, transformCase, (TextLayout &, size_t, quorsdk::SymbolID), (override));
+    MOCK_METHOD(void, applySmallCaps, (TextLayout &, size_t &, quorsdk::SymbolID), (override));
+    MOCK_METHOD(bool, resolveRunFeatures, (TextLayout &, size_t), (override));
+    MOCK_METHOD(void, mapGlyphs, (TextLayout &, size_t, bool, int32_t &, int32_t &), (override));
+    MOCK_METHOD(bool, findFallbackFamily, (TextLayout &, size_t, std::string &), (override));
+    MOCK_METHOD(bool, findFallbackFamily, (TextLayout &, size_t, char32_t, std::string &, int32_t &), (override));
+    MOCK_METHOD(bool, getKerning, (FontInstance &, int32_t, int32_t, float &, bool &), (override));
+    MOCK_METHOD(float, getCharAdvance, (FontInstance &, int32_t &, char32_t), (override));
 };
 
 class FakeGraphicsServices : public GraphicsServices {

@@ -1,0 +1,213 @@
+// A paragraph prepared for line breaking: its characters and glyphs as flat records, its
+// style runs, the case-transformed text of the run being formatted and the height records
+// of its runs. Preparation runs in three steps: setParagraph cuts the text into style
+// runs, transformText maps every run to glyphs (case, small capitals, ligatures, font
+// fallback) and formatRun measures a run's glyphs. The font system does the steps that
+// need fonts (services().fonts). A layout is used by one thread at a time.
+#ifndef QUOR_RENDER_CONTAINER_TEXTLAYOUT_H
+#define QUOR_RENDER_CONTAINER_TEXTLAYOUT_H
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "UlxSymbols.h"
+#include "render/container/LayoutResult.h"
+#include "render/property/RenderPropertyList.h"
+
+namespace quor {
+
+class Container;
+class FontInstance;
+class LanguageOptions;
+class __LayoutState;
+
+// Character flags.
+enum CharFlags : int32_t {
+    kCharClusterStart = 0x0001,
+    // Last character of a cluster: letter spacing applies after it.
+    kCharClusterEnd = 0x0002,
+    kCharEmbeddedObject = 0x2000,
+    // U+0020 or U+00A0: takes word spacing and justification.
+    kCharWordSpace = 0x4000,
+};
+
+// Glyph id of a character that shows nothing (line separators, soft hyphens).
+const int32_t kInvisibleGlyph = 0xFFFE;
+const char32_t kObjectReplacement = 0xFFFC;
+
+struct CharRecord {
+    int32_t codePoint = 0;
+    // The first glyph of the character's cluster; -1 inside a cluster or before mapping.
+    int32_t glyphIndex = -1;
+    int32_t flags = 0;
+    // ICU script code.
+    int32_t script = 0;
+};
+
+struct GlyphRecord {
+    float x = 0;
+    float y = 0;
+    // Letter and word spacing included.
+    float advance = 0;
+    // The character of the glyph's cluster; -1 inside a cluster.
+    int32_t charIndex = -1;
+    // 0 missing, kInvisibleGlyph invisible.
+    int32_t glyphId = 0;
+};
+
+// The characters shown for a run whose case is transformed: records holds the transformed
+// characters, offsets[k] the first of them that paragraph character start + k became
+// (offsets[count] = records.size()). count 0: no transform active.
+struct TransformMap {
+    std::vector<CharRecord> records;
+    std::vector<uint32_t> offsets;
+    int32_t start = 0;
+    int32_t end = 0;
+    int32_t count = 0;
+
+    void clear();
+    bool isActive() const { return count != 0; }
+    // The first transformed record of paragraph character i; -1 outside start..end + 1.
+    int32_t transformedIndex(int32_t i) const;
+    // The paragraph character transformed record k came from; -1 outside the map.
+    int32_t sourceIndex(size_t k) const;
+    // This map becomes the part of the source for first..last; false (left empty) unless
+    // both lie inside the source.
+    bool assignSubRange(const TransformMap &source, int32_t first, int32_t last);
+};
+
+// A stretch of the paragraph's characters of one style. Runs are values; copies share the
+// style.
+class TextRun {
+public:
+    enum Kind : int32_t { kUnresolved = -1, kText = 0, kInlineBox = 1 };
+
+    TextRun(const RenderPropertyListPtr &style, int32_t first, int32_t last);
+
+    // A new style; the next use resolves it again.
+    void setRenderProperties(const RenderPropertyListPtr &style);
+    // Fills kind and baseline shift once (every time when forced): a run whose own list sets
+    // `width` is an inline box.
+    void resolveStyle(bool force);
+    bool isText() const { return kind == kText; }
+    // The style's font instance, refreshed when stale; not counted for the caller.
+    FontInstance *getFontInstance() const;
+    // The language code of the run's `language`, empty without one.
+    std::string getLanguageCode() const;
+
+    RenderPropertyListPtr style;
+    uint32_t featureMask = 0;
+    const LanguageOptions *languageOptions = nullptr;
+    int32_t script = 0;
+    float baselineShift = 0;
+    int32_t firstChar;
+    int32_t lastChar;
+    int32_t firstGlyph = -1;
+    int32_t lastGlyph = -1;
+    int32_t kind = kUnresolved;
+};
+
+// A style for characters start..end of a paragraph's text.
+struct StyleRange {
+    int32_t start = 0;
+    int32_t end = 0;
+    RenderPropertyListPtr style;
+};
+
+// What a paragraph is prepared from: its text, the container it lays out in (may be null),
+// the layout state of the pass (may be empty), its style ranges and the containers of its
+// embedded objects by character index.
+struct ParagraphSource {
+    std::u32string text;
+    Container *container = nullptr;
+    std::shared_ptr<__LayoutState> state;
+    std::vector<StyleRange> ranges;
+    std::vector<std::pair<int32_t, Container *>> objects;
+
+    // Null when the character has no container.
+    Container *findObject(int32_t index) const;
+};
+
+// What the text's owner lets a paragraph do; held by the owner, seen weakly.
+struct TextOwnerFlags {
+    bool ligaturesAllowed = true;
+    bool recordsRunHeights = true;
+};
+
+class TextLayout {
+public:
+    TextLayout() {}
+    TextLayout(const TextLayout &) = delete;
+    TextLayout &operator=(const TextLayout &) = delete;
+
+    // The paragraph's base list and optional second list; the owner's flags.
+    void setBaseProperties(const RenderPropertyListPtr &base, const RenderPropertyListPtr &second);
+    void setOwner(const std::weak_ptr<TextOwnerFlags> &owner) { m_owner = owner; }
+    const std::weak_ptr<TextOwnerFlags> &getOwner() const { return m_owner; }
+
+    // A new style list under the base lists; with reset, the characters of the content and
+    // one run over them (scripts resolved unless the container iterates words by the
+    // model), else the existing runs restyled. Then the content's style ranges and the
+    // height records.
+    void setParagraph(const ParagraphSource &content, bool reset);
+    // Case, small capitals, ligatures, glyphs, fallback and measures for every run, glyph
+    // positions running on from 0.
+    void transformText();
+    // Measures the run's glyphs (font null: the run's own).
+    void formatRun(size_t run, float wordSpacing, float letterSpacing, bool kerning, FontInstance *font);
+
+    std::vector<CharRecord> &chars() { return m_chars; }
+    const std::vector<CharRecord> &chars() const { return m_chars; }
+    std::vector<GlyphRecord> &glyphs() { return m_glyphs; }
+    const std::vector<GlyphRecord> &glyphs() const { return m_glyphs; }
+    // The record at the index, the records grown to reach it.
+    GlyphRecord &glyphAt(int32_t index);
+    int32_t getGlyphCount() const { return m_glyphCount; }
+    std::vector<TextRun> &runs() { return m_runs; }
+    const std::vector<TextRun> &runs() const { return m_runs; }
+    TransformMap &transformMap() { return m_transformMap; }
+    RunHeightList &heights() { return m_heights; }
+    const RunHeightList &heights() const { return m_heights; }
+    float getParagraphHeight() const { return m_paragraphHeight; }
+    const RenderPropertyListPtr &getProperties() const { return m_properties; }
+    const ParagraphSource *getContent() const { return m_content; }
+    // A glyph came with an advance of its own (shaped or preset).
+    bool hasPresetAdvances() const { return m_presetAdvances; }
+
+private:
+    void buildHeightMap(const ParagraphSource &content, __RenderPropertyList &properties);
+    void caseTransform(size_t &run, TransformMap &passMap, quorsdk::SymbolID &passMode);
+    bool usesLigatures(const TextRun &run) const;
+    void fallBackForRun(size_t run, int32_t firstMissing, int32_t lastMissing);
+    void fallBackPerCharacter(size_t &run);
+    void formatText(size_t run, FontInstance *font, float wordSpacing, float letterSpacing, bool kerning);
+    void formatObject(size_t run);
+
+    std::vector<CharRecord> m_chars;
+    std::vector<GlyphRecord> m_glyphs;
+    int32_t m_glyphCount = 0;
+    std::vector<TextRun> m_runs;
+    TransformMap m_transformMap;
+    RunHeightList m_heights;
+    float m_paragraphHeight = 0;
+    RenderPropertyListPtr m_base;
+    RenderPropertyListPtr m_second;
+    RenderPropertyListPtr m_properties;
+    const ParagraphSource *m_content = nullptr;
+    std::weak_ptr<TextOwnerFlags> m_owner;
+    bool m_presetAdvances = false;
+};
+
+// A style's height record: its font's ascent, descent and x-height, its line height in
+// whole pixels, its baseline style and whether the line height follows the font.
+RunHeightInfo heightsOfStyle(__RenderPropertyList &style);
+// Stores the run's height record for its characters, unless the owner does not record
+// run heights.
+void recordRunHeights(const std::weak_ptr<TextOwnerFlags> &owner, const TextRun &run, RunHeightList &heights);
+
+}  // namespace quor
+
+#endif
