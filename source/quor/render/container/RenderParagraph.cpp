@@ -1,5 +1,7 @@
 #include "RenderParagraph.h"
 
+#include <algorithm>
+
 #include "PropertyList.h"
 #include "UlxSymbols.h"
 
@@ -24,6 +26,36 @@ bool __RenderParagraph::isStorylineContent() const
     const quorsdk::__PropertyList *list = m_structure->getPropertyList().get();
     return quorsdk::__PropertyList::hasLocalProperty(quorsdk::kSym_PRIVATE_is_storyline_content, list) &&
            list->getProperty(quorsdk::kSym_PRIVATE_is_storyline_content).isTrue();
+}
+
+void __RenderParagraph::setSource(const ParagraphSource &source)
+{
+    m_source = source;
+    if (!m_source.state) m_source.state = m_state;
+    m_layout.runs().clear();
+}
+
+std::vector<TextRun> &__RenderParagraph::getRuns()
+{
+    if (m_layout.runs().empty() && !m_source.text.empty()) {
+        m_layout.setParagraph(m_source, true);
+        m_layout.transformText();
+    }
+    return m_layout.runs();
+}
+
+__RenderParagraph::Progress &__RenderParagraph::startProgress()
+{
+    if (!m_progress) m_progress.reset(new Progress);
+    return *m_progress;
+}
+
+void __RenderParagraph::removeTrailingLines(int32_t lines, int32_t characters)
+{
+    if (!m_progress) return;
+    m_progress->lines = std::max(0, m_progress->lines - std::max(0, lines));
+    m_progress->characters = std::max(0, m_progress->characters - std::max(0, characters));
+    m_progress->complete = false;
 }
 
 }  // namespace quor

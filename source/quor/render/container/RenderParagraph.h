@@ -4,9 +4,11 @@
 #ifndef QUOR_RENDER_CONTAINER_RENDERPARAGRAPH_H
 #define QUOR_RENDER_CONTAINER_RENDERPARAGRAPH_H
 
+#include <cstdint>
 #include <memory>
 
 #include "IStructure.h"
+#include "render/container/TextLayout.h"
 
 namespace quor {
 
@@ -27,9 +29,37 @@ public:
     void markStorylineContent();
     bool isStorylineContent() const;
 
+    // What the paragraph is prepared from; the runs are built again on the next ask.
+    void setSource(const ParagraphSource &source);
+    const ParagraphSource &getSource() const { return m_source; }
+    TextLayout &getLayout() { return m_layout; }
+    // The runs, prepared (style runs, glyphs, measures) on the first ask while there are none.
+    std::vector<TextRun> &getRuns();
+    int32_t getCharacterCount() const { return static_cast<int32_t>(m_source.text.size()); }
+
+    // Keep word: low nibble the minimum lines at the start, the next the minimum lines at
+    // the end (KeepBits).
+    int32_t getKeepWord() const { return m_keepWord; }
+    void setKeepWord(int32_t keep) { m_keepWord = keep; }
+
+    // How far its layout got: absent until it started.
+    struct Progress {
+        int32_t lines = 0;
+        int32_t characters = 0;
+        bool complete = false;
+    };
+    const Progress *getProgress() const { return m_progress.get(); }
+    Progress &startProgress();
+    // Trailing lines taken back: subtracted from the counts (not below 0), no longer complete.
+    void removeTrailingLines(int32_t lines, int32_t characters);
+
 private:
     StructurePtr m_structure;
     std::shared_ptr<__LayoutState> m_state;
+    ParagraphSource m_source;
+    TextLayout m_layout;
+    int32_t m_keepWord = 0;
+    std::unique_ptr<Progress> m_progress;
 };
 
 }  // namespace quor

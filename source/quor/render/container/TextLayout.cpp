@@ -270,7 +270,7 @@ void TextLayout::caseTransform(size_t &r, TransformMap &passMap, SymbolID &passM
     }
 }
 
-void TextLayout::fallBackForRun(size_t r, int32_t firstMissing, int32_t lastMissing)
+void TextLayout::fallBackForRun(size_t r, bool ligatures, int32_t firstMissing, int32_t lastMissing)
 {
     TextRun &run = m_runs[r];
     if (firstMissing != run.firstChar || lastMissing != run.lastChar || run.lastChar < run.firstChar) return;
@@ -285,7 +285,7 @@ void TextLayout::fallBackForRun(size_t r, int32_t firstMissing, int32_t lastMiss
                                                                         static_cast<int32_t>(family.size())));
     run.style->refreshFont();
     run.lastGlyph = run.firstGlyph - 1;
-    fonts.mapGlyphs(*this, r, false, firstMissing, lastMissing);
+    fonts.mapGlyphs(*this, r, ligatures, firstMissing, lastMissing);
 }
 
 void TextLayout::fallBackPerCharacter(size_t &r)
@@ -359,7 +359,7 @@ void TextLayout::transformText()
         int32_t firstMissing = -1, lastMissing = -1;
         fonts.mapGlyphs(*this, r, ligatures, firstMissing, lastMissing);
         if (m_runs[r].isText()) {
-            fallBackForRun(r, firstMissing, lastMissing);
+            fallBackForRun(r, ligatures, firstMissing, lastMissing);
             fallBackPerCharacter(r);
         }
         // Pieces the fallback split off share the glyphs mapped for the run.

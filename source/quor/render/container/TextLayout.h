@@ -181,7 +181,7 @@ private:
     void buildHeightMap(const ParagraphSource &content, __RenderPropertyList &properties);
     void caseTransform(size_t &run, TransformMap &passMap, quorsdk::SymbolID &passMode);
     bool usesLigatures(const TextRun &run) const;
-    void fallBackForRun(size_t run, int32_t firstMissing, int32_t lastMissing);
+    void fallBackForRun(size_t run, bool ligatures, int32_t firstMissing, int32_t lastMissing);
     void fallBackPerCharacter(size_t &run);
     void formatText(size_t run, FontInstance *font, float wordSpacing, float letterSpacing, bool kerning);
     void formatObject(size_t run);

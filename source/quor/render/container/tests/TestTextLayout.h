@@ -1,7 +1,7 @@
 // A font system for text tests: FixedFont instances at the node's size, one glyph per
 // character (the transformed characters while a case transform is active), case mapping
 // through ICU under the run's language, run splitting, and a kerning table. It records the
-// ligature flag each run was mapped with. Install it with quor::ScopedServices.
+// ligature flag each run was mapped with; fallback families come from its tables. Install it with quor::ScopedServices.
 #ifndef QUOR_TESTS_TESTTEXTLAYOUT_H
 #define QUOR_TESTS_TESTTEXTLAYOUT_H
 
@@ -128,6 +128,9 @@ public:
                 glyph = quor::GlyphRecord();
                 glyph.charIndex = k == 0 ? i : -1;
                 glyph.glyphId = font ? font->getGlyphIndex(static_cast<char32_t>(shown[k])) : 0;
+                if (missingGlyphs.find(static_cast<char32_t>(shown[k])) != std::u32string::npos &&
+                    !run.style->getProperty(quorsdk::kSym_font_family).isString())
+                    glyph.glyphId = 0;
                 missing = missing || glyph.glyphId == 0;
             }
             if (missing) {
@@ -136,6 +139,22 @@ public:
             }
         }
         run.lastGlyph = position - 1;
+    }
+
+    bool findFallbackFamily(quor::TextLayout &, size_t, std::string &family) override
+    {
+        family = runFallback;
+        return !family.empty();
+    }
+
+    bool findFallbackFamily(quor::TextLayout &, size_t, char32_t codePoint, std::string &family,
+                            int32_t &glyph) override
+    {
+        auto it = characterFallback.find(codePoint);
+        if (it == characterFallback.end()) return false;
+        family = it->second.first;
+        glyph = it->second.second;
+        return true;
     }
 
     bool getKerning(quor::FontInstance &, int32_t left, int32_t right, float &value, bool &includesAdvance) override
@@ -158,6 +177,10 @@ public:
 
     std::map<std::pair<int32_t, int32_t>, Kern> kerning;
     std::vector<bool> ligatureFlags;
+    // Characters the font lacks until a run names a family of its own.
+    std::u32string missingGlyphs;
+    std::string runFallback;
+    std::map<char32_t, std::pair<std::string, int32_t>> characterFallback;
 
 private:
     static size_t countCodePoints(const std::u16string &text)

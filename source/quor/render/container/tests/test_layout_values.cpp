@@ -1,6 +1,7 @@
 // Layout results and run height lists, the pan and zoom state, and the colour theme presets.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <limits>
 #include <thread>
@@ -141,6 +142,39 @@ TEST(RunHeightListTest, CollectMergesRecordsAndTheDefault)
     RunHeightInfo merged;
     merged.merge(fit);
     EXPECT_EQ(merged.lineHeight, 14);
+}
+
+TEST(RunHeightListTest, ReplacingARangeCutsTheRecordsItOverlaps)
+{
+    RunHeightList list;
+    RunHeightInfo a, b, c;
+    a.lineHeight = 10;
+    b.lineHeight = 20;
+    c.lineHeight = 30;
+    list.replaceRange(0, 9, a);
+    list.replaceRange(12, 15, a);
+    list.replaceRange(3, 5, b);
+    std::vector<std::array<int32_t, 3>> expected = {{0, 2, 10}, {3, 5, 20}, {6, 9, 10}, {12, 15, 10}};
+    auto check = [&](const char *step) {
+        ASSERT_EQ(list.records().size(), expected.size()) << step;
+        for (size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_EQ(list.records()[i].firstChar, expected[i][0]) << step << " " << i;
+            EXPECT_EQ(list.records()[i].lastChar, expected[i][1]) << step << " " << i;
+            EXPECT_EQ(list.records()[i].lineHeight, expected[i][2]) << step << " " << i;
+        }
+    };
+    check("inside");
+    list.replaceRange(8, 13, c);
+    expected = {{0, 2, 10}, {3, 5, 20}, {6, 7, 10}, {8, 13, 30}, {14, 15, 10}};
+    check("across two");
+    list.replaceRange(20, 21, b);
+    expected.push_back({20, 21, 20});
+    check("after all");
+    list.replaceRange(-5, 30, a);
+    expected = {{-5, 30, 10}};
+    check("over all");
+    list.replaceRange(4, 3, c);
+    check("empty range");
 }
 
 TEST(RunHeightListTest, InlineHeights)

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "render/container/Container.h"
+#include "render/container/RenderParagraph.h"
 #include "render/container/TextLayout.h"
 #include "render/container/tests/TestTextLayout.h"
 #include "render/property/tests/PropertyFixture.h"
@@ -284,6 +285,93 @@ TEST_F(TextPreparationTest, IgnorableCharactersTakeTheCharacterAdvance)
     prepare(U"a\u200Db\u00ADc", 20);
     EXPECT_FLOAT_EQ(advance(1), 0.0f);
     EXPECT_EQ(layout.glyphs()[1].glyphId, U' ');
+}
+
+std::string familyOf(const quor::TextRun &run)
+{
+    PropertyValue family = run.style->getProperty(quorsdk::kSym_font_family);
+    const char *name = family.isString() ? family.getCString(run.style->getStringTable()) : nullptr;
+    return name ? name : "";
+}
+
+TEST_F(TextPreparationTest, ARunWithoutAnyGlyphTakesAFallbackFamilyOfItsOwn)
+{
+    fonts.missingGlyphs = U"xy";
+    fonts.runFallback = "Fallback Sans";
+    prepare(U"xy", 20);
+    ASSERT_EQ(layout.runs().size(), 1u);
+    EXPECT_EQ(familyOf(layout.runs()[0]), "Fallback Sans");
+    EXPECT_NE(layout.runs()[0].style, layout.getProperties());  // its own copy
+    EXPECT_FALSE(layout.getProperties()->getProperty(quorsdk::kSym_font_family).isString());
+    EXPECT_EQ(fonts.ligatureFlags.size(), 2u);  // mapped again
+    EXPECT_EQ(shownGlyphs(), U"xy");
+    EXPECT_FLOAT_EQ(advance(1), 10.0f);
+}
+
+TEST_F(TextPreparationTest, ASingleSpaceOrObjectAsksForNoFallback)
+{
+    fonts.runFallback = "Fallback Sans";
+    for (const char32_t *text : {U"\u2003", U"\uFFFC"}) {
+        fonts.ligatureFlags.clear();
+        prepare(text, 20);
+        ASSERT_EQ(layout.runs().size(), 1u);
+        EXPECT_EQ(familyOf(layout.runs()[0]), "");
+        EXPECT_EQ(fonts.ligatureFlags.size(), 1u);
+    }
+}
+
+TEST_F(TextPreparationTest, CharactersWithoutGlyphsBecomeRunsOfTheirFallbackFamily)
+{
+    fonts.missingGlyphs = U"XYZ";
+    fonts.characterFallback[U'X'] = {"Symbols", 0x58};
+    fonts.characterFallback[U'Y'] = {"Symbols", 0x59};
+    fonts.characterFallback[U'Z'] = {"Math", 0x5A};
+    prepare(U"aXYbZ", 20);
+    ASSERT_EQ(layout.runs().size(), 4u);
+    const int32_t first[] = {0, 1, 3, 4}, last[] = {0, 2, 3, 4};
+    const char *family[] = {"", "Symbols", "", "Math"};
+    for (size_t r = 0; r < 4; ++r) {
+        SCOPED_TRACE(r);
+        EXPECT_EQ(layout.runs()[r].firstChar, first[r]);
+        EXPECT_EQ(layout.runs()[r].lastChar, last[r]);
+        EXPECT_EQ(layout.runs()[r].firstGlyph, first[r]);
+        EXPECT_EQ(layout.runs()[r].lastGlyph, last[r]);
+        EXPECT_EQ(familyOf(layout.runs()[r]), family[r]);
+    }
+    EXPECT_EQ(shownGlyphs(), U"aXYbZ");
+    for (int32_t g = 0; g < 5; ++g) EXPECT_FLOAT_EQ(advance(g), 10.0f) << g;
+    EXPECT_EQ(layout.getGlyphCount(), 5);
+}
+
+TEST_F(TextPreparationTest, AParagraphPreparesItsRunsOnTheFirstAskOnly)
+{
+    quor::__RenderParagraph paragraph(quor::__RenderParagraph::StructurePtr(), nullptr);
+    base = node();
+    base->setProperty(quorsdk::kSym_font_size, number(20));
+    paragraph.getLayout().setBaseProperties(base, quor::RenderPropertyListPtr());
+    paragraph.getLayout().setOwner(owner);
+    quor::ParagraphSource text;
+    text.text = U"ab";
+    paragraph.setSource(text);
+    EXPECT_TRUE(fonts.ligatureFlags.empty());
+    EXPECT_EQ(paragraph.getRuns().size(), 1u);
+    EXPECT_EQ(paragraph.getLayout().getGlyphCount(), 2);
+    paragraph.getRuns();
+    EXPECT_EQ(fonts.ligatureFlags.size(), 1u);
+    EXPECT_EQ(paragraph.getCharacterCount(), 2);
+
+    EXPECT_EQ(paragraph.getProgress(), nullptr);
+    quor::__RenderParagraph::Progress &progress = paragraph.startProgress();
+    progress.lines = 3;
+    progress.characters = 20;
+    progress.complete = true;
+    paragraph.removeTrailingLines(2, 15);
+    EXPECT_EQ(progress.lines, 1);
+    EXPECT_EQ(progress.characters, 5);
+    EXPECT_FALSE(progress.complete);
+    paragraph.removeTrailingLines(5, 50);
+    EXPECT_EQ(progress.lines, 0);
+    EXPECT_EQ(progress.characters, 0);
 }
 
 TEST_F(TextPreparationTest, TheDefaultFontSystemLaysNothingOut)
