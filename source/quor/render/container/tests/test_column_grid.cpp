@@ -354,6 +354,36 @@ TEST_F(ColumnGridTest, RuleSettings)
     }
 }
 
+// Shows what the theme was given: the foreground xor the background.
+class MixingTheme : public quor::IColorTheme {
+public:
+    uint32_t getColorWord(int role) const override { return role == kTextColor ? 0xFF123456u : 0; }
+    uint32_t &adjustForegroundColor(uint32_t foreground, uint32_t background, uint32_t &out) const override
+    {
+        return out = foreground ^ background;
+    }
+};
+
+TEST_F(ColumnGridTest, RuleColoursGoThroughTheOwnersThemeWithItsColour)
+{
+    auto ownerList = node();
+    ownerList->setColorTheme(std::make_shared<MixingTheme>());
+    ownerList->setColor(0xFF00FF00u);
+    quor::Container owner(ownerList);
+    auto list = item();
+    list->setProperty(sym::kSym_column_rule_style, symbol(sym::kSym_dotted), true);
+    list->setProperty(sym::kSym_column_rule_weight, number(1), true);
+    list->setProperty(sym::kSym_column_rule_color, PropertyValue::setInteger(0x00FF0000, sym::kUnitNone), true);
+    __ColumnGrid g = grid(300);
+    g.selectGrid(&owner, false, *list);
+    EXPECT_EQ(g.ruleColor, 0xFFFF0000u ^ 0xFF00FF00u);
+
+    list->setProperty(sym::kSym_column_rule_weight, number(0), true);
+    g.selectGrid(&owner, false, *list);
+    EXPECT_EQ(g.ruleStyle, sym::kSym_none);
+    EXPECT_EQ(g.ruleColor, 0xFF123456u);  // the theme's default colour
+}
+
 TEST_F(ColumnGridTest, SelectionBetweenTheTwoComputations)
 {
     // At 600 the automatic grid has two columns, a count of `auto` one.
