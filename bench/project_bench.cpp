@@ -2,9 +2,12 @@
 // program's own controller and editor: opening it until the document pane has drawn its
 // first page, Save As into a new folder, and one Delete Pages followed by its Undo; beside,
 // in the same run, the conversion of the same PDF into a new book and a `cp -r` of the
-// project folder, alone and followed by syncing the copied files (a durable copy). Each benchmark reports the peak resident memory it reached above the
-// memory before it began ("peak_mb"), and the longest time the UI thread went without
-// running its event loop ("ui_block_ms", from a 1 ms heartbeat timer).
+// project folder, alone and followed by syncing the copied files (a durable copy). Each
+// benchmark reports the peak resident memory it reached above the memory before it began
+// ("peak_mb"), and the longest time the UI thread went without running its event loop
+// ("ui_block_ms", from a 1 ms heartbeat timer); the open also the growth of the heap in use
+// per open and close, measured with the book closed ("kept_mb").
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -16,12 +19,14 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QListWidget>
 #include <QMainWindow>
+#include <QPointer>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
@@ -64,6 +69,8 @@ long statusBytes(const char *aKey)
 }
 long residentBytes() { return statusBytes("VmRSS"); }
 long peakBytes() { return statusBytes("VmHWM"); }
+// Bytes of the C heap handed out and not freed, over all arenas.
+long heapInUse() { return long(mallinfo2().uordblks); }
 // User and system time of every thread of the process so far, in seconds.
 double processCpuSeconds()
 {
@@ -183,9 +190,14 @@ struct Program {
         auto main = boost::dynamic_pointer_cast<tomeqt::QtMainWindow>(controller->getMainWindow());
         return main ? main->window() : nullptr;
     }
-    quordoc::QuorDocView *documentView() const
+    // The document pane's view of the current window: looked up once per view (a walk over
+    // every widget of the window each time would weigh on the open being measured).
+    quordoc::QuorDocView *documentView()
     {
-        return window() ? window()->findChild<quordoc::QuorDocView *>() : nullptr;
+        QWidget *main = window();
+        if (!main) return nullptr;
+        if (!docView || docView->window() != main) docView = main->findChild<quordoc::QuorDocView *>();
+        return docView;
     }
     QListWidget *pageItems() const
     {
@@ -229,9 +241,17 @@ struct Program {
         platform->saveAnswer = saved;
         publish(new Event(kEventSaveBookAs));
         if (workspace()) manifest = workspace()->getManifestPath();
-        controller->closeBook(false);
-        settle();
+        close();
         return manifest;
+    }
+    // Closes the book as the program does from its event loop, where the widgets the
+    // editor handed to deleteLater go once the close returns (a close called from outside
+    // any event loop would otherwise keep them until the end).
+    void close()
+    {
+        controller->closeBook(false);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        settle();
     }
     bool open(const std::string &aManifest)
     {
@@ -246,6 +266,7 @@ struct Program {
     std::unique_ptr<TomeAppController> controller;
     folimor_test::TempDir folder{"project-bench"};
     std::map<int, std::string> projects, pdfs;
+    QPointer<quordoc::QuorDocView> docView;
 };
 
 // Made by the first benchmark, ended by main before Qt's own statics go.
@@ -301,16 +322,20 @@ void BM_OpenProject(benchmark::State &state)
     Program &p = program();
     const std::string manifest = p.project(int(state.range(0)));
     Steps steps;
+    // Heap in use after each close: what an open leaves behind once its book is closed.
+    std::vector<long> closed;
+    auto close = [&] {
+        p.close();
+        closed.push_back(heapInUse());
+    };
     for (auto _ : state) {
-        auto close = [&] {
-            p.controller->closeBook(false);
-            p.settle();
-        };
         if (!steps.run(state, close, [&] { return p.open(manifest); }, "the first page was not drawn")) break;
     }
     steps.report(state);
-    p.controller->closeBook(false);
-    p.settle();
+    close();
+    if (closed.size() > 1)
+        state.counters["kept_mb"] =
+            double(closed.back() - closed.front()) / double(closed.size() - 1) / (1024.0 * 1024.0);
 }
 BENCHMARK(BM_OpenProject)->Arg(50)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
@@ -337,8 +362,7 @@ void BM_SaveAs(benchmark::State &state)
         steps.run(state, target, save, "");
     }
     steps.report(state);
-    p.controller->closeBook(false);
-    p.settle();
+    p.close();
 }
 BENCHMARK(BM_SaveAs)->Arg(50)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
@@ -373,8 +397,7 @@ void BM_DeleteUndo(benchmark::State &state)
     const double cpuBefore = processCpuSeconds();
     p.idle(2000);
     state.counters["idle_cpu_pct"] = (processCpuSeconds() - cpuBefore) / 2.0 * 100.0;
-    p.controller->closeBook(false);
-    p.settle();
+    p.close();
 }
 BENCHMARK(BM_DeleteUndo)->Arg(50)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 

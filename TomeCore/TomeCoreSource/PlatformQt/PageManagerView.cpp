@@ -85,7 +85,13 @@ void PageManagerView::handleEvent(quorsdk::SharedPtr<tomecore::Event> aEvent)
 void PageManagerView::populate(int aCount)
 {
     TomeListWidget *list = fForm->thumbnailWidget;
-    for (int i = 0; i < aCount; ++i) list->addItem(new QListWidgetItem(QIcon(fPlaceholder), QString::number(i + 1)));
+    // One icon shared by every placeholder item.
+    const QIcon placeholder(fPlaceholder);
+    for (int i = 0; i < aCount; ++i) {
+        QListWidgetItem *item = new QListWidgetItem(QString::number(i + 1));
+        TomeListWidget::setItemPixmap(item, fPlaceholder, &placeholder);
+        list->addItem(item);
+    }
     setCurrentPage(0);
     getDispatcher()->publishEvent(quorsdk::SharedPtr<tomecore::Event>(new tomeevents::PageChangedEvent(0)));
     updateTitle();
@@ -97,12 +103,12 @@ void PageManagerView::setThumbnail(int aIndex, const boost::shared_ptr<tomecore:
     if (!item) return;
     const boost::shared_ptr<QtImageData> image = boost::dynamic_pointer_cast<QtImageData>(aImage);
     const QPixmap pixmap = image ? image->getPixmap() : QPixmap();
-    item->setIcon(QIcon(pixmap.isNull() ? fPlaceholder : pixmap));
+    TomeListWidget::setItemPixmap(item, pixmap.isNull() ? fPlaceholder : pixmap);
 }
 
 void PageManagerView::clearThumbnail(int aIndex)
 {
-    if (QListWidgetItem *item = fForm->thumbnailWidget->item(aIndex)) item->setIcon(QIcon(fPlaceholder));
+    TomeListWidget::setItemPixmap(fForm->thumbnailWidget->item(aIndex), fPlaceholder);
 }
 
 void PageManagerView::setCurrentPage(int aIndex)
@@ -163,7 +169,9 @@ void PageManagerView::removeItem(int aIndex)
 
 void PageManagerView::insertItem(int aIndex)
 {
-    fForm->thumbnailWidget->insertItem(aIndex, new QListWidgetItem(QIcon(fPlaceholder), QString::number(aIndex + 1)));
+    QListWidgetItem *item = new QListWidgetItem(QString::number(aIndex + 1));
+    TomeListWidget::setItemPixmap(item, fPlaceholder);
+    fForm->thumbnailWidget->insertItem(aIndex, item);
     updateTitle();
 }
 

@@ -4,6 +4,7 @@
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QIcon>
 #include <QPainter>
 #include <QScrollBar>
 #include <QSet>
@@ -57,6 +58,27 @@ void TomeListWidget::dropEvent(QDropEvent *aEvent)
     emit pageMoved(from, indicator == QAbstractItemView::BelowItem ? targetRow + 1 : targetRow);
 }
 
+void TomeListWidget::setItemPixmap(QListWidgetItem *aItem, const QPixmap &aPixmap, const QIcon *aIcon)
+{
+    if (!aItem) return;
+    aItem->setIcon(aIcon ? *aIcon : QIcon(aPixmap));
+    aItem->setData(kPixmapRole, aPixmap);
+}
+
+int TomeListWidget::scrollBarWidth() const
+{
+    return fLayoutBarWidth >= 0 ? fLayoutBarWidth : verticalScrollBar()->sizeHint().width();
+}
+
+void TomeListWidget::doItemsLayout()
+{
+    // Every item asks for the bar's width; a long book would build the bar's style options
+    // once per page.
+    fLayoutBarWidth = verticalScrollBar()->sizeHint().width();
+    QListWidget::doItemsLayout();
+    fLayoutBarWidth = -1;
+}
+
 void TomeListWidget::moveItem(int aFrom, int aTo)
 {
     if (count() <= 1 || aTo == -1 || aFrom < 0 || aFrom >= count()) return;
@@ -94,7 +116,17 @@ void TomeListItemDelegate::paint(QPainter *aPainter, const QStyleOptionViewItem 
     const int fontHeight = opt.fontMetrics.height();
     const int bandTop = r.top() + list->paddingTop();
     const int bandBottom = r.bottom() + 1 - list->textMarginTop() - list->paddingBottom() - fontHeight;
-    QPixmap pixmap = opt.icon.pixmap(opt.decorationSize, QIcon::Normal, QIcon::Off);
+    // The item's own pixmap at the icon's size (as the icon would give it, without caching
+    // it); the icon's for items that have none.
+    QPixmap pixmap;
+    const QVariant kept = aIndex.data(TomeListWidget::kPixmapRole);
+    if (kept.userType() == QMetaType::QPixmap) {
+        pixmap = qvariant_cast<QPixmap>(kept);
+        if (!pixmap.isNull() && pixmap.size() != opt.decorationSize)
+            pixmap = pixmap.scaled(opt.decorationSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    } else {
+        pixmap = opt.icon.pixmap(opt.decorationSize, QIcon::Normal, QIcon::Off);
+    }
     const QSize pixmapSize = pixmap.size() / pixmap.devicePixelRatioF();
     const int offset = static_cast<int>((r.width() - pixmapSize.width()) * 0.5);
     const int border = list->selectionBorderWidth();
@@ -126,11 +158,20 @@ QSize TomeListItemDelegate::sizeHint(const QStyleOptionViewItem &aOption, const 
 {
     const TomeListWidget *list = qobject_cast<const TomeListWidget *>(aOption.widget);
     if (!list) return QStyledItemDelegate::sizeHint(aOption, aIndex);
-    QStyleOptionViewItem opt(aOption);
-    initStyleOption(&opt, aIndex);
     // The bar's width counts whether or not it is shown, so items keep their width when
     // it appears.
-    const int width = list->width() - list->verticalScrollBar()->sizeHint().width();
+    const int width = list->width() - list->scrollBarWidth();
+    // Page items hold an icon and no font of their own: only the icon is read, without the
+    // item's whole style option.
+    const QVariant decoration = aIndex.data(Qt::DecorationRole);
+    if (decoration.userType() == QMetaType::QIcon && !aIndex.data(Qt::FontRole).isValid()) {
+        const QIcon icon = qvariant_cast<QIcon>(decoration);
+        const int iconHeight = icon.actualSize(list->iconSize(), QIcon::Normal, QIcon::Off).height();
+        return QSize(width, list->paddingTop() + iconHeight + list->textMarginTop() + aOption.fontMetrics.height() +
+                                list->paddingBottom());
+    }
+    QStyleOptionViewItem opt(aOption);
+    initStyleOption(&opt, aIndex);
     const int iconHeight = opt.icon.actualSize(list->iconSize(), QIcon::Normal, QIcon::Off).height();
     return QSize(width, list->paddingTop() + iconHeight + list->textMarginTop() + opt.fontMetrics.height() +
                             list->paddingBottom());

@@ -23,7 +23,16 @@ class TomeListWidget : public QListWidget {
                    STORED true)
 
 public:
+    // Item data holding the pixmap the item's icon was made from: the delegate paints it as
+    // it is, so that painted thumbnails are not copied into the application's pixmap cache
+    // (where they would outlive the list).
+    static const int kPixmapRole = Qt::UserRole + 1;
+
     explicit TomeListWidget(QWidget *aParent = nullptr);
+
+    // Gives the item the pixmap as its icon and as the pixmap it is painted with; aIcon, when
+    // given, is an icon of that pixmap to share.
+    static void setItemPixmap(QListWidgetItem *aItem, const QPixmap &aPixmap, const QIcon *aIcon = nullptr);
 
     // Space between the thumbnail and the page number.
     int textMarginTop() const { return fTextMarginTop; }
@@ -51,6 +60,10 @@ public:
     // Lays the items out now when a change is waiting for its layout, so that positions
     // read next (itemAt) match the items.
     void settleLayout() { executeDelayedItemsLayout(); }
+    // Width of the vertical scroll bar, whether or not it is shown: asked of the bar once for
+    // a whole layout of the items.
+    int scrollBarWidth() const;
+    void doItemsLayout() override;
 
 signals:
     // A drop of the run starting at aFromIndex before the row aToIndex (the item count
@@ -67,6 +80,7 @@ private:
     int fPaddingBottom;
     int fSelectionBorderWidth;
     int fSelectionOpacity;
+    int fLayoutBarWidth = -1;
     QList<QListWidgetItem *> fDraggedItems;
 };
 

@@ -512,6 +512,36 @@ TEST_F(PageViewTest, TheSelectedThumbnailIsFramedTwoPixelsInTheSelectionColourAn
     EXPECT_EQ(tinted, at(left, midY));
 }
 
+// A thumbnail is painted from the item's own pixmap: nothing keeps it once the list is gone
+// (the icon's pixmap cache would, until the application ends), and a landscape page's item
+// is as high as its thumbnail.
+TEST_F(PageViewTest, PaintedThumbnailsGoWithTheListAndSizeTheirItems)
+{
+    showAt(800);
+    pages->populate(3);
+    QPixmap portrait(143, 190), landscape(190, 100);
+    portrait.fill(Qt::red);
+    landscape.fill(Qt::blue);
+    pages->setThumbnail(1, boost::make_shared<tomeqt::QtImageData>(portrait));
+    pages->setThumbnail(2, boost::make_shared<tomeqt::QtImageData>(landscape));
+    list->viewport()->update();
+    QCoreApplication::processEvents();
+    const QImage image = list->viewport()->grab().toImage();
+    const QRect second = list->visualItemRect(list->item(1));
+    const QRect third = list->visualItemRect(list->item(2));
+    EXPECT_EQ(QColor(Qt::red), image.pixelColor(second.center().x(), second.top() + 15 + 95));
+    EXPECT_EQ(QColor(Qt::blue), image.pixelColor(third.center().x(), third.top() + 15 + 50));
+    EXPECT_EQ(second.height() - 90, third.height());
+    EXPECT_FALSE(portrait.isDetached());
+    EXPECT_FALSE(landscape.isDetached());
+
+    pages.reset();
+    wrapper.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(portrait.isDetached());
+    EXPECT_TRUE(landscape.isDetached());
+}
+
 TEST_F(PageViewTest, ReleasingTheListPublishesNothing)
 {
     showAt(1200);
