@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <boost/filesystem/path.hpp>
 #include <json/reader.h>
 #include <json/writer.h>
 
@@ -228,6 +229,9 @@ int Properties::saveToFile(const std::string &aPath)
             ::unlink(temp.c_str());
             return fileError(err);
         }
+        // The new name is on the disk with its folder's entries.
+        const std::string folder = boost::filesystem::path(aPath).parent_path().string();
+        if (pathutil::syncFolder(folder.empty() ? "." : folder) != kAppSuccess) return kAppNotWritable;
         struct stat replaced;
         if (::stat(aPath.c_str(), &replaced) == 0) {
             identify(replaced, fWritten.device, fWritten.inode, fWritten.size, fWritten.modifiedSeconds,

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "AppResult.h"
+#include "FileSystemUtils.h"
 #include "IProperties.h"
 #include "PathUtil.h"
 #include "TestTempDir.h"
@@ -233,10 +234,14 @@ TEST(AppProperties, UnchangedTextIsNotWrittenAgain)
     TempDir dir("properties");
     const std::string path = dir.file("p.json"), other = dir.file("q.json");
     Store s = fixture();
+    const long folderSyncs = quorsdk::FileSystemUtils::folderSyncs();
     ASSERT_EQ(kAppSuccess, s->saveToFile(path));
+    // A written file's new name is synced with its folder; an unwritten one syncs nothing.
+    EXPECT_EQ(1, quorsdk::FileSystemUtils::folderSyncs() - folderSyncs);
     const ino_t first = inodeOf(path);
     ASSERT_EQ(kAppSuccess, s->saveToFile(path));
     EXPECT_EQ(first, inodeOf(path));
+    EXPECT_EQ(1, quorsdk::FileSystemUtils::folderSyncs() - folderSyncs);
 
     ASSERT_EQ(kAppSuccess, s->saveToFile(other));
     EXPECT_EQ(kFixtureText, TempDir::read(other));

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <unzip.h>
 
+#include "FileSystemUtils.h"
 #include "ManifestHandler.h"
 #include "PackageExport.h"
 #include "TestTempDir.h"
@@ -83,7 +84,10 @@ TEST(Package, EntriesDigestsAndTheStoredManifestLast)
 {
     Project p;
     const std::string package = p.folder + "/Biology.ovb";  // inside the project
+    const long folderSyncs = quorsdk::FileSystemUtils::folderSyncs();
     ASSERT_EQ(0, exportPackage(p.folder, p.cache, p.manifest, package));
+    // The manifest's copy and the manifest written, then the package renamed into place.
+    EXPECT_EQ(3, quorsdk::FileSystemUtils::folderSyncs() - folderSyncs);
 
     const std::vector<ZipEntry> entries = readZip(package);
     ASSERT_EQ(kDigests.size() + 1, entries.size());

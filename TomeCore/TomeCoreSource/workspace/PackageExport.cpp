@@ -168,7 +168,10 @@ int exportPackage(const std::string &aProjectFolder, const std::string &aCacheFo
     if ((rc = checkSize(archive.path, aMaxSize)) != kAppSuccess) return rc;
     if ((rc = aManifest->setContentHash(digests)) != kAppSuccess) return rc;
     if ((rc = aManifest->save()) != kAppSuccess) return rc;
-    return pathutil::renamePath(archive.path, aPackagePath);
+    if ((rc = pathutil::renamePath(archive.path, aPackagePath)) != kAppSuccess) return rc;
+    // The package's name is on the disk with its folder's entries.
+    const std::string folder = boost::filesystem::path(aPackagePath).parent_path().string();
+    return pathutil::syncFolder(folder.empty() ? "." : folder);
 }
 
 }  // namespace tomecore

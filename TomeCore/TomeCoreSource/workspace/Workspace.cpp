@@ -294,10 +294,10 @@ int Workspace::saveAs(const std::string &aTarget, bool aReplaceConfirmed)
     // with unsaved changes (a new project's book always has them).
     if ((fNew || !fBook->isSaved()) && (rc = toAppErrorCode(fBook->save(0))) != kAppSuccess) return rc;
     if ((rc = fManifest->updateLastModifiedTime()) != kAppSuccess) return rc;
+    // Writing the manifest syncs the project folder (its own name and the book folder's, made
+    // before it); the project folder's own name reaches the disk before the project counts as
+    // saved there.
     if ((rc = fManifest->save()) != kAppSuccess) return rc;
-    // The manifest's and the book folder's names in the project folder, and the project
-    // folder's own name, reach the disk before the project counts as saved there.
-    if ((rc = pathutil::syncFolder(fPath)) != kAppSuccess) return rc;
     if ((rc = pathutil::syncFolder(parent)) != kAppSuccess) return rc;
     if (fNew) pathutil::removeAll(oldFolder);
     setFlags(false, true);

@@ -77,7 +77,9 @@ public:
         boost::system::error_code ec;
         fs::rename(m_temporary, m_target, ec);
         m_done = !ec;
-        return m_done;
+        // The new name is on the disk with its folder's entries.
+        const fs::path folder = m_target.has_parent_path() ? m_target.parent_path() : fs::path(".");
+        return m_done && FileSystemUtils::syncToDisk(folder.c_str(), true) == 0;
     }
 
 private:

@@ -11,6 +11,7 @@
 #include "BookContent.h"
 #include "BookFactory.h"
 #include "BookFixtures.h"
+#include "FileSystemUtils.h"
 #include "BookMetadata.h"
 #include "DigitalBook.h"
 #include "DocSection.h"
@@ -470,7 +471,10 @@ TEST_F(BookWritingTest, SerializedBookOpensAsATextBook)
 
     folimor_test::TempDir out{"folimor-serialized"};
     std::string path = out.file("book.ion");
+    const long folderSyncs = FileSystemUtils::folderSyncs();
     ASSERT_EQ(m_book->serialize(path.c_str(), true), 0);
+    // The book file's name is on the disk once serialize answers.
+    EXPECT_EQ(FileSystemUtils::folderSyncs() - folderSyncs, 1);
     EXPECT_EQ(std::string(image->getLocation()), originalLocation);
     EXPECT_TRUE(m_book->isClean());
     EXPECT_EQ(folimor_test::TempDir::read(out.file("resource/" + imageName)), "PNGDATA");
