@@ -4,11 +4,13 @@
 #define QUOR_RENDER_CONTAINER_TEXTLINE_H
 
 #include <cstdint>
+#include <memory>
 
 #include "render/container/Container.h"
 
 namespace quor {
 
+class __RenderParagraph;
 struct __LineSlot;
 
 class TextLine : public Container {
@@ -48,6 +50,8 @@ public:
     float height = 0;
     float ascent = 0;
     float descent = 0;
+    // The paragraph that produced the line; empty when none.
+    std::shared_ptr<__RenderParagraph> paragraph;
 };
 
 }  // namespace quor
