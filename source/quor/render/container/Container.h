@@ -369,6 +369,11 @@ public:
 
     // The tree.
     Container *getParent() const { return m_parent; }
+    // The children with the smallest and the largest flow index a text flow handed over.
+    Container *getFirstFlowChild() const { return m_firstFlowChild; }
+    Container *getLastFlowChild() const { return m_lastFlowChild; }
+    void setFirstFlowChild(Container *child) { m_firstFlowChild = child; }
+    void setLastFlowChild(Container *child) { m_lastFlowChild = child; }
     const std::vector<Container *> &getChildren() const { return m_children; }
     bool isInScrollContainer() const { return isInsideScrollContainer(); }
     // A point of the ancestor's coordinates (the root's parent's with none) in this
