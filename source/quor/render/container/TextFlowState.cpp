@@ -134,9 +134,8 @@ void __TextFlowState::buildColumns(float used)
 {
     const __ColumnGrid &g = m_currentGrid;
     const float height = m_owner ? m_owner->getFlowContentHeight() : 0.0f;
-    // Not more columns than a grid has cells.
-    const uint32_t maxColumns = __ColumnGrid::kMaxCells;
-    const uint32_t count = std::min(std::max(g.columns, 1u), maxColumns);
+    // Not more columns than a line can name.
+    const uint32_t count = std::min(std::max(g.columns, 1u), kMaxColumns);
     const float width = g.columnWidth();
     double x = g.cellsBefore > 0 ? static_cast<double>(g.beforeWidth()) + g.gap : 0.0;
     m_columns.clear();

@@ -110,7 +110,9 @@ bool readSalience(const __RenderPropertyList &box, __Salience &out);
 
 class __TextFlowState : public TextFlowSlots {
 public:
-    static const size_t kNoSplit = static_cast<size_t>(-1);
+    static constexpr size_t kNoSplit = static_cast<size_t>(-1);
+    // A line keeps its column in a byte.
+    static constexpr uint32_t kMaxColumns = 256;
 
     explicit __TextFlowState(TextFlowOwner *owner);
     ~__TextFlowState() override;

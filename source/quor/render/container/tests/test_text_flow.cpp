@@ -792,13 +792,32 @@ TEST_F(TextFlowTest, ALineWithoutColumnsIsHandedOverWithTheBoxes)
     EXPECT_EQ(owner->getChildren()[0], l);
 }
 
-TEST_F(TextFlowTest, AHugeColumnCountBuildsNoMoreColumnsThanAGridHasCells)
+TEST_F(TextFlowTest, AHugeColumnCountBuildsNoMoreColumnsThanALineCanName)
 {
     start({grid(2000000000u, 1, 0, 0.1f)});
-    EXPECT_EQ(flow->getColumns().size(), static_cast<size_t>(__ColumnGrid::kMaxCells));
+    ASSERT_EQ(flow->getColumns().size(), 256u);
     __LineSlot slot;
-    flow->findLineSlot(slot, nullptr, 0, 10, false, false);
-    EXPECT_EQ(slot.column, 0);
+    slot.column = 255;
+    flow->slotAtColumnStart(slot, 0, 10, false);
+    EXPECT_EQ(slot.column, 255);
+    TextLine *last = line(255, 0, 10);
+    flow->placeLine(last, false, 0);
+    EXPECT_TRUE(flow->columnHasLines(255));
+    EXPECT_FALSE(flow->columnHasLines(256));
+    EXPECT_FALSE(flow->columnHasFootnotes(-1));
+}
+
+TEST_F(TextFlowTest, ColumnLimitsGoBackToTheContentHeight)
+{
+    start({kTwo});
+    flow->placeLine(line(0, 0, 20), true, next++);
+    flow->addBox(box(155, 180, 145, 30).release(), 0, nullptr, next++);
+    owner->height = 250;
+    flow->resetColumnLimits();
+    for (const __FlowColumn &c : flow->getColumns()) {
+        EXPECT_FLOAT_EQ(c.height, 250);
+        EXPECT_FLOAT_EQ(c.limit, 250);
+    }
 }
 
 }  // namespace
