@@ -462,6 +462,29 @@ TEST_F(TextFlowTest, ASalienceOfTwoInAShrunkTwentyTwoGridIsOneWholeColumn)
     }
 }
 
+TEST_F(TextFlowTest, TheItemsGridSystemSelectsTheColumnsThroughTheGrid)
+{
+    // "22" in 300 with a gap of 10 and columns of at least 80: cells of 67.5 are narrower than
+    // 0.95 em of the view, so the grid shrinks to two columns of one cell of 145.
+    quor::__TextFlowState plain(owner.get());
+    plain.resetForPassFixed(owner->getRenderProperties(), 300);
+    quorsdk::SharedPtr<quorsdk::__PropertyList> list = item();
+    list->setProperty(sym::kSym_grid_system, PropertyValue::makeString(list->getStringTable(), "22", 2), true);
+    list->setProperty(sym::kSym_column_gap, PropertyValue::setInteger(10, sym::kUnitNone), true);
+    list->setProperty(sym::kSym_column_min_width, PropertyValue::setInteger(80, sym::kUnitNone), true);
+    plain.beginItem(*list, nullptr);
+    ASSERT_EQ(plain.getColumns().size(), 2u);
+    EXPECT_FLOAT_EQ(plain.getColumns()[1].x, 155);
+    EXPECT_FLOAT_EQ(plain.getColumns()[1].width, 145);
+    std::unique_ptr<Container> b = box(0, 0, 0, 0);
+    b->getRenderProperties()->setProperty(
+        sym::kSym_salience, PropertyValue::makeString(b->getRenderProperties()->getStringTable(), "2", 1));
+    float margins[4] = {0, 0, 0, 0};
+    quor::Rectangle r = plain.boxForColumn(1, margins, *b->getRenderProperties());
+    EXPECT_FLOAT_EQ(r.x, 155);
+    EXPECT_FLOAT_EQ(r.width, 145);
+}
+
 TEST_F(TextFlowTest, WithoutSalienceABoxTakesTheWholeBeforeArea)
 {
     start({grid(1, 2, 65, 10, 1, 0)});
