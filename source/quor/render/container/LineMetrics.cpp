@@ -5,7 +5,6 @@
 #include <limits>
 
 #include "PropertyList.h"
-#include "render/container/TextRun.h"
 #include "services/Services.h"
 
 namespace quor {
@@ -34,6 +33,10 @@ SymbolID symbolOr(const PropertyValue &value, SymbolID fallback)
 {
     return value.isSymbol() && value.getPayload() != 0 ? static_cast<SymbolID>(value.getPayload()) : fallback;
 }
+
+bool hasGlyphs(const TextRun &run) { return run.firstGlyph >= 0 && run.lastGlyph >= run.firstGlyph; }
+
+int64_t charCount(const TextRun &run) { return static_cast<int64_t>(run.lastChar) - run.firstChar + 1; }
 
 // A non-positive ascent is the font size; a descent is never above the baseline.
 void correct(LineMetrics &m, float fontSize)
@@ -96,11 +99,11 @@ void measureRun(LineMetrics &out, const TextRun &run, const ParagraphMetrics &re
     float fontSize = 0;
     FontInstance *font = currentFont(properties, fontSize);
     float cap = 0;
-    if (run.hasGlyphs()) {
+    if (hasGlyphs(run)) {
         out.xHeight = font ? font->getXHeight() : properties.getExSize(true);
         out.ascent = font ? font->getAscent() : 0.0f;
         cap = font ? font->getCapHeight() : out.ascent;
-        out.descent = run.charCount() > 2 ? (font ? font->getDescent() : 0.0f) : strut.descent;
+        out.descent = charCount(run) > 2 ? (font ? font->getDescent() : 0.0f) : strut.descent;
         correct(out, fontSize);
         out.lineHeight = roundHeight(static_cast<double>(properties.getLineHeight()) + 0.0001);
 

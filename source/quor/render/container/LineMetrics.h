@@ -8,11 +8,10 @@
 #include <vector>
 
 #include "UlxSymbols.h"
+#include "render/container/TextLayout.h"
 #include "render/property/RenderPropertyList.h"
 
 namespace quor {
-
-struct TextRun;
 
 struct LineMetrics {
     // Above the baseline (positive) and below it (0 or negative).
@@ -39,15 +38,7 @@ struct ParagraphMetrics {
 void measureStrut(LineMetrics &out, __RenderPropertyList &properties);
 void measureRun(LineMetrics &out, const TextRun &run, const ParagraphMetrics &reference);
 
-// One glyph as shaping produced it, copied as it is.
-struct GlyphRecord {
-    uint32_t glyph = 0;
-    float advance = 0;
-    uint32_t extra = 0;
-};
-static_assert(sizeof(GlyphRecord) == 12, "glyph records are 12 bytes");
-
-// Characters first..last (inclusive) and their glyphs: starts[i] is the index in glyphs of
+// Characters first..last (inclusive) and their glyph records (copied as they are): starts[i] is the index in glyphs of
 // the first glyph of character first + i; starts[count] closes the range.
 class GlyphRangeMap {
 public:

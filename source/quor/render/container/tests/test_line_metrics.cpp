@@ -5,7 +5,6 @@
 #include "render/container/LineMetrics.h"
 #include "render/container/LineSlot.h"
 #include "render/container/TextLine.h"
-#include "render/container/TextRun.h"
 #include "render/property/tests/PropertyFixture.h"
 
 using quor::GlyphRangeMap;
@@ -108,10 +107,7 @@ TEST_F(LineMetricsTest, RunsAgainstTheStrut)
     paragraph.strut.fitLineHeight = 1;
     paragraph.emptyRunHeight = 18;
 
-    quor::TextRun run;
-    run.style = styled(new MetricFont(10, 8, -2, 4, 6), 10);
-    run.firstChar = 0;
-    run.lastChar = 4;
+    quor::TextRun run(styled(new MetricFont(10, 8, -2, 4, 6), 10), 0, 4);
     run.firstGlyph = 0;
     run.lastGlyph = 4;
     run.baselineShift = 3;
@@ -157,8 +153,7 @@ TEST_F(LineMetricsTest, EmptyRunsTakeTheirHeight)
     quor::ParagraphMetrics paragraph;
     paragraph.strut.fitLineHeight = 1;
     paragraph.emptyRunHeight = 18;
-    quor::TextRun run;
-    run.style = styled(new MetricFont(12, 8, -2, 4, 6), 14, {{sym::kSym_height, number(30)}});
+    quor::TextRun run(styled(new MetricFont(12, 8, -2, 4, 6), 14, {{sym::kSym_height, number(30)}}), 0, -1);
     LineMetrics m;
     quor::measureRun(m, run, paragraph);
     EXPECT_NEAR(m.ascent, 20.001f, 1e-4);
@@ -175,6 +170,14 @@ TEST_F(LineMetricsTest, EmptyRunsTakeTheirHeight)
     EXPECT_EQ(m.lineHeight, 12);  // not below the font size
 }
 
+quor::GlyphRecord glyph(int32_t id)
+{
+    quor::GlyphRecord g;
+    g.glyphId = id;
+    g.advance = static_cast<float>(id) * 2;
+    return g;
+}
+
 GlyphRangeMap sample()
 {
     // Characters 5..8 start at glyphs 4, 6, 7, 9; glyph 10 ends the range.
@@ -183,7 +186,7 @@ GlyphRangeMap sample()
     p.last = 8;
     p.count = 4;
     p.starts = {4, 6, 7, 9, 10};
-    for (uint32_t g = 0; g < 10; ++g) p.glyphs.push_back({g, float(g), 0});
+    for (int32_t g = 0; g < 10; ++g) p.glyphs.push_back(glyph(g));
     return p;
 }
 
@@ -195,8 +198,8 @@ TEST(GlyphRangeMapTest, CopiesASubrange)
     EXPECT_EQ(map.last, 7);
     EXPECT_EQ(map.count, 3);
     ASSERT_EQ(map.glyphs.size(), 5u);
-    EXPECT_EQ(map.glyphs.front().glyph, 4u);
-    EXPECT_EQ(map.glyphs.back().glyph, 8u);
+    EXPECT_EQ(map.glyphs.front().glyphId, 4);
+    EXPECT_EQ(map.glyphs.back().glyphId, 8);
     EXPECT_EQ(map.starts, (std::vector<int32_t>{0, 2, 3, 5}));
     EXPECT_EQ(map.glyphIndexOf(6), 2);
     EXPECT_EQ(map.glyphIndexOf(8), 5);
@@ -236,13 +239,13 @@ TEST(GlyphRangeMapTest, TruncatesResetsAndAssigns)
     EXPECT_TRUE(r.starts.empty());
 
     std::vector<quor::GlyphRecord> array;
-    for (uint32_t g = 0; g < 6; ++g) array.push_back({g, 1, 7});
+    for (int32_t g = 0; g < 6; ++g) array.push_back(glyph(g));
     r.assignFromArray(array, 2, 4);
     EXPECT_EQ(r.first, 2);
     EXPECT_EQ(r.count, 3);
     ASSERT_EQ(r.glyphs.size(), 3u);
-    EXPECT_EQ(r.glyphs[0].glyph, 2u);
-    EXPECT_EQ(r.glyphs[2].extra, 7u);
+    EXPECT_EQ(r.glyphs[0].glyphId, 2);
+    EXPECT_FLOAT_EQ(r.glyphs[2].advance, 8);  // record 4, copied as it is
     EXPECT_EQ(r.starts, (std::vector<int32_t>{0, 1, 2, 3}));
     for (auto range : {std::pair<int, int>{4, 6}, {-1, 2}, {3, 1}}) {
         r.assignFromArray(array, range.first, range.second);
