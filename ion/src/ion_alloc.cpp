@@ -94,6 +94,8 @@ struct ThreadPages {
     ION_ALLOCATION_CHAIN *head = nullptr;
     int count = 0;
     uint64_t generation = 0;
+    // Ended with its thread: owners freed later in the thread's exit use the shared list.
+    bool closed = false;
 
     // Frees the pages of a released pool (not counted any more) and joins the current one.
     void renew(uint64_t now)
@@ -110,6 +112,7 @@ struct ThreadPages {
     // At the thread's end its pages go to the shared list, still counted.
     ~ThreadPages()
     {
+        closed = true;
         if (!head) return;
         if (generation != g_generation.load(std::memory_order_acquire)) {
             renew(0);
@@ -186,7 +189,7 @@ void release_block(ION_ALLOCATION_CHAIN *block)
     }
     hide_page(block);
     ThreadPages &tp = thread_pages();
-    if (tp.count < kThreadPageLimit) {
+    if (!tp.closed && tp.count < kThreadPageLimit) {
         block->next = tp.head;
         tp.head = block;
         tp.count++;

@@ -305,3 +305,26 @@ TEST_F(AllocThreads, PagesOfAnEarlierSizeHeldByAThreadAreFreed)
     EXPECT_EQ(ION_ALLOC_USER_TO_BLOCK(owner)->size, 8192);
     ion_free_owner(owner);
 }
+
+namespace {
+// An owner a thread frees while it ends, after the allocator's own list of the thread ended.
+struct OwnerFreedAtExit {
+    void *owner = nullptr;
+    ~OwnerFreedAtExit() { ion_free_owner(owner); }
+};
+thread_local OwnerFreedAtExit t_owner;
+}  // namespace
+
+TEST_F(AllocThreads, APageFreedAsAThreadEndsGoesToTheSharedPool)
+{
+    ion_allocation_set_page_size(4096, 16);
+    std::thread([] {
+        OwnerFreedAtExit &held = t_owner;  // made before the allocator's list of this thread
+        held.owner = ion_allocation_alloc_owner(16);
+    }).join();
+    EXPECT_EQ(ion_allocation_live_blocks(), 0);
+    EXPECT_EQ(ion_allocation_pool_state().page_count, 1);
+    void *owner = ion_allocation_alloc_owner(16);  // this thread takes it from the shared list
+    EXPECT_EQ(ion_allocation_pool_state().page_count, 0);
+    ion_free_owner(owner);
+}
