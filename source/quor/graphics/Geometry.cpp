@@ -126,6 +126,19 @@ void translateKnockoutBands(std::vector<KnockoutBand> &bands, float newLeft, flo
     }
 }
 
+void insertKnockoutBand(std::vector<KnockoutBand> &bands, const KnockoutBand &band)
+{
+    const double bottom = static_cast<double>(band.top) + band.height;
+    if (bands.empty() || static_cast<double>(bands.back().top) + bands.back().height <= band.top) {
+        bands.push_back(band);
+    } else if (bands.front().top < bottom) {
+        auto at = std::find_if(bands.begin(), bands.end(), [&](const KnockoutBand &b) { return b.top > band.top; });
+        bands.insert(at, band);
+    } else {
+        bands.insert(bands.begin(), band);
+    }
+}
+
 void mergeKnockoutBands(std::vector<KnockoutBand> &source, std::vector<KnockoutBand> &target)
 {
     if (target.empty()) {

@@ -43,6 +43,9 @@ struct KnockoutBand {
 // Moves every band by (new top - the first band's top) vertically and every edge by (new left -
 // the first band's left edge at the top) horizontally; nothing for an empty list.
 void translateKnockoutBands(std::vector<KnockoutBand> &bands, float newLeft, float newTop);
+// Inserts the band by its top: appended when the last band ends at or above it, put in front
+// when the first band starts at or below its bottom, else before the first band below its top.
+void insertKnockoutBand(std::vector<KnockoutBand> &bands, const KnockoutBand &band);
 // Moves the source into the target: taken whole by an empty target, else appended and the
 // target sorted by top again (stable: equal tops keep their order).
 void mergeKnockoutBands(std::vector<KnockoutBand> &source, std::vector<KnockoutBand> &target);

@@ -208,16 +208,7 @@ bool Container::addKnockoutRegion(std::vector<KnockoutBand> &regions)
         band.height = static_cast<float>(height);
         band.leftTop = band.leftBottom = static_cast<float>(left);
         band.rightTop = band.rightBottom = static_cast<float>(left + width);
-        const double bottom = top + height;
-        if (regions.empty() || static_cast<double>(regions.back().top) + regions.back().height <= top) {
-            regions.push_back(band);
-        } else if (regions.front().top < bottom) {
-            auto at = std::find_if(regions.begin(), regions.end(),
-                                   [&](const KnockoutBand &r) { return r.top > band.top; });
-            regions.insert(at, band);
-        } else {
-            regions.insert(regions.begin(), band);
-        }
+        insertKnockoutBand(regions, band);
     }
     return (m_flags & kKnockout) != 0;
 }

@@ -36,7 +36,7 @@ int32_t countKeepWithNext(int32_t keep, int32_t nextKeep, int32_t lineNumber)
 }
 
 TextContent::TextContent(const StructurePtr &structure, const RenderPropertyListPtr &properties)
-    : Container(properties)
+    : Container(properties), m_flowState(this), m_flowSlots(&m_flowState)
 {
     if (structure) setStructure(structure);
 }

@@ -14,12 +14,14 @@
 #include "render/container/ContentFlow.h"
 #include "render/container/LayoutResult.h"
 #include "render/container/LineSlot.h"
+#include "render/container/TextFlowState.h"
 #include "render/container/TextPlacement.h"
 #include "graphics/Geometry.h"
 
 namespace quor {
 
 class __LayoutState;
+class __RenderParagraph;
 
 // Bits of a paragraph's keep word.
 enum KeepBits : int32_t {
@@ -43,7 +45,7 @@ int32_t countKeepLines(int32_t keep, int32_t lineNumber, int32_t lastChar, int32
 // asks for it or one cancels it.
 int32_t countKeepWithNext(int32_t keep, int32_t nextKeep, int32_t lineNumber);
 
-class TextContent : public Container {
+class TextContent : public Container, public TextFlowOwner {
 public:
     typedef quorsdk::SharedPtr<quorsdk::IStructure> StructurePtr;
     // The two line heights of a paragraph that the line search uses: the first line's and
@@ -61,10 +63,45 @@ public:
     // Drawing and hit tests wait for content only once a pass placed some.
     bool isReadyToDraw(DrawContext *context, const Rectangle &clip, int32_t quality, bool wait) override;
     bool anyMatchesA(const void *argument) override;
+    // The width of the flow's columns; the content box's before the first pass.
+    float getContentWidth() const override;
     float getMinHeight(const LengthReference *reference = nullptr) override;
     float getMinWidth(const LengthReference *reference = nullptr) override;
+    // One pass: the items of the flow laid out into lines and blocks until the page is full.
+    void doLayout(LayoutResult &out, const std::shared_ptr<__LayoutState> &state,
+                  const std::shared_ptr<__ContentFlowIterator> &flow) override;
 
-    // The column flow the placement asks for room (not owned).
+    // The border, then the column rules and footnote separators inside the padding.
+    void drawBorder(__AbstractCanvas *canvas, const Rectangle &box) override;
+    // Also no dashed or dotted column rule.
+    bool isPlainBox() const override;
+
+    // The text flow.
+    Container &getFlowContainer() override { return *this; }
+    float getFlowContentWidth() const override { return m_contentWidth; }
+    float getFlowContentHeight() const override { return m_contentHeight; }
+    int32_t &smallestChildIndex() override { return m_smallestChildIndex; }
+    int32_t &largestChildIndex() override { return m_largestChildIndex; }
+    // A content continued from an earlier page balances its columns unless it says otherwise.
+    bool getBalanceFlag() const override { return (m_suppressedBorderEdges & kEdgeTop) != 0; }
+    __TextFlowState &getFlowState() { return m_flowState; }
+
+    // The pass, step by step. beginLayout: false when there is nothing to lay out.
+    bool beginLayout(const std::shared_ptr<__LayoutState> &state, const std::shared_ptr<__ContentFlowIterator> &flow);
+    void layoutFlow(const std::shared_ptr<__ContentFlowIterator> &flow);
+    // One structure of the flow as a block (or a positioned child); stop ends the pass.
+    LayoutResult layoutItem(const std::shared_ptr<__ContentFlowIterator> &flow, __LineSlot &slot, bool &stop);
+    void finishLayout(const std::shared_ptr<__ContentFlowIterator> &flow);
+    // Moves the content by its first line for text_vert_anchor and text_hori_anchor.
+    void applyTextAnchors();
+    // The slot the paragraph engine and the items update as they are placed.
+    __LineSlot &pendingLineSlot() { return m_pendingSlot; }
+    // The flow and state of the pass under way (empty outside a pass).
+    const std::shared_ptr<__ContentFlowIterator> &getPassFlow() const { return m_passFlow; }
+    const std::shared_ptr<__LayoutState> &getPassState() const { return m_passState; }
+
+    // The column flow the placement asks for room (not owned); the content's own flow state
+    // unless replaced.
     void setFlowSlots(TextFlowSlots *slots) { m_flowSlots = slots; }
     TextFlowSlots *getFlowSlots() const { return m_flowSlots; }
 
@@ -91,7 +128,7 @@ public:
                                            const std::shared_ptr<__ContentFlowIterator> &flow);
     // Places the containers held by a line whose baseline lies at the given offset.
     void placeInlineContainers(Container &line, const std::vector<Container *> &held, float lineBaseline);
-    float getFootnoteSpacing();
+    float getFootnoteSpacing() override;
     // Drops from the list of a paragraph of the content's own structure the box properties
     // the content applies itself (width, font_size, position, and the margins and paddings
     // the content sets); a shared list is first replaced by a private copy. False when there
@@ -115,6 +152,16 @@ public:
     int32_t getLargestChildIndex() const { return m_largestChildIndex; }
 
 protected:
+    // Lays the paragraph out into lines (the paragraph engine); true when the page is full.
+    // The base lays nothing out.
+    virtual bool layoutParagraph(__RenderParagraph &paragraph);
+    // A float carried over from the previous page, null when none is pending.
+    virtual std::unique_ptr<PendingFloat> takePendingFloat() { return nullptr; }
+    // False for list items, captions and list markers.
+    virtual bool isPlainTextContent() const { return true; }
+
+    // Starts the structure as an item of the flow state; its properties under the content's.
+    RenderPropertyListPtr beginFlowItem(const StructurePtr &structure, __LineSlot &slot);
     // Lays the container out in the box with a flow of its own; its offsets are its margins.
     LayoutResult layoutInBox(Container &container, const Rectangle &box, const std::shared_ptr<__LayoutState> &state,
                              const StructurePtr &structure, const std::shared_ptr<__ContentFlowIterator> &flow);
@@ -122,7 +169,8 @@ protected:
                                            const std::shared_ptr<__ContentFlowIterator> &flow);
 
     int32_t m_childCounter = 0;
-    TextFlowSlots *m_flowSlots = nullptr;
+    __TextFlowState m_flowState;
+    TextFlowSlots *m_flowSlots;
     LayoutResult m_result;
     std::vector<KnockoutBand> m_knockoutRegions;
     std::vector<Rectangle> m_occupiedBoxes;
@@ -135,6 +183,12 @@ protected:
     int32_t m_largestChildIndex = -1;
     bool m_hasContent = false;
     bool m_fitText = false;
+    // The pass under way.
+    std::shared_ptr<__LayoutState> m_passState;
+    std::shared_ptr<__ContentFlowIterator> m_passFlow;
+    __LineSlot m_pendingSlot;
+    // The flow of the block laid out last.
+    std::shared_ptr<__ContentFlowIterator> m_blockFlow;
 };
 
 }  // namespace quor

@@ -112,16 +112,7 @@ void TextContent::collectExclusions(float &usableWidth)
         band.rightTop = static_cast<float>(band.rightTop - originX);
         band.rightBottom = static_cast<float>(band.rightBottom - originX);
         const double bottom = static_cast<double>(band.top) + band.height;
-
-        std::vector<KnockoutBand> &list = m_knockoutRegions;
-        if (list.empty() || static_cast<double>(list.back().top) + list.back().height <= band.top) {
-            list.push_back(band);
-        } else if (list.front().top >= bottom) {
-            list.insert(list.begin(), band);
-        } else {
-            auto at = std::find_if(list.begin(), list.end(), [&](const KnockoutBand &b) { return b.top > band.top; });
-            list.insert(at, band);
-        }
+        insertKnockoutBand(m_knockoutRegions, band);
 
         Rectangle probe = own;
         if (band.top <= ownSpan.low && bottom >= ownSpan.high && band.narrowSlot(probe))
@@ -255,9 +246,8 @@ LayoutResult TextContent::layoutInBox(Container &container, const Rectangle &box
     container.layout(box.width, box.height, &widthFits, &heightFits);
     container.setOffsets(container.resolveMarginLeft(), container.resolveMarginTop());
     std::shared_ptr<LayoutFlowOwner> owner = flow ? flow->getOwner() : nullptr;
-    std::shared_ptr<__ContentFlowIterator> own =
-        owner ? owner->createContentFlowIterator(structure, container.getId()) : nullptr;
-    container.doLayout(result, state, own);
+    m_blockFlow = owner ? owner->createContentFlowIterator(structure, container.getId()) : nullptr;
+    container.doLayout(result, state, m_blockFlow);
     return result;
 }
 

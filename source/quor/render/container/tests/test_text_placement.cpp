@@ -15,6 +15,7 @@
 using quor::__ContentFlowIterator;
 using quor::__LineSlot;
 using quor::Container;
+using quor::EdgeLengths;
 using quor::KnockoutBand;
 using quor::LayoutResult;
 using quor::Rectangle;
@@ -486,6 +487,43 @@ TEST_F(TextPlacementTest, PageBandsAreTakenIntoTheContentSortedByTop)
     EXPECT_EQ(0, plain->getInheritedRegionCount());
     text->setParent(nullptr);
     plain->setParent(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TextPlacementTest, LineObjectsFloatToTheLineSidesAndKnockOut)
+{
+    auto text = content();
+    Container line(node());
+    line.setContentSize(100, 12);
+    line.offsets().setPlain(EdgeLengths::kLeft, 5);
+    line.offsets().setPlain(EdgeLengths::kTop, 100);
+    line.offsets().setPlain(EdgeLengths::kBottom, 112);
+    auto object = [&](int floats) {
+        auto list = node();
+        if (floats) list->setProperty(sym::kSym_float, number(floats));
+        std::unique_ptr<Container> c(new Container(list));
+        c->setContentSize(20, 10);
+        return c;
+    };
+    std::unique_ptr<Container> right = object(2), left = object(1), second = object(2), inline_ = object(0);
+    text->placeInlineContainers(line, {right.get(), left.get(), second.get(), inline_.get()}, 110);
+    EXPECT_FLOAT_EQ(80, right->offsets().values[EdgeLengths::kLeft]);
+    EXPECT_FLOAT_EQ(0, left->offsets().values[EdgeLengths::kLeft]);
+    EXPECT_FLOAT_EQ(60, second->offsets().values[EdgeLengths::kLeft]);
+    EXPECT_FLOAT_EQ(0, inline_->offsets().values[EdgeLengths::kLeft]);
+    EXPECT_TRUE(inline_->offsets().isSet(EdgeLengths::kTop));
+
+    // The floating ones knock out their room beside the line, sorted by top.
+    const std::vector<KnockoutBand> &bands = text->knockoutRegions();
+    ASSERT_EQ(3u, bands.size());
+    EXPECT_FLOAT_EQ(100, bands[0].top);
+    EXPECT_FLOAT_EQ(85, bands[0].leftTop);
+    EXPECT_FLOAT_EQ(105, bands[0].rightTop);
+    EXPECT_FLOAT_EQ(5, bands[1].leftTop);
+    EXPECT_FLOAT_EQ(65, bands[2].leftTop);
 }
 
 }  // namespace
