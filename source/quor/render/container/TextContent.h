@@ -152,8 +152,8 @@ public:
     int32_t getLargestChildIndex() const { return m_largestChildIndex; }
 
 protected:
-    // Lays the paragraph out into lines (the paragraph engine); true when the page is full.
-    // The base lays nothing out.
+    // Lays the paragraph out into lines (the font system's paragraph engine); true when the
+    // page is full.
     virtual bool layoutParagraph(__RenderParagraph &paragraph);
     // A float carried over from the previous page, null when none is pending.
     virtual std::unique_ptr<PendingFloat> takePendingFloat() { return nullptr; }

@@ -11,6 +11,7 @@
 #include "render/container/RenderParagraph.h"
 #include "render/container/TextContent.h"
 #include "render/container/TextLine.h"
+#include "services/Services.h"
 
 using quorsdk::PropertyValue;
 using quorsdk::SymbolID;
@@ -42,7 +43,11 @@ float TextContent::getContentWidth() const
                               grid.gap);
 }
 
-bool TextContent::layoutParagraph(__RenderParagraph &) { return false; }
+bool TextContent::layoutParagraph(__RenderParagraph &paragraph)
+{
+    FontServices *fonts = services().fonts;
+    return fonts && fonts->layoutParagraph(paragraph, *this);
+}
 
 void TextContent::drawBorder(__AbstractCanvas *canvas, const Rectangle &box)
 {
