@@ -305,3 +305,49 @@ TEST_F(TextFlowLoopTest, TextAnchorsMoveTheContentByItsFirstLine)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TextFlowLoopTest, AContinuedContentBalancesItsColumnsUnlessItSaysOtherwise)
+{
+    struct Case {
+        const char *name;
+        bool continued;
+        int balance;  // -1: column_balance unset
+        bool balanced;
+    };
+    const Case cases[] = {
+        {"continued", true, -1, true},
+        {"from the start", false, -1, false},
+        {"continued but told not to", true, 0, false},
+        {"told to", false, 1, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        root = StructurePtr(new quorsdk::Structure(nullptr, 0));
+        counts.clear();
+        paragraph(1);
+        for (int i = 0; i < 10; ++i) paragraph(1);
+        Properties properties = {{sym::kSym_column_count, number(2)},
+                                 {sym::kSym_column_gap, number(10)},
+                                 {sym::kSym_column_min_width, number(80)}};
+        if (c.balance >= 0) properties.push_back({sym::kSym_column_balance, number(c.balance)});
+        auto text = content(properties, 300, 1000);
+        auto f = flow();
+        if (c.continued) f->next();
+        LayoutResult result;
+        text->doLayout(result, nullptr, f);
+        ASSERT_EQ(10u + (c.continued ? 0u : 1u), lineCount(*text));
+        size_t second = 0;
+        for (Container *child : text->getChildren())
+            if (child->offsets().valueOr0(EdgeLengths::kLeft) > 100) ++second;
+        if (c.balanced) {
+            EXPECT_GE(second, 4u);
+            EXPECT_LE(second, 6u);
+        } else {
+            EXPECT_EQ(0u, second);
+        }
+    }
+}
+
+}  // namespace
