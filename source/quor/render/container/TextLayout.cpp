@@ -148,7 +148,7 @@ RunHeightInfo heightsOfStyle(__RenderPropertyList &style)
     RunHeightInfo info;
     if (FontInstance *font = style.getFontInstance()) {
         info.ascent = font->getAscent();
-        info.descent = font->getAscent() - font->getFontSize();
+        info.descent = font->getDescent();
         info.xHeight = font->getXHeight();
     }
     double lineHeight = std::floor(static_cast<double>(style.getLineHeight()) + 0.5);

@@ -17,6 +17,7 @@ public:
     float getFontSize() const override { return m_size; }
     float getXHeight() const override { return m_size * 0.5f; }
     float getAscent() const override { return m_size * 0.8f; }
+    float getDescent() const override { return m_size * -0.2f; }
     float getBaselineShift() const override { return 0; }
     float getZeroWidth() override { return m_size * 0.5f; }
     bool equals(const FontInstance &other) const override { return other.getFontSize() == m_size; }

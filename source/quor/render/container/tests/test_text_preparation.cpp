@@ -106,6 +106,7 @@ TEST_F(TextPreparationTest, StyleRangesCutRunsAndGlyphPositionsRunOn)
     EXPECT_EQ(layout.heights().records()[0].firstChar, 2);
     EXPECT_EQ(layout.heights().records()[0].lastChar, 3);
     EXPECT_FLOAT_EQ(layout.heights().records()[0].ascent, 32.0f);
+    EXPECT_FLOAT_EQ(layout.heights().records()[0].descent, -8.0f);
     EXPECT_FLOAT_EQ(layout.heights().getDefault().ascent, 16.0f);
     EXPECT_EQ(layout.heights().getDefault().lastChar, 6);
 }
