@@ -1,0 +1,144 @@
+#include "render/container/ContainerIterator.h"
+
+#include "render/container/Container.h"
+
+namespace quor {
+
+namespace {
+
+// A walk deeper than this treats the container as a leaf: a tree corrupted into a cycle
+// then ends instead of growing the stack without bound.
+const size_t kMaxDepth = size_t(1) << 16;
+
+// The index of the first visible child at or after from; -1 when a null entry or the end
+// comes first.
+int64_t findVisibleChild(const Container &parent, size_t from)
+{
+    const std::vector<Container *> &children = parent.getChildren();
+    for (size_t i = from; i < children.size(); ++i) {
+        if (!children[i]) return -1;
+        if (children[i]->isVisible()) return static_cast<int64_t>(i);
+    }
+    return -1;
+}
+
+}  // namespace
+
+std::shared_ptr<ContainerIterator> ContainerIteratorImpl::create(Container *start, const std::shared_ptr<Container> &owner)
+{
+    return std::shared_ptr<ContainerIterator>(new ContainerIteratorImpl(start ? start : owner.get(), owner));
+}
+
+ContainerIteratorImpl::ContainerIteratorImpl(Container *root, const std::shared_ptr<Container> &owner)
+    : m_root(root), m_owner(owner)
+{
+    if (!m_root) return;
+    m_current = m_root;
+    descend(m_root, 0);
+    m_first = m_stack.back().first;
+}
+
+void ContainerIteratorImpl::descend(Container *container, uint32_t index)
+{
+    m_stack.emplace_back(container, index);
+    while (m_stack.size() < kMaxDepth) {
+        int64_t child = findVisibleChild(*container, 0);
+        if (child < 0) return;
+        container = container->getChildren()[static_cast<size_t>(child)];
+        m_stack.emplace_back(container, static_cast<uint32_t>(child));
+    }
+}
+
+ContentNodePtr ContainerIteratorImpl::handOut(Container *container)
+{
+    m_current = container;
+    m_started = true;
+    return ContentNodeImpl::create(container, m_owner);
+}
+
+ContentNodePtr ContainerIteratorImpl::detached()
+{
+    m_current = nullptr;
+    return ContentNodeImpl::create(nullptr, m_owner);
+}
+
+ContentNodePtr ContainerIteratorImpl::next()
+{
+    if (m_stack.empty()) return detached();
+    if (!m_started) return handOut(m_stack.back().first);
+    Container *top = m_stack.back().first;
+    uint32_t index = m_stack.back().second;
+    if (top == m_root) return detached();
+    m_stack.pop_back();
+    Container *parent = m_stack.back().first;
+    int64_t sibling = findVisibleChild(*parent, static_cast<size_t>(index) + 1);
+    if (sibling >= 0)
+        descend(parent->getChildren()[static_cast<size_t>(sibling)], static_cast<uint32_t>(sibling));
+    return handOut(m_stack.back().first);
+}
+
+ContentNodePtr ContainerIteratorImpl::previous()
+{
+    if (m_stack.empty()) return detached();
+    if (!m_started) return handOut(m_stack.back().first);
+    Container *top = m_stack.back().first;
+    if (top == m_first) return detached();
+    const std::vector<Container *> &children = top->getChildren();
+    if (!children.empty() && children.back() && m_stack.size() < kMaxDepth) {
+        m_stack.emplace_back(children.back(), static_cast<uint32_t>(children.size() - 1));
+        return handOut(m_stack.back().first);
+    }
+    while (m_stack.back().second == 0) {
+        m_stack.pop_back();
+        if (m_stack.empty()) return detached();
+    }
+    std::pair<Container *, uint32_t> entry = m_stack.back();
+    m_stack.pop_back();
+    // The bottom entry is the root: nothing precedes it inside the walk.
+    if (m_stack.empty()) return detached();
+    const std::vector<Container *> &siblings = m_stack.back().first->getChildren();
+    if (entry.second > siblings.size() || !siblings[entry.second - 1]) return detached();
+    Container *sibling = siblings[entry.second - 1];
+    m_stack.emplace_back(sibling, entry.second - 1);
+    return handOut(sibling);
+}
+
+ContentNodePtr ContainerIteratorImpl::nextOfKind(uint32_t kind)
+{
+    for (;;) {
+        ContentNodePtr node = next();
+        if (node->isNull() || node->getKind() == kind) return node;
+    }
+}
+
+ContentNodePtr ContainerIteratorImpl::previousOfKind(uint32_t kind)
+{
+    for (;;) {
+        ContentNodePtr node = previous();
+        if (node->isNull() || node->getKind() == kind) return node;
+    }
+}
+
+ContentNodePtr ContainerIteratorImpl::first()
+{
+    if (!m_root) return ContentNodeImpl::create(nullptr, m_owner);
+    if (!m_stack.empty() && m_stack.back().first == m_first) {
+        m_current = m_first;
+        return ContentNodeImpl::create(m_first, m_owner);
+    }
+    m_stack.clear();
+    descend(m_root, 0);
+    m_current = m_stack.back().first;
+    return ContentNodeImpl::create(m_current, m_owner);
+}
+
+ContentNodePtr ContainerIteratorImpl::last()
+{
+    if (!m_root) return ContentNodeImpl::create(nullptr, m_owner);
+    while (!m_stack.empty() && m_stack.back().first != m_root) m_stack.pop_back();
+    if (m_stack.empty()) m_stack.emplace_back(m_root, 0);
+    m_current = m_root;
+    return ContentNodeImpl::create(m_root, m_owner);
+}
+
+}  // namespace quor

@@ -1,0 +1,128 @@
+// The read-mostly handle on one rendered container handed to plug-ins and the adapter. A
+// node never owns its container; it holds the tree's owner weakly and answers as a
+// detached node (kind 13, empty or neutral values) once that owner is gone.
+#ifndef QUOR_RENDER_CONTAINER_CONTENTNODE_H
+#define QUOR_RENDER_CONTAINER_CONTENTNODE_H
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Position.h"
+#include "PropertyList.h"
+#include "SharedPtr.h"
+#include "render/container/QuorTransform.h"
+
+namespace quorsdk {
+class IStructure;
+}
+
+namespace quor {
+
+class Container;
+class QshObject;
+class TextIterator;
+struct HitRequest;
+
+// One clickable link of a node.
+struct ContentLink {
+    Rectangle rect;
+    quorsdk::Position start;
+    quorsdk::Position end;
+    quorsdk::Position target;
+    std::string uri;
+    uint32_t upImage = 0;
+    uint32_t downImage = 0;
+    bool useExternalApp = false;
+    bool confirm = false;
+};
+
+struct ImageData {
+    Rectangle bounds;
+    quorsdk::Position position;
+    double width = 0;
+    double height = 0;
+    uint32_t containerId = 0;
+    uint32_t resourceName = 0;
+};
+
+class __ContentNode {
+public:
+    enum : uint32_t { kDetachedKind = 13 };
+
+    virtual ~__ContentNode() {}
+    virtual bool isNull() const = 0;
+    virtual uint32_t getKind() const = 0;
+    virtual const char *getPluginMimeType() const = 0;
+    virtual std::shared_ptr<const ImageData> getImageData() const = 0;
+    virtual quorsdk::SharedPtr<quorsdk::__PropertyList> getEntity(uint32_t id) const = 0;
+    virtual QshObject *getQshObject() const = 0;
+    virtual const std::vector<ContentLink> &getLinks() = 0;
+    virtual std::shared_ptr<TextIterator> createTextIterator() const = 0;
+    virtual bool matchesHitRequest(const HitRequest &request) const = 0;
+    virtual bool isVirtualPanelEnabled() const = 0;
+    virtual bool hasZoomInAction() const = 0;
+    virtual Rectangle getBorderBounds() const = 0;
+    virtual quorsdk::SharedPtr<quorsdk::IStructure> getStructure() const = 0;
+    virtual quorsdk::SharedPtr<quorsdk::__PropertyList> getPropertyList() const = 0;
+    virtual std::shared_ptr<__ContentNode> getParent() const = 0;
+    virtual int32_t getChildCount() const = 0;
+    virtual std::shared_ptr<__ContentNode> getChild(int32_t index) const = 0;
+    virtual const float *getTransform() const = 0;
+    virtual int32_t getId() const = 0;
+    virtual bool isUserFlagSet() const = 0;
+    virtual void setUserFlag(bool on) = 0;
+};
+
+typedef std::shared_ptr<__ContentNode> ContentNodePtr;
+
+class ContentNodeImpl : public __ContentNode {
+public:
+    // A node over the container (null: detached), valid while the owner of its tree lives.
+    static ContentNodePtr create(Container *container, const std::weak_ptr<const void> &owner);
+    // A node over the root of the owner's tree.
+    static ContentNodePtr create(const std::shared_ptr<Container> &owner);
+
+    bool isNull() const override { return container() == nullptr; }
+    uint32_t getKind() const override;
+    const char *getPluginMimeType() const override;
+    std::shared_ptr<const ImageData> getImageData() const override;
+    quorsdk::SharedPtr<quorsdk::__PropertyList> getEntity(uint32_t id) const override;
+    QshObject *getQshObject() const override { return nullptr; }
+    const std::vector<ContentLink> &getLinks() override;
+    std::shared_ptr<TextIterator> createTextIterator() const override;
+    bool matchesHitRequest(const HitRequest &request) const override;
+    bool isVirtualPanelEnabled() const override;
+    bool hasZoomInAction() const override;
+    Rectangle getBorderBounds() const override;
+    quorsdk::SharedPtr<quorsdk::IStructure> getStructure() const override;
+    quorsdk::SharedPtr<quorsdk::__PropertyList> getPropertyList() const override;
+    // Empty at the root and when detached.
+    ContentNodePtr getParent() const override;
+    // 0 when detached.
+    int32_t getChildCount() const override;
+    // Empty at or beyond the count and when detached; std::out_of_range below 0.
+    ContentNodePtr getChild(int32_t index) const override;
+    const float *getTransform() const override;
+    int32_t getId() const override;
+    bool isUserFlagSet() const override;
+    void setUserFlag(bool on) override;
+
+private:
+    ContentNodeImpl(Container *container, const std::weak_ptr<const void> &owner)
+        : m_container(container), m_owner(owner)
+    {
+    }
+    // The container while the tree's owner lives, else null.
+    Container *container() const;
+
+    Container *m_container;
+    std::weak_ptr<const void> m_owner;
+    std::vector<ContentLink> m_links;
+    bool m_linksBuilt = false;
+};
+
+}  // namespace quor
+
+#endif
