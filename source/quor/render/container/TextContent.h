@@ -22,6 +22,7 @@ namespace quor {
 
 class __LayoutState;
 class __RenderParagraph;
+class TextLine;
 
 // Bits of a paragraph's keep word.
 enum KeepBits : int32_t {
@@ -94,6 +95,13 @@ public:
     void finishLayout(const std::shared_ptr<__ContentFlowIterator> &flow);
     // Moves the content by its first line for text_vert_anchor and text_hori_anchor.
     void applyTextAnchors();
+    // Keep rules, asked by the paragraph engine when a paragraph is cut after the line: the
+    // characters of the lines taken back, also taken from the characters laid out.
+    int32_t applyKeepLines(const TextLine &line);
+    int32_t applyKeepWithNext(const TextLine &line, const __RenderParagraph &next);
+    // Takes back up to count trailing lines of the paragraph (held by value: the lines that
+    // hold it are deleted) and sets the pass's flow back to it.
+    int32_t takeBackLines(int32_t count, std::shared_ptr<__RenderParagraph> paragraph);
     // The slot the paragraph engine and the items update as they are placed.
     __LineSlot &pendingLineSlot() { return m_pendingSlot; }
     // The flow and state of the pass under way (empty outside a pass).

@@ -315,6 +315,38 @@ void TextContent::finishLayout(const std::shared_ptr<__ContentFlowIterator> &flo
     }
 }
 
+int32_t TextContent::applyKeepLines(const TextLine &line)
+{
+    // A copy: taking the lines back deletes the line.
+    const std::shared_ptr<__RenderParagraph> paragraph = line.paragraph;
+    if (!paragraph) return 0;
+    const int32_t characters = line.lastCharIndex - line.firstCharIndex + 1;
+    const int32_t count = countKeepLines(paragraph->getKeepWord(), line.lineIndex, line.lastCharIndex, characters,
+                                         paragraph->getCharacterCount());
+    return count > 0 ? takeBackLines(count, paragraph) : 0;
+}
+
+int32_t TextContent::applyKeepWithNext(const TextLine &line, const __RenderParagraph &next)
+{
+    // A copy: taking the lines back deletes the line.
+    const std::shared_ptr<__RenderParagraph> paragraph = line.paragraph;
+    if (!paragraph) return 0;
+    const int32_t count = countKeepWithNext(paragraph->getKeepWord(), next.getKeepWord(), line.lineIndex);
+    return count > 0 ? takeBackLines(count, paragraph) : 0;
+}
+
+int32_t TextContent::takeBackLines(int32_t count, std::shared_ptr<__RenderParagraph> paragraph)
+{
+    if (!paragraph) return 0;
+    const int32_t removed = m_flowState.removeTrailingLines(count, paragraph.get());
+    if (removed <= 0) return 0;
+    m_charactersLaidOut -= removed;
+    // The paragraph's progress already stands where its lines were taken back; a flow that
+    // holds another paragraph is set back to this one.
+    if (m_passFlow && m_passFlow->getCurrentParagraph() != paragraph) m_passFlow->setPosition(0, paragraph);
+    return removed;
+}
+
 void TextContent::applyTextAnchors()
 {
     const PropertyValue vertical = getProperty(quorsdk::kSym_text_vert_anchor, PropertyValue());

@@ -33,8 +33,10 @@ public:
     LinedText(const quor::RenderPropertyListPtr &list) : TextContent(StructurePtr(), list) {}
 
     std::map<const quorsdk::IStructure *, int> lines;
+    std::map<const quorsdk::IStructure *, int32_t> keeps;
     std::function<void()> onParagraph;
     int paragraphs = 0;
+    int32_t takenBack = 0;
 
 protected:
     bool layoutParagraph(quor::__RenderParagraph &) override
@@ -46,13 +48,25 @@ protected:
         const int count = it == lines.end() ? 1 : it->second;
         LineHeights heights;
         heights.first = heights.other = 12;
+        std::shared_ptr<quor::__RenderParagraph> paragraph = getPassFlow()->getCurrentParagraph();
+        auto keep = keeps.find(structure.get());
+        if (keep != keeps.end()) paragraph->setKeepWord(keep->second);
+        TextLine *last = nullptr;
         for (int i = 0; i < count; ++i) {
             __LineSlot slot = findLineBox(heights, pendingLineSlot(), 10, i == 0);
-            if (slot.width == 0) return true;
+            if (slot.width == 0) {
+                if (last) takenBack += applyKeepLines(*last);
+                return true;
+            }
             TextLine *line = new TextLine();
             line->setUpFromSlot(slot);
             line->height = 12;
             line->descent = -3;
+            line->paragraph = paragraph;
+            line->lineIndex = static_cast<int16_t>(i);
+            line->firstCharIndex = 10 * i;
+            line->lastCharIndex = 10 * i + 9;
+            last = line;
             getFlowState().placeLine(line, false, ++m_childCounter);
             addCharactersLaidOut(10);
             pendingLineSlot() = slot;
@@ -347,6 +361,43 @@ TEST_F(TextFlowLoopTest, AContinuedContentBalancesItsColumnsUnlessItSaysOtherwis
         } else {
             EXPECT_EQ(0u, second);
         }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TextFlowLoopTest, KeepRulesTakeACutParagraphBackWhole)
+{
+    struct Case {
+        const char *name;
+        int32_t keep;
+        int32_t takenBack;
+    };
+    const Case cases[] = {
+        {"no keep: three lines stay", 0, 0},
+        {"keep together", 0xFF, 30},
+        {"a start minimum of 4", 0x04, 30},
+        {"a start minimum of 3 is met", 0x03, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        root = StructurePtr(new quorsdk::Structure(nullptr, 0));
+        counts.clear();
+        paragraph(1);
+        StructurePtr cut = paragraph(6);
+        auto text = content({}, 100, 50);
+        text->keeps[cut.get()] = c.keep;
+        auto f = flow();
+        LayoutResult result;
+        text->doLayout(result, nullptr, f);
+        EXPECT_EQ(c.takenBack, text->takenBack);
+        EXPECT_EQ(40 - c.takenBack, text->getCharactersLaidOut());
+        EXPECT_EQ(c.takenBack ? 1u : 4u, lineCount(*text));
+        // The next page starts with the cut paragraph.
+        EXPECT_EQ(cut.get(), f->getCurrentStructure().get());
+        EXPECT_TRUE(result.hasFlag(LayoutResult::kIncomplete));
     }
 }
 
