@@ -5,6 +5,7 @@
 
 #include "interface/Document.h"
 #include "interface/QuorException.h"
+#include "render/container/ContainerIterator.h"
 #include "render/container/RenderDocPage.h"
 #include "render/structure/DocRenderImpl.h"
 #include "render/structure/DrawContext.h"
@@ -234,6 +235,18 @@ bool DocumentPage::containsPosition(const quorsdk::Position &position) const
 }
 
 std::shared_ptr<RenderDocPage> DocumentPage::getRenderDocPage() const { return page(); }
+
+std::shared_ptr<__ContentNode> DocumentPage::getContentNode() const
+{
+    std::shared_ptr<RenderDocPage> root = page();
+    return root ? ContentNodeImpl::create(root) : std::shared_ptr<__ContentNode>();
+}
+
+std::shared_ptr<ContainerIterator> DocumentPage::getChildIterator() const
+{
+    std::shared_ptr<RenderDocPage> root = page();
+    return root ? ContainerIteratorImpl::create(nullptr, root) : std::shared_ptr<ContainerIterator>();
+}
 
 QuorTransform DocumentPage::getTransform() const
 {

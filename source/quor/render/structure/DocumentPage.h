@@ -16,6 +16,7 @@
 namespace quor {
 
 class Container;
+class ContainerIterator;
 class DecorationInfoMap;
 class DocRenderImpl;
 class Document;
@@ -24,6 +25,7 @@ class PageStateSet;
 class ReaderEvent;
 class RenderDocPage;
 class __AbstractCanvas;
+class __ContentNode;
 struct FrameInformation;
 
 // Boundary states of getBoundaryState.
@@ -67,6 +69,10 @@ public:
     quorsdk::Position getLastPosition() const;
     bool containsPosition(const quorsdk::Position &position) const;
     std::shared_ptr<RenderDocPage> getRenderDocPage() const;
+    // A node over the page's root and a walk over its containers; both keep to the page's
+    // life. Empty for the empty handle.
+    std::shared_ptr<__ContentNode> getContentNode() const;
+    std::shared_ptr<ContainerIterator> getChildIterator() const;
     QuorTransform getTransform() const;
     QuorTransform getPanZoomTransform() const;
     std::shared_ptr<EditableDoc> getEditableDoc() const;

@@ -13,6 +13,7 @@
 
 #include "PageSetBook.h"
 #include "ViewFixtures.h"
+#include "render/container/ContainerIterator.h"
 #include "services/EditableDoc.h"
 #include "services/testing/FakePageEvents.h"
 #include "services/testing/FakeViewObjects.h"
@@ -137,6 +138,8 @@ TEST(EmptyPageTest, AnswersTheNeutralValues)
     EXPECT_FALSE(page.getRenderDocPage());
     EXPECT_EQ(page.getDocument(), nullptr);
     EXPECT_FALSE(page.getDecorationMap());
+    EXPECT_FALSE(page.getContentNode());
+    EXPECT_FALSE(page.getChildIterator());
 
     EXPECT_FALSE(page.goToFirstSection());
     EXPECT_FALSE(page.goToSection(1));
@@ -174,6 +177,22 @@ TEST_F(PageTest, FirstSectionSkipsLeadingBlankPagesAndTheBoundaryLooksAtTheLaidO
     EXPECT_EQ(page.getBoundaryState(false), 3);
     ASSERT_TRUE(page.getPageObject()->getNext(PageObjectBase::kLayoutAndCross));  // page 1003
     EXPECT_EQ(page.getBoundaryState(false), 5);
+}
+
+TEST_F(PageTest, ContentNodeAndIteratorKeepToThePage)
+{
+    ScreenView &v = open({{1, 2}});
+    DocumentPage page = v.getPageAtIndex(0);
+    std::shared_ptr<quor::RenderDocPage> root = page.getRenderDocPage();
+    ASSERT_TRUE(root);
+    std::shared_ptr<quor::__ContentNode> node = page.getContentNode();
+    ASSERT_TRUE(node);
+    EXPECT_EQ(node->getKind(), root->getKind());
+    EXPECT_EQ(node->getChildCount(), static_cast<int32_t>(root->getChildren().size()));
+    std::shared_ptr<quor::ContainerIterator> walk = page.getChildIterator();
+    ASSERT_TRUE(walk);
+    EXPECT_FALSE(walk->last()->isNull());
+    EXPECT_EQ(walk->last()->getKind(), root->getKind());
 }
 
 TEST_F(PageTest, SteppingWithoutLayoutStaysInWhatIsLaidOut)
