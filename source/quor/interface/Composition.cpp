@@ -17,6 +17,7 @@ const Services &compositionRoot()
     static const Services root = [] {
         Services s;
         s.containers = &rootContainerServices();
+        s.content = &rootContentServices();
         s.graphics = &rootGraphicsServices();
         s.interaction = &rootInteractionServices();
         return s;

@@ -13,6 +13,7 @@ namespace quor {
 
 // The root classes; each lives for the whole process.
 ContainerServices &rootContainerServices();
+ContentServices &rootContentServices();
 GraphicsServices &rootGraphicsServices();
 InteractionServices &rootInteractionServices();
 

@@ -17,6 +17,7 @@
 #include "render/container/FlexContainer.h"
 #include "render/container/PanZoomHandler.h"
 #include "render/container/RenderDocPage.h"
+#include "render/container/TextContent.h"
 #include "render/property/RenderPropertyList.h"
 
 namespace {
@@ -174,6 +175,23 @@ TEST(CompositionRootTest, GraphicsKeepTheGLThreadsUntilShutdown)
     root.createResampledCopy(copy, pixels, 2, 2, 100, 200, 0, false);
     EXPECT_EQ(copy.name, 0u);
     EXPECT_FALSE(copy.buffers[0]);
+}
+
+TEST(CompositionRootTest, RootMakesTextContentsAndLeavesTheOtherClassesToTheDefaults)
+{
+    quorsdk::BookFactory::initialize();
+    {
+        quor::ContentServices &root = quor::rootContentServices();
+        quor::RenderPropertyListPtr node = quor::__RenderPropertyList::create(nullptr);
+        std::unique_ptr<quor::Container> text(root.createContent(quor::ContentClass::Text, node));
+        ASSERT_TRUE(text);
+        EXPECT_EQ(text->getKind(), 9u);
+        EXPECT_NE(dynamic_cast<quor::TextContent *>(text.get()), nullptr);
+        EXPECT_EQ(text->getRenderProperties(), node);
+        EXPECT_EQ(root.createContent(quor::ContentClass::Table, node), nullptr);
+        EXPECT_FALSE(root.openResourceBundle(nullptr));
+    }
+    quorsdk::BookFactory::terminate();
 }
 
 }  // namespace

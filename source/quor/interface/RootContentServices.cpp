@@ -1,0 +1,52 @@
+// The content elements in the composition root: the classes built so far are made here, the
+// rest is left to the defaults.
+#include "interface/Composition.h"
+#include "render/container/TextContent.h"
+
+namespace quor {
+namespace {
+
+class RootContentServices : public ContentServices {
+public:
+    Container *createContent(ContentClass kind, const RenderPropertyListPtr &node) override
+    {
+        if (kind == ContentClass::Text) return TextContent::create(TextContent::StructurePtr(), node);
+        return base().createContent(kind, node);
+    }
+    bool openResourceBundle(const char *path) override { return base().openResourceBundle(path); }
+    void createLibraryState() override { base().createLibraryState(); }
+    void destroyLibraryState() override { base().destroyLibraryState(); }
+    std::shared_ptr<ContainerRegistry> createContainerRegistry(Document &document) override
+    {
+        return base().createContainerRegistry(document);
+    }
+    void attachAvailableContainers(const std::shared_ptr<ContainerRegistry> &registry,
+                                   std::vector<Container *> &containers) override
+    {
+        base().attachAvailableContainers(registry, containers);
+    }
+    void refreshContainerRegistry(const std::shared_ptr<ContainerRegistry> &registry) override
+    {
+        base().refreshContainerRegistry(registry);
+    }
+    void dropRegistryGraphics(const std::shared_ptr<ContainerRegistry> &registry) override
+    {
+        base().dropRegistryGraphics(registry);
+    }
+    void updatePlugins(DocRenderImpl *view, RenderDocPage &page, int32_t width, int32_t height) override
+    {
+        base().updatePlugins(view, page, width, height);
+    }
+    void reattachPlugins(DocRenderImpl *view, RenderDocPage &page) override { base().reattachPlugins(view, page); }
+    static ContentServices &base() { return *defaultServices().content; }
+};
+
+}  // namespace
+
+ContentServices &rootContentServices()
+{
+    static RootContentServices root;
+    return root;
+}
+
+}  // namespace quor
