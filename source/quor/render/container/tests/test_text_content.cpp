@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "Structure.h"
+#include "render/container/LineSlot.h"
+#include "render/container/RenderParagraph.h"
 #include "render/container/TextContent.h"
+#include "render/container/TextLine.h"
 #include "render/property/tests/PropertyFixture.h"
 
 namespace {
@@ -117,6 +120,109 @@ TEST_F(TextContentTest, NothingToDropAnswersFalse)
     paragraph->setProperty(quorsdk::kSym_margin_top, number(5));
     EXPECT_FALSE(content.removeDuplicateEdges(own, paragraph));
     EXPECT_TRUE(quorsdk::__PropertyList::hasLocalProperty(quorsdk::kSym_margin_top, paragraph->getPropertyList().get()));
+}
+
+// A content whose flow state holds lines of paragraphs, ten characters each.
+class KeepContent : public quor::TextContent {
+public:
+    explicit KeepContent(const quor::RenderPropertyListPtr &properties) : TextContent(StructurePtr(), properties)
+    {
+        m_flowState.resetForPassFixed(properties, 300);
+        m_flowState.beginItem(*quorsdk::__PropertyList::create(nullptr), nullptr);
+    }
+    // Lines first..first + count - 1 of the paragraph.
+    quor::TextLine *addLines(const std::shared_ptr<quor::__RenderParagraph> &paragraph, int first, int count)
+    {
+        quor::TextLine *line = nullptr;
+        for (int i = first; i < first + count; ++i) {
+            quor::__LineSlot slot;
+            slot.x = 0;
+            slot.y = static_cast<float>(m_next * 10);
+            slot.width = 100;
+            slot.height = 10;
+            slot.column = 0;
+            line = new quor::TextLine();
+            line->setUpFromSlot(slot);
+            line->paragraph = paragraph;
+            line->firstCharIndex = i * 10;
+            line->lastCharIndex = i * 10 + 9;
+            line->lineIndex = static_cast<int16_t>(i);
+            m_flowState.placeLine(line, false, m_next++);
+            addCharactersLaidOut(10);
+        }
+        return line;
+    }
+    size_t lineCount() const
+    {
+        size_t n = 0;
+        for (const auto &column : m_flowState.getColumns()) n += column.lines ? column.lines->size() : 0;
+        return n;
+    }
+
+private:
+    int32_t m_next = 0;
+};
+
+class KeepContentTest : public quor_test::PropertyTest {
+protected:
+    std::shared_ptr<quor::__RenderParagraph> paragraph(int32_t keep, size_t length)
+    {
+        auto p = std::make_shared<quor::__RenderParagraph>(quor::__RenderParagraph::StructurePtr(), nullptr);
+        quor::ParagraphSource source;
+        source.text.assign(length, U'x');
+        p->setSource(source);
+        p->setKeepWord(keep);
+        p->startProgress().characters = static_cast<int32_t>(length);
+        return p;
+    }
+};
+
+TEST_F(KeepContentTest, LinesHoldingTheLastReferencesToTheirParagraphAreTakenBack)
+{
+    KeepContent content(node());
+    content.addLines(paragraph(0, 20), 0, 2);
+    quor::TextLine *last = content.addLines(paragraph(0xFF, 100), 0, 3);
+    EXPECT_EQ(content.applyKeepLines(*last), 30);
+    EXPECT_EQ(content.getCharactersLaidOut(), 20);
+    EXPECT_EQ(content.lineCount(), 2u);  // the earlier paragraph's lines stay
+}
+
+TEST_F(KeepContentTest, AnEndMinimumTakesBackWhatTheLastPageLacks)
+{
+    KeepContent content(node());
+    // (66 - 59) / 10 + 0.9 = 1.6: one line would follow, three are wanted.
+    quor::TextLine *last = content.addLines(paragraph(keepWord(0, 3), 66), 0, 6);
+    EXPECT_EQ(content.applyKeepLines(*last), 20);
+    EXPECT_EQ(content.lineCount(), 4u);
+    EXPECT_EQ(content.getCharactersLaidOut(), 40);
+}
+
+TEST_F(KeepContentTest, KeepWithNextTakesBackTheEndMinimumOrOneLine)
+{
+    KeepContent content(node());
+    auto next = paragraph(0, 10);
+    quor::TextLine *last = content.addLines(paragraph(keepWord(1, 0, 0x200), 100), 0, 6);
+    auto cancelled = paragraph(0x2000, 10);
+    EXPECT_EQ(content.applyKeepWithNext(*last, *cancelled), 0);
+    EXPECT_EQ(content.lineCount(), 6u);
+    EXPECT_EQ(content.applyKeepWithNext(*last, *next), 10);
+    EXPECT_EQ(content.lineCount(), 5u);
+    EXPECT_EQ(content.getCharactersLaidOut(), 50);
+}
+
+TEST_F(KeepContentTest, ALineWithoutParagraphOrCharactersTakesNothingWrongly)
+{
+    KeepContent content(node());
+    quor::TextLine *last = content.addLines(std::shared_ptr<quor::__RenderParagraph>(), 0, 1);
+    EXPECT_EQ(content.applyKeepLines(*last), 0);
+    // An empty line of a paragraph with an end minimum: the estimate stays finite.
+    auto p = paragraph(keepWord(0, 3), 5);
+    quor::TextLine *empty = content.addLines(p, 0, 1);
+    empty->firstCharIndex = 4;
+    empty->lastCharIndex = 3;
+    // (5 - 3) / 1 + 0.9 = 2.9: two lines would follow, three are wanted: the empty line goes.
+    EXPECT_EQ(content.applyKeepLines(*empty), 0);
+    EXPECT_EQ(content.lineCount(), 1u);
 }
 
 }  // namespace
