@@ -402,3 +402,29 @@ TEST_F(TextFlowLoopTest, KeepRulesTakeACutParagraphBackWhole)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TextFlowLoopTest, ABlockThatFitsNowhereReportsNothingPlacedAndStaysForTheNextPage)
+{
+    StructurePtr block = add(sym::kSym_container, {{sym::kSym_width, number(40)}, {sym::kSym_height, number(20)}});
+    owner->fits = false;
+    owner->needed = 5000;
+    auto text = content();
+    auto f = flow();
+    ASSERT_TRUE(text->beginLayout(nullptr, f));
+    bool stop = false;
+    LayoutResult item = text->layoutItem(f, text->pendingLineSlot(), stop);
+    EXPECT_TRUE(item.hasFlag(LayoutResult::kNothingPlaced));
+    EXPECT_EQ(block.get(), f->getCurrentStructure().get());
+
+    // The whole pass leaves the block where it is and says the content goes on.
+    auto again = content();
+    LayoutResult result;
+    again->doLayout(result, nullptr, f);
+    EXPECT_EQ(block.get(), f->getCurrentStructure().get());
+    EXPECT_TRUE(again->getChildren().empty());
+    EXPECT_TRUE(result.hasFlag(LayoutResult::kIncomplete));
+}
+
+}  // namespace
