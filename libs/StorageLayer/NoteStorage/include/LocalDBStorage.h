@@ -55,7 +55,8 @@ public:
     int commitBranch() override;
     int dropBranch() override;
     // 10 while a transaction is open (nothing is run). Until it ends the page cache may hold
-    // the whole write (up to kTransactionCacheKiB) instead of spilling pages to the file.
+    // the whole write (up to kTransactionCacheKiB) instead of spilling pages to the file,
+    // and the savepoints' sub-journals stay in memory.
     int beginTransaction() override;
     // A commit that fails rolls the transaction back and answers the failure.
     int commitTransaction() override;
@@ -102,8 +103,11 @@ private:
     int beginWrite(bool &outermost);
     int endWrite(bool outermost, int result);
     void undoWrite(bool outermost);
-    // Ends an own transaction's state and gives the page cache its size back.
+    // Ends an own transaction's state and gives the page cache and the temporary data
+    // their settings back.
     void endOwnTransaction();
+    // The integer value of a pragma (0 when it cannot be read).
+    int pragmaValue(const char *name);
 
     int writeFragmentRow(int queryId, const char *id, IPayload &payload);
     int writeFragmentProperties(int queryId, const char *id, const FragmentPropertyVector &properties);
@@ -129,8 +133,10 @@ private:
     // read lock: the answer holds until it ends unless this storage changes the branch.
     bool m_ownTransaction = false;
     int m_branchKnown = -1;
-    // The page cache's size (SQLite's cache_size) before the own transaction raised it.
+    // The page cache's size (SQLite's cache_size) and where temporary data went
+    // (temp_store) before the own transaction changed them.
     int m_cacheSize = 0;
+    int m_tempStore = 0;
 };
 
 }  // namespace quorsdk

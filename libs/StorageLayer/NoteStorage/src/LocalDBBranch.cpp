@@ -152,21 +152,36 @@ int LocalDBStorage::beginTransaction()
     if (!m_connection) return kDBFailure;
     if (!sqlite3_get_autocommit(m_connection)) return kDBNotSupported;
     m_filesAfterCommit.clear();
+    // Each fragment's savepoint keeps the earlier bytes of the pages it changes in a
+    // sub-journal: in memory (emptied at each release) instead of a temporary file that
+    // took two writes per page. Set before the transaction begins, which is when SQLite reads it.
+    m_tempStore = pragmaValue("temp_store");
+    if (m_tempStore != 2) execute("PRAGMA temp_store = MEMORY");
     int rc = runQuery(kQueryBegin);
-    if (rc != 0) return rc;
+    if (rc != 0) {
+        if (m_tempStore != 2) execute(("PRAGMA temp_store = " + std::to_string(m_tempStore)).c_str());
+        return rc;
+    }
     m_ownTransaction = true;
     m_branchKnown = -1;
     // A save writes every page it touches once, at the commit, instead of spilling pages to
     // the file and writing them again whenever the default cache of 2 MiB is full.
-    m_cacheSize = 0;
-    sqlite3_stmt *size = nullptr;
-    if (sqlite3_prepare_v2(m_connection, "PRAGMA cache_size", -1, &size, nullptr) == SQLITE_OK &&
-        sqlite3_step(size) == SQLITE_ROW)
-        m_cacheSize = sqlite3_column_int(size, 0);
-    sqlite3_finalize(size);
+    m_cacheSize = pragmaValue("cache_size");
     if (m_cacheSize != 0 && m_cacheSize > -kTransactionCacheKiB)
         execute(("PRAGMA cache_size = " + std::to_string(-kTransactionCacheKiB)).c_str());
     return 0;
+}
+
+int LocalDBStorage::pragmaValue(const char *name)
+{
+    sqlite3_stmt *statement = nullptr;
+    int value = 0;
+    if (sqlite3_prepare_v2(m_connection, ("PRAGMA " + std::string(name)).c_str(), -1, &statement, nullptr) ==
+            SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW)
+        value = sqlite3_column_int(statement, 0);
+    sqlite3_finalize(statement);
+    return value;
 }
 
 void LocalDBStorage::endOwnTransaction()
@@ -177,6 +192,8 @@ void LocalDBStorage::endOwnTransaction()
     // Lowering the size frees the cached pages above it.
     if (m_connection && m_cacheSize != 0 && m_cacheSize > -kTransactionCacheKiB)
         execute(("PRAGMA cache_size = " + std::to_string(m_cacheSize)).c_str());
+    if (m_connection && m_tempStore != 2 && sqlite3_get_autocommit(m_connection))
+        execute(("PRAGMA temp_store = " + std::to_string(m_tempStore)).c_str());
 }
 
 int LocalDBStorage::commitTransaction()

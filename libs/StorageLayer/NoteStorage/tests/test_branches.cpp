@@ -311,16 +311,20 @@ TEST_F(BranchTest, ATransactionSeesTheBranchItMakesAndDrops)
 TEST_F(BranchTest, ATransactionWritesItsPagesAtTheCommit)
 {
     sqlite3 *connection = dynamic_cast<LocalDBStorage &>(*db).connection();
-    auto cacheSize = [&] {
+    auto pragma = [&](const char *name) {
         sqlite3_stmt *statement = nullptr;
-        int size = 0;
-        if (sqlite3_prepare_v2(connection, "PRAGMA cache_size", -1, &statement, nullptr) == SQLITE_OK &&
+        int value = 0;
+        if (sqlite3_prepare_v2(connection, (std::string("PRAGMA ") + name).c_str(), -1, &statement, nullptr) ==
+                SQLITE_OK &&
             sqlite3_step(statement) == SQLITE_ROW)
-            size = sqlite3_column_int(statement, 0);
+            value = sqlite3_column_int(statement, 0);
         sqlite3_finalize(statement);
-        return size;
+        return value;
     };
+    auto cacheSize = [&] { return pragma("cache_size"); };
     const int before = cacheSize();
+    const int tempStore = pragma("temp_store");
+    ASSERT_NE(tempStore, 2);
     const auto fileSize = [&] { return boost::filesystem::file_size(path()); };
     const auto empty = fileSize();
     const std::string payload(3000, 'x');
@@ -331,6 +335,7 @@ TEST_F(BranchTest, ATransactionWritesItsPagesAtTheCommit)
                                                  {{"child", "c" + std::to_string(i)}})),
                       0);
         EXPECT_EQ(fileSize(), run == 0 ? empty : fileSize());
+        EXPECT_EQ(pragma("temp_store"), 2);  // the savepoints' sub-journals in memory
         const auto held = fileSize();
         if (run == 0) {
             ASSERT_EQ(db->commitTransaction(), 0);
@@ -339,6 +344,7 @@ TEST_F(BranchTest, ATransactionWritesItsPagesAtTheCommit)
             ASSERT_EQ(db->rollbackTransaction(), 0);
         }
         EXPECT_EQ(cacheSize(), before) << run;
+        EXPECT_EQ(pragma("temp_store"), tempStore) << run;
     }
     EXPECT_EQ(bytes("0-1499"), payload);
     EXPECT_EQ(bytes("1-0"), "<3>");
