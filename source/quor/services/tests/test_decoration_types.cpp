@@ -1,0 +1,127 @@
+// Custom decoration styles: the registry's words and base bits, and the style readers.
+#include <cmath>
+#include <limits>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "UlxSymbols.h"
+#include "services/DecorationTypes.h"
+
+using quor::DecorationTypeRegistry;
+using quorsdk::PropertyValue;
+
+namespace {
+
+typedef quorsdk::SharedPtr<quorsdk::__PropertyList> Style;
+
+Style makeStyle(std::initializer_list<std::pair<quorsdk::SymbolID, PropertyValue>> properties)
+{
+    Style style = quorsdk::__PropertyList::create(nullptr);
+    for (const auto &p : properties) style->setProperty(p.first, p.second, false);
+    return style;
+}
+
+PropertyValue integer(uint32_t value) { return PropertyValue::setInteger(static_cast<int32_t>(value), quorsdk::kUnitNone); }
+PropertyValue number(float value) { return PropertyValue::setNumber(value, quorsdk::kUnitNone); }
+
+TEST(DecorationStyles, ColoursWithoutAlphaAreOpaque)
+{
+    struct Case {
+        PropertyValue value;
+        uint32_t expected;
+    } cases[] = {
+        {integer(0x00FF00), 0xFF00FF00u},
+        {integer(0x8000FF00u), 0x8000FF00u},
+        {integer(0), 0xFF000000u},
+        {number(255.0f), 0xFF0000FFu},
+        {number(std::numeric_limits<float>::infinity()), 0xFF000000u},  // not a colour: default
+        {number(std::nanf("")), 0xFF000000u},
+        {PropertyValue::initSymbol(quorsdk::kSym_none), 0xFF000000u},
+    };
+    for (const Case &c : cases) {
+        quor::UnderlineStyle read = quor::readUnderlineStyle(makeStyle({{quorsdk::kSym_border_color_bottom, c.value}}).get());
+        EXPECT_EQ(read.color, c.expected);
+    }
+}
+
+TEST(DecorationStyles, ReadersTakeTheirPropertiesOrKeepDefaults)
+{
+    Style empty = makeStyle({});
+    quor::HighlightStyle none = quor::readHighlightStyle(empty.get());
+    EXPECT_EQ(none.textColor, 0xFF000000u);
+    EXPECT_EQ(none.backgroundColor, 0xFF000000u);
+    EXPECT_EQ(none.borderWeight, 0.0f);
+    EXPECT_EQ(quor::readUnderlineStyle(empty.get()).thickness, 1.0f);
+    EXPECT_EQ(quor::readRoundedSquareStyle(nullptr).thickness, 1.0f);
+    EXPECT_EQ(quor::readBoxStyle(nullptr).lineWeight, 0.0f);
+
+    Style full = makeStyle({{quorsdk::kSym_text_color, integer(0x112233)},
+                            {quorsdk::kSym_text_background_color, integer(0x40445566u)},
+                            {quorsdk::kSym_border_color_bottom, integer(0x778899)},
+                            {quorsdk::kSym_border_weight_bottom, number(2.5f)},
+                            {quorsdk::kSym_border_radius_bottom_left, integer(4)}});
+    quor::HighlightStyle h = quor::readHighlightStyle(full.get());
+    EXPECT_EQ(h.textColor, 0xFF112233u);
+    EXPECT_EQ(h.backgroundColor, 0x40445566u);
+    EXPECT_EQ(h.borderColor, 0xFF778899u);
+    EXPECT_EQ(h.borderWeight, 2.5f);
+    EXPECT_EQ(h.cornerRadius, 4.0f);
+    quor::BoxStyle box = quor::readBoxStyle(full.get());
+    EXPECT_EQ(box.color, 0xFF778899u);
+    EXPECT_EQ(box.lineWeight, 2.5f);
+    EXPECT_EQ(box.cornerRadius, 4.0f);
+    EXPECT_EQ(quor::readRoundedSquareStyle(full.get()).thickness, 2.5f);
+}
+
+TEST(DecorationRegistry, SetReplacesOnlyWhenAsked)
+{
+    DecorationTypeRegistry registry;
+    Style a = makeStyle({});
+    Style b = makeStyle({});
+    EXPECT_FALSE(registry.set(0x2000000, true, 7, a));
+    EXPECT_FALSE(registry.contains(0x2000000));
+    EXPECT_FALSE(registry.set(0x2000000, false, 7, a));
+    EXPECT_EQ(registry.find(0x2000000).get(), a.get());
+    EXPECT_EQ(registry.findWord(0x2000000), 7u);
+    EXPECT_TRUE(registry.set(0x2000000, true, 9, b));
+    EXPECT_EQ(registry.find(0x2000000).get(), b.get());
+    EXPECT_EQ(registry.findWord(0x2000000), 9u);
+}
+
+TEST(DecorationRegistry, AddOrsTheBaseBits)
+{
+    DecorationTypeRegistry registry;
+    Style style = makeStyle({});
+    EXPECT_EQ(registry.getBaseTypeBits(), 0u);
+    EXPECT_EQ(registry.add(0x8, 3, style), 0x8u);
+    EXPECT_EQ(registry.add(0x4000000, style), 0x4000000u);  // the two-argument add keeps its key
+    registry.setBaseTypeBits(0x1000000);
+    EXPECT_EQ(registry.add(0x8, 5, style), 0x1000008u);
+    EXPECT_EQ(registry.findWord(0x1000008), 5u);
+    EXPECT_EQ(registry.find(0x1000008).get(), style.get());
+
+    DecorationTypeRegistry copy;
+    copy.copyFrom(registry);
+    EXPECT_EQ(copy.findWord(0x1000008), 5u);
+}
+
+TEST(DecorationRegistry, ConcurrentRegistrationAndLookups)
+{
+    DecorationTypeRegistry registry;
+    Style style = makeStyle({});
+    std::vector<std::thread> threads;
+    for (uint32_t t = 0; t < 4; ++t)
+        threads.emplace_back([&registry, &style, t] {
+            for (uint32_t i = 0; i < 500; ++i) {
+                registry.add(t * 1000 + i, i, style);
+                registry.find(t * 1000 + i / 2);
+                registry.set(t * 1000 + i, true, i + 1, style);
+            }
+        });
+    for (std::thread &t : threads) t.join();
+    for (uint32_t t = 0; t < 4; ++t) EXPECT_EQ(registry.findWord(t * 1000 + 499), 500u);
+}
+
+}  // namespace
