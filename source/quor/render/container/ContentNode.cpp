@@ -30,6 +30,16 @@ uint32_t integerOf(const quorsdk::PropertyValue &value)
 
 }  // namespace
 
+bool hasZoomInAction(const Container &container)
+{
+    quorsdk::PropertyValue activate = container.getProperty(quorsdk::kSym_activate, quorsdk::PropertyValue());
+    quorsdk::PropertyVector *entries = nullptr;
+    if (!activate.isPropertyVector() || !activate.getPropertyVector(&entries) || !entries) return false;
+    for (const quorsdk::PropertyValue &entry : *entries)
+        if (isZoomInEntry(entry)) return true;
+    return false;
+}
+
 ContentNodePtr ContentNodeImpl::create(Container *container, const std::weak_ptr<const void> &owner)
 {
     return ContentNodePtr(new ContentNodeImpl(container, owner));
@@ -110,13 +120,7 @@ bool ContentNodeImpl::isVirtualPanelEnabled() const
 bool ContentNodeImpl::hasZoomInAction() const
 {
     Container *c = container();
-    if (!c) return false;
-    quorsdk::PropertyValue activate = c->getProperty(quorsdk::kSym_activate, quorsdk::PropertyValue());
-    quorsdk::PropertyVector *entries = nullptr;
-    if (!activate.isPropertyVector() || !activate.getPropertyVector(&entries) || !entries) return false;
-    for (const quorsdk::PropertyValue &entry : *entries)
-        if (isZoomInEntry(entry)) return true;
-    return false;
+    return c && quor::hasZoomInAction(*c);
 }
 
 Rectangle ContentNodeImpl::getBorderBounds() const

@@ -77,6 +77,9 @@ public:
 
 typedef std::shared_ptr<__ContentNode> ContentNodePtr;
 
+// The container's `activate` list holds an entry whose action is zoom_in.
+bool hasZoomInAction(const Container &container);
+
 class ContentNodeImpl : public __ContentNode {
 public:
     // A node over the container (null: detached), valid while the owner of its tree lives.

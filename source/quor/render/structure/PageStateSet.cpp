@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "interface/Document.h"
+#include "render/container/ContentNode.h"
 #include "render/container/RenderDocPage.h"
 #include "render/structure/SectionPageCache.h"
 #include "services/Services.h"
@@ -24,26 +25,6 @@ int32_t truncatedOrdinal(const Container &container)
     quorsdk::PropertyValue value = container.getProperty(quorsdk::kSym_ordinal, quorsdk::PropertyValue());
     if (!value.isNumeric()) return 0;
     return static_cast<int32_t>(value.getFloat());
-}
-
-bool isZoomInEntry(const quorsdk::PropertyValue &entry)
-{
-    if (!entry.isPropertyList()) return false;
-    quorsdk::SharedPtr<quorsdk::__PropertyList> list = entry.getPropertyList();
-    if (!list) return false;
-    quorsdk::PropertyValue action = list->getProperty(quorsdk::kSym_action);
-    return action.isSymbol() && action.getPayload() == quorsdk::kSym_zoom_in;
-}
-
-// The container's `activate` is a list holding an entry whose action is zoom_in.
-bool hasZoomInAction(const Container &container)
-{
-    quorsdk::PropertyValue activate = container.getProperty(quorsdk::kSym_activate, quorsdk::PropertyValue());
-    quorsdk::PropertyVector *entries = nullptr;
-    if (!activate.isPropertyVector() || !activate.getPropertyVector(&entries) || !entries) return false;
-    for (const quorsdk::PropertyValue &entry : *entries)
-        if (isZoomInEntry(entry)) return true;
-    return false;
 }
 
 bool isVirtualPanel(const Container &container)
