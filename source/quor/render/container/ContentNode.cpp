@@ -2,9 +2,12 @@
 
 #include <stdexcept>
 
+#include "IBookContent.h"
+#include "IDigitalBook.h"
 #include "IStructure.h"
 #include "UlxSymbols.h"
 #include "render/container/Container.h"
+#include "render/container/RenderDocPage.h"
 
 namespace quor {
 
@@ -68,10 +71,17 @@ const char *ContentNodeImpl::getPluginMimeType() const
     return nullptr;
 }
 
-quorsdk::SharedPtr<quorsdk::__PropertyList> ContentNodeImpl::getEntity(uint32_t) const
+quorsdk::SharedPtr<quorsdk::__PropertyList> ContentNodeImpl::getEntity(uint32_t id) const
 {
-    // The book's object store is not reachable from a container yet.
-    return quorsdk::SharedPtr<quorsdk::__PropertyList>();
+    quorsdk::SharedPtr<quorsdk::__PropertyList> out;
+    Container *c = container();
+    RenderDocPage *page = c ? c->getPage() : nullptr;
+    quorsdk::IDigitalBook *book = page ? page->getBook() : nullptr;
+    if (!book) return out;
+    quorsdk::SharedPtr<quorsdk::IBookContent> content;
+    if (book->getBookContent(content) != 0 || !content) return out;
+    if (content->getResourceProperties(out, static_cast<quorsdk::SymbolID>(id)) != 0) out.reset();
+    return out;
 }
 
 std::shared_ptr<const ImageData> ContentNodeImpl::getImageData() const

@@ -91,6 +91,7 @@ public:
     uint32_t getKind() const override;
     const char *getPluginMimeType() const override;
     std::shared_ptr<const ImageData> getImageData() const override;
+    // The resource properties the book of the node's page holds under the id.
     quorsdk::SharedPtr<quorsdk::__PropertyList> getEntity(uint32_t id) const override;
     QshObject *getQshObject() const override { return nullptr; }
     const std::vector<ContentLink> &getLinks() override;

@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include "IBookContent.h"
+#include "IDigitalBook.h"
 #include "render/container/ContainerIterator.h"
 #include "render/container/ContentNode.h"
+#include "render/container/RenderDocPage.h"
 #include "render/property/tests/PropertyFixture.h"
 #include "services/testing/TreeBuilder.h"
 
@@ -228,6 +231,58 @@ TEST_F(ContentNodeTest, ZoomInActionAndVirtualPanel)
     EXPECT_FALSE(ContentNodeImpl::create(plain, root)->hasZoomInAction());
     EXPECT_FALSE(ContentNodeImpl::create(plain, root)->isVirtualPanelEnabled());
     EXPECT_TRUE(ContentNodeImpl::create(zoom, root)->getPropertyList());
+}
+
+// A book whose content holds the properties of one resource.
+class ResourceContent : public quorsdk::IBookContent {
+public:
+    int getStyle(quorsdk::SharedPtr<quorsdk::__PropertyList> &, quorsdk::SymbolID) override { return 2; }
+    int getResourceProperties(quorsdk::SharedPtr<quorsdk::__PropertyList> &out, quorsdk::SymbolID id) override
+    {
+        if (id != kResource) return 2;
+        out = properties;
+        return 0;
+    }
+    static constexpr quorsdk::SymbolID kResource = static_cast<quorsdk::SymbolID>(700);
+    quorsdk::SharedPtr<quorsdk::__PropertyList> properties = quorsdk::__PropertyList::create(nullptr);
+};
+
+class ResourceBook : public quorsdk::IDigitalBook {
+public:
+    int getBookStorage(quorsdk::SharedPtr<quorsdk::IBookStorage> &) override { return 15; }
+    int getBookContent(quorsdk::SharedPtr<quorsdk::IBookContent> &out) override
+    {
+        out = content;
+        return 0;
+    }
+    quorsdk::ISymbolTable *getSymbolTable() override { return nullptr; }
+    quorsdk::IStringTable *getStringTable() override { return nullptr; }
+    quorsdk::SharedPtr<ResourceContent> content{new ResourceContent};
+};
+
+TEST_F(ContentNodeTest, ImageDataFallsBackToTheResourceSize)
+{
+    ResourceBook book;
+    book.content->properties->setProperty(quorsdk::kSym_fixed_width, quorsdk::PropertyValue::setInteger(0, quorsdk::kUnitNone), false);
+    book.content->properties->setProperty(quorsdk::kSym_resource_width, quorsdk::PropertyValue::setInteger(640, quorsdk::kUnitNone), false);
+    book.content->properties->setProperty(quorsdk::kSym_fixed_height, quorsdk::PropertyValue::setInteger(480, quorsdk::kUnitNone), false);
+    auto page = std::make_shared<quor::RenderDocPage>(TreeBuilder::list());
+    page->setBook(&book);
+    Container *image = TreeBuilder::add<TestContainer>(page.get(), {{quorsdk::kSym_resource_name, TreeBuilder::symbol(ResourceContent::kResource)}}, 2u);
+    image->setId(42);
+    Container *missing = TreeBuilder::add<TestContainer>(page.get(), {{quorsdk::kSym_resource_name, TreeBuilder::symbol(701)}}, 2u);
+    Container *text = TreeBuilder::add<TestContainer>(page.get(), {{quorsdk::kSym_resource_name, TreeBuilder::symbol(ResourceContent::kResource)}}, 9u);
+
+    std::shared_ptr<const quor::ImageData> data = ContentNodeImpl::create(image, page)->getImageData();
+    ASSERT_TRUE(data);
+    EXPECT_EQ(data->width, 640.0);
+    EXPECT_EQ(data->height, 480.0);
+    EXPECT_EQ(data->containerId, 42u);
+    EXPECT_EQ(data->resourceName, ResourceContent::kResource);
+    EXPECT_FALSE(ContentNodeImpl::create(missing, page)->getImageData());
+    EXPECT_FALSE(ContentNodeImpl::create(text, page)->getImageData());
+    page->setBook(nullptr);
+    EXPECT_FALSE(ContentNodeImpl::create(image, page)->getImageData());
 }
 
 }  // namespace
