@@ -367,6 +367,8 @@ int32_t __TextFlowState::removeTrailingLines(int32_t count, __RenderParagraph *p
 {
     int64_t characters = 0;
     int32_t lines = 0;
+    // The removed lines may hold the paragraph's last references.
+    std::shared_ptr<__RenderParagraph> kept;
     for (size_t c = m_columns.size(); c > 0 && count > 0;) {
         __FlowColumn &column = m_columns[c - 1];
         if (!hasEntries(column.lines)) {
@@ -379,6 +381,7 @@ int32_t __TextFlowState::removeTrailingLines(int32_t count, __RenderParagraph *p
         if (line->paragraph.get() != paragraph) break;
         column.lines->pop_back();
         characters += 1 + static_cast<int64_t>(line->lastCharIndex) - line->firstCharIndex;
+        if (!kept) kept = line->paragraph;
         delete line;
         ++lines;
         --count;

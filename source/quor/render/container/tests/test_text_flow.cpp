@@ -683,6 +683,28 @@ TEST_F(TextFlowTest, RemovingTrailingLinesStopsAtAnotherParagraphAndFixesItsCoun
     EXPECT_EQ(flow->removeTrailingLines(1, a.get()), 10);
 }
 
+TEST_F(TextFlowTest, LinesHoldingTheLastReferencesToTheirParagraphAreRemovedSafely)
+{
+    auto held = std::make_shared<quor::__RenderParagraph>(quor::__RenderParagraph::StructurePtr(),
+                                                          std::shared_ptr<quor::__LayoutState>());
+    quor::__RenderParagraph::Progress &progress = held->startProgress();
+    progress.lines = 2;
+    progress.characters = 20;
+    quor::__RenderParagraph *paragraph = held.get();
+    start({kTwo});
+    for (int i = 0; i < 2; ++i) {
+        TextLine *l = line(0, i * 10.0f, 10);
+        l->paragraph = held;
+        l->firstCharIndex = i * 10;
+        l->lastCharIndex = i * 10 + 9;
+        flow->placeLine(l, false, next++);
+    }
+    held.reset();
+    // Only the lines keep the paragraph; its counters are fixed after they are gone.
+    EXPECT_EQ(flow->removeTrailingLines(2, paragraph), 20);
+    EXPECT_EQ(lineCount(column(0)), 0u);
+}
+
 TEST_F(TextFlowTest, PoppingAndShiftingKeepTheUsedHeight)
 {
     start({kTwo});
