@@ -158,6 +158,14 @@ void TextContent::layoutFlow(const std::shared_ptr<__ContentFlowIterator> &flow)
         if (structure && structure->getType() == quorsdk::kSym_text) {
             std::shared_ptr<__RenderParagraph> paragraph = flow->getCurrentParagraph();
             if (paragraph) {
+                const quorsdk::__PropertyList *own = structure->getPropertyList().get();
+                // A paragraph that must start a page ends the pass unless it is the pass's first.
+                if (symbolOf(own, quorsdk::kSym_break_before, quorsdk::kSym_auto) == quorsdk::kSym_always &&
+                    (m_charactersLaidOut > 0 || !m_result.isEmpty())) {
+                    m_result.setFlag(LayoutResult::kForcedBreak, true);
+                    stopped = true;
+                    break;
+                }
                 beginFlowItem(structure, m_pendingSlot);
                 const int32_t passed = flow->getItemsPassed();
                 const bool stop = layoutParagraph(*paragraph);
@@ -169,6 +177,12 @@ void TextContent::layoutFlow(const std::shared_ptr<__ContentFlowIterator> &flow)
                 // An engine that neither stopped nor moved on leaves the paragraph behind.
                 if (!flow->isAtEnd() && flow->getItemsPassed() == passed) flow->next();
                 textSeen = true;
+                if (symbolOf(own, quorsdk::kSym_break_after, quorsdk::kSym_auto) == quorsdk::kSym_always &&
+                    !flow->isAtEnd()) {
+                    m_result.setFlag(LayoutResult::kForcedBreak, true);
+                    stopped = true;
+                    break;
+                }
                 continue;
             }
         }
