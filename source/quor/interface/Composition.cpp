@@ -20,6 +20,7 @@ const Services &compositionRoot()
         s.content = &rootContentServices();
         s.graphics = &rootGraphicsServices();
         s.interaction = &rootInteractionServices();
+        s.pages = &rootPageServices();
         return s;
     }();
     return root;

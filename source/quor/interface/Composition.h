@@ -16,6 +16,7 @@ ContainerServices &rootContainerServices();
 ContentServices &rootContentServices();
 GraphicsServices &rootGraphicsServices();
 InteractionServices &rootInteractionServices();
+PageServices &rootPageServices();
 
 // The root set: a root class in every slot that has one, null elsewhere.
 const Services &compositionRoot();

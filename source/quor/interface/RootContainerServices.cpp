@@ -3,7 +3,10 @@
 #include "render/container/Container.h"
 #include "render/container/FlexContainer.h"
 #include "render/container/PanZoomHandler.h"
+#include "render/container/LayoutState.h"
 #include "render/container/RenderDocPage.h"
+#include "render/structure/AdaptiveLayoutState.h"
+#include "interface/Document.h"
 
 namespace quor {
 namespace {
@@ -23,16 +26,36 @@ public:
     {
         if (container) container->setFlag(Container::kKnockout, true);
     }
-    int32_t getLocalPageNumber(const __LayoutState *state) override { return base().getLocalPageNumber(state); }
-    int32_t getLastParagraphMark(const __LayoutState *state) override { return base().getLastParagraphMark(state); }
+    // The render conditions read the paginator behind the layout state: its page count and
+    // its story flows; settings and strings come from the state's view and document.
+    int32_t getLocalPageNumber(const __LayoutState *state) override
+    {
+        std::shared_ptr<__AdaptiveLayoutState> paginator = state ? state->getPaginator() : nullptr;
+        return paginator ? paginator->getPageCount() : base().getLocalPageNumber(state);
+    }
+    int32_t getLastParagraphMark(const __LayoutState *state) override
+    {
+        return state ? state->getLastParagraphMark() : base().getLastParagraphMark(state);
+    }
     bool hasRegisteredContent(const __LayoutState *state, quorsdk::SymbolID symbol, bool *atEnd) override
     {
-        return base().hasRegisteredContent(state, symbol, atEnd);
+        std::shared_ptr<__AdaptiveLayoutState> paginator = state ? state->getPaginator() : nullptr;
+        if (!paginator) return base().hasRegisteredContent(state, symbol, atEnd);
+        auto found = paginator->storyFlows().find(static_cast<FlowKey>(symbol));
+        const bool registered = found != paginator->storyFlows().end() && found->second;
+        if (atEnd) *atEnd = !registered || found->second->isAtEnd();
+        return registered;
     }
-    const Settings *getLayoutSettings(const __LayoutState *state) override { return base().getLayoutSettings(state); }
+    const Settings *getLayoutSettings(const __LayoutState *state) override
+    {
+        return state && state->getSettings() ? state->getSettings().get() : base().getLayoutSettings(state);
+    }
     quorsdk::IStringTable *getLayoutStringTable(const __LayoutState *state) override
     {
-        return base().getLayoutStringTable(state);
+        quorsdk::IDigitalBook *book = nullptr;
+        if (state && state->getDocument()) book = state->getDocument()->getBook();
+        if (!book && state) book = state->getBook().get();
+        return book ? book->getStringTable() : base().getLayoutStringTable(state);
     }
     float resolveLength(const __RenderPropertyList &node, const quorsdk::PropertyValue &value, float reference) override
     {

@@ -302,9 +302,9 @@ void Container::collectOrdinals(std::vector<int32_t> &) {}
 bool Container::isBlank() const { return getProperty(quorsdk::kSym_blank, PropertyValue::makeFalse()).isTrue(); }
 bool Container::isInsideScrollContainer() const { return m_parent ? m_parent->isInsideScrollContainer() : false; }
 
-void Container::afterLayout(int32_t pass)
+void Container::afterLayout(double scale)
 {
-    for (Container *c : m_children) c->afterLayout(pass);
+    for (Container *c : m_children) c->afterLayout(scale);
 }
 
 void Container::onScroll(float, float, float, float, int32_t) {}

@@ -266,8 +266,8 @@ public:
     virtual bool isBlank() const;
     // 62: the parent's answer, false at a root; a scroll container answers true.
     virtual bool isInsideScrollContainer() const;
-    // 63, 64
-    virtual void afterLayout(int32_t pass);
+    // 63, 64. afterLayout carries a laid-out magazine page's fit scale down the tree.
+    virtual void afterLayout(double scale);
     virtual void onScroll(float x, float y, float dx, float dy, int32_t phase);
     // 65, 66
     virtual bool isPlainBox() const;

@@ -28,6 +28,8 @@ __LayoutState::__LayoutState(const __LayoutState &other)
       m_settings(other.m_settings),
       m_properties(other.m_properties),
       m_document(other.m_document),
+      m_paginator(other.m_paginator),
+      m_lastParagraphMark(other.m_lastParagraphMark),
       m_subtractMargins(other.m_subtractMargins),
       m_viewportScale(other.m_viewportScale),
       m_viewWidth(other.m_viewWidth),

@@ -4,6 +4,7 @@
 #ifndef QUOR_RENDER_CONTAINER_LAYOUTSTATE_H
 #define QUOR_RENDER_CONTAINER_LAYOUTSTATE_H
 
+#include <cstdint>
 #include <memory>
 
 #include "IDigitalBook.h"
@@ -13,6 +14,7 @@ namespace quor {
 
 class IDocument;
 class LayoutFlowOwner;
+class __AdaptiveLayoutState;
 class Settings;
 class __ContentFlowIterator;
 
@@ -23,8 +25,8 @@ public:
     __LayoutState(bool subtractMargins, const quorsdk::SharedPtr<quorsdk::IDigitalBook> &book,
                   const std::shared_ptr<const Settings> &settings, const RenderPropertyListPtr &parentList,
                   const quorsdk::SharedPtr<quorsdk::__PropertyList> &styleSource);
-    // Shares the references; copies the document, the flag and the caches. The copy's list
-    // is the same list, whose context stays the source.
+    // Shares the references; copies the document, the paginator link, the paragraph mark, the
+    // flag and the caches. The copy's list is the same list, whose context stays the source.
     __LayoutState(const __LayoutState &other);
     __LayoutState &operator=(const __LayoutState &) = delete;
     virtual ~__LayoutState();
@@ -50,6 +52,13 @@ public:
     IDocument *getDocument() const { return m_document; }
     void setDocument(IDocument *document) { m_document = document; }
     bool subtractsMargins() const { return m_subtractMargins; }
+    // The section paginator that lays out with this state; empty when there is none (or it
+    // is gone). The paginator owns the state, so the link is weak.
+    std::shared_ptr<__AdaptiveLayoutState> getPaginator() const { return m_paginator.lock(); }
+    void setPaginator(const std::weak_ptr<__AdaptiveLayoutState> &paginator) { m_paginator = paginator; }
+    // The paragraph mark of the last page laid out; 0 until one is stored.
+    int32_t getLastParagraphMark() const { return m_lastParagraphMark; }
+    void setLastParagraphMark(int32_t mark) { m_lastParagraphMark = mark; }
 
     // StyleContext.
     const Settings *getStyleSettings() const override { return m_settings.get(); }
@@ -66,6 +75,8 @@ private:
     std::shared_ptr<const Settings> m_settings;
     RenderPropertyListPtr m_properties;
     IDocument *m_document = nullptr;
+    std::weak_ptr<__AdaptiveLayoutState> m_paginator;
+    int32_t m_lastParagraphMark = 0;
     bool m_subtractMargins;
     // Filled lazily by the const readers.
     mutable float m_viewportScale = -1.0f;

@@ -1,13 +1,22 @@
 #include "render/structure/AdaptiveLayoutState.h"
 
 #include <algorithm>
+#include <cctype>
+#include <string>
 #include <unordered_set>
 
+#include "BookContent.h"
+#include "DocumentData.h"
+#include "IMetadata.h"
+#include "interface/Document.h"
 #include "interface/Log.h"
 #include "interface/Settings.h"
 #include "render/container/ContentFactoryTable.h"
 #include "render/container/LayoutState.h"
 #include "render/container/RenderDocPage.h"
+#include "render/structure/PageStateSet.h"
+#include "render/structure/RenderConditions.h"
+#include "render/structure/RenderDocSection.h"
 
 namespace quor {
 
@@ -25,6 +34,36 @@ bool flowRetry(const __LayoutState *state)
 std::shared_ptr<const Settings> settingsOf(const std::shared_ptr<__LayoutState> &state)
 {
     return state ? state->getSettings() : std::shared_ptr<const Settings>();
+}
+
+// The `pan_zoom` of the book's document data; unset when the book has none.
+PropertyValue bookPanZoom(quorsdk::IDigitalBook *book)
+{
+    quorsdk::SharedPtr<quorsdk::IBookContent> content;
+    quorsdk::SharedPtr<quorsdk::IDocumentData> data;
+    quorsdk::SharedPtr<quorsdk::__PropertyList> properties;
+    if (!book || book->getBookContent(content) != 0 || !content || content->getDocumentData(data) != 0 || !data ||
+        data->getProperties(properties) != 0 || !properties)
+        return PropertyValue();
+    return properties->getProperty(quorsdk::kSym_pan_zoom);
+}
+
+// The content-type list names "MAGZ" among its words.
+bool isMagazine(const quorsdk::ImmutableString &types)
+{
+    const char *text = types.c_str();
+    if (!text) return false;
+    std::string word;
+    for (const char *c = text;; ++c) {
+        const bool letter = *c && (std::isalnum(static_cast<unsigned char>(*c)) || *c == '_');
+        if (letter) {
+            word.push_back(*c);
+            continue;
+        }
+        if (word == "MAGZ") return true;
+        word.clear();
+        if (!*c) return false;
+    }
 }
 
 int depthOf(const Container *c)
@@ -153,6 +192,7 @@ void __AdaptiveLayoutState::reset()
 {
     clear();
     m_pageCount.store(-1);
+    m_lastPageSet.reset();
 }
 
 bool __AdaptiveLayoutState::isComplete() const
@@ -171,6 +211,7 @@ std::shared_ptr<RenderDocPage> __AdaptiveLayoutState::layoutNextPage()
     if (phase == 2) return nullptr;
     if (phase == 0) {
         m_pageCount.store(0);
+        m_lastPageSet.reset();
         m_phase.store(1);
     }
     ++m_pageCount;
@@ -196,8 +237,12 @@ std::shared_ptr<RenderDocPage> __AdaptiveLayoutState::layoutPage(bool &finished,
                                              ? m_layoutState->getPropertyList()->clone()
                                              : __RenderPropertyList::create(nullptr);
         page = std::make_shared<RenderDocPage>(pageList);
-        if (m_layoutState)
+        page->setSection(m_section);
+        if (m_layoutState) {
             page->setContentSize(m_layoutState->getAvailableWidth(), m_layoutState->getAvailableHeight());
+            page->setBook(m_layoutState->getBook().get());
+            if (IDocument *document = m_layoutState->getDocument()) page->setRightToLeft(document->isRightToLeft());
+        }
         for (auto it = m_continuations.begin(); it != m_continuations.end();) {
             if (it->second && it->second->isAtEnd()) m_finishedFlows[it->first] = it->second;
             if (!it->second || it->second->isAtEnd())
@@ -213,7 +258,7 @@ std::shared_ptr<RenderDocPage> __AdaptiveLayoutState::layoutPage(bool &finished,
                 if (e.second) e.second = e.second->copyPosition();
         }
         StructurePtr structure = given;
-        if (!structure && m_selectTemplate) structure = m_selectTemplate(*page);
+        if (!structure) structure = selectPageTemplate(*page);
         if (!structure) return nullptr;
 
         LayoutResult result;
@@ -222,6 +267,7 @@ std::shared_ptr<RenderDocPage> __AdaptiveLayoutState::layoutPage(bool &finished,
             if (lock.isSymbol() && lock.getPayload() != static_cast<int32_t>(quorsdk::kSym_none))
                 page->setOrientationLock(static_cast<SymbolID>(lock.getPayload()));
         }
+        applySectionLayoutMode(structure);
         root.reset(layoutPageContent(*page, structure, result));
         if (result.hasFlag(LayoutResult::kAborted)) return nullptr;
 
@@ -250,8 +296,76 @@ std::shared_ptr<RenderDocPage> __AdaptiveLayoutState::layoutPage(bool &finished,
     }
     m_policy->reset();
     if (root) page->addChild(root.release());
+    applyMagazineScale(*page);
     m_retryState->reset();
     return page;
+}
+
+__AdaptiveLayoutState::StructurePtr __AdaptiveLayoutState::selectPageTemplate(RenderDocPage &page)
+{
+    const quorsdk::SharedPtr<quorsdk::IDocSection> &section =
+        m_section ? m_section->getDocSection() : quorsdk::SharedPtr<quorsdk::IDocSection>();
+    if (!section) return StructurePtr();
+    RenderConditionContext context(page.getRenderProperties().get(), m_layoutState.get(), m_layoutState);
+    quorsdk::SharedPtr<quorsdk::IConditionalLayout> chosen;
+    if (section->selectPageTemplate(chosen, &context) != 0 || !chosen) return StructurePtr();
+    return chosen->getStructure();
+}
+
+void __AdaptiveLayoutState::applySectionLayoutMode(const StructurePtr &structure)
+{
+    const Settings *settings = m_layoutState ? m_layoutState->getSettings().get() : nullptr;
+    if (!structure || !settings || settings->getSectionLayout() == 0) return;
+    quorsdk::SharedPtr<quorsdk::__PropertyList> list = structure->getPropertyList();
+    if (!list) return;
+    PropertyValue panZoom = list->getProperty(quorsdk::kSym_pan_zoom);
+    if (panZoom.isUnset()) panZoom = bookPanZoom(m_layoutState->getBook().get());
+    if (panZoom.isUnset()) return;
+    auto percent = [](double value) { return PropertyValue::fromDouble(value, quorsdk::kUnitPercent); };
+    auto symbol = [](SymbolID id) { return PropertyValue::initSymbol(id); };
+    float zoom = 1.0f;
+    if (settings->getSectionLayout() == 2) {
+        list->setProperty(quorsdk::kSym_layout, symbol(quorsdk::kSym_overflow), false);
+        list->setProperty(quorsdk::kSym_fixed_width, percent(100), false);
+        list->setProperty(quorsdk::kSym_width, percent(100), false);
+        list->properties.erase(quorsdk::kSym_fixed_height);
+        list->properties.erase(quorsdk::kSym_height);
+    } else if (settings->getContentZoom(zoom) && zoom != 1.0f) {
+        list->setProperty(quorsdk::kSym_layout, symbol(quorsdk::kSym_overflow), false);
+        list->setProperty(quorsdk::kSym_fixed_width, percent(100.0 * zoom), false);
+        list->setProperty(quorsdk::kSym_width, percent(100), false);
+        list->setProperty(quorsdk::kSym_fixed_height, percent(100.0 * zoom), false);
+        list->setProperty(quorsdk::kSym_height, percent(100), false);
+    } else {
+        list->setProperty(quorsdk::kSym_layout, symbol(quorsdk::kSym_vertical), false);
+        for (SymbolID id : {quorsdk::kSym_fixed_width, quorsdk::kSym_width, quorsdk::kSym_fixed_height,
+                            quorsdk::kSym_height})
+            list->properties.erase(id);
+    }
+}
+
+void __AdaptiveLayoutState::applyMagazineScale(RenderDocPage &page)
+{
+    quorsdk::IDigitalBook *book = page.getBook();
+    quorsdk::SharedPtr<quorsdk::IMetadata> metadata;
+    if (!book || book->getMetadata(metadata) != 0 || !metadata) return;
+    quorsdk::ImmutableString types;
+    if (metadata->getQtvContentType(types) != 0 || !isMagazine(types)) return;
+    bool landscape = false;
+    int32_t narrow = 0, wide = 0;
+    if (metadata->supportsLandscape(landscape) != 0 || metadata->getTargetNarrowDimension(narrow) != 0 ||
+        metadata->getTargetWideDimension(wide) != 0)
+        return;
+    const double w = page.getContentWidth(), h = page.getContentHeight();
+    double tw = narrow, th = wide;
+    if (w > h && landscape) std::swap(tw, th);
+    double scale = 1.0;
+    if (w != tw || h != th) {
+        // A target of no size gives no scale to fit to.
+        if (!(tw > 0) || !(th > 0)) return;
+        scale = std::min(w / tw, h / th);
+    }
+    page.afterLayout(scale);
 }
 
 Container *__AdaptiveLayoutState::layoutPageContent(RenderDocPage &page, const StructurePtr &structure,

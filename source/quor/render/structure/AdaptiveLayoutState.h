@@ -7,7 +7,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -20,15 +19,15 @@
 namespace quor {
 
 class Container;
+class PageObjectBase;
 class RenderDocPage;
 class __LayoutState;
+class __RenderDocSection;
 
 class __AdaptiveLayoutState : public LayoutFlowOwner, public std::enable_shared_from_this<__AdaptiveLayoutState> {
 public:
     typedef quorsdk::SharedPtr<quorsdk::IStructure> StructurePtr;
     typedef std::unordered_map<uint32_t, std::shared_ptr<__ContentFlowIterator>> FlowMap;
-    // The template of the next page for the page's properties; empty when none applies.
-    typedef std::function<StructurePtr(RenderDocPage &page)> TemplateSelector;
     // Containers nested this deep are refused.
     static const int kMaxNesting = 256;
 
@@ -38,7 +37,10 @@ public:
                                    __AdaptiveLayoutState *parent = nullptr);
     ~__AdaptiveLayoutState() override;
 
-    void setTemplateSelector(TemplateSelector selector) { m_selectTemplate = std::move(selector); }
+    // The section whose templates it lays out; every page made gets it, the layout state's
+    // book and the document's right-to-left progression.
+    void setSection(const std::shared_ptr<__RenderDocSection> &section) { m_section = section; }
+    const std::shared_ptr<__RenderDocSection> &getSection() const { return m_section; }
 
     // The next page of the section; empty when there is none (finished, no template, or no
     // policy lets the page be made).
@@ -48,6 +50,16 @@ public:
     std::shared_ptr<RenderDocPage> layoutPage(bool &finished, const StructurePtr &given = StructurePtr());
     // Every flow has reached its end and no retry is pending.
     bool isComplete() const;
+    // The section's first template whose conditions hold for the page's properties and this
+    // state; empty when none does or there is no section.
+    StructurePtr selectPageTemplate(RenderDocPage &page);
+    // Under a section layout mode of the view settings, a template that pans and zooms (its
+    // own `pan_zoom` or the book's) overflows at the view's width or at the content zoom;
+    // one that does not is left alone.
+    void applySectionLayoutMode(const StructurePtr &structure);
+    // A magazine's page is told its fit scale to the book's target size; other pages are
+    // left alone.
+    void applyMagazineScale(RenderDocPage &page);
 
     // Flows.
     std::shared_ptr<__ContentFlowIterator> getStoryFlow(FlowKey key);
@@ -70,9 +82,9 @@ public:
     void setPhase(int32_t phase) { m_phase.store(phase); }
     const std::shared_ptr<AdaptiveLayoutPolicy> &getPolicy() const { return m_policy; }
     const std::shared_ptr<__AdaptiveRetryState> &getRetryState() const { return m_retryState; }
-    // The paragraph mark of the last page; 0 until one is stored.
-    int32_t getLastParagraphMark() const { return m_lastParagraphMark; }
-    void setLastParagraphMark(int32_t mark) { m_lastParagraphMark = mark; }
+    // The page set made from the last page, which the next one is linked after.
+    std::shared_ptr<PageObjectBase> getLastPageSet() const { return m_lastPageSet.lock(); }
+    void setLastPageSet(const std::shared_ptr<PageObjectBase> &set) { m_lastPageSet = set; }
     const FlowMap &storyFlows() const { return m_storyFlows; }
     const FlowMap &continuations() const { return m_continuations; }
 
@@ -88,10 +100,10 @@ private:
     std::vector<StructurePtr> m_pendingItems;
     std::shared_ptr<__AdaptiveRetryState> m_retryState;
     std::shared_ptr<AdaptiveLayoutPolicy> m_policy;
-    TemplateSelector m_selectTemplate;
+    std::shared_ptr<__RenderDocSection> m_section;
+    std::weak_ptr<PageObjectBase> m_lastPageSet;
     std::atomic<int32_t> m_pageCount{0};
     std::atomic<int32_t> m_phase{0};
-    int32_t m_lastParagraphMark = 0;
 };
 
 // The content ids of the structure and all its descendants, walked without recursion.

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "BookDouble.h"
+#include "BookMetadata.h"
 #include "Structure.h"
 #include "interface/Settings.h"
 #include "render/container/ContentFactoryTable.h"
@@ -13,6 +15,8 @@
 #include "render/property/tests/PropertyFixture.h"
 #include "services/testing/TreeBuilder.h"
 #include "render/structure/AdaptiveLayoutState.h"
+#include "render/structure/RenderDocSection.h"
+#include "render/structure/tests/SectionTemplates.h"
 
 using quor::__AdaptiveLayoutState;
 using quor::Container;
@@ -110,10 +114,15 @@ protected:
         }
         return root;
     }
-    void useTemplate(const StructurePtr &t)
+    // A section whose one template is the structure (none without one).
+    static std::shared_ptr<quor::__RenderDocSection> sectionWith(const StructurePtr &t,
+                                                                 const std::shared_ptr<quor::Settings> &settings)
     {
-        state->setTemplateSelector([t](quor::RenderDocPage &) { return t; });
+        auto section = t ? quor::testing::sectionOf(nullptr, static_cast<sym::SymbolID>(1), {{t, nullptr}})
+                         : quor::testing::sectionOf(nullptr, static_cast<sym::SymbolID>(1), {});
+        return std::make_shared<quor::__RenderDocSection>(nullptr, settings, section, 1);
     }
+    void useTemplate(const StructurePtr &t) { state->setSection(sectionWith(t, settings)); }
     // The ids of the blocks laid out on the page, in tree order.
     static std::vector<uint32_t> blocks(const Container &c)
     {
@@ -185,7 +194,7 @@ TEST_F(AdaptiveLayoutTest, FinishedOrTemplatelessStatesLayOutNothing)
     EXPECT_EQ(state->roots, 0);
 
     auto fresh = std::make_shared<CountingState>(layoutState);
-    fresh->setTemplateSelector([](quor::RenderDocPage &) { return StructurePtr(); });
+    fresh->setSection(sectionWith(StructurePtr(), settings));
     EXPECT_EQ(fresh->layoutNextPage(), nullptr);
     EXPECT_EQ(fresh->roots, 0);
     EXPECT_EQ(fresh->getPhase(), 2);
@@ -259,6 +268,116 @@ TEST_F(AdaptiveLayoutTest, ContainersNestedTooDeepAreRefusedAndSkipped)
     page.reset();
     // Taken apart from the top, so that no destructor recurses 100000 deep.
     for (auto &level : levels) level->removeAllChildren();
+}
+
+TEST_F(AdaptiveLayoutTest, SectionLayoutModeReshapesTemplatesThatPanAndZoom)
+{
+    const PropertyValue percent100 = number(100, sym::kUnitPercent), percent150 = number(150, sym::kUnitPercent);
+    struct Case {
+        int32_t mode;
+        float zoom;
+        bool panZoom;
+        PropertyValue layout, fixedWidth, width, fixedHeight, height;
+    } cases[] = {
+        // The view's width, the heights left to the content.
+        {2, 1.0f, true, symbol(sym::kSym_overflow), percent100, percent100, PropertyValue(), PropertyValue()},
+        // Zoomed: fixed sizes at the zoom, the template's own box the view's.
+        {1, 1.5f, true, symbol(sym::kSym_overflow), percent150, percent100, percent150, percent100},
+        // Neither: a plain vertical template.
+        {1, 1.0f, true, symbol(sym::kSym_vertical), PropertyValue(), PropertyValue(), PropertyValue(), PropertyValue()},
+        // Without pan_zoom, or without a mode, nothing changes.
+        {2, 1.0f, false, PropertyValue(), PropertyValue(), number(50), number(300), number(300)},
+        {0, 1.5f, true, PropertyValue(), PropertyValue(), number(50), number(300), number(300)},
+    };
+    for (const Case &c : cases) {
+        *settings = quor::Settings();
+        if (c.mode) settings->setSectionLayout(c.mode);
+        settings->setContentZoom(c.zoom);
+        StructurePtr t = structure(100, sym::kSym_container,
+                                   {{sym::kSym_width, number(50)}, {sym::kSym_fixed_height, number(300)},
+                                    {sym::kSym_height, number(300)}});
+        if (c.panZoom) t->getPropertyList()->setProperty(sym::kSym_pan_zoom, symbol(sym::kSym_enabled), false);
+        state->applySectionLayoutMode(t);
+        const quorsdk::__PropertyList &list = *t->getPropertyList();
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << " zoom " << c.zoom << " pan_zoom " << c.panZoom);
+        EXPECT_EQ(list.getProperty(sym::kSym_layout), c.layout);
+        EXPECT_EQ(list.getProperty(sym::kSym_fixed_width), c.fixedWidth);
+        EXPECT_EQ(list.getProperty(sym::kSym_width), c.width);
+        EXPECT_EQ(list.getProperty(sym::kSym_fixed_height), c.fixedHeight);
+        EXPECT_EQ(list.getProperty(sym::kSym_height), c.height);
+    }
+}
+
+// A book whose metadata is a list of properties.
+class MetadataBook : public quorsdk_test::BookDouble {
+public:
+    MetadataBook() : properties(quorsdk::__PropertyList::create(this))
+    {
+        quorsdk::BookMetadata *own = new quorsdk::BookMetadata(this);
+        own->setProperties(properties);
+        metadata.reset(own);
+    }
+    int getMetadata(quorsdk::SharedPtr<quorsdk::IMetadata> &out) override
+    {
+        out = metadata;
+        return 0;
+    }
+    quorsdk::SharedPtr<quorsdk::__PropertyList> properties;
+    quorsdk::SharedPtr<quorsdk::IMetadata> metadata;
+};
+
+// Records the scales sent down the page.
+class ScaleProbe : public Container {
+public:
+    using Container::Container;
+    void afterLayout(double scale) override { scales.push_back(scale); }
+    std::vector<double> scales;
+};
+
+TEST_F(AdaptiveLayoutTest, AMagazinePageIsToldItsFitScale)
+{
+    struct Case {
+        const char *types;
+        bool landscape;
+        int32_t narrow, wide;
+        float w, h;
+        std::vector<double> expected;
+    } cases[] = {
+        {"MAGZ", false, 400, 500, 400, 500, {1.0}},
+        {"PDOC MAGZ", false, 400, 500, 200, 400, {0.5}},
+        // Landscape with w > h swaps the targets.
+        {"MAGZ", true, 400, 500, 1000, 800, {2.0}},
+        {"MAGZ", false, 400, 500, 1000, 800, {1.6}},
+        {"EBOK", false, 400, 500, 400, 500, {}},
+        {"MAGZINE", false, 400, 500, 400, 500, {}},
+        // A target of no size scales nothing (no division by zero).
+        {"MAGZ", false, 0, 500, 400, 500, {}},
+    };
+    for (const Case &c : cases) {
+        MetadataBook book;
+        book.properties->setProperty(sym::kSym_qtv_content_type, book.string(c.types), false);
+        book.properties->setProperty(sym::kSym_support_landscape,
+                                     c.landscape ? PropertyValue::makeTrue() : PropertyValue::makeFalse(), false);
+        book.properties->setProperty(sym::kSym_target_NarrowDimension, PropertyValue::setInteger(c.narrow, sym::kUnitNone), false);
+        book.properties->setProperty(sym::kSym_target_WideDimension, PropertyValue::setInteger(c.wide, sym::kUnitNone), false);
+        quor::RenderDocPage page(node());
+        page.setContentSize(c.w, c.h);
+        page.setBook(&book);
+        auto *probe = new ScaleProbe(node());
+        page.addChild(probe);
+        state->applyMagazineScale(page);
+        EXPECT_EQ(probe->scales, c.expected) << c.types << " " << c.w << "x" << c.h;
+    }
+    // Without the dimensions the page stays unscaled.
+    MetadataBook book;
+    book.properties->setProperty(sym::kSym_qtv_content_type, book.string("MAGZ"), false);
+    quor::RenderDocPage page(node());
+    page.setContentSize(400, 500);
+    page.setBook(&book);
+    auto *probe = new ScaleProbe(node());
+    page.addChild(probe);
+    state->applyMagazineScale(page);
+    EXPECT_TRUE(probe->scales.empty());
 }
 
 TEST(TemplateIdsTest, CollectedWithoutRecursion)

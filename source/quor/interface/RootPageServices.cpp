@@ -1,0 +1,121 @@
+// Laid-out pages in the composition root: render sections over the book's sections and the
+// section paginator behind their layout states.
+#include "interface/Composition.h"
+#include "interface/Document.h"
+#include "render/container/LayoutState.h"
+#include "render/container/RenderDocPage.h"
+#include "render/structure/AdaptiveLayoutState.h"
+#include "render/structure/PageSetOwner.h"
+#include "render/structure/PageStateSet.h"
+#include "render/structure/RenderDocSection.h"
+
+namespace quor {
+namespace {
+
+class RootPageServices : public PageServices {
+public:
+    std::shared_ptr<__RenderDocSection> createRenderSection(PageSetOwner &owner, int32_t sectionId) override
+    {
+        Document *document = owner.getDocument();
+        quorsdk::IBookContent *content = document ? document->getBookContent() : nullptr;
+        quorsdk::SharedPtr<quorsdk::IDocSection> section;
+        if (!content || sectionId == 0 || content->getSection(section, static_cast<quorsdk::SymbolID>(sectionId)) != 0 ||
+            !section)
+            return nullptr;
+        return std::make_shared<__RenderDocSection>(document, owner.getSharedSettings(), section,
+                                                    static_cast<uint32_t>(sectionId));
+    }
+    int32_t getSectionId(__RenderDocSection &section) override { return static_cast<int32_t>(section.getKey()); }
+    int32_t findSectionId(PageSetOwner &owner, const quorsdk::Position &position, int32_t &out) override
+    {
+        return base().findSectionId(owner, position, out);
+    }
+    std::shared_ptr<__LayoutState> createLayoutState(const std::shared_ptr<__RenderDocSection> &section) override
+    {
+        return section ? section->createLayoutState() : nullptr;
+    }
+    std::shared_ptr<PageObjectBase> layoutNextPage(__LayoutState &state) override
+    {
+        std::shared_ptr<__AdaptiveLayoutState> paginator = state.getPaginator();
+        if (!paginator) return nullptr;
+        std::shared_ptr<RenderDocPage> page = paginator->layoutNextPage();
+        if (!page) return nullptr;
+        std::shared_ptr<PageObjectBase> set = PageStateSet::create(page, PageStateSet::StateKey());
+        if (!set) return nullptr;
+        if (std::shared_ptr<PageObjectBase> previous = paginator->getLastPageSet()) {
+            previous->setNextLink(set);
+            set->setPreviousLink(previous);
+        }
+        // The section's last page has nothing to link after it.
+        paginator->setLastPageSet(paginator->getPhase() == 2 ? nullptr : set);
+        return set;
+    }
+    bool isLayoutComplete(__LayoutState &state) override
+    {
+        std::shared_ptr<__AdaptiveLayoutState> paginator = state.getPaginator();
+        return !paginator || paginator->getPhase() == 2;
+    }
+    bool containsPosition(RenderDocPage &page, const quorsdk::Position &position) override
+    {
+        return base().containsPosition(page, position);
+    }
+    bool isBlank(RenderDocPage &page) override { return base().isBlank(page); }
+    void setPageContext(RenderDocPage &page, const std::shared_ptr<uint8_t> &context) override
+    {
+        base().setPageContext(page, context);
+    }
+    bool transferZoom(RenderDocPage &target, RenderDocPage &source) override
+    {
+        return base().transferZoom(target, source);
+    }
+    bool prepareContent(RenderDocPage &page, int32_t quality, bool openGL, int32_t a, int32_t b) override
+    {
+        return base().prepareContent(page, quality, openGL, a, b);
+    }
+    void preparePage(RenderDocPage &page, int32_t flag, int32_t a, bool b) override
+    {
+        base().preparePage(page, flag, a, b);
+    }
+    void setPreloading(RenderDocPage &page, bool on) override { base().setPreloading(page, on); }
+    int32_t draw(RenderDocPage &page, __AbstractCanvas *canvas, int32_t flags, DrawContext *context) override
+    {
+        return base().draw(page, canvas, flags, context);
+    }
+    bool stepAnimations(RenderDocPage &page, const FrameInformation *frame) override
+    {
+        return base().stepAnimations(page, frame);
+    }
+    bool hasDecorationMap(RenderDocPage &page) override { return base().hasDecorationMap(page); }
+    void attachDecorations(RenderDocPage &page) override { base().attachDecorations(page); }
+    void updateRenderImage(RenderDocPage &page) override { base().updateRenderImage(page); }
+    std::shared_ptr<VariableQualityImage> getRenderImage(RenderDocPage &page) override
+    {
+        return base().getRenderImage(page);
+    }
+    Container *getAdjacentZoomContainer(RenderDocPage &page, Container *container, bool forward) override
+    {
+        return base().getAdjacentZoomContainer(page, container, forward);
+    }
+    void performAction(RenderDocPage &page, const quorsdk::PropertyValue &action, int32_t ordinal, int32_t key[2],
+                       PageStateSet &set) override
+    {
+        base().performAction(page, action, ordinal, key, set);
+    }
+    void createPanelPage(RenderDocPage &page, int32_t key[2], bool forward, PageStateSet &set) override
+    {
+        base().createPanelPage(page, key, forward, set);
+    }
+
+private:
+    static PageServices &base() { return *defaultServices().pages; }
+};
+
+}  // namespace
+
+PageServices &rootPageServices()
+{
+    static RootPageServices root;
+    return root;
+}
+
+}  // namespace quor

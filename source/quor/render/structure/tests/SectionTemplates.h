@@ -1,0 +1,54 @@
+// Page templates for section tests: a conditional layout over a given structure whose
+// condition is a test's function of the condition context (true without one), and a book
+// section holding such templates.
+#ifndef QUOR_STRUCTURE_TESTS_SECTIONTEMPLATES_H
+#define QUOR_STRUCTURE_TESTS_SECTIONTEMPLATES_H
+
+#include <functional>
+#include <utility>
+
+#include "DocSection.h"
+#include "PageLayouts.h"
+
+namespace quor {
+namespace testing {
+
+class TemplateDouble : public quorsdk::IConditionalLayout {
+public:
+    typedef std::function<bool(quorsdk::ICondition::IConditionContext *)> Condition;
+
+    explicit TemplateDouble(quorsdk::SharedPtr<quorsdk::IStructure> structure, Condition condition = Condition())
+        : m_structure(std::move(structure)), m_condition(std::move(condition))
+    {
+    }
+    quorsdk::SharedPtr<quorsdk::__PropertyList> getPropertyList() override { return m_structure->getPropertyList(); }
+    quorsdk::SharedPtr<quorsdk::IStructure> getStructure() override { return m_structure; }
+    quorsdk::PropertyValue evaluate(quorsdk::ICondition::IConditionContext *context) override
+    {
+        return !m_condition || m_condition(context) ? quorsdk::PropertyValue::makeTrue()
+                                                    : quorsdk::PropertyValue::makeFalse();
+    }
+    int setCondition(const quorsdk::PropertyValue &) override { return 0; }
+    quorsdk::__PropertyList *getProperties() override { return m_structure->getPropertyList().get(); }
+    int serialize(const quorsdk::SharedPtr<quorsdk::IIonWriter> &, bool) override { return 0; }
+
+private:
+    quorsdk::SharedPtr<quorsdk::IStructure> m_structure;
+    Condition m_condition;
+};
+
+// A section of the book (may be null) whose templates are the given ones, in order.
+inline quorsdk::SharedPtr<quorsdk::IDocSection> sectionOf(
+    quorsdk::IDigitalBook *book, quorsdk::SymbolID name,
+    std::initializer_list<std::pair<quorsdk::SharedPtr<quorsdk::IStructure>, TemplateDouble::Condition>> templates)
+{
+    quorsdk::SharedPtr<quorsdk::IDocSection> section(new quorsdk::DocSection(book, name));
+    for (const auto &t : templates)
+        section->addPageTemplate(quorsdk::SharedPtr<quorsdk::IConditionalLayout>(new TemplateDouble(t.first, t.second)));
+    return section;
+}
+
+}  // namespace testing
+}  // namespace quor
+
+#endif
