@@ -1,6 +1,6 @@
-// Page templates for section tests: a conditional layout over a given structure whose
-// condition is a test's function of the condition context (true without one), and a book
-// section holding such templates.
+// Page templates for section tests: block and box creators, a conditional layout over a
+// given structure whose condition is a test's function of the condition context (true
+// without one), and a book section holding such templates.
 #ifndef QUOR_STRUCTURE_TESTS_SECTIONTEMPLATES_H
 #define QUOR_STRUCTURE_TESTS_SECTIONTEMPLATES_H
 
@@ -9,6 +9,8 @@
 
 #include "DocSection.h"
 #include "PageLayouts.h"
+#include "render/container/FlexContainer.h"
+#include "services/testing/TreeBuilder.h"
 
 namespace quor {
 namespace testing {
@@ -36,6 +38,15 @@ private:
     quorsdk::SharedPtr<quorsdk::IStructure> m_structure;
     Condition m_condition;
 };
+
+// Content creators: blocks that take their place in the flow, and boxes of their layout.
+inline Container *createBlock(const RenderPropertyListPtr &node) { return new RecordingLeaf(node); }
+inline Container *createBox(const RenderPropertyListPtr &node)
+{
+    quorsdk::PropertyValue layout = node ? node->getProperty(quorsdk::kSym_layout) : quorsdk::PropertyValue();
+    return createLayoutContainer(
+        layout.isSymbol() ? static_cast<quorsdk::SymbolID>(layout.getPayload()) : quorsdk::kSym_null, node);
+}
 
 // A section of the book (may be null) whose templates are the given ones, in order.
 inline quorsdk::SharedPtr<quorsdk::IDocSection> sectionOf(

@@ -31,13 +31,8 @@ namespace {
 
 typedef quor::testing::RecordingLeaf Block;
 
-Container *createBlock(const quor::RenderPropertyListPtr &node) { return new Block(node); }
-Container *createBox(const quor::RenderPropertyListPtr &node)
-{
-    PropertyValue layout = node ? node->getProperty(sym::kSym_layout) : PropertyValue();
-    return quor::createLayoutContainer(layout.isSymbol() ? static_cast<sym::SymbolID>(layout.getPayload()) : sym::kSym_null,
-                                       node);
-}
+using quor::testing::createBlock;
+using quor::testing::createBox;
 
 // Counts the template roots it makes.
 class CountingState : public __AdaptiveLayoutState {
