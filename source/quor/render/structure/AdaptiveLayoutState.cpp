@@ -5,7 +5,7 @@
 #include <string>
 #include <unordered_set>
 
-#include "BookContent.h"
+#include "IBookContent.h"
 #include "DocumentData.h"
 #include "IMetadata.h"
 #include "interface/Document.h"
@@ -14,7 +14,6 @@
 #include "render/container/ContentFactoryTable.h"
 #include "render/container/LayoutState.h"
 #include "render/container/RenderDocPage.h"
-#include "render/structure/PageStateSet.h"
 #include "render/structure/RenderConditions.h"
 #include "render/structure/RenderDocSection.h"
 

@@ -1,4 +1,4 @@
-// Page templates for section tests: block and box creators, a conditional layout over a
+// Page templates for section tests: block and box creators, structures, a conditional layout over a
 // given structure whose condition is a test's function of the condition context (true
 // without one), and a book section holding such templates.
 #ifndef QUOR_STRUCTURE_TESTS_SECTIONTEMPLATES_H
@@ -9,6 +9,7 @@
 
 #include "DocSection.h"
 #include "PageLayouts.h"
+#include "Structure.h"
 #include "render/container/FlexContainer.h"
 #include "services/testing/TreeBuilder.h"
 
@@ -46,6 +47,17 @@ inline Container *createBox(const RenderPropertyListPtr &node)
     quorsdk::PropertyValue layout = node ? node->getProperty(quorsdk::kSym_layout) : quorsdk::PropertyValue();
     return createLayoutContainer(
         layout.isSymbol() ? static_cast<quorsdk::SymbolID>(layout.getPayload()) : quorsdk::kSym_null, node);
+}
+
+// A structure of the book (may be null) with the id, type and own properties.
+inline quorsdk::SharedPtr<quorsdk::IStructure> makeStructure(
+    quorsdk::IDigitalBook *book, uint32_t id, quorsdk::SymbolID type,
+    std::initializer_list<std::pair<quorsdk::SymbolID, quorsdk::PropertyValue>> properties)
+{
+    quorsdk::SharedPtr<quorsdk::IStructure> s(new quorsdk::Structure(book, static_cast<quorsdk::SymbolID>(id)));
+    s->setType(type);
+    for (const auto &p : properties) s->getPropertyList()->setProperty(p.first, p.second, false);
+    return s;
 }
 
 // A section of the book (may be null) whose templates are the given ones, in order.

@@ -73,10 +73,7 @@ protected:
     StructurePtr structure(uint32_t id, sym::SymbolID type,
                            std::initializer_list<std::pair<sym::SymbolID, PropertyValue>> properties = {})
     {
-        StructurePtr s(new quorsdk::Structure(nullptr, static_cast<sym::SymbolID>(id)));
-        s->setType(type);
-        for (const auto &p : properties) s->getPropertyList()->setProperty(p.first, p.second, false);
-        return s;
+        return quor::testing::makeStructure(nullptr, id, type, properties);
     }
     // Blocks of the heights, ids 2000 on.
     StructurePtr story(const std::vector<double> &heights, uint32_t id = 500)

@@ -7,7 +7,6 @@
 #include "BookDouble.h"
 #include "BookPositionInfo.h"
 #include "StoryLine.h"
-#include "Structure.h"
 #include "interface/Composition.h"
 #include "interface/Document.h"
 #include "interface/QuorException.h"
@@ -21,6 +20,7 @@
 #include "render/structure/RenderConditions.h"
 #include "render/structure/RenderDocSection.h"
 #include "render/structure/tests/SectionTemplates.h"
+#include "render/structure/tests/ViewFixtures.h"
 #include "services/testing/FakePageSetOwner.h"
 
 using quor::Container;
@@ -36,22 +36,8 @@ const sym::SymbolID kShortStory = static_cast<sym::SymbolID>(7001);
 const sym::SymbolID kLongStory = static_cast<sym::SymbolID>(7002);
 
 // Every range converts to an empty set of pieces.
-class PositionInfo : public quorsdk::IBookPositionInfo {
+class PositionInfo : public view_test::PositionInfo {
 public:
-    int getPositionForLocation(uint32_t, quorsdk::Position &) override { return 13; }
-    int getLocationForPosition(quorsdk::Position, uint32_t &) override { return 13; }
-    int getLocationCount(uint32_t &) override { return 13; }
-    int getPositionFromPositionId(uint32_t, quorsdk::Position &) override { return 13; }
-    int getPositionIdFromPosition(quorsdk::Position position, uint32_t &out) override
-    {
-        out = position.elementId;
-        return 0;
-    }
-    int getMaxPositionId(uint32_t &) override { return 13; }
-    uint32_t getSectionStartLocation(uint32_t) override { return 1; }
-    int getPositionIdEntries(std::vector<quorsdk::PositionIdEntry> &) override { return 1; }
-    int getAnchorRecord(uint32_t, quorsdk::AnchorRecord &) override { return 2; }
-    int getSectionIdForElement(uint32_t, uint32_t &) override { return 13; }
     int getPositionSetForRange(const quorsdk::Position &, const quorsdk::Position &, quorsdk::__PositionSet &) override
     {
         return 0;
@@ -143,10 +129,7 @@ protected:
     StructurePtr structure(uint32_t id, sym::SymbolID type,
                            std::initializer_list<std::pair<sym::SymbolID, PropertyValue>> properties = {})
     {
-        StructurePtr s(new quorsdk::Structure(book, static_cast<sym::SymbolID>(id)));
-        s->setType(type);
-        for (const auto &p : properties) s->getPropertyList()->setProperty(p.first, p.second, false);
-        return s;
+        return quor::testing::makeStructure(book, id, type, properties);
     }
     // A storyline of blocks of the heights, ids from the first on.
     quorsdk::SharedPtr<quorsdk::IStoryLine> story(sym::SymbolID name, const std::vector<double> &heights, uint32_t first)
