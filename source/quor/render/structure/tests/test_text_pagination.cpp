@@ -17,6 +17,8 @@
 #include "render/container/TextLine.h"
 #include "render/property/tests/PropertyFixture.h"
 #include "render/structure/AdaptiveLayoutState.h"
+#include "render/structure/RenderDocSection.h"
+#include "render/structure/tests/SectionTemplates.h"
 #include "services/testing/FixedFont.h"
 
 using quor::Container;
@@ -140,7 +142,8 @@ protected:
                                     {{sym::kSym_layout, symbol(sym::kSym_vertical)},
                                      {sym::kSym_story_name, symbol(static_cast<sym::SymbolID>(kStory))},
                                      {sym::kSym_break_inside, symbol(sym::kSym_auto)}}));
-        state->setTemplateSelector([root](quor::RenderDocPage &) { return root; });
+        state->setSection(std::make_shared<quor::__RenderDocSection>(
+            nullptr, settings, quor::testing::sectionOf(nullptr, static_cast<sym::SymbolID>(1), {{root, nullptr}}), 1));
     }
     void TearDown() override
     {
