@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <utility>
+#include <vector>
 
 #include "DocSection.h"
 #include "PageLayouts.h"
@@ -47,6 +48,20 @@ inline Container *createBox(const RenderPropertyListPtr &node)
     quorsdk::PropertyValue layout = node ? node->getProperty(quorsdk::kSym_layout) : quorsdk::PropertyValue();
     return createLayoutContainer(
         layout.isSymbol() ? static_cast<quorsdk::SymbolID>(layout.getPayload()) : quorsdk::kSym_null, node);
+}
+
+// The ids of the blocks laid out under the container, in tree order.
+inline std::vector<uint32_t> blockIds(const Container &c)
+{
+    std::vector<uint32_t> out;
+    std::vector<const Container *> pending(1, &c);
+    while (!pending.empty()) {
+        const Container *at = pending.back();
+        pending.pop_back();
+        if (dynamic_cast<const RecordingLeaf *>(at)) out.push_back(at->getId());
+        for (auto it = at->getChildren().rbegin(); it != at->getChildren().rend(); ++it) pending.push_back(*it);
+    }
+    return out;
 }
 
 // A structure of the book (may be null) with the id, type and own properties.

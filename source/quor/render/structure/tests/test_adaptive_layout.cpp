@@ -115,19 +115,7 @@ protected:
         return std::make_shared<quor::__RenderDocSection>(nullptr, settings, section, 1);
     }
     void useTemplate(const StructurePtr &t) { state->setSection(sectionWith(t, settings)); }
-    // The ids of the blocks laid out on the page, in tree order.
-    static std::vector<uint32_t> blocks(const Container &c)
-    {
-        std::vector<uint32_t> out;
-        std::vector<const Container *> pending(1, &c);
-        while (!pending.empty()) {
-            const Container *at = pending.back();
-            pending.pop_back();
-            if (dynamic_cast<const Block *>(at)) out.push_back(at->getId());
-            for (auto it = at->getChildren().rbegin(); it != at->getChildren().rend(); ++it) pending.push_back(*it);
-        }
-        return out;
-    }
+    static std::vector<uint32_t> blocks(const Container &c) { return quor::testing::blockIds(c); }
 
     quor::RenderPropertyListPtr view;
     std::shared_ptr<quor::Settings> settings;

@@ -170,18 +170,7 @@ protected:
         seen.push_back(s);
         return s.firstPage;
     }
-    static std::vector<uint32_t> blocks(const Container &c)
-    {
-        std::vector<uint32_t> out;
-        std::vector<const Container *> pending(1, &c);
-        while (!pending.empty()) {
-            const Container *at = pending.back();
-            pending.pop_back();
-            if (dynamic_cast<const quor::testing::RecordingLeaf *>(at)) out.push_back(at->getId());
-            for (auto it = at->getChildren().rbegin(); it != at->getChildren().rend(); ++it) pending.push_back(*it);
-        }
-        return out;
-    }
+    static std::vector<uint32_t> blocks(const Container &c) { return quor::testing::blockIds(c); }
 
     std::unique_ptr<quor::ScopedServices> root;
     Book *book = nullptr;
