@@ -45,7 +45,7 @@ bool hasZoomInAction(const Container &container)
 
 ContentNodePtr ContentNodeImpl::create(Container *container, const std::weak_ptr<const void> &owner)
 {
-    return ContentNodePtr(new ContentNodeImpl(container, owner));
+    return std::make_shared<ContentNodeImpl>(Made(), container, owner);
 }
 
 ContentNodePtr ContentNodeImpl::create(const std::shared_ptr<Container> &owner)

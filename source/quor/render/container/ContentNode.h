@@ -113,11 +113,14 @@ public:
     bool isUserFlagSet() const override;
     void setUserFlag(bool on) override;
 
-private:
-    ContentNodeImpl(Container *container, const std::weak_ptr<const void> &owner)
+    // Only create makes nodes; the tag keeps the constructor usable by make_shared.
+    struct Made {};
+    ContentNodeImpl(Made, Container *container, const std::weak_ptr<const void> &owner)
         : m_container(container), m_owner(owner)
     {
     }
+
+private:
     // The container while the tree's owner lives, else null.
     Container *container() const;
 
