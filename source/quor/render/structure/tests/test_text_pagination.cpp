@@ -2,7 +2,6 @@
 // section paginator, with a greedy paragraph engine over FixedFont metrics.
 #include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -12,9 +11,8 @@
 #include "render/container/FlexContainer.h"
 #include "render/container/LayoutState.h"
 #include "render/container/RenderDocPage.h"
-#include "render/container/RenderParagraph.h"
-#include "render/container/TextContent.h"
 #include "render/container/TextLine.h"
+#include "render/container/tests/GreedyText.h"
 #include "render/property/tests/PropertyFixture.h"
 #include "render/structure/AdaptiveLayoutState.h"
 #include "render/structure/RenderDocSection.h"
@@ -30,74 +28,13 @@ namespace sym = quorsdk;
 
 namespace {
 
-const float kFontSize = 10;
-const float kLineHeight = 12;
 const quor::FlowKey kStory = 900;
 
-// What the engine reads and what the contents report, shared with the factory function.
-struct Book {
-    std::map<const quorsdk::IStructure *, std::string> texts;
-    // Paragraphs laid out as footnotes of their column.
-    std::set<const quorsdk::IStructure *> footnotes;
-    // The page root's result flags, page after page.
+// The engine's texts and the page roots' result flags, page after page.
+struct Book : quor_test::GreedyBook {
     std::vector<uint8_t> rootFlags;
 };
 Book *g_book = nullptr;
-
-// Fills lines greedily: as many characters as the slot's width holds at FixedFont's advance,
-// broken after the last space that fits. A cut paragraph resumes where its progress ended.
-class GreedyText : public quor::TextContent {
-public:
-    explicit GreedyText(const quor::RenderPropertyListPtr &list) : TextContent(StructurePtr(), list) {}
-
-protected:
-    bool layoutParagraph(quor::__RenderParagraph &) override
-    {
-        std::shared_ptr<quor::__RenderParagraph> paragraph = getPassFlow()->getCurrentParagraph();
-        const std::string &text = g_book->texts[paragraph->getStructure().get()];
-        const int32_t length = static_cast<int32_t>(text.size());
-        quor::__RenderParagraph::Progress &progress = paragraph->startProgress();
-        const float advance = quor::testing::FixedFont(kFontSize).getGlyphAdvanceX(0);
-        LineHeights heights;
-        heights.first = heights.other = kLineHeight;
-        const bool footnote = g_book->footnotes.count(paragraph->getStructure().get()) != 0;
-        TextLine *last = nullptr;
-        while (progress.characters < length) {
-            quor::__LineSlot incoming = pendingLineSlot();
-            incoming.footnoteStart = footnote && progress.characters == 0;
-            quor::__LineSlot slot = findLineBox(heights, incoming, advance, progress.characters == 0);
-            if (slot.width == 0) {
-                if (last) applyKeepLines(*last);
-                return true;
-            }
-            const int32_t first = progress.characters;
-            int32_t fits = std::max(1, static_cast<int32_t>(slot.width / advance));
-            int32_t end = std::min(length, first + fits);
-            if (end < length) {
-                const size_t space = text.rfind(' ', static_cast<size_t>(end - 1));
-                if (space != std::string::npos && static_cast<int32_t>(space) >= first)
-                    end = static_cast<int32_t>(space) + 1;
-            }
-            TextLine *line = new TextLine();
-            line->setUpFromSlot(slot);
-            line->height = kLineHeight;
-            line->descent = quor::testing::FixedFont(kFontSize).getDescent();
-            line->paragraph = paragraph;
-            line->lineIndex = static_cast<int16_t>(progress.lines);
-            line->firstCharIndex = first;
-            line->lastCharIndex = end - 1;
-            last = line;
-            getFlowState().placeLine(line, footnote, ++m_childCounter);
-            addCharactersLaidOut(end - first);
-            progress.characters = end;
-            ++progress.lines;
-            if (!footnote) pendingLineSlot() = slot;
-        }
-        progress.complete = true;
-        getPassFlow()->next();
-        return false;
-    }
-};
 
 const uint32_t kRootId = 100;
 
@@ -113,7 +50,6 @@ public:
     }
 };
 
-Container *createText(const quor::RenderPropertyListPtr &node) { return new GreedyText(node); }
 Container *createBox(const quor::RenderPropertyListPtr &node) { return new RootBox(node); }
 
 class TextPaginationTest : public quor_test::PropertyTest {
@@ -122,11 +58,12 @@ protected:
     {
         PropertyTest::SetUp();
         g_book = &book;
+        quor_test::GreedyBook::current() = &book;
         ON_CALL(fakes.fonts, getFontInstance(::testing::_)).WillByDefault([](const quor::__RenderPropertyList &) {
-            return new quor::testing::FixedFont(kFontSize);
+            return new quor::testing::FixedFont(quor_test::kGreedyFontSize);
         });
         quor::ContentFactoryTable::add(sym::kSym_container, createBox);
-        quor::ContentFactoryTable::add(sym::kSym_text, createText);
+        quor::ContentFactoryTable::add(sym::kSym_text, quor_test::createGreedyText);
         view = node();
         view->setProperty(sym::kSym_PRIVATE_view_width, number(400));
         view->setProperty(sym::kSym_PRIVATE_view_height, number(500));
@@ -149,6 +86,7 @@ protected:
     {
         state.reset();
         g_book = nullptr;
+        quor_test::GreedyBook::current() = nullptr;
         quor::ContentFactoryTable::destroy();
         PropertyTest::TearDown();
     }
