@@ -168,8 +168,9 @@ protected:
     // False for list items, captions and list markers.
     virtual bool isPlainTextContent() const { return true; }
 
-    // Starts the structure as an item of the flow state; its properties under the content's.
-    RenderPropertyListPtr beginFlowItem(const StructurePtr &structure, __LineSlot &slot);
+    // Starts the structure as an item of the flow state; its properties under the content's
+    // (null when not wanted and the structure has a list of its own).
+    RenderPropertyListPtr beginFlowItem(const StructurePtr &structure, __LineSlot &slot, bool wanted = true);
     // Lays the container out in the box with a flow of its own; its offsets are its margins.
     LayoutResult layoutInBox(Container &container, const Rectangle &box, const std::shared_ptr<__LayoutState> &state,
                              const StructurePtr &structure, const std::shared_ptr<__ContentFlowIterator> &flow);

@@ -61,13 +61,17 @@ void TextContent::drawBorder(__AbstractCanvas *canvas, const Rectangle &box)
 
 bool TextContent::isPlainBox() const { return Container::isPlainBox() && m_flowState.rulesAreSolid(); }
 
-RenderPropertyListPtr TextContent::beginFlowItem(const StructurePtr &structure, __LineSlot &slot)
+RenderPropertyListPtr TextContent::beginFlowItem(const StructurePtr &structure, __LineSlot &slot, bool wanted)
 {
-    // The item's properties under the content's, so that inherited values resolve.
     quorsdk::SharedPtr<quorsdk::__PropertyList> own = structure->getPropertyList();
-    RenderPropertyListPtr properties = __RenderPropertyList::create(nullptr);
-    if (own) properties->mergeProperties(own.get());
-    properties->setParent(m_renderProperties);
+    // The item's properties under the content's, so that inherited values resolve (only
+    // made when asked for, or when the item has none of its own).
+    RenderPropertyListPtr properties;
+    if (wanted || !own) {
+        properties = __RenderPropertyList::create(nullptr);
+        if (own) properties->mergeProperties(own.get());
+        properties->setParent(m_renderProperties);
+    }
     if (own) {
         // The structure's own list, under the content's for as long as the flow state reads it.
         quorsdk::SharedPtr<quorsdk::__PropertyList> parent = own->parent;
@@ -166,7 +170,7 @@ void TextContent::layoutFlow(const std::shared_ptr<__ContentFlowIterator> &flow)
                     stopped = true;
                     break;
                 }
-                beginFlowItem(structure, m_pendingSlot);
+                beginFlowItem(structure, m_pendingSlot, false);
                 const int32_t passed = flow->getItemsPassed();
                 const bool stop = layoutParagraph(*paragraph);
                 m_hasContent = true;
