@@ -20,6 +20,8 @@
 #include "render/container/RenderDocPage.h"
 #include "render/container/tests/GreedyText.h"
 #include "render/structure/AdaptiveLayoutState.h"
+#include "render/structure/RenderDocSection.h"
+#include "render/structure/tests/SectionTemplates.h"
 #include "services/Services.h"
 
 namespace {
@@ -137,7 +139,8 @@ void BM_PaginatedTextContents(benchmark::State &state)
         for (auto _ : state) {
             auto paginator = std::make_shared<quor::__AdaptiveLayoutState>(layoutState);
             paginator->addStoryFlow(kStory, std::make_shared<quor::__ContentFlowIterator>(paginator, kStory, story.root));
-            paginator->setTemplateSelector([page](quor::RenderDocPage &) { return page; });
+            paginator->setSection(std::make_shared<quor::__RenderDocSection>(
+                nullptr, settings, quor::testing::sectionOf(nullptr, static_cast<sym::SymbolID>(1), {{page, nullptr}}), 1));
             pages = lines = 0;
             while (std::shared_ptr<quor::RenderDocPage> at = paginator->layoutNextPage()) {
                 ++pages;
