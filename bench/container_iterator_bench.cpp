@@ -1,6 +1,6 @@
-// A 100,000-container tree (each container under a random earlier one) walked in post-order
-// by the container iterator, which hands out a content node per container, beside a plain
-// recursive post-order walk of the same tree.
+// A 100,000-container tree walked in post-order by the container iterator, which hands out
+// a content node per container, beside a plain recursive post-order walk of the same tree.
+// Argument 0: each container under a random earlier one; 1: made in layout order.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -23,6 +23,7 @@ public:
     }
 };
 
+// Each container under a random earlier one: scattered in memory against the walk order.
 std::shared_ptr<quor::Container> makeTree()
 {
     std::mt19937 rng(7);
@@ -38,10 +39,30 @@ std::shared_ptr<quor::Container> makeTree()
     return root;
 }
 
-const std::shared_ptr<quor::Container> &tree()
+// As layout makes them: a parent before its children, 10 children a level, five levels
+// (111,111 containers).
+void grow(Node &parent, int level)
 {
-    static std::shared_ptr<quor::Container> root = makeTree();
+    if (level == 5) return;
+    for (int i = 0; i < 10; ++i) {
+        Node *child = new Node;
+        parent.adopt(child);
+        grow(*child, level + 1);
+    }
+}
+
+std::shared_ptr<quor::Container> makeLaidOutTree()
+{
+    std::shared_ptr<Node> root = std::make_shared<Node>();
+    grow(*root, 0);
     return root;
+}
+
+const std::shared_ptr<quor::Container> &tree(int64_t shape)
+{
+    static std::shared_ptr<quor::Container> scattered = makeTree();
+    static std::shared_ptr<quor::Container> laidOut = makeLaidOutTree();
+    return shape ? laidOut : scattered;
 }
 
 void walk(const quor::Container &container, int64_t &count)
@@ -53,27 +74,29 @@ void walk(const quor::Container &container, int64_t &count)
 
 void BM_ContainerIteratorNext(benchmark::State &state)
 {
-    const std::shared_ptr<quor::Container> &root = tree();
+    const std::shared_ptr<quor::Container> &root = tree(state.range(0));
+    int64_t count = 0;
     for (auto _ : state) {
         std::shared_ptr<quor::ContainerIterator> it = quor::ContainerIteratorImpl::create(nullptr, root);
-        int64_t count = 0;
+        count = 0;
         while (!it->next()->isNull()) ++count;
         benchmark::DoNotOptimize(count);
     }
-    state.SetItemsProcessed(state.iterations() * kContainers);
+    state.SetItemsProcessed(state.iterations() * count);
 }
-BENCHMARK(BM_ContainerIteratorNext)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ContainerIteratorNext)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 void BM_RecursivePostOrderWalk(benchmark::State &state)
 {
-    const std::shared_ptr<quor::Container> &root = tree();
+    const std::shared_ptr<quor::Container> &root = tree(state.range(0));
+    int64_t count = 0;
     for (auto _ : state) {
-        int64_t count = 0;
+        count = 0;
         walk(*root, count);
         benchmark::DoNotOptimize(count);
     }
-    state.SetItemsProcessed(state.iterations() * kContainers);
+    state.SetItemsProcessed(state.iterations() * count);
 }
-BENCHMARK(BM_RecursivePostOrderWalk)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_RecursivePostOrderWalk)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 }  // namespace
