@@ -27,8 +27,20 @@ public:
     // Over the given paragraphs only (a storyline whose root has no children).
     __StructureIterator(const SharedPtr<IStoryLine> &owner, StructureVector *contentList,
                         const ParagraphVector &paragraphs);
+    // Over the structure's children, bound to the structure (its properties and string
+    // table), which it keeps alive.
+    explicit __StructureIterator(const SharedPtr<IStructure> &structure);
     __StructureIterator(const __StructureIterator &other) = default;
     __StructureIterator &operator=(const __StructureIterator &other) = default;
+    // Child iterators are released without recursion, however deep the tree.
+    ~__StructureIterator();
+
+    // The structure the iterator is bound to; empty for a content-list iterator.
+    const SharedPtr<IStructure> &getBoundStructure() const { return m_structure; }
+    // Appends the iterator of a part of the bound structure; the iterator itself and empty
+    // pointers are ignored.
+    void addChildIterator(const SharedPtr<__StructureIterator> &child);
+    const Vector<SharedPtr<__StructureIterator>> &getChildIterators() const { return m_children; }
 
     bool isAtEnd() const;
     bool hasPrevious() const;
@@ -53,6 +65,8 @@ private:
     ParagraphVector m_paragraphs;
     int32_t m_offset;
     bool m_paragraphsOnly;
+    SharedPtr<IStructure> m_structure;
+    Vector<SharedPtr<__StructureIterator>> m_children;
 };
 
 class QUORSDK_API IStoryLine : public virtual IUlxObject {

@@ -34,6 +34,37 @@ __StructureIterator::__StructureIterator(const SharedPtr<IStoryLine> &owner, Str
 {
 }
 
+__StructureIterator::__StructureIterator(const SharedPtr<IStructure> &structure)
+    : m_structureCursor(0),
+      m_paragraphCursor(0),
+      m_contentList(structure ? &structure->getChildren() : nullptr),
+      m_offset(0),
+      m_paragraphsOnly(false),
+      m_structure(structure)
+{
+    loadParagraphs();
+}
+
+__StructureIterator::~__StructureIterator()
+{
+    // Children held only here hand their own children over before they go.
+    Vector<SharedPtr<__StructureIterator>> pending;
+    pending.swap(m_children);
+    while (!pending.empty()) {
+        SharedPtr<__StructureIterator> child = pending.back();
+        pending.pop_back();
+        if (child && child.use_count() == 1) {
+            for (SharedPtr<__StructureIterator> &grandchild : child->m_children) pending.push_back(grandchild);
+            child->m_children.clear();
+        }
+    }
+}
+
+void __StructureIterator::addChildIterator(const SharedPtr<__StructureIterator> &child)
+{
+    if (child && child.get() != this) m_children.push_back(child);
+}
+
 void __StructureIterator::loadParagraphs()
 {
     m_paragraphs.clear();

@@ -21,6 +21,7 @@ const Services &compositionRoot()
         s.graphics = &rootGraphicsServices();
         s.interaction = &rootInteractionServices();
         s.pages = &rootPageServices();
+        s.pageEvents = &rootPageEventServices();
         return s;
     }();
     return root;

@@ -17,6 +17,7 @@ ContentServices &rootContentServices();
 GraphicsServices &rootGraphicsServices();
 InteractionServices &rootInteractionServices();
 PageServices &rootPageServices();
+PageEventServices &rootPageEventServices();
 
 // The root set: a root class in every slot that has one, null elsewhere.
 const Services &compositionRoot();

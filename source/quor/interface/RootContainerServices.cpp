@@ -70,7 +70,7 @@ public:
     {
         return base().revealPosition(page, position);
     }
-    bool isPageZoomed(RenderDocPage &page) override { return anyZoomed(page); }
+    bool isPageZoomed(RenderDocPage &page) override { return page.hasZoomedHandler(); }
     void beginPanZoomDraw(RenderDocPage &page, bool takeTargetState) override
     {
         Container *holder = page.findPanZoomContainer();
@@ -117,18 +117,6 @@ public:
     }
 
 private:
-    // Any handler of the tree zoomed or moved.
-    static bool anyZoomed(Container &root)
-    {
-        std::vector<Container *> pending(1, &root);
-        while (!pending.empty()) {
-            Container *c = pending.back();
-            pending.pop_back();
-            if (c->getPanZoomHandler() && c->getPanZoomHandler()->isZoomedOrPanned()) return true;
-            pending.insert(pending.end(), c->getChildren().begin(), c->getChildren().end());
-        }
-        return false;
-    }
     static ContainerServices &base() { return *defaultServices().containers; }
 };
 

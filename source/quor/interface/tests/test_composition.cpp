@@ -19,6 +19,7 @@
 #include "render/container/RenderDocPage.h"
 #include "render/container/TextContent.h"
 #include "render/property/RenderPropertyList.h"
+#include "services/PageEvents.h"
 
 namespace {
 
@@ -30,6 +31,7 @@ TEST(CompositionRootTest, InitializeInstallsTheRootOverDefaultsUntilShutdown)
     EXPECT_EQ(quor::services().containers, &quor::rootContainerServices());
     EXPECT_EQ(quor::services().graphics, &quor::rootGraphicsServices());
     EXPECT_EQ(quor::services().interaction, &quor::rootInteractionServices());
+    EXPECT_EQ(quor::services().pageEvents, &quor::rootPageEventServices());
     EXPECT_EQ(quor::services().sdk, defaults.sdk);  // no root class yet
     ASSERT_EQ(quor::shutdown(), 1001);
     EXPECT_EQ(quor::services().containers, defaults.containers);
@@ -129,6 +131,12 @@ TEST(CompositionRootTest, RootMakesContainersByLayoutAndReadsPanZoom)
         EXPECT_TRUE(containers.isPageZoomed(page));
         // No document view: no pan/zoom container, the identity.
         EXPECT_EQ(containers.getPanZoomTransform(page).kind, quor::QuorTransform::kIdentity);
+        quor::PageEventServices &events = quor::rootPageEventServices();
+        EXPECT_TRUE(events.isZoomed(page));
+        EXPECT_EQ(events.getPanZoomHandler(page), nullptr);
+        zoomable->getPanZoomHandler()->zoomTo(1.0);
+        EXPECT_FALSE(events.isZoomed(page));
+        EXPECT_FALSE(containers.isPageZoomed(page));
     }
     quorsdk::BookFactory::terminate();
 }

@@ -20,6 +20,7 @@ namespace quorsdk {
 class IStringTable;
 class IStructure;
 class __PropertyList;
+class __StructureIterator;
 }
 
 namespace quor {
@@ -35,7 +36,6 @@ class DrawContext;
 class LayoutPolicy;
 class PanZoomHandler;
 class RenderDocPage;
-class StructureIterator;
 class VariableQualityImage;
 struct HitRequest;
 struct KnockoutBand;
@@ -256,8 +256,9 @@ public:
     // 55, 56
     virtual bool isTextLine() const { return false; }
     virtual bool isScrollable() const { return false; }
-    // 57, 58
-    virtual void createStructureIterator(std::shared_ptr<StructureIterator> &out);
+    // 57, 58: a tree of iterators bound to the structures of this container and of its
+    // descendants that have one, children in call order; empty without a structure.
+    virtual void createStructureIterator(quorsdk::SharedPtr<quorsdk::__StructureIterator> &out);
     virtual void getStructure(quorsdk::SharedPtr<quorsdk::IStructure> &out) const;
     // 59
     virtual void collectOrdinals(std::vector<int32_t> &out);
@@ -348,6 +349,12 @@ public:
     // A handler of its own, and `clip` true so that zoomed content stays in the box.
     void attachPanZoomHandler();
     const std::shared_ptr<PanZoomHandler> &getPanZoomHandler() const { return m_panZoomHandler; }
+    // A handler of the container or of a descendant is zoomed or moved.
+    bool hasZoomedHandler() const;
+    // What a double tap on the container hands the document view when nothing else answers
+    // (not owned); null for none.
+    void *getTapTarget() const { return m_tapTarget; }
+    void setTapTarget(void *target) { m_tapTarget = target; }
     // Entry n - 1 of out is the property list of a container with ordinal n (1..100000).
     void collectOrdinals(std::vector<quorsdk::SharedPtr<quorsdk::__PropertyList>> &out);
     // Points and rectangles to the coordinates that contain the ancestor (the root's parent's

@@ -8,8 +8,9 @@
 #include "render/container/HitResult.h"
 #include "render/container/PanZoomHandler.h"
 #include "render/container/RenderDocPage.h"
-#include "render/structure/DocRenderImpl.h"
+#include "StoryLine.h"
 #include "interface/Document.h"
+#include "render/structure/DocRenderImpl.h"
 
 namespace quor {
 
@@ -38,6 +39,36 @@ Rectangle spanned(const PointF &a, const PointF &b)
 
 // out, then next.
 void then(QuorTransform &out, const QuorTransform &next) { QuorTransform::multiply(next, out, out); }
+
+// The container that starts a hit-test walk looks the page up once and keeps it in the
+// request for the walk; it takes it out again when it returns.
+class WalkPage {
+public:
+    WalkPage(HitRequest &request, Container &container) : m_request(request), m_starts(!request.inWalk)
+    {
+        if (!m_starts) return;
+        request.inWalk = true;
+        request.page = container.getPage();
+    }
+    ~WalkPage()
+    {
+        if (!m_starts) return;
+        m_request.inWalk = false;
+        m_request.page = nullptr;
+    }
+    WalkPage(const WalkPage &) = delete;
+    WalkPage &operator=(const WalkPage &) = delete;
+
+private:
+    HitRequest &m_request;
+    bool m_starts;
+};
+
+// The page of a walk, or of the container when it is asked on its own.
+RenderDocPage *pageOf(const HitRequest &request, Container &container)
+{
+    return request.inWalk ? request.page : container.getPage();
+}
 
 }  // namespace
 
@@ -136,6 +167,18 @@ Container *Container::findPanZoomContainer()
     return nullptr;
 }
 
+bool Container::hasZoomedHandler() const
+{
+    std::vector<const Container *> pending(1, this);
+    while (!pending.empty()) {
+        const Container *c = pending.back();
+        pending.pop_back();
+        if (c->m_panZoomHandler && c->m_panZoomHandler->isZoomedOrPanned()) return true;
+        pending.insert(pending.end(), c->m_children.begin(), c->m_children.end());
+    }
+    return false;
+}
+
 void Container::attachPanZoomHandler()
 {
     m_panZoomHandler = std::make_shared<PanZoomHandler>(this);
@@ -181,6 +224,28 @@ void Container::collectOrdinals(std::vector<quorsdk::SharedPtr<quorsdk::__Proper
             }
         }
         for (auto it = c->m_children.rbegin(); it != c->m_children.rend(); ++it) pending.push_back(*it);
+    }
+}
+
+void Container::createStructureIterator(quorsdk::SharedPtr<quorsdk::__StructureIterator> &out)
+{
+    typedef quorsdk::SharedPtr<quorsdk::__StructureIterator> IteratorPtr;
+    out.reset();
+    if (!m_structure) return;
+    out.reset(new quorsdk::__StructureIterator(m_structure));
+    // One walk, without recursion: each child with a structure adds its iterator to its
+    // parent's, in call order; a child without one ends its branch.
+    std::vector<std::pair<Container *, IteratorPtr>> pending(1, std::make_pair(this, out));
+    while (!pending.empty()) {
+        std::pair<Container *, IteratorPtr> at = pending.back();
+        pending.pop_back();
+        for (auto it = at.first->childRangeBegin(false); it != at.first->childRangeEnd(false); ++it) {
+            Container *child = *it;
+            if (!child->m_structure) continue;
+            IteratorPtr iterator(new quorsdk::__StructureIterator(child->m_structure));
+            at.second->addChildIterator(iterator);
+            pending.push_back(std::make_pair(child, iterator));
+        }
     }
 }
 
@@ -334,16 +399,17 @@ bool Container::hitTest(HitRequest &request)
 {
     request.result = HitResult();
     if (!isVisible()) return false;
+    WalkPage walk(request, *this);
     Rectangle box;
     getBoxRect(box);
     const float left = std::min(box.x, box.x + box.width), right = std::max(box.x, box.x + box.width);
     const float top = std::min(box.y, box.y + box.height), bottom = std::max(box.y, box.y + box.height);
     const PointF p = request.point;
     const bool inside = p.x >= left && p.x < right && p.y >= top && p.y < bottom;
-    if (!inside && acceptsHitRequest(request)) {
+    if (!inside && request.page && acceptsHitRequest(request)) {
         const double dx = p.x < left ? left - p.x : p.x > right ? p.x - right : 0.0;
         const double dy = p.y < top ? top - p.y : p.y > bottom ? p.y - bottom : 0.0;
-        if (RenderDocPage *page = getPage()) page->recordHitCandidate(this, dx * dx + dy * dy);
+        request.page->recordHitCandidate(this, dx * dx + dy * dy);
     }
     if (hitTestPanZoom(request) && inside) return true;
     QuorTransform t, inverse;
@@ -365,15 +431,21 @@ bool Container::hitTestPanZoom(HitRequest &request)
 {
     request.result = HitResult();
     if (!m_panZoomHandler) return false;
-    if (request.kind == 4 && m_panZoomHandler->getZoom() != 1.0) m_panZoomHandler->zoomTo(1.0);
-    // The handler's own gestures come with the pan/zoom handler's event handling.
-    return false;
+    // A double tap on a zoomed view zooms back and is answered by nothing else.
+    if (request.kind == 4 && m_panZoomHandler->isZoomed()) {
+        m_panZoomHandler->zoomTo(1.0);
+        return false;
+    }
+    PointF point = request.point;
+    offsetPoint(point, -getContentLeft(), -getContentTop());
+    request.result = m_panZoomHandler->handleEvent(request, point);
+    return request.result.found();
 }
 
 bool Container::hitTestContent(HitRequest &request)
 {
     request.result = HitResult();
-    RenderDocPage *page = getPage();
+    RenderDocPage *page = pageOf(request, *this);
     if (!page) return false;
     const SymbolID action = getEventActionProperty(request);
     const PropertyValue ordinal = getProperty(quorsdk::kSym_ordinal, PropertyValue::fromDouble(0, quorsdk::kUnitNone));
@@ -387,13 +459,19 @@ bool Container::hitTestContent(HitRequest &request)
             result.content = this;
             result.flags[0] = result.flags[1] = result.flags[2] = result.flags[3] = 1;
         } else if (request.kind == 2) {
-            result.flags[0] = 1;
+            DocRenderImpl *view = page->getDocRender();
+            if (!view || !view->forbidsUnconfirmedClicks()) result.flags[0] = 1;
         }
     }
     if (!result.found() && m_tapTarget) {
         if (request.kind == 2) {
             result.flags[0] = 1;
         } else if (request.kind == 4) {
+            if (DocRenderImpl *view = page->getDocRender()) {
+                Rectangle bounds;
+                getBounds(bounds, quorsdk::kSym_border_bounds);
+                view->receiveTapTarget(m_tapTarget, bounds);
+            }
             result.flags[0] = result.flags[1] = 1;
         }
     }

@@ -102,6 +102,8 @@ void __ContentFlowIterator::reset()
     m_paragraph.reset();
 }
 
+void __ContentFlowIterator::forgetContainer() { m_container.reset(); }
+
 bool __ContentFlowIterator::isAtEnd() const { return m_iterator->isAtEnd(); }
 
 bool __ContentFlowIterator::isAtStart() const { return !m_iterator->hasPrevious(); }
@@ -226,9 +228,13 @@ FlowKey __ContentFlowIterator::getFlowKey()
 void __ContentFlowIterator::saveToOwner(bool copy)
 {
     std::shared_ptr<LayoutFlowOwner> owner = m_owner.lock();
+    if (!owner) return;
+    // A flow not held by a shared pointer can still hand over a copy of its position.
     std::shared_ptr<__ContentFlowIterator> self = weak_from_this().lock();
-    if (!owner || !(self || copy)) return;
-    owner->saveFlowPosition(copy ? copyPosition() : self);
+    if (!self && copy) self = copyPosition();
+    if (!self) return;
+    const uint32_t id = m_parent ? static_cast<uint32_t>(m_parent->getId()) : 0u;
+    owner->saveFlowPosition(id, copy, self);
 }
 
 bool __ContentFlowIterator::isLayoutAborted() const

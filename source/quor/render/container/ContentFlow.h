@@ -37,8 +37,9 @@ public:
     // A flow over the children of the structure.
     virtual std::shared_ptr<__ContentFlowIterator> createContentFlowIterator(
         const quorsdk::SharedPtr<quorsdk::IStructure> &structure, FlowKey key) = 0;
-    // Records where the flow stands.
-    virtual void saveFlowPosition(const std::shared_ptr<__ContentFlowIterator> &flow) = 0;
+    // Records where the flow of the content with the id stands (copy: a copy of its
+    // position rather than the flow itself).
+    virtual void saveFlowPosition(uint32_t contentId, bool copy, const std::shared_ptr<__ContentFlowIterator> &flow) = 0;
     // The story key the flow is registered under; false when it is not a story flow.
     virtual bool findStoryFlow(const __ContentFlowIterator &flow, FlowKey &key) = 0;
     // May be empty.
@@ -77,6 +78,9 @@ public:
     void previous();
     // Frees the held container and forgets the paragraph.
     void reset();
+    // Frees the held container only (one made under a page that is done must not be
+    // handed to the next).
+    void forgetContainer();
     bool isAtEnd() const;
     // Still on the first item of its list (the content did not begin on an earlier page).
     bool isAtStart() const;
@@ -103,6 +107,7 @@ public:
     std::shared_ptr<__ContentFlowIterator> copyPosition() const;
     std::shared_ptr<__ContentFlowIterator> createChildFlow();
     FlowKey getFlowKey();
+    // Hands the flow to its owner under the id of the structure it walks (0 without one).
     void saveToOwner(bool copy);
 
     std::shared_ptr<LayoutFlowOwner> getOwner() const { return m_owner.lock(); }

@@ -12,6 +12,7 @@
 namespace quor {
 
 class Container;
+class RenderDocPage;
 
 // The answering content, a word and four flag bytes (the first: found).
 struct HitResult {
@@ -36,6 +37,10 @@ struct HitRequest {
     bool positional = false;
     PointF point;
     HitResult result;
+    // The page of the walk, looked up once by the container that starts it; with inWalk
+    // clear the walk has not started.
+    RenderDocPage *page = nullptr;
+    bool inWalk = false;
 };
 
 // The scale is above 1, or the request has a direction and its second value is above 0.

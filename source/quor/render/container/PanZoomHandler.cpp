@@ -40,6 +40,21 @@ bool PanZoomHandler::isZoomedOrPanned()
     return s.zoom != 1.0 || s.x != 0 || s.y != 0;
 }
 
+bool PanZoomHandler::isZoomed()
+{
+    Lock lock(m_lock);
+    return reportedLocked().zoom != 1.0;
+}
+
+HitResult PanZoomHandler::handleEvent(const HitRequest &request, const PointF &point)
+{
+    Lock lock(m_lock);
+    if (!(m_viewWidth > 0) || !(m_viewHeight > 0)) return HitResult();
+    return handleGestureLocked(request, point);
+}
+
+HitResult PanZoomHandler::handleGestureLocked(const HitRequest &, const PointF &) { return HitResult(); }
+
 PanZoomState PanZoomHandler::getState() const
 {
     Lock lock(m_lock);

@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 
+#include "render/container/HitResult.h"
 #include "render/container/QuorTransform.h"
 
 namespace quor {
@@ -45,6 +46,12 @@ public:
     virtual double getZoom();
     // The reported state is zoomed or moved.
     virtual bool isZoomedOrPanned();
+    // The reported zoom is not 1.
+    bool isZoomed();
+    // A hit request at the point (in the owner's content coordinates, less its content
+    // origin), under the lock: once the view has a size, the pan and zoom gestures answer
+    // it (handleGestureLocked); before that the result is empty.
+    HitResult handleEvent(const HitRequest &request, const PointF &point);
 
     // The reported state: current when useCurrent is set, else target.
     PanZoomState getState() const;
@@ -96,6 +103,8 @@ public:
     Container *getContainer() const { return m_container; }
 
 protected:
+    // With the lock held and the view sized: the gesture's answer. The base answers none.
+    virtual HitResult handleGestureLocked(const HitRequest &request, const PointF &point);
     // With the lock held: the zoom to apply (limited) with its point, at once for now.
     void startZoomLocked(double pointX, double pointY, int32_t durationMs, bool flag, double zoom);
     void markChanged() { m_changed.store(true); }

@@ -19,6 +19,12 @@ void RenderDocPage::recordHitCandidate(Container *container, double distanceSqua
     }
 }
 
+void RenderDocPage::createStructureIterator(quorsdk::SharedPtr<quorsdk::__StructureIterator> &out)
+{
+    out.reset();
+    if (!m_children.empty()) m_children.back()->createStructureIterator(out);
+}
+
 void RenderDocPage::performAction(HitResult &out, const quorsdk::PropertyValue &, int32_t) { out = HitResult(); }
 
 void RenderDocPage::navigateVirtualPanel(Container *, const PointF &) {}

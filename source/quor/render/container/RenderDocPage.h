@@ -31,7 +31,11 @@ public:
 
     RenderDocPage *getPage() override { return this; }
     const RenderDocPage *getPage() const override { return this; }
+    // The view of the page's state set; null when the page is in none or the set is gone.
+    DocRenderImpl *getDocRender() override;
     std::shared_ptr<__RenderDocSection> getSection() override { return m_section; }
+    // The answer of the last child; empty without children.
+    void createStructureIterator(quorsdk::SharedPtr<quorsdk::__StructureIterator> &out) override;
     // The policy it holds; empty unless lent one.
     std::shared_ptr<LayoutPolicy> getLayoutPolicy() override { return m_layoutPolicy; }
 

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "interface/ReaderEvent.h"
+#include "interface/ResultCode.h"
 #include "interface/Settings.h"
 #include "render/container/QuorTransform.h"
 
@@ -30,7 +31,7 @@ PointF locationOf(const ReaderEvent &event)
 
 __SelectionGestureHandler::__SelectionGestureHandler(const std::shared_ptr<SelectionHandler> &handler,
                                                      float edgeDistance, uint32_t dwellTime)
-    : m_selectionHandler(handler.get()), m_owner(handler), m_edgeDistance(edgeDistance), m_dwellTime(dwellTime)
+    : m_selectionHandler(handler), m_edgeDistance(edgeDistance), m_dwellTime(dwellTime)
 {
 }
 
@@ -69,7 +70,7 @@ int32_t __SelectionGestureHandler::tick(int32_t elapsed)
 
 bool __SelectionGestureHandler::handleEvent(const ReaderEvent &event, const Settings &settings)
 {
-    SelectionHandler *handler = m_selectionHandler;
+    SelectionHandler *handler = m_selectionHandler.get();
     if (!handler) return false;
     const int32_t type = event.getType();
     if (type == kEventHoverB || type == kEventHoverRelease) return false;
@@ -81,11 +82,11 @@ bool __SelectionGestureHandler::handleEvent(const ReaderEvent &event, const Sett
     if (type == kEventHold) {
         zone = kNoZone;
         if (m_handleGrabbed) {
-            consumed = handler->moveHandle(at.x, at.y) == 1001;
+            consumed = handler->moveHandle(at.x, at.y) == kResultSuccess;
             m_handleGrabbed = false;
         }
-        if (handler->isSelecting() || handler->clearSelection() == 1001)
-            consumed = handler->startSelection(at.x, at.y) == 1001;
+        if (handler->isSelecting() || handler->clearSelection() == kResultSuccess)
+            consumed = handler->startSelection(at.x, at.y) == kResultSuccess;
     } else if (handler->isSelecting() || m_handleGrabbed) {
         if (type == kEventDrag || type == kEventEditDrag) {
             if (m_handleGrabbed) handler->moveHandle(at.x, at.y);

@@ -34,8 +34,7 @@ public:
     bool isHandleGrabbed() const { return m_handleGrabbed; }
 
 private:
-    SelectionHandler *m_selectionHandler;
-    std::shared_ptr<SelectionHandler> m_owner;
+    std::shared_ptr<SelectionHandler> m_selectionHandler;
     float m_edgeDistance;
     uint32_t m_dwellTime;
     uint32_t m_dwellElapsed = 0;

@@ -152,12 +152,16 @@ std::shared_ptr<__ContentFlowIterator> __AdaptiveLayoutState::getStoryFlow(FlowK
     return flow;
 }
 
-void __AdaptiveLayoutState::saveFlowPosition(const std::shared_ptr<__ContentFlowIterator> &flow)
+void __AdaptiveLayoutState::saveFlowPosition(uint32_t contentId, bool copy,
+                                             const std::shared_ptr<__ContentFlowIterator> &flow)
 {
-    if (m_parent || !flow || !flow->getParentStructure()) return;
-    const uint32_t id = static_cast<uint32_t>(flow->getParentStructure()->getId());
-    std::shared_ptr<__ContentFlowIterator> &entry = m_continuations[id];
-    if (!entry || entry->isAtEnd() || entry == flow) entry = flow;
+    if (m_parent || !flow || contentId == 0) return;
+    flow->forgetContainer();
+    std::shared_ptr<__ContentFlowIterator> &entry = m_continuations[contentId];
+    if (copy)
+        entry = flow->copyPosition();
+    else if (!entry || entry->isAtEnd())
+        entry = flow;
 }
 
 bool __AdaptiveLayoutState::findStoryFlow(const __ContentFlowIterator &flow, FlowKey &key)
@@ -168,6 +172,12 @@ bool __AdaptiveLayoutState::findStoryFlow(const __ContentFlowIterator &flow, Flo
             return true;
         }
     return m_parent ? m_parent->findStoryFlow(flow, key) : false;
+}
+
+const std::shared_ptr<__ContentFlowIterator> &__AdaptiveLayoutState::finishedFlow()
+{
+    if (!m_finishedFlow) m_finishedFlow = std::make_shared<__ContentFlowIterator>(weak_from_this(), kDefaultFlowKey);
+    return m_finishedFlow;
 }
 
 std::shared_ptr<__ContentFlowIterator> __AdaptiveLayoutState::findFlowForId(uint32_t contentId) const
@@ -243,7 +253,9 @@ std::shared_ptr<RenderDocPage> __AdaptiveLayoutState::layoutPage(bool &finished,
             if (IDocument *document = m_layoutState->getDocument()) page->setRightToLeft(document->isRightToLeft());
         }
         for (auto it = m_continuations.begin(); it != m_continuations.end();) {
-            if (it->second && it->second->isAtEnd()) m_finishedFlows[it->first] = it->second;
+            // A finished content only needs to answer that it is at its end: the flow, with
+            // its paragraphs, is let go.
+            if (it->second && it->second->isAtEnd()) m_finishedFlows[it->first] = finishedFlow();
             if (!it->second || it->second->isAtEnd())
                 it = m_continuations.erase(it);
             else

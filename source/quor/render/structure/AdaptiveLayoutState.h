@@ -72,7 +72,10 @@ public:
     // LayoutFlowOwner. A parent at the nesting limit gets no child: null, one error line.
     std::unique_ptr<Container> createContainerForContent(const StructurePtr &structure, Container *parent) override;
     std::shared_ptr<__ContentFlowIterator> createContentFlowIterator(const StructurePtr &structure, FlowKey key) override;
-    void saveFlowPosition(const std::shared_ptr<__ContentFlowIterator> &flow) override;
+    // Without a parent: the flow lets its container go; copy records a copy of its position,
+    // else the flow replaces an entry that is missing, empty or at its end. Content id 0
+    // (nothing to come back to) records nothing.
+    void saveFlowPosition(uint32_t contentId, bool copy, const std::shared_ptr<__ContentFlowIterator> &flow) override;
     bool findStoryFlow(const __ContentFlowIterator &flow, FlowKey &key) override;
     std::shared_ptr<__LayoutState> getLayoutState() override { return m_layoutState; }
 
@@ -91,12 +94,15 @@ public:
 private:
     // The template's root laid out into the page's content box; null without a root.
     Container *layoutPageContent(RenderDocPage &page, const StructurePtr &structure, LayoutResult &result);
+    // The one empty flow that the finished contents' entries share.
+    const std::shared_ptr<__ContentFlowIterator> &finishedFlow();
 
     std::shared_ptr<__LayoutState> m_layoutState;
     __AdaptiveLayoutState *m_parent;
     FlowMap m_storyFlows;
     FlowMap m_continuations;
     FlowMap m_finishedFlows;
+    std::shared_ptr<__ContentFlowIterator> m_finishedFlow;
     std::vector<StructurePtr> m_pendingItems;
     std::shared_ptr<__AdaptiveRetryState> m_retryState;
     std::shared_ptr<AdaptiveLayoutPolicy> m_policy;

@@ -308,6 +308,20 @@ DocRenderImpl *DocRenderImpl::fromOwner(PageSetOwner *owner)
 
 PageSetOwner *DocRenderImpl::asOwner() { return m_owner.get(); }
 
+void DocRenderImpl::receiveTapTarget(void *target, const Rectangle &bounds)
+{
+    std::lock_guard<std::mutex> lock(m_tapMutex);
+    m_tapTarget = target;
+    m_tapBounds = bounds;
+}
+
+void *DocRenderImpl::getLastTapTarget(Rectangle *bounds) const
+{
+    std::lock_guard<std::mutex> lock(m_tapMutex);
+    if (bounds) *bounds = m_tapBounds;
+    return m_tapTarget;
+}
+
 // Construction and destruction.
 
 DocRenderImpl::DocRenderImpl(const Settings &settings, Document &document,

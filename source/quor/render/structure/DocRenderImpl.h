@@ -150,6 +150,15 @@ public:
     static DocRenderImpl *fromOwner(PageSetOwner *owner);
     PageSetOwner *asOwner();
 
+    // A double tap fell on a container with a tap target that nothing else answered: the
+    // target and the container's border box in page coordinates. The view keeps the last
+    // one; getLastTapTarget answers it (null before any).
+    void receiveTapTarget(void *target, const Rectangle &bounds);
+    void *getLastTapTarget(Rectangle *bounds = nullptr) const;
+    // While set, unconfirmed clicks on virtual panels are not answered by the page.
+    void setUnconfirmedClicksForbidden(bool on) { m_unconfirmedClicksForbidden.store(on); }
+    bool forbidsUnconfirmedClicks() const { return m_unconfirmedClicksForbidden.load(); }
+
     // View.
     bool isAvailable() override;
     bool setGraphicsContext(const std::shared_ptr<AbstractGC> &gc, int32_t width, int32_t height) override;
@@ -346,6 +355,10 @@ protected:
     float m_savedPinchX = 0;
     float m_savedPinchY = 0;
     bool m_savedPinchSet = false;
+    mutable std::mutex m_tapMutex;
+    void *m_tapTarget = nullptr;
+    Rectangle m_tapBounds;
+    std::atomic<bool> m_unconfirmedClicksForbidden{false};
     bool m_idleArmed = false;
     int64_t m_idleElapsed = 0;
     int64_t m_idleTimeout = 200000;

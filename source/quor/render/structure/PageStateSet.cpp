@@ -6,6 +6,7 @@
 #include "interface/Document.h"
 #include "render/container/ContentNode.h"
 #include "render/container/RenderDocPage.h"
+#include "render/structure/DocRenderImpl.h"
 #include "render/structure/SectionPageCache.h"
 #include "services/Services.h"
 
@@ -680,6 +681,8 @@ PageSetOwner *RenderDocPage::getOwner() const
     std::shared_ptr<PageStateSet> set = m_stateSet.lock();
     return set ? set->getOwner() : nullptr;
 }
+
+DocRenderImpl *RenderDocPage::getDocRender() { return DocRenderImpl::fromOwner(getOwner()); }
 
 std::shared_ptr<PageObjectBase> RenderDocPage::getAdjacentSectionPage(bool forward, bool create)
 {

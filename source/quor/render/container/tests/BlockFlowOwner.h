@@ -56,7 +56,7 @@ public:
     {
         return std::make_shared<quor::__ContentFlowIterator>(self, key, structure);
     }
-    void saveFlowPosition(const std::shared_ptr<quor::__ContentFlowIterator> &) override { ++saved; }
+    void saveFlowPosition(uint32_t, bool, const std::shared_ptr<quor::__ContentFlowIterator> &) override { ++saved; }
     bool findStoryFlow(const quor::__ContentFlowIterator &, quor::FlowKey &) override { return false; }
     std::shared_ptr<quor::__LayoutState> getLayoutState() override { return nullptr; }
 

@@ -34,7 +34,7 @@ public:
     {
         return std::make_shared<__ContentFlowIterator>(self, key, structure);
     }
-    void saveFlowPosition(const std::shared_ptr<__ContentFlowIterator> &) override {}
+    void saveFlowPosition(uint32_t, bool, const std::shared_ptr<__ContentFlowIterator> &) override {}
     bool findStoryFlow(const __ContentFlowIterator &, quor::FlowKey &) override { return false; }
     std::shared_ptr<quor::__LayoutState> getLayoutState() override { return nullptr; }
 

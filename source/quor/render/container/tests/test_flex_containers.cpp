@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "StoryLine.h"
 #include "Structure.h"
 #include "graphics/Geometry.h"
 #include "render/container/ContentFlow.h"
@@ -47,7 +48,7 @@ public:
     {
         return std::make_shared<quor::__ContentFlowIterator>(self, key, structure);
     }
-    void saveFlowPosition(const std::shared_ptr<quor::__ContentFlowIterator> &) override {}
+    void saveFlowPosition(uint32_t, bool, const std::shared_ptr<quor::__ContentFlowIterator> &) override {}
     bool findStoryFlow(const quor::__ContentFlowIterator &, quor::FlowKey &) override { return false; }
     std::shared_ptr<quor::__LayoutState> getLayoutState() override { return nullptr; }
 
@@ -450,6 +451,200 @@ TEST_F(HitTestTest, DoubleTapOnAZoomedHandlerZoomsBackAndAnswersEmpty)
     EXPECT_FALSE(c.hitTestPanZoom(request));
     EXPECT_FALSE(request.result.found());
     EXPECT_EQ(c.getPanZoomHandler()->getZoom(), 1.0);
+}
+
+TEST_F(HitTestTest, DoubleTapOnAZoomedHandlerLeavesTheRestOfTheWalk)
+{
+    // A zoomed page answers the double tap only by zooming back: the panel under the point
+    // still answers it afterwards, and the page's handler is back at 1.0.
+    quor::RenderDocPage page(list());
+    page.setContentSize(400, 400);
+    page.attachPanZoomHandler();
+    page.getPanZoomHandler()->zoomTo(2.0);
+    Container *panel = add(&page, {{sym::kSym_virtual_panel, symbol(sym::kSym_enabled)}});
+    box(panel, 0, 0, 100, 50);
+    EXPECT_TRUE(hit(page, 10, 10, 4));
+    EXPECT_EQ(request.result.content, panel);
+    EXPECT_EQ(page.getPanZoomHandler()->getZoom(), 1.0);
+}
+
+// Answers the gestures it is handed, and keeps what it was handed.
+class GestureHandler : public quor::PanZoomHandler {
+public:
+    using quor::PanZoomHandler::PanZoomHandler;
+    quor::HitResult handleGestureLocked(const HitRequest &request, const quor::PointF &point) override
+    {
+        kinds.push_back(request.kind);
+        points.push_back(point);
+        quor::HitResult answer;
+        answer.flags[0] = answer.flags[1] = 1;
+        return answer;
+    }
+    std::vector<int32_t> kinds;
+    std::vector<quor::PointF> points;
+};
+
+class ZoomableContainer : public Container {
+public:
+    using Container::Container;
+    GestureHandler *useGestureHandler()
+    {
+        auto handler = std::make_shared<GestureHandler>(this);
+        m_panZoomHandler = handler;
+        return handler.get();
+    }
+};
+
+TEST_F(HitTestTest, RequestsReachTheHandlerAtTheContentOrigin)
+{
+    quor::RenderDocPage page(list());
+    page.setContentSize(400, 400);
+    auto *zoomable = new ZoomableContainer(list());
+    zoomable->setParent(&page);
+    for (int e = 0; e < 4; ++e) zoomable->padding().setPlain(e, 10);
+    page.addChild(zoomable);
+    box(zoomable, 20, 30, 100, 100);
+    GestureHandler *handler = zoomable->useGestureHandler();
+
+    // Before the view has a size the handler answers nothing and the walk goes on.
+    EXPECT_FALSE(hit(page, 50, 60, 3));
+    EXPECT_TRUE(handler->kinds.empty());
+
+    handler->setViewSize(100, 100, false);
+    struct Case {
+        int32_t kind;
+        bool zoomed;
+        bool forwarded;
+    } cases[] = {{3, false, true}, {9, false, true}, {4, false, true}, {3, true, true}, {4, true, false}};
+    for (const Case &k : cases) {
+        handler->kinds.clear();
+        handler->points.clear();
+        handler->zoomTo(k.zoomed ? 2.0 : 1.0);
+        const bool found = hit(page, 50, 60, k.kind);
+        EXPECT_EQ(found, k.forwarded) << k.kind << " " << k.zoomed;
+        ASSERT_EQ(handler->kinds.size(), k.forwarded ? 1u : 0u) << k.kind << " " << k.zoomed;
+        if (k.forwarded) {
+            // In the page's coordinates less the container's content origin (30, 40).
+            EXPECT_FLOAT_EQ(handler->points[0].x, 20);
+            EXPECT_FLOAT_EQ(handler->points[0].y, 20);
+            EXPECT_EQ(request.result.flags[1], 1);
+        } else {
+            EXPECT_EQ(handler->getZoom(), 1.0);
+        }
+    }
+}
+
+TEST_F(HitTestTest, TapTargetsAnswerUnconfirmedClicksAndDoubleTaps)
+{
+    quor::RenderDocPage page(list());
+    page.setContentSize(400, 400);
+    Container *c = add(&page);
+    box(c, 0, 0, 100, 50);
+    EXPECT_FALSE(hit(page, 10, 10, 2));
+    int target = 0;
+    c->setTapTarget(&target);
+    EXPECT_TRUE(hit(page, 10, 10, 2));
+    EXPECT_EQ(request.result.flags[1], 0);
+    // Without a document view the double tap is still answered, found and second bytes.
+    EXPECT_TRUE(hit(page, 10, 10, 4));
+    EXPECT_EQ(request.result.flags[1], 1);
+    EXPECT_FALSE(hit(page, 10, 10, 3));
+    // Outside the page nobody answers for the container.
+    Container orphan(list());
+    orphan.setTapTarget(&target);
+    request = HitRequest();
+    request.kind = 2;
+    EXPECT_FALSE(orphan.hitTestContent(request));
+}
+
+// Structure iterators.
+
+class StructureIteratorTest : public FlexTest {
+protected:
+    StructurePtr structure(uint32_t id)
+    {
+        StructurePtr s(new quorsdk::Structure(nullptr, static_cast<sym::SymbolID>(id)));
+        s->setType(sym::kSym_container);
+        return s;
+    }
+    Container *addWith(Container *parent, uint32_t id)
+    {
+        Container *c = add(parent);
+        if (id) c->setStructure(structure(id));
+        return c;
+    }
+    typedef quorsdk::SharedPtr<quorsdk::__StructureIterator> IteratorPtr;
+    // The ids of the iterator tree, depth first: an id, then its children in brackets.
+    static std::string shape(const IteratorPtr &it)
+    {
+        if (!it) return "-";
+        std::string out = std::to_string(it->getBoundStructure() ? it->getBoundStructure()->getId() : 0);
+        if (it->getChildIterators().empty()) return out;
+        out += "(";
+        for (size_t i = 0; i < it->getChildIterators().size(); ++i)
+            out += (i ? " " : "") + shape(it->getChildIterators()[i]);
+        return out + ")";
+    }
+};
+
+TEST_F(StructureIteratorTest, IteratorsMirrorTheContainersWithStructures)
+{
+    Container root(list());
+    IteratorPtr out;
+    root.createStructureIterator(out);
+    EXPECT_FALSE(out);  // no structure
+    root.setStructure(structure(1));
+    root.setFlag(Container::kReverseChildren, true);
+    Container *a = addWith(&root, 2);
+    Container *plain = addWith(&root, 0);
+    addWith(&root, 3);
+    addWith(a, 4);
+    addWith(a, 5);
+    // A container without a structure ends its branch, whatever is below it.
+    addWith(plain, 6);
+    root.createStructureIterator(out);
+    EXPECT_EQ(shape(out), "1(2(4 5) 3)");
+    // Each iterator walks its structure's children.
+    a->createStructureIterator(out);
+    ASSERT_TRUE(out);
+    EXPECT_TRUE(out->isAtEnd());
+    StructurePtr withChild = structure(7);
+    withChild->appendChild(structure(8));
+    a->setStructure(withChild);
+    a->createStructureIterator(out);
+    ASSERT_FALSE(out->isAtEnd());
+    EXPECT_EQ(out->getCurrentStructure()->getId(), 8u);
+}
+
+TEST_F(StructureIteratorTest, APageAnswersForItsLastChild)
+{
+    quor::RenderDocPage page(list());
+    IteratorPtr out(new quorsdk::__StructureIterator());
+    page.createStructureIterator(out);
+    EXPECT_FALSE(out);
+    addWith(&page, 10);
+    addWith(&page, 11);
+    page.createStructureIterator(out);
+    EXPECT_EQ(shape(out), "11");
+}
+
+TEST_F(StructureIteratorTest, DeepIteratorTreesAreReleasedWithoutRecursion)
+{
+    IteratorPtr top(new quorsdk::__StructureIterator(structure(1)));
+    IteratorPtr at = top;
+    for (uint32_t i = 2; i < 100000; ++i) {
+        IteratorPtr next(new quorsdk::__StructureIterator(structure(i)));
+        at->addChildIterator(next);
+        at = next;
+    }
+    at->addChildIterator(at);  // itself: ignored
+    EXPECT_TRUE(at->getChildIterators().empty());
+    // A child still held elsewhere keeps its own children.
+    IteratorPtr kept = top->getChildIterators()[0];
+    at.reset();
+    top.reset();
+    ASSERT_EQ(kept->getChildIterators().size(), 1u);
+    kept.reset();
 }
 
 TEST(HitResultTest, MergeOrsBytesAndTakesContent)

@@ -67,7 +67,11 @@ public:
     {
         return std::make_shared<__ContentFlowIterator>(self, key, structure);
     }
-    void saveFlowPosition(const std::shared_ptr<__ContentFlowIterator> &flow) override { saved.push_back(flow); }
+    // Honours the copy flag as the section layout does.
+    void saveFlowPosition(uint32_t, bool copy, const std::shared_ptr<__ContentFlowIterator> &flow) override
+    {
+        saved.push_back(copy ? flow->copyPosition() : flow);
+    }
     bool findStoryFlow(const __ContentFlowIterator &, quor::FlowKey &) override { return false; }
     std::shared_ptr<quor::__LayoutState> getLayoutState() override { return nullptr; }
 

@@ -211,6 +211,60 @@ TEST_F(AdaptiveLayoutTest, TwoContainersOfOneStoryContinueOneText)
     EXPECT_EQ(blocks(*next), (std::vector<uint32_t>{2002, 2003}));
 }
 
+TEST_F(AdaptiveLayoutTest, SavedPositionsReplaceOnlyMissingOrFinishedEntries)
+{
+    StructurePtr chapter = story({200, 200, 200}, 3000);
+    auto first = state->createContentFlowIterator(chapter, quor::kDefaultFlowKey);
+    // No entry: the flow itself; the container it held for its item is let go.
+    ASSERT_TRUE(first->getCurrentContainer(nullptr));
+    first->saveToOwner(false);
+    EXPECT_EQ(state->findFlowForId(3000), first);
+    EXPECT_FALSE(first->holdsContainer());
+
+    // An entry that is not at its end stays.
+    auto other = std::make_shared<quor::__ContentFlowIterator>(state, quor::kDefaultFlowKey, chapter);
+    other->saveToOwner(false);
+    EXPECT_EQ(state->findFlowForId(3000), first);
+
+    // With the copy flag the entry is a copy standing where the flow stands, which does not
+    // move with the flow.
+    other->next();
+    other->saveToOwner(true);
+    auto copy = state->findFlowForId(3000);
+    ASSERT_TRUE(copy);
+    EXPECT_NE(copy, other);
+    EXPECT_EQ(copy->getCurrentStructure(), chapter->getChildren()[1]);
+    other->next();
+    EXPECT_EQ(copy->getCurrentStructure(), chapter->getChildren()[1]);
+
+    // An entry at its end is replaced.
+    while (!copy->isAtEnd()) copy->next();
+    first->saveToOwner(false);
+    EXPECT_EQ(state->findFlowForId(3000), first);
+}
+
+TEST_F(AdaptiveLayoutTest, FinishedContentsLetTheirFlowsGo)
+{
+    StructurePtr content = story({}, 501);
+    StructurePtr chapter = story({200, 200, 200}, 3000);
+    chapter->getPropertyList()->setProperty(sym::kSym_break_inside, symbol(sym::kSym_auto), false);
+    content->appendChild(chapter);
+    content->appendChild(story({200, 200, 200, 200, 200, 200}, 3001));
+    addStory(content);
+    useTemplate(storyTemplate());
+    ASSERT_TRUE(state->layoutNextPage());
+    std::weak_ptr<quor::__ContentFlowIterator> chapterFlow = state->findFlowForId(3000);
+    ASSERT_FALSE(chapterFlow.expired());
+    ASSERT_TRUE(state->layoutNextPage());
+    ASSERT_TRUE(state->layoutNextPage());
+    // The chapter finished on page 2: its content still answers as finished, without the
+    // flow that walked it.
+    auto finished = state->findFlowForId(3000);
+    ASSERT_TRUE(finished);
+    EXPECT_TRUE(finished->isAtEnd());
+    EXPECT_TRUE(chapterFlow.expired());
+}
+
 TEST_F(AdaptiveLayoutTest, AStateWithAParentRecordsNoContinuations)
 {
     auto child = std::make_shared<__AdaptiveLayoutState>(layoutState, state.get());

@@ -19,7 +19,10 @@
 #include "HitFixtures.h"
 #include "ViewFixtures.h"
 #include "Word.h"
+#include "interface/Composition.h"
 #include "interface/ReaderEvent.h"
+#include "render/container/HitResult.h"
+#include "render/container/PanZoomHandler.h"
 #include "render/structure/ComponentViewerFactory.h"
 #include "render/structure/PageStateSet.h"
 #include "services/testing/FakePageEvents.h"
@@ -342,6 +345,59 @@ protected:
     std::shared_ptr<quor::PageStateSet> set;
     std::shared_ptr<quor::DecorationInfoMap> map;
 };
+
+TEST_F(ViewEventsTest, APageShownOnTheViewAnswersItsPanZoomStateAndTapTargets)
+{
+    TestView &view = makeTestView();
+    showPage(view);
+    EXPECT_EQ(root->getDocRender(), nullptr);  // its set has no owner yet
+    set->setOwner(view.asOwner());
+    ASSERT_EQ(root->getDocRender(), &view);
+
+    // The root's page events: the handler of the pan/zoom container, and any zoom in the tree.
+    quor::PageEventServices &events = quor::rootPageEventServices();
+    EXPECT_EQ(events.getPanZoomHandler(*root), nullptr);
+    root->getUniqueRenderProperties()->setProperty(quorsdk::kSym_pan_zoom, TreeBuilder::symbol(quorsdk::kSym_enabled));
+    root->attachPanZoomHandler();
+    EXPECT_EQ(events.getPanZoomHandler(*root), root->getPanZoomHandler());
+    EXPECT_FALSE(events.isZoomed(*root));
+    auto *inner = TreeBuilder::add(root.get(), {visible()});
+    inner->setOffsets(10, 20);
+    inner->setContentSize(50, 30);
+    inner->attachPanZoomHandler();
+    inner->getPanZoomHandler()->zoomTo(2.0);
+    EXPECT_TRUE(events.isZoomed(*root));
+    inner->getPanZoomHandler()->zoomTo(1.0);
+    EXPECT_FALSE(events.isZoomed(*root));
+
+    // A double tap on a tap target reaches the view with the container's border box.
+    int target = 0;
+    inner->setTapTarget(&target);
+    quor::HitRequest request;
+    request.kind = 4;
+    request.point.x = 20;
+    request.point.y = 30;
+    EXPECT_TRUE(root->hitTest(request));
+    EXPECT_EQ(request.result.flags[1], 1);
+    Rectangle bounds;
+    EXPECT_EQ(view.getLastTapTarget(&bounds), &target);
+    EXPECT_FLOAT_EQ(bounds.x, 10);
+    EXPECT_FLOAT_EQ(bounds.y, 20);
+    EXPECT_FLOAT_EQ(bounds.width, 50);
+    EXPECT_FLOAT_EQ(bounds.height, 30);
+
+    // A virtual panel answers unconfirmed clicks unless the view forbids it.
+    inner->setTapTarget(nullptr);
+    inner->getUniqueRenderProperties()->setProperty(quorsdk::kSym_virtual_panel,
+                                                    TreeBuilder::symbol(quorsdk::kSym_enabled));
+    request = quor::HitRequest();
+    request.kind = 2;
+    request.point.x = 20;
+    request.point.y = 30;
+    EXPECT_TRUE(root->hitTest(request));
+    view.setUnconfirmedClicksForbidden(true);
+    EXPECT_FALSE(root->hitTest(request));
+}
 
 TEST_F(ViewEventsTest, CanSelectAtLinesThenPointPositions)
 {
