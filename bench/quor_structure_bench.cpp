@@ -119,8 +119,6 @@ public:
     {
         auto state = std::make_shared<quor::__AdaptiveLayoutState>(layoutState);
         state->addStoryFlow(kStory, std::make_shared<quor::__ContentFlowIterator>(state, kStory, content));
-        StructurePtr t = pageTemplate;
-        state->setTemplateSelector([t](quor::RenderDocPage &) { return t; });
         return state;
     }
 
@@ -130,16 +128,18 @@ public:
     StructurePtr pageTemplate;
 };
 
-// Lays out the page after the given number of pages, timing only that page.
+// Lays out the page after the given number of pages from the template, timing only that
+// page.
 void layoutPageAfter(benchmark::State &state, int before)
 {
     Storyline story;
+    bool finished = false;
     for (auto _ : state) {
         state.PauseTiming();
         auto paginator = story.newState();
-        for (int i = 0; i < before; ++i) benchmark::DoNotOptimize(paginator->layoutNextPage());
+        for (int i = 0; i < before; ++i) benchmark::DoNotOptimize(paginator->layoutPage(finished, story.pageTemplate));
         state.ResumeTiming();
-        std::shared_ptr<quor::RenderDocPage> page = paginator->layoutNextPage();
+        std::shared_ptr<quor::RenderDocPage> page = paginator->layoutPage(finished, story.pageTemplate);
         if (!page || page->getChildren().empty()) state.SkipWithError("no page");
         benchmark::DoNotOptimize(page);
         state.PauseTiming();
