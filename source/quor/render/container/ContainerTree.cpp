@@ -108,7 +108,8 @@ SymbolID getEventActionProperty(const HitRequest &request)
 void Container::addChild(Container *child)
 {
     if (!child) return;
-    RenderDocPage *page = getPage();
+    // Only a knockout child adds regions to the page (its band alone is not kept).
+    RenderDocPage *page = (child->getFlags() & kKnockout) ? getPage() : nullptr;
     if (page) {
         std::vector<KnockoutBand> scratch;
         if (child->addKnockoutRegion(scratch) && !scratch.empty()) {
