@@ -22,7 +22,6 @@ namespace quor {
 
 namespace {
 
-const float kQuadTexCoords[8] = {0, 0, 1, 0, 0, 1, 1, 1};
 
 bool near(double value, double target, double tolerance) { return std::fabs(value - target) <= tolerance; }
 
@@ -390,11 +389,6 @@ bool OpenGLCanvas::drawTextureQuad(uint32_t name, float width, float height, flo
     glUniform1i(m_sampler, 0);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, name);
-    const float positions[8] = {0, 0, width, 0, 0, height, width, height};
-    glEnableVertexAttribArray(GLuint(m_position));
-    glVertexAttribPointer(GLuint(m_position), 2, GL_FLOAT, GL_FALSE, 0, positions);
-    glEnableVertexAttribArray(GLuint(m_texCoord));
-    glVertexAttribPointer(GLuint(m_texCoord), 2, GL_FLOAT, GL_FALSE, 0, kQuadTexCoords);
     QuorTransform t = m_transforms.back();
     if (x != 0 || y != 0) t.concat(QuorTransform::makeTranslate(x, y));
     QuorTransform device = m_inverseProjection;
@@ -407,12 +401,7 @@ bool OpenGLCanvas::drawTextureQuad(uint32_t name, float width, float height, flo
         t.m20 = 2 * floorWithTolerance(float(t.m20 * 0.5 * w)) / w;
         t.m21 = 2 * floorWithTolerance(float(t.m21 * 0.5 * h)) / h;
     }
-    float matrix[9];
-    toGLMatrix(t, matrix);
-    glUniformMatrix3fv(m_transform, 1, GL_FALSE, matrix);
-    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-    glDisableVertexAttribArray(GLuint(m_position));
-    glDisableVertexAttribArray(GLuint(m_texCoord));
+    drawTexturedQuad(m_position, m_texCoord, m_transform, width, height, t);
     glBindTexture(GL_TEXTURE_2D, 0);
     glUseProgram(0);
     return true;

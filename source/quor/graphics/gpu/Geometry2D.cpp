@@ -154,19 +154,8 @@ void Magnifier::draw(int32_t x, int32_t y, float width, float height, uint32_t f
     glUniform1i(m_mask, 2);
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    float positions[8];
-    quadPositions(width, height, positions);
-    glEnableVertexAttribArray(GLuint(m_position));
-    glVertexAttribPointer(GLuint(m_position), 2, GL_FLOAT, GL_FALSE, 0, positions);
-    glEnableVertexAttribArray(GLuint(m_texCoord));
-    glVertexAttribPointer(GLuint(m_texCoord), 2, GL_FLOAT, GL_FALSE, 0, kQuadTexCoords);
-    float matrix[9];
-    toGLMatrix(movedTop(m_canvas, float(x), float(y)), matrix);
-    glUniformMatrix3fv(m_transform, 1, GL_FALSE, matrix);
     glUniform2f(m_scale, 1 / scale, 1 / scale);
-    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-    glDisableVertexAttribArray(GLuint(m_position));
-    glDisableVertexAttribArray(GLuint(m_texCoord));
+    drawTexturedQuad(m_position, m_texCoord, m_transform, width, height, movedTop(m_canvas, float(x), float(y)));
     glDisable(GL_BLEND);
     for (GLenum unit : {GL_TEXTURE2, GL_TEXTURE1, GL_TEXTURE0}) {
         glActiveTexture(unit);
@@ -197,22 +186,28 @@ bool Fade::draw(uint32_t texture, float width, float height, float dx, float dy,
     glUniform1f(m_alpha, alpha);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, texture);
-    float positions[8];
-    quadPositions(width, height, positions);
-    glEnableVertexAttribArray(GLuint(m_position));
-    glVertexAttribPointer(GLuint(m_position), 2, GL_FLOAT, GL_FALSE, 0, positions);
-    glEnableVertexAttribArray(GLuint(m_texCoord));
-    glVertexAttribPointer(GLuint(m_texCoord), 2, GL_FLOAT, GL_FALSE, 0, kQuadTexCoords);
-    float matrix[9];
-    toGLMatrix(movedTop(m_canvas, dx, dy), matrix);
-    glUniformMatrix3fv(m_transform, 1, GL_FALSE, matrix);
-    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-    glDisableVertexAttribArray(GLuint(m_position));
-    glDisableVertexAttribArray(GLuint(m_texCoord));
+    drawTexturedQuad(m_position, m_texCoord, m_transform, width, height, movedTop(m_canvas, dx, dy));
     glBindTexture(GL_TEXTURE_2D, 0);
     glUseProgram(0);
     glDisable(GL_BLEND);
     return true;
+}
+
+void drawTexturedQuad(int32_t position, int32_t texCoord, int32_t transform, float width, float height,
+                      const QuorTransform &t)
+{
+    float positions[8];
+    quadPositions(width, height, positions);
+    glEnableVertexAttribArray(GLuint(position));
+    glVertexAttribPointer(GLuint(position), 2, GL_FLOAT, GL_FALSE, 0, positions);
+    glEnableVertexAttribArray(GLuint(texCoord));
+    glVertexAttribPointer(GLuint(texCoord), 2, GL_FLOAT, GL_FALSE, 0, kQuadTexCoords);
+    float matrix[9];
+    toGLMatrix(t, matrix);
+    glUniformMatrix3fv(transform, 1, GL_FALSE, matrix);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    glDisableVertexAttribArray(GLuint(position));
+    glDisableVertexAttribArray(GLuint(texCoord));
 }
 
 }  // namespace quor

@@ -74,6 +74,11 @@ private:
 // The transform as GL's column-major mat3 of the row-vector matrix (not transposed).
 void toGLMatrix(const QuorTransform &t, float out[9]);
 
+// Draws a width x height quad (texture coordinates 0..1) as a strip through the bound program's
+// position, texture-coordinate and transform slots.
+void drawTexturedQuad(int32_t position, int32_t texCoord, int32_t transform, float width, float height,
+                      const QuorTransform &t);
+
 }  // namespace quor
 
 #endif
