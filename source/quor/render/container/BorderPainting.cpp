@@ -1,4 +1,5 @@
 #include "render/container/BorderPainting.h"
+#include "PropertyChecks.h"
 
 #include <algorithm>
 #include <cmath>
@@ -47,11 +48,6 @@ Edges edgesOf(const Rectangle &r)
 float roundOff(float v) { return std::round(v); }
 
 Rectangle roundedRect(const Rectangle &r) { return Rectangle(roundOff(r.x), roundOff(r.y), roundOff(r.width), roundOff(r.height)); }
-
-bool isPercent(const PropertyValue &v)
-{
-    return v.getType() == quorsdk::kFloatPercent || v.getType() == quorsdk::kIntPercent;
-}
 
 // A radius resolved against half a side and limited to it; never below 0.
 float radiusOf(const PropertyValue &v, const __RenderPropertyList *properties, float half)
@@ -102,7 +98,7 @@ void computeCornerRadii(const Rectangle &rect, const __RenderPropertyList *prope
         } else {
             out.horizontal[c] = radiusOf(v, properties, halfWidth);
             out.vertical[c] = radiusOf(v, properties, halfHeight);
-            if (!isPercent(v)) out.horizontal[c] = out.vertical[c] = std::min(out.horizontal[c], out.vertical[c]);
+            if (!isPercentValue(v)) out.horizontal[c] = out.vertical[c] = std::min(out.horizontal[c], out.vertical[c]);
         }
     }
 }

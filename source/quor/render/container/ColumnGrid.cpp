@@ -1,4 +1,5 @@
 #include "render/container/ColumnGrid.h"
+#include "PropertyChecks.h"
 
 #include <algorithm>
 #include <cmath>
@@ -34,11 +35,6 @@ bool hasInChain(const quorsdk::__PropertyList &item, SymbolID id)
         if (quorsdk::__PropertyList::hasLocalProperty(id, list)) return true;
     }
     return false;
-}
-
-bool isSymbol(const PropertyValue &value, SymbolID id)
-{
-    return value.isSymbol() && static_cast<SymbolID>(value.getPayload()) == id;
 }
 
 // Cells in all: before + per column x columns + after, without wrapping.
@@ -121,7 +117,7 @@ void __ColumnGrid::fromColumnCount(const quorsdk::__PropertyList &item, const Pr
     const bool manyWanted = wanted > 1;
     const quorsdk::__PropertyList *parent = item.parent.get();
     const bool fixedParent =
-        parent && isSymbol(parent->getPropertyWithDefault(quorsdk::kSym_position,
+        parent && isSymbolValue(parent->getPropertyWithDefault(quorsdk::kSym_position,
                                                           PropertyValue::initSymbol(quorsdk::kSym_default)),
                            quorsdk::kSym_fixed);
     if (!(fixedParent && !manyWanted)) {
@@ -329,7 +325,7 @@ void __ColumnGrid::selectGrid(const Container *owner, bool inFixedLayout, const 
         return;
     }
     const PropertyValue count = chainProperty(item, quorsdk::kSym_column_count);
-    if (inFixedLayout || !isSymbol(count, quorsdk::kSym_auto)) {
+    if (inFixedLayout || !isSymbolValue(count, quorsdk::kSym_auto)) {
         fromColumnCount(item, count);
         return;
     }

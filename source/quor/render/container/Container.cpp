@@ -1,4 +1,5 @@
 #include "render/container/Container.h"
+#include "PropertyChecks.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,7 +15,6 @@ using quorsdk::SymbolID;
 
 namespace {
 
-bool isSymbolValue(const PropertyValue &v, SymbolID id) { return v.isSymbol() && v.getPayload() == static_cast<int32_t>(id); }
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 // outline) and the content pass (own transform, clip, children), and the readiness and
 // quality of the background image. Every saved frame is restored on every way out.
 #include "render/container/Container.h"
+#include "PropertyChecks.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,11 +26,6 @@ const int32_t kStopDrawing = 1002;
 // Tiles of one background image drawn at most; the rest of a vanishing scale is skipped.
 const double kMaxBackgroundTiles = 10000;
 
-bool isSymbolValue(const PropertyValue &v, SymbolID id)
-{
-    return v.isSymbol() && v.getPayload() == static_cast<int32_t>(id);
-}
-
 SymbolID symbolOr(const PropertyValue &v, SymbolID fallback)
 {
     return v.isSymbol() ? static_cast<SymbolID>(v.getPayload()) : fallback;
@@ -49,11 +45,6 @@ void applyOwnTransform(__AbstractCanvas &canvas, const OwnTransform &own)
     canvas.translate(own.originX, own.originY);
     canvas.transform(m[0], m[1], m[2], m[3]);
     canvas.translate(-own.originX, -own.originY);
-}
-
-bool isPercentValue(const PropertyValue &v)
-{
-    return v.getType() == quorsdk::kFloatPercent || v.getType() == quorsdk::kIntPercent;
 }
 
 // Tiles along one axis from a start: one when not repeated; else the start moved back to

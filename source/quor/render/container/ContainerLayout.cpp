@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "Container.h"
+#include "PropertyChecks.h"
 #include "PropertyList.h"
 #include "PanZoomHandler.h"
 #include "graphics/Geometry.h"
@@ -17,11 +18,6 @@ namespace quor {
 namespace {
 
 const float kFitTolerance = 0.0001f;
-
-bool isPercent(const PropertyValue &v)
-{
-    return v.getType() == quorsdk::kFloatPercent || v.getType() == quorsdk::kIntPercent;
-}
 
 // The edges the sizing kind counts inside the given size along one axis.
 double sizingEdges(SymbolID kind, const EdgeLengths &margin, const EdgeLengths &border, const EdgeLengths &padding,
@@ -90,7 +86,7 @@ bool Container::layout(float width, float height, bool *widthFits, bool *heightF
             content = resolveLengthValue(size, reference);
             if (content >= static_cast<double>(containing) + kFitTolerance && !parentClips) {
                 double reduced = content - (static_cast<double>(m_margin.valueOr0(nearEdge)) + m_margin.valueOr0(farEdge));
-                if (isPercent(size) && reduced < static_cast<double>(containing) + kFitTolerance)
+                if (isPercentValue(size) && reduced < static_cast<double>(containing) + kFitTolerance)
                     content = reduced;
                 else
                     fits = false;

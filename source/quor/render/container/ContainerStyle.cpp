@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "PropertyList.h"
+#include "PropertyChecks.h"
 #include "render/container/Container.h"
 #include "render/container/RenderDocPage.h"
 #include "services/Services.h"
@@ -15,7 +16,6 @@ using quorsdk::SymbolID;
 
 namespace {
 
-bool isSymbolValue(const PropertyValue &v, SymbolID id) { return v.isSymbol() && v.getPayload() == static_cast<int32_t>(id); }
 
 // The unit of a number type (its integer twin maps to the same); -1 for other types.
 int numberUnit(const PropertyValue &v)
