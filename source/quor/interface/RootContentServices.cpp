@@ -1,6 +1,7 @@
 // The content elements in the composition root: the classes built so far are made here, the
 // rest is left to the defaults.
 #include "interface/Composition.h"
+#include "render/container/Caption.h"
 #include "render/container/TextContent.h"
 
 namespace quor {
@@ -11,6 +12,7 @@ public:
     Container *createContent(ContentClass kind, const RenderPropertyListPtr &node) override
     {
         if (kind == ContentClass::Text) return TextContent::create(TextContent::StructurePtr(), node);
+        if (kind == ContentClass::Caption) return Caption::create(TextContent::StructurePtr(), node);
         return base().createContent(kind, node);
     }
     bool openResourceBundle(const char *path) override { return base().openResourceBundle(path); }

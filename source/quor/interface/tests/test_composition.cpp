@@ -17,6 +17,7 @@
 #include "render/container/FlexContainer.h"
 #include "render/container/PanZoomHandler.h"
 #include "render/container/RenderDocPage.h"
+#include "render/container/Caption.h"
 #include "render/container/TextContent.h"
 #include "render/property/RenderPropertyList.h"
 #include "services/PageEvents.h"
@@ -196,7 +197,12 @@ TEST(CompositionRootTest, RootMakesTextContentsAndLeavesTheOtherClassesToTheDefa
         EXPECT_EQ(text->getKind(), 9u);
         EXPECT_NE(dynamic_cast<quor::TextContent *>(text.get()), nullptr);
         EXPECT_EQ(text->getRenderProperties(), node);
-        EXPECT_EQ(root.createContent(quor::ContentClass::Table, node), nullptr);
+        std::unique_ptr<quor::Container> caption(root.createContent(quor::ContentClass::Caption, node));
+        ASSERT_TRUE(caption);
+        EXPECT_EQ(caption->getKind(), 9u);
+        EXPECT_NE(dynamic_cast<quor::Caption *>(caption.get()), nullptr);
+        EXPECT_EQ(caption->getRenderProperties(), node);
+        EXPECT_EQ(root.createContent(quor::ContentClass::SVG, node), nullptr);
         EXPECT_FALSE(root.openResourceBundle(nullptr));
     }
     quorsdk::BookFactory::terminate();
