@@ -169,6 +169,11 @@ public:
     void stopPreloader(Preloader::AsyncLoader *) override {}
     void destroyPreloader(Preloader::AsyncLoader *) override {}
     void layoutPageFromStructure(Preloader::AsyncLoader *, const PageLayoutRequest &) override {}
+    void renderPage(Preloader::AsyncLoader *, const std::shared_ptr<RenderDocPage> &, int32_t,
+                    const std::shared_ptr<PageRenderProxy> &) override
+    {
+    }
+    void adjustUsage(int64_t, int64_t) override {}
 };
 
 class DefaultPageServices : public PageServices {

@@ -59,6 +59,7 @@ class PageEventServices;
 class PageObjectBase;
 class PageSetOwner;
 class PageStateSet;
+class PageRenderProxy;
 class PageResource;
 class PdfDocument;
 class OffscreenBuffer;
@@ -455,6 +456,13 @@ public:
     // Lays a page out again on the loader and waits (kind 1 from the book's structure, kind 2
     // the neighbours the page lacks).
     virtual void layoutPageFromStructure(Preloader::AsyncLoader *loader, const PageLayoutRequest &request) = 0;
+    // Queues a render of the page on the loader; the image goes back to the proxy
+    // (PageRenderProxy::storeRenderedImage) when it is done.
+    virtual void renderPage(Preloader::AsyncLoader *loader, const std::shared_ptr<RenderDocPage> &page,
+                            int32_t request, const std::shared_ptr<PageRenderProxy> &proxy) = 0;
+    // Adds the deltas (bytes; negative when freed) to the cache manager's decoded-memory and
+    // texture-memory usage.
+    virtual void adjustUsage(int64_t memoryDelta, int64_t textureDelta) = 0;
 };
 
 // Laid-out pages, render sections and section layout states, as page state sets and the

@@ -182,6 +182,11 @@ public:
     MOCK_METHOD(void, stopPreloader, (Preloader::AsyncLoader *), (override));
     MOCK_METHOD(void, destroyPreloader, (Preloader::AsyncLoader *), (override));
     MOCK_METHOD(void, layoutPageFromStructure, (Preloader::AsyncLoader *, const PageLayoutRequest &), (override));
+    MOCK_METHOD(void, renderPage,
+                (Preloader::AsyncLoader *, const std::shared_ptr<RenderDocPage> &, int32_t,
+                 const std::shared_ptr<PageRenderProxy> &),
+                (override));
+    MOCK_METHOD(void, adjustUsage, (int64_t, int64_t), (override));
 };
 
 class FakePageServices : public PageServices {
