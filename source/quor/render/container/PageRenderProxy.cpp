@@ -1,0 +1,162 @@
+#include "render/container/PageRenderProxy.h"
+
+#include <algorithm>
+
+#include "graphics/AbstractGraphics.h"
+#include "render/container/RenderDocPage.h"
+#include "render/structure/DocRenderImpl.h"
+#include "render/structure/PageStateSet.h"
+#include "services/Services.h"
+
+namespace quor {
+namespace {
+
+std::atomic<uint64_t> g_useCounter{0};
+
+ResourceServices &resourceServices() { return *services().resources; }
+
+void reportUsage(int64_t memory, int64_t texture)
+{
+    if (memory != 0 || texture != 0) resourceServices().adjustUsage(memory, texture);
+}
+
+}  // namespace
+
+PageRenderProxy::PageRenderProxy(DocRenderImpl *owner, const std::weak_ptr<RenderDocPage> &page)
+    : m_owner(owner), m_page(page)
+{
+}
+
+PageRenderProxy::~PageRenderProxy()
+{
+    // Whatever was reported goes with the proxy.
+    reportUsage(-m_reportedMemory, -m_reportedTexture);
+}
+
+std::shared_ptr<PageRenderProxy> PageRenderProxy::create(DocRenderImpl *owner, const std::weak_ptr<RenderDocPage> &page)
+{
+    std::shared_ptr<PageRenderProxy> proxy = std::make_shared<PageRenderProxy>(owner, page);
+    resourceServices().addProxy(proxy);
+    return proxy;
+}
+
+void PageRenderProxy::markUsed() { m_useStamp.store(++g_useCounter, std::memory_order_relaxed); }
+
+std::shared_ptr<__AbstractImage> PageRenderProxy::getImage(int32_t request, int32_t)
+{
+    markUsed();
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_lock);
+        if (m_image) return m_image;
+    }
+    requestRender(nullptr, request);
+    return nullptr;
+}
+
+bool PageRenderProxy::requestRender(Preloader::AsyncLoader *loader, int32_t request)
+{
+    markUsed();
+    std::shared_ptr<PageRenderProxy> self;
+    std::shared_ptr<RenderDocPage> page;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_lock);
+        if (!loader && m_owner) loader = m_owner->getPreloader();
+        if (!loader) return false;
+        if (m_pending.count(loader)) return true;
+        page = m_page.lock();
+        if (!page) return false;
+        if (m_image) {
+            m_width = m_image->getWidth();
+            m_height = m_image->getHeight();
+        }
+        m_pending[loader] = request;
+        self = std::static_pointer_cast<PageRenderProxy>(shared_from_this());
+    }
+    // Queued outside the lock: a loader that renders in place calls storeRenderedImage.
+    resourceServices().renderPage(loader, page, request, self);
+    return true;
+}
+
+bool PageRenderProxy::isForPage(const int32_t key[2]) const
+{
+    std::shared_ptr<RenderDocPage> page = m_page.lock();
+    if (!page) return false;
+    std::shared_ptr<PageStateSet> set = page->getStateSet().lock();
+    if (!set) return false;
+    return set->getPageForKey(PageStateSet::StateKey(key[0], key[1])) == page;
+}
+
+bool PageRenderProxy::storeRenderedImage(const int32_t key[2], std::shared_ptr<__AbstractImage> image)
+{
+    // Asked before the proxy's lock is taken: the set's lock is never taken inside it.
+    const bool forPage = isForPage(key);
+    int64_t memory = 0, texture = 0;
+    std::shared_ptr<__AbstractImage> replaced;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_lock);
+        // The render is over either way.
+        m_pending.clear();
+        if (!forPage) return false;
+        replaced = std::move(m_image);
+        m_image = std::move(image);
+        m_width = m_image ? m_image->getWidth() : 0;
+        m_height = m_image ? m_image->getHeight() : 0;
+        takeUsageChange(memory, texture);
+    }
+    replaced.reset();
+    reportUsage(memory, texture);
+    return true;
+}
+
+void PageRenderProxy::takeUsageChange(int64_t &memory, int64_t &texture)
+{
+    const int64_t nowMemory = m_image ? std::max<int64_t>(0, m_image->getMemoryUsage()) : 0;
+    const int64_t nowTexture = m_image ? std::max<int64_t>(0, m_image->getGPUMemoryUsage()) : 0;
+    memory = nowMemory - m_reportedMemory;
+    texture = nowTexture - m_reportedTexture;
+    m_reportedMemory = nowMemory;
+    m_reportedTexture = nowTexture;
+}
+
+float PageRenderProxy::getImageWidth() const
+{
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    return m_width;
+}
+
+float PageRenderProxy::getImageHeight() const
+{
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    return m_height;
+}
+
+bool PageRenderProxy::isRenderPending(Preloader::AsyncLoader *loader) const
+{
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    return m_pending.count(loader) != 0;
+}
+
+float PageRenderProxy::getCacheKey() { return static_cast<float>(getUseStamp()); }
+
+bool PageRenderProxy::getMemoryUsage(uint64_t *memoryBytes, uint64_t *textureBytes)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    if (memoryBytes) *memoryBytes = static_cast<uint64_t>(m_reportedMemory);
+    if (textureBytes) *textureBytes = static_cast<uint64_t>(m_reportedTexture);
+    return m_image != nullptr;
+}
+
+void PageRenderProxy::releaseMemory()
+{
+    int64_t memory = 0, texture = 0;
+    std::shared_ptr<__AbstractImage> released;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_lock);
+        released = std::move(m_image);
+        takeUsageChange(memory, texture);
+    }
+    released.reset();
+    reportUsage(memory, texture);
+}
+
+}  // namespace quor
