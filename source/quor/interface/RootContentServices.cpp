@@ -2,6 +2,7 @@
 // rest is left to the defaults.
 #include "interface/Composition.h"
 #include "render/container/Caption.h"
+#include "render/container/HorizontalRule.h"
 #include "render/container/TextContent.h"
 
 namespace quor {
@@ -13,6 +14,7 @@ public:
     {
         if (kind == ContentClass::Text) return TextContent::create(TextContent::StructurePtr(), node);
         if (kind == ContentClass::Caption) return Caption::create(TextContent::StructurePtr(), node);
+        if (kind == ContentClass::HorizontalRule) return new HorizontalRule(node);
         return base().createContent(kind, node);
     }
     bool openResourceBundle(const char *path) override { return base().openResourceBundle(path); }

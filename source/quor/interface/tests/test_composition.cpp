@@ -16,6 +16,7 @@
 #include "render/container/ColorThemes.h"
 #include "render/container/FlexContainer.h"
 #include "render/container/PanZoomHandler.h"
+#include "render/container/HorizontalRule.h"
 #include "render/container/RenderDocPage.h"
 #include "render/container/Caption.h"
 #include "render/container/TextContent.h"
@@ -204,6 +205,20 @@ TEST(CompositionRootTest, RootMakesTextContentsAndLeavesTheOtherClassesToTheDefa
         EXPECT_EQ(caption->getRenderProperties(), node);
         EXPECT_EQ(root.createContent(quor::ContentClass::SVG, node), nullptr);
         EXPECT_FALSE(root.openResourceBundle(nullptr));
+    }
+    quorsdk::BookFactory::terminate();
+}
+
+TEST(CompositionRootTest, RootMakesListsListItemsAndRules)
+{
+    quorsdk::BookFactory::initialize();
+    {
+        quor::ContentServices &root = quor::rootContentServices();
+        quor::RenderPropertyListPtr node = quor::__RenderPropertyList::create(nullptr);
+        std::unique_ptr<quor::Container> rule(root.createContent(quor::ContentClass::HorizontalRule, node));
+        ASSERT_TRUE(rule);
+        EXPECT_NE(dynamic_cast<quor::HorizontalRule *>(rule.get()), nullptr);
+        EXPECT_EQ(rule->getRenderProperties(), node);
     }
     quorsdk::BookFactory::terminate();
 }
