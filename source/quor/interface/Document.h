@@ -89,6 +89,13 @@ public:
     virtual bool isFixedLayout() = 0;
     virtual bool supportsGraphicalHighlights() = 0;
     virtual bool isRightToLeft() = 0;
+    // Carries out a content action that the renderer does not perform itself, through the
+    // book's action handler (the argument may be unset). 15 while there is no handler.
+    virtual int32_t performBookAction(quorsdk::SymbolID action, const quorsdk::PropertyValue &argument)
+    {
+        (void)action, (void)argument;
+        return 15;
+    }
     virtual ~IDocument() {}
 };
 
