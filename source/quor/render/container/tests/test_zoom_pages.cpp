@@ -90,8 +90,9 @@ protected:
         return structure(id, sym::kSym_container,
                          {{sym::kSym_layout, symbol(layout)}, {sym::kSym_width, number(width)}, {sym::kSym_height, number(height)}});
     }
-    // A spread of two 400 x 600 members: the left one holds a scale-to-fit box with the
-    // source and its hidden magnified target; the right one a box.
+    // A spread of two members with 400 x 600 margin boxes: the left one holds a
+    // scale-to-fit box with the source and its hidden magnified target; the right one (380 x
+    // 580 with a margin of 10) a box.
     StructurePtr spread(const PropertyValue &backdropStyle = PropertyValue())
     {
         StructurePtr root = box(kRoot, sym::kSym_page_spread, 800, 600);
@@ -102,7 +103,8 @@ protected:
                                    {{sym::kSym_width, number(400)}, {sym::kSym_height, number(600)},
                                     {sym::kSym_visibility, PropertyValue::makeFalse()}}));
         left->appendChild(fit);
-        StructurePtr right = box(kRight, sym::kSym_fixed, 400, 600);
+        StructurePtr right = box(kRight, sym::kSym_fixed, 380, 580);
+        right->getPropertyList()->setProperty(sym::kSym_margin, number(10), false);
         if (!backdropStyle.isUnset()) right->getPropertyList()->setProperty(sym::kSym_backdrop_style, backdropStyle, false);
         right->appendChild(box(kRightBox, sym::kSym_fixed, 50, 50));
         root->appendChild(left);
