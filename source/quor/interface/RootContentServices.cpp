@@ -3,6 +3,7 @@
 #include "interface/Composition.h"
 #include "render/container/Caption.h"
 #include "render/container/HorizontalRule.h"
+#include "render/container/ListContent.h"
 #include "render/container/TextContent.h"
 
 namespace quor {
@@ -15,6 +16,8 @@ public:
         if (kind == ContentClass::Text) return TextContent::create(TextContent::StructurePtr(), node);
         if (kind == ContentClass::Caption) return Caption::create(TextContent::StructurePtr(), node);
         if (kind == ContentClass::HorizontalRule) return new HorizontalRule(node);
+        if (kind == ContentClass::List) return new ListContent(node);
+        if (kind == ContentClass::ListItem) return ListItem::create(TextContent::StructurePtr(), node);
         return base().createContent(kind, node);
     }
     bool openResourceBundle(const char *path) override { return base().openResourceBundle(path); }

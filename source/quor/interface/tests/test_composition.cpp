@@ -17,6 +17,7 @@
 #include "render/container/FlexContainer.h"
 #include "render/container/PanZoomHandler.h"
 #include "render/container/HorizontalRule.h"
+#include "render/container/ListContent.h"
 #include "render/container/RenderDocPage.h"
 #include "render/container/Caption.h"
 #include "render/container/TextContent.h"
@@ -219,6 +220,15 @@ TEST(CompositionRootTest, RootMakesListsListItemsAndRules)
         ASSERT_TRUE(rule);
         EXPECT_NE(dynamic_cast<quor::HorizontalRule *>(rule.get()), nullptr);
         EXPECT_EQ(rule->getRenderProperties(), node);
+        std::unique_ptr<quor::Container> list(root.createContent(quor::ContentClass::List, node));
+        ASSERT_TRUE(list);
+        EXPECT_EQ(list->getKind(), 6u);
+        EXPECT_NE(dynamic_cast<quor::ListContent *>(list.get()), nullptr);
+        std::unique_ptr<quor::Container> item(root.createContent(quor::ContentClass::ListItem, node));
+        ASSERT_TRUE(item);
+        EXPECT_EQ(item->getKind(), 7u);
+        EXPECT_NE(dynamic_cast<quor::ListItem *>(item.get()), nullptr);
+        EXPECT_EQ(item->getRenderProperties(), node);
     }
     quorsdk::BookFactory::terminate();
 }
