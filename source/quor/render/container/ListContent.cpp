@@ -138,9 +138,12 @@ ListItem::ListItem(const StructurePtr &structure, const RenderPropertyListPtr &p
 
 ListItem::~ListItem()
 {
-    // The marker that is not a child is the item's own.
-    if (m_imageMarker) delete m_textMarker;
+    // The text marker is the item's own unless it is the marker child.
+    if (!(m_markerAdded && !m_imageMarker)) delete m_textMarker;
     m_textMarker = nullptr;
+    // An image marker that never became a child.
+    if (!m_markerAdded) delete m_imageMarker;
+    m_imageMarker = nullptr;
 }
 
 ListItem *ListItem::create(const StructurePtr &structure, const RenderPropertyListPtr &properties)
@@ -156,17 +159,28 @@ Container *ListItem::markerChild() const
 void ListItem::dropMarkers()
 {
     Container *child = markerChild();
-    auto at = std::find(m_children.begin(), m_children.end(), child);
-    if (child && at != m_children.end()) {
-        m_children.erase(at);
-        delete child;
-    } else if (child) {
-        // Not yet a child.
-        delete child;
+    if (m_markerAdded) {
+        auto at = std::find(m_children.begin(), m_children.end(), child);
+        if (at != m_children.end()) m_children.erase(at);
     }
+    delete child;
     if (m_imageMarker) delete m_textMarker;
     m_textMarker = nullptr;
     m_imageMarker = nullptr;
+    m_markerAdded = false;
+}
+
+void ListItem::deleteChildren()
+{
+    if (m_markerAdded) {
+        // The text marker outlives an image marker child: it is the item's own.
+        if (m_imageMarker)
+            m_imageMarker = nullptr;
+        else
+            m_textMarker = nullptr;
+        m_markerAdded = false;
+    }
+    TextContent::deleteChildren();
 }
 
 void ListItem::applyListProperties(int32_t &counter, double listIndent)
@@ -235,6 +249,7 @@ void ListItem::doLayout(LayoutResult &out, const std::shared_ptr<__LayoutState> 
                         PropertyValue::fromDouble(own * scale + width, quorsdk::kUnitNone));
             }
             addChild(marker);
+            m_markerAdded = true;
         } else if (m_imageMarker) {
             // No marker shown: the image is not kept.
             delete m_imageMarker;

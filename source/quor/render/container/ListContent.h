@@ -60,6 +60,8 @@ public:
     uint32_t getKind() const override { return 7; }
     void doLayout(LayoutResult &out, const std::shared_ptr<__LayoutState> &state,
                   const std::shared_ptr<__ContentFlowIterator> &flow) override;
+    // The marker among the children goes with them.
+    void deleteChildren() override;
 
     // The list's values for this item: its style and template, its number (the item's own
     // list_start_offset resets the counter), its indent.
@@ -93,6 +95,8 @@ private:
 
     ListDecorator *m_textMarker = nullptr;
     Container *m_imageMarker = nullptr;
+    // The marker child was added to the children.
+    bool m_markerAdded = false;
     std::shared_ptr<__ListStyleAbstract> m_style;
     quorsdk::SymbolID m_styleSymbol = quorsdk::kSym_null;
     int32_t m_number = 0;

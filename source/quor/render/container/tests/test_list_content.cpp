@@ -478,6 +478,14 @@ TEST_F(ListItemTest, AnOutsideMarkerHangsLeftOfThePaddingOnTheFirstBaseline)
     // The marker's settings stay out of the item's list.
     EXPECT_FALSE(quorsdk::__PropertyList::hasLocalProperty(sym::kSym_text_indent,
                                                            it->getRenderProperties()->getPropertyList().get()));
+
+    // Children dropped with the marker, then laid out again: nothing is freed twice (ASan).
+    it->deleteChildren();
+    EXPECT_EQ(it->getTextMarker(), nullptr);
+    layOut(*it, state(100));
+    ASSERT_TRUE(it->getTextMarker());
+    layOut(*it, state(100));
+    ASSERT_TRUE(it->getTextMarker());
 }
 
 TEST_F(ListItemTest, CentredTextBringsTheMarkerToTheFirstLinesStart)
@@ -593,6 +601,14 @@ TEST_F(ListItemTest, AnImageStyleMakesAnImageContainerInTheItemsMarginBox)
     EXPECT_FLOAT_EQ(laid->getImageMarker()->offsets().valueOr0(EdgeLengths::kLeft), -20.0f);
     EXPECT_FLOAT_EQ(laid->getImageMarker()->offsets().valueOr0(EdgeLengths::kTop) + 10.0f, laid->getFirstBaseline());
     EXPECT_GE(laid->getContentHeight(), 10.0f);
+
+    // Children dropped and laid out again: each marker is freed once (ASan).
+    laid->deleteChildren();
+    EXPECT_EQ(laid->getImageMarker(), nullptr);
+    layOut(*laid, state(100));
+    EXPECT_TRUE(laid->getImageMarker());
+    layOut(*laid, state(100));
+    EXPECT_TRUE(laid->getImageMarker());
     quor::unregisterContainerCreator(sym::kSym_image);
 }
 
