@@ -110,6 +110,21 @@ TEST(ListStyles, NumbersBelowOneHaveNoCounter)
         for (int32_t number : {0, -1, -27, INT_MIN}) EXPECT_EQ(marker("(&#)", style, number), "()") << style << " " << number;
 }
 
+TEST(ListStyles, LargeNumbersStayWithinTheMarker)
+{
+    for (quorsdk::SymbolID style = quorsdk::kSym_numeric; style <= quorsdk::kSym_alpha_upper; ++style) {
+        for (int32_t number : {3999, 5000, 1000000, INT_MAX}) {
+            auto made = quor::createListStyle(ImmutableString(std::string(40, 'x') + "&#" + std::string(20, 'y')), style,
+                                              number);
+            ASSERT_TRUE(made);
+            EXPECT_LE(made->getMarkerLength(), 63) << style << " " << number;
+            EXPECT_TRUE(wholeUtf8(made->getMarkerText())) << style << " " << number;
+            EXPECT_GT(made->getMarkerLength(), 40) << style << " " << number;
+        }
+    }
+    EXPECT_EQ(marker("&#", quorsdk::kSym_alpha_upper, INT_MAX), "FXSHRXW");
+}
+
 TEST(ListStyles, AffixesAreCutAt47BytesOnCodePointBoundaries)
 {
     const std::string ascii(60, 'p');
