@@ -62,13 +62,30 @@ public:
         // The resolver reads the node's metrics, which it caches.
         return resolveLengthValue(value, LengthReference(const_cast<__RenderPropertyList *>(&node), reference));
     }
-    bool usesRenderImage(Container &page) override { return base().usesRenderImage(page); }
-    bool isVirtualPanelView(Container &page) override { return base().isVirtualPanelView(page); }
-    bool needsUpdate(Container &page, bool gl) override { return base().needsUpdate(page, gl); }
-    bool needsRedraw(Container &page, bool *dirty) override { return base().needsRedraw(page, dirty); }
+    bool usesRenderImage(Container &page) override
+    {
+        RenderDocPage *docPage = dynamic_cast<RenderDocPage *>(&page);
+        return docPage && docPage->hasRenderImage();
+    }
+    bool isVirtualPanelView(Container &page) override
+    {
+        RenderDocPage *docPage = dynamic_cast<RenderDocPage *>(&page);
+        return docPage && docPage->isVirtualPanelView();
+    }
+    bool needsUpdate(Container &page, bool gl) override
+    {
+        RenderDocPage *docPage = dynamic_cast<RenderDocPage *>(&page);
+        return docPage ? docPage->needsUpdate() : base().needsUpdate(page, gl);
+    }
+    bool needsRedraw(Container &page, bool *dirty) override
+    {
+        RenderDocPage *docPage = dynamic_cast<RenderDocPage *>(&page);
+        return docPage ? docPage->needsRedraw(dirty) : base().needsRedraw(page, dirty);
+    }
     bool revealPosition(Container &page, const quorsdk::Position &position) override
     {
-        return base().revealPosition(page, position);
+        RenderDocPage *docPage = dynamic_cast<RenderDocPage *>(&page);
+        return docPage && docPage->revealPosition(position);
     }
     bool isPageZoomed(RenderDocPage &page) override { return page.hasZoomedHandler(); }
     void beginPanZoomDraw(RenderDocPage &page, bool takeTargetState) override

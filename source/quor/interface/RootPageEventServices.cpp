@@ -36,7 +36,7 @@ public:
     }
     std::shared_ptr<DecorationInfoMap> getDecorationMap(RenderDocPage &page) override
     {
-        return base().getDecorationMap(page);
+        return page.getDecorationMap();
     }
     std::shared_ptr<PageResource> getPageResource(RenderDocPage &page) override { return base().getPageResource(page); }
     bool handlePageEvent(RenderDocPage &page, const ReaderEvent &event, uint8_t &answer) override

@@ -5,6 +5,7 @@
 #include "render/container/LayoutState.h"
 #include "render/container/RenderDocPage.h"
 #include "render/structure/AdaptiveLayoutState.h"
+#include "render/structure/DrawContext.h"
 #include "render/structure/PageSetOwner.h"
 #include "render/structure/PageStateSet.h"
 #include "render/structure/RenderDocSection.h"
@@ -57,36 +58,37 @@ public:
     }
     bool containsPosition(RenderDocPage &page, const quorsdk::Position &position) override
     {
-        return base().containsPosition(page, position);
+        return page.containsPosition(position);
     }
-    bool isBlank(RenderDocPage &page) override { return base().isBlank(page); }
+    bool isBlank(RenderDocPage &page) override { return page.isBlank(); }
+    // No container of the page keeps the context: the page holds it.
     void setPageContext(RenderDocPage &page, const std::shared_ptr<uint8_t> &context) override
     {
-        base().setPageContext(page, context);
+        if (page.pageContext() != context) page.pageContext() = context;
     }
     bool transferZoom(RenderDocPage &target, RenderDocPage &source) override
     {
-        return base().transferZoom(target, source);
+        return &target != &source && target.transferPanZoom(source);
     }
-    bool prepareContent(RenderDocPage &page, int32_t quality, bool openGL, int32_t a, int32_t b) override
+    bool prepareContent(RenderDocPage &page, int32_t quality, bool, int32_t a, int32_t b) override
     {
-        return base().prepareContent(page, quality, openGL, a, b);
+        return page.prepareContent(quality, a != 0, b != 0);
     }
-    void preparePage(RenderDocPage &page, int32_t flag, int32_t a, bool b) override
-    {
-        base().preparePage(page, flag, a, b);
-    }
-    void setPreloading(RenderDocPage &page, bool on) override { base().setPreloading(page, on); }
+    void preparePage(RenderDocPage &page, int32_t flag, int32_t, bool b) override { page.preparePage(flag, b); }
+    void setPreloading(RenderDocPage &page, bool on) override { page.setPreloading(on); }
     int32_t draw(RenderDocPage &page, __AbstractCanvas *canvas, int32_t flags, DrawContext *context) override
     {
-        return base().draw(page, canvas, flags, context);
+        if (context && canvas && context->canvas != canvas) {
+            DrawContext onCanvas(*context);
+            onCanvas.canvas = canvas;
+            return page.draw(&onCanvas, flags, page.getPageRect());
+        }
+        DrawContext own(canvas, false);
+        return page.draw(context ? context : &own, flags, page.getPageRect());
     }
-    bool stepAnimations(RenderDocPage &page, const FrameInformation *frame) override
-    {
-        return base().stepAnimations(page, frame);
-    }
-    bool hasDecorationMap(RenderDocPage &page) override { return base().hasDecorationMap(page); }
-    void attachDecorations(RenderDocPage &page) override { base().attachDecorations(page); }
+    bool stepAnimations(RenderDocPage &page, const FrameInformation *) override { return page.updateAnimations(0); }
+    bool hasDecorationMap(RenderDocPage &page) override { return page.hasDecorationMap(); }
+    void attachDecorations(RenderDocPage &page) override { page.attachDecorations(); }
     void updateRenderImage(RenderDocPage &page) override { base().updateRenderImage(page); }
     std::shared_ptr<VariableQualityImage> getRenderImage(RenderDocPage &page) override
     {
@@ -94,7 +96,7 @@ public:
     }
     Container *getAdjacentZoomContainer(RenderDocPage &page, Container *container, bool forward) override
     {
-        return base().getAdjacentZoomContainer(page, container, forward);
+        return page.getAdjacentScaleFitContainer(container, forward);
     }
     void performAction(RenderDocPage &page, const quorsdk::PropertyValue &action, int32_t ordinal, int32_t key[2],
                        PageStateSet &set) override

@@ -1,15 +1,88 @@
 #include "render/container/RenderDocPage.h"
 
+#include <cmath>
+#include <mutex>
+
+#include "BookPositionInfo.h"
+#include "IDigitalBook.h"
+#include "interface/Document.h"
+#include "interface/QuorException.h"
+#include "interface/Settings.h"
 #include "render/container/LayoutPolicy.h"
+#include "render/structure/DrawContext.h"
+#include "services/Canvas.h"
+#include "services/ColorTheme.h"
+#include "render/container/PanZoomHandler.h"
+#include "render/structure/RenderDocSection.h"
+#include "services/PageEvents.h"
+#include "services/Services.h"
 
 namespace quor {
+
+namespace {
+
+using quorsdk::PropertyValue;
+
+// The book's reading order of two positions: by position id, then inside one element by
+// value. A position the book cannot place is ordered by neither test.
+class PositionOrder {
+public:
+    explicit PositionOrder(quorsdk::IBookPositionInfo &info) : m_info(info) {}
+    bool less(const quorsdk::Position &a, const quorsdk::Position &b) const
+    {
+        uint32_t ia = 0, ib = 0;
+        if (m_info.getPositionIdFromPosition(a, ia) != 0 || m_info.getPositionIdFromPosition(b, ib) != 0) return false;
+        if (ia != ib) return ia < ib;
+        return a.elementId == b.elementId && quorsdk::lessThan(a.value, b.value);
+    }
+
+private:
+    quorsdk::IBookPositionInfo &m_info;
+};
+
+float numberOf(const __RenderPropertyList &list, quorsdk::SymbolID id)
+{
+    PropertyValue value = list.getProperty(id);
+    return value.isNumeric() ? value.getFloat() : 0.0f;
+}
+
+RenderPropertyListPtr pageList(const std::shared_ptr<__RenderDocSection> &section)
+{
+    IDocument *document = section ? section->getDocument() : nullptr;
+    RenderPropertyListPtr list = __RenderPropertyList::create(document ? document->getBook() : nullptr);
+    if (list && section && section->getPropertyList()) list->setParent(section->getPropertyList());
+    return list;
+}
+
+}  // namespace
 
 RenderDocPage::RenderDocPage(const RenderPropertyListPtr &properties)
     : Container(properties), m_layoutMode(quorsdk::kSym_representation)
 {
 }
 
-RenderDocPage::~RenderDocPage() {}
+RenderDocPage::RenderDocPage(bool asContentView, const std::shared_ptr<__RenderDocSection> &section)
+    : Container(pageList(section)), m_layoutMode(quorsdk::kSym_representation), m_section(section)
+{
+    IDocument *document = section ? section->getDocument() : nullptr;
+    if (m_renderProperties && !asContentView && !(document && document->isFixedLayout())) {
+        const PropertyValue inherit = PropertyValue::initSymbol(quorsdk::kSym_inherit);
+        for (quorsdk::SymbolID id : {quorsdk::kSym_padding_top, quorsdk::kSym_padding_left, quorsdk::kSym_padding_bottom,
+                                     quorsdk::kSym_padding_right, quorsdk::kSym_height, quorsdk::kSym_width})
+            m_renderProperties->setProperty(id, inherit);
+    }
+    setParent(nullptr);
+    if (!m_renderProperties) return;
+    const __RenderPropertyList &list = *m_renderProperties;
+    const float width = numberOf(list, quorsdk::kSym_width), height = numberOf(list, quorsdk::kSym_height);
+    setContainingSize(width, height);
+    setContentSize(width - resolvePaddingLeft() - resolvePaddingRight(),
+                   height - resolvePaddingTop() - resolvePaddingBottom());
+    Document *full = dynamic_cast<Document *>(document);
+    if (full && full->hasPublisherPanels()) attachPanZoomHandler();
+}
+
+RenderDocPage::~RenderDocPage() { clearDecorationMap(); }
 
 void RenderDocPage::recordHitCandidate(Container *container, double distanceSquared)
 {
@@ -28,5 +101,271 @@ void RenderDocPage::createStructureIterator(quorsdk::SharedPtr<quorsdk::__Struct
 void RenderDocPage::performAction(HitResult &out, const quorsdk::PropertyValue &, int32_t) { out = HitResult(); }
 
 void RenderDocPage::navigateVirtualPanel(Container *, const PointF &) {}
+
+// Tree queries.
+
+bool RenderDocPage::isBlank() const { return m_children.empty() || m_children.front()->isBlank(); }
+
+Container *RenderDocPage::findEdgeLeaf(Container *container, bool last)
+{
+    // Depth first without recursion; children are pushed so that the first (last) one is
+    // searched first.
+    std::vector<Container *> pending;
+    if (container) pending.push_back(container);
+    while (!pending.empty()) {
+        Container *c = pending.back();
+        pending.pop_back();
+        if (c->getKind() == 5) {
+            quorsdk::SharedPtr<quorsdk::IStructure> structure;
+            c->getStructure(structure);
+            if (!structure) continue;
+        }
+        if (Container *flow = last ? c->getLastFlowChild() : c->getFirstFlowChild()) {
+            pending.push_back(flow);
+            continue;
+        }
+        const std::vector<Container *> &children = c->getChildren();
+        if (children.empty()) return c;
+        if (last)
+            pending.insert(pending.end(), children.begin(), children.end());
+        else
+            pending.insert(pending.end(), children.rbegin(), children.rend());
+    }
+    return nullptr;
+}
+
+void RenderDocPage::getFirstPosition(quorsdk::Position &out) const
+{
+    out = quorsdk::Position();
+    if (m_children.empty()) return;
+    if (Container *leaf = findEdgeLeaf(const_cast<RenderDocPage *>(this), false)) leaf->getFirstPosition(out);
+}
+
+void RenderDocPage::getLastPosition(quorsdk::Position &out) const
+{
+    out = quorsdk::Position();
+    if (m_children.empty()) return;
+    if (Container *leaf = findEdgeLeaf(const_cast<RenderDocPage *>(this), true)) leaf->getLastPosition(out);
+}
+
+bool RenderDocPage::findPathToPosition(const quorsdk::Position &position, std::vector<Container *> &path)
+{
+    for (Container *c : m_children)
+        if (c->findPathToPosition(position, path)) {
+            path.push_back(this);
+            return true;
+        }
+    return false;
+}
+
+bool RenderDocPage::findPathToPosition(const quorsdk::Position &position, std::vector<const Container *> &path)
+{
+    for (Container *c : m_children)
+        if (c->findPathToPosition(position, path)) {
+            path.push_back(this);
+            return true;
+        }
+    return false;
+}
+
+bool RenderDocPage::containsPosition(const quorsdk::Position &position)
+{
+    if (position.value.kind == quorsdk::PositionValue::kPair) {
+        Container *container = findContainer(position.elementId);
+        double x = 0, y = 0;
+        // Without both coordinates there is no point to place.
+        if (!container || !quorsdk::getPoint(position.value, x, y)) return false;
+        return x <= container->getOuterWidth() && y <= container->getOuterHeight();
+    }
+    if (m_positionSet) return m_positionSet->contains(position);
+    return position.elementId != 0 && findContainer(position.elementId) != nullptr;
+}
+
+std::vector<Container *> &RenderDocPage::scaleFitContainers()
+{
+    if (!m_scaleFitListed) {
+        m_scaleFitContainers.clear();
+        collectScaleFitContainers(m_scaleFitContainers);
+        m_scaleFitListed = true;
+    }
+    return m_scaleFitContainers;
+}
+
+Container *RenderDocPage::getAdjacentScaleFitContainer(Container *container, bool next)
+{
+    if (!container) return nullptr;
+    const std::vector<Container *> &list = scaleFitContainers();
+    return next ? nextByPositionId(list, container) : previousByPositionId(list, container);
+}
+
+// Pan and zoom.
+
+bool RenderDocPage::transferPanZoom(Container &target, Container &source, bool sourceLandscape, bool targetLandscape)
+{
+    PanZoomHandler *to = target.getPanZoomHandler().get();
+    PanZoomHandler *from = source.getPanZoomHandler().get();
+    if (!to || !from || !source.getParent()) return false;
+    const PanZoomState state = from->getState();
+    const double zoom = state.zoom;
+    if (zoom == 1.0 && state.x == 0 && state.y == 0) return false;
+    double ws = 0, wt = 0, h = 0;
+    from->getViewSize(ws, h);
+    to->getViewSize(wt, h);
+    // Without two view widths the zoom is carried as it is.
+    if (!(ws > 0) || !(wt > 0)) ws = wt = 1.0;
+    const double asked = zoom == 1.0 ? 1.0 : (ws / wt) * zoom;
+    to->zoomTo(asked);
+    const double taken = to->getZoom();
+    double x = state.x, y = state.y;
+    if (std::fabs(taken - asked) >= 0.0001 && zoom != 0) {
+        const double factor = (taken * wt) / (zoom * ws);
+        x *= factor;
+        y *= factor;
+    }
+    if (!sourceLandscape && targetLandscape) {
+        x -= source.getContentLeft();
+        y -= source.getContentTop();
+    } else if (sourceLandscape && !targetLandscape) {
+        x += target.getContentLeft();
+        y += target.getContentTop();
+    }
+    to->setTargetOffset(x, y);
+    to->commitTarget();
+    return true;
+}
+
+bool RenderDocPage::transferPanZoom(RenderDocPage &source)
+{
+    Container *mine = findPanZoomContainer();
+    Container *theirs = source.findPanZoomContainer();
+    if (!mine || !theirs) return false;
+    const bool sourceLandscape = source.getBorderBoxWidth() > source.getBorderBoxHeight();
+    const bool targetLandscape = getBorderBoxWidth() > getBorderBoxHeight();
+    return transferPanZoom(*mine, *theirs, sourceLandscape, targetLandscape);
+}
+
+// Drawing and readiness.
+
+Rectangle RenderDocPage::getPageRect() const { return Rectangle(0, 0, getBorderBoxWidth(), getBorderBoxHeight()); }
+
+bool RenderDocPage::isReadyToDraw(DrawContext *context, const Rectangle &clip, int32_t quality, bool wait)
+{
+    return Container::isReadyToDraw(context, clip, quality, wait && !m_animating.load());
+}
+
+bool RenderDocPage::updateAnimations(int64_t time)
+{
+    const bool moving = Container::updateAnimations(time);
+    const bool was = m_animating.exchange(moving);
+    if (moving || was) services().pages->updateRenderImage(*this);
+    return moving;
+}
+
+bool RenderDocPage::locatePosition(const quorsdk::Position &position)
+{
+    const bool found = Container::locatePosition(position);
+    services().pages->updateRenderImage(*this);
+    return found;
+}
+
+int32_t RenderDocPage::draw(DrawContext *context, int32_t pass, const Rectangle &clip)
+{
+    __AbstractCanvas *canvas = context ? context->canvas : nullptr;
+    std::shared_ptr<IColorTheme> theme = canvas ? canvas->getColorTheme() : nullptr;
+    if (theme) {
+        uint32_t background = 0;
+        canvas->resetCanvasToColor(theme->getBackgroundColor(background));
+    }
+    return Container::draw(context, pass, clip);
+}
+
+void RenderDocPage::requestResources(int32_t mode, int32_t quality)
+{
+    m_resourceMode.exchange(mode);
+    preloadResources(nullptr, getPageRect(), quality);
+}
+
+bool RenderDocPage::prepareContent(int32_t mode, bool fullQuality, bool request)
+{
+    const int32_t quality = fullQuality && m_suppress == 0 ? 1 : 0;
+    if (request) requestResources(mode, quality);
+    return isReadyToDraw(nullptr, getPageRect(), quality, false);
+}
+
+void RenderDocPage::preparePage(int32_t flag, bool fullQuality)
+{
+    const int32_t quality = fullQuality ? 1 : 0;
+    setResourceQuality(quality);
+    prepareImages(quality);
+    requestResources(flag, quality);
+}
+
+bool RenderDocPage::needsUpdate() { return isVisible() && (m_animating.load() || hasActiveAnimation()); }
+
+bool RenderDocPage::needsRedraw(bool *dirty)
+{
+    const bool redraw = isVisible() && !isReadyToDraw(nullptr, getPageRect(), 1, false);
+    if (dirty) *dirty = redraw;
+    return redraw;
+}
+
+bool RenderDocPage::revealPosition(const quorsdk::Position &position)
+{
+    std::vector<Container *> path;
+    if (!findPathToPosition(position, path)) return false;
+    for (Container *c : path) c->locatePosition(position);
+    return true;
+}
+
+// Decorations.
+
+void RenderDocPage::getDecorationRange(quorsdk::Position &first, quorsdk::Position &last) const
+{
+    getFirstPosition(first);
+    getLastPosition(last);
+    IDocument *document = m_section ? m_section->getDocument() : nullptr;
+    if (!document || !document->supportsGraphicalHighlights()) return;
+    quorsdk::IDigitalBook *book = document->getBook();
+    quorsdk::SharedPtr<quorsdk::IBookPositionInfo> info;
+    const int code = book ? book->getBookPositionInfo(info) : 15;
+    throwOnError("render\\container\\RenderDocPage.cpp:682", code);
+    if (!info) throw QuorException("render\\container\\RenderDocPage.cpp:682", 15);
+    Container *fit = findScaleFitContainer();
+    if (!fit) return;
+    PositionOrder order(*info);
+    quorsdk::Position fitFirst, fitLast;
+    fit->getFirstPosition(fitFirst);
+    fit->getLastPosition(fitLast);
+    if (order.less(fitFirst, first)) first = fitFirst;
+    if (order.less(last, fitLast)) last = fitLast;
+}
+
+void RenderDocPage::attachDecorations()
+{
+    quorsdk::Position first, last;
+    getDecorationRange(first, last);
+    std::shared_ptr<DecorationInfoMap> map = std::make_shared<DecorationInfoMap>();
+    std::unique_lock<std::shared_mutex> lock(m_decorationLock);
+    m_decorationMap.swap(map);
+}
+
+std::shared_ptr<DecorationInfoMap> RenderDocPage::getDecorationMap() const
+{
+    std::shared_lock<std::shared_mutex> lock(m_decorationLock);
+    return m_decorationMap;
+}
+
+bool RenderDocPage::hasDecorationMap() const
+{
+    std::shared_lock<std::shared_mutex> lock(m_decorationLock);
+    return m_decorationMap != nullptr;
+}
+
+void RenderDocPage::clearDecorationMap()
+{
+    std::shared_ptr<DecorationInfoMap> old;
+    std::unique_lock<std::shared_mutex> lock(m_decorationLock);
+    old.swap(m_decorationMap);
+}
 
 }  // namespace quor

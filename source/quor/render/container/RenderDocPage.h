@@ -7,7 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
-
+#include <shared_mutex>
 #include <vector>
 
 #include "graphics/Geometry.h"
@@ -16,10 +16,12 @@
 
 namespace quorsdk {
 class IDigitalBook;
+class __PositionSet;
 }
 
 namespace quor {
 
+class DecorationInfoMap;
 class PageObjectBase;
 class PageSetOwner;
 class PageStateSet;
@@ -27,6 +29,10 @@ class PageStateSet;
 class RenderDocPage : public Container {
 public:
     explicit RenderDocPage(const RenderPropertyListPtr &properties = RenderPropertyListPtr());
+    // A page of the section: its list over the section's. A reflowable page (neither a
+    // content view nor in a fixed-layout book) inherits its paddings, width and height from
+    // the section; the content size is the width and height less the paddings.
+    RenderDocPage(bool asContentView, const std::shared_ptr<__RenderDocSection> &section);
     ~RenderDocPage() override;
 
     RenderDocPage *getPage() override { return this; }
@@ -38,6 +44,79 @@ public:
     void createStructureIterator(quorsdk::SharedPtr<quorsdk::__StructureIterator> &out) override;
     // The policy it holds; empty unless lent one.
     std::shared_ptr<LayoutPolicy> getLayoutPolicy() override { return m_layoutPolicy; }
+    // True without children, else the first child's answer.
+    bool isBlank() const override;
+    // The first (last) leaf's position; {0, kind 1} without one.
+    void getFirstPosition(quorsdk::Position &out) const override;
+    void getLastPosition(quorsdk::Position &out) const override;
+    // Asks the children; the page ends the path of the one that answers.
+    bool findPathToPosition(const quorsdk::Position &position, std::vector<Container *> &path) override;
+    bool findPathToPosition(const quorsdk::Position &position, std::vector<const Container *> &path) override;
+    // The first (last) leaf below the container: text flows are followed through their
+    // first (last) flow child, a plug-in without a structure ends its branch.
+    static Container *findEdgeLeaf(Container *container, bool last);
+
+    // A point position (kind 2) lies inside the border box of its container; other
+    // positions are looked up in the page's position set, or, while the page has none, by
+    // the id of a container on the page.
+    bool containsPosition(const quorsdk::Position &position);
+    void setPositionSet(const std::shared_ptr<quorsdk::__PositionSet> &set) { m_positionSet = set; }
+    const std::shared_ptr<quorsdk::__PositionSet> &getPositionSet() const { return m_positionSet; }
+    // The scale-to-fit container after (next) or before the one with the container's id, in
+    // depth-first order; null at either end or when the id is not on the page.
+    Container *getAdjacentScaleFitContainer(Container *container, bool next);
+    // Carries the source page's zoom and offset over to this page's pan/zoom container,
+    // scaled by the two view widths; false when nothing was carried.
+    bool transferPanZoom(RenderDocPage &source);
+    // The same between two pan/zoom containers: the zoom asked is (source view width /
+    // target view width) x zoom; when the target's limits change it, the offset is scaled by
+    // (zoom taken x target width) / (zoom x source width). Between a portrait and a
+    // landscape page the offset moves by the content origin of the portrait side.
+    static bool transferPanZoom(Container &target, Container &source, bool sourceLandscape, bool targetLandscape);
+
+    // The decorations laid over the page. attachDecorations builds the map for the page's
+    // range (widened to its scale-to-fit container's) and swaps it in; when building throws
+    // the old map stays. The reads take the lock shared.
+    void attachDecorations();
+    std::shared_ptr<DecorationInfoMap> getDecorationMap() const;
+    bool hasDecorationMap() const;
+    void clearDecorationMap();
+    // The range attachDecorations asks for.
+    void getDecorationRange(quorsdk::Position &first, quorsdk::Position &last) const;
+
+    // Drawing and readiness. The base answers; while the page animates nothing is waited
+    // for. A step that animates, or ends an animation, and a located position refresh the
+    // page's render image.
+    bool isReadyToDraw(DrawContext *context, const Rectangle &clip, int32_t quality, bool wait) override;
+    bool updateAnimations(int64_t time) override;
+    bool locatePosition(const quorsdk::Position &position) override;
+    // Clears the canvas to its theme's background, then draws the tree.
+    int32_t draw(DrawContext *context, int32_t pass, const Rectangle &clip) override;
+    bool isAnimating() const { return m_animating.load(); }
+    // Whether the page is drawn from its render image (a content view draws itself) and
+    // whether it is a virtual-panel view.
+    virtual bool hasRenderImage() const { return true; }
+    virtual bool isVirtualPanelView() const { return false; }
+    // Exchanges the resource mode and preloads the page's resources at the quality.
+    void requestResources(int32_t mode, int32_t quality);
+    int32_t getResourceMode() const { return m_resourceMode.load(); }
+    // Preloads (request) and answers whether the page can be drawn at the quality: full
+    // quality only while the suppress byte is clear.
+    bool prepareContent(int32_t mode, bool fullQuality, bool request);
+    // Prepares the images of the whole tree and preloads its resources.
+    void preparePage(int32_t flag, bool fullQuality);
+    void setPreloading(bool on) { m_preloading.store(on); }
+    bool isPreloading() const { return m_preloading.load(); }
+    // Something moves: an animation of the page or of a pan/zoom handler on it.
+    bool needsUpdate();
+    // Resources are not ready for a full-quality draw; dirty: the page has to be drawn
+    // again for them.
+    bool needsRedraw(bool *dirty);
+    // Brings the position into view along the path of containers to it; false when the page
+    // does not hold it.
+    bool revealPosition(const quorsdk::Position &position);
+    // The page's box (its border box at the origin).
+    Rectangle getPageRect() const;
 
     void setLayoutPolicy(std::shared_ptr<LayoutPolicy> policy) { m_layoutPolicy = std::move(policy); }
     void clearLayoutPolicy() { m_layoutPolicy.reset(); }
@@ -97,6 +176,8 @@ public:
     std::shared_ptr<PageObjectBase> getAdjacentSectionPage(bool forward, bool create);
 
 private:
+    std::vector<Container *> &scaleFitContainers();
+
     std::shared_ptr<LayoutPolicy> m_layoutPolicy;
     uint32_t m_layoutMode;
     uint8_t m_placeholder = 0;
@@ -113,6 +194,14 @@ private:
     double m_hitCandidateDistance = -1.0;
     quorsdk::SymbolID m_orientationLock = quorsdk::kSym_none;
     bool m_skippedContent = false;
+    std::shared_ptr<quorsdk::__PositionSet> m_positionSet;
+    std::vector<Container *> m_scaleFitContainers;
+    bool m_scaleFitListed = false;
+    std::atomic<bool> m_animating{false};
+    std::atomic<bool> m_preloading{false};
+    std::atomic<int32_t> m_resourceMode{0};
+    mutable std::shared_mutex m_decorationLock;
+    std::shared_ptr<DecorationInfoMap> m_decorationMap;
 };
 
 }  // namespace quor

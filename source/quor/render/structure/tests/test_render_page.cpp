@@ -1,0 +1,436 @@
+// The laid-out page over a section of a document, through the composition root's page
+// services: its box from the section, its edge positions, position and scale-to-fit
+// queries, the pan/zoom carried to a new page, and its decoration map.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "IMetadata.h"
+#include "interface/Composition.h"
+#include "interface/QuorException.h"
+#include "render/container/PanZoomHandler.h"
+#include "render/container/RenderDocPage.h"
+#include "render/property/tests/PropertyFixture.h"
+#include "render/structure/DocumentPage.h"
+#include "render/structure/PageStateSet.h"
+#include "render/structure/RenderDocSection.h"
+#include "render/structure/tests/ViewFixtures.h"
+#include "services/PageEvents.h"
+#include "services/testing/TreeBuilder.h"
+
+using quor::Container;
+using quor::RenderDocPage;
+using quor::testing::ScaleFitDouble;
+using quor::testing::TreeBuilder;
+using quorsdk::PropertyValue;
+using quorsdk::SharedPtr;
+
+namespace {
+
+class Capability : public quorsdk::ICategorisedMetadatum {
+public:
+    explicit Capability(int32_t value) : m_value(value) {}
+    int getValue(PropertyValue &out) override
+    {
+        out = PropertyValue::setInteger(m_value, quorsdk::kUnitNone);
+        return 0;
+    }
+
+private:
+    int32_t m_value;
+};
+
+class Capabilities : public quorsdk::ICategorisedMetadata {
+public:
+    int getCategory(quorsdk::ImmutableString &) override { return 1; }
+    int getMetadata(const char *key, quorsdk::MetadatumVector &out) override
+    {
+        out.clear();
+        auto it = values.find(key);
+        if (it == values.end()) return 13;
+        out.push_back(SharedPtr<quorsdk::ICategorisedMetadatum>(new Capability(it->second)));
+        return 0;
+    }
+    int setMetadata(const char *, const quorsdk::CategorisedMetadatumVector &) override { return 0; }
+    std::map<std::string, int32_t> values;
+};
+
+// The view fixtures' book with capabilities and a position info that can fail.
+class Book : public view_test::Book {
+public:
+    int getCategorisedMetadata(const char *name, SharedPtr<quorsdk::ICategorisedMetadata> &out) override
+    {
+        if (std::string(name) != "ovello_capability_metadata") return 13;
+        out = capabilities;
+        return 0;
+    }
+    int getBookPositionInfo(SharedPtr<quorsdk::IBookPositionInfo> &out) override
+    {
+        if (positionInfoCode != 0) return positionInfoCode;
+        return view_test::Book::getBookPositionInfo(out);
+    }
+    SharedPtr<Capabilities> capabilities{new Capabilities};
+    int positionInfoCode = 0;
+};
+
+quorsdk::Position point(uint32_t id, double x, double y)
+{
+    quorsdk::Position p;
+    p.elementId = id;
+    p.value = quorsdk::fromPoint(x, y);
+    return p;
+}
+
+quorsdk::Position at(uint32_t id)
+{
+    quorsdk::Position p;
+    p.elementId = id;
+    return p;
+}
+
+class RenderPageTest : public quor_test::PropertyTest {
+protected:
+    void SetUp() override
+    {
+        PropertyTest::SetUp();
+        quor::Services s;
+        s.pages = &quor::rootPageServices();
+        s.containers = &quor::rootContainerServices();
+        s.pageEvents = &quor::rootPageEventServices();
+        root.reset(new quor::ScopedServices(s));
+        settings->setWidth(400);
+        settings->setHeight(500);
+        settings->setMargin(quor::kMarginLeft, 30, quor::kSettingsPixels);
+        settings->setMargin(quor::kMarginRight, 20, quor::kSettingsPixels);
+        settings->setMargin(quor::kMarginTop, 10, quor::kSettingsPixels);
+        settings->setMargin(quor::kMarginBottom, 40, quor::kSettingsPixels);
+    }
+    void TearDown() override
+    {
+        if (document) {
+            EXPECT_EQ(document->close(), 1001);
+        }
+        document = nullptr;
+        root.reset();
+        PropertyTest::TearDown();
+    }
+    std::shared_ptr<quor::__RenderDocSection> section()
+    {
+        if (!document) document = new quor::Document(bookPtr);
+        return std::make_shared<quor::__RenderDocSection>(document, settings, SharedPtr<quorsdk::IDocSection>(), 7);
+    }
+    std::shared_ptr<RenderDocPage> page(bool asContentView = false)
+    {
+        return std::make_shared<RenderDocPage>(asContentView, section());
+    }
+    // A child of the parent with the id.
+    static Container *child(Container *parent, uint32_t id, std::initializer_list<TreeBuilder::Property> p = {})
+    {
+        Container *c = TreeBuilder::add(parent, p);
+        c->setId(id);
+        return c;
+    }
+    static ScaleFitDouble *scaleFit(Container *parent, uint32_t id)
+    {
+        ScaleFitDouble *c = TreeBuilder::add<ScaleFitDouble>(parent);
+        c->setId(id);
+        return c;
+    }
+
+    std::unique_ptr<quor::ScopedServices> root;
+    Book *book = new Book;
+    SharedPtr<quorsdk::IDigitalBook> bookPtr{book};
+    quor::Document *document = nullptr;
+    std::shared_ptr<quor::Settings> settings = std::make_shared<quor::Settings>();
+};
+
+// --- the page's box ---------------------------------------------------------------------------
+
+TEST_F(RenderPageTest, AReflowablePageTakesItsBoxFromTheSectionAndAContentViewOrAFixedBookKeepsItsOwn)
+{
+    std::shared_ptr<RenderDocPage> reflowable = page();
+    EXPECT_FLOAT_EQ(reflowable->getContainingWidth(), 400);
+    EXPECT_FLOAT_EQ(reflowable->getContainingHeight(), 500);
+    EXPECT_FLOAT_EQ(reflowable->getContentWidth(), 400 - 30 - 20);
+    EXPECT_FLOAT_EQ(reflowable->getContentHeight(), 500 - 10 - 40);
+    EXPECT_EQ(reflowable->getSection()->getKey(), 7u);
+
+    // Nothing of the section's box reaches a content view: no size, no paddings.
+    std::shared_ptr<RenderDocPage> view = page(true);
+    EXPECT_FLOAT_EQ(view->getContainingWidth(), 0);
+    EXPECT_FLOAT_EQ(view->getContentWidth(), 0);
+    EXPECT_FLOAT_EQ(view->getContentHeight(), 0);
+    EXPECT_FLOAT_EQ(view->resolvePaddingLeft(), 0);
+
+    document->close();
+    document = nullptr;
+    book->capabilities->values["quor_fixed_layout"] = 1;
+    std::shared_ptr<RenderDocPage> fixed = page();
+    ASSERT_TRUE(document->isFixedLayout());
+    EXPECT_FLOAT_EQ(fixed->getContainingWidth(), 0);
+    EXPECT_FLOAT_EQ(fixed->resolvePaddingTop(), 0);
+}
+
+TEST_F(RenderPageTest, AnEmptyPageIsBlankWithoutStructuresAndAtTheStartPosition)
+{
+    std::shared_ptr<RenderDocPage> empty = page();
+    EXPECT_TRUE(empty->isBlank());
+    quorsdk::SharedPtr<quorsdk::__StructureIterator> structures;
+    empty->createStructureIterator(structures);
+    EXPECT_FALSE(structures);
+    for (bool last : {false, true}) {
+        quorsdk::Position p = at(99);
+        if (last)
+            empty->getLastPosition(p);
+        else
+            empty->getFirstPosition(p);
+        EXPECT_EQ(p.elementId, 0u);
+        EXPECT_EQ(p.value.kind, quorsdk::PositionValue::kOffset);
+        EXPECT_EQ(p.value.tagged.tag, quorsdk::TaggedValue::kOneWord);
+        EXPECT_EQ(p.value.tagged.first, 0u);
+    }
+    // The first child answers for the page.
+    Container *first = child(empty.get(), 10, {{quorsdk::kSym_blank, PropertyValue::makeTrue()}});
+    child(empty.get(), 11);
+    EXPECT_TRUE(empty->isBlank());
+    first->getRenderProperties()->setProperty(quorsdk::kSym_blank, PropertyValue::makeFalse());
+    EXPECT_FALSE(empty->isBlank());
+}
+
+TEST_F(RenderPageTest, EdgePositionsFollowFlowChildrenAndSkipPluginsWithoutStructure)
+{
+    std::shared_ptr<RenderDocPage> p = page();
+    // 10{ plug-in 11{12}, 13{14, 15, 16} } where 13's flow runs from 15 to 14.
+    Container *top = child(p.get(), 10);
+    Container *plugin = TreeBuilder::add<quor::testing::TestContainer>(top, {}, 5);
+    plugin->setId(11);
+    child(plugin, 12);
+    Container *text = child(top, 13);
+    Container *a = child(text, 14);
+    Container *b = child(text, 15);
+    child(text, 16);
+    quorsdk::Position first, last;
+    p->getFirstPosition(first);
+    p->getLastPosition(last);
+    EXPECT_EQ(first.elementId, 14u);
+    EXPECT_EQ(last.elementId, 16u);
+    text->setFirstFlowChild(b);
+    text->setLastFlowChild(a);
+    p->getFirstPosition(first);
+    p->getLastPosition(last);
+    EXPECT_EQ(first.elementId, 15u);
+    EXPECT_EQ(last.elementId, 14u);
+}
+
+// --- position and scale-to-fit queries ----------------------------------------------------------
+
+TEST_F(RenderPageTest, APointPositionIsOnThePageUpToItsContainersOuterSize)
+{
+    std::shared_ptr<RenderDocPage> p = page();
+    Container *box = child(p.get(), 20, {{quorsdk::kSym_width, PropertyValue::setInteger(100, quorsdk::kUnitNone)},
+                                         {quorsdk::kSym_height, PropertyValue::setInteger(50, quorsdk::kUnitNone)}});
+    box->setContentSize(100, 50);
+    ASSERT_FLOAT_EQ(box->getOuterWidth(), 100);
+    ASSERT_FLOAT_EQ(box->getOuterHeight(), 50);
+    quor::PageServices &pages = *quor::services().pages;
+    const struct {
+        quorsdk::Position position;
+        bool on;
+    } cases[] = {
+        {point(20, 100, 50), true},  {point(20, 0, 0), true},    {point(20, 100.5, 10), false},
+        {point(20, 10, 50.25), false}, {point(21, 1, 1), false}, {at(20), true},
+        {at(21), false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(pages.containsPosition(*p, c.position), c.on) << c.position.elementId;
+
+    // With a position set from the layout the set answers for plain positions.
+    auto set = std::make_shared<quorsdk::__PositionSet>();
+    quorsdk::PositionSpan span;
+    span.start = at(30);
+    set->add(span);
+    p->setPositionSet(set);
+    EXPECT_TRUE(pages.containsPosition(*p, at(30)));
+    EXPECT_FALSE(pages.containsPosition(*p, at(20)));
+    EXPECT_TRUE(pages.containsPosition(*p, point(20, 5, 5)));
+}
+
+TEST_F(RenderPageTest, AdjacentScaleFitContainersInTreeOrderAndNoneAtTheEnds)
+{
+    std::shared_ptr<RenderDocPage> p = page();
+    Container *outer = scaleFit(p.get(), 1);
+    Container *inner = scaleFit(outer, 2);
+    Container *plain = child(p.get(), 3);
+    Container *last = scaleFit(plain, 4);
+    quor::PageServices &pages = *quor::services().pages;
+    EXPECT_EQ(pages.getAdjacentZoomContainer(*p, outer, true), inner);
+    EXPECT_EQ(pages.getAdjacentZoomContainer(*p, inner, true), last);
+    EXPECT_EQ(pages.getAdjacentZoomContainer(*p, last, false), inner);
+    EXPECT_EQ(pages.getAdjacentZoomContainer(*p, last, true), nullptr);
+    EXPECT_EQ(pages.getAdjacentZoomContainer(*p, outer, false), nullptr);
+    EXPECT_EQ(pages.getAdjacentZoomContainer(*p, plain, true), nullptr);
+    EXPECT_EQ(pages.getAdjacentZoomContainer(*p, nullptr, true), nullptr);
+}
+
+// --- pan and zoom carried to a new page ------------------------------------------------------------
+
+TEST_F(RenderPageTest, PanZoomIsCarriedByTheViewWidthsAndItsOffsetScaledWhenCapped)
+{
+    std::shared_ptr<RenderDocPage> oldPage = page(), newPage = page();
+    Container *from = child(oldPage.get(), 1);
+    Container *to = child(newPage.get(), 2);
+    from->attachPanZoomHandler();
+    to->attachPanZoomHandler();
+    quor::PanZoomHandler &source = *from->getPanZoomHandler();
+    quor::PanZoomHandler &target = *to->getPanZoomHandler();
+    source.setViewSize(400, 300, false);
+    target.setViewSize(200, 300, false);
+
+    // Nothing to carry from a handler at rest.
+    EXPECT_FALSE(RenderDocPage::transferPanZoom(*to, *from, false, false));
+    source.zoomTo(2.0);
+    source.setTargetOffset(100, 40);
+    EXPECT_TRUE(RenderDocPage::transferPanZoom(*to, *from, false, false));
+    EXPECT_DOUBLE_EQ(target.getZoom(), 4.0);
+    EXPECT_DOUBLE_EQ(target.getState().x, 100);
+    EXPECT_DOUBLE_EQ(target.getState().y, 40);
+
+    target.setMaxZoom(3.0);
+    target.zoomTo(1.0);
+    EXPECT_TRUE(RenderDocPage::transferPanZoom(*to, *from, false, false));
+    EXPECT_DOUBLE_EQ(target.getZoom(), 3.0);
+    const double factor = (3.0 * 200) / (2.0 * 400);
+    EXPECT_DOUBLE_EQ(target.getState().x, 100 * factor);
+    EXPECT_DOUBLE_EQ(target.getState().y, 40 * factor);
+    EXPECT_DOUBLE_EQ(target.getCurrent().x, 100 * factor);
+
+    // A root without a parent has nothing to carry, and a page without a view finds no
+    // pan/zoom container.
+    EXPECT_FALSE(RenderDocPage::transferPanZoom(*to, *oldPage, false, false));
+    EXPECT_FALSE(quor::services().pages->transferZoom(*newPage, *oldPage));
+}
+
+TEST_F(RenderPageTest, PanZoomBetweenPortraitAndLandscapeMovesByThePortraitContentOrigin)
+{
+    std::shared_ptr<RenderDocPage> oldPage = page(), newPage = page();
+    const PropertyValue ten = PropertyValue::setInteger(10, quorsdk::kUnitNone);
+    Container *from = child(oldPage.get(), 1, {{quorsdk::kSym_padding_left, ten}, {quorsdk::kSym_padding_top, ten}});
+    const PropertyValue five = PropertyValue::setInteger(5, quorsdk::kUnitNone);
+    Container *to = child(newPage.get(), 2, {{quorsdk::kSym_padding_left, five}, {quorsdk::kSym_padding_top, five}});
+    from->attachPanZoomHandler();
+    to->attachPanZoomHandler();
+    from->getPanZoomHandler()->zoomTo(1.0);
+    from->getPanZoomHandler()->setTargetOffset(50, 60);
+    const float fromLeft = from->getContentLeft(), fromTop = from->getContentTop();
+    const float toLeft = to->getContentLeft(), toTop = to->getContentTop();
+    ASSERT_GT(fromLeft, 0);
+    ASSERT_GT(toLeft, 0);
+
+    ASSERT_TRUE(RenderDocPage::transferPanZoom(*to, *from, false, true));
+    EXPECT_DOUBLE_EQ(to->getPanZoomHandler()->getZoom(), 1.0);
+    EXPECT_DOUBLE_EQ(to->getPanZoomHandler()->getState().x, 50 - fromLeft);
+    EXPECT_DOUBLE_EQ(to->getPanZoomHandler()->getState().y, 60 - fromTop);
+    ASSERT_TRUE(RenderDocPage::transferPanZoom(*to, *from, true, false));
+    EXPECT_DOUBLE_EQ(to->getPanZoomHandler()->getState().x, 50 + toLeft);
+    EXPECT_DOUBLE_EQ(to->getPanZoomHandler()->getState().y, 60 + toTop);
+}
+
+// --- decorations ----------------------------------------------------------------------------------
+
+TEST_F(RenderPageTest, TheDecorationMapIsNullUntilAttachedAndClearingWithoutOneDoesNothing)
+{
+    std::shared_ptr<RenderDocPage> p = page();
+    quor::PageServices &pages = *quor::services().pages;
+    EXPECT_FALSE(pages.hasDecorationMap(*p));
+    EXPECT_EQ(quor::services().pageEvents->getDecorationMap(*p), nullptr);
+    p->clearDecorationMap();
+    EXPECT_FALSE(p->hasDecorationMap());
+    pages.attachDecorations(*p);
+    EXPECT_TRUE(pages.hasDecorationMap(*p));
+    std::shared_ptr<quor::DecorationInfoMap> map = quor::services().pageEvents->getDecorationMap(*p);
+    ASSERT_TRUE(map);
+    p->clearDecorationMap();
+    EXPECT_FALSE(p->hasDecorationMap());
+    EXPECT_TRUE(map->items.empty());  // a reader keeps what it holds
+}
+
+TEST_F(RenderPageTest, WithoutAPositionComparatorAttachThrowsAndKeepsTheOldMap)
+{
+    book->capabilities->values["graphical_highlights"] = 1;
+    std::shared_ptr<RenderDocPage> p = page();
+    child(p.get(), 10);
+    p->attachDecorations();
+    std::shared_ptr<quor::DecorationInfoMap> before = p->getDecorationMap();
+    ASSERT_TRUE(before);
+    book->positionInfoCode = 23;
+    try {
+        p->attachDecorations();
+        ADD_FAILURE() << "no exception";
+    } catch (const QuorException &e) {
+        EXPECT_EQ(e.getCode(), 23);
+        EXPECT_STREQ(e.what(), "render\\container\\RenderDocPage.cpp:682");
+    }
+    EXPECT_EQ(p->getDecorationMap(), before);
+
+    // A book without graphical highlights never asks for the comparator.
+    document->close();
+    document = nullptr;
+    book->capabilities->values.clear();
+    book->positionInfoCode = 0;
+    std::shared_ptr<RenderDocPage> plain = page();
+    book->positionInfoCode = 23;
+    EXPECT_NO_THROW(plain->attachDecorations());
+}
+
+TEST_F(RenderPageTest, TheDecorationRangeWidensToTheScaleFitContainer)
+{
+    book->capabilities->values["graphical_highlights"] = 1;
+    std::shared_ptr<RenderDocPage> p = page();
+    // Leaves 50 and 60 around a scale-to-fit container 40 whose own range is {40}; the view
+    // fixtures' book orders positions by element id.
+    Container *top = child(p.get(), 1);
+    child(top, 50);
+    Container *fit = scaleFit(top, 40);
+    child(fit, 55);
+    child(top, 60);
+    quorsdk::Position first, last;
+    p->getDecorationRange(first, last);
+    EXPECT_EQ(first.elementId, 40u);
+    EXPECT_EQ(last.elementId, 60u);
+
+    // A fit container inside the range changes nothing.
+    fit->setId(52);
+    p->getDecorationRange(first, last);
+    EXPECT_EQ(first.elementId, 50u);
+    EXPECT_EQ(last.elementId, 60u);
+    fit->setId(70);
+    p->getDecorationRange(first, last);
+    EXPECT_EQ(first.elementId, 50u);
+    EXPECT_EQ(last.elementId, 70u);
+}
+
+// --- the page handle with the real services ---------------------------------------------------------
+
+TEST_F(RenderPageTest, ThePageHandleAnswersPositionsAndDecorationsFromThePage)
+{
+    std::shared_ptr<RenderDocPage> p = page();
+    Container *box = child(p.get(), 20);
+    box->setContentSize(100, 50);
+    std::shared_ptr<quor::PageStateSet> set =
+        std::dynamic_pointer_cast<quor::PageStateSet>(quor::PageStateSet::create(p, quor::PageStateSet::StateKey()));
+    ASSERT_TRUE(set);
+    quor::DocumentPage handle(set);
+    EXPECT_TRUE(handle.containsPosition(at(20)));
+    EXPECT_TRUE(handle.containsPosition(point(20, 100, 50)));
+    EXPECT_FALSE(handle.containsPosition(point(20, 101, 50)));
+    EXPECT_FALSE(handle.containsPosition(at(21)));
+    EXPECT_EQ(handle.getDecorationMap(), nullptr);
+    p->attachDecorations();
+    EXPECT_EQ(handle.getDecorationMap(), p->getDecorationMap());
+    EXPECT_TRUE(handle.getDecorationMap());
+}
+
+}  // namespace
