@@ -24,12 +24,20 @@ public:
     {
         return base().getPositionAt(page, x, y, flags, out);
     }
-    Container *findContent(RenderDocPage &page, int32_t contentId) override { return base().findContent(page, contentId); }
+    Container *findContent(RenderDocPage &page, int32_t contentId) override
+    {
+        return contentId == 0 ? nullptr : page.findContainer(static_cast<uint32_t>(contentId));
+    }
     bool getImageResourceName(Container &content, std::string &out) override
     {
         return base().getImageResourceName(content, out);
     }
-    Rectangle getBorderBounds(Container &content) override { return base().getBorderBounds(content); }
+    Rectangle getBorderBounds(Container &content) override
+    {
+        Rectangle bounds;
+        content.getBounds(bounds, quorsdk::kSym_border_bounds);
+        return bounds;
+    }
     bool findZoomTargetAt(RenderDocPage &page, float x, float y, int32_t key[2]) override
     {
         return base().findZoomTargetAt(page, x, y, key);

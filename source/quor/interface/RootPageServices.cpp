@@ -4,6 +4,7 @@
 #include "interface/Document.h"
 #include "render/container/LayoutState.h"
 #include "render/container/RenderDocPage.h"
+#include "render/container/ZoomPages.h"
 #include "render/structure/AdaptiveLayoutState.h"
 #include "render/structure/DrawContext.h"
 #include "render/structure/PageSetOwner.h"
@@ -101,7 +102,9 @@ public:
     void performAction(RenderDocPage &page, const quorsdk::PropertyValue &action, int32_t ordinal, int32_t key[2],
                        PageStateSet &set) override
     {
-        base().performAction(page, action, ordinal, key, set);
+        PageActionResult result = performPageAction(page, action, ordinal, &set);
+        key[0] = result.key.containerId;
+        key[1] = result.key.ordinal;
     }
     void createPanelPage(RenderDocPage &page, int32_t key[2], bool forward, PageStateSet &set) override
     {

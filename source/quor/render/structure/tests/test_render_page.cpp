@@ -275,6 +275,39 @@ TEST_F(RenderPageTest, AdjacentScaleFitContainersInTreeOrderAndNoneAtTheEnds)
     EXPECT_EQ(pages.getAdjacentZoomContainer(*p, nullptr, true), nullptr);
 }
 
+TEST_F(RenderPageTest, PageEventsFindContentsAndTheirBorderBoxes)
+{
+    std::shared_ptr<RenderDocPage> p = page();
+    Container *top = child(p.get(), 1);
+    Container *box = child(top, 20, {{quorsdk::kSym_padding_left, PropertyValue::setInteger(4, quorsdk::kUnitNone)}});
+    box->setContentSize(100, 50);
+    box->setPosition(10, 30);
+    quor::PageEventServices &events = *quor::services().pageEvents;
+    EXPECT_EQ(events.findContent(*p, 20), box);
+    EXPECT_EQ(events.findContent(*p, 21), nullptr);
+    EXPECT_EQ(events.findContent(*p, 0), nullptr);
+    quor::Rectangle bounds = events.getBorderBounds(*box);
+    quor::Rectangle expected;
+    box->getBounds(expected, quorsdk::kSym_border_bounds);
+    EXPECT_FLOAT_EQ(bounds.x, expected.x);
+    EXPECT_FLOAT_EQ(bounds.y, expected.y);
+    EXPECT_FLOAT_EQ(bounds.width, 104);
+    EXPECT_FLOAT_EQ(bounds.height, 50);
+    EXPECT_GT(bounds.x + bounds.y, 0);
+}
+
+TEST_F(RenderPageTest, AnActionThatIsNoActionListLeavesTheWholePageKey)
+{
+    std::shared_ptr<RenderDocPage> p = page();
+    std::shared_ptr<quor::PageStateSet> set =
+        std::dynamic_pointer_cast<quor::PageStateSet>(quor::PageStateSet::create(p, quor::PageStateSet::StateKey()));
+    ASSERT_TRUE(set);
+    int32_t key[2] = {5, 6};
+    quor::services().pages->performAction(*p, PropertyValue::setInteger(3, quorsdk::kUnitNone), 2, key, *set);
+    EXPECT_EQ(key[0], 0);
+    EXPECT_EQ(key[1], 0);
+}
+
 // --- pan and zoom carried to a new page ------------------------------------------------------------
 
 TEST_F(RenderPageTest, PanZoomIsCarriedByTheViewWidthsAndItsOffsetScaledWhenCapped)
