@@ -1,7 +1,10 @@
 // The page's reader events and queries in the composition root.
 #include "interface/Composition.h"
 #include "render/container/PanZoomHandler.h"
+#include "interface/ReaderEvent.h"
+#include "render/container/HitResult.h"
 #include "render/container/RenderDocPage.h"
+#include "render/structure/HitTest.h"
 #include "services/PageEvents.h"
 
 namespace quor {
@@ -20,9 +23,16 @@ public:
         return base().getZoomGesture(page, event);
     }
     bool getViewport(RenderDocPage &page, int32_t out[4]) override { return base().getViewport(page, out); }
-    ResultCode getPositionAt(RenderDocPage &page, float x, float y, int32_t flags, quorsdk::Position &out) override
+    // The position at the point in the nearest selectable unit, else in the nearest
+    // container that takes point positions.
+    ResultCode getPositionAt(RenderDocPage &page, float x, float y, int32_t, quorsdk::Position &out) override
     {
-        return base().getPositionAt(page, x, y, flags, out);
+        quorsdk::Position end;
+        SelectablePredicate selectable(x, y, kNoDistanceLimit);
+        HitListPtr hits = hitTest(&page, selectable);
+        if (!hits->empty()) return getPositionAtPoint(x, y, hits, out, end);
+        SupportsGHLPredicate points(x, y, kNoDistanceLimit);
+        return getPositionAtPoint(x, y, hitTest(&page, points), out, end);
     }
     Container *findContent(RenderDocPage &page, int32_t contentId) override
     {
@@ -47,9 +57,38 @@ public:
         return page.getDecorationMap();
     }
     std::shared_ptr<PageResource> getPageResource(RenderDocPage &page) override { return base().getPageResource(page); }
+    // The event as a hit request on the page: a positional one at its point (a double tap
+    // on a zoomed page at the content point under it), any other on the page's content.
+    // A hit refreshes the page's render image.
     bool handlePageEvent(RenderDocPage &page, const ReaderEvent &event, uint8_t &answer) override
     {
-        return base().handlePageEvent(page, event, answer);
+        answer = 0;
+        HitRequest request;
+        request.kind = event.getType();
+        if (event.isPinch()) request.scale = static_cast<const PinchEvent &>(event).getScale();
+        bool found = false;
+        if (event.isLocation()) {
+            const LocationEvent &located = static_cast<const LocationEvent &>(event);
+            request.positional = true;
+            request.point.x = located.getX();
+            request.point.y = located.getY();
+            Container *holder = request.kind == kEventDoubleClick ? page.findPanZoomContainer() : nullptr;
+            if (holder && holder->getPanZoomHandler()) {
+                QuorTransform inverse;
+                panZoomViewTransform(*holder->getPanZoomHandler()).inverted(inverse);
+                const Rectangle mapped = inverse.mapRect(Rectangle(request.point.x, request.point.y, 0, 0));
+                request.point.x = mapped.x;
+                request.point.y = mapped.y;
+            }
+            found = page.hitTest(request);
+        } else {
+            found = page.hitTestContent(request);
+        }
+        found = found || request.result.found();
+        if (!found) return false;
+        answer = request.result.flags[1];
+        services().pages->updateRenderImage(page);
+        return true;
     }
 
 private:

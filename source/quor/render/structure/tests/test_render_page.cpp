@@ -9,6 +9,7 @@
 #include <string>
 
 #include "IMetadata.h"
+#include "interface/ReaderEvent.h"
 #include "interface/Composition.h"
 #include "interface/QuorException.h"
 #include "render/container/PanZoomHandler.h"
@@ -17,6 +18,7 @@
 #include "render/structure/DocumentPage.h"
 #include "render/structure/PageStateSet.h"
 #include "render/structure/RenderDocSection.h"
+#include "render/structure/tests/HitFixtures.h"
 #include "render/structure/tests/ViewFixtures.h"
 #include "services/PageEvents.h"
 #include "services/testing/TreeBuilder.h"
@@ -294,6 +296,44 @@ TEST_F(RenderPageTest, PageEventsFindContentsAndTheirBorderBoxes)
     EXPECT_FLOAT_EQ(bounds.width, 104);
     EXPECT_FLOAT_EQ(bounds.height, 50);
     EXPECT_GT(bounds.x + bounds.y, 0);
+}
+
+TEST_F(RenderPageTest, PositionsAtAPointComeFromTheNearestLine)
+{
+    std::shared_ptr<RenderDocPage> p = page();
+    // The search only looks at containers marked visible.
+    p->getRenderProperties()->setProperty(quorsdk::kSym_visibility, PropertyValue::makeTrue());
+    for (uint32_t i = 0; i < 2; ++i) {
+        hit_test::Box *line = TreeBuilder::add<hit_test::Box>(p.get(), {hit_test::visible()},
+                                                              quor::Rectangle(0, 100.0f * i, 200, 20), true);
+        line->setId(10 + i);
+    }
+    quor::PageEventServices &events = *quor::services().pageEvents;
+    quorsdk::Position out;
+    EXPECT_EQ(events.getPositionAt(*p, 80, 105, 0, out), quor::kResultSuccess);
+    EXPECT_EQ(out.elementId, 11u);
+    // The line's own x: the page's content starts after its left padding.
+    EXPECT_EQ(out.value.tagged.first, 50u);
+    EXPECT_EQ(events.getPositionAt(*p, 50, 12, 0, out), quor::kResultSuccess);
+    EXPECT_EQ(out.elementId, 10u);
+    std::shared_ptr<RenderDocPage> empty = page();
+    EXPECT_EQ(events.getPositionAt(*empty, 5, 5, 0, out), quor::kResultFailure);
+}
+
+TEST_F(RenderPageTest, APageEventIsConsumedWhenItsHitTestAnswers)
+{
+    std::shared_ptr<RenderDocPage> p = page();
+    Container *panel = child(p.get(), 1, {{quorsdk::kSym_virtual_panel, TreeBuilder::symbol(quorsdk::kSym_enabled)}});
+    panel->setContentSize(100, 100);
+    quor::PageEventServices &events = *quor::services().pageEvents;
+    uint8_t answer = 9;
+    // A panel answers an unconfirmed click on it while no view forbids it.
+    EXPECT_TRUE(events.handlePageEvent(*p, quor::UnconfirmedClick(50, 50), answer));
+    EXPECT_EQ(answer, 0);
+    answer = 9;
+    EXPECT_FALSE(events.handlePageEvent(*p, quor::UnconfirmedClick(150, 150), answer));
+    EXPECT_EQ(answer, 0);
+    EXPECT_FALSE(events.handlePageEvent(*p, quor::ReaderEvent(), answer));
 }
 
 TEST_F(RenderPageTest, AnActionThatIsNoActionListLeavesTheWholePageKey)
