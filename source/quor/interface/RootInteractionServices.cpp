@@ -34,6 +34,15 @@ public:
     {
         base().recordFrame(view, frameStart, canvas);
     }
+    std::shared_ptr<DecorationInfoMap> buildDecorationMap(RenderDocPage &page, const quorsdk::Position &first,
+                                                          const quorsdk::Position &last) override
+    {
+        return base().buildDecorationMap(page, first, last);
+    }
+    std::shared_ptr<DecorationRender> createDecorationRender(const std::shared_ptr<__RenderDocSection> &section) override
+    {
+        return base().createDecorationRender(section);
+    }
 
 private:
     static InteractionServices &base() { return *defaultServices().interaction; }

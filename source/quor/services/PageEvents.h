@@ -23,7 +23,10 @@ class RenderDocPage;
 
 // The decorations laid over a page, in order: each with its kind (1-6, or a custom type
 // word), whether it is selected, its rectangles in page coordinates before the page's
-// transform, its range and the item the adapter gave it (null when none).
+// transform, its range and the item the adapter gave it (null when none). A note may carry
+// text and be attached to a container (then it shows no icon); a rounded-square item keeps
+// its rectangles in groups; infoKind is the kind of the item's information record (2: a
+// plain highlight rectangle).
 class DecorationInfoMap {
 public:
     struct Item {
@@ -33,6 +36,11 @@ public:
         quorsdk::Position start;
         quorsdk::Position end;
         std::shared_ptr<void> reference;
+        bool attached = false;
+        bool hasText = false;
+        std::string text;
+        int32_t infoKind = 0;
+        std::vector<std::vector<Rectangle>> groups;
     };
     std::vector<std::shared_ptr<Item>> items;
 };

@@ -150,6 +150,10 @@ public:
     void destroyCacheManager() override {}
     void addProxy(const std::weak_ptr<Proxy> &) override {}
     std::shared_ptr<VariableQualityImage> createImage(quorsdk::SymbolID, double) override { return nullptr; }
+    std::shared_ptr<VariableQualityImage> createPageImage(const std::weak_ptr<RenderDocPage> &) override
+    {
+        return nullptr;
+    }
     bool isLoaderThread(Preloader::AsyncLoader *) override { return false; }
     void layoutSection(Preloader::AsyncLoader *, int32_t, int32_t) override {}
     void layoutPages(Preloader::AsyncLoader *, const std::shared_ptr<PageStateSet> &, int32_t) override {}
@@ -231,6 +235,15 @@ public:
     std::shared_ptr<AnnotationUI> createAnnotationUI(Document &) override { return std::make_shared<AnnotationUI>(); }
     void registerDecorationListener(Document &, const std::shared_ptr<AnnotationUI> &) override {}
     void recordFrame(DocRenderImpl *, int64_t, __AbstractCanvas *) override {}
+    std::shared_ptr<DecorationInfoMap> buildDecorationMap(RenderDocPage &, const quorsdk::Position &,
+                                                          const quorsdk::Position &) override
+    {
+        return std::make_shared<DecorationInfoMap>();
+    }
+    std::shared_ptr<DecorationRender> createDecorationRender(const std::shared_ptr<__RenderDocSection> &) override
+    {
+        return nullptr;
+    }
 };
 
 Services makeDefaults()

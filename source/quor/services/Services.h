@@ -49,7 +49,10 @@ class TextContent;
 class TextLayout;
 class TextRun;
 class __RenderParagraph;
+class __TextWrapper;
 class Container;
+class DecorationInfoMap;
+class DecorationRender;
 class ContainerRegistry;
 class CSourceResource;
 class DecorationTypeTable;
@@ -347,6 +350,8 @@ public:
     virtual bool getKerning(FontInstance &instance, int32_t left, int32_t right, float &value, bool &override) = 0;
     // The advance of an identifier-ignorable character; the glyph may change.
     virtual float getCharAdvance(FontInstance &instance, int32_t &glyph, char32_t codePoint) = 0;
+    // A new text block for labels; empty when there is none (labels are then skipped).
+    virtual std::shared_ptr<__TextWrapper> createTextWrapper() = 0;
 };
 
 
@@ -365,7 +370,8 @@ public:
     virtual void freePixelScratchBuffer() = 0;
     virtual void freeTileScratchBuffer() = 0;
     virtual void freeBufferPool() = 0;
-    // Draws an icon of the standard table at (0, 0) in the size; the icon cache emptied.
+    // Draws an icon of the standard table at (0, 0) in the size (a size of 0 keeps the icon's
+    // own); the icon cache emptied.
     virtual void drawStandardIcon(__AbstractCanvas &canvas, int32_t index, float width, float height) = 0;
     virtual void emptyIconCache() = 0;
     // The theme of a preset: 0 the default theme, 1-4 the preset with contrast adjustment,
@@ -420,6 +426,9 @@ public:
     // An image of the resource the symbol names, kept at a variable quality for the scale;
     // empty when there is none.
     virtual std::shared_ptr<VariableQualityImage> createImage(quorsdk::SymbolID resource, double scale) = 0;
+    // The render image of a page, made from the cache manager over a weak reference to the
+    // page; empty when there is none.
+    virtual std::shared_ptr<VariableQualityImage> createPageImage(const std::weak_ptr<RenderDocPage> &page) = 0;
 
     // A view's loader thread. Posting work to it and waiting is only done off that thread.
     virtual bool isLoaderThread(Preloader::AsyncLoader *loader) = 0;
@@ -528,6 +537,13 @@ public:
     virtual void registerDecorationListener(Document &document, const std::shared_ptr<AnnotationUI> &ui) = 0;
     // The view's frame statistics after a timed render.
     virtual void recordFrame(DocRenderImpl *view, int64_t frameStart, __AbstractCanvas *canvas) = 0;
+    // The decorations the page's document gives for the range [first, last], as a new map;
+    // an empty map when there are none.
+    virtual std::shared_ptr<DecorationInfoMap> buildDecorationMap(RenderDocPage &page, const quorsdk::Position &first,
+                                                                  const quorsdk::Position &last) = 0;
+    // The highlight drawer of the section; empty when there is none.
+    virtual std::shared_ptr<DecorationRender> createDecorationRender(
+        const std::shared_ptr<__RenderDocSection> &section) = 0;
 };
 
 struct Services {
@@ -608,6 +624,7 @@ public:
     bool findFallbackFamily(TextLayout &, size_t, char32_t, std::string &, int32_t &) override { return false; }
     bool getKerning(FontInstance &, int32_t, int32_t, float &, bool &) override { return false; }
     float getCharAdvance(FontInstance &, int32_t &, char32_t) override { return 0.0f; }
+    std::shared_ptr<__TextWrapper> createTextWrapper() override { return nullptr; }
 };
 
 }  // namespace quor

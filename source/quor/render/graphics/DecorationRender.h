@@ -6,9 +6,11 @@
 #define QUOR_RENDER_GRAPHICS_DECORATIONRENDER_H
 
 #include <cstdint>
+#include <vector>
 
 #include "UlxSymbols.h"
 #include "render/container/QuorTransform.h"
+#include "services/DecorationTypes.h"
 
 namespace quor {
 
@@ -25,9 +27,32 @@ int32_t roundUp(double value);
 // To the nearest, halves to even.
 int32_t nearestInt(double value);
 
+// Also the highlight drawer of a section (InteractionServices::createDecorationRender): the
+// shapes of highlights and rounded squares. Those operations draw nothing here; the
+// interaction code supplies the real ones.
 class DecorationRender {
 public:
     virtual ~DecorationRender() {}
+
+    // Rounded highlight shapes around the rectangles (page coordinates, mapped through the
+    // transform) in the style; mode picks the pass (0 fill, 1 outline).
+    virtual void drawGraphicalHighlight(__AbstractCanvas &canvas, const std::vector<Rectangle> &rects,
+                                        const HighlightStyle &style, const QuorTransform &transform, int32_t mode)
+    {
+        (void)canvas, (void)rects, (void)style, (void)transform, (void)mode;
+    }
+    // Plain fills of the rectangles in the style's background colour, mapped the same way.
+    virtual void drawHighlightRectangles(__AbstractCanvas &canvas, const std::vector<Rectangle> &rects,
+                                         const HighlightStyle &style, const QuorTransform &transform)
+    {
+        (void)canvas, (void)rects, (void)style, (void)transform;
+    }
+    // One rounded square around each group of rectangles (canvas coordinates).
+    virtual void drawRoundedSquares(__AbstractCanvas &canvas, const std::vector<std::vector<Rectangle>> &groups,
+                                    uint32_t color, float width)
+    {
+        (void)canvas, (void)groups, (void)color, (void)width;
+    }
 
     // A butt-capped line of width round(width), at least 1, centred half the unrounded width
     // inside the edge at (x, y), along x when horizontal, else along y. False without a

@@ -2,6 +2,7 @@
 #include "services/testing/FakeServices.h"
 
 #include "graphics/OpenGLGraphics.h"
+#include "services/PageEvents.h"
 
 namespace quor {
 namespace testing {
@@ -20,6 +21,10 @@ FakePageServices::FakePageServices() = default;
 FakeInteractionServices::FakeInteractionServices()
 {
     ON_CALL(*this, createDecorationTypeTable).WillByDefault([] { return std::make_shared<DecorationTypeTable>(); });
+    ON_CALL(*this, buildDecorationMap).WillByDefault([](RenderDocPage &, const quorsdk::Position &,
+                                                        const quorsdk::Position &) {
+        return std::make_shared<DecorationInfoMap>();
+    });
 }
 
 }  // namespace testing

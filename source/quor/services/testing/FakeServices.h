@@ -114,6 +114,7 @@ public:
     MOCK_METHOD(bool, findFallbackFamily, (TextLayout &, size_t, char32_t, std::string &, int32_t &), (override));
     MOCK_METHOD(bool, getKerning, (FontInstance &, int32_t, int32_t, float &, bool &), (override));
     MOCK_METHOD(float, getCharAdvance, (FontInstance &, int32_t &, char32_t), (override));
+    MOCK_METHOD(std::shared_ptr<__TextWrapper>, createTextWrapper, (), (override));
 };
 
 class FakeGraphicsServices : public GraphicsServices {
@@ -162,6 +163,8 @@ public:
     MOCK_METHOD(void, destroyCacheManager, (), (override));
     MOCK_METHOD(void, addProxy, (const std::weak_ptr<Proxy> &), (override));
     MOCK_METHOD(std::shared_ptr<VariableQualityImage>, createImage, (quorsdk::SymbolID, double), (override));
+    MOCK_METHOD(std::shared_ptr<VariableQualityImage>, createPageImage, (const std::weak_ptr<RenderDocPage> &),
+                (override));
     MOCK_METHOD(bool, isLoaderThread, (Preloader::AsyncLoader *), (override));
     MOCK_METHOD(void, layoutSection, (Preloader::AsyncLoader *, int32_t, int32_t), (override));
     MOCK_METHOD(void, layoutPages, (Preloader::AsyncLoader *, const std::shared_ptr<PageStateSet> &, int32_t),
@@ -219,7 +222,8 @@ public:
     MOCK_METHOD(void, createPanelPage, (RenderDocPage &, int32_t *, bool, PageStateSet &), (override));
 };
 
-// Hands out real, empty decoration type tables unless a test says otherwise.
+// Hands out real, empty decoration type tables and empty decoration maps unless a test says
+// otherwise.
 class FakeInteractionServices : public InteractionServices {
 public:
     FakeInteractionServices();
@@ -231,6 +235,10 @@ public:
     MOCK_METHOD(std::shared_ptr<AnnotationUI>, createAnnotationUI, (Document &), (override));
     MOCK_METHOD(void, registerDecorationListener, (Document &, const std::shared_ptr<AnnotationUI> &), (override));
     MOCK_METHOD(void, recordFrame, (DocRenderImpl *, int64_t, __AbstractCanvas *), (override));
+    MOCK_METHOD(std::shared_ptr<DecorationInfoMap>, buildDecorationMap,
+                (RenderDocPage &, const quorsdk::Position &, const quorsdk::Position &), (override));
+    MOCK_METHOD(std::shared_ptr<DecorationRender>, createDecorationRender,
+                (const std::shared_ptr<__RenderDocSection> &), (override));
 };
 
 // One fake of each kind (nice or strict per the template), installed while it lives.

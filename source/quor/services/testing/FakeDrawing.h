@@ -1,0 +1,41 @@
+// gmock fakes of the label text block and the section's highlight drawer.
+#ifndef QUOR_SERVICES_TESTING_FAKEDRAWING_H
+#define QUOR_SERVICES_TESTING_FAKEDRAWING_H
+
+#include <gmock/gmock.h>
+
+#include "interface/TextWrapper.h"
+#include "render/graphics/DecorationRender.h"
+
+namespace quor {
+namespace testing {
+
+class FakeTextWrapper : public __TextWrapper {
+public:
+    MOCK_METHOD(void, setText, (const std::string &), (override));
+    MOCK_METHOD(void, setProperty, (quorsdk::SymbolID, const quorsdk::PropertyValue &), (override));
+    MOCK_METHOD(void, setProperty, (quorsdk::SymbolID, const std::string &), (override));
+    MOCK_METHOD(void, setFontSize, (float), (override));
+    MOCK_METHOD(void, layout, (const Rectangle &, int32_t), (override));
+    MOCK_METHOD(void, measure, (float &, float &), (override));
+    MOCK_METHOD(void, drawAt, (__AbstractCanvas &, float, float), (override));
+};
+
+class FakeDecorationRender : public DecorationRender {
+public:
+    MOCK_METHOD(void, drawGraphicalHighlight,
+                (__AbstractCanvas &, const std::vector<Rectangle> &, const HighlightStyle &, const QuorTransform &,
+                 int32_t),
+                (override));
+    MOCK_METHOD(void, drawHighlightRectangles,
+                (__AbstractCanvas &, const std::vector<Rectangle> &, const HighlightStyle &, const QuorTransform &),
+                (override));
+    MOCK_METHOD(void, drawRoundedSquares, (__AbstractCanvas &, const std::vector<std::vector<Rectangle>> &, uint32_t,
+                                           float),
+                (override));
+};
+
+}  // namespace testing
+}  // namespace quor
+
+#endif
