@@ -115,6 +115,8 @@ public:
     virtual void setComponentTag(int32_t tag) = 0;
     virtual void setTiming(bool on) = 0;
     virtual const DocumentPage &getCurrentPage() = 0;
+    // A copy of the page handle on screen, taken under the view's page lock.
+    virtual DocumentPage copyCurrentPage() { return getCurrentPage(); }
     virtual DocumentPage getPageOfSection(int32_t sectionId) = 0;
     virtual DocumentPage getPageAtIndex(int32_t index) = 0;
     virtual DocumentPage getPageOfPosition(const quorsdk::Position &position) = 0;
