@@ -370,7 +370,9 @@ int DigitalBook::writeObjects(bool binary, bool commit)
     SharedPtr<IDBStorage> db = database();
     if (!db) return kResultMissingArgument;
 
-    int rc = db->beginTransaction();
+    // Every failure below rolls an owned transaction back whole: the fragments need no undo
+    // of their own.
+    int rc = db->beginBatchTransaction();
     if (rc != 0 && rc != kDBNotSupported) return mapStorageError(rc);
     // 10: a transaction of the caller's is open; it commits or rolls back itself.
     const bool owned = rc == 0;

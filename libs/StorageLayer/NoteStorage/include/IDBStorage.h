@@ -119,6 +119,9 @@ public:
     virtual int commitBranch() { return kDBNotSupported; }
     virtual int dropBranch() { return kDBNotSupported; }
     virtual int beginTransaction() { return kDBNotSupported; }
+    // A transaction whose caller rolls it back as a whole when any write inside it fails:
+    // the writes need not be undone one by one.
+    virtual int beginBatchTransaction() { return beginTransaction(); }
     virtual int commitTransaction() { return kDBNotSupported; }
     virtual int rollbackTransaction() { return kDBNotSupported; }
     virtual int hasPendingChanges(bool &out) { (void)out; return kDBNotSupported; }

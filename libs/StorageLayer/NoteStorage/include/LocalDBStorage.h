@@ -10,6 +10,7 @@
 
 #include <map>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "IDBStorage.h"
@@ -58,6 +59,8 @@ public:
     // the whole write (up to kTransactionCacheKiB) instead of spilling pages to the file,
     // and the savepoints' sub-journals stay in memory.
     int beginTransaction() override;
+    // An own transaction in which a fragment's write takes no savepoint of its own.
+    int beginBatchTransaction() override;
     // A commit that fails rolls the transaction back and answers the failure.
     int commitTransaction() override;
     int rollbackTransaction() override;
@@ -103,6 +106,8 @@ private:
     int beginWrite(bool &outermost);
     int endWrite(bool outermost, int result);
     void undoWrite(bool outermost);
+    // Inside a batch transaction a fragment's write runs without a savepoint of its own.
+    bool inBatch() const;
     // Ends an own transaction's state and gives the page cache and the temporary data
     // their settings back.
     void endOwnTransaction();
@@ -117,6 +122,9 @@ private:
     // Removes the files named by the paths (relative to the database's folder).
     void removeFiles(const std::vector<std::string> &files);
     int deleteFragmentProperties(int queryId, const char *id) { return deleteFragmentRows(queryId, id); }
+    // Whether the main table may hold properties of the id: false only inside an own
+    // transaction that began with no properties stored and gave the id none since.
+    int mayHoldProperties(const char *id, bool &out);
     bool isWholeBookId(const char *id) const;
     int reopen();
 
@@ -133,6 +141,12 @@ private:
     // read lock: the answer holds until it ends unless this storage changes the branch.
     bool m_ownTransaction = false;
     int m_branchKnown = -1;
+    // Begun by beginBatchTransaction: the caller undoes failed writes with the transaction.
+    bool m_batch = false;
+    // Inside an own transaction: whether the main properties table was empty when first
+    // asked (-1: not asked yet, 0: it was not), and the ids given properties since.
+    int m_propertiesEmpty = -1;
+    std::unordered_set<std::string> m_propertyIds;
     // The page cache's size (SQLite's cache_size) and where temporary data went
     // (temp_store) before the own transaction changed them.
     int m_cacheSize = 0;

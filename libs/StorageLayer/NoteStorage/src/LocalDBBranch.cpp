@@ -80,6 +80,8 @@ int LocalDBStorage::commitBranch()
     };
     bool outermost = false;
     m_branchKnown = -1;
+    // The merge brings properties into the main table.
+    m_propertiesEmpty = 0;
     if ((rc = beginWrite(outermost)) != 0) return rc;
     std::vector<std::string> files;
     {
@@ -164,6 +166,9 @@ int LocalDBStorage::beginTransaction()
     }
     m_ownTransaction = true;
     m_branchKnown = -1;
+    m_batch = false;
+    m_propertiesEmpty = -1;
+    m_propertyIds.clear();
     // A save writes every page it touches once, at the commit, instead of spilling pages to
     // the file and writing them again whenever the default cache of 2 MiB is full.
     m_cacheSize = pragmaValue("cache_size");
@@ -184,11 +189,21 @@ int LocalDBStorage::pragmaValue(const char *name)
     return value;
 }
 
+int LocalDBStorage::beginBatchTransaction()
+{
+    int rc = beginTransaction();
+    if (rc == 0) m_batch = true;
+    return rc;
+}
+
 void LocalDBStorage::endOwnTransaction()
 {
     if (!m_ownTransaction) return;
     m_ownTransaction = false;
     m_branchKnown = -1;
+    m_batch = false;
+    m_propertiesEmpty = -1;
+    m_propertyIds.clear();
     // Lowering the size frees the cached pages above it.
     if (m_connection && m_cacheSize != 0 && m_cacheSize > -kTransactionCacheKiB)
         execute(("PRAGMA cache_size = " + std::to_string(m_cacheSize)).c_str());

@@ -300,6 +300,33 @@ void LocalDBStorage::undoWrite(bool outermost)
     }
 }
 
+bool LocalDBStorage::inBatch() const
+{
+    return m_batch && m_ownTransaction && m_connection && !sqlite3_get_autocommit(m_connection);
+}
+
+int LocalDBStorage::mayHoldProperties(const char *id, bool &out)
+{
+    out = true;
+    if (!m_ownTransaction || !m_connection || sqlite3_get_autocommit(m_connection)) return 0;
+    if (m_propertiesEmpty < 0) {
+        // Read inside the transaction: no other connection can write until it ends.
+        StatementHandle handle;
+        int rc = m_pool.checkOut(kQueryAnyProperty, handle);
+        if (rc != 0) return rc;
+        rc = step(handle.get());
+        if (rc != kDBOk && rc != kDBRow) return rc;
+        m_propertiesEmpty = rc == kDBOk ? 1 : 0;
+    }
+    if (m_propertiesEmpty == 0) return 0;
+    try {
+        out = !m_propertyIds.insert(id).second;
+    } catch (const std::bad_alloc &) {
+        return kDBNoMemory;
+    }
+    return 0;
+}
+
 // ---- fragments
 
 const char *LocalDBStorage::getName()
@@ -389,17 +416,22 @@ int LocalDBStorage::putFragment(const SharedPtr<IFragment> &fragment)
     bool inBranch = branch && payload->getType() != kPayloadPath;
     SharedPtr<FragmentPropertyVector> properties = fragment->getProperties();
 
+    // An id that cannot have stored properties has none to clear.
+    bool stored = true;
+    if (!inBranch && properties && !properties->empty() && (rc = mayHoldProperties(id, stored)) != 0) return rc;
+
+    const bool batched = inBatch();
     bool outermost = false;
-    if ((rc = beginWrite(outermost)) != 0) return rc;
+    if (!batched && (rc = beginWrite(outermost)) != 0) return rc;
     rc = writeFragmentRow(inBranch ? kQueryBranchPutFragment : kQueryPutFragment, id, *payload);
     // A path fragment written now outlives an earlier deletion in the branch.
     if (rc == 0 && branch && !inBranch) rc = deleteFragmentRows(kQueryBranchForgetDeletion, id);
     if (rc == 0 && properties && !properties->empty()) {
-        rc = deleteFragmentProperties(inBranch ? kQueryBranchDeleteProperties : kQueryDeleteProperties, id);
+        if (stored) rc = deleteFragmentProperties(inBranch ? kQueryBranchDeleteProperties : kQueryDeleteProperties, id);
         if (rc == 0)
             rc = writeFragmentProperties(inBranch ? kQueryBranchPutProperty : kQueryPutProperty, id, *properties);
     }
-    return endWrite(outermost, rc);
+    return batched ? rc : endWrite(outermost, rc);
 }
 
 int LocalDBStorage::deleteFragment(const char *id)
@@ -425,8 +457,9 @@ int LocalDBStorage::deleteFragment(const char *id, const std::string *file)
     int rc = hasBranch(branch);
     if (rc != 0) return rc;
 
+    const bool batched = inBatch();
     bool outermost = false;
-    if ((rc = beginWrite(outermost)) != 0) return rc;
+    if (!batched && (rc = beginWrite(outermost)) != 0) return rc;
     if (isWholeBookId(id)) {
         if (branch) {
             rc = runQuery(kQueryBranchDeleteAllPending);
@@ -453,7 +486,7 @@ int LocalDBStorage::deleteFragment(const char *id, const std::string *file)
         rc = deleteFragmentRows(kQueryDeleteFragment, id);
         if (rc == 0) rc = deleteFragmentProperties(kQueryDeleteProperties, id);
     }
-    return endWrite(outermost, rc);
+    return batched ? rc : endWrite(outermost, rc);
 }
 
 int LocalDBStorage::getAllFragmentIds(std::vector<std::string> &out)

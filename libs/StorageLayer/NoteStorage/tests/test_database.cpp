@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -499,4 +501,95 @@ TEST_F(DatabaseTest, VacuumWorksOutsideATransactionOnly)
     ASSERT_EQ(db->beginTransaction(), 0);
     EXPECT_EQ(db->vacuum(), kDBFailure);
     EXPECT_EQ(db->rollbackTransaction(), 0);
+}
+
+namespace {
+
+// The file's bytes without the two header fields a commit counts (change counter and the
+// version it is valid for): files that differ only in how many commits wrote them compare
+// equal.
+std::string contentOf(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (std::size_t at : {24u, 92u})
+        if (bytes.size() >= at + 4) bytes.replace(at, 4, 4, '\0');
+    return bytes;
+}
+
+// Rewrites of stored and of newly written fragments, a repeated property, a path, a write
+// without properties and deletions.
+void writeEdits(IDBStorage &db)
+{
+    EXPECT_EQ(db.putFragment(fragmentOf("a", "a2", {{"child", "d"}})), 0);
+    EXPECT_EQ(db.putFragment(fragmentOf("n1", "n", {{"type", "section"}, {"child", "x"}, {"child", "x"}})), 0);
+    EXPECT_EQ(db.putFragment(fragmentOf("n1", "n'", {{"child", "y"}})), 0);
+    EXPECT_EQ(db.putFragment(fragmentOf("p", "res\\p.pdf", {{"type", "external_resource"}}, kPayloadPath)), 0);
+    EXPECT_EQ(db.putFragment(fragmentOf("bare", "b")), 0);
+    EXPECT_EQ(db.deleteFragment("kept"), 0);
+    EXPECT_EQ(db.putFragment(fragmentOf("n2", "2", {{"child", "n1"}})), 0);
+    EXPECT_EQ(db.deleteFragment("n2"), 0);
+    EXPECT_EQ(db.putFragment(fragmentOf("n3", "3", {{"child", "a"}})), 0);
+}
+
+}  // namespace
+
+// A batch transaction takes no savepoint per fragment and clears no properties of ids that
+// cannot have any: the file it writes is the one that fragment-by-fragment writes give.
+TEST(DatabaseBatch, ABatchWritesTheSameFileAsFragmentByFragmentWrites)
+{
+    for (bool earlier : {false, true}) {
+        SCOPED_TRACE(earlier ? "over stored fragments" : "into a new book");
+        storage_test::TempDir dir;
+        const std::string batched = dir.file("batched.ovlb"), single = dir.file("single.ovlb");
+        for (const std::string &path : {batched, single}) {
+            SharedPtr<IDBStorage> db;
+            ASSERT_EQ(openLocalDBStorage(db, path, "book", DBStorageConfig()), 0);
+            if (earlier) {
+                ASSERT_EQ(db->putFragment(fragmentOf("a", "a1", {{"child", "b"}, {"child", "c"}})), 0);
+                ASSERT_EQ(db->putFragment(fragmentOf("kept", "k", {{"child", "a"}})), 0);
+            }
+            if (path == batched) {
+                ASSERT_EQ(db->beginBatchTransaction(), 0);
+            }
+            writeEdits(*db);
+            if (path == batched) {
+                ASSERT_EQ(db->commitTransaction(), 0);
+            }
+        }
+        RawDatabase raw(batched);
+        EXPECT_EQ(raw.rows("select id, key, value from fragment_properties where id = 'n1' or id = 'a'"),
+                  (std::vector<std::string>{"a|child|d", "n1|child|y"}));
+        EXPECT_EQ(contentOf(batched), contentOf(single));
+    }
+}
+
+// A failed write inside a batch is undone with the whole transaction; the storage stays
+// usable and the next transaction clears properties again.
+TEST(DatabaseBatch, AFailedBatchIsRolledBackWhole)
+{
+    storage_test::TempDir dir;
+    SharedPtr<IDBStorage> db;
+    ASSERT_EQ(openLocalDBStorage(db, dir.file("book.ovlb"), "book", DBStorageConfig()), 0);
+    {
+        RawDatabase raw(dir.file("book.ovlb"));
+        ASSERT_EQ(raw.exec("create trigger poison before insert on fragment_properties when new.value = 'poison' "
+                           "begin select raise(abort, 'poisoned'); end"),
+                  SQLITE_OK);
+    }
+    ASSERT_EQ(db->beginBatchTransaction(), 0);
+    EXPECT_EQ(db->beginBatchTransaction(), kDBNotSupported);
+    ASSERT_EQ(db->putFragment(fragmentOf("a", "1", {{"child", "b"}})), 0);
+    EXPECT_EQ(db->putFragment(fragmentOf("lost", "1", {{"child", "c"}, {"child", "poison"}})), kDBFailure);
+    ASSERT_EQ(db->rollbackTransaction(), 0);
+    std::vector<std::string> ids;
+    ASSERT_EQ(db->getAllFragmentIds(ids), 0);
+    EXPECT_TRUE(ids.empty());
+
+    ASSERT_EQ(db->putFragment(fragmentOf("a", "1", {{"child", "b"}})), 0);
+    ASSERT_EQ(db->beginBatchTransaction(), 0);
+    ASSERT_EQ(db->putFragment(fragmentOf("a", "2", {{"child", "c"}})), 0);
+    ASSERT_EQ(db->commitTransaction(), 0);
+    RawDatabase raw(dir.file("book.ovlb"));
+    EXPECT_EQ(raw.rows("select id, value from fragment_properties"), (std::vector<std::string>{"a|c"}));
 }
