@@ -1,5 +1,6 @@
 # The adapter's conversions beside the SDK operations they wrap.
 if(TARGET quor_adapter)
   folimor_add_bench(quor_adapter_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/quor_adapter_bench.cpp
-                    LIBS quor_adapter)
+                    ${CMAKE_CURRENT_LIST_DIR}/quor_adapter_render_bench.cpp
+                    LIBS quor_adapter quor_adapter_testing)
 endif()

@@ -403,6 +403,34 @@ TEST_F(NavigationHandlerTest, AListenerAddedTwiceHearsTwiceAndOneRemovalRemovesB
     EXPECT_TRUE(m_listener->take().empty());
 }
 
+// A listener that navigates back and leaves the list from inside a broadcast.
+class Bouncer : public RecordingListener {
+public:
+    NavigationHandlerQuor *handler = nullptr;
+    boost::shared_ptr<Vesk::Core::NavigationListener> self;
+    void onPageChange(NavigationTransitionEndEventArgs const &args) override
+    {
+        RecordingListener::onPageChange(args);
+        if (!self) return;
+        handler->removeNavigationListener(self);
+        self.reset();
+        handler->gotoFirstPage();
+    }
+};
+
+TEST_F(NavigationHandlerTest, AListenerMayNavigateAndLeaveFromInsideABroadcast)
+{
+    boost::shared_ptr<Bouncer> bouncer = boost::make_shared<Bouncer>();
+    bouncer->handler = m_handler.get();
+    bouncer->self = bouncer;
+    m_handler->addNavigationListener(bouncer);
+    EXPECT_TRUE(m_handler->gotoNextPage());
+    EXPECT_EQ(m_view->currentIndex(), 0u);
+    EXPECT_EQ(bouncer->take(), (Calls{"start turn", "layout 0->7", "change 0->7"}));
+    EXPECT_EQ(m_listener->take(),
+              (Calls{"start turn", "layout 0->7", "change 0->7", "start goto", "layout 7->0", "change 7->0"}));
+}
+
 TEST_F(NavigationHandlerTest, ANavigationActionOpensExternalLinks)
 {
     typedef boost::unordered_map<std::string, boost::any> Members;
