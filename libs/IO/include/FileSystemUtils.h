@@ -34,7 +34,11 @@ QUORSDK_API bool writeStreamToFile(const SharedPtr<__ISimpleIStream> &input, con
 // Puts a file's content, or a folder's entries (names made, renamed or removed in it), on
 // the disk: 0, or the system's error number when it cannot be opened or synced.
 QUORSDK_API int syncToDisk(const char *path, bool folder);
-// Files and folders synced by syncToDisk in this process (for tests).
+// Copies the file at from over the file at to (made with the source's permission bits when
+// missing) and puts the copy on the disk with one sync: 0, or the system's error number
+// (EINVAL when both name the same file, which is left as it is).
+QUORSDK_API int copyToDisk(const char *from, const char *to);
+// Files and folders synced by syncToDisk and copyToDisk in this process (for tests).
 QUORSDK_API long fileSyncs();
 QUORSDK_API long folderSyncs();
 

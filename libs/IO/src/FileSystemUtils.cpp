@@ -1,6 +1,7 @@
 #include "FileSystemUtils.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -91,6 +92,83 @@ int syncToDisk(const char *path, bool folder)
     if (error != 0) return error;
     (folder ? g_folderSyncs : g_fileSyncs).fetch_add(1, std::memory_order_relaxed);
     return 0;
+}
+
+namespace {
+
+int openRetrying(const char *path, int flags, mode_t mode = 0)
+{
+    int fd;
+    do {
+        fd = ::open(path, flags, mode);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+// Copies everything from in to out: through the kernel when it can, else by reading and
+// writing. 0 or the error number.
+int copyContent(int in, int out)
+{
+    bool kernel = true;
+    for (;;) {
+        if (kernel) {
+            ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
+            if (n > 0) continue;
+            if (n == 0) return 0;
+            if (errno == EINTR) continue;
+            if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP) return errno;
+            kernel = false;
+        }
+        char buffer[65536];
+        ssize_t n = ::read(in, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return errno;
+        if (n == 0) return 0;
+        for (ssize_t done = 0; done < n;) {
+            ssize_t w = ::write(out, buffer + done, static_cast<std::size_t>(n - done));
+            if (w < 0 && errno == EINTR) continue;
+            if (w < 0) return errno;
+            done += w;
+        }
+    }
+}
+
+}  // namespace
+
+int copyToDisk(const char *from, const char *to)
+{
+    if (!from || !*from || !to || !*to) return EINVAL;
+    const int in = openRetrying(nativePath(from).c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return errno;
+    struct stat source;
+    if (::fstat(in, &source) != 0) {
+        const int error = errno;
+        ::close(in);
+        return error;
+    }
+    // Not truncated on opening: a target that is the source itself keeps its bytes.
+    const int out = openRetrying(nativePath(to).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, source.st_mode & 07777);
+    if (out < 0) {
+        const int error = errno;
+        ::close(in);
+        return error;
+    }
+    struct stat target;
+    int error = ::fstat(out, &target) != 0 ? errno : 0;
+    if (error == 0 && target.st_dev == source.st_dev && target.st_ino == source.st_ino) error = EINVAL;
+    if (error == 0 && ::ftruncate(out, 0) != 0) error = errno;
+    if (error == 0) error = copyContent(in, out);
+    if (error == 0) {
+        int rc;
+        do {
+            rc = ::fsync(out);
+        } while (rc != 0 && errno == EINTR);
+        if (rc != 0) error = errno;
+    }
+    if (::close(out) != 0 && error == 0 && errno != EINTR) error = errno;
+    ::close(in);
+    if (error == 0) g_fileSyncs.fetch_add(1, std::memory_order_relaxed);
+    return error;
 }
 
 long fileSyncs() { return g_fileSyncs.load(std::memory_order_relaxed); }

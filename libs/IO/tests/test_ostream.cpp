@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
@@ -273,3 +274,29 @@ TEST(SdkOStream, WriteStreamToFile)
 }
 
 }  // namespace
+
+// A copy replaces a longer file completely and counts as one synced file; a target that is
+// the source itself, or a missing source, is refused and nothing is changed.
+TEST(SdkOStream, CopyToDiskReplacesTheTargetWithOneSync)
+{
+    TempDir dir("sdk-io");
+    auto pattern = quorsdk_test::pattern(200000);
+    const std::string bytes(pattern.begin(), pattern.end());
+    ASSERT_TRUE(TempDir::write(dir.file("source.bin"), bytes));
+    ASSERT_TRUE(TempDir::write(dir.file("target.bin"), std::string(300000, 'x')));
+    const long syncs = FileSystemUtils::fileSyncs();
+    EXPECT_EQ(FileSystemUtils::copyToDisk(dir.file("source.bin").c_str(), dir.file("target.bin").c_str()), 0);
+    EXPECT_EQ(TempDir::read(dir.file("target.bin")), bytes);
+    EXPECT_EQ(FileSystemUtils::copyToDisk(dir.file("source.bin").c_str(), dir.file("new.bin").c_str()), 0);
+    EXPECT_EQ(TempDir::read(dir.file("new.bin")), bytes);
+    EXPECT_EQ(FileSystemUtils::fileSyncs() - syncs, 2);
+
+    EXPECT_EQ(FileSystemUtils::copyToDisk(dir.file("source.bin").c_str(), dir.file("source.bin").c_str()), EINVAL);
+    EXPECT_EQ(TempDir::read(dir.file("source.bin")), bytes);
+    EXPECT_EQ(FileSystemUtils::copyToDisk(dir.file("missing.bin").c_str(), dir.file("target.bin").c_str()), ENOENT);
+    EXPECT_EQ(TempDir::read(dir.file("target.bin")), bytes);
+    EXPECT_EQ(FileSystemUtils::copyToDisk(dir.file("source.bin").c_str(), dir.file("no/such/folder.bin").c_str()),
+              ENOENT);
+    EXPECT_EQ(FileSystemUtils::copyToDisk(nullptr, dir.file("target.bin").c_str()), EINVAL);
+    EXPECT_EQ(FileSystemUtils::fileSyncs() - syncs, 2);
+}

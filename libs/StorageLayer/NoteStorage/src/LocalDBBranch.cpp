@@ -9,7 +9,6 @@
 
 #include "FileSystemUtils.h"
 #include "LocalDBStorage.h"
-#include "LocalFileStorageUtils.h"
 #include "SDKLog.h"
 #include "SqlStatements.h"
 #include "StoragePaths.h"
@@ -248,10 +247,8 @@ fs::path folderOf(const fs::path &file)
 // target's name, and the name before this answers.
 bool replaceWithCopy(const fs::path &source, const fs::path &target)
 {
-    boost::system::error_code ec;
     fs::path temporary = storagepaths::temporaryBeside(target);
-    fs::copy_file(source, temporary, fs::copy_options::overwrite_existing, ec);
-    const bool written = !ec && FileSystemUtils::syncToDisk(temporary.c_str(), false) == 0;
+    const bool written = FileSystemUtils::copyToDisk(source.c_str(), temporary.c_str()) == 0;
     return storagepaths::replaceWith(temporary, target, written);
 }
 
@@ -333,8 +330,8 @@ int LocalDBStorage::saveAs(SharedPtr<IDBStorage> &target)
         fs::path folder = (there / resource).parent_path();
         boost::system::error_code ec;
         fs::create_directories(folder, ec);
-        if (LocalFileStorageUtils::copyFileIntoFolder((here / resource).string(), folder.string()) != 0 ||
-            FileSystemUtils::syncToDisk((folder / resource.filename()).c_str(), false) != 0) {
+        if (!fs::is_regular_file(here / resource, ec) ||
+            FileSystemUtils::copyToDisk((here / resource).c_str(), (folder / resource.filename()).c_str()) != 0) {
             copied = false;
             break;
         }
