@@ -102,6 +102,27 @@ void RenderDocPage::performAction(HitResult &out, const quorsdk::PropertyValue &
 
 void RenderDocPage::navigateVirtualPanel(Container *, const PointF &) {}
 
+// Hit tests.
+
+bool RenderDocPage::hitTest(HitRequest &request)
+{
+    if (!request.inWalk) clearHitCandidate();
+    return Container::hitTest(request);
+}
+
+bool RenderDocPage::hitTestContent(HitRequest &request)
+{
+    const PointF point = request.point;
+    if (Container::hitTestContent(request) || !request.inWalk || request.page != this) return request.result.found();
+    Container *candidate = m_hitCandidate;
+    if (!candidate || candidate == this) return false;
+    Container *parent = candidate->getParent();
+    request.point = parent ? parent->mapToLocal(nullptr, point.x, point.y) : point;
+    const bool found = candidate->hitTestContent(request);
+    request.point = point;
+    return found;
+}
+
 // Tree queries.
 
 bool RenderDocPage::isBlank() const { return m_children.empty() || m_children.front()->isBlank(); }

@@ -44,6 +44,10 @@ public:
     void createStructureIterator(quorsdk::SharedPtr<quorsdk::__StructureIterator> &out) override;
     // The policy it holds; empty unless lent one.
     std::shared_ptr<LayoutPolicy> getLayoutPolicy() override { return m_layoutPolicy; }
+    // A hit test starts without a missed candidate; when nothing on the page answers, the
+    // nearest container the walk missed answers instead.
+    bool hitTest(HitRequest &request) override;
+    bool hitTestContent(HitRequest &request) override;
     // True without children, else the first child's answer.
     bool isBlank() const override;
     // The first (last) leaf's position; {0, kind 1} without one.

@@ -336,6 +336,25 @@ TEST_F(RenderPageTest, APageEventIsConsumedWhenItsHitTestAnswers)
     EXPECT_FALSE(events.handlePageEvent(*p, quor::ReaderEvent(), answer));
 }
 
+TEST_F(RenderPageTest, ADoubleTapBesideAPanelIsAnsweredByTheNearestMissedPanel)
+{
+    std::shared_ptr<RenderDocPage> p = page();
+    Container *panel = child(p.get(), 1, {{quorsdk::kSym_virtual_panel, TreeBuilder::symbol(quorsdk::kSym_enabled)}});
+    panel->setContentSize(100, 50);
+    quor::PageEventServices &events = *quor::services().pageEvents;
+    // 3 right of and 4 below the panel, in the page's content (after its paddings 30, 10).
+    const float x = 30 + 103, y = 10 + 54;
+    uint8_t answer = 0;
+    EXPECT_TRUE(events.handlePageEvent(*p, quor::ClickEvent(x, y, 2), answer));
+    EXPECT_EQ(answer, 1);
+    EXPECT_EQ(p->getHitCandidate(), panel);
+    EXPECT_DOUBLE_EQ(p->getHitCandidateDistance(), 25);
+    // A single tap asks for no action: the panel does not answer it.
+    EXPECT_FALSE(events.handlePageEvent(*p, quor::ClickEvent(x, y, 1), answer));
+    // Outside the page nothing is asked.
+    EXPECT_FALSE(events.handlePageEvent(*p, quor::ClickEvent(900, 900, 2), answer));
+}
+
 TEST_F(RenderPageTest, AnActionThatIsNoActionListLeavesTheWholePageKey)
 {
     std::shared_ptr<RenderDocPage> p = page();
