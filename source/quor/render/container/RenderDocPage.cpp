@@ -365,7 +365,8 @@ void RenderDocPage::attachDecorations()
 {
     quorsdk::Position first, last;
     getDecorationRange(first, last);
-    std::shared_ptr<DecorationInfoMap> map = std::make_shared<DecorationInfoMap>();
+    std::shared_ptr<DecorationInfoMap> map = services().interaction->buildDecorationMap(*this, first, last);
+    if (!map) map = std::make_shared<DecorationInfoMap>();
     std::unique_lock<std::shared_mutex> lock(m_decorationLock);
     m_decorationMap.swap(map);
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <stdexcept>
 #include <memory>
 #include <string>
 
@@ -447,6 +448,26 @@ TEST_F(RenderPageTest, TheDecorationMapIsNullUntilAttachedAndClearingWithoutOneD
     p->clearDecorationMap();
     EXPECT_FALSE(p->hasDecorationMap());
     EXPECT_TRUE(map->items.empty());  // a reader keeps what it holds
+}
+
+TEST_F(RenderPageTest, TheMapIsBuiltForThePageRangeAndAFailedBuildKeepsTheOldOne)
+{
+    using ::testing::Field;
+    using ::testing::Ref;
+    std::shared_ptr<RenderDocPage> p = page();
+    Container *top = child(p.get(), 1);
+    child(top, 10);
+    child(top, 12);
+    auto built = std::make_shared<quor::DecorationInfoMap>();
+    built->items.push_back(std::make_shared<quor::DecorationInfoMap::Item>());
+    EXPECT_CALL(fakes.interaction, buildDecorationMap(Ref(*p), Field(&quorsdk::Position::elementId, 10u),
+                                                      Field(&quorsdk::Position::elementId, 12u)))
+        .WillOnce(::testing::Return(built))
+        .WillOnce(::testing::Throw(std::runtime_error("no provider")));
+    p->attachDecorations();
+    EXPECT_EQ(quor::services().pageEvents->getDecorationMap(*p), built);
+    EXPECT_THROW(p->attachDecorations(), std::runtime_error);
+    EXPECT_EQ(p->getDecorationMap(), built);
 }
 
 TEST_F(RenderPageTest, WithoutAPositionComparatorAttachThrowsAndKeepsTheOldMap)
