@@ -6,13 +6,16 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "BookFactory.h"
 #include "BookNotifier.h"
 #include "DocumentData.h"
 #include "IBookContent.h"
+#include "IMetadata.h"
 #include "ReadingOrderWrapper.h"
 #include "StringTable.h"
 #include "interface/Document.h"
@@ -24,6 +27,35 @@
 namespace view_test {
 
 using quorsdk::SharedPtr;
+
+// A metadata category of values by key (the book's capabilities, for one).
+class Metadatum : public quorsdk::ICategorisedMetadatum {
+public:
+    explicit Metadatum(quorsdk::PropertyValue value) : m_value(value) {}
+    int getValue(quorsdk::PropertyValue &out) override
+    {
+        out = m_value;
+        return 0;
+    }
+
+private:
+    quorsdk::PropertyValue m_value;
+};
+
+class Category : public quorsdk::ICategorisedMetadata {
+public:
+    int getCategory(quorsdk::ImmutableString &) override { return 1; }
+    int getMetadata(const char *key, quorsdk::MetadatumVector &out) override
+    {
+        out.clear();
+        auto it = values.find(key);
+        if (it == values.end()) return 13;
+        out.push_back(SharedPtr<quorsdk::ICategorisedMetadatum>(new Metadatum(it->second)));
+        return 0;
+    }
+    int setMetadata(const char *, const quorsdk::CategorisedMetadatumVector &) override { return 0; }
+    std::map<std::string, quorsdk::PropertyValue> values;
+};
 
 class PositionInfo : public quorsdk::IBookPositionInfo {
 public:

@@ -9,7 +9,6 @@
 #include <memory>
 #include <string>
 
-#include "IMetadata.h"
 #include "interface/ReaderEvent.h"
 #include "interface/Composition.h"
 #include "interface/QuorException.h"
@@ -33,34 +32,6 @@ using quorsdk::SharedPtr;
 
 namespace {
 
-class Capability : public quorsdk::ICategorisedMetadatum {
-public:
-    explicit Capability(int32_t value) : m_value(value) {}
-    int getValue(PropertyValue &out) override
-    {
-        out = PropertyValue::setInteger(m_value, quorsdk::kUnitNone);
-        return 0;
-    }
-
-private:
-    int32_t m_value;
-};
-
-class Capabilities : public quorsdk::ICategorisedMetadata {
-public:
-    int getCategory(quorsdk::ImmutableString &) override { return 1; }
-    int getMetadata(const char *key, quorsdk::MetadatumVector &out) override
-    {
-        out.clear();
-        auto it = values.find(key);
-        if (it == values.end()) return 13;
-        out.push_back(SharedPtr<quorsdk::ICategorisedMetadatum>(new Capability(it->second)));
-        return 0;
-    }
-    int setMetadata(const char *, const quorsdk::CategorisedMetadatumVector &) override { return 0; }
-    std::map<std::string, int32_t> values;
-};
-
 // The view fixtures' book with capabilities and a position info that can fail.
 class Book : public view_test::Book {
 public:
@@ -75,7 +46,7 @@ public:
         if (positionInfoCode != 0) return positionInfoCode;
         return view_test::Book::getBookPositionInfo(out);
     }
-    SharedPtr<Capabilities> capabilities{new Capabilities};
+    SharedPtr<view_test::Category> capabilities{new view_test::Category};
     int positionInfoCode = 0;
 };
 
@@ -170,7 +141,7 @@ TEST_F(RenderPageTest, AReflowablePageTakesItsBoxFromTheSectionAndAContentViewOr
 
     document->close();
     document = nullptr;
-    book->capabilities->values["quor_fixed_layout"] = 1;
+    book->capabilities->values["quor_fixed_layout"] = PropertyValue::setInteger(1, quorsdk::kUnitNone);
     std::shared_ptr<RenderDocPage> fixed = page();
     ASSERT_TRUE(document->isFixedLayout());
     EXPECT_FLOAT_EQ(fixed->getContainingWidth(), 0);
@@ -472,7 +443,7 @@ TEST_F(RenderPageTest, TheMapIsBuiltForThePageRangeAndAFailedBuildKeepsTheOldOne
 
 TEST_F(RenderPageTest, WithoutAPositionComparatorAttachThrowsAndKeepsTheOldMap)
 {
-    book->capabilities->values["graphical_highlights"] = 1;
+    book->capabilities->values["graphical_highlights"] = PropertyValue::setInteger(1, quorsdk::kUnitNone);
     std::shared_ptr<RenderDocPage> p = page();
     child(p.get(), 10);
     p->attachDecorations();
@@ -500,7 +471,7 @@ TEST_F(RenderPageTest, WithoutAPositionComparatorAttachThrowsAndKeepsTheOldMap)
 
 TEST_F(RenderPageTest, TheDecorationRangeWidensToTheScaleFitContainer)
 {
-    book->capabilities->values["graphical_highlights"] = 1;
+    book->capabilities->values["graphical_highlights"] = PropertyValue::setInteger(1, quorsdk::kUnitNone);
     std::shared_ptr<RenderDocPage> p = page();
     // Leaves 50 and 60 around a scale-to-fit container 40 whose own range is {40}; the view
     // fixtures' book orders positions by element id.

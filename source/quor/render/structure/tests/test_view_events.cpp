@@ -40,34 +40,6 @@ using quor::testing::TreeBuilder;
 
 namespace {
 
-class Metadatum : public quorsdk::ICategorisedMetadatum {
-public:
-    explicit Metadatum(PropertyValue value) : m_value(value) {}
-    int getValue(PropertyValue &out) override
-    {
-        out = m_value;
-        return 0;
-    }
-
-private:
-    PropertyValue m_value;
-};
-
-class Category : public quorsdk::ICategorisedMetadata {
-public:
-    int getCategory(quorsdk::ImmutableString &) override { return 1; }
-    int getMetadata(const char *key, quorsdk::MetadatumVector &out) override
-    {
-        out.clear();
-        auto it = values.find(key);
-        if (it == values.end()) return 13;
-        out.push_back(SharedPtr<quorsdk::ICategorisedMetadatum>(new Metadatum(it->second)));
-        return 0;
-    }
-    int setMetadata(const char *, const quorsdk::CategorisedMetadatumVector &) override { return 0; }
-    std::map<std::string, PropertyValue> values;
-};
-
 class Navigation : public quorsdk::IBookNavigationInfo {
 public:
     int getNavigationProvider(SharedPtr<quorsdk::INavigationProvider> &) override { return 1; }
@@ -198,7 +170,7 @@ public:
         out = positions;
         return 0;
     }
-    SharedPtr<Category> category{new Category};
+    SharedPtr<view_test::Category> category{new view_test::Category};
     SharedPtr<hit_test::OrderMap> positions{new hit_test::OrderMap};
     int navigationCode = 0;
 };
