@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <sstream>
 #include <stdexcept>
 #include <memory>
 #include <string>
 
 #include "interface/ReaderEvent.h"
+#include "graphics/AbstractGraphics.h"
 #include "interface/Composition.h"
 #include "interface/QuorException.h"
 #include "render/container/PanZoomHandler.h"
@@ -337,6 +339,47 @@ TEST_F(RenderPageTest, AnActionThatIsNoActionListLeavesTheWholePageKey)
     quor::services().pages->performAction(*p, PropertyValue::setInteger(3, quorsdk::kUnitNone), 2, key, *set);
     EXPECT_EQ(key[0], 0);
     EXPECT_EQ(key[1], 0);
+}
+
+// --- drawing, animation and readiness ---------------------------------------------------------------
+
+TEST_F(RenderPageTest, APageDrawsOverItsThemeBackgroundAndItsHandlersAnimateIt)
+{
+    std::shared_ptr<RenderDocPage> p = page();
+    Container *zoomable = child(p.get(), 1);
+    zoomable->setContentSize(50, 50);
+    std::ostringstream out;
+    auto canvas = quor::createVectorCanvas(100, 100, std::make_shared<quor::VectorGC>(&out));
+    quor::PageServices &pages = *quor::services().pages;
+    quor::ContainerServices &containers = *quor::services().containers;
+    out.str(std::string());
+    EXPECT_EQ(pages.draw(*p, canvas.get(), 0, nullptr), 1001);
+    EXPECT_EQ(out.str().find("resetCanvas:"), 0u) << out.str();
+
+    // A page is drawn from its render image; its own children are not.
+    EXPECT_TRUE(containers.usesRenderImage(*p));
+    EXPECT_FALSE(containers.usesRenderImage(*zoomable));
+    EXPECT_FALSE(containers.isVirtualPanelView(*p));
+
+    // A zoom moves the page for one step; the step after it ends the animation.
+    zoomable->attachPanZoomHandler();
+    EXPECT_FALSE(pages.stepAnimations(*p, nullptr));
+    zoomable->getPanZoomHandler()->zoomTo(2.0);
+    EXPECT_TRUE(pages.stepAnimations(*p, nullptr));
+    EXPECT_TRUE(p->isAnimating());
+    EXPECT_TRUE(containers.needsUpdate(*p, false));
+    EXPECT_FALSE(pages.stepAnimations(*p, nullptr));
+    EXPECT_FALSE(p->isAnimating());
+    EXPECT_FALSE(containers.needsUpdate(*p, false));
+
+    // Nothing to load: ready at once, nothing to draw again.
+    bool dirty = true;
+    EXPECT_FALSE(containers.needsRedraw(*p, &dirty));
+    EXPECT_FALSE(dirty);
+    EXPECT_TRUE(pages.prepareContent(*p, 3, false, 1, 1));
+    EXPECT_EQ(p->getResourceMode(), 3);
+    EXPECT_FALSE(containers.revealPosition(*p, at(1)));
+    EXPECT_FALSE(containers.revealPosition(*zoomable, at(1)));
 }
 
 // --- pan and zoom carried to a new page ------------------------------------------------------------
