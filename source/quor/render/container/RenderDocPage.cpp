@@ -141,7 +141,9 @@ Container *RenderDocPage::findEdgeLeaf(Container *container, bool last)
             c->getStructure(structure);
             if (!structure) continue;
         }
-        if (Container *flow = last ? c->getLastFlowChild() : c->getFirstFlowChild()) {
+        // Only a child of the container is followed, so the search always descends.
+        Container *flow = last ? c->getLastFlowChild() : c->getFirstFlowChild();
+        if (flow && flow->getParent() == c) {
             pending.push_back(flow);
             continue;
         }

@@ -199,6 +199,14 @@ TEST_F(RenderPageTest, EdgePositionsFollowFlowChildrenAndSkipPluginsWithoutStruc
     p->getLastPosition(last);
     EXPECT_EQ(first.elementId, 15u);
     EXPECT_EQ(last.elementId, 14u);
+    // A flow cursor that is no child of its container (here the container itself) is not
+    // followed: the search ends.
+    text->setFirstFlowChild(text);
+    text->setLastFlowChild(top);
+    p->getFirstPosition(first);
+    p->getLastPosition(last);
+    EXPECT_EQ(first.elementId, 14u);
+    EXPECT_EQ(last.elementId, 16u);
 }
 
 // --- position and scale-to-fit queries ----------------------------------------------------------
