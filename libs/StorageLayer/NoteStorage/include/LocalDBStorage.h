@@ -22,6 +22,9 @@ class QUORSDK_API LocalDBStorage : public IDBStorage {
 public:
     // The page cache allowed to an own transaction, in KiB.
     static constexpr int kTransactionCacheKiB = 65536;
+    // At most this many ids with properties are listed at the first write of an own
+    // transaction (see mayHoldProperties).
+    static constexpr std::size_t kListedPropertyIds = 1024;
 
     // Takes over the open connection.
     LocalDBStorage(sqlite3 *connection, const std::string &path, const std::string &name,
@@ -123,7 +126,8 @@ private:
     void removeFiles(const std::vector<std::string> &files);
     int deleteFragmentProperties(int queryId, const char *id) { return deleteFragmentRows(queryId, id); }
     // Whether the main table may hold properties of the id: false only inside an own
-    // transaction that began with no properties stored and gave the id none since.
+    // transaction that began with few ids holding properties, none of them this one, and
+    // gave it none since.
     int mayHoldProperties(const char *id, bool &out);
     bool isWholeBookId(const char *id) const;
     int reopen();
@@ -143,9 +147,10 @@ private:
     int m_branchKnown = -1;
     // Begun by beginBatchTransaction: the caller undoes failed writes with the transaction.
     bool m_batch = false;
-    // Inside an own transaction: whether the main properties table was empty when first
-    // asked (-1: not asked yet, 0: it was not), and the ids given properties since.
-    int m_propertiesEmpty = -1;
+    // Inside an own transaction: whether every id with properties in the main table is
+    // known (-1: not asked yet, 0: too many to list), and those ids, with the ids given
+    // properties since.
+    int m_propertiesKnown = -1;
     std::unordered_set<std::string> m_propertyIds;
     // The page cache's size (SQLite's cache_size) and where temporary data went
     // (temp_store) before the own transaction changed them.

@@ -80,7 +80,7 @@ int LocalDBStorage::commitBranch()
     bool outermost = false;
     m_branchKnown = -1;
     // The merge brings properties into the main table.
-    m_propertiesEmpty = 0;
+    m_propertiesKnown = 0;
     if ((rc = beginWrite(outermost)) != 0) return rc;
     std::vector<std::string> files;
     {
@@ -166,7 +166,7 @@ int LocalDBStorage::beginTransaction()
     m_ownTransaction = true;
     m_branchKnown = -1;
     m_batch = false;
-    m_propertiesEmpty = -1;
+    m_propertiesKnown = -1;
     m_propertyIds.clear();
     // A save writes every page it touches once, at the commit, instead of spilling pages to
     // the file and writing them again whenever the default cache of 2 MiB is full.
@@ -201,7 +201,7 @@ void LocalDBStorage::endOwnTransaction()
     m_ownTransaction = false;
     m_branchKnown = -1;
     m_batch = false;
-    m_propertiesEmpty = -1;
+    m_propertiesKnown = -1;
     m_propertyIds.clear();
     // Lowering the size frees the cached pages above it.
     if (m_connection && m_cacheSize != 0 && m_cacheSize > -kTransactionCacheKiB)

@@ -309,16 +309,25 @@ int LocalDBStorage::mayHoldProperties(const char *id, bool &out)
 {
     out = true;
     if (!m_ownTransaction || !m_connection || sqlite3_get_autocommit(m_connection)) return 0;
-    if (m_propertiesEmpty < 0) {
-        // Read inside the transaction: no other connection can write until it ends.
+    if (m_propertiesKnown < 0) {
+        // Read inside the transaction: no other connection can write until it ends. A book
+        // with many ids holding properties is not listed; its ids are all cleared.
+        std::vector<std::string> ids;
         StatementHandle handle;
-        int rc = m_pool.checkOut(kQueryAnyProperty, handle);
+        int rc = m_pool.checkOut(kQueryIdsWithProperties, handle);
+        if (rc == 0) rc = bindInt(handle.get(), 1, static_cast<int>(kListedPropertyIds));
+        if (rc == 0) rc = collectIds(handle.get(), ids);
         if (rc != 0) return rc;
-        rc = step(handle.get());
-        if (rc != kDBOk && rc != kDBRow) return rc;
-        m_propertiesEmpty = rc == kDBOk ? 1 : 0;
+        m_propertiesKnown = ids.size() < kListedPropertyIds ? 1 : 0;
+        try {
+            if (m_propertiesKnown) m_propertyIds.insert(ids.begin(), ids.end());
+        } catch (const std::bad_alloc &) {
+            m_propertiesKnown = 0;
+            m_propertyIds.clear();
+            return kDBNoMemory;
+        }
     }
-    if (m_propertiesEmpty == 0) return 0;
+    if (m_propertiesKnown == 0) return 0;
     try {
         out = !m_propertyIds.insert(id).second;
     } catch (const std::bad_alloc &) {

@@ -41,7 +41,7 @@ StatementTable makeStatementTable()
         {kQueryDeleteAllProperties, "delete from fragment_properties"},
         {kQueryDeleteFragment, "delete from fragments where id = ?"},
         {kQueryDeleteProperties, "delete from fragment_properties where id = ?"},
-        {kQueryAnyProperty, "select 1 from fragment_properties limit 1"},
+        {kQueryIdsWithProperties, "select distinct id from fragment_properties limit ?"},
         {kQuerySelectAllIds, "select id from fragments where id != 'max_id'"},
         {kQueryDependencies,
          "with recursive dependencies(n) as ( values(?) union select fp.value from fragment_properties fp, "

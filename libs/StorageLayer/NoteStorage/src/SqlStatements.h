@@ -51,7 +51,7 @@ enum QueryId {
     kQueryBranchDeleteWithFile = 39,
     kQueryBranchRemovedFiles = 40,
     kQueryBranchForgetDeletion = 41,
-    kQueryAnyProperty = 42,
+    kQueryIdsWithProperties = 42,
 };
 
 }  // namespace quorsdk

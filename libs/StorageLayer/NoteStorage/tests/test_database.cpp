@@ -535,19 +535,24 @@ void writeEdits(IDBStorage &db)
 }  // namespace
 
 // A batch transaction takes no savepoint per fragment and clears no properties of ids that
-// cannot have any: the file it writes is the one that fragment-by-fragment writes give.
+// cannot have any: the file it writes is the one that fragment-by-fragment writes give, into
+// a new book, over a few stored fragments and over more than are listed.
 TEST(DatabaseBatch, ABatchWritesTheSameFileAsFragmentByFragmentWrites)
 {
-    for (bool earlier : {false, true}) {
-        SCOPED_TRACE(earlier ? "over stored fragments" : "into a new book");
+    for (int stored : {0, 2, int(LocalDBStorage::kListedPropertyIds) + 10}) {
+        SCOPED_TRACE(stored);
         storage_test::TempDir dir;
         const std::string batched = dir.file("batched.ovlb"), single = dir.file("single.ovlb");
         for (const std::string &path : {batched, single}) {
             SharedPtr<IDBStorage> db;
             ASSERT_EQ(openLocalDBStorage(db, path, "book", DBStorageConfig()), 0);
-            if (earlier) {
+            if (stored) {
+                ASSERT_EQ(db->beginTransaction(), 0);
                 ASSERT_EQ(db->putFragment(fragmentOf("a", "a1", {{"child", "b"}, {"child", "c"}})), 0);
                 ASSERT_EQ(db->putFragment(fragmentOf("kept", "k", {{"child", "a"}})), 0);
+                for (int i = 2; i < stored; ++i)
+                    ASSERT_EQ(db->putFragment(fragmentOf("s" + std::to_string(i), "s", {{"child", "a"}})), 0);
+                ASSERT_EQ(db->commitTransaction(), 0);
             }
             if (path == batched) {
                 ASSERT_EQ(db->beginBatchTransaction(), 0);
