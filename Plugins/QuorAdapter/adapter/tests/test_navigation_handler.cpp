@@ -14,13 +14,12 @@
 #include <Vesk/Core/ActionDispatcher.h>
 #include <Vesk/Core/EventHandler.h>
 
-#include "BookFactory.h"
 #include "IDigitalBook.h"
 #include "NavigationHandlerQuor.h"
 #include "PositionQuor.h"
 #include "QuorDocumentRenderAdapter.h"
 #include "ScriptedRenderView.h"
-#include "TestTempDir.h"
+#include "TextBook.h"
 
 using Vesk::Core::Event;
 using Vesk::Core::NavigationTransitionEndEventArgs;
@@ -34,10 +33,6 @@ namespace {
 
 const Vesk::Core::BookInfo::eReadingDirection kLeftIsPrevious = Vesk::Core::BookInfo::eHorizontalLeftToRight;
 
-// Elements 10, 11 and 12 start at position ids 0, 7 and 10.
-const char kBook[] = "ZunaroDigitalBook\n"
-                     "position_map::[{section_name:s1, contains:[10, 11, 12]}]\n"
-                     "position_id_map::[{pid:0, eid:10}, 7, 3, 2]\n";
 
 quorsdk::Position at(uint32_t element)
 {
@@ -134,18 +129,13 @@ class NavigationHandlerTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        quorsdk::BookFactory::initialize();
-        std::string path = m_dir.file("book.ion");
-        ASSERT_TRUE(folimor_test::TempDir::write(path, kBook));
-        ASSERT_EQ(quorsdk::BookFactory::openTextBook(path.c_str(), m_book), 0);
+        ASSERT_TRUE(m_text.open());
         make(kLeftIsPrevious);
     }
     void TearDown() override
     {
         m_handler.reset();
         m_adapter.reset();
-        m_book.reset();
-        quorsdk::BookFactory::terminate();
     }
 
     // Three pages on elements 10, 11 and 12; the view starts on the first.
@@ -168,8 +158,9 @@ protected:
         m_handler->notifyEvent(Event(type, data));
     }
 
-    folimor_test::TempDir m_dir{"folimor-adapter-navigation"};
-    quorsdk::SharedPtr<quorsdk::IDigitalBook> m_book;
+    // Elements 10, 11 and 12 start at position ids 0, 7 and 10.
+    quor_adapter_test::TextBook m_text{"folimor-adapter-navigation"};
+    quorsdk::SharedPtr<quorsdk::IDigitalBook> &m_book = m_text.book;
     boost::shared_ptr<RecordingBus> m_bus = boost::make_shared<RecordingBus>();
     boost::shared_ptr<RecordingListener> m_listener = boost::make_shared<RecordingListener>();
     ScriptedRenderView *m_view = nullptr;

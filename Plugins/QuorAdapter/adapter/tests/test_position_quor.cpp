@@ -7,11 +7,10 @@
 
 #include <boost/make_shared.hpp>
 
-#include "BookFactory.h"
 #include "IDigitalBook.h"
 #include "LogCapture.h"
 #include "PositionQuor.h"
-#include "TestTempDir.h"
+#include "TextBook.h"
 
 using Vesk::Plugin::PositionQuor;
 using quorsdk::Position;
@@ -21,11 +20,6 @@ using quorsdk::TaggedValue;
 namespace {
 
 const char kLoggedFailure[] = "ERROR::Failed to create Quor Position from Vesk Position. Returning empty Quor position.\r";
-
-// Elements 10, 11 and 12: position ids 0-6 lie in 10, 7-9 in 11, 10-11 in 12.
-const char kBook[] = "ZunaroDigitalBook\n"
-                     "position_map::[{section_name:s1, contains:[10, 11, 12]}]\n"
-                     "position_id_map::[{pid:0, eid:10}, 7, 3, 2]\n";
 
 // A book that has no position information.
 class BookWithoutPositions : public quorsdk::IDigitalBook {
@@ -37,25 +31,14 @@ public:
     quorsdk::IStringTable *getStringTable() override { return nullptr; }
 };
 
+// Elements 10, 11 and 12: position ids 0-6 lie in 10, 7-9 in 11, 10-11 in 12.
 class PositionQuorTest : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        quorsdk::BookFactory::initialize();
-        std::string path = m_dir.file("book.ion");
-        ASSERT_TRUE(folimor_test::TempDir::write(path, kBook));
-        ASSERT_EQ(quorsdk::BookFactory::openTextBook(path.c_str(), m_book), 0);
-        ASSERT_TRUE(m_book);
-    }
-    void TearDown() override
-    {
-        m_book.reset();
-        quorsdk::BookFactory::terminate();
-    }
+    void SetUp() override { ASSERT_TRUE(m_text.open()); }
 
-    folimor_test::TempDir m_dir{"folimor-adapter-positions"};
-    quorsdk::SharedPtr<quorsdk::IDigitalBook> m_book;
     quorsdk_test::LogCapture m_log;
+    quor_adapter_test::TextBook m_text{"folimor-adapter-positions"};
+    quorsdk::SharedPtr<quorsdk::IDigitalBook> &m_book = m_text.book;
 };
 
 Position pointIn(uint32_t element, double x, double y)
