@@ -392,9 +392,14 @@ int DigitalBook::writeObjects(bool binary, bool commit)
             capabilitiesNow = true;
         }
 
+        // The buffer of the fragment before is used again once nothing holds it: a save does
+        // not grow a new buffer from nothing per fragment.
         auto newOutput = [&](FragmentOutput &out) -> int {
-            out.buffer = SharedPtr<ByteVector>(new ByteVector());
             out.writer.reset();
+            if (out.buffer && out.buffer.use_count() == 1)
+                out.buffer->clear();
+            else
+                out.buffer = SharedPtr<ByteVector>(new ByteVector());
             return createWriter(out.writer, SharedPtr<__ISimpleOStream>(new __SimpleOStream_SharedBuffer(out.buffer)),
                                 binary);
         };
