@@ -13,6 +13,7 @@
 #include "services/Canvas.h"
 #include "services/ColorTheme.h"
 #include "render/container/PanZoomHandler.h"
+#include "render/container/ZoomPages.h"
 #include "render/structure/RenderDocSection.h"
 #include "services/PageEvents.h"
 #include "services/Services.h"
@@ -98,7 +99,12 @@ void RenderDocPage::createStructureIterator(quorsdk::SharedPtr<quorsdk::__Struct
     if (!m_children.empty()) m_children.back()->createStructureIterator(out);
 }
 
-void RenderDocPage::performAction(HitResult &out, const quorsdk::PropertyValue &, int32_t) { out = HitResult(); }
+void RenderDocPage::performAction(HitResult &out, const quorsdk::PropertyValue &action, int32_t ordinal)
+{
+    out = HitResult();
+    std::shared_ptr<PageStateSet> set = m_stateSet.lock();
+    if (performPageAction(*this, action, ordinal, set.get()).handled) out.flags[0] = 1;
+}
 
 void RenderDocPage::navigateVirtualPanel(Container *, const PointF &) {}
 

@@ -168,7 +168,8 @@ public:
     bool holdsSkippedContent() const { return m_skippedContent; }
     void setHoldsSkippedContent(bool on) { m_skippedContent = on; }
     // The action of a container (its action property value and ordinal) performed on the
-    // page; the result stays empty while the page has no action performer.
+    // page with the page's state set: found when the action was handled (a zoom page built
+    // or found under its key); other actions go to the document's action handler.
     virtual void performAction(HitResult &out, const quorsdk::PropertyValue &action, int32_t ordinal);
     // Moves to the virtual panel at the point of the container; nothing without panels.
     virtual void navigateVirtualPanel(Container *container, const PointF &point);

@@ -217,6 +217,28 @@ TEST_F(ZoomPagesTest, ASecondZoomInAnswersTheSameKeyWithoutLayingOutAgain)
     EXPECT_EQ(set->getPageForKey(first.key), zoomed);
 }
 
+TEST_F(ZoomPagesTest, ADoubleTapOnTheSourceBuildsTheZoomPageThroughTheHitTest)
+{
+    StructurePtr root = spread();
+    quor::findStructureNode(root, kSource)
+        ->getPropertyList()
+        ->setProperty(sym::kSym_activate, action(sym::kSym_zoom_in, kTarget, kSource), false);
+    layOut(root);
+    page->setStateSet(set);
+    quor::HitRequest request;
+    request.kind = 4;
+    request.point.x = 50;
+    request.point.y = 50;
+    EXPECT_TRUE(page->hitTest(request));
+    EXPECT_TRUE(set->hasPage(Key(kScaleFit, 0)));
+    // A single tap asks for no action.
+    request = quor::HitRequest();
+    request.kind = 3;
+    request.point.x = 50;
+    request.point.y = 50;
+    EXPECT_FALSE(page->hitTest(request));
+}
+
 TEST_F(ZoomPagesTest, ATargetWithoutScaleFitAncestorUsesKeyZeroAndTheFlag)
 {
     layOut(spread());
