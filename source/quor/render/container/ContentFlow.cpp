@@ -164,6 +164,23 @@ void __ContentFlowIterator::setPosition(int32_t pieceIndex, const std::shared_pt
     }
 }
 
+bool __ContentFlowIterator::stepBackTo(const StructurePtr &structure)
+{
+    if (!structure) return false;
+    if (m_iterator->getCurrentStructure() == structure) return true;
+    quorsdk::__StructureIterator probe(*m_iterator);
+    int32_t steps = 0;
+    while (probe.getCurrentStructure() != structure) {
+        if (!probe.previousStructure()) return false;
+        ++steps;
+    }
+    m_container.reset();
+    parkParagraph();
+    *m_iterator = probe;
+    m_itemsPassed -= steps;
+    return true;
+}
+
 int __ContentFlowIterator::countListItems() const
 {
     StructurePtr current = m_iterator->getCurrentStructure();

@@ -102,6 +102,10 @@ public:
     // one is parked).
     void setPosition(int32_t pieceIndex, const std::shared_ptr<__RenderParagraph> &paragraph);
 
+    // Steps back to the item of the structure (the current one or an earlier one of the
+    // list), at its start; false, the flow unmoved, when it is not behind the flow.
+    bool stepBackTo(const StructurePtr &structure);
+
     // The zero-based ordinal of the current item among the list items before it.
     int countListItems() const;
     std::shared_ptr<__ContentFlowIterator> copyPosition() const;

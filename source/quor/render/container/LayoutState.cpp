@@ -4,6 +4,7 @@
 #include <new>
 
 #include "ContentFlow.h"
+#include "TextPlacement.h"
 #include "IBookContent.h"
 #include "interface/Settings.h"
 
@@ -42,6 +43,26 @@ __LayoutState::~__LayoutState()
     // The list may outlive this state; it must not keep pointing here.
     if (m_properties && m_properties->getContext() == this) m_properties->setContext(nullptr);
 }
+
+std::unique_ptr<PendingFloat> __LayoutState::takePendingItem()
+{
+    if (m_pendingItems.empty()) return nullptr;
+    std::unique_ptr<PendingFloat> item = std::move(m_pendingItems.front());
+    m_pendingItems.pop_front();
+    return item;
+}
+
+void __LayoutState::addPendingItem(std::unique_ptr<PendingFloat> item)
+{
+    if (item) m_pendingItems.push_back(std::move(item));
+}
+
+void __LayoutState::returnPendingItem(std::unique_ptr<PendingFloat> item)
+{
+    if (item) m_pendingItems.push_front(std::move(item));
+}
+
+void __LayoutState::clearPendingItems() { m_pendingItems.clear(); }
 
 quorsdk::SharedPtr<quorsdk::__PropertyList> __LayoutState::getDefaultStyle() const
 {

@@ -5,6 +5,7 @@
 #define QUOR_RENDER_CONTAINER_LAYOUTSTATE_H
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 
 #include "IDigitalBook.h"
@@ -14,6 +15,7 @@ namespace quor {
 
 class IDocument;
 class LayoutFlowOwner;
+class PendingFloat;
 class __AdaptiveLayoutState;
 class Settings;
 class __ContentFlowIterator;
@@ -60,6 +62,15 @@ public:
     int32_t getLastParagraphMark() const { return m_lastParagraphMark; }
     void setLastParagraphMark(int32_t mark) { m_lastParagraphMark = mark; }
 
+    // Floats carried over to the next page, first in first out. The list belongs to this
+    // state: a copy starts without any.
+    std::unique_ptr<PendingFloat> takePendingItem();
+    void addPendingItem(std::unique_ptr<PendingFloat> item);
+    // One taken that still found no room keeps its place at the front.
+    void returnPendingItem(std::unique_ptr<PendingFloat> item);
+    bool hasPendingItems() const { return !m_pendingItems.empty(); }
+    void clearPendingItems();
+
     // StyleContext.
     const Settings *getStyleSettings() const override { return m_settings.get(); }
     quorsdk::SharedPtr<quorsdk::__PropertyList> getDefaultStyle() const override;
@@ -77,6 +88,7 @@ private:
     IDocument *m_document = nullptr;
     std::weak_ptr<__AdaptiveLayoutState> m_paginator;
     int32_t m_lastParagraphMark = 0;
+    std::deque<std::unique_ptr<PendingFloat>> m_pendingItems;
     bool m_subtractMargins;
     // Filled lazily by the const readers.
     mutable float m_viewportScale = -1.0f;

@@ -35,6 +35,14 @@ void __RenderParagraph::setSource(const ParagraphSource &source)
     m_layout.runs().clear();
 }
 
+void __RenderParagraph::setProperties(const RenderPropertyListPtr &properties, bool isPrivate)
+{
+    m_properties = properties;
+    m_privateProperties = properties && isPrivate;
+    m_layout.setBaseProperties(properties, m_layout.getSecondProperties());
+    m_layout.runs().clear();
+}
+
 std::vector<TextRun> &__RenderParagraph::getRuns()
 {
     if (m_layout.runs().empty() && !m_source.text.empty()) {

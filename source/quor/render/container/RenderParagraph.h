@@ -33,6 +33,11 @@ public:
     void setSource(const ParagraphSource &source);
     const ParagraphSource &getSource() const { return m_source; }
     TextLayout &getLayout() { return m_layout; }
+    // The paragraph's own render property list, the base list of its layout; null until
+    // given. A list that is not private may be the structure's own: copy it before writing.
+    const RenderPropertyListPtr &getProperties() const { return m_properties; }
+    bool hasPrivateProperties() const { return m_privateProperties; }
+    void setProperties(const RenderPropertyListPtr &properties, bool isPrivate);
     // The runs, prepared (style runs, glyphs, measures) on the first ask while there are none.
     std::vector<TextRun> &getRuns();
     int32_t getCharacterCount() const { return static_cast<int32_t>(m_source.text.size()); }
@@ -58,7 +63,9 @@ private:
     std::shared_ptr<__LayoutState> m_state;
     ParagraphSource m_source;
     TextLayout m_layout;
+    RenderPropertyListPtr m_properties;
     int32_t m_keepWord = 0;
+    bool m_privateProperties = false;
     std::unique_ptr<Progress> m_progress;
 };
 

@@ -4,6 +4,8 @@
 
 #include "PropertyList.h"
 #include "PropertyValue.h"
+#include "render/container/LayoutState.h"
+#include "render/container/RenderParagraph.h"
 #include "render/property/RenderPropertyList.h"
 
 namespace quor {
@@ -33,6 +35,23 @@ int32_t countKeepWithNext(int32_t keep, int32_t nextKeep, int32_t lineNumber)
     const int32_t end = (keep >> kKeepEndShift) & kKeepStartMask;
     if (start + end < static_cast<int64_t>(lineNumber) + 1) return end == 0 ? 1 : end;
     return kAllLines;
+}
+
+bool containsImageOrTable(const std::vector<Container *> &containers)
+{
+    std::vector<const Container *> pending(containers.rbegin(), containers.rend());
+    while (!pending.empty()) {
+        const Container *c = pending.back();
+        pending.pop_back();
+        if (!c || c->isTextLine()) continue;
+        const uint32_t kind = c->getKind();
+        if (kind == 2) return true;
+        quorsdk::SharedPtr<quorsdk::IStructure> structure;
+        c->getStructure(structure);
+        if (kind == 0 && structure && structure->getType() == quorsdk::kSym_table) return true;
+        for (auto it = c->getChildren().rbegin(); it != c->getChildren().rend(); ++it) pending.push_back(*it);
+    }
+    return false;
 }
 
 TextContent::TextContent(const StructurePtr &structure, const RenderPropertyListPtr &properties)
@@ -67,9 +86,43 @@ bool TextContent::isReadyToDraw(DrawContext *context, const Rectangle &clip, int
     return !m_hasContent || Container::isReadyToDraw(context, clip, quality, wait);
 }
 
+bool TextContent::holdsImageOrTable() const
+{
+    if (containsImageOrTable(m_children)) return true;
+    std::vector<Container *> held;
+    for (const __FlowEntry &entry : m_flowState.getPendingEntries()) held.push_back(entry.container);
+    return containsImageOrTable(held);
+}
+
 bool TextContent::anyMatchesA(const void *argument) { return m_hasContent && Container::anyMatchesA(argument); }
 
 bool TextContent::removeDuplicateEdges(const StructurePtr &structure, RenderPropertyListPtr &paragraph)
+{
+    return dropDuplicateEdges(structure, paragraph, paragraph.use_count() > 1);
+}
+
+bool TextContent::removeDuplicateEdges(__RenderParagraph &paragraph)
+{
+    const StructurePtr &structure = paragraph.getStructure();
+    if (!structure || structure != m_structure) return false;
+    RenderPropertyListPtr list = paragraph.getProperties();
+    bool shared = !paragraph.hasPrivateProperties();
+    if (!list) {
+        // Over the structure's own list, which belongs to the book: written only in a copy.
+        const __LayoutState *state = paragraph.getLayoutState().get();
+        list = __RenderPropertyList::makeShared(state, structure->getPropertyList());
+        if (!list) list = __RenderPropertyList::create(nullptr);
+        if (!list) return false;
+        if (m_renderProperties && !list->getParent()) list->setParent(m_renderProperties);
+        shared = true;
+    }
+    const RenderPropertyListPtr before = list;
+    if (!dropDuplicateEdges(structure, list, shared)) return false;
+    if (list != before || !paragraph.getProperties()) paragraph.setProperties(list, list != before);
+    return true;
+}
+
+bool TextContent::dropDuplicateEdges(const StructurePtr &structure, RenderPropertyListPtr &paragraph, bool shared)
 {
     using namespace quorsdk;
     if (!paragraph || !structure || structure != m_structure) return false;
@@ -78,7 +131,7 @@ bool TextContent::removeDuplicateEdges(const StructurePtr &structure, RenderProp
     const bool positioned = !(position.isSymbol() && position.getPayload() == kSym_default);
     if (!m_margin.anySet() && !m_padding.anySet() && !holds(kSym_width) && !holds(kSym_font_size) && !positioned)
         return false;
-    if (paragraph.use_count() > 1) {
+    if (shared) {
         RenderPropertyListPtr copy = paragraph->createChild();
         if (!copy) return false;
         paragraph = copy;

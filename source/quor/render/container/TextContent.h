@@ -46,6 +46,10 @@ int32_t countKeepLines(int32_t keep, int32_t lineNumber, int32_t lastChar, int32
 // asks for it or one cancels it.
 int32_t countKeepWithNext(int32_t keep, int32_t nextKeep, int32_t lineNumber);
 
+// True when a container of the list or below one (lines not searched) is an image content
+// (kind 2) or the content of a table structure.
+bool containsImageOrTable(const std::vector<Container *> &containers);
+
 class TextContent : public Container, public TextFlowOwner {
 public:
     typedef quorsdk::SharedPtr<quorsdk::IStructure> StructurePtr;
@@ -127,6 +131,9 @@ public:
     // asks for the next page is carried over. With a reference container the float is moved
     // down to that container's top, within the content.
     bool placeFloat(PendingFloat &pending, Container *reference = nullptr);
+    // Places a float taken from the layout state's pending items; its result goes into the
+    // content's. One that asks for the next page goes back to the front of the items.
+    bool placePendingFloat(std::unique_ptr<PendingFloat> &pending);
     // Lays a non-text structure out as a block of the flow (block true) or as an object of
     // a line (the line's slot as incoming); none when a block finds no room. An object that
     // fits nowhere comes back scaled to fit.
@@ -142,6 +149,9 @@ public:
     // the content sets); a shared list is first replaced by a private copy. False when there
     // was nothing to drop.
     bool removeDuplicateEdges(const StructurePtr &structure, RenderPropertyListPtr &paragraph);
+    // The same for the paragraph's own list (made over its structure's list when it has none);
+    // the paragraph then holds the private copy.
+    bool removeDuplicateEdges(__RenderParagraph &paragraph);
 
     // The cached wrap_rule (read on first use).
     quorsdk::SymbolID getWrapRule();
@@ -164,9 +174,12 @@ protected:
     // page is full.
     virtual bool layoutParagraph(__RenderParagraph &paragraph);
     // A float carried over from the previous page, null when none is pending.
-    virtual std::unique_ptr<PendingFloat> takePendingFloat() { return nullptr; }
+    virtual std::unique_ptr<PendingFloat> takePendingFloat();
     // False for list items, captions and list markers.
     virtual bool isPlainTextContent() const { return true; }
+    // The flow item check: an image or a table among the children and the boxes placed in
+    // this pass (lines not searched).
+    bool holdsImageOrTable() const;
 
     // Starts the structure as an item of the flow state; its properties under the content's
     // (null when not wanted and the structure has a list of its own).
@@ -174,6 +187,9 @@ protected:
     // Lays the container out in the box with a flow of its own; its offsets are its margins.
     LayoutResult layoutInBox(Container &container, const Rectangle &box, const std::shared_ptr<__LayoutState> &state,
                              const StructurePtr &structure, const std::shared_ptr<__ContentFlowIterator> &flow);
+    // The float placed in the box of this column or the next; code gets its last answer.
+    bool placeFloatIn(PendingFloat &pending, Container *reference, int32_t &code);
+    bool dropDuplicateEdges(const StructurePtr &structure, RenderPropertyListPtr &paragraph, bool shared);
     std::unique_ptr<Container> createBlock(const StructurePtr &structure,
                                            const std::shared_ptr<__ContentFlowIterator> &flow);
 

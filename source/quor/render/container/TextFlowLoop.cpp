@@ -91,7 +91,7 @@ void TextContent::doLayout(LayoutResult &out, const std::shared_ptr<__LayoutStat
         layoutFlow(flow);
         if (!m_result.hasFlag(LayoutResult::kAborted)) {
             finishLayout(flow);
-            if (!isPlainTextContent()) m_hasContent = true;
+            if (!holdsImageOrTable() && !isPlainTextContent()) m_hasContent = true;
         }
     }
     m_passFlow.reset();
@@ -119,7 +119,7 @@ bool TextContent::beginLayout(const std::shared_ptr<__LayoutState> &state,
     m_fitText = getSymbolProperty(quorsdk::kSym_fit_text, quorsdk::kSym_auto) != quorsdk::kSym_auto;
     while (std::unique_ptr<PendingFloat> pending = takePendingFloat()) {
         m_flowState.beginItem(*pending->getProperties().getPropertyList(), nullptr);
-        if (!placeFloat(*pending)) break;
+        if (!placePendingFloat(pending)) break;
     }
     return true;
 }
@@ -171,6 +171,7 @@ void TextContent::layoutFlow(const std::shared_ptr<__ContentFlowIterator> &flow)
                     break;
                 }
                 beginFlowItem(structure, m_pendingSlot, false);
+                removeDuplicateEdges(*paragraph);
                 const int32_t passed = flow->getItemsPassed();
                 const bool stop = layoutParagraph(*paragraph);
                 m_hasContent = true;
@@ -222,6 +223,7 @@ void TextContent::layoutFlow(const std::shared_ptr<__ContentFlowIterator> &flow)
                                              : static_cast<double>(m_pendingSlot.y) + m_pendingSlot.height;
         m_margin.setPlain(E::kBottom, static_cast<float>(std::min<double>(bottomMargin, room)));
     }
+    if (holdsImageOrTable()) m_hasContent = true;
     applyTextAnchors();
     if (m_charactersLaidOut > 0 && id) m_result.setProperty(static_cast<SymbolID>(id), 1);
     if (textSeen && !blockSeen) m_result.setFlag(LayoutResult::kTextMarker, true);
@@ -359,9 +361,9 @@ int32_t TextContent::takeBackLines(int32_t count, std::shared_ptr<__RenderParagr
     const int32_t removed = m_flowState.removeTrailingLines(count, paragraph.get());
     if (removed <= 0) return 0;
     m_charactersLaidOut -= removed;
-    // The paragraph's progress already stands where its lines were taken back; a flow that
-    // holds another paragraph is set back to this one.
-    if (m_passFlow && m_passFlow->getCurrentParagraph() != paragraph) m_passFlow->setPosition(0, paragraph);
+    // The paragraph's progress already stands where its lines were taken back; the flow
+    // goes back to the paragraph's item when it has moved past it.
+    if (m_passFlow && m_passFlow->stepBackTo(paragraph->getStructure())) m_passFlow->setPosition(0, paragraph);
     return removed;
 }
 

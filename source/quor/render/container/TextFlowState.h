@@ -178,6 +178,8 @@ public:
     const __FlowArea &getRightArea() const { return m_rightArea; }
     const std::vector<__FlowRule> &getRules() const { return m_rules; }
     size_t getPendingCount() const { return m_pending.size(); }
+    // The lines without a column and the boxes of the pass, not yet handed over.
+    const FlowEntryList &getPendingEntries() const { return m_pending; }
     int32_t getCurrentColumn() const { return m_currentColumn; }
     bool isInFixedLayout() const { return m_inFixedLayout; }
 

@@ -145,6 +145,8 @@ public:
 
     // The paragraph's base list and optional second list; the owner's flags.
     void setBaseProperties(const RenderPropertyListPtr &base, const RenderPropertyListPtr &second);
+    const RenderPropertyListPtr &getBaseProperties() const { return m_base; }
+    const RenderPropertyListPtr &getSecondProperties() const { return m_second; }
     void setOwner(const std::weak_ptr<TextOwnerFlags> &owner) { m_owner = owner; }
     const std::weak_ptr<TextOwnerFlags> &getOwner() const { return m_owner; }
 

@@ -193,21 +193,43 @@ void TextContent::registerFloat(Container *child)
 
 bool TextContent::placeFloat(PendingFloat &pending, Container *reference)
 {
+    int32_t code = PendingFloat::kFailed;
+    const bool placed = placeFloatIn(pending, reference, code);
+    if (code == PendingFloat::kCarryOver) pending.carryOver();
+    return placed;
+}
+
+bool TextContent::placePendingFloat(std::unique_ptr<PendingFloat> &pending)
+{
+    if (!pending) return false;
+    int32_t code = PendingFloat::kFailed;
+    if (placeFloatIn(*pending, nullptr, code)) {
+        if (const LayoutResult *placed = pending->getResult()) m_result.merge(*placed);
+        return true;
+    }
+    if (code == PendingFloat::kCarryOver && m_passState) m_passState->returnPendingItem(std::move(pending));
+    return false;
+}
+
+std::unique_ptr<PendingFloat> TextContent::takePendingFloat()
+{
+    return m_passState ? m_passState->takePendingItem() : nullptr;
+}
+
+bool TextContent::placeFloatIn(PendingFloat &pending, Container *reference, int32_t &code)
+{
     pending.prepare(*this);
     bool outsideColumns = true;
     float margins[4] = {0, 0, 0, 0};
     Rectangle box = placeBox(pending.getProperties(), false, outsideColumns, margins);
-    int32_t code = PendingFloat::kCarryOver;
+    code = PendingFloat::kCarryOver;
     if (box.width != 0) code = pending.layoutIn(box);
     if (box.width == 0 || code == PendingFloat::kCarryOver || code == PendingFloat::kRetry) {
         box = placeBox(pending.getProperties(), true, outsideColumns, margins);
         if (box.width != 0) code = pending.layoutIn(box);
     }
-    if (code == PendingFloat::kCarryOver) {
-        pending.carryOver();
+    if (code == PendingFloat::kCarryOver || code == PendingFloat::kFailed || code == PendingFloat::kRetry)
         return false;
-    }
-    if (code == PendingFloat::kFailed || code == PendingFloat::kRetry) return false;
 
     std::unique_ptr<Container> child = pending.takeContainer();
     if (!child) return false;

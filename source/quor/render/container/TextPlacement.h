@@ -13,6 +13,7 @@
 namespace quor {
 
 class Container;
+struct LayoutResult;
 class TextContent;
 class __RenderPropertyList;
 struct KnockoutBand;
@@ -50,6 +51,9 @@ public:
     // Hands the float to the layout state's pending items for the next page.
     virtual void carryOver() = 0;
     virtual std::unique_ptr<Container> takeContainer() = 0;
+    // What its layout placed, merged into the content's result once it is placed; null
+    // when it reports nothing.
+    virtual const LayoutResult *getResult() const { return nullptr; }
 };
 
 // The empty line slot: no room.

@@ -194,7 +194,7 @@ void __AdaptiveLayoutState::clear()
     m_storyFlows.clear();
     m_continuations.clear();
     m_finishedFlows.clear();
-    m_pendingItems.clear();
+    if (m_layoutState) m_layoutState->clearPendingItems();
 }
 
 void __AdaptiveLayoutState::reset()
@@ -206,7 +206,8 @@ void __AdaptiveLayoutState::reset()
 
 bool __AdaptiveLayoutState::isComplete() const
 {
-    if (!m_retryState->isUsed() || !m_retryState->pending().empty() || !m_pendingItems.empty()) return false;
+    if (!m_retryState->isUsed() || !m_retryState->pending().empty()) return false;
+    if (m_layoutState && m_layoutState->hasPendingItems()) return false;
     for (const auto &entry : m_storyFlows)
         if (entry.second && !entry.second->isAtEnd()) return false;
     for (const auto &entry : m_continuations)

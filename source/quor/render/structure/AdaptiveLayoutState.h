@@ -103,7 +103,6 @@ private:
     FlowMap m_continuations;
     FlowMap m_finishedFlows;
     std::shared_ptr<__ContentFlowIterator> m_finishedFlow;
-    std::vector<StructurePtr> m_pendingItems;
     std::shared_ptr<__AdaptiveRetryState> m_retryState;
     std::shared_ptr<AdaptiveLayoutPolicy> m_policy;
     std::shared_ptr<__RenderDocSection> m_section;

@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "Structure.h"
+#include "render/container/Caption.h"
 #include "render/container/ContentFlow.h"
+#include "render/container/LayoutState.h"
 #include "render/container/TextContent.h"
 #include "render/container/TextLine.h"
 #include "render/container/tests/BlockFlowOwner.h"
@@ -37,6 +39,10 @@ public:
     std::function<void()> onParagraph;
     int paragraphs = 0;
     int32_t takenBack = 0;
+    // A paragraph whose first line finds no room asks to keep the one before with it.
+    bool keepWithNext = false;
+    // The last line of the paragraph laid out before (still in the flow state).
+    TextLine *previousLast = nullptr;
 
 protected:
     bool layoutParagraph(quor::__RenderParagraph &) override
@@ -55,7 +61,10 @@ protected:
         for (int i = 0; i < count; ++i) {
             __LineSlot slot = findLineBox(heights, pendingLineSlot(), 10, i == 0);
             if (slot.width == 0) {
-                if (last) takenBack += applyKeepLines(*last);
+                if (last)
+                    takenBack += applyKeepLines(*last);
+                else if (keepWithNext && previousLast)
+                    takenBack += applyKeepWithNext(*previousLast, *paragraph);
                 return true;
             }
             TextLine *line = new TextLine();
@@ -70,7 +79,12 @@ protected:
             getFlowState().placeLine(line, false, ++m_childCounter);
             addCharactersLaidOut(10);
             pendingLineSlot() = slot;
+            quor::__RenderParagraph::Progress &progress = paragraph->startProgress();
+            progress.lines = i + 1;
+            progress.characters = 10 * (i + 1);
         }
+        paragraph->startProgress().complete = true;
+        previousLast = last;
         getPassFlow()->next();
         return false;
     }
@@ -425,6 +439,249 @@ TEST_F(TextFlowLoopTest, ABlockThatFitsNowhereReportsNothingPlacedAndStaysForThe
     EXPECT_EQ(block.get(), f->getCurrentStructure().get());
     EXPECT_TRUE(again->getChildren().empty());
     EXPECT_TRUE(result.hasFlag(LayoutResult::kIncomplete));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TextFlowLoopTest, KeepWithNextStepsTheFlowBackToTheParagraphItCut)
+{
+    struct Case {
+        const char *name;
+        int32_t keep;
+        bool rewound;
+    };
+    const Case cases[] = {{"keep with next", 0x200, true}, {"cancelled", 0x200 | 0x1000, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        root = StructurePtr(new quorsdk::Structure(nullptr, 0));
+        counts.clear();
+        StructurePtr kept = paragraph(3);
+        StructurePtr next = paragraph(2);
+        auto text = content({}, 100, 36);
+        text->keeps[kept.get()] = c.keep;
+        text->keepWithNext = true;
+        auto f = flow();
+        LayoutResult result;
+        text->doLayout(result, nullptr, f);
+        EXPECT_EQ(c.rewound ? 10 : 0, text->takenBack);
+        EXPECT_EQ(c.rewound ? 2u : 3u, lineCount(*text));
+        EXPECT_TRUE(result.hasFlag(LayoutResult::kIncomplete));
+        // The next page resumes inside the cut paragraph, after its lines that stayed.
+        ASSERT_EQ(c.rewound ? kept.get() : next.get(), f->getCurrentStructure().get());
+        if (c.rewound) {
+            std::shared_ptr<quor::__RenderParagraph> current = f->getCurrentParagraph();
+            ASSERT_TRUE(current && current->getProgress());
+            EXPECT_EQ(20, current->getProgress()->characters);
+            EXPECT_EQ(2, current->getProgress()->lines);
+            EXPECT_FALSE(current->getProgress()->complete);
+            EXPECT_EQ(current.get(), static_cast<TextLine *>(text->getChildren().back())->paragraph.get());
+        }
+    }
+}
+
+TEST_F(TextFlowLoopTest, TheContentsOwnParagraphLeavesItsBoxPropertiesToTheContent)
+{
+    StructurePtr own = paragraph(1, {{sym::kSym_margin_top, number(5)},
+                                     {sym::kSym_width, number(40)},
+                                     {sym::kSym_padding_left, number(3)},
+                                     {sym::kSym_text_indent, number(4)}});
+    StructurePtr other = paragraph(1, {{sym::kSym_margin_top, number(5)}});
+    auto text = content({{sym::kSym_margin_top, number(8)}});
+    text->setStructure(own);
+    LayoutResult result;
+    text->doLayout(result, nullptr, flow());
+    ASSERT_EQ(2u, lineCount(*text));
+    const quor::__RenderParagraph *first = static_cast<TextLine *>(text->getChildren()[0])->paragraph.get();
+    const quor::__RenderParagraph *second = static_cast<TextLine *>(text->getChildren()[1])->paragraph.get();
+    ASSERT_EQ(own, first->getStructure());
+    ASSERT_TRUE(first->getProperties());
+    EXPECT_TRUE(first->hasPrivateProperties());
+    auto local = [&](sym::SymbolID id) {
+        return sym::__PropertyList::hasLocalProperty(id, first->getProperties()->getPropertyList().get());
+    };
+    EXPECT_FALSE(local(sym::kSym_margin_top));
+    EXPECT_FALSE(local(sym::kSym_width));
+    EXPECT_FALSE(local(sym::kSym_padding_left));  // laid out, the content sets every edge
+    EXPECT_TRUE(local(sym::kSym_text_indent));
+    // The book's structure keeps its properties.
+    EXPECT_TRUE(sym::__PropertyList::hasLocalProperty(sym::kSym_margin_top, own->getPropertyList().get()));
+    EXPECT_TRUE(sym::__PropertyList::hasLocalProperty(sym::kSym_width, own->getPropertyList().get()));
+    // Another structure's paragraph is left alone.
+    EXPECT_EQ(other, second->getStructure());
+    EXPECT_FALSE(second->getProperties());
+}
+
+}  // namespace
+
+namespace {
+
+// A container of the image kind.
+class ImageBox : public Container {
+public:
+    explicit ImageBox(const quor::RenderPropertyListPtr &list) : Container(list) {}
+    uint32_t getKind() const override { return 2; }
+};
+
+// A float carried over from an earlier page: it answers the codes in turn (placed when they
+// run out) and is then a container of the kind made.
+class StateFloat : public quor::PendingFloat {
+public:
+    typedef std::function<Container *(const quor::RenderPropertyListPtr &)> Maker;
+    StateFloat(const quor::RenderPropertyListPtr &list, std::vector<int32_t> codes, uint32_t id, Maker make,
+               int *tries)
+        : m_list(list), m_codes(std::move(codes)), m_id(id), m_make(std::move(make)), m_tries(tries)
+    {
+    }
+    void prepare(TextContent &) override {}
+    quor::__RenderPropertyList &getProperties() override { return *m_list; }
+    int32_t layoutIn(const quor::Rectangle &box) override
+    {
+        ++*m_tries;
+        const int32_t code = m_codes.empty() ? kPlaced : m_codes.front();
+        if (!m_codes.empty()) m_codes.erase(m_codes.begin());
+        if (code == kPlaced) {
+            m_container.reset(m_make(m_list));
+            m_container->layout(box.width, 20, nullptr, nullptr);
+            m_container->setOffsets(box.x, box.y);
+            m_result.setProperty(static_cast<sym::SymbolID>(m_id), 1);
+        }
+        return code;
+    }
+    void carryOver() override { ADD_FAILURE() << "a float of the layout state goes back to the state"; }
+    std::unique_ptr<Container> takeContainer() override { return std::move(m_container); }
+    const LayoutResult *getResult() const override { return &m_result; }
+
+private:
+    quor::RenderPropertyListPtr m_list;
+    std::vector<int32_t> m_codes;
+    uint32_t m_id;
+    Maker m_make;
+    int *m_tries;
+    std::unique_ptr<Container> m_container;
+    LayoutResult m_result;
+};
+
+class PendingFloatTest : public TextFlowLoopTest {
+protected:
+    void SetUp() override
+    {
+        TextFlowLoopTest::SetUp();
+        state = std::make_shared<quor::__LayoutState>(false, quorsdk::SharedPtr<quorsdk::IDigitalBook>(), nullptr,
+                                                      node(), quorsdk::SharedPtr<quorsdk::__PropertyList>());
+    }
+    std::unique_ptr<quor::PendingFloat> pending(std::vector<int32_t> codes, uint32_t id, int *tries,
+                                                StateFloat::Maker make = nullptr)
+    {
+        if (!make) make = [](const quor::RenderPropertyListPtr &list) { return new Container(list); };
+        return std::unique_ptr<quor::PendingFloat>(new StateFloat(node(), std::move(codes), id, make, tries));
+    }
+    std::shared_ptr<quor::__LayoutState> state;
+};
+
+TEST_F(PendingFloatTest, FloatsCarriedOverArePlacedBeforeTheFlowAndKeepTheirOrder)
+{
+    paragraph(1);
+    int placedTries = 0, carriedTries = 0, laterTries = 0;
+    state->addPendingItem(pending({}, 7001, &placedTries));
+    state->addPendingItem(pending({1}, 7002, &carriedTries));
+    state->addPendingItem(pending({}, 7003, &laterTries));
+    auto text = content();
+    LayoutResult result;
+    text->doLayout(result, state, flow());
+    // The first is placed and reports what it placed; the second asks for the next page (the
+    // one column has no next), which ends the placing: the third waits behind it.
+    EXPECT_NE(nullptr, result.getIntProperty(7001));
+    EXPECT_EQ(nullptr, result.getIntProperty(7002));
+    EXPECT_EQ(1, placedTries);
+    EXPECT_EQ(1, carriedTries);
+    EXPECT_EQ(0, laterTries);
+    EXPECT_EQ(1u, lineCount(*text));
+    EXPECT_EQ(2u, text->getChildren().size());
+    EXPECT_EQ(1u, text->occupiedBoxes().size());
+
+    // The next page takes the carried float first, then the one behind it.
+    root = StructurePtr(new quorsdk::Structure(nullptr, 0));
+    auto next = content();
+    LayoutResult again;
+    next->doLayout(again, state, flow());
+    EXPECT_NE(nullptr, again.getIntProperty(7002));
+    EXPECT_NE(nullptr, again.getIntProperty(7003));
+    EXPECT_EQ(2, carriedTries);
+    EXPECT_EQ(1, laterTries);
+    EXPECT_FALSE(state->hasPendingItems());
+}
+
+TEST_F(PendingFloatTest, AnImageOrATableAmongTheChildrenGivesContent)
+{
+    typedef StateFloat::Maker Maker;
+    const Maker image = [](const quor::RenderPropertyListPtr &list) { return new ImageBox(list); };
+    const Maker plain = [](const quor::RenderPropertyListPtr &list) { return new Container(list); };
+    const Maker table = [](const quor::RenderPropertyListPtr &list) {
+        Container *box = new Container(list);
+        box->addChild(new Container(quor::RenderPropertyListPtr()));
+        StructurePtr structure(new quorsdk::Structure(nullptr, 0));
+        structure->setType(sym::kSym_table);
+        box->getChildren().back()->setStructure(structure);
+        return box;
+    };
+    const Maker inLine = [](const quor::RenderPropertyListPtr &list) {
+        Container *box = new Container(list);
+        TextLine *line = new TextLine();
+        line->addChild(new ImageBox(quor::RenderPropertyListPtr()));
+        box->addChild(line);
+        return box;
+    };
+    struct Case {
+        const char *name;
+        Maker make;
+        bool plainText;
+        bool hasContent;
+    };
+    const Case cases[] = {
+        {"an image", image, true, true},
+        {"a table below a box", table, true, true},
+        {"a plain box", plain, true, false},
+        {"an image inside a line is not searched", inLine, true, false},
+        {"a caption without an image", plain, false, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // Nothing in the flow: only the float can give the content anything to show.
+        root = StructurePtr(new quorsdk::Structure(nullptr, 0));
+        int tries = 0;
+        state->addPendingItem(pending({}, 7001, &tries, c.make));
+        auto list = node();
+        std::unique_ptr<TextContent> text;
+        if (c.plainText)
+            text.reset(new TextContent(StructurePtr(), list));
+        else
+            text.reset(new quor::Caption(StructurePtr(), list));
+        text->setParent(&parent);
+        text->layout(100, 1000, nullptr, nullptr);
+        LayoutResult result;
+        text->doLayout(result, state, flow());
+        EXPECT_EQ(1, tries);
+        EXPECT_EQ(1u, text->getChildren().size());
+        EXPECT_EQ(c.hasContent, text->hasContent());
+    }
+}
+
+TEST(ImageOrTableTest, LinesAreNotSearched)
+{
+    Container box{quor::RenderPropertyListPtr()};
+    std::vector<Container *> list(1, &box);
+    EXPECT_FALSE(quor::containsImageOrTable(list));
+    Container *inner = new Container(quor::RenderPropertyListPtr());
+    box.addChild(inner);
+    TextLine *line = new TextLine();
+    inner->addChild(line);
+    line->addChild(new ImageBox(quor::RenderPropertyListPtr()));
+    EXPECT_FALSE(quor::containsImageOrTable(list));
+    inner->addChild(new ImageBox(quor::RenderPropertyListPtr()));
+    EXPECT_TRUE(quor::containsImageOrTable(list));
+    EXPECT_FALSE(quor::containsImageOrTable(std::vector<Container *>(1, nullptr)));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "render/container/FlexContainer.h"
 #include "render/container/LayoutState.h"
 #include "render/container/RenderDocPage.h"
+#include "render/container/TextPlacement.h"
 #include "render/property/tests/PropertyFixture.h"
 #include "services/testing/TreeBuilder.h"
 #include "render/structure/AdaptiveLayoutState.h"
@@ -430,6 +431,41 @@ TEST(TemplateIdsTest, CollectedWithoutRecursion)
         for (auto &level : levels) level->removeAllChildren();
     }
     quorsdk::BookFactory::terminate();
+}
+
+}  // namespace
+
+namespace {
+
+// A float that never finds room.
+class WaitingFloat : public quor::PendingFloat {
+public:
+    explicit WaitingFloat(const quor::RenderPropertyListPtr &list) : m_list(list) {}
+    void prepare(quor::TextContent &) override {}
+    quor::__RenderPropertyList &getProperties() override { return *m_list; }
+    int32_t layoutIn(const quor::Rectangle &) override { return kCarryOver; }
+    void carryOver() override {}
+    std::unique_ptr<Container> takeContainer() override { return nullptr; }
+
+private:
+    quor::RenderPropertyListPtr m_list;
+};
+
+TEST_F(AdaptiveLayoutTest, AFloatCarriedOverKeepsTheSectionOpenUntilItIsCleared)
+{
+    StructurePtr content = story({});
+    addStory(content);
+    EXPECT_TRUE(state->isComplete());
+    layoutState->addPendingItem(std::unique_ptr<quor::PendingFloat>(new WaitingFloat(node())));
+    EXPECT_FALSE(state->isComplete());
+    state->clear();
+    EXPECT_FALSE(layoutState->hasPendingItems());
+    layoutState->addPendingItem(std::unique_ptr<quor::PendingFloat>(new WaitingFloat(node())));
+    std::unique_ptr<quor::PendingFloat> taken = layoutState->takePendingItem();
+    ASSERT_TRUE(taken);
+    EXPECT_FALSE(layoutState->takePendingItem());
+    addStory(content);
+    EXPECT_TRUE(state->isComplete());
 }
 
 }  // namespace
