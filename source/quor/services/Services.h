@@ -315,6 +315,9 @@ public:
     // The paragraph engine: lays the paragraph out into lines of the content; true when the
     // content must stop (its page is full).
     virtual bool layoutParagraph(__RenderParagraph &paragraph, TextContent &content) = 0;
+    // The paragraph's intrinsic width within the limit; second, when given, gets its second
+    // measure.
+    virtual float measureParagraph(__RenderParagraph &paragraph, float limit, float *second) = 0;
     // Text layout steps of paragraph preparation. Runs are addressed by their index in the
     // layout's run list.
     // Gives characters start..end the style, splitting runs at the range ends.
@@ -609,6 +612,11 @@ public:
     const LanguageOptions *findLanguage(const char *) override { return nullptr; }
     // Lays nothing out: no lines, no runs changed, no glyphs.
     bool layoutParagraph(__RenderParagraph &, TextContent &) override { return false; }
+    float measureParagraph(__RenderParagraph &, float, float *second) override
+    {
+        if (second) *second = 0.0f;
+        return 0.0f;
+    }
     void applyStyleRange(TextLayout &, int32_t, int32_t, const RenderPropertyListPtr &) override {}
     void finishRuns(TextLayout &) override {}
     bool splitRun(TextLayout &, size_t, int32_t) override { return false; }

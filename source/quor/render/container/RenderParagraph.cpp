@@ -4,6 +4,7 @@
 
 #include "PropertyList.h"
 #include "UlxSymbols.h"
+#include "services/Services.h"
 
 namespace quor {
 
@@ -50,6 +51,13 @@ std::vector<TextRun> &__RenderParagraph::getRuns()
         m_layout.transformText();
     }
     return m_layout.runs();
+}
+
+float __RenderParagraph::getIntrinsicWidth(float limit, float *second)
+{
+    if (second) *second = 0.0f;
+    FontServices *fonts = services().fonts;
+    return fonts ? fonts->measureParagraph(*this, limit, second) : 0.0f;
 }
 
 __RenderParagraph::Progress &__RenderParagraph::startProgress()

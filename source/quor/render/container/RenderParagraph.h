@@ -42,6 +42,10 @@ public:
     std::vector<TextRun> &getRuns();
     int32_t getCharacterCount() const { return static_cast<int32_t>(m_source.text.size()); }
 
+    // The intrinsic width within the limit (the font system's measure); second, when given,
+    // gets the second measure.
+    float getIntrinsicWidth(float limit, float *second);
+
     // Keep word: low nibble the minimum lines at the start, the next the minimum lines at
     // the end (KeepBits).
     int32_t getKeepWord() const { return m_keepWord; }

@@ -1,11 +1,14 @@
 #include "render/container/TextContent.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "PropertyList.h"
+#include "StoryLine.h"
 #include "PropertyValue.h"
 #include "render/container/LayoutState.h"
 #include "render/container/RenderParagraph.h"
+#include "render/container/TextLine.h"
 #include "render/property/RenderPropertyList.h"
 
 namespace quor {
@@ -65,6 +68,61 @@ TextContent::~TextContent() {}
 TextContent *TextContent::create(const StructurePtr &structure, const RenderPropertyListPtr &properties)
 {
     return new TextContent(structure, properties);
+}
+
+float TextContent::getIntrinsicWidth(float width, float &minWidth)
+{
+    float widest = 0, second = 0;
+    std::unordered_set<const __RenderParagraph *> measured;
+    for (Container *child : m_children) {
+        float childSecond = 0, childWidth = 0;
+        TextLine *line = child->isTextLine() ? dynamic_cast<TextLine *>(child) : nullptr;
+        if (line) {
+            __RenderParagraph *paragraph = line->paragraph.get();
+            if (!paragraph || !measured.insert(paragraph).second) continue;
+            childWidth = paragraph->getIntrinsicWidth(width, &childSecond);
+        } else {
+            childWidth = child->getIntrinsicWidth(width, childSecond);
+        }
+        widest = std::max(widest, childWidth);
+        second = std::max(second, childSecond);
+    }
+    minWidth = second;
+    return widest;
+}
+
+void TextContent::createStructureIterator(quorsdk::SharedPtr<quorsdk::__StructureIterator> &out)
+{
+    typedef quorsdk::SharedPtr<quorsdk::__StructureIterator> IteratorPtr;
+    Container::createStructureIterator(out);
+    if (!out) return;
+    StructurePtr structure;
+    quorsdk::ParagraphVector pieces;
+    for (auto it = childRangeBegin(false); it != childRangeEnd(false); ++it) {
+        Container *child = *it;
+        const TextLine *line = child->isTextLine() ? dynamic_cast<const TextLine *>(child) : nullptr;
+        if (!line || !line->paragraph || !line->paragraph->getStructure()) continue;
+        // A paragraph's lines follow one another: its pieces are built once for them.
+        if (line->paragraph->getStructure() != structure) {
+            structure = line->paragraph->getStructure();
+            pieces = structure->getParagraphs();
+        }
+        IteratorPtr bound(new quorsdk::__StructureIterator(structure));
+        IteratorPtr reading(
+            new quorsdk::__StructureIterator(quorsdk::SharedPtr<quorsdk::IStoryLine>(), &structure->getChildren(), pieces));
+        for (int32_t left = line->firstCharIndex; left > 0 && !reading->isAtEnd();) {
+            quorsdk::SharedPtr<quorsdk::__Paragraph> piece;
+            int32_t offset = 0;
+            reading->getCurrentParagraph(piece, &offset);
+            const int32_t room = piece ? piece->getCharacterCount() - offset : 0;
+            if (room <= 0) break;
+            const int32_t step = std::min(left, room);
+            reading->advance(step);
+            left -= step;
+        }
+        bound->addChildIterator(reading);
+        out->addChildIterator(bound);
+    }
 }
 
 float TextContent::getMinHeight(const LengthReference *reference)

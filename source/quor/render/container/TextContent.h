@@ -70,11 +70,19 @@ public:
     bool anyMatchesA(const void *argument) override;
     // The width of the flow's columns; the content box's before the first pass.
     float getContentWidth() const override;
+    // The widest child: lines through their paragraphs (each paragraph once); minWidth gets
+    // the largest of the children's second measures.
+    float getIntrinsicWidth(float width, float &minWidth) override;
     float getMinHeight(const LengthReference *reference = nullptr) override;
     float getMinWidth(const LengthReference *reference = nullptr) override;
     // One pass: the items of the flow laid out into lines and blocks until the page is full.
     void doLayout(LayoutResult &out, const std::shared_ptr<__LayoutState> &state,
                   const std::shared_ptr<__ContentFlowIterator> &flow) override;
+
+    // The container's iterator tree, and for each line (in logical order) an iterator bound
+    // to its paragraph's structure holding one over the structure's text pieces, standing
+    // at the line's first character.
+    void createStructureIterator(quorsdk::SharedPtr<quorsdk::__StructureIterator> &out) override;
 
     // The border, then the column rules and footnote separators inside the padding.
     void drawBorder(__AbstractCanvas *canvas, const Rectangle &box) override;
@@ -97,6 +105,9 @@ public:
     // One structure of the flow as a block (or a positioned child); stop ends the pass.
     LayoutResult layoutItem(const std::shared_ptr<__ContentFlowIterator> &flow, __LineSlot &slot, bool &stop);
     void finishLayout(const std::shared_ptr<__ContentFlowIterator> &flow);
+    // Lays out one paragraph that is not taken from the section's flow (a marker, a label)
+    // in fixed mode, then sizes the content; the engine's stop answer.
+    bool layoutText(const std::shared_ptr<__ContentFlowIterator> &flow, __RenderParagraph &paragraph);
     // Moves the content by its first line for text_vert_anchor and text_hori_anchor.
     void applyTextAnchors();
     // Keep rules, asked by the paragraph engine when a paragraph is cut after the line: the

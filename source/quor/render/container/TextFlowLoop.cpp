@@ -124,6 +124,21 @@ bool TextContent::beginLayout(const std::shared_ptr<__LayoutState> &state,
     return true;
 }
 
+bool TextContent::layoutText(const std::shared_ptr<__ContentFlowIterator> &flow, __RenderParagraph &paragraph)
+{
+    float width = m_contentWidth;
+    collectExclusions(width);
+    if (!(width > 0)) return false;
+    m_flowState.resetForPassFixed(m_renderProperties, width);
+    m_fitText = getSymbolProperty(quorsdk::kSym_fit_text, quorsdk::kSym_auto) != quorsdk::kSym_auto;
+    m_passFlow = flow;
+    m_pendingSlot = emptyLineSlot();
+    const bool stop = layoutParagraph(paragraph);
+    finishLayout(flow);
+    m_passFlow.reset();
+    return stop;
+}
+
 void TextContent::layoutFlow(const std::shared_ptr<__ContentFlowIterator> &flow)
 {
     m_charactersLaidOut = 0;

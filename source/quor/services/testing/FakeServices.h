@@ -102,6 +102,7 @@ public:
     MOCK_METHOD(FontInstance *, getFontInstance, (const __RenderPropertyList &), (override));
     MOCK_METHOD(const LanguageOptions *, findLanguage, (const char *), (override));
     MOCK_METHOD(bool, layoutParagraph, (__RenderParagraph &, TextContent &), (override));
+    MOCK_METHOD(float, measureParagraph, (__RenderParagraph &, float, float *), (override));
     MOCK_METHOD(void, applyStyleRange, (TextLayout &, int32_t, int32_t, const RenderPropertyListPtr &), (override));
     MOCK_METHOD(void, finishRuns, (TextLayout &), (override));
     MOCK_METHOD(bool, splitRun, (TextLayout &, size_t, int32_t), (override));

@@ -1,6 +1,8 @@
 // The text content's keep rules and the box properties it takes over from its paragraphs.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "StoryLine.h"
 #include "Structure.h"
 #include "render/container/LineSlot.h"
 #include "render/container/RenderParagraph.h"
@@ -223,6 +225,178 @@ TEST_F(KeepContentTest, ALineWithoutParagraphOrCharactersTakesNothingWrongly)
     // (5 - 3) / 1 + 0.9 = 2.9: two lines would follow, three are wanted: the empty line goes.
     EXPECT_EQ(content.applyKeepLines(*empty), 0);
     EXPECT_EQ(content.lineCount(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+using ::testing::_;
+using ::testing::DoAll;
+using ::testing::Ref;
+using ::testing::Return;
+using ::testing::SetArgPointee;
+
+// A content whose engine fills up to so many lines of 12 px into the slots it finds.
+class LaidText : public quor::TextContent {
+public:
+    explicit LaidText(const quor::RenderPropertyListPtr &list) : TextContent(StructurePtr(), list) {}
+    int lines = 2;
+    int calls = 0;
+
+protected:
+    bool layoutParagraph(quor::__RenderParagraph &paragraph) override
+    {
+        ++calls;
+        // The engine starts its paragraph as an item of the flow.
+        getFlowState().beginItem(*getRenderProperties()->getPropertyList(), nullptr);
+        LineHeights heights;
+        heights.first = heights.other = 12;
+        for (int i = 0; i < lines; ++i) {
+            quor::__LineSlot slot = findLineBox(heights, pendingLineSlot(), 10, i == 0);
+            if (slot.width == 0) return true;
+            quor::TextLine *line = new quor::TextLine();
+            line->setUpFromSlot(slot);
+            line->height = 12;
+            line->lineIndex = static_cast<int16_t>(i);
+            (void)paragraph;
+            getFlowState().placeLine(line, false, ++m_childCounter);
+            pendingLineSlot() = slot;
+        }
+        return false;
+    }
+};
+
+class LayoutTextTest : public quor_test::PropertyTest {
+protected:
+    std::shared_ptr<quor::__RenderParagraph> paragraph()
+    {
+        return std::make_shared<quor::__RenderParagraph>(quor::__RenderParagraph::StructurePtr(), nullptr);
+    }
+    quor::Container parent{quor::RenderPropertyListPtr()};
+};
+
+TEST_F(LayoutTextTest, OneParagraphIsLaidOutOnceAndTheContentSized)
+{
+    struct Case {
+        const char *name;
+        float width;
+        int lines;
+        bool stop;
+        int calls;
+        size_t children;
+    };
+    const Case cases[] = {
+        {"fits", 100, 2, false, 1, 2},
+        {"full: the engine's stop answer", 100, 5, true, 1, 2},
+        {"never laid out, no width: nothing runs", 0, 2, false, 0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        LaidText text(node());
+        text.setParent(&parent);
+        if (c.width > 0) text.layout(c.width, 30, nullptr, nullptr);
+        text.lines = c.lines;
+        auto p = paragraph();
+        EXPECT_EQ(c.stop, text.layoutText(nullptr, *p));
+        EXPECT_EQ(c.calls, text.calls);
+        EXPECT_EQ(c.children, text.getChildren().size());
+        if (c.calls) {
+            EXPECT_TRUE(text.getFlowState().isInFixedLayout());
+            EXPECT_FLOAT_EQ(24, text.getContentHeight());
+        }
+        EXPECT_FALSE(text.getPassFlow());
+    }
+}
+
+TEST_F(LayoutTextTest, TheFontSystemsEngineLaysThePlainContentOut)
+{
+    quor::TextContent text(quor::TextContent::StructurePtr(), node());
+    text.setParent(&parent);
+    text.layout(100, 30, nullptr, nullptr);
+    auto p = paragraph();
+    EXPECT_CALL(fakes.fonts, layoutParagraph(Ref(*p), Ref(text))).WillOnce(Return(true));
+    EXPECT_TRUE(text.layoutText(nullptr, *p));
+}
+
+TEST_F(LayoutTextTest, IntrinsicWidthMeasuresEachParagraphOnce)
+{
+    quor::TextContent text(quor::TextContent::StructurePtr(), node());
+    auto a = paragraph(), b = paragraph();
+    for (const auto &p : {a, a, b}) {
+        quor::TextLine *line = new quor::TextLine();
+        line->paragraph = p;
+        text.addChild(line);
+    }
+    quor::TextLine *bare = new quor::TextLine();
+    text.addChild(bare);  // a line without a paragraph measures nothing
+    quor::Container *box = new quor::Container(node());
+    text.addChild(box);
+    box->layout(60, 10, nullptr, nullptr);
+    EXPECT_CALL(fakes.fonts, measureParagraph(Ref(*a), 50.0f, _))
+        .WillOnce(DoAll(SetArgPointee<2>(30.0f), Return(80.0f)));
+    EXPECT_CALL(fakes.fonts, measureParagraph(Ref(*b), 50.0f, _))
+        .WillOnce(DoAll(SetArgPointee<2>(45.0f), Return(120.0f)));
+    float second = -1;
+    EXPECT_FLOAT_EQ(120, text.getIntrinsicWidth(50, second));
+    EXPECT_FLOAT_EQ(45, second);
+
+    // Without lines: the widest other child.
+    quor::TextContent empty(quor::TextContent::StructurePtr(), node());
+    EXPECT_FLOAT_EQ(0, empty.getIntrinsicWidth(50, second));
+    EXPECT_FLOAT_EQ(0, second);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LayoutTextTest, LinesGiveTheirReadingPositionsInTheStructureIterator)
+{
+    typedef quorsdk::SharedPtr<quorsdk::__StructureIterator> IteratorPtr;
+    quorsdk::SharedPtr<quorsdk::IStructure> own(new quorsdk::Structure(nullptr, 1));
+    own->setType(quorsdk::kSym_text);
+    quorsdk::SharedPtr<quorsdk::IStructure> text(new quorsdk::Structure(nullptr, 2));
+    text->setType(quorsdk::kSym_text);
+    text->addText(8, "abcd\refg");  // pieces "abcd\r" and "efg"
+    auto p = std::make_shared<quor::__RenderParagraph>(text, nullptr);
+
+    quor::TextContent content(quor::TextContent::StructurePtr(), node());
+    IteratorPtr out;
+    content.createStructureIterator(out);
+    EXPECT_FALSE(out);  // no structure, no iterator
+    content.setStructure(own);
+    for (int32_t first : {0, 6, 100}) {
+        quor::TextLine *line = new quor::TextLine();
+        line->paragraph = p;
+        line->firstCharIndex = first;
+        content.addChild(line);
+    }
+    content.addChild(new quor::TextLine());  // no paragraph: no position
+    content.createStructureIterator(out);
+    ASSERT_TRUE(out);
+    EXPECT_EQ(own, out->getBoundStructure());
+    ASSERT_EQ(3u, out->getChildIterators().size());
+    struct Expected {
+        int32_t pieceStart, offset;
+        bool atEnd;
+    };
+    const Expected expected[] = {{0, 0, false}, {5, 1, false}, {0, 0, true}};
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const IteratorPtr &bound = out->getChildIterators()[i];
+        EXPECT_EQ(text, bound->getBoundStructure());
+        ASSERT_EQ(1u, bound->getChildIterators().size());
+        const IteratorPtr &reading = bound->getChildIterators()[0];
+        EXPECT_EQ(expected[i].atEnd, reading->isAtEnd());
+        if (expected[i].atEnd) continue;
+        quorsdk::SharedPtr<quorsdk::__Paragraph> piece;
+        int32_t offset = -1;
+        reading->getCurrentParagraph(piece, &offset);
+        ASSERT_TRUE(piece);
+        EXPECT_EQ(expected[i].pieceStart, piece->start);
+        EXPECT_EQ(expected[i].offset, offset);
+    }
 }
 
 }  // namespace
