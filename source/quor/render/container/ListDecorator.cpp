@@ -70,17 +70,7 @@ bool ListDecorator::layoutMarker(const std::shared_ptr<__ContentFlowIterator> &,
 
     // The paragraph laid out once in the fixed flow of the content's width, outside the
     // section's flow: a finished marker never continues on a later page.
-    m_result.clear();
-    float width = m_contentWidth;
-    collectExclusions(width);
-    if (!(width > 0)) return true;
-    m_flowState.resetForPassFixed(m_renderProperties, width);
-    m_fitText = getSymbolProperty(quorsdk::kSym_fit_text, quorsdk::kSym_auto) != quorsdk::kSym_auto;
-    m_charactersLaidOut = 0;
-    m_pendingSlot = emptyLineSlot();
-    beginFlowItem(m_markerStructure, m_pendingSlot, false);
-    const bool stop = layoutParagraph(*m_markerParagraph);
-    finishLayout(std::shared_ptr<__ContentFlowIterator>());
+    const bool stop = layoutText(std::shared_ptr<__ContentFlowIterator>(), *m_markerParagraph);
 
     m_markerWidth = 0;
     for (auto it = m_children.rbegin(); it != m_children.rend(); ++it) {

@@ -131,8 +131,15 @@ bool TextContent::layoutText(const std::shared_ptr<__ContentFlowIterator> &flow,
     if (!(width > 0)) return false;
     m_flowState.resetForPassFixed(m_renderProperties, width);
     m_fitText = getSymbolProperty(quorsdk::kSym_fit_text, quorsdk::kSym_auto) != quorsdk::kSym_auto;
+    m_result.clear();
+    m_charactersLaidOut = 0;
     m_passFlow = flow;
     m_pendingSlot = emptyLineSlot();
+    // The paragraph is the pass's one item: its structure's, else the content's own properties.
+    if (paragraph.getStructure())
+        beginFlowItem(paragraph.getStructure(), m_pendingSlot, false);
+    else if (m_renderProperties && m_renderProperties->getPropertyList())
+        m_flowState.beginItem(*m_renderProperties->getPropertyList(), &m_pendingSlot);
     const bool stop = layoutParagraph(paragraph);
     finishLayout(flow);
     m_passFlow.reset();

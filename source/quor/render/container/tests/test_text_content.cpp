@@ -248,8 +248,6 @@ protected:
     bool layoutParagraph(quor::__RenderParagraph &paragraph) override
     {
         ++calls;
-        // The engine starts its paragraph as an item of the flow.
-        getFlowState().beginItem(*getRenderProperties()->getPropertyList(), nullptr);
         LineHeights heights;
         heights.first = heights.other = 12;
         for (int i = 0; i < lines; ++i) {
