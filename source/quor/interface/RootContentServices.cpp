@@ -4,6 +4,8 @@
 #include "render/container/Caption.h"
 #include "render/container/HorizontalRule.h"
 #include "render/container/ListContent.h"
+#include "render/container/TableContent.h"
+#include "render/container/TableRow.h"
 #include "render/container/TextContent.h"
 
 namespace quor {
@@ -18,6 +20,8 @@ public:
         if (kind == ContentClass::HorizontalRule) return new HorizontalRule(node);
         if (kind == ContentClass::List) return new ListContent(node);
         if (kind == ContentClass::ListItem) return ListItem::create(TextContent::StructurePtr(), node);
+        if (kind == ContentClass::Table) return TableContent::create(node);
+        if (kind == ContentClass::TableRow) return TableRow::create(node);
         return base().createContent(kind, node);
     }
     bool openResourceBundle(const char *path) override { return base().openResourceBundle(path); }

@@ -508,6 +508,9 @@ public:
     bool hasPositionOffsets() const;
     // The list, first replaced by a private copy when it is shared.
     const RenderPropertyListPtr &getUniqueRenderProperties();
+    // The list replaced by a copy of its own entries, so that writes do not reach the
+    // structure it was made over.
+    const RenderPropertyListPtr &copyRenderProperties();
 
     // Tree searches; they start at the children and stop descending below 256 levels.
     static const int kMaxSearchDepth = 256;

@@ -531,6 +531,15 @@ const RenderPropertyListPtr &Container::getUniqueRenderProperties()
     return m_renderProperties;
 }
 
+const RenderPropertyListPtr &Container::copyRenderProperties()
+{
+    if (m_renderProperties) {
+        RenderPropertyListPtr copy = m_renderProperties->clone();
+        if (copy) m_renderProperties = copy;
+    }
+    return m_renderProperties;
+}
+
 OwnTransform *Container::getOwnTransform()
 {
     if (m_ownTransform == OwnTransform::sharedIdentity()) {

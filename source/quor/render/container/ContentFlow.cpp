@@ -1,6 +1,7 @@
 #include "ContentFlow.h"
 
 #include <new>
+#include <utility>
 
 #include "Container.h"
 #include "PropertyList.h"
@@ -14,6 +15,27 @@ namespace {
 std::shared_ptr<quorsdk::__StructureIterator> atEnd() { return std::make_shared<quorsdk::__StructureIterator>(); }
 
 }  // namespace
+
+void LayoutFlowOwner::pushTableContinuation(uint32_t key, uint32_t value, const std::shared_ptr<void> &reference)
+{
+    TableContinuation record;
+    record.key = key;
+    record.value = value;
+    record.reference = reference;
+    m_tableContinuations.push_back(std::move(record));
+}
+
+bool LayoutFlowOwner::takeTableContinuation(uint32_t key, TableContinuation *out)
+{
+    if (!out) return false;
+    for (auto it = m_tableContinuations.begin(); it != m_tableContinuations.end(); ++it) {
+        if (it->key != key) continue;
+        *out = std::move(*it);
+        m_tableContinuations.erase(it);
+        return true;
+    }
+    return false;
+}
 
 __ContentFlowIterator::__ContentFlowIterator(const std::weak_ptr<LayoutFlowOwner> &owner, FlowKey key,
                                              const StructurePtr &parent)

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "IStructure.h"
 #include "StoryLine.h"
@@ -25,6 +26,13 @@ typedef uint32_t FlowKey;
 const FlowKey kUnresolvedFlowKey = 0xFFFFFFFFu;
 // The key of a flow that is no story flow.
 const FlowKey kDefaultFlowKey = 0;
+
+// State a table hands from one page to the next, kept under the table's container id.
+struct TableContinuation {
+    uint32_t key = 0;
+    uint32_t value = 0;
+    std::shared_ptr<void> reference;
+};
 
 // What a flow needs of the section layout that owns it. The abort flag may be set from any
 // thread; layout reads it between items.
@@ -45,12 +53,19 @@ public:
     // May be empty.
     virtual std::shared_ptr<__LayoutState> getLayoutState() = 0;
 
+    // Table continuations: appended; the first record with the key moved to out and erased
+    // (false when there is none, or no out).
+    void pushTableContinuation(uint32_t key, uint32_t value, const std::shared_ptr<void> &reference);
+    bool takeTableContinuation(uint32_t key, TableContinuation *out);
+    std::vector<TableContinuation> &tableContinuations() { return m_tableContinuations; }
+
     void abort() { m_aborted.store(true, std::memory_order_release); }
     void clearAbort() { m_aborted.store(false, std::memory_order_release); }
     bool isLayoutAborted() const { return m_aborted.load(std::memory_order_acquire); }
 
 private:
     std::atomic<bool> m_aborted{false};
+    std::vector<TableContinuation> m_tableContinuations;
 };
 
 class __ContentFlowIterator : public std::enable_shared_from_this<__ContentFlowIterator> {

@@ -195,6 +195,7 @@ void __AdaptiveLayoutState::clear()
     m_continuations.clear();
     m_finishedFlows.clear();
     if (m_layoutState) m_layoutState->clearPendingItems();
+    tableContinuations().clear();
 }
 
 void __AdaptiveLayoutState::reset()
@@ -263,6 +264,7 @@ std::shared_ptr<RenderDocPage> __AdaptiveLayoutState::layoutPage(bool &finished,
                 ++it;
         }
         FlowMap savedStories = m_storyFlows, savedContinuations = m_continuations;
+        const std::vector<TableContinuation> savedTables = tableContinuations();
         if (copyFlows) {
             for (auto &e : savedStories)
                 if (e.second) e.second = e.second->copyPosition();
@@ -305,6 +307,7 @@ std::shared_ptr<RenderDocPage> __AdaptiveLayoutState::layoutPage(bool &finished,
         }
         m_storyFlows = savedStories;
         m_continuations = savedContinuations;
+        tableContinuations() = savedTables;
     }
     m_policy->reset();
     if (root) page->addChild(root.release());

@@ -1,0 +1,161 @@
+// A table of 30 rows and 200 columns (6,000 cells) measured and laid out on one page,
+// beside the same 6,000 cells made through the same owner and stacked as blocks. The table
+// must stay within 10 ms a layout: a slower run ends with an error.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+
+#include "BookFactory.h"
+#include "PropertyList.h"
+#include "Structure.h"
+#include "render/container/ContentFlow.h"
+#include "render/container/LayoutResult.h"
+#include "render/container/TableContent.h"
+#include "render/container/TableRow.h"
+
+namespace {
+
+using StructurePtr = quorsdk::SharedPtr<quorsdk::IStructure>;
+namespace sym = quorsdk;
+
+const int kRows = 30;
+const int kColumns = 200;
+const double kBoundSeconds = 0.010;
+
+class Cell : public quor::Container {
+public:
+    using Container::Container;
+    float getIntrinsicWidth(float, float &minWidth) override
+    {
+        minWidth = 10;
+        return 40;
+    }
+    void doLayout(quor::LayoutResult &out, const std::shared_ptr<quor::__LayoutState> &,
+                  const std::shared_ptr<quor::__ContentFlowIterator> &) override
+    {
+        out = quor::LayoutResult();
+        out.setProperty(static_cast<sym::SymbolID>(getId()), 1);
+    }
+};
+
+class Owner : public quor::LayoutFlowOwner {
+public:
+    std::unique_ptr<quor::Container> createContainerForContent(const StructurePtr &structure,
+                                                               quor::Container *parent) override
+    {
+        auto list = quor::__RenderPropertyList::create(nullptr);
+        list->mergeProperties(structure->getPropertyList().get());
+        std::unique_ptr<quor::Container> c;
+        if (structure->getType() == sym::kSym_table_row)
+            c.reset(quor::TableRow::create(list));
+        else
+            c.reset(new Cell(list));
+        c->setStructure(structure);
+        if (parent) c->setParent(parent);
+        return c;
+    }
+    std::shared_ptr<quor::__ContentFlowIterator> createContentFlowIterator(const StructurePtr &structure,
+                                                                           quor::FlowKey key) override
+    {
+        return std::make_shared<quor::__ContentFlowIterator>(self, key, structure);
+    }
+    void saveFlowPosition(uint32_t, bool, const std::shared_ptr<quor::__ContentFlowIterator> &) override {}
+    bool findStoryFlow(const quor::__ContentFlowIterator &, quor::FlowKey &) override { return false; }
+    std::shared_ptr<quor::__LayoutState> getLayoutState() override { return nullptr; }
+
+    std::weak_ptr<LayoutFlowOwner> self;
+};
+
+struct Book {
+    Book()
+    {
+        quorsdk::BookFactory::initialize();
+        owner = std::make_shared<Owner>();
+        owner->self = owner;
+        int id = 0;
+        table = StructurePtr(new quorsdk::Structure(nullptr, static_cast<sym::SymbolID>(++id)));
+        table->setType(sym::kSym_table);
+        StructurePtr body(new quorsdk::Structure(nullptr, static_cast<sym::SymbolID>(++id)));
+        body->setType(sym::kSym_body);
+        table->appendChild(body);
+        for (int r = 0; r < kRows; ++r) {
+            StructurePtr row(new quorsdk::Structure(nullptr, static_cast<sym::SymbolID>(++id)));
+            row->setType(sym::kSym_table_row);
+            body->appendChild(row);
+            for (int c = 0; c < kColumns; ++c) {
+                StructurePtr cell(new quorsdk::Structure(nullptr, static_cast<sym::SymbolID>(++id)));
+                cell->setType(sym::kSym_text);
+                cell->getPropertyList()->setProperty(sym::kSym_height, quorsdk::PropertyValue::setInteger(12, 0), false);
+                row->appendChild(cell);
+            }
+        }
+    }
+    std::shared_ptr<Owner> owner;
+    StructurePtr table;
+};
+
+Book &book()
+{
+    static Book b;
+    return b;
+}
+
+void BM_TableLayout(benchmark::State &state)
+{
+    Book &b = book();
+    double total = 0;
+    size_t rows = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        auto flow = b.owner->createContentFlowIterator(b.table, 0);
+        std::unique_ptr<quor::TableContent> table(quor::TableContent::create(quor::__RenderPropertyList::create(nullptr)));
+        table->setStructure(b.table);
+        table->setParent(nullptr);
+        table->layout(kColumns * 45.0f, 10000, nullptr, nullptr);
+        quor::LayoutResult result;
+        table->doLayout(result, nullptr, flow);
+        rows = table->getChildren().size();
+        benchmark::DoNotOptimize(result);
+        table.reset();
+        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    state.counters["rows"] = static_cast<double>(rows);
+    state.counters["cells"] = static_cast<double>(rows * kColumns);
+    if (rows != kRows) state.SkipWithError("not every row was laid out");
+    if (state.iterations() > 0 && total / static_cast<double>(state.iterations()) > kBoundSeconds)
+        state.SkipWithError("table layout above 10 ms");
+}
+BENCHMARK(BM_TableLayout)->Unit(benchmark::kMillisecond);
+
+// The peer: the same cells made through the owner and laid out one under the other.
+void BM_StackedBlocks(benchmark::State &state)
+{
+    Book &b = book();
+    size_t cells = 0;
+    for (auto _ : state) {
+        quor::Container root(quor::__RenderPropertyList::create(nullptr));
+        root.layout(kColumns * 45.0f, 1e9f, nullptr, nullptr);
+        float y = 0;
+        auto body = b.owner->createContentFlowIterator(b.table, 0)->createChildFlow();
+        for (; !body->isAtEnd(); body->next()) {
+            auto cellsFlow = body->createChildFlow();
+            for (; !cellsFlow->isAtEnd(); cellsFlow->next()) {
+                std::unique_ptr<quor::Container> c =
+                    b.owner->createContainerForContent(cellsFlow->getCurrentStructure(), &root);
+                c->layout(45.0f, 10000, nullptr, nullptr);
+                c->setOffsets(0, y);
+                quor::LayoutResult result;
+                c->doLayout(result, nullptr, cellsFlow->createChildFlow());
+                y += c->getBorderBoxHeight();
+                root.addChild(c.release());
+            }
+        }
+        cells = root.getChildren().size();
+        benchmark::DoNotOptimize(y);
+    }
+    state.counters["cells"] = static_cast<double>(cells);
+}
+BENCHMARK(BM_StackedBlocks)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,441 @@
+// Table rows and cells: the width needs of a row's cells, the placement of the cells on the
+// table's columns with the cells carried from the rows above, and the row height.
+#include "TableRow.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+#include "PropertyList.h"
+
+using quorsdk::PropertyValue;
+using quorsdk::SymbolID;
+
+namespace quor {
+
+namespace {
+
+typedef __ContentFlowIterator::StructurePtr StructurePtr;
+
+const int kMaxMeasuringDepth = 4;
+thread_local int s_measuringDepth = 0;
+
+bool isNoneSymbol(const PropertyValue &value)
+{
+    return value.isSymbol() && value.getPayload() == static_cast<int32_t>(quorsdk::kSym_none);
+}
+
+// A spacing of the row in device units; 0 when absent or not above 0.
+float readSpacing(const Container &row, SymbolID id)
+{
+    const PropertyValue value = row.getProperty(id, PropertyValue());
+    if (!value.isNumeric()) return 0;
+    const float spacing =
+        resolveLengthValue(value, LengthReference(row.getRenderProperties().get(), row.getContentWidth()));
+    return spacing > 0 ? spacing : 0;
+}
+
+// The box properties move from the content onto the cell, so that they are drawn once; the
+// content's list is first replaced by a copy of its own.
+void takeBoxProperties(__RenderPropertyList &cellList, Container *content)
+{
+    if (!content || !content->getRenderProperties()) return;
+    content->copyRenderProperties();
+    cellList.moveBoxProperties(content->getRenderProperties());
+}
+
+// Makes the cell over the style, the content its child, the row its parent.
+std::unique_ptr<TableCell> makeCell(const RenderPropertyListPtr &style, std::unique_ptr<Container> content,
+                                    Container *row)
+{
+    std::unique_ptr<TableCell> cell(new TableCell(style));
+    cell->setParent(row);
+    if (content) {
+        Container *child = content.release();
+        cell->addChild(child);
+        child->setParent(cell.get());
+    }
+    return cell;
+}
+
+}  // namespace
+
+int32_t readTableSpan(const PropertyValue &value, int32_t cap)
+{
+    if (!value.isNumeric()) return 1;
+    const int32_t span = value.getInt();
+    return std::min(std::max(span, 1), std::max(cap, 1));
+}
+
+void TableCell::setParent(Container *parent, const RenderPropertyListPtr &inheritFrom)
+{
+    const bool resolves = !(parent == m_parent && m_fillOpacity >= 0);
+    Container::setParent(parent, inheritFrom);
+    if (resolves && getProperty(quorsdk::kSym_table_border_collapse, PropertyValue::makeFalse()).isTrue())
+        collapseBorders();
+}
+
+PropertyValue TableCell::getProperty(SymbolID id, const PropertyValue &defaultValue) const
+{
+    const __RenderPropertyList *list = m_renderProperties.get();
+    if (list && !m_children.empty() &&
+        !quorsdk::__PropertyList::hasLocalProperty(id, list->getPropertyList().get()))
+        return m_children.front()->getProperty(id, defaultValue);
+    return Container::getProperty(id, defaultValue);
+}
+
+void TableCell::collapseBorders()
+{
+    for (int edge = 0; edge < 4; ++edge) {
+        m_fullBorders[edge] = m_border.values[edge];
+        m_fullUnits[edge] = m_border.units[edge];
+        if (m_border.units[edge] != kLengthSet) continue;
+        const float half = m_border.values[edge] * 0.5f;
+        const bool nearEdge = edge == EdgeLengths::kTop || edge == EdgeLengths::kLeft;
+        m_border.values[edge] = nearEdge ? std::ceil(half) : std::floor(half);
+    }
+}
+
+void TableCell::restoreOuterBorders(uint32_t edges)
+{
+    static const struct {
+        uint32_t flag;
+        int edge;
+    } kEdges[] = {{kOuterLeft, EdgeLengths::kLeft},
+                  {kOuterTop, EdgeLengths::kTop},
+                  {kOuterRight, EdgeLengths::kRight},
+                  {kOuterBottom, EdgeLengths::kBottom}};
+    for (const auto &entry : kEdges) {
+        if (!(edges & entry.flag) || m_fullUnits[entry.edge] != kLengthSet) continue;
+        m_border.setPlain(entry.edge, m_fullBorders[entry.edge]);
+    }
+}
+
+void TableCell::setContentSize(float width, float height)
+{
+    Container::setContentSize(width, height);
+    if (Container *content = getContent()) content->setContentSize(width, height);
+}
+
+void TableCell::doLayout(LayoutResult &out, const std::shared_ptr<__LayoutState> &state,
+                         const std::shared_ptr<__ContentFlowIterator> &flow)
+{
+    out = LayoutResult();
+    Container *content = getContent();
+    const bool flowEmpty = !flow || flow->isAtEnd();
+    if (content) {
+        bool widthFits = true, heightFits = true;
+        content->layout(m_contentWidth, m_contentHeight, &widthFits, &heightFits);
+        // Content taller than the room left does not fit; a wider one overflows the cell.
+        if (!heightFits) {
+            out.setFlag(LayoutResult::kNothingPlaced, true);
+            return;
+        }
+        content->setOffsets(content->resolveMarginLeft(), content->resolveMarginTop());
+        content->doLayout(out, state, flow);
+        // The cell is as tall as its content until the row sets its height.
+        m_contentHeight = content->getMarginBoxHeight();
+    }
+    const uint32_t kind = content ? content->getKind() : 0;
+    const bool nothingToShow =
+        !content || (flowEmpty && content->getChildren().empty() && (kind == 0 || kind == 9));
+    if (nothingToShow && getProperty(quorsdk::kSym_hide_empty_cells, PropertyValue::makeFalse()).isTrue() &&
+        m_renderProperties) {
+        m_renderProperties->setProperty(quorsdk::kSym_border_style, PropertyValue::initSymbol(quorsdk::kSym_none));
+        m_renderProperties->setProperty(quorsdk::kSym_fill_color, PropertyValue());
+        m_renderProperties->setProperty(quorsdk::kSym_fill_gradient, PropertyValue());
+        for (int edge = 0; edge < 4; ++edge) m_borderStyles[edge] = quorsdk::kSym_none;
+        m_fillOpacity = 0;
+    }
+}
+
+void TableRow::continueFrom(const TableCarry &carry)
+{
+    m_continuing = carry.continues;
+    m_columnFlows = carry.columnFlows;
+}
+
+void TableRow::measureRow(const std::shared_ptr<__LayoutState> &state,
+                          const std::shared_ptr<__ContentFlowIterator> &flow, std::vector<TableSpan> &spans)
+{
+    std::shared_ptr<LayoutFlowOwner> owner = flow ? flow->getOwner() : nullptr;
+    if (!owner || !m_table) return;
+    const float spacing = readSpacing(*this, quorsdk::kSym_border_spacing_horizontal);
+    m_columnCursor = 1;
+    for (; !flow->isAtEnd() && m_columnCursor <= static_cast<int32_t>(kMaxTableColumns); flow->next()) {
+        if (flow->isLayoutAborted()) return;
+        const StructurePtr item = flow->getCurrentStructure();
+        if (!item) continue;
+        std::unique_ptr<Container> content = owner->createContainerForContent(item, this);
+        RenderPropertyListPtr style =
+            m_renderProperties ? m_renderProperties->createChild() : __RenderPropertyList::create(nullptr);
+        if (!style) return;
+        takeBoxProperties(*style, content.get());
+        const bool firstColumn = m_columnCursor == 1;
+        float extra = 1.0f;
+        if (spacing > 0) {
+            const PropertyValue value = PropertyValue::setNumber(spacing, quorsdk::kUnitNone);
+            style->setProperty(quorsdk::kSym_margin_right, value);
+            if (firstColumn) style->setProperty(quorsdk::kSym_margin_left, value);
+            extra += firstColumn ? 2 * spacing : spacing;
+        }
+        const LengthReference reference(style.get(), getContentWidth());
+        if (!isNoneSymbol(style->getProperty(quorsdk::kSym_border_style_left)))
+            extra += resolveLengthValue(style->getProperty(quorsdk::kSym_border_weight_left), reference);
+        if (!isNoneSymbol(style->getProperty(quorsdk::kSym_border_style_right)))
+            extra += resolveLengthValue(style->getProperty(quorsdk::kSym_border_weight_right), reference);
+
+        std::unique_ptr<TableCell> cell = makeCell(style, std::move(content), this);
+        const int32_t columnSpan = readTableSpan(cell->getProperty(quorsdk::kSym_table_column_span, PropertyValue()),
+                                                 static_cast<int32_t>(kMaxTableColumns));
+        const int32_t rowSpan = readTableSpan(cell->getProperty(quorsdk::kSym_table_row_span, PropertyValue()), INT_MAX);
+        const int64_t last = std::min<int64_t>(static_cast<int64_t>(m_columnCursor) + columnSpan - 1, kMaxTableColumns);
+        bool measure = false;
+        for (int64_t c = m_columnCursor; c <= last && !measure; ++c)
+            measure = !(getColumnWidth(m_table->getColumn(static_cast<uint32_t>(c)), *m_table) > 0);
+        if (measure) {
+            cell->layout(getContentWidth(), getContentHeight(), nullptr, nullptr);
+            // Tables nested in cells are measured again by every measuring table above them:
+            // past a few levels the content only gives its intrinsic width.
+            if (s_measuringDepth < kMaxMeasuringDepth) {
+                ++s_measuringDepth;
+                LayoutResult result;
+                cell->doLayout(result, state, flow->createChildFlow());
+                --s_measuringDepth;
+            }
+            float minimum = 10.0f;
+            Container *measured = cell->getContent();
+            const float intrinsic = measured ? measured->getIntrinsicWidth(getContentWidth(), minimum) : 0.0f;
+            float preferred = intrinsic + extra;
+            minimum += extra;
+            if (rowSpan > 1) preferred = std::max(minimum, preferred * (1.0f / static_cast<float>(rowSpan) + 0.1f));
+            addSpan(spans, m_columnCursor, columnSpan, preferred, minimum);
+        }
+        m_columnCursor = static_cast<int32_t>(std::min<int64_t>(static_cast<int64_t>(m_columnCursor) + columnSpan,
+                                                                INT_MAX));
+    }
+}
+
+bool TableRow::constructRow(LayoutResult &result, const std::shared_ptr<__LayoutState> &state,
+                            const std::shared_ptr<__ContentFlowIterator> &flow,
+                            const std::vector<TableCellRecord> *previous)
+{
+    m_cells.clear();
+    m_maxRowSpan = 1;
+    m_columnCursor = 0;
+    m_rowWidth = 0;
+    m_rowHeight = 0;
+    m_continues = false;
+    if (!m_table || !flow) return true;
+    if (m_columnFlows.empty()) m_columnFlows.resize(m_table->getData() ? m_table->getData()->columns.size() : 0);
+
+    // The slots: cells carried from the row above, and the contents of new cells.
+    struct Slot {
+        bool carried;
+        TableCellRecord record;
+    };
+    std::vector<Slot> slots;
+    std::vector<std::unique_ptr<Container>> taken;
+    std::shared_ptr<LayoutFlowOwner> owner = flow->getOwner();
+    std::shared_ptr<__ContentFlowIterator> copy = flow->copyPosition();
+    auto take = [&]() {
+        if (copy->isAtEnd()) return false;
+        const StructurePtr item = copy->getCurrentStructure();
+        taken.push_back(owner && item ? owner->createContainerForContent(item, this) : nullptr);
+        copy->next();
+        slots.push_back(Slot{false, TableCellRecord()});
+        return true;
+    };
+    const size_t cap = kMaxTableColumns;
+    if (previous) {
+        for (const TableCellRecord &record : *previous) {
+            if (slots.size() >= cap) break;
+            int32_t span = record.rowSpan;
+            if (span < 0 && record.cell)
+                span = readTableSpan(record.cell->getProperty(quorsdk::kSym_table_row_span, PropertyValue()), INT_MAX);
+            if (span - 1 > 0) {
+                Slot slot{true, record};
+                slot.record.rowSpan = span - 1;
+                m_maxRowSpan = std::max(m_maxRowSpan, span - 1);
+                slots.push_back(slot);
+            } else {
+                take();
+            }
+        }
+    } else {
+        while (slots.size() < cap && !copy->isAtEnd()) {
+            const StructurePtr item = copy->getCurrentStructure();
+            const bool caption = item && item->getType() == quorsdk::kSym_caption;
+            if (!take() || caption) break;
+        }
+    }
+
+    size_t nextTaken = 0;
+    bool placedAny = false;
+    for (size_t i = 0; i < slots.size(); ++i) {
+        if (slots[i].carried) {
+            const TableCellRecord &record = slots[i].record;
+            m_cells.push_back(record);
+            ++m_columnCursor;
+            if (record.cell) m_rowWidth = record.cell->offsets().valueOr0(EdgeLengths::kLeft) + record.width;
+            placedAny = true;
+            continue;
+        }
+        uint32_t edges = 0;
+        if (i == 0) edges |= TableCell::kOuterLeft;
+        if (i + 1 == slots.size()) edges |= TableCell::kOuterRight;
+        if (m_firstOnPage) edges |= TableCell::kOuterTop;
+        const bool go = placeNewCell(result, state, flow, std::move(taken[nextTaken++]), edges);
+        flow->next();
+        if (!go) break;
+        placedAny = true;
+    }
+
+    if (result.hasFlag(LayoutResult::kNothingPlaced)) return true;
+    // Cells with nothing to report still fill the row: it is placed.
+    if (placedAny && result.isEmpty())
+        result.setProperty(getId() ? static_cast<SymbolID>(getId()) : quorsdk::kSym_table_row, 1);
+    if (result.isEmpty()) return true;
+    computeRowHeight();
+    if (m_continues)
+        result.setFlag(LayoutResult::kIncomplete, true);
+    else if (m_maxRowSpan == 1)
+        m_columnFlows.clear();
+    return m_maxRowSpan == 1;
+}
+
+bool TableRow::placeNewCell(LayoutResult &result, const std::shared_ptr<__LayoutState> &state,
+                            const std::shared_ptr<__ContentFlowIterator> &flow, std::unique_ptr<Container> content,
+                            uint32_t edges)
+{
+    const StructurePtr item = flow->getCurrentStructure();
+    const bool caption = item && item->getType() == quorsdk::kSym_caption;
+    const int32_t cap = static_cast<int32_t>(kMaxTableColumns);
+    const int64_t firstColumn = static_cast<int64_t>(m_columnCursor) + 1;
+    if (firstColumn > cap) return false;
+
+    // The style: under the column's list (the row's for a caption), with the item's own.
+    const TableColumn &column = m_table->getColumn(static_cast<uint32_t>(firstColumn));
+    const RenderPropertyListPtr &base = caption || !column.properties ? m_renderProperties : column.properties;
+    RenderPropertyListPtr style = base ? base->createChild() : __RenderPropertyList::create(nullptr);
+    if (!style) return false;
+    if (item && item->getPropertyList()) style->mergeProperties(item->getPropertyList().get());
+    takeBoxProperties(*style, content.get());
+    const float vertical = readSpacing(*this, quorsdk::kSym_border_spacing_vertical);
+    if (vertical > 0) {
+        const PropertyValue value = PropertyValue::setNumber(vertical, quorsdk::kUnitNone);
+        style->setProperty(quorsdk::kSym_margin_bottom, value);
+        if (edges & TableCell::kOuterTop) style->setProperty(quorsdk::kSym_margin_top, value);
+    }
+    const float horizontal = readSpacing(*this, quorsdk::kSym_border_spacing_horizontal);
+    if (horizontal > 0) {
+        const PropertyValue value = PropertyValue::setNumber(horizontal, quorsdk::kUnitNone);
+        style->setProperty(quorsdk::kSym_margin_right, value);
+        if (edges & TableCell::kOuterLeft) style->setProperty(quorsdk::kSym_margin_left, value);
+    }
+    std::unique_ptr<TableCell> cell = makeCell(style, std::move(content), this);
+    cell->restoreOuterBorders(edges);
+
+    // Spans and width.
+    const int32_t columnSpan =
+        caption ? readTableSpan(getProperty(quorsdk::kSym_column_span, PropertyValue()), cap)
+                : readTableSpan(cell->getProperty(quorsdk::kSym_table_column_span, PropertyValue()), cap);
+    const int32_t rowSpan = readTableSpan(cell->getProperty(quorsdk::kSym_table_row_span, PropertyValue()), INT_MAX);
+    const int64_t lastColumn = std::min<int64_t>(firstColumn + columnSpan - 1, cap);
+    m_columnCursor = static_cast<int32_t>(lastColumn);
+    double width = 0;
+    for (int64_t c = firstColumn; c <= lastColumn; ++c)
+        width += getColumnWidth(m_table->getColumn(static_cast<uint32_t>(c)), *m_table);
+    const int32_t left = roundToInt(m_rowWidth);
+    const int32_t right = roundToInt(static_cast<float>(m_rowWidth + width));
+    const float offered = static_cast<float>(right - left);
+    bool widthFits = true, heightFits = true;
+    cell->layout(offered, getContentHeight(), &widthFits, &heightFits);
+    if (!heightFits) {
+        // Taller than the room the row has: the row does not fit here.
+        result.setFlag(LayoutResult::kNothingPlaced, true);
+        return false;
+    }
+    const float outer = cell->getOuterWidth();
+    float finalWidth = offered;
+    if (std::fabs(outer - offered) >= 0.0001f) finalWidth = outer > offered ? std::ceil(outer) : std::floor(outer);
+    cell->setOffsets(static_cast<float>(left) + cell->resolveMarginLeft(), cell->resolveMarginTop());
+    const float rowWidthBefore = m_rowWidth;
+    m_rowWidth += finalWidth;
+    const size_t firstRecord = m_cells.size();
+    for (int64_t c = firstColumn; c <= lastColumn; ++c) {
+        TableCellRecord record;
+        record.cell = cell.get();
+        record.width = finalWidth;
+        m_cells.push_back(record);
+    }
+
+    // The content flow: the one a continuing row carries in the cell's last column, else a
+    // new one over the item's children.
+    const size_t index = static_cast<size_t>(lastColumn - 1);
+    if (m_columnFlows.size() <= index) m_columnFlows.resize(index + 1);
+    std::shared_ptr<__ContentFlowIterator> columnFlow;
+    if (m_continuing && m_columnFlows[index])
+        columnFlow = m_columnFlows[index];
+    else
+        columnFlow = m_columnFlows[index] = flow->createChildFlow();
+
+    LayoutResult cellResult;
+    cell->doLayout(cellResult, state, columnFlow);
+    result.merge(cellResult);
+    if (result.hasFlag(LayoutResult::kNothingPlaced)) {
+        m_cells.resize(firstRecord);
+        m_rowWidth = rowWidthBefore;
+        return false;
+    }
+    if (m_continuing) cell->addEdgeBits(kEdgeTop);
+    if (cellResult.hasFlag(LayoutResult::kIncomplete)) m_continues = true;
+    if (rowSpan >= 2) m_maxRowSpan = std::max(m_maxRowSpan, rowSpan);
+    if (rowSpan == 1 || cellResult.hasFlag(LayoutResult::kIncomplete))
+        m_rowHeight = std::max(m_rowHeight, cell->getMarginBoxHeight());
+    addChild(cell.release());
+    return true;
+}
+
+float TableRow::heightOfRowsAbove(int32_t count) const
+{
+    if (!m_table || !m_table->getData() || count <= 0) return 0;
+    const std::vector<TableRow *> &rows = m_table->getData()->rows;
+    size_t index = rows.size();
+    while (index > 0 && rows[index - 1] != this) --index;
+    if (index == 0) return 0;
+    // The rows that exist above this one on the page, at most count of them.
+    double sum = 0;
+    for (size_t i = index - 1; i > 0 && count > 0; --i, --count) sum += rows[i - 1]->getBorderBoxHeight();
+    return static_cast<float>(sum);
+}
+
+void TableRow::computeRowHeight()
+{
+    std::vector<std::pair<TableCell *, int32_t>> ending;
+    TableCell *last = nullptr;
+    for (const TableCellRecord &record : m_cells) {
+        if (!record.cell || record.cell == last) continue;
+        last = record.cell;
+        const int32_t span = readTableSpan(record.cell->getProperty(quorsdk::kSym_table_row_span, PropertyValue()), INT_MAX);
+        const int32_t left = record.rowSpan < 0 ? span : record.rowSpan;
+        if (left == 1 || m_continues) ending.emplace_back(record.cell, span);
+    }
+    for (const auto &entry : ending) {
+        const float above = entry.second >= 2 ? heightOfRowsAbove(entry.second - 1) : 0.0f;
+        m_rowHeight = std::max(m_rowHeight, entry.first->getMarginBoxHeight() - above);
+    }
+    const float y = m_offsets.isSet(EdgeLengths::kTop) ? m_offsets.values[EdgeLengths::kTop] : 0.0f;
+    m_rowHeight = static_cast<float>(roundToInt(y + m_rowHeight) - roundToInt(y));
+    for (const auto &entry : ending) {
+        TableCell *cell = entry.first;
+        const float above = entry.second >= 2 ? heightOfRowsAbove(entry.second - 1) : 0.0f;
+        const float edges = cell->resolveMarginTop() + cell->resolveMarginBottom() + cell->resolveBorderTop() +
+                             cell->resolveBorderBottom() + cell->resolvePaddingTop() + cell->resolvePaddingBottom();
+        cell->setContentSize(cell->getContentWidth(), std::max(m_rowHeight + above - edges, 0.0f));
+        if (m_continues) cell->addEdgeBits(kEdgeBottom);
+    }
+    setContentSize(static_cast<float>(roundToInt(m_rowWidth)), m_rowHeight);
+}
+
+}  // namespace quor

@@ -1,0 +1,112 @@
+// A row of a table and the cells that wrap the content of its columns. A row is used twice:
+// while the table measures (the width needs of its cells) and while it lays out a page (the
+// cells placed on the table's columns, cells spanning rows carried on, the row height set).
+#ifndef QUOR_RENDER_CONTAINER_TABLEROW_H
+#define QUOR_RENDER_CONTAINER_TABLEROW_H
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "render/container/Container.h"
+#include "render/container/ContentFlow.h"
+#include "render/container/LayoutResult.h"
+#include "render/container/TableContent.h"
+
+namespace quor {
+
+class TableCell : public Container {
+public:
+    // Edge flags of restoreOuterBorders.
+    enum OuterEdge : uint32_t { kOuterLeft = 1, kOuterTop = 2, kOuterRight = 4, kOuterBottom = 8 };
+
+    explicit TableCell(const RenderPropertyListPtr &properties) : Container(properties) {}
+    uint32_t getKind() const override { return 8; }
+    // With table_border_collapse the borders are halved once attached.
+    void setParent(Container *parent, const RenderPropertyListPtr &inheritFrom = RenderPropertyListPtr()) override;
+    // What the cell's own list lacks comes from its content.
+    quorsdk::PropertyValue getProperty(quorsdk::SymbolID id, const quorsdk::PropertyValue &defaultValue) const override;
+    void doLayout(LayoutResult &out, const std::shared_ptr<__LayoutState> &state,
+                  const std::shared_ptr<__ContentFlowIterator> &flow) override;
+    // The content fills the cell.
+    void setContentSize(float width, float height) override;
+
+    // Halves the plain borders (top and left rounded up, bottom and right down).
+    void collapseBorders();
+    // Gives the flagged edges their full plain width back.
+    void restoreOuterBorders(uint32_t edges);
+    Container *getContent() const { return m_children.empty() ? nullptr : m_children.front(); }
+
+private:
+    float m_fullBorders[4] = {0, 0, 0, 0};
+    uint8_t m_fullUnits[4] = {0, 0, 0, 0};
+    bool m_collapsed = false;
+};
+
+struct TableCellRecord {
+    TableCell *cell = nullptr;
+    float width = 0;
+    int32_t rowSpan = -1;
+};
+
+class TableRow : public Container {
+public:
+    explicit TableRow(const RenderPropertyListPtr &properties) : Container(properties) {}
+    static TableRow *create(const RenderPropertyListPtr &properties) { return new TableRow(properties); }
+
+    // Rows are laid out by their table only.
+    void doLayout(LayoutResult &out, const std::shared_ptr<__LayoutState> &,
+                  const std::shared_ptr<__ContentFlowIterator> &) override
+    {
+        out = LayoutResult();
+    }
+    // Places the cells of the flow (after the cells carried from the previous row of a
+    // row-span group) and sets the row height; true when the row needs no further rows.
+    virtual bool constructRow(LayoutResult &result, const std::shared_ptr<__LayoutState> &state,
+                              const std::shared_ptr<__ContentFlowIterator> &flow,
+                              const std::vector<TableCellRecord> *previous);
+    // Adds the width needs of the cells of the flow to the spans.
+    virtual void measureRow(const std::shared_ptr<__LayoutState> &state,
+                            const std::shared_ptr<__ContentFlowIterator> &flow, std::vector<TableSpan> &spans);
+    // The row height from the cells that end in this row; their content sizes follow it.
+    void computeRowHeight();
+
+    void setTable(TableContent *table) { m_table = table; }
+    TableContent *getTable() const { return m_table; }
+    void setFirstOnPage(bool on) { m_firstOnPage = on; }
+    bool isFirstOnPage() const { return m_firstOnPage; }
+    bool continues() const { return m_continues; }
+    float getRowHeight() const { return m_rowHeight; }
+    const std::vector<TableCellRecord> &cells() const { return m_cells; }
+    std::vector<std::shared_ptr<__ContentFlowIterator>> &columnFlows() { return m_columnFlows; }
+    // Takes over what the last row of the previous page left.
+    void continueFrom(const TableCarry &carry);
+
+private:
+    struct Slot;
+    // Makes and places the cell of a new-cell slot; false when the walk ends.
+    bool placeNewCell(LayoutResult &result, const std::shared_ptr<__LayoutState> &state,
+                      const std::shared_ptr<__ContentFlowIterator> &flow, std::unique_ptr<Container> content,
+                      uint32_t edges);
+    // The rows above this one on the page, nearest first, at most count.
+    float heightOfRowsAbove(int32_t count) const;
+
+    std::vector<TableCellRecord> m_cells;
+    std::vector<std::shared_ptr<__ContentFlowIterator>> m_columnFlows;
+    TableContent *m_table = nullptr;
+    float m_rowWidth = 0;
+    float m_rowHeight = 0;
+    int32_t m_columnCursor = 0;
+    int32_t m_maxRowSpan = 1;
+    bool m_continuing = false;
+    bool m_firstOnPage = false;
+    bool m_continues = false;
+};
+
+// A span property (table_column_span, table_row_span, column_span): a number truncated,
+// at least 1, at most the cap.
+int32_t readTableSpan(const quorsdk::PropertyValue &value, int32_t cap);
+
+}  // namespace quor
+
+#endif

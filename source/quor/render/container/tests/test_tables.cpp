@@ -1,0 +1,606 @@
+// Tables: column widths from the cells' needs, pages of rows with a repeated header, the
+// caption row, cells spanning rows and columns, border collapse and empty cells. The flow's
+// owner makes rows and tables of their classes and a sized box for everything else.
+#include <climits>
+#include <map>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "PropertyList.h"
+#include "Structure.h"
+#include "render/container/ContentFlow.h"
+#include "render/container/TableContent.h"
+#include "render/container/TableRow.h"
+#include "render/property/tests/PropertyFixture.h"
+
+using quor::Container;
+using quor::LayoutResult;
+using quor::TableCell;
+using quor::TableColumn;
+using quor::TableContent;
+using quor::TableRow;
+using quor::TableSpan;
+using quorsdk::PropertyValue;
+using StructurePtr = quorsdk::SharedPtr<quorsdk::IStructure>;
+namespace sym = quorsdk;
+
+namespace {
+
+// What a box answers: its intrinsic widths and the flags of its layout.
+struct BoxSpec {
+    float preferred = 20;
+    float minimum = 10;
+    uint8_t flags = 0;
+    bool silent = false;
+};
+
+class Box : public Container {
+public:
+    Box(const quor::RenderPropertyListPtr &list, const BoxSpec &spec, int &measured)
+        : Container(list), m_spec(spec), m_measured(measured)
+    {
+    }
+    float getIntrinsicWidth(float, float &minWidth) override
+    {
+        ++m_measured;
+        minWidth = m_spec.minimum;
+        return m_spec.preferred;
+    }
+    void doLayout(LayoutResult &out, const std::shared_ptr<quor::__LayoutState> &,
+                  const std::shared_ptr<quor::__ContentFlowIterator> &) override
+    {
+        out = LayoutResult();
+        out.flags = m_spec.flags;
+        if (!m_spec.silent) out.setProperty(static_cast<sym::SymbolID>(getId() ? getId() : 1), 1);
+    }
+
+private:
+    BoxSpec m_spec;
+    int &m_measured;
+};
+
+class TableOwner : public quor::LayoutFlowOwner {
+public:
+    std::unique_ptr<Container> createContainerForContent(const StructurePtr &structure, Container *parent) override
+    {
+        auto list = quor::__RenderPropertyList::create(nullptr);
+        list->mergeProperties(structure->getPropertyList().get());
+        std::unique_ptr<Container> c;
+        if (structure->getType() == sym::kSym_table_row)
+            c.reset(TableRow::create(list));
+        else if (structure->getType() == sym::kSym_table)
+            c.reset(TableContent::create(list));
+        else
+            c.reset(new Box(list, specs[structure.get()], measured[structure.get()]));
+        c->setStructure(structure);
+        if (parent) c->setParent(parent);
+        return c;
+    }
+    std::shared_ptr<quor::__ContentFlowIterator> createContentFlowIterator(const StructurePtr &structure,
+                                                                           quor::FlowKey key) override
+    {
+        return std::make_shared<quor::__ContentFlowIterator>(self, key, structure);
+    }
+    void saveFlowPosition(uint32_t, bool, const std::shared_ptr<quor::__ContentFlowIterator> &) override { ++saved; }
+    bool findStoryFlow(const quor::__ContentFlowIterator &, quor::FlowKey &) override { return false; }
+    std::shared_ptr<quor::__LayoutState> getLayoutState() override { return nullptr; }
+
+    std::weak_ptr<LayoutFlowOwner> self;
+    std::map<const quorsdk::IStructure *, BoxSpec> specs;
+    std::map<const quorsdk::IStructure *, int> measured;
+    int saved = 0;
+};
+
+typedef std::vector<std::pair<sym::SymbolID, PropertyValue>> Properties;
+
+class TableTest : public quor_test::PropertyTest {
+protected:
+    void SetUp() override
+    {
+        PropertyTest::SetUp();
+        owner = std::make_shared<TableOwner>();
+        owner->self = owner;
+        table = make(nullptr, sym::kSym_table, {});
+    }
+    void TearDown() override
+    {
+        flow.reset();
+        table = StructurePtr();
+        owner.reset();
+        PropertyTest::TearDown();
+    }
+
+    StructurePtr make(const StructurePtr &parent, sym::SymbolID type, const Properties &properties)
+    {
+        StructurePtr s(new quorsdk::Structure(nullptr, static_cast<sym::SymbolID>(++ids)));
+        s->setType(type);
+        for (const auto &p : properties) s->getPropertyList()->setProperty(p.first, p.second, false);
+        if (parent) parent->appendChild(s);
+        return s;
+    }
+    // A row of boxes of the heights, each with the given cell properties.
+    StructurePtr addRow(const StructurePtr &parent, const std::vector<float> &heights, const Properties &cell = {})
+    {
+        StructurePtr row = make(parent, sym::kSym_table_row, {});
+        for (float h : heights) {
+            Properties p = cell;
+            p.emplace_back(sym::kSym_height, number(h));
+            make(row, sym::kSym_text, p);
+        }
+        return row;
+    }
+    // Columns of fixed widths.
+    void fixColumns(const std::vector<float> &widths)
+    {
+        quorsdk::PropertyVector entries;
+        for (float w : widths) {
+            auto list = quorsdk::__PropertyList::create(nullptr);
+            list->setProperty(sym::kSym_width, number(w), false);
+            entries.push_back(PropertyValue::makePropertyList(list));
+        }
+        table->getPropertyList()->setProperty(sym::kSym_column_format, PropertyValue::makeVector(entries), false);
+    }
+
+    // One page of the table: a new container over the structure laid out in the size.
+    std::unique_ptr<TableContent> layoutPage(float width, float height, LayoutResult &result)
+    {
+        if (!flow) flow = owner->createContentFlowIterator(table, 0);
+        auto list = quor::__RenderPropertyList::create(nullptr);
+        list->mergeProperties(table->getPropertyList().get());
+        std::unique_ptr<TableContent> page(TableContent::create(list));
+        page->setStructure(table);
+        page->setParent(nullptr);
+        page->layout(width, height, nullptr, nullptr);
+        page->doLayout(result, nullptr, flow);
+        return page;
+    }
+    static std::vector<TableRow *> rowsOf(const Container &table)
+    {
+        std::vector<TableRow *> rows;
+        for (Container *child : table.getChildren())
+            if (auto *row = dynamic_cast<TableRow *>(child)) rows.push_back(row);
+        return rows;
+    }
+    static uint32_t structureId(const Container &container)
+    {
+        StructurePtr s;
+        container.getStructure(s);
+        return s ? static_cast<uint32_t>(s->getId()) : 0;
+    }
+    static TableCell *cellOf(const TableRow &row, size_t column)
+    {
+        return column < row.cells().size() ? row.cells()[column].cell : nullptr;
+    }
+
+    std::shared_ptr<TableOwner> owner;
+    std::shared_ptr<quor::__ContentFlowIterator> flow;
+    StructurePtr table;
+    int ids = 0;
+};
+
+TableColumn column(float preferred, float minimum)
+{
+    TableColumn c;
+    c.preferred = preferred;
+    c.minimum = minimum;
+    return c;
+}
+
+TEST(ColumnWidthsTest, BoundsDecideBetweenPreferredMinimumGrowthAndShrinking)
+{
+    struct Case {
+        const char *name;
+        std::vector<TableColumn> columns;
+        float upper, lower;
+        bool fits;
+        std::vector<float> finals;
+    } cases[] = {
+        {"preferred widths within the bounds", {column(50, 10), column(30, 10)}, 200, 0, true, {51, 31}},
+        {"minimums above the upper bound", {column(150, 100), column(150, 120)}, 100, 0, false, {101, 121}},
+        {"below the lower bound: the rest shared", {column(50, 10), column(30, 10)}, 200, 100, true, {60, 40}},
+        {"shrunk by buckets", {column(100, 10), column(20, 10)}, 80, 0, true, {59, 21}},
+    };
+    for (Case &c : cases) {
+        std::vector<TableSpan> spans;
+        EXPECT_EQ(quor::computeColumnWidths(c.columns, spans, c.upper, c.lower), c.fits) << c.name;
+        for (size_t i = 0; i < c.finals.size(); ++i) EXPECT_NEAR(c.columns[i].final, c.finals[i], 0.001) << c.name;
+    }
+    std::vector<TableColumn> none;
+    std::vector<TableSpan> spans;
+    EXPECT_FALSE(quor::computeColumnWidths(none, spans, 100, 0));
+}
+
+TEST(ColumnWidthsTest, SpansRaiseTheirColumnsStepByStep)
+{
+    std::vector<TableSpan> spans;
+    quor::addSpan(spans, 1, 1, 10, 5);
+    quor::addSpan(spans, 2, 1, 10, 5);
+    quor::addSpan(spans, 1, 2, 40, 30);
+    quor::addSpan(spans, 1, 2, 30, 20);  // merges into the record above
+    ASSERT_EQ(spans.size(), 3u);
+    std::vector<TableColumn> columns;
+    quor::distributeSpans(spans, columns, quor::RenderPropertyListPtr());
+    EXPECT_TRUE(spans.empty());
+    ASSERT_EQ(columns.size(), 2u);
+    EXPECT_FLOAT_EQ(columns[0].preferred, 20);
+    EXPECT_FLOAT_EQ(columns[1].preferred, 20);
+    EXPECT_FLOAT_EQ(columns[0].minimum, 15);
+    EXPECT_FLOAT_EQ(columns[1].minimum, 15);
+}
+
+TEST(ColumnWidthsTest, OverlappingSpansEndAfterTheRoundLimitWithAnEvenSpread)
+{
+    // The middle column is raised by ever smaller steps: only the even spread ends it.
+    std::vector<TableSpan> overlapping;
+    for (int c = 1; c <= 3; ++c) quor::addSpan(overlapping, c, 1, 10, 1);
+    quor::addSpan(overlapping, 1, 2, 30, 0);
+    quor::addSpan(overlapping, 2, 2, 40, 0);
+    std::vector<TableColumn> columns;
+    quor::distributeSpans(overlapping, columns, quor::RenderPropertyListPtr());
+    EXPECT_TRUE(overlapping.empty());
+    ASSERT_EQ(columns.size(), 3u);
+    EXPECT_GE(columns[0].preferred + columns[1].preferred, 30 - 0.01);
+    EXPECT_GE(columns[1].preferred + columns[2].preferred, 40 - 0.01);
+    for (const TableColumn &c : columns) EXPECT_LT(c.preferred, 1000);
+}
+
+TEST(ColumnWidthsTest, ShrinkingSkipsColumnsWithoutMinimumOrWidthAndEmptyBuckets)
+{
+    struct Case {
+        const char *name;
+        std::vector<TableColumn> columns;
+        float upper;
+    } cases[] = {
+        {"unmeasured column and no minimum", {column(-1, 0), column(500, 0), column(300, 10)}, 100},
+        {"preferred below minimum", {column(5, 50), column(200, 0)}, 100},
+        {"every column at its minimum but one", {column(9, 10), column(9, 10), column(400, 100)}, 150},
+        {"negative widths", {column(-50, 0), column(-20, 0), column(600, 0)}, 100},
+    };
+    for (Case &c : cases) {
+        std::vector<TableSpan> spans;
+        quor::computeColumnWidths(c.columns, spans, c.upper, 0);
+        double sum = 0;
+        for (const TableColumn &col : c.columns) {
+            EXPECT_TRUE(std::isfinite(col.final)) << c.name;
+            sum += col.final;
+        }
+        EXPECT_LE(sum, c.upper + 1.0 + 0.01) << c.name;
+    }
+}
+
+TEST(TableSpanTest, SpansAreWholeNumbersOfAtLeastOneUpToTheCap)
+{
+    struct Case {
+        PropertyValue value;
+        int32_t cap;
+        int32_t expected;
+    } cases[] = {
+        {PropertyValue(), 1000, 1},
+        {PropertyValue::setInteger(0, sym::kUnitNone), 1000, 1},
+        {PropertyValue::setInteger(-5, sym::kUnitNone), 1000, 1},
+        {PropertyValue::setNumber(2.7f, sym::kUnitNone), 1000, 2},
+        {PropertyValue::setNumber(2147483648.0f, sym::kUnitNone), 1000, 1000},
+        {PropertyValue::setInteger(INT_MAX, sym::kUnitNone), INT_MAX, INT_MAX},
+        {PropertyValue::initSymbol(sym::kSym_auto), 1000, 1},
+    };
+    for (const Case &c : cases) EXPECT_EQ(quor::readTableSpan(c.value, c.cap), c.expected);
+}
+
+TEST_F(TableTest, ColumnFormatGivesColumnsUpToTheCap)
+{
+    quorsdk::PropertyVector entries;
+    auto wide = quorsdk::__PropertyList::create(nullptr);
+    wide->setProperty(sym::kSym_column_span, PropertyValue::setInteger(INT_MAX, sym::kUnitNone), false);
+    auto skipped = quorsdk::__PropertyList::create(nullptr);
+    skipped->setProperty(sym::kSym_column_span, PropertyValue::setInteger(0, sym::kUnitNone), false);
+    entries.push_back(PropertyValue::makePropertyList(skipped));
+    entries.push_back(PropertyValue::makeTrue());
+    entries.push_back(PropertyValue::makePropertyList(wide));
+    table->getPropertyList()->setProperty(sym::kSym_column_format, PropertyValue::makeVector(entries), false);
+    auto list = quor::__RenderPropertyList::create(nullptr);
+    list->mergeProperties(table->getPropertyList().get());
+    TableContent content(list);
+    content.createTableData(nullptr);
+    ASSERT_TRUE(content.getData());
+    EXPECT_EQ(content.getData()->columns.size(), quor::kMaxTableColumns);
+    EXPECT_EQ(&content.getColumn(5000), &content.getData()->columns.back());
+    EXPECT_EQ(content.getData()->columns.size(), quor::kMaxTableColumns);
+}
+
+TEST_F(TableTest, AColumnWithItsOwnWidthIsNotMeasured)
+{
+    fixColumns({80, 0});
+    StructurePtr body = make(table, sym::kSym_body, {});
+    StructurePtr row = addRow(body, {10, 10});
+    LayoutResult result;
+    std::unique_ptr<TableContent> page = layoutPage(300, 100, result);
+    const auto &columns = page->getData()->columns;
+    ASSERT_EQ(columns.size(), 2u);
+    EXPECT_EQ(owner->measured[row->getChildren()[0].get()], 0);
+    EXPECT_EQ(owner->measured[row->getChildren()[1].get()], 1);
+    EXPECT_FLOAT_EQ(columns[0].final, 81);
+    EXPECT_FLOAT_EQ(columns[1].final, 22);
+
+    // Every column sized: nothing is measured at all.
+    fixColumns({80, 40});
+    flow.reset();
+    std::unique_ptr<TableContent> fixed = layoutPage(300, 100, result);
+    EXPECT_EQ(owner->measured[row->getChildren()[1].get()], 1);
+    EXPECT_FLOAT_EQ(fixed->getData()->columns[0].final, 80);
+    EXPECT_FLOAT_EQ(fixed->getData()->columns[1].final, 40);
+}
+
+TEST_F(TableTest, UnsizedColumnsAreMeasuredFromTheirCells)
+{
+    StructurePtr body = make(table, sym::kSym_body, {});
+    StructurePtr row = addRow(body, {10, 10});
+    owner->specs[row->getChildren()[0].get()].preferred = 60;
+    owner->specs[row->getChildren()[1].get()].preferred = 30;
+    LayoutResult result;
+    std::unique_ptr<TableContent> page = layoutPage(300, 100, result);
+    EXPECT_EQ(owner->measured[row->getChildren()[0].get()], 1);
+    const auto &columns = page->getData()->columns;
+    ASSERT_EQ(columns.size(), 2u);
+    // Preferred + the one of the cell's extra + 1.
+    EXPECT_FLOAT_EQ(columns[0].final, 62);
+    EXPECT_FLOAT_EQ(columns[1].final, 32);
+    std::vector<TableRow *> rows = rowsOf(*page);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_FLOAT_EQ(cellOf(*rows[0], 1)->offsets().values[quor::EdgeLengths::kLeft], 62);
+}
+
+TEST_F(TableTest, TheHeaderRepeatsOnEveryPageAndEveryBodyRowAppearsOnce)
+{
+    fixColumns({50, 50});
+    StructurePtr header = make(table, sym::kSym_header, {});
+    StructurePtr headerRow = addRow(header, {10, 10});
+    StructurePtr body = make(table, sym::kSym_body, {});
+    std::set<uint32_t> bodyIds;
+    for (int i = 0; i < 30; ++i) bodyIds.insert(static_cast<uint32_t>(addRow(body, {10, 8})->getId()));
+
+    std::multiset<uint32_t> seen;
+    std::vector<size_t> perPage;
+    for (int page = 0; page < 5 && (!flow || !flow->isAtEnd()); ++page) {
+        LayoutResult result;
+        std::unique_ptr<TableContent> content = layoutPage(200, 120, result);
+        std::vector<TableRow *> rows = rowsOf(*content);
+        ASSERT_FALSE(rows.empty());
+        EXPECT_EQ(structureId(*rows[0]), headerRow->getId()) << "page " << page + 1;
+        EXPECT_FLOAT_EQ(rows[0]->offsets().values[quor::EdgeLengths::kTop], 0);
+        for (size_t i = 1; i < rows.size(); ++i) seen.insert(structureId(*rows[i]));
+        perPage.push_back(rows.size() - 1);
+        EXPECT_EQ(result.hasFlag(LayoutResult::kIncomplete), !flow->isAtEnd());
+    }
+    EXPECT_EQ(perPage, (std::vector<size_t>{11, 11, 8}));
+    EXPECT_EQ(seen.size(), 30u);
+    for (uint32_t id : bodyIds) EXPECT_EQ(seen.count(id), 1u) << id;
+    EXPECT_TRUE(owner->tableContinuations().empty());
+}
+
+TEST_F(TableTest, RowsDirectlyUnderTheTableContinueWithoutAHeader)
+{
+    fixColumns({50});
+    for (int i = 0; i < 5; ++i) addRow(table, {30});
+    LayoutResult result;
+    std::unique_ptr<TableContent> first = layoutPage(100, 100, result);
+    EXPECT_EQ(rowsOf(*first).size(), 3u);
+    EXPECT_EQ(owner->tableContinuations().size(), 1u);
+    std::unique_ptr<TableContent> second = layoutPage(100, 100, result);
+    EXPECT_EQ(rowsOf(*second).size(), 2u);
+    EXPECT_TRUE(flow->isAtEnd());
+}
+
+TEST_F(TableTest, ACaptionThatDoesNotFitLaysOutNothingAndStops)
+{
+    StructurePtr caption = make(table, sym::kSym_caption, {{sym::kSym_height, number(500)}});
+    LayoutResult result;
+    std::unique_ptr<TableContent> page = layoutPage(200, 100, result);
+    EXPECT_TRUE(page->getChildren().empty());
+    EXPECT_TRUE(page->isStopped());
+    EXPECT_TRUE(result.isEmpty());
+    EXPECT_FALSE(flow->isAtEnd());
+}
+
+TEST_F(TableTest, TheCaptionSitsAboveTheBorderBoxInOneCellOverAllColumns)
+{
+    fixColumns({30, 30, 30});
+    table->getPropertyList()->setProperty(sym::kSym_border_style_top, symbol(sym::kSym_solid), false);
+    table->getPropertyList()->setProperty(sym::kSym_border_weight_top, number(2), false);
+    make(table, sym::kSym_caption, {{sym::kSym_height, number(20)}});
+    addRow(table, {10, 10, 10});
+    LayoutResult result;
+    std::unique_ptr<TableContent> page = layoutPage(200, 100, result);
+    std::vector<TableRow *> rows = rowsOf(*page);
+    ASSERT_GE(rows.size(), 2u);
+    TableRow *captionRow = rows[0];
+    EXPECT_FLOAT_EQ(page->getCaptionHeight(), 20);
+    EXPECT_FLOAT_EQ(captionRow->offsets().values[quor::EdgeLengths::kTop], -22);
+    EXPECT_FLOAT_EQ(rows[1]->offsets().values[quor::EdgeLengths::kTop], 0);
+    // One cell over the three columns.
+    ASSERT_EQ(captionRow->cells().size(), 3u);
+    EXPECT_EQ(captionRow->getChildren().size(), 1u);
+    EXPECT_EQ(cellOf(*captionRow, 0), cellOf(*captionRow, 2));
+    EXPECT_FLOAT_EQ(cellOf(*captionRow, 0)->getOuterWidth(), 90);
+    // The table is moved down by the caption.
+    EXPECT_FLOAT_EQ(page->offsets().values[quor::EdgeLengths::kTop], 20);
+}
+
+TEST_F(TableTest, CellsAfterARowSpanTakeTheFollowingColumns)
+{
+    fixColumns({30, 30, 30});
+    StructurePtr body = make(table, sym::kSym_body, {});
+    StructurePtr first = make(body, sym::kSym_table_row, {});
+    StructurePtr a = make(first, sym::kSym_text, {{sym::kSym_table_row_span, PropertyValue::setInteger(2, sym::kUnitNone)},
+                                                  {sym::kSym_height, number(30)}});
+    make(first, sym::kSym_text, {{sym::kSym_height, number(10)}, {sym::kSym_table_row_span, PropertyValue::setInteger(0, sym::kUnitNone)}});
+    make(first, sym::kSym_text, {{sym::kSym_height, number(10)}, {sym::kSym_table_row_span, PropertyValue::setInteger(-3, sym::kUnitNone)}});
+    StructurePtr second = make(body, sym::kSym_table_row, {});
+    StructurePtr d = make(second, sym::kSym_text, {{sym::kSym_height, number(10)}});
+    StructurePtr e = make(second, sym::kSym_text, {{sym::kSym_height, number(10)}});
+    LayoutResult result;
+    std::unique_ptr<TableContent> page = layoutPage(200, 100, result);
+    std::vector<TableRow *> rows = rowsOf(*page);
+    ASSERT_EQ(rows.size(), 2u);
+    ASSERT_EQ(rows[1]->cells().size(), 3u);
+    EXPECT_EQ(cellOf(*rows[1], 0), cellOf(*rows[0], 0));
+    EXPECT_EQ(structureId(*cellOf(*rows[1], 1)->getContent()), d->getId());
+    EXPECT_EQ(structureId(*cellOf(*rows[1], 2)->getContent()), e->getId());
+    EXPECT_FLOAT_EQ(cellOf(*rows[1], 1)->offsets().values[quor::EdgeLengths::kLeft], 30);
+    EXPECT_FLOAT_EQ(cellOf(*rows[1], 2)->offsets().values[quor::EdgeLengths::kLeft], 60);
+    // B and C span one row each; A's 30 is shared by the two rows.
+    EXPECT_FLOAT_EQ(rows[0]->getRowHeight(), 10);
+    EXPECT_FLOAT_EQ(rows[1]->getRowHeight(), 20);
+    EXPECT_FLOAT_EQ(cellOf(*rows[0], 0)->getContentHeight(), 30);
+}
+
+TEST_F(TableTest, ARowSpanGroupThatDoesNotFitStartsAgainOnTheNextPage)
+{
+    fixColumns({30, 30});
+    addRow(table, {30, 30});
+    StructurePtr first = make(table, sym::kSym_table_row, {});
+    make(first, sym::kSym_text, {{sym::kSym_table_row_span, PropertyValue::setInteger(2, sym::kUnitNone)},
+                                 {sym::kSym_height, number(10)}});
+    make(first, sym::kSym_text, {{sym::kSym_height, number(10)}});
+    addRow(table, {50});
+    LayoutResult result;
+    std::unique_ptr<TableContent> one = layoutPage(100, 60, result);
+    ASSERT_EQ(rowsOf(*one).size(), 1u);
+    std::unique_ptr<TableContent> two = layoutPage(100, 100, result);
+    std::vector<TableRow *> rows = rowsOf(*two);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(structureId(*rows[0]), first->getId());
+    EXPECT_TRUE(flow->isAtEnd());
+}
+
+TEST_F(TableTest, ARowSpanGroupThatBeginsThePageIsCutWhereThePageEnds)
+{
+    fixColumns({30, 30});
+    StructurePtr first = make(table, sym::kSym_table_row, {});
+    make(first, sym::kSym_text, {{sym::kSym_table_row_span, PropertyValue::setInteger(INT_MAX, sym::kUnitNone)},
+                                 {sym::kSym_height, number(10)}});
+    make(first, sym::kSym_text, {{sym::kSym_height, number(30)}});
+    for (int i = 0; i < 5; ++i) addRow(table, {30});
+    size_t placed = 0;
+    int pages = 0;
+    for (; pages < 5 && (!flow || !flow->isAtEnd()); ++pages) {
+        LayoutResult result;
+        std::unique_ptr<TableContent> page = layoutPage(100, 100, result);
+        placed += rowsOf(*page).size();
+    }
+    EXPECT_EQ(placed, 6u);
+    EXPECT_EQ(pages, 2);
+}
+
+TEST_F(TableTest, CollapsedBordersAreHalvedAndTheOuterEdgesRestored)
+{
+    auto list = node();
+    list->setProperty(sym::kSym_table_border_collapse, PropertyValue::makeTrue());
+    list->setProperty(sym::kSym_border_style, symbol(sym::kSym_solid));
+    list->setProperty(sym::kSym_border_weight_top, number(3));
+    list->setProperty(sym::kSym_border_weight_bottom, number(3));
+    list->setProperty(sym::kSym_border_weight_left, number(1, sym::kUnitEm));
+    list->setProperty(sym::kSym_border_weight_right, number(10, sym::kUnitPercent));
+    Container row(node());
+    TableCell cell(list);
+    cell.setParent(&row);
+    const quor::EdgeLengths &border = cell.border();
+    EXPECT_FLOAT_EQ(border.values[quor::EdgeLengths::kTop], 2);
+    EXPECT_FLOAT_EQ(border.values[quor::EdgeLengths::kBottom], 1);
+    EXPECT_FLOAT_EQ(border.values[quor::EdgeLengths::kLeft], 1);
+    EXPECT_FLOAT_EQ(border.values[quor::EdgeLengths::kRight], 10);
+    // Attached again to the same parent: not halved twice.
+    cell.setParent(&row);
+    EXPECT_FLOAT_EQ(border.values[quor::EdgeLengths::kTop], 2);
+    cell.restoreOuterBorders(TableCell::kOuterTop | TableCell::kOuterBottom | TableCell::kOuterLeft);
+    EXPECT_FLOAT_EQ(border.values[quor::EdgeLengths::kTop], 3);
+    EXPECT_FLOAT_EQ(border.values[quor::EdgeLengths::kBottom], 3);
+    EXPECT_FLOAT_EQ(border.values[quor::EdgeLengths::kLeft], 1);
+
+    // Without collapse nothing was saved: nothing is restored.
+    auto thick = node();
+    thick->setProperty(sym::kSym_border_style, symbol(sym::kSym_solid));
+    thick->setProperty(sym::kSym_border_weight_top, number(5));
+    TableCell plain(thick);
+    plain.setParent(&row);
+    plain.border().setPlain(quor::EdgeLengths::kTop, 1);
+    plain.restoreOuterBorders(TableCell::kOuterTop);
+    EXPECT_FLOAT_EQ(plain.border().values[quor::EdgeLengths::kTop], 1);
+}
+
+TEST_F(TableTest, AnEmptyHiddenCellDrawsNoBorderOrFill)
+{
+    fixColumns({40, 40});
+    StructurePtr row = make(table, sym::kSym_table_row, {});
+    for (int i = 0; i < 2; ++i)
+        make(row, sym::kSym_text, {{sym::kSym_hide_empty_cells, PropertyValue::makeTrue()},
+                                   {sym::kSym_fill_color, PropertyValue::setInteger(0xFF0000, sym::kUnitNone)},
+                                   {sym::kSym_border_style, symbol(sym::kSym_solid)}});
+    // The first cell's content has children of its own: it is not empty.
+    make(row->getChildren()[0], sym::kSym_text, {});
+    LayoutResult result;
+    std::unique_ptr<TableContent> page = layoutPage(200, 100, result);
+    std::vector<TableRow *> rows = rowsOf(*page);
+    ASSERT_EQ(rows.size(), 1u);
+    TableCell *full = cellOf(*rows[0], 0);
+    TableCell *empty = cellOf(*rows[0], 1);
+    EXPECT_EQ(full->getRenderProperties()->getProperty(sym::kSym_border_style_top).getPayload(),
+              static_cast<int32_t>(sym::kSym_solid));
+    EXPECT_GT(full->getFillOpacity(), 0);
+    EXPECT_EQ(empty->getRenderProperties()->getProperty(sym::kSym_border_style_top).getPayload(),
+              static_cast<int32_t>(sym::kSym_none));
+    EXPECT_TRUE(empty->getRenderProperties()->getProperty(sym::kSym_fill_color).isUnset());
+    EXPECT_EQ(empty->getFillOpacity(), 0);
+    // The book's cell structure keeps its own properties.
+    EXPECT_FALSE(row->getChildren()[1]->getPropertyList()->getProperty(sym::kSym_fill_color).isUnset());
+}
+
+TEST_F(TableTest, AHugeColumnSpanIsCappedAndLaysOut)
+{
+    StructurePtr body = make(table, sym::kSym_body, {});
+    addRow(body, {10}, {{sym::kSym_table_column_span, PropertyValue::setNumber(2147483648.0f, sym::kUnitNone)}});
+    addRow(body, {10, 10, 10});
+    LayoutResult result;
+    std::unique_ptr<TableContent> page = layoutPage(500, 100, result);
+    std::vector<TableRow *> rows = rowsOf(*page);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_LE(page->getData()->columns.size(), quor::kMaxTableColumns);
+    EXPECT_EQ(rows[0]->cells().size(), quor::kMaxTableColumns);
+    EXPECT_EQ(rows[0]->getChildren().size(), 1u);
+    EXPECT_TRUE(flow->isAtEnd());
+}
+
+TEST_F(TableTest, ACellSpanningMoreRowsThanThePageHoldsReadsOnlyTheRowsThere)
+{
+    fixColumns({40});
+    StructurePtr row = addRow(table, {30}, {{sym::kSym_table_row_span, PropertyValue::setInteger(100, sym::kUnitNone)}});
+    owner->specs[row->getChildren()[0].get()].flags = LayoutResult::kIncomplete;
+    LayoutResult result;
+    std::unique_ptr<TableContent> page = layoutPage(100, 100, result);
+    std::vector<TableRow *> rows = rowsOf(*page);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_TRUE(rows[0]->continues());
+    EXPECT_FLOAT_EQ(rows[0]->getRowHeight(), 30);
+    EXPECT_TRUE(result.hasFlag(LayoutResult::kIncomplete));
+    EXPECT_EQ(owner->tableContinuations().size(), 1u);
+}
+
+TEST_F(TableTest, ContinuationsAreTakenByKeyOnce)
+{
+    quor::TableContinuation out;
+    EXPECT_FALSE(owner->takeTableContinuation(7, &out));
+    auto data = std::make_shared<int>(3);
+    owner->pushTableContinuation(7, 1, data);
+    owner->pushTableContinuation(8, 2, nullptr);
+    owner->pushTableContinuation(7, 3, nullptr);
+    EXPECT_FALSE(owner->takeTableContinuation(7, nullptr));
+    ASSERT_TRUE(owner->takeTableContinuation(7, &out));
+    EXPECT_EQ(out.value, 1u);
+    EXPECT_EQ(out.reference, data);
+    ASSERT_TRUE(owner->takeTableContinuation(7, &out));
+    EXPECT_EQ(out.value, 3u);
+    EXPECT_FALSE(owner->takeTableContinuation(7, &out));
+    EXPECT_EQ(owner->tableContinuations().size(), 1u);
+}
+
+}  // namespace
