@@ -20,6 +20,8 @@
 #include "render/container/ListContent.h"
 #include "render/container/RenderDocPage.h"
 #include "render/container/Caption.h"
+#include "render/container/TableContent.h"
+#include "render/container/TableRow.h"
 #include "render/container/TextContent.h"
 #include "render/property/RenderPropertyList.h"
 #include "services/PageEvents.h"
@@ -229,6 +231,25 @@ TEST(CompositionRootTest, RootMakesListsListItemsAndRules)
         EXPECT_EQ(item->getKind(), 7u);
         EXPECT_NE(dynamic_cast<quor::ListItem *>(item.get()), nullptr);
         EXPECT_EQ(item->getRenderProperties(), node);
+    }
+    quorsdk::BookFactory::terminate();
+}
+
+TEST(CompositionRootTest, RootMakesTablesAndTableRows)
+{
+    quorsdk::BookFactory::initialize();
+    {
+        quor::ContentServices &root = quor::rootContentServices();
+        quor::RenderPropertyListPtr node = quor::__RenderPropertyList::create(nullptr);
+        std::unique_ptr<quor::Container> table(root.createContent(quor::ContentClass::Table, node));
+        ASSERT_TRUE(table);
+        EXPECT_EQ(table->getKind(), 0u);
+        EXPECT_NE(dynamic_cast<quor::TableContent *>(table.get()), nullptr);
+        EXPECT_EQ(table->getRenderProperties(), node);
+        std::unique_ptr<quor::Container> row(root.createContent(quor::ContentClass::TableRow, node));
+        ASSERT_TRUE(row);
+        EXPECT_NE(dynamic_cast<quor::TableRow *>(row.get()), nullptr);
+        EXPECT_EQ(row->getRenderProperties(), node);
     }
     quorsdk::BookFactory::terminate();
 }
