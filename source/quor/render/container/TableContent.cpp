@@ -350,7 +350,7 @@ RenderPropertyListPtr TableContent::itemStyle(const std::shared_ptr<__LayoutStat
     if (item && item->getPropertyList())
         style = __RenderPropertyList::makeShared(state.get(),
                                                  item->getPropertyList());
-    return style ? style : m_renderProperties;
+    return style;
 }
 
 void TableContent::dropRow(TableRow *row)
@@ -408,8 +408,7 @@ void TableContent::doLayout(LayoutResult &out, const std::shared_ptr<__LayoutSta
         if (type == quorsdk::kSym_header) {
             markSpanningBorders();
             if (!m_data->headerFlow) m_data->headerFlow = flow->createChildFlow();
-            if (m_data->tableStyle && style && style != m_renderProperties)
-                m_data->tableStyle->mergeProperties(style->getPropertyList().get());
+            if (m_data->tableStyle && style) m_data->tableStyle->mergeProperties(style->getPropertyList().get());
             m_data->headerStyle = style;
             layoutRows(state, m_data->headerFlow->copyPosition(), false, style);
             m_data->noHeader = true;
@@ -469,7 +468,7 @@ void TableContent::markSpanningBorders()
 void TableContent::layoutCaption(const std::shared_ptr<__LayoutState> &state,
                                  const std::shared_ptr<__ContentFlowIterator> &flow, const RenderPropertyListPtr &style)
 {
-    RenderPropertyListPtr list = style ? style->clone() : __RenderPropertyList::create(nullptr);
+    RenderPropertyListPtr list = style ? style->clone() : childOf(m_renderProperties);
     if (!list) {
         m_stop = true;
         return;

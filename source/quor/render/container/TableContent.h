@@ -108,6 +108,7 @@ private:
                                       const RenderPropertyListPtr &style);
     // Takes the row out of the data's rows (the last entries first).
     void dropRow(TableRow *row);
+    // The item's own style; empty when it has no properties of its own.
     RenderPropertyListPtr itemStyle(const std::shared_ptr<__LayoutState> &state,
                                     const std::shared_ptr<__ContentFlowIterator> &flow) const;
 
