@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <memory>
+#include <string>
 
 #include "BookFactory.h"
 #include "PropertyList.h"
@@ -120,11 +121,14 @@ void BM_TableLayout(benchmark::State &state)
         table.reset();
         total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
+    const double perLayout = state.iterations() > 0 ? total / static_cast<double>(state.iterations()) : 0;
+    state.counters["ms_per_layout"] = perLayout * 1000;
     state.counters["rows"] = static_cast<double>(rows);
     state.counters["cells"] = static_cast<double>(rows * kColumns);
     if (rows != kRows) state.SkipWithError("not every row was laid out");
-    if (state.iterations() > 0 && total / static_cast<double>(state.iterations()) > kBoundSeconds)
-        state.SkipWithError("table layout above 10 ms");
+    static std::string message;
+    message = "table layout above 10 ms: " + std::to_string(perLayout * 1000) + " ms";
+    if (perLayout > kBoundSeconds) state.SkipWithError(message.c_str());
 }
 BENCHMARK(BM_TableLayout)->Unit(benchmark::kMillisecond);
 
