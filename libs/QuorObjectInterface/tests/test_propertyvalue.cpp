@@ -200,6 +200,29 @@ TEST(PropertyValue, AssigningOverAComplexValueReleasesIt)
     EXPECT_EQ(empty.getCondition(), nullptr);
 }
 
+TEST(PropertyValue, AssigningAComplexValueOverAnother)
+{
+    g_conditionsFreed = 0;
+    CountedCondition *kept = new CountedCondition();
+    {
+        PropertyValue value = PropertyValue::makeCondition(new CountedCondition());
+        PropertyValue other = PropertyValue::makeCondition(kept);
+        value = other;
+        EXPECT_EQ(g_conditionsFreed, 1);
+        EXPECT_EQ(value.getCondition(), kept);
+        // A complex type without data copies as a plain value.
+        PropertyValue bare = PropertyValue::fromPayload(0, kCondition);
+        value = bare;
+        PropertyValue copy(bare);
+        EXPECT_EQ(value.getType(), kCondition);
+        EXPECT_EQ(value.getCondition(), nullptr);
+        EXPECT_EQ(copy.getCondition(), nullptr);
+        EXPECT_EQ(g_conditionsFreed, 1);
+        EXPECT_EQ(other.getCondition(), kept);
+    }
+    EXPECT_EQ(g_conditionsFreed, 2);
+}
+
 // A value holding the only reference to a vector that holds the value itself is assigned
 // from an element of that vector.
 TEST(PropertyValue, AssignmentFromInsideItsOwnData)

@@ -69,6 +69,16 @@ void __StructureIterator::loadParagraphs()
 {
     m_paragraphs.clear();
     if (m_contentList && m_structureCursor < m_contentList->size()) {
+        // The walk reads the next structure soon: its object is fetched while this one is
+        // laid out.
+        if (m_structureCursor + 1 < m_contentList->size()) {
+            const char *next = reinterpret_cast<const char *>((*m_contentList)[m_structureCursor + 1].get());
+            if (next) {
+                __builtin_prefetch(next);
+                __builtin_prefetch(next + 64);
+                __builtin_prefetch(next + 128);
+            }
+        }
         const SharedPtr<IStructure> &structure = (*m_contentList)[m_structureCursor];
         if (structure && structure->getType() == kSym_text)
             m_paragraphs = structure->getParagraphs();

@@ -14,6 +14,16 @@ namespace {
 
 std::shared_ptr<quorsdk::__StructureIterator> atEnd() { return std::make_shared<quorsdk::__StructureIterator>(); }
 
+// Sets PRIVATE_is_storyline_content; a structure walked before has it already, and a look-up
+// is all it costs.
+void markStorylineContent(quorsdk::__PropertyList &list)
+{
+    const auto found = list.properties.find(quorsdk::kSym_PRIVATE_is_storyline_content);
+    if (found != list.properties.end() && found->second.getType() == quorsdk::kBool && found->second.getPayload() == 1)
+        return;
+    list.setProperty(quorsdk::kSym_PRIVATE_is_storyline_content, quorsdk::PropertyValue::makeTrue(), true);
+}
+
 }  // namespace
 
 void LayoutFlowOwner::pushTableContinuation(uint32_t key, uint32_t value, const std::shared_ptr<void> &reference)
@@ -135,7 +145,7 @@ __ContentFlowIterator::StructurePtr __ContentFlowIterator::getCurrentStructure()
     StructurePtr structure = m_iterator->getCurrentStructure();
     if (structure && m_parent) {
         quorsdk::SharedPtr<quorsdk::__PropertyList> &list = structure->getPropertyList();
-        if (list) list->setProperty(quorsdk::kSym_PRIVATE_is_storyline_content, quorsdk::PropertyValue::makeTrue(), true);
+        if (list) markStorylineContent(*list);
     }
     return structure;
 }
@@ -158,6 +168,10 @@ std::unique_ptr<Container> __ContentFlowIterator::takeCurrentContainer() { retur
 
 std::shared_ptr<__RenderParagraph> __ContentFlowIterator::getCurrentParagraph(int32_t *pieceOffset)
 {
+    // The held paragraph of the item under the cursor: its structure was marked when the
+    // paragraph was taken.
+    if (!pieceOffset && m_paragraph && m_paragraph->getStructure() == m_iterator->getCurrentStructure())
+        return m_paragraph;
     StructurePtr structure = getCurrentStructure();
     if (pieceOffset) {
         quorsdk::SharedPtr<quorsdk::__Paragraph> piece;

@@ -34,6 +34,9 @@ FlowEntryList &ensure(std::unique_ptr<FlowEntryList> &list)
     return *list;
 }
 
+// Room for a column of lines at once: the line lists are made again on every pass.
+const size_t kLinesAtOnce = 64;
+
 // Moves a line by (dx, dy) into a column: its bottom follows its top.
 void shiftLine(TextLine &line, float dx, float dy, size_t column)
 {
@@ -277,7 +280,9 @@ void __TextFlowState::placeLine(TextLine *line, bool footnote, int32_t index)
         placeFootnote(*column, line, index);
         return;
     }
-    ensure(column->lines).push_back(__FlowEntry{line, index});
+    FlowEntryList &lines = ensure(column->lines);
+    if (lines.empty()) lines.reserve(kLinesAtOnce);
+    lines.push_back(__FlowEntry{line, index});
     column->used = bottomOf(*line);
 }
 

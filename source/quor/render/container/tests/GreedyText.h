@@ -6,10 +6,10 @@
 #define QUOR_RENDER_CONTAINER_TESTS_GREEDYTEXT_H
 
 #include <algorithm>
-#include <map>
 #include <memory>
-#include <set>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "Structure.h"
 #include "render/container/ContentFlow.h"
@@ -25,9 +25,9 @@ const float kGreedyLineHeight = 12;
 
 // The texts the engine lays out, by paragraph structure.
 struct GreedyBook {
-    std::map<const quorsdk::IStructure *, std::string> texts;
+    std::unordered_map<const quorsdk::IStructure *, std::string> texts;
     // Paragraphs laid out as footnotes of their column.
-    std::set<const quorsdk::IStructure *> footnotes;
+    std::unordered_set<const quorsdk::IStructure *> footnotes;
 
     // The book the engine reads; set by the test or benchmark.
     static GreedyBook *&current()

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "PropertyList.h"
 #include "Structure.h"
 #include "render/container/ContentFlow.h"
 #include "render/container/Container.h"
@@ -102,6 +103,24 @@ TEST_F(ContentFlowTest, StepsCountEvenPastTheEnd)
     EXPECT_EQ(f->getItemsPassed(), 6);
     f->previous();
     EXPECT_EQ(f->getItemsPassed(), 5);
+}
+
+// The storyline mark is set when missing and replaces any other value.
+TEST_F(ContentFlowTest, StructuresUnderTheCursorAreMarkedAsStorylineContent)
+{
+    using quorsdk::PropertyValue;
+    const quorsdk::SymbolID mark = quorsdk::kSym_PRIVATE_is_storyline_content;
+    const StructurePtr first = root->getChildren()[0], second = root->getChildren()[1];
+    first->getPropertyList()->setProperty(mark, PropertyValue::setInteger(2, quorsdk::kUnitNone), true);
+    second->getPropertyList()->setProperty(mark, PropertyValue::makeFalse(), true);
+    auto f = flow();
+    f->getCurrentStructure();
+    EXPECT_EQ(first->getPropertyList()->getProperty(mark), PropertyValue::makeTrue());
+    f->getCurrentStructure();
+    EXPECT_EQ(first->getPropertyList()->properties.count(mark), 1u);
+    f->next();
+    ASSERT_TRUE(f->getCurrentParagraph());
+    EXPECT_EQ(second->getPropertyList()->getProperty(mark), PropertyValue::makeTrue());
 }
 
 TEST_F(ContentFlowTest, ListItemOrdinals)
