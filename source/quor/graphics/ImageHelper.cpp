@@ -210,7 +210,7 @@ void verticalColumns(const ContributionTable &table, const uint8_t *source, size
 
 void logStop(const char *reason)
 {
-    if (getLogLevel() > 5) logVerbose("ImageHelper::createFromRawPixels - Not applying filter (%s)\n", reason);
+    if (isLogLevelEnabled(kLogLevelVerbose)) logVerbose("ImageHelper::createFromRawPixels - Not applying filter (%s)\n", reason);
 }
 
 }  // namespace

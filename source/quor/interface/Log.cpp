@@ -8,12 +8,12 @@
 namespace quor {
 namespace {
 
-std::atomic<int> g_level{kLogError};
+std::atomic<int> g_level{kLogLevelUnset};
 std::mutex g_outputLock;
 
-void write(LogLevel level, const char *prefix, const char *format, va_list args)
+void write(int level, const char *prefix, const char *format, va_list args)
 {
-    if (g_level.load(std::memory_order_relaxed) < level || !format) return;
+    if (!isLogLevelEnabled(level) || !format) return;
     std::lock_guard<std::mutex> lock(g_outputLock);
     std::fputs(prefix, stdout);
     std::vfprintf(stdout, format, args);
@@ -22,14 +22,26 @@ void write(LogLevel level, const char *prefix, const char *format, va_list args)
 
 }  // namespace
 
-void setLogLevel(LogLevel level) { g_level.store(level, std::memory_order_relaxed); }
-LogLevel getLogLevel() { return static_cast<LogLevel>(g_level.load(std::memory_order_relaxed)); }
+void setLogLevel(int level)
+{
+    if (level >= 0 && level <= 6) g_level.store(level, std::memory_order_relaxed);
+}
+
+int getLogLevel()
+{
+    int level = g_level.load(std::memory_order_relaxed);
+    return level < 0 ? kLogLevelDefault : level;
+}
+
+bool isLogLevelEnabled(int level) { return getLogLevel() >= level; }
+
+void resetLogLevel() { g_level.store(kLogLevelUnset, std::memory_order_relaxed); }
 
 void logError(const char *format, ...)
 {
     va_list args;
     va_start(args, format);
-    write(kLogError, "QUOR-ERROR:   ", format, args);
+    write(kLogLevelError, "QUOR-ERROR:   ", format, args);
     va_end(args);
 }
 
@@ -37,7 +49,7 @@ void logVerbose(const char *format, ...)
 {
     va_list args;
     va_start(args, format);
-    write(kLogVerbose, "QUOR-VERBOSE: ", format, args);
+    write(kLogLevelVerbose, "QUOR-VERBOSE: ", format, args);
     va_end(args);
 }
 
@@ -45,7 +57,7 @@ void logDebug(const char *format, ...)
 {
     va_list args;
     va_start(args, format);
-    write(kLogDebug, "QUOR-DEBUG:   ", format, args);
+    write(kLogLevelDebug, "QUOR-DEBUG:   ", format, args);
     va_end(args);
 }
 

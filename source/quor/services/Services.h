@@ -222,6 +222,16 @@ public:
     virtual void reattachPlugins(DocRenderImpl *view, RenderDocPage &page) = 0;
 };
 
+// A glyph's box relative to the pen position (top negative above the baseline) and its
+// advance.
+struct GlyphMetrics {
+    int32_t left = 0;
+    int32_t top = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    float advance = 0;
+};
+
 // A font at a size, shared by counting: made with one reference; the last release
 // deletes it. Safe to share across threads.
 class FontInstance {
@@ -245,6 +255,21 @@ public:
     // The glyph for a character, 0 when the font has none; a glyph's horizontal advance.
     virtual int32_t getGlyphIndex(char32_t codePoint) const { return (void)codePoint, 0; }
     virtual float getGlyphAdvanceX(int32_t glyph) const { return (void)glyph, 0.0f; }
+    // The glyph's metrics; 1001 when known. The base knows only the advance.
+    virtual int32_t getGlyphMetrics(int32_t glyph, GlyphMetrics &metrics)
+    {
+        metrics = GlyphMetrics();
+        metrics.advance = getGlyphAdvanceX(glyph);
+        return 1001;
+    }
+    // The glyph of U+0020.
+    virtual int32_t getSpaceGlyph() { return getGlyphIndex(U' '); }
+    // The advance of U+002D, or of the space when the font has no hyphen.
+    virtual float getHyphenWidth()
+    {
+        int32_t hyphen = getGlyphIndex(U'-');
+        return getGlyphAdvanceX(hyphen ? hyphen : getSpaceGlyph());
+    }
 
     void addRef() { m_references.fetch_add(1, std::memory_order_relaxed); }
     void release()
@@ -355,6 +380,12 @@ public:
     virtual float getCharAdvance(FontInstance &instance, int32_t &glyph, char32_t codePoint) = 0;
     // A new text block for labels; empty when there is none (labels are then skipped).
     virtual std::shared_ptr<__TextWrapper> createTextWrapper() = 0;
+    // The hyphenation dictionary for a language id and a country (null: none); null when
+    // there is none.
+    virtual const char *chooseHyphenationDictionary(int32_t language, const char *country)
+    {
+        return (void)language, (void)country, nullptr;
+    }
 };
 
 

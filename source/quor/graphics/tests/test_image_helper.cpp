@@ -76,7 +76,7 @@ protected:
     static std::string printed(ResampledCopy &copy, const std::vector<uint8_t> &pixels, int32_t width,
                                int32_t height, int32_t canvasWidth, int32_t canvasHeight, int level)
     {
-        quor::setLogLevel(static_cast<quor::LogLevel>(level));
+        quor::setLogLevel(level);
         ::testing::internal::CaptureStdout();
         ImageHelper::createFromRawPixels(copy, pixels.data(), width, height, canvasWidth, canvasHeight, 0, false);
         return ::testing::internal::GetCapturedStdout();
@@ -98,7 +98,7 @@ protected:
     }
 
     std::unique_ptr<GLWorks::GLOffscreenContext> m_context;
-    quor::LogLevel m_level = quor::kLogError;
+    int m_level = quor::kLogLevelDefault;
 };
 
 TEST_F(GLImageHelperTest, ASquarePictureAtItsOwnSizeIsLeftAlone)

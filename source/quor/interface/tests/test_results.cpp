@@ -67,18 +67,52 @@ TEST(ResultCodes, HelpersThrowWithTheLocationAndCode)
 
 namespace {
 
-TEST(Log, LinesCarryTheirPrefixUnderOneLevel)
+// Puts the level back to unset when a test ends.
+class Log : public ::testing::Test {
+protected:
+    void SetUp() override { quor::resetLogLevel(); }
+    void TearDown() override { quor::resetLogLevel(); }
+};
+
+TEST_F(Log, LinesCarryTheirPrefixUnderOneLevel)
 {
     ::testing::internal::CaptureStdout();
-    quor::setLogLevel(quor::kLogDebug);
+    quor::setLogLevel(6);
     quor::logError("e %d\n", 1);
     quor::logVerbose("v\n");
     quor::logDebug("d\n");
-    quor::setLogLevel(quor::kLogError);
+    quor::setLogLevel(5);
     quor::logVerbose("hidden\n");
+    quor::logDebug("d5\n");
+    quor::setLogLevel(2);
+    quor::logDebug("hidden\n");
     quor::logError("shown\n");
     EXPECT_EQ(::testing::internal::GetCapturedStdout(),
-              "QUOR-ERROR:   e 1\nQUOR-VERBOSE: v\nQUOR-DEBUG:   d\nQUOR-ERROR:   shown\n");
+              "QUOR-ERROR:   e 1\nQUOR-VERBOSE: v\nQUOR-DEBUG:   d\nQUOR-DEBUG:   d5\nQUOR-ERROR:   shown\n");
+}
+
+TEST_F(Log, UnsetCountsAsTwoAndOnlyZeroToSixAreTaken)
+{
+    EXPECT_EQ(quor::getLogLevel(), 2);
+    ::testing::internal::CaptureStdout();
+    quor::logError("error\n");
+    quor::logDebug("debug\n");
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "QUOR-ERROR:   error\n");
+
+    quor::setLogLevel(4);
+    quor::setLogLevel(7);
+    quor::setLogLevel(-3);
+    EXPECT_EQ(quor::getLogLevel(), 4);
+    EXPECT_FALSE(quor::isLogLevelEnabled(5));
+    quor::setLogLevel(5);
+    EXPECT_TRUE(quor::isLogLevelEnabled(5));
+    quor::setLogLevel(6);
+    EXPECT_TRUE(quor::isLogLevelEnabled(5));
+
+    quor::setLogLevel(0);
+    ::testing::internal::CaptureStdout();
+    quor::logError("silenced\n");
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
 }
 
 }  // namespace

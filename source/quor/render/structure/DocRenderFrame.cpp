@@ -380,7 +380,7 @@ void DocRenderImpl::setupPreloader(Document &document, DocRenderImpl *view, bool
 {
     m_idleTimeout = document.isFixedLayout() && !document.supportsGraphicalHighlights() ? kFixedLayoutIdleTimeout
                                                                                          : kIdleTimeout;
-    if (static_cast<int>(getLogLevel()) > 5)
+    if (isLogLevelEnabled(kLogLevelVerbose))
         logVerbose("DocRenderImpl::setupPreloader - Idle timeout set to %lld ms\n",
                    static_cast<long long>(m_idleTimeout / 1000));
     ResourceServices &resources = *services().resources;

@@ -116,6 +116,7 @@ public:
     MOCK_METHOD(bool, getKerning, (FontInstance &, int32_t, int32_t, float &, bool &), (override));
     MOCK_METHOD(float, getCharAdvance, (FontInstance &, int32_t &, char32_t), (override));
     MOCK_METHOD(std::shared_ptr<__TextWrapper>, createTextWrapper, (), (override));
+    MOCK_METHOD(const char *, chooseHyphenationDictionary, (int32_t, const char *), (override));
 };
 
 class FakeGraphicsServices : public GraphicsServices {

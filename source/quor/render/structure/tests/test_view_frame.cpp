@@ -434,8 +434,8 @@ TEST(FrameBookTest, AFixedLayoutBookWaitsLongerAndSaysSo)
     {
         quor::Document document(book);
         ASSERT_TRUE(document.isFixedLayout());
-        quor::LogLevel level = quor::getLogLevel();
-        quor::setLogLevel(quor::kLogTrace);
+        int level = quor::getLogLevel();
+        quor::setLogLevel(6);
         ::testing::internal::CaptureStdout();
         TestView view(view_test::validSettings(), document, document.getReadingOrder());
         std::string printed = ::testing::internal::GetCapturedStdout();
