@@ -18,6 +18,7 @@ const Services &compositionRoot()
         Services s;
         s.containers = &rootContainerServices();
         s.content = &rootContentServices();
+        s.fonts = &rootFontServices();
         s.graphics = &rootGraphicsServices();
         s.interaction = &rootInteractionServices();
         s.pages = &rootPageServices();

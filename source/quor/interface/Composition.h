@@ -14,6 +14,7 @@ namespace quor {
 // The root classes; each lives for the whole process.
 ContainerServices &rootContainerServices();
 ContentServices &rootContentServices();
+FontServices &rootFontServices();
 GraphicsServices &rootGraphicsServices();
 InteractionServices &rootInteractionServices();
 PageServices &rootPageServices();

@@ -12,6 +12,7 @@
 #include "graphics/OwnerObjects.h"
 #include "interface/Composition.h"
 #include "interface/Quor.h"
+#include "render/text/LanguageOptions.h"
 #include "BookFactory.h"
 #include "render/container/ColorThemes.h"
 #include "render/container/FlexContainer.h"
@@ -37,6 +38,7 @@ TEST(CompositionRootTest, InitializeInstallsTheRootOverDefaultsUntilShutdown)
     EXPECT_EQ(quor::services().graphics, &quor::rootGraphicsServices());
     EXPECT_EQ(quor::services().interaction, &quor::rootInteractionServices());
     EXPECT_EQ(quor::services().pageEvents, &quor::rootPageEventServices());
+    EXPECT_EQ(quor::services().fonts, &quor::rootFontServices());
     EXPECT_EQ(quor::services().sdk, defaults.sdk);  // no root class yet
     ASSERT_EQ(quor::shutdown(), 1001);
     EXPECT_EQ(quor::services().containers, defaults.containers);
@@ -252,6 +254,23 @@ TEST(CompositionRootTest, RootMakesTablesAndTableRows)
         EXPECT_EQ(row->getRenderProperties(), node);
     }
     quorsdk::BookFactory::terminate();
+}
+
+TEST(CompositionRootTest, RootFontsAnswerFromTheLanguageAndScriptTables)
+{
+    quor::FontServices &fonts = quor::rootFontServices();
+    EXPECT_EQ(fonts.languageIndex("de"), 9);
+    EXPECT_EQ(fonts.languageIndex("pt_BR"), 16);
+    EXPECT_EQ(fonts.languageIndex("xx"), -1);
+    EXPECT_EQ(fonts.languageIndex(nullptr), -1);
+    EXPECT_EQ(fonts.scriptIndex("Cyrl"), 13);
+    EXPECT_EQ(fonts.scriptIndex("ru"), 13);
+    EXPECT_EQ(fonts.scriptIndex("Nope"), -1);
+    EXPECT_EQ(fonts.scriptIndex(nullptr), -1);
+    ASSERT_NE(fonts.findLanguage("fr_CA"), nullptr);
+    EXPECT_STREQ(fonts.findLanguage("fr_CA")->code, "fr");
+    EXPECT_STREQ(fonts.findLanguage("zz")->code, "en");
+    EXPECT_EQ(fonts.chooseHyphenationDictionary(5, nullptr), nullptr);
 }
 
 }  // namespace

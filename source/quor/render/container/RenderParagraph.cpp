@@ -47,7 +47,7 @@ void __RenderParagraph::setProperties(const RenderPropertyListPtr &properties, b
 std::vector<TextRun> &__RenderParagraph::getRuns()
 {
     if (m_layout.runs().empty() && !m_source.text.empty()) {
-        m_layout.setParagraph(m_source, true);
+        m_layout.buildRuns(m_source, true);
         m_layout.transformText();
     }
     return m_layout.runs();

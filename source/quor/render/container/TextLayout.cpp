@@ -9,6 +9,8 @@
 #include "PropertyValue.h"
 #include "render/container/Container.h"
 #include "render/container/LayoutState.h"
+#include "render/text/LanguageOptions.h"
+#include "render/text/OpenTypeFeatures.h"
 #include "services/Services.h"
 
 namespace quor {
@@ -106,13 +108,29 @@ void TextRun::resolveStyle(bool force)
         kind = kText;
         return;
     }
-    if (__PropertyList::hasLocalProperty(kSym_width, style->getPropertyList().get())) {
+    const __PropertyList *own = style->getPropertyList().get();
+    if (__PropertyList::hasLocalProperty(kSym_width, own)) {
         kind = kInlineBox;
+        hyphens = kSym_none;
         return;
     }
     kind = kText;
-    std::string code = getLanguageCode();
-    if (!code.empty()) languageOptions = services().fonts->findLanguage(code.c_str());
+    if (__PropertyList::hasLocalProperty(kSym_language, own)) {
+        std::string code = getLanguageCode();
+        char country[4] = {};
+        languageOptions = LanguageOptions::find(code.c_str(), country);
+        hyphenationDictionary =
+            services().fonts->chooseHyphenationDictionary(languageOptions->languageId, country[0] ? country : nullptr);
+    }
+    // Links are never hyphenated by themselves.
+    hyphens = symbolOf(*style, kSym_hyphens, kSym_auto);
+    if (hyphens == kSym_auto) {
+        PropertyValue link = style->getProperty(kSym_link_to);
+        if (link.isSymbol() && static_cast<SymbolID>(link.getPayload()) != kSym_null) hyphens = kSym_none;
+    }
+    PropertyValue features = style->getProperty(kSym_ot_features);
+    if (features.isString()) featureMask = parseFeatureTags(features.getCString(style->getStringTable()));
+    if (isSwitchedOn(style->getProperty(kSym_kerning, PropertyValue::makeTrue()))) featureMask |= kKerningFeatures;
     PropertyValue shift = style->getProperty(kSym_baseline_shift, PropertyValue::setInteger(0, kUnitNone));
     if (shift.isNumeric() && shift.getFloat() != 0.0f)
         baselineShift = resolveLengthValue(shift, LengthReference(style.get(), style->getLineHeight()));
@@ -199,7 +217,7 @@ GlyphRecord &TextLayout::glyphAt(int32_t index)
     return m_glyphs[at];
 }
 
-void TextLayout::setParagraph(const ParagraphSource &content, bool reset)
+void TextLayout::buildRuns(const ParagraphSource &content, bool reset)
 {
     m_content = &content;
     __LayoutState *state = content.state.get();
@@ -214,10 +232,7 @@ void TextLayout::setParagraph(const ParagraphSource &content, bool reset)
     m_properties = properties;
 
     int32_t length = static_cast<int32_t>(std::min<size_t>(content.text.size(), INT32_MAX - 1));
-    if (reset || m_chars.size() != static_cast<size_t>(length)) {
-        m_chars.assign(static_cast<size_t>(length), CharRecord());
-        for (int32_t i = 0; i < length; ++i) m_chars[i].codePoint = static_cast<int32_t>(content.text[i]);
-    }
+    if (reset || m_chars.size() != static_cast<size_t>(length)) copyText(content.text);
     if (reset) {
         m_runs.clear();
         m_runs.emplace_back(properties, 0, length - 1);
@@ -370,15 +385,9 @@ void TextLayout::transformText()
                 continue;
             }
             FontInstance *font = measured.getFontInstance();
-            float size = measured.style ? measured.style->getFontSize() : 0.0f;
-            bool kerning = measured.style && isSwitchedOn(measured.style->getProperty(kSym_kerning, PropertyValue::makeTrue()));
             float wordSpacing = 0, letterSpacing = 0;
-            if (measured.style) {
-                LengthReference reference(measured.style.get(), size);
-                PropertyValue zero = PropertyValue::setInteger(0, kUnitNone);
-                wordSpacing = resolveLengthValue(measured.style->getProperty(kSym_wordspacing, zero), reference);
-                letterSpacing = resolveLengthValue(measured.style->getProperty(kSym_letterspacing, zero), reference);
-            }
+            bool kerning = false;
+            spacingOf(measured, wordSpacing, letterSpacing, kerning);
             formatRun(piece, wordSpacing, letterSpacing, kerning, font);
         }
         position = std::max(position, m_runs[r].lastGlyph + 1);
@@ -387,6 +396,18 @@ void TextLayout::transformText()
 }
 
 // Measuring.
+
+void TextLayout::spacingOf(const TextRun &run, float &wordSpacing, float &letterSpacing, bool &kerning) const
+{
+    wordSpacing = letterSpacing = 0;
+    kerning = false;
+    if (!run.style) return;
+    kerning = isSwitchedOn(run.style->getProperty(kSym_kerning, PropertyValue::makeTrue()));
+    LengthReference reference(run.style.get(), run.style->getFontSize());
+    PropertyValue zero = PropertyValue::setInteger(0, kUnitNone);
+    wordSpacing = resolveLengthValue(run.style->getProperty(kSym_wordspacing, zero), reference);
+    letterSpacing = resolveLengthValue(run.style->getProperty(kSym_letterspacing, zero), reference);
+}
 
 void TextLayout::formatRun(size_t r, float wordSpacing, float letterSpacing, bool kerning, FontInstance *font)
 {

@@ -22,6 +22,10 @@ namespace quor {
 class Container;
 class FontInstance;
 class LanguageOptions;
+class LanguageSettings;
+class LineBreakHelper;
+class TextLayout;
+class TextLine;
 class __LayoutState;
 
 // Character flags.
@@ -79,6 +83,29 @@ struct TransformMap {
     bool assignSubRange(const TransformMap &source, int32_t first, int32_t last);
 };
 
+// A line box passed between the text content, the layout and its lines. The start state
+// (no box yet) is the default.
+struct LineRecord {
+    float x = 0;
+    float y = 100000.0f;
+    // 0: no room.
+    float width = 0;
+    float height = 1.0f;
+    int32_t bottomMargin = 0;
+    int32_t topMargin = 0;
+    // Space kept above the paragraph's first line.
+    int32_t spaceBefore = 0;
+    // Room floats and exclusions already take at the box's left and right.
+    float leftReserved = 0;
+    float rightReserved = 0;
+    // -1: no box.
+    int32_t column = -1;
+    uint8_t narrowed = 0;
+    uint8_t providerFlag = 0;
+    // Bit i: the line i + 1 lines above ended with a hyphen or a dash.
+    uint8_t hyphenHistory = 0;
+};
+
 // A stretch of the paragraph's characters of one style. Runs are values; copies share the
 // style.
 class TextRun {
@@ -86,6 +113,17 @@ public:
     enum Kind : int32_t { kUnresolved = -1, kText = 0, kInlineBox = 1 };
 
     TextRun(const RenderPropertyListPtr &style, int32_t first, int32_t last);
+    // A copy of the source for characters first..last: glyphs unknown, kind kept, the line
+    // and the measures not taken.
+    TextRun(const TextRun &source, int32_t first, int32_t last);
+    // Characters and glyphs first..last (where they coincide one to one).
+    void setRange(int32_t first, int32_t last);
+    void setGlyphRange(int32_t first, int32_t last);
+    // The glyphs of the run's characters through the layout's clusters.
+    void updateGlyphRange(const TextLayout &layout);
+    // startX, endX, ascent and descent from the layout's glyphs; hyphenEnd: the line ends
+    // with a hyphen the layout inserted, which endX takes in.
+    void measure(const TextLayout &layout, bool hyphenEnd);
 
     // A new style; the next use resolves it again.
     void setRenderProperties(const RenderPropertyListPtr &style);
@@ -100,7 +138,17 @@ public:
 
     RenderPropertyListPtr style;
     uint32_t featureMask = 0;
+    // The line that holds this copy; null until it joins one.
+    TextLine *line = nullptr;
+    // Null: the paragraph's language.
     const LanguageOptions *languageOptions = nullptr;
+    const char *hyphenationDictionary = nullptr;
+    // null until resolved, then auto, none or the style's value.
+    quorsdk::SymbolID hyphens = quorsdk::kSym_null;
+    float startX = 0;
+    float ascent = 0;
+    float endX = 0;
+    float descent = 0;
     int32_t script = 0;
     float baselineShift = 0;
     int32_t firstChar;
@@ -140,8 +188,68 @@ struct TextOwnerFlags {
 class TextLayout {
 public:
     TextLayout() {}
+    // Returns the line-break helper to its pool.
+    ~TextLayout();
     TextLayout(const TextLayout &) = delete;
     TextLayout &operator=(const TextLayout &) = delete;
+
+    // Set-up of a paragraph: its characters (no-break spaces stored as spaces when they are
+    // many among the first 2000 characters' spaces), its language, its line properties, its
+    // insets and alignment, and a line-break helper for its language. The content must
+    // outlive the layout's use of it.
+    void setParagraph(const ParagraphSource &content, const RenderPropertyListPtr &paragraphStyle, float leftInset,
+                      float rightInset, quorsdk::SymbolID alignment);
+    // The container that hands out line boxes and the box to start from.
+    void setLineContext(const LineRecord &record, Container *container);
+    // The runs, built, analysed and formatted first when there are none.
+    std::vector<TextRun> &getRuns();
+    // The runs styled again; full (or glyph advances that came from shaping): the breaks
+    // and glyphs made again too, else every run measured again.
+    void restyle(bool full);
+    // A new paragraph style from the character on: everything again when the font
+    // attributes differ, else the runs from the character on take it as their parent.
+    void updateParagraphStyle(const RenderPropertyListPtr &paragraphStyle, int32_t start);
+    // Font family, size, style, weight or language differ.
+    static bool fontAttributesDiffer(const __RenderPropertyList *a, const __RenderPropertyList *b);
+    // Takes back the last line over glyphs first..last: the next line starts last - first
+    // characters earlier and the glyphs are measured again.
+    void rewindLine(int32_t first, int32_t last);
+    void remeasureGlyphs(int32_t first, int32_t last);
+
+    // Grows the glyph records to count + count / 4 + 3 when fewer than count + 3; false
+    // (the records kept) when they cannot grow.
+    bool reserveGlyphArraySize(int32_t count);
+    // The advances of glyphs 0..last.
+    float advanceSum(int32_t last) const;
+    // The least width the line from the character on needs: up to the first break, or the
+    // first cluster end once minCharsPerLine characters are walked (any with break-all);
+    // the paragraph's font size when that is below 1.
+    float firstSegmentWidth(int32_t start) const;
+    // The glyph advances in text order until the limit; with narrowest, the widest word
+    // between break opportunities (not inside nobreak runs unless ignoreNobreak).
+    float measureIntrinsicWidths(float limit, float *narrowest, bool ignoreNobreak) const;
+    // The height of inline boxes that object runs take their measures from.
+    float getInlineBoxHeight() const;
+
+    LineBreakHelper *getLineBreakHelper() const { return m_lineBreakHelper; }
+    const LanguageSettings *getLanguageSettings() const { return m_languageSettings; }
+    const LineRecord &getLineRecord() const { return m_lineRecord; }
+    Container *getLineContainer() const { return m_lineContainer; }
+    const RenderPropertyListPtr &getParagraphStyle() const { return m_paragraphStyle; }
+    int32_t getLineCount() const { return m_lineCount; }
+    int32_t getNextChar() const { return m_nextChar; }
+    void setNextChar(int32_t next) { m_nextChar = next; }
+    void setLineCount(int32_t count) { m_lineCount = count; }
+    bool isDone() const { return m_done; }
+    void setDone(bool done) { m_done = done; }
+    float getLeftInset() const { return m_leftInset; }
+    float getRightInset() const { return m_rightInset; }
+    quorsdk::SymbolID getTextAlignment() const { return m_textAlignment; }
+    quorsdk::SymbolID getOverflowMode() const { return m_overflowMode; }
+    int32_t getMinHyphenWordLength() const { return m_minHyphenWordLength; }
+    int32_t getMinCharsPerLine() const { return m_minCharsPerLine; }
+    bool isBreakAll() const { return m_breakAll; }
+    bool isFitText() const { return m_fitText; }
 
     // The paragraph's base list and optional second list; the owner's flags.
     void setBaseProperties(const RenderPropertyListPtr &base, const RenderPropertyListPtr &second);
@@ -150,11 +258,10 @@ public:
     void setOwner(const std::weak_ptr<TextOwnerFlags> &owner) { m_owner = owner; }
     const std::weak_ptr<TextOwnerFlags> &getOwner() const { return m_owner; }
 
-    // A new style list under the base lists; with reset, the characters of the content and
-    // one run over them (scripts resolved unless the container iterates words by the
-    // model), else the existing runs restyled. Then the content's style ranges and the
-    // height records.
-    void setParagraph(const ParagraphSource &content, bool reset);
+    // The runs of a paragraph: with reset, its characters and one run over them (scripts
+    // resolved unless the container iterates words by the model), else the existing runs
+    // restyled; then the content's style ranges and the height records.
+    void buildRuns(const ParagraphSource &content, bool reset);
     // Case, small capitals, ligatures, glyphs, fallback and measures for every run, glyph
     // positions running on from 0.
     void transformText();
@@ -168,6 +275,7 @@ public:
     // The record at the index, the records grown to reach it.
     GlyphRecord &glyphAt(int32_t index);
     int32_t getGlyphCount() const { return m_glyphCount; }
+    void setGlyphCount(int32_t count) { m_glyphCount = count; }
     std::vector<TextRun> &runs() { return m_runs; }
     const std::vector<TextRun> &runs() const { return m_runs; }
     TransformMap &transformMap() { return m_transformMap; }
@@ -180,6 +288,11 @@ public:
     bool hasPresetAdvances() const { return m_presetAdvances; }
 
 private:
+    // The content's text into the character records and fresh glyph records.
+    void copyText(const std::u32string &text);
+    // A run's word and letter spacing and kerning switch.
+    void spacingOf(const TextRun &run, float &wordSpacing, float &letterSpacing, bool &kerning) const;
+    void releaseLineBreakHelper();
     void buildHeightMap(const ParagraphSource &content, __RenderPropertyList &properties);
     void caseTransform(size_t &run, TransformMap &passMap, quorsdk::SymbolID &passMode);
     bool usesLigatures(const TextRun &run) const;
@@ -201,6 +314,24 @@ private:
     const ParagraphSource *m_content = nullptr;
     std::weak_ptr<TextOwnerFlags> m_owner;
     bool m_presetAdvances = false;
+
+    // Paragraph set-up and the line state.
+    LineBreakHelper *m_lineBreakHelper = nullptr;
+    LanguageSettings *m_languageSettings = nullptr;
+    RenderPropertyListPtr m_paragraphStyle;
+    LineRecord m_lineRecord;
+    Container *m_lineContainer = nullptr;
+    float m_leftInset = 0;
+    float m_rightInset = 0;
+    quorsdk::SymbolID m_textAlignment = quorsdk::kSym_null;
+    quorsdk::SymbolID m_overflowMode = quorsdk::kSym_normal;
+    int32_t m_lineCount = 0;
+    int32_t m_nextChar = 0;
+    int32_t m_minHyphenWordLength = 0;
+    int32_t m_minCharsPerLine = 0;
+    bool m_done = false;
+    bool m_breakAll = false;
+    bool m_fitText = false;
 };
 
 // A style's height record: its font's ascent, descent and x-height, its line height in

@@ -47,7 +47,7 @@ protected:
             style(*range);
             source.ranges.push_back(quor::StyleRange{0, static_cast<int32_t>(text.size()) - 1, range});
         }
-        layout.setParagraph(source, true);
+        layout.buildRuns(source, true);
         layout.transformText();
     }
 
@@ -90,7 +90,7 @@ TEST_F(TextPreparationTest, StyleRangesCutRunsAndGlyphPositionsRunOn)
     quor::RenderPropertyListPtr big = node();
     big->setProperty(quorsdk::kSym_font_size, number(40));
     source.ranges.push_back(quor::StyleRange{2, 3, big});
-    layout.setParagraph(source, true);
+    layout.buildRuns(source, true);
     layout.transformText();
     ASSERT_EQ(layout.runs().size(), 3u);
     EXPECT_EQ(layout.runs()[1].firstChar, 2);
@@ -385,7 +385,7 @@ TEST_F(TextPreparationTest, TheDefaultFontSystemLaysNothingOut)
     base = node();
     layout.setBaseProperties(base, quor::RenderPropertyListPtr());
     source.text = U"abc";
-    layout.setParagraph(source, true);
+    layout.buildRuns(source, true);
     layout.transformText();
     ASSERT_EQ(layout.runs().size(), 1u);
     EXPECT_EQ(layout.getGlyphCount(), 0);

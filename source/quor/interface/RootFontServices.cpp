@@ -1,0 +1,51 @@
+// The text, font and hyphenation services in the composition root: the language and script
+// tables and the character advances are filled here, the rest is left to the defaults.
+#include <unicode/uloc.h>
+#include <unicode/uscript.h>
+
+#include "interface/Composition.h"
+#include "render/text/ClusterMap.h"
+#include "render/text/LanguageOptions.h"
+
+namespace quor {
+namespace {
+
+class RootFontServices : public DefaultFontServices {
+public:
+    int32_t languageIndex(const char *language) override
+    {
+        if (!language) return -1;
+        char code[12] = {};
+        UErrorCode status = U_ZERO_ERROR;
+        uloc_getLanguage(language, code, sizeof code, &status);
+        if (U_FAILURE(status) || status == U_STRING_NOT_TERMINATED_WARNING) return -1;
+        const LanguageOptions *entry = LanguageOptions::lookup(code);
+        return entry ? entry->languageId : -1;
+    }
+    // A script name, abbreviation or locale.
+    int32_t scriptIndex(const char *script) override
+    {
+        if (!script) return -1;
+        UScriptCode code = USCRIPT_INVALID_CODE;
+        UErrorCode status = U_ZERO_ERROR;
+        int32_t count = uscript_getCode(script, &code, 1, &status);
+        if (U_FAILURE(status) || count < 1) return -1;
+        const ScriptOptions *entry = ScriptOptions::find(code);
+        return entry == ScriptOptions::getDefault() ? -1 : entry->scriptIndex;
+    }
+    const LanguageOptions *findLanguage(const char *name) override { return LanguageOptions::find(name); }
+    float getCharAdvance(FontInstance &instance, int32_t &glyph, char32_t codePoint) override
+    {
+        return quor::getCharAdvance(instance, glyph, codePoint);
+    }
+};
+
+}  // namespace
+
+FontServices &rootFontServices()
+{
+    static RootFontServices root;
+    return root;
+}
+
+}  // namespace quor
