@@ -1,3 +1,12 @@
+# In the sanitized build the tests' own code (and the fakes they share) is not optimised: about
+# three fifths of that build's time went to compiling test sources, mostly optimising gmock's
+# templates, while the time the tests run is spent in the libraries, which keep -Og.
+function(folimor_test_code_options name)
+  if(FOLIMOR_SANITIZE)
+    target_compile_options(${name} PRIVATE -O0)
+  endif()
+endfunction()
+
 # One precompiled GoogleTest and GoogleMock header shared by every test program: each test
 # source otherwise spends about two seconds parsing them. The header only serves sources
 # compiled with the same code generation options, so test sources all compile as PIC (as the
@@ -7,8 +16,10 @@ function(folimor_use_test_pch name)
     add_library(folimor_test_pch OBJECT ${PROJECT_SOURCE_DIR}/tests/support/test_pch.cpp)
     target_link_libraries(folimor_test_pch PRIVATE GTest::gtest GTest::gmock)
     target_precompile_headers(folimor_test_pch PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+    folimor_test_code_options(folimor_test_pch)
   endif()
   target_compile_options(${name} PRIVATE -fPIC)
+  folimor_test_code_options(${name})
   target_precompile_headers(${name} REUSE_FROM folimor_test_pch)
 endfunction()
 

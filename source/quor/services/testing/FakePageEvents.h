@@ -14,6 +14,8 @@ namespace testing {
 
 class FakePageEventServices : public PageEventServices {
 public:
+    FakePageEventServices();
+    ~FakePageEventServices() override;
     MOCK_METHOD(bool, isZoomed, (RenderDocPage &), (override));
     MOCK_METHOD(std::shared_ptr<PanZoomHandler>, getPanZoomHandler, (RenderDocPage &), (override));
     MOCK_METHOD(int32_t, getZoomGesture, (RenderDocPage &, const ReaderEvent &), (override));
@@ -30,6 +32,8 @@ public:
 
 class FakePanZoomHandler : public PanZoomHandler {
 public:
+    FakePanZoomHandler();
+    ~FakePanZoomHandler() override;
     MOCK_METHOD(void, setMaxZoom, (double), (override));
     MOCK_METHOD(void, zoomTo, (double), (override));
     MOCK_METHOD(double, getZoom, (), (override));
@@ -38,5 +42,11 @@ public:
 
 }  // namespace testing
 }  // namespace quor
+
+// Compiled once, in FakeObjects.cpp.
+extern template class ::testing::NiceMock<quor::testing::FakePageEventServices>;
+extern template class ::testing::StrictMock<quor::testing::FakePageEventServices>;
+extern template class ::testing::NiceMock<quor::testing::FakePanZoomHandler>;
+extern template class ::testing::StrictMock<quor::testing::FakePanZoomHandler>;
 
 #endif

@@ -11,6 +11,8 @@ namespace testing {
 
 class FakePageSetOwner : public PageSetOwner {
 public:
+    FakePageSetOwner();
+    ~FakePageSetOwner() override;
     MOCK_METHOD(std::shared_ptr<Settings>, getSharedSettings, (), (override));
     MOCK_METHOD(__AbstractCanvas *, getCanvas, (), (override));
     MOCK_METHOD(int32_t, getGraphicsContextKind, (), (override));
@@ -29,5 +31,9 @@ public:
 
 }  // namespace testing
 }  // namespace quor
+
+// Compiled once, in FakeObjects.cpp.
+extern template class ::testing::NiceMock<quor::testing::FakePageSetOwner>;
+extern template class ::testing::StrictMock<quor::testing::FakePageSetOwner>;
 
 #endif

@@ -29,6 +29,7 @@ public:
         : m_gc(std::move(gc)), m_width(width), m_height(height)
     {
     }
+    ~FakeCanvas() override;
     std::shared_ptr<AbstractGC> getGraphicsContext() const override { return m_gc; }
     int32_t getWidth() const override { return m_width; }
     int32_t getHeight() const override { return m_height; }
@@ -48,6 +49,8 @@ private:
 
 class FakeSelectionHandler : public SelectionHandler {
 public:
+    FakeSelectionHandler();
+    ~FakeSelectionHandler() override;
     MOCK_METHOD(void, setCanvas, (const std::shared_ptr<__AbstractCanvas> &), (override));
     MOCK_METHOD(void, dropGraphics, (), (override));
     MOCK_METHOD(void, draw, (), (override));
@@ -68,12 +71,16 @@ public:
 
 class FakeSelectionGestureHandler : public SelectionGestureHandler {
 public:
+    FakeSelectionGestureHandler();
+    ~FakeSelectionGestureHandler() override;
     MOCK_METHOD(int32_t, tick, (int32_t), (override));
     MOCK_METHOD(bool, handleEvent, (const ReaderEvent &, const Settings &), (override));
 };
 
 class FakeAnnotationUI : public AnnotationUI {
 public:
+    FakeAnnotationUI();
+    ~FakeAnnotationUI() override;
     MOCK_METHOD(bool, isVisible, (), (override));
     MOCK_METHOD(bool, click, (float, float, float), (override));
     MOCK_METHOD(void, draw, (int32_t, __AbstractCanvas *), (override));
@@ -82,5 +89,13 @@ public:
 
 }  // namespace testing
 }  // namespace quor
+
+// Compiled once, in FakeObjects.cpp.
+extern template class ::testing::NiceMock<quor::testing::FakeSelectionHandler>;
+extern template class ::testing::StrictMock<quor::testing::FakeSelectionHandler>;
+extern template class ::testing::NiceMock<quor::testing::FakeSelectionGestureHandler>;
+extern template class ::testing::StrictMock<quor::testing::FakeSelectionGestureHandler>;
+extern template class ::testing::NiceMock<quor::testing::FakeAnnotationUI>;
+extern template class ::testing::StrictMock<quor::testing::FakeAnnotationUI>;
 
 #endif
