@@ -4,6 +4,7 @@
 #include "render/container/FlexContainer.h"
 #include "render/container/PanZoomHandler.h"
 #include "render/container/LayoutState.h"
+#include "render/container/PageDecorations.h"
 #include "render/container/RenderDocPage.h"
 #include "render/structure/AdaptiveLayoutState.h"
 #include "interface/Document.h"
@@ -113,7 +114,10 @@ public:
     {
         base().installDecorationRenderer(view, canvas);
     }
-    void drawDecorations(RenderDocPage &page, DrawContext &context) override { base().drawDecorations(page, context); }
+    void drawDecorations(RenderDocPage &page, DrawContext &context) override
+    {
+        drawPageDecorations(page, context, page.getTransformToRoot());
+    }
     bool isPdfImage(Container &content) override { return base().isPdfImage(content); }
     bool stepImageQuality(RenderDocPage &page, DocRenderImpl *view, bool gl) override
     {

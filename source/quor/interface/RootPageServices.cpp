@@ -90,10 +90,10 @@ public:
     bool stepAnimations(RenderDocPage &page, const FrameInformation *) override { return page.updateAnimations(0); }
     bool hasDecorationMap(RenderDocPage &page) override { return page.hasDecorationMap(); }
     void attachDecorations(RenderDocPage &page) override { page.attachDecorations(); }
-    void updateRenderImage(RenderDocPage &page) override { base().updateRenderImage(page); }
+    void updateRenderImage(RenderDocPage &page) override { page.markRenderImageStale(); }
     std::shared_ptr<VariableQualityImage> getRenderImage(RenderDocPage &page) override
     {
-        return base().getRenderImage(page);
+        return page.getRenderImage();
     }
     Container *getAdjacentZoomContainer(RenderDocPage &page, Container *container, bool forward) override
     {

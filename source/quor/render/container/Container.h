@@ -245,6 +245,8 @@ public:
     // 47, 48
     virtual void getTransform(QuorTransform &out, int32_t flag) const;
     virtual void getTransformToAncestor(QuorTransform &out, const Container *ancestor) const;
+    // The container's coordinates (its pan/zoom container's when it has one) to the root's.
+    QuorTransform getTransformToRoot();
     // 49, 50: {position id, kind 1, word 0}.
     virtual void getFirstPosition(quorsdk::Position &out) const;
     virtual void getLastPosition(quorsdk::Position &out) const;

@@ -304,6 +304,14 @@ void Container::getTransformToAncestor(QuorTransform &out, const Container *ance
     }
 }
 
+QuorTransform Container::getTransformToRoot()
+{
+    Container *zoomed = findPanZoomContainer();
+    QuorTransform out;
+    (zoomed ? zoomed : this)->getTransformToAncestor(out, nullptr);
+    return out;
+}
+
 void Container::mapPointToAncestor(PointF &out, const Container *ancestor, float x, float y) const
 {
     out.x = x, out.y = y;

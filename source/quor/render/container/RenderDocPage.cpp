@@ -9,6 +9,7 @@
 #include "interface/QuorException.h"
 #include "interface/Settings.h"
 #include "render/container/LayoutPolicy.h"
+#include "render/container/PageDecorations.h"
 #include "render/structure/DrawContext.h"
 #include "services/Canvas.h"
 #include "services/ColorTheme.h"
@@ -305,7 +306,9 @@ int32_t RenderDocPage::draw(DrawContext *context, int32_t pass, const Rectangle 
         uint32_t background = 0;
         canvas->resetCanvasToColor(theme->getBackgroundColor(background));
     }
-    return Container::draw(context, pass, clip);
+    int32_t result = Container::draw(context, pass, clip);
+    if (context) drawPageDecorationOverlay(*this, *context, getTransformToRoot());
+    return result;
 }
 
 void RenderDocPage::requestResources(int32_t mode, int32_t quality)

@@ -7,7 +7,10 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <shared_mutex>
+#include <string>
 #include <vector>
 
 #include "graphics/Geometry.h"
@@ -25,8 +28,23 @@ class DecorationInfoMap;
 class PageObjectBase;
 class PageSetOwner;
 class PageStateSet;
+class RenderDocPage;
+class VariableQualityImage;
 
-class RenderDocPage : public Container {
+// A container identifier a page waits for, on the page's lock-free stack of them.
+class MissingContainerItem {
+public:
+    // Records the identifier on the page; any thread may push.
+    static void push(RenderDocPage &page, const std::string &identifier);
+
+private:
+    friend class RenderDocPage;
+    explicit MissingContainerItem(const std::string &id) : identifier(id) {}
+    std::string identifier;
+    MissingContainerItem *next = nullptr;
+};
+
+class RenderDocPage : public Container, public std::enable_shared_from_this<RenderDocPage> {
 public:
     explicit RenderDocPage(const RenderPropertyListPtr &properties = RenderPropertyListPtr());
     // A page of the section: its list over the section's. A reflowable page (neither a
@@ -174,6 +192,21 @@ public:
     // Moves to the virtual panel at the point of the container; nothing without panels.
     virtual void navigateVirtualPanel(Container *container, const PointF &point);
 
+    // The page's image between frames, made on first use over a weak reference to the page
+    // (the page must be held by a shared pointer); empty when none can be made.
+    std::shared_ptr<VariableQualityImage> getRenderImage();
+    // Marks the image stale; the image (empty when none is made yet).
+    std::shared_ptr<VariableQualityImage> markRenderImageStale();
+
+    // Containers the layout found missing: the queue moved into the set; the identifiers
+    // whose containers became available dropped from the set (the render image refreshed
+    // when any was); with an identifier whether it is missing, with an empty one whether any
+    // listed container became available; the identifiers still missing appended in order.
+    void drainMissingContainers();
+    void updateMissingContainers();
+    bool isMissingContainer(const std::string &identifier);
+    void listMissingContainers(std::vector<std::string> &out);
+
     // The view that owns the page's set; null when the set is gone.
     PageSetOwner *getOwner() const;
     // The first set of the next section (forward), or the last set of the previous one;
@@ -207,6 +240,28 @@ private:
     std::atomic<int32_t> m_resourceMode{0};
     mutable std::shared_mutex m_decorationLock;
     std::shared_ptr<DecorationInfoMap> m_decorationMap;
+
+    friend class MissingContainerItem;
+    void drainMissingLocked();
+    // The book reports the container available.
+    bool isContainerAvailable(const std::string &identifier);
+    std::mutex m_imageLock;
+    std::shared_ptr<VariableQualityImage> m_renderImage;
+    // The stack's head; what was never drained goes with the page.
+    struct MissingQueue {
+        std::atomic<MissingContainerItem *> head{nullptr};
+        ~MissingQueue()
+        {
+            for (MissingContainerItem *item = head.load(); item;) {
+                MissingContainerItem *next = item->next;
+                delete item;
+                item = next;
+            }
+        }
+    } m_missingQueue;
+    // Guards the drain and the set: the view and the preloader both drain.
+    std::mutex m_missingLock;
+    std::set<std::string> m_missingContainers;
 };
 
 }  // namespace quor
