@@ -23,15 +23,6 @@ namespace Plugin {
 
 namespace {
 
-// Metric kinds of the timed steps.
-const int kMetricGotoLocation = 6;
-const int kMetricGotoPosition = 7;
-const int kMetricNextPage = 10;
-const int kMetricNextSection = 11;
-const int kMetricPreviousSection = 12;
-const int kMetricSection = 13;
-const int kMetricPreviousPage = 15;
-
 // Where a book has no table of contents.
 quorsdk::Position invalidPosition()
 {

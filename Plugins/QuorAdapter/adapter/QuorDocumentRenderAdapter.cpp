@@ -13,11 +13,6 @@ namespace Plugin {
 
 namespace {
 
-// Metric kinds timed here.
-const int kMetricGotoLocation = 6;
-const int kMetricGotoPosition = 7;
-const int kMetricInputEvent = 8;
-
 const uint32_t kDrawTries = 100;
 const uint32_t kEventTries = 100;
 const uint32_t kBoundaryTries = 10;

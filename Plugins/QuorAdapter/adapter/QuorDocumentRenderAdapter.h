@@ -18,6 +18,16 @@
 namespace Vesk {
 namespace Plugin {
 
+// Performance metric kinds of the adapter's timed steps.
+constexpr int kMetricGotoLocation = 6;
+constexpr int kMetricGotoPosition = 7;
+constexpr int kMetricInputEvent = 8;
+constexpr int kMetricNextPage = 10;
+constexpr int kMetricNextSection = 11;
+constexpr int kMetricPreviousSection = 12;
+constexpr int kMetricSection = 13;
+constexpr int kMetricPreviousPage = 15;
+
 class QuorDocumentRenderAdapter {
 public:
     // The adapter owns the view face; a null face is not allowed.
