@@ -116,7 +116,7 @@ public:
     }
     void drawDecorations(RenderDocPage &page, DrawContext &context) override
     {
-        drawPageDecorations(page, context, page.getTransformToRoot());
+        drawPageDecorations(page, context);
     }
     bool isPdfImage(Container &content) override { return base().isPdfImage(content); }
     bool stepImageQuality(RenderDocPage &page, DocRenderImpl *view, bool gl) override

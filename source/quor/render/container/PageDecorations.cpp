@@ -269,12 +269,15 @@ void drawDecorationOverlay(const DecorationPass &pass)
 {
     if (!pass.canvas || !pass.map || pass.map->items.empty() || pass.canvas->getGraphicsKind() == kGraphicsOpenGL)
         return;
-    std::shared_ptr<__TextWrapper> label = makeLabelWrapper(pass);
+    // Made at the first note with text: most pages draw none.
+    std::shared_ptr<__TextWrapper> label;
+    bool labelMade = false;
     for (const std::shared_ptr<DecorationInfoMap::Item> &entry : pass.map->items) {
         if (!entry || entry->rects.empty()) continue;
-        if (entry->kind == kNote && entry->hasText)
+        if (entry->kind == kNote && entry->hasText) {
+            if (!labelMade) label = makeLabelWrapper(pass), labelMade = true;
             drawNoteBox(pass, *entry, label.get());
-        else if (entry->kind == kLabelledUnderline)
+        } else if (entry->kind == kLabelledUnderline)
             drawLabelledUnderline(pass, *entry);
     }
 }
@@ -294,19 +297,29 @@ DecorationPass makeDecorationPass(RenderDocPage &page, __AbstractCanvas *canvas,
     return pass;
 }
 
-void drawPageDecorations(RenderDocPage &page, DrawContext &context, const QuorTransform &toRoot)
+namespace {
+
+bool pageHasDecorationsFor(RenderDocPage &page, __AbstractCanvas *canvas, bool openGL)
 {
-    DecorationPass pass = makeDecorationPass(page, context.canvas, toRoot);
-    if (!pass.map || pass.map->items.empty() || !pass.canvas || pass.canvas->getGraphicsKind() != kGraphicsOpenGL)
-        return;
+    return canvas && (canvas->getGraphicsKind() == kGraphicsOpenGL) == openGL && page.hasDecorationMap();
+}
+
+}  // namespace
+
+void drawPageDecorations(RenderDocPage &page, DrawContext &context)
+{
+    if (!pageHasDecorationsFor(page, context.canvas, true)) return;
+    DecorationPass pass = makeDecorationPass(page, context.canvas, page.getTransformToRoot());
+    if (!pass.map || pass.map->items.empty()) return;
     pass.render = services().interaction->createDecorationRender(page.getSection());
     if (Container *zoomed = page.findPanZoomContainer()) pass.zoom = zoomed->getPanZoomHandler();
     drawDecorations(pass);
 }
 
-void drawPageDecorationOverlay(RenderDocPage &page, DrawContext &context, const QuorTransform &toRoot)
+void drawPageDecorationOverlay(RenderDocPage &page, DrawContext &context)
 {
-    drawDecorationOverlay(makeDecorationPass(page, context.canvas, toRoot));
+    if (!pageHasDecorationsFor(page, context.canvas, false)) return;
+    drawDecorationOverlay(makeDecorationPass(page, context.canvas, page.getTransformToRoot()));
 }
 
 }  // namespace quor

@@ -50,9 +50,10 @@ void drawDecorations(const DecorationPass &pass);
 // Every canvas but OpenGL; nothing without a map or items.
 void drawDecorationOverlay(const DecorationPass &pass);
 
-// The page's pass through either path, by the context's canvas.
-void drawPageDecorations(RenderDocPage &page, DrawContext &context, const QuorTransform &toRoot);
-void drawPageDecorationOverlay(RenderDocPage &page, DrawContext &context, const QuorTransform &toRoot);
+// The page's pass through either path, by the context's canvas. Called on every draw: without
+// a map, or on the other kind of canvas, they return before walking the page.
+void drawPageDecorations(RenderDocPage &page, DrawContext &context);
+void drawPageDecorationOverlay(RenderDocPage &page, DrawContext &context);
 
 // The label style: the theme's text colour without alpha, the settings' font size in points
 // and default face when set, bold italic. Empty without a text wrapper.

@@ -307,7 +307,7 @@ int32_t RenderDocPage::draw(DrawContext *context, int32_t pass, const Rectangle 
         canvas->resetCanvasToColor(theme->getBackgroundColor(background));
     }
     int32_t result = Container::draw(context, pass, clip);
-    if (context) drawPageDecorationOverlay(*this, *context, getTransformToRoot());
+    if (context) drawPageDecorationOverlay(*this, *context);
     return result;
 }
 

@@ -338,6 +338,8 @@ TEST_F(DrawingTest, NothingIsDrawnWithoutAMapOrForANoteWithoutText)
 {
     RecordingCanvas gl(quor::kGraphicsOpenGL), plain(quor::kGraphicsVector);
     EXPECT_CALL(fakes.graphics, drawStandardIcon(_, _, _, _)).Times(0);
+    // No label is made for a pass without a note to label.
+    EXPECT_CALL(fakes.fonts, createTextWrapper()).Times(0);
     DecorationPass none = pass(gl, {item(1, {Rectangle(0, 0, 1, 1)})});
     none.map.reset();
     quor::drawDecorations(none);
