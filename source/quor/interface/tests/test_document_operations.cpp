@@ -19,6 +19,7 @@
 #include "interface/DocumentView.h"
 #include "interface/QuorException.h"
 #include "interface/Settings.h"
+#include "services/testing/FakeMetadata.h"
 #include "services/testing/FakeServices.h"
 
 using ::testing::_;
@@ -28,33 +29,7 @@ using quorsdk::SharedPtr;
 
 namespace {
 
-class Metadatum : public quorsdk::ICategorisedMetadatum {
-public:
-    explicit Metadatum(PropertyValue value) : m_value(value) {}
-    int getValue(PropertyValue &out) override
-    {
-        out = m_value;
-        return 0;
-    }
-
-private:
-    PropertyValue m_value;
-};
-
-class Category : public quorsdk::ICategorisedMetadata {
-public:
-    int getCategory(quorsdk::ImmutableString &) override { return 1; }
-    int getMetadata(const char *key, quorsdk::MetadatumVector &out) override
-    {
-        out.clear();
-        auto it = values.find(key);
-        if (it == values.end()) return 13;
-        out.push_back(SharedPtr<quorsdk::ICategorisedMetadatum>(new Metadatum(it->second)));
-        return 0;
-    }
-    int setMetadata(const char *, const quorsdk::CategorisedMetadatumVector &) override { return 0; }
-    std::map<std::string, PropertyValue> values;
-};
+using quor::testing::Category;
 
 // Element ids map to position ids one to one and to section id / 100; element 999 does
 // not convert.

@@ -22,40 +22,14 @@
 #include "interface/DocumentView.h"
 #include "interface/Settings.h"
 #include "render/structure/DocRenderImpl.h"
+#include "services/testing/FakeMetadata.h"
 #include "services/testing/FakeServices.h"
 
 namespace view_test {
 
 using quorsdk::SharedPtr;
 
-// A metadata category of values by key (the book's capabilities, for one).
-class Metadatum : public quorsdk::ICategorisedMetadatum {
-public:
-    explicit Metadatum(quorsdk::PropertyValue value) : m_value(value) {}
-    int getValue(quorsdk::PropertyValue &out) override
-    {
-        out = m_value;
-        return 0;
-    }
-
-private:
-    quorsdk::PropertyValue m_value;
-};
-
-class Category : public quorsdk::ICategorisedMetadata {
-public:
-    int getCategory(quorsdk::ImmutableString &) override { return 1; }
-    int getMetadata(const char *key, quorsdk::MetadatumVector &out) override
-    {
-        out.clear();
-        auto it = values.find(key);
-        if (it == values.end()) return 13;
-        out.push_back(SharedPtr<quorsdk::ICategorisedMetadatum>(new Metadatum(it->second)));
-        return 0;
-    }
-    int setMetadata(const char *, const quorsdk::CategorisedMetadatumVector &) override { return 0; }
-    std::map<std::string, quorsdk::PropertyValue> values;
-};
+using quor::testing::Category;
 
 class PositionInfo : public quorsdk::IBookPositionInfo {
 public:
