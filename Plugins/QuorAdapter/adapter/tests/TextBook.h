@@ -25,11 +25,15 @@ public:
     // True when the book is open in `book`.
     bool open()
     {
-        static const char kBook[] = "ZunaroDigitalBook\n"
-                                    "position_map::[{section_name:s1, contains:[10, 11, 12]}]\n"
-                                    "position_id_map::[{pid:0, eid:10}, 7, 3, 2]\n";
+        return open("position_map::[{section_name:s1, contains:[10, 11, 12]}]\n"
+                    "position_id_map::[{pid:0, eid:10}, 7, 3, 2]\n");
+    }
+    // True when a book of these entities (Ion text after the header line) is open in `book`.
+    bool open(const std::string &entities)
+    {
+        book.reset();
         std::string path = m_dir.file("book.ion");
-        return folimor_test::TempDir::write(path, kBook) &&
+        return folimor_test::TempDir::write(path, "ZunaroDigitalBook\n" + entities) &&
                quorsdk::BookFactory::openTextBook(path.c_str(), book) == 0 && book;
     }
 

@@ -1,0 +1,76 @@
+// The framework's book over one opened SDK book. It owns the SDK book and hands out the
+// objects that read it: its information and page information providers. Content viewers,
+// thumbnails, word iterators, the table of contents, positions and decoration styles are not
+// offered yet and answer empty values.
+#ifndef QUORADAPTER_BOOKQUOR_H
+#define QUORADAPTER_BOOKQUOR_H
+
+#include <cstdint>
+#include <string>
+
+#include <boost/enable_shared_from_this.hpp>
+#include <boost/shared_ptr.hpp>
+#include <boost/thread/mutex.hpp>
+
+#include <Vesk/Core/Book.h>
+
+#include "IDigitalBook.h"
+#include "SharedPtr.h"
+
+namespace Vesk {
+namespace Plugin {
+
+class BookInfoQuor;
+
+class BookQuor : public boost::enable_shared_from_this<BookQuor>, public Core::Book {
+public:
+    // Empty for an empty SDK book.
+    static boost::shared_ptr<BookQuor> create(quorsdk::SharedPtr<quorsdk::IDigitalBook> book);
+
+    explicit BookQuor(quorsdk::SharedPtr<quorsdk::IDigitalBook> book);
+    ~BookQuor() override;
+
+    // A copy of the SDK book pointer; no lock.
+    quorsdk::SharedPtr<quorsdk::IDigitalBook const> getSDKBook() const;
+
+    boost::shared_ptr<Core::ContainerHandler> getContainerHandler() const override;
+    // Made on the first call and kept; when it cannot be made, empty, and tried again next time.
+    boost::shared_ptr<Core::BookInfo> getBookInfo() const override;
+    using Core::Book::createWordIterator;
+    boost::shared_ptr<Types::WordIterator> createWordIterator(boost::shared_ptr<Types::Position> position) const override;
+    using Core::Book::createContentViewer;
+    boost::shared_ptr<Core::ContentViewer> createContentViewer(boost::shared_ptr<Core::ViewSettings> settings) const override;
+    boost::shared_ptr<Core::ThumbnailRenderer> createThumbnailRenderer(
+        boost::shared_ptr<Core::ViewSettings> settings, boost::shared_ptr<Core::PageInfoProvider const> pages) const override;
+    // A new loaded provider at each call; empty when the book has no pages.
+    boost::shared_ptr<Core::PageInfoProvider> createPageInfoProvider() const override;
+    boost::shared_ptr<Core::NavigationControl> getNavigationControl() override;
+    void setResourceRequestListener(boost::shared_ptr<Core::ResourceRequestListener> listener) override;
+    Types::Position const createPositionFromLongPosition(boost::shared_ptr<std::string> longPosition) override;
+    Types::Position const createPositionFromShortPosition(int64_t shortPosition) override;
+    Types::Position const createPositionFromPoint(Core::PageInfoProvider const& pages, unsigned int pageIndex, double x,
+                                                  double y) const override;
+    bool extractPointFromPosition(Types::Position const& position, double& x, double& y) const override;
+    void setDecorationDataProvider(boost::shared_ptr<Core::DecorationDataProvider> provider) override;
+    boost::shared_ptr<Core::DecorationStyle> createGraphicalHighlightStyle(Types::Color const& color, float width1,
+                                                                           float width2) override;
+    boost::shared_ptr<Core::DecorationStyle> createDecorationStyle(Types::Color const& first, Types::Color const& second,
+                                                                   Types::Color const& third, float width1,
+                                                                   float width2) override;
+    boost::shared_ptr<Core::DecorationStyle> createDefaultDecorationStyle(eDefaultDecorationStyle style) override;
+    void modifyDecorationStyle(boost::shared_ptr<Core::DecorationStyle> style, Types::Color const& first,
+                               Types::Color const& second, Types::Color const& third, float width1,
+                               float width2) override;
+
+private:
+    quorsdk::SharedPtr<quorsdk::IDigitalBook> m_book;
+    mutable boost::mutex m_infoMutex;
+    mutable boost::shared_ptr<BookInfoQuor> m_info;
+    boost::mutex m_listenerMutex;
+    boost::shared_ptr<Core::ResourceRequestListener> m_resourceListener;
+};
+
+}  // namespace Plugin
+}  // namespace Vesk
+
+#endif
