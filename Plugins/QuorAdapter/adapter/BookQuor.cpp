@@ -7,6 +7,7 @@
 #include <Vesk/Core/BookInfo.h>
 
 #include "BookInfoQuor.h"
+#include "PageInfoProviderQuor.h"
 
 namespace Vesk {
 namespace Plugin {
@@ -56,7 +57,9 @@ boost::shared_ptr<Core::ThumbnailRenderer> BookQuor::createThumbnailRenderer(
 
 boost::shared_ptr<Core::PageInfoProvider> BookQuor::createPageInfoProvider() const
 {
-    return boost::shared_ptr<Core::PageInfoProvider>();
+    boost::shared_ptr<PageInfoProviderQuor> pages = boost::make_shared<PageInfoProviderQuor>(shared_from_this());
+    if (!pages->loadPageList()) return boost::shared_ptr<Core::PageInfoProvider>();
+    return pages;
 }
 
 boost::shared_ptr<Core::NavigationControl> BookQuor::getNavigationControl()
