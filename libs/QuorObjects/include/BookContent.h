@@ -102,7 +102,8 @@ public:
     int32_t addSymbol(const char *name, int32_t length) override;
     int getStoredIdsOfType(SymbolID type, std::vector<std::string> &ids) override;
 
-    // The document data loads once, on the digital book's first getBookContent.
+    // The document data loads once, on the digital book's first getBookContent; other
+    // threads asking meanwhile wait until the load has ended.
     bool isDocumentDataLoaded() const { return m_documentDataLoaded; }
     // The code of that first load: 0, 13 when the book has no document data, or the
     // storage's or parser's code (the reading orders are then not known).
@@ -162,6 +163,9 @@ private:
     TextBlockCache m_textBlocks;
     Mutex m_documentDataMutex;
     std::atomic<bool> m_documentDataLoaded;
+    // Set under the mutex while the load runs: the loading thread's own nested requests
+    // return at once.
+    bool m_documentDataLoading = false;
     std::atomic<int> m_documentDataLoadResult;
 };
 

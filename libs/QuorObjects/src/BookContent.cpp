@@ -705,10 +705,11 @@ int BookContent::loadDocumentDataOnce()
 {
     if (m_documentDataLoaded) return 0;
     ScopedMutexLock lock(&m_documentDataMutex);
-    if (m_documentDataLoaded) return 0;
-    // The flag is set before the load, so a failed load is not retried.
-    m_documentDataLoaded = true;
+    if (m_documentDataLoaded || m_documentDataLoading) return 0;
+    m_documentDataLoading = true;
     m_documentDataLoadResult = loadDocumentData();
+    // Set after the load, whatever its result: a failed load is not retried.
+    m_documentDataLoaded = true;
     return 0;
 }
 

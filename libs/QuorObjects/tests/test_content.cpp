@@ -293,3 +293,33 @@ TEST(ReadingOrderListTest, TheDefaultIsNamedDefaultOrTheFirst)
 }
 
 }  // namespace
+
+namespace {
+
+// Threads that ask a fresh book for its content at once all find the reading orders: none is
+// handed the content while another still loads the document data.
+TEST_F(ContentTest, ContentAskedOnSeveralThreadsHasItsReadingOrders)
+{
+    for (int round = 0; round < 20; ++round) {
+        m_book.reset();
+        open("section::{section_name:s1}\nsection::{section_name:s2}\n"
+             "document_data::{reading_orders:[{reading_order_name:default, sections:[s1, s2]}]}\n");
+        std::atomic<int> ready{0};
+        std::atomic<int> wrong{0};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 6; ++t)
+            threads.emplace_back([&] {
+                ++ready;
+                while (ready < 6) std::this_thread::yield();
+                SharedPtr<IBookContent> content;
+                SharedPtr<IReadingOrder> order;
+                if (m_book->getBookContent(content) != 0 || !content || content->getDefaultReadingOrder(order) != 0 ||
+                    !order || order->getSectionCount() != 2)
+                    ++wrong;
+            });
+        for (std::thread &t : threads) t.join();
+        ASSERT_EQ(wrong.load(), 0) << "round " << round;
+    }
+}
+
+}  // namespace
