@@ -56,7 +56,8 @@ float columnSum(const std::vector<TableColumn> &columns, const TableSpan &span, 
 
 }  // namespace
 
-void addSpan(std::vector<TableSpan> &spans, int64_t first, int64_t span, float preferred, float minimum)
+void addSpan(std::vector<TableSpan> &spans, int64_t first, int64_t span, float preferred, float minimum,
+             TableSpanIndex *index)
 {
     if (span < 1) span = 1;
     if (first < 1) first = 1;
@@ -64,12 +65,25 @@ void addSpan(std::vector<TableSpan> &spans, int64_t first, int64_t span, float p
     const int64_t last = std::min<int64_t>(first + span - 1, kMaxTableColumns);
     preferred = finiteOr0(preferred);
     minimum = finiteOr0(minimum);
-    // Records for the same cells come in runs: look from the back.
-    for (auto it = spans.rbegin(); it != spans.rend(); ++it) {
-        if (it->first != first || it->last != last) continue;
-        it->preferred = std::max(it->preferred, preferred);
-        it->minimum = std::max(it->minimum, minimum);
-        return;
+    auto merge = [&](TableSpan &record) {
+        record.preferred = std::max(record.preferred, preferred);
+        record.minimum = std::max(record.minimum, minimum);
+    };
+    const uint32_t key = static_cast<uint32_t>(first * 1024 + last);
+    if (index) {
+        auto found = index->find(key);
+        if (found != index->end()) {
+            merge(spans[found->second]);
+            return;
+        }
+        index->emplace(key, spans.size());
+    } else {
+        // Records for the same cells come in runs: look from the back.
+        for (auto it = spans.rbegin(); it != spans.rend(); ++it) {
+            if (it->first != first || it->last != last) continue;
+            merge(*it);
+            return;
+        }
     }
     TableSpan record;
     record.first = static_cast<uint32_t>(first);
@@ -292,18 +306,19 @@ void TableContent::measureTable(const std::shared_ptr<__LayoutState> &state,
         if (fixed) return;
     }
     std::vector<TableSpan> spans;
+    TableSpanIndex index;
     std::shared_ptr<__ContentFlowIterator> copy = flow ? flow->copyPosition() : nullptr;
     for (; copy && !copy->isAtEnd(); copy->next()) {
         if (copy->isLayoutAborted()) return;
         const __ContentFlowIterator::StructurePtr item = copy->getCurrentStructure();
         const SymbolID type = item ? item->getType() : quorsdk::kSym_null;
         if (type == quorsdk::kSym_table_row) {
-            measureRow(state, copy, spans);
+            measureRow(state, copy, spans, index);
         } else if (type != quorsdk::kSym_caption) {
             std::shared_ptr<__ContentFlowIterator> group = copy->createChildFlow();
             for (; group && !group->isAtEnd(); group->next()) {
                 const __ContentFlowIterator::StructurePtr row = group->getCurrentStructure();
-                if (row && row->getType() == quorsdk::kSym_table_row) measureRow(state, group, spans);
+                if (row && row->getType() == quorsdk::kSym_table_row) measureRow(state, group, spans, index);
             }
         }
     }
@@ -314,12 +329,13 @@ void TableContent::measureTable(const std::shared_ptr<__LayoutState> &state,
 }
 
 void TableContent::measureRow(const std::shared_ptr<__LayoutState> &state,
-                              const std::shared_ptr<__ContentFlowIterator> &flow, std::vector<TableSpan> &spans)
+                              const std::shared_ptr<__ContentFlowIterator> &flow, std::vector<TableSpan> &spans,
+                              TableSpanIndex &index)
 {
     std::unique_ptr<TableRow> row = makeRow(flow, m_data->tableStyle);
     if (!row) return;
     row->layout(getContentWidth(), kMeasureHeight, nullptr, nullptr);
-    row->measureRow(state, flow->createChildFlow(), spans);
+    row->measureRow(state, flow->createChildFlow(), spans, &index);
 }
 
 std::unique_ptr<TableRow> TableContent::makeRow(const std::shared_ptr<__ContentFlowIterator> &flow,

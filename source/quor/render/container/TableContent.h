@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "render/container/Container.h"
@@ -56,9 +57,14 @@ struct __TableContentData {
     bool noHeader = false;
 };
 
+// Where the record of each column range sits in a span list (key: first column x 1024 + last).
+typedef std::unordered_map<uint32_t, size_t> TableSpanIndex;
+
 // Records the width needs of a cell: a record for the same columns keeps the larger values.
-// A span below 1 counts 1; columns past the cap are not recorded.
-void addSpan(std::vector<TableSpan> &spans, int64_t first, int64_t span, float preferred, float minimum);
+// A span below 1 counts 1; columns past the cap are not recorded. With an index (kept for
+// every record of the list) the record is found there instead of by a search.
+void addSpan(std::vector<TableSpan> &spans, int64_t first, int64_t span, float preferred, float minimum,
+             TableSpanIndex *index = nullptr);
 // Moves the span records into the column widths (the records are used up). Columns are
 // appended up to the cap, each with a property list copied from the given one.
 void distributeSpans(std::vector<TableSpan> &spans, std::vector<TableColumn> &columns,
@@ -92,7 +98,7 @@ public:
 
 private:
     void measureRow(const std::shared_ptr<__LayoutState> &state, const std::shared_ptr<__ContentFlowIterator> &flow,
-                    std::vector<TableSpan> &spans);
+                    std::vector<TableSpan> &spans, TableSpanIndex &index);
     void layoutCaption(const std::shared_ptr<__LayoutState> &state, const std::shared_ptr<__ContentFlowIterator> &flow,
                        const RenderPropertyListPtr &style);
     void layoutRows(const std::shared_ptr<__LayoutState> &state, const std::shared_ptr<__ContentFlowIterator> &flow,

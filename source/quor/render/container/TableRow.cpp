@@ -156,7 +156,8 @@ void TableRow::continueFrom(const TableCarry &carry)
 }
 
 void TableRow::measureRow(const std::shared_ptr<__LayoutState> &state,
-                          const std::shared_ptr<__ContentFlowIterator> &flow, std::vector<TableSpan> &spans)
+                          const std::shared_ptr<__ContentFlowIterator> &flow, std::vector<TableSpan> &spans,
+                          TableSpanIndex *index)
 {
     std::shared_ptr<LayoutFlowOwner> owner = flow ? flow->getOwner() : nullptr;
     if (!owner || !m_table) return;
@@ -209,7 +210,7 @@ void TableRow::measureRow(const std::shared_ptr<__LayoutState> &state,
             float preferred = intrinsic + extra;
             minimum += extra;
             if (rowSpan > 1) preferred = std::max(minimum, preferred * (1.0f / static_cast<float>(rowSpan) + 0.1f));
-            addSpan(spans, m_columnCursor, columnSpan, preferred, minimum);
+            addSpan(spans, m_columnCursor, columnSpan, preferred, minimum, index);
         }
         m_columnCursor = static_cast<int32_t>(std::min<int64_t>(static_cast<int64_t>(m_columnCursor) + columnSpan,
                                                                 INT_MAX));

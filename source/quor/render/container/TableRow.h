@@ -65,9 +65,10 @@ public:
     virtual bool constructRow(LayoutResult &result, const std::shared_ptr<__LayoutState> &state,
                               const std::shared_ptr<__ContentFlowIterator> &flow,
                               const std::vector<TableCellRecord> *previous);
-    // Adds the width needs of the cells of the flow to the spans.
+    // Adds the width needs of the cells of the flow to the spans (and to their index, when given).
     virtual void measureRow(const std::shared_ptr<__LayoutState> &state,
-                            const std::shared_ptr<__ContentFlowIterator> &flow, std::vector<TableSpan> &spans);
+                            const std::shared_ptr<__ContentFlowIterator> &flow, std::vector<TableSpan> &spans,
+                            TableSpanIndex *index);
     // The row height from the cells that end in this row; their content sizes follow it.
     void computeRowHeight();
 

@@ -2,6 +2,7 @@
 // caption row, cells spanning rows and columns, border collapse and empty cells. The flow's
 // owner makes rows and tables of their classes and a sized box for everything else.
 #include <climits>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <set>
@@ -227,6 +228,31 @@ TEST(ColumnWidthsTest, SpansRaiseTheirColumnsStepByStep)
     EXPECT_FLOAT_EQ(columns[1].preferred, 20);
     EXPECT_FLOAT_EQ(columns[0].minimum, 15);
     EXPECT_FLOAT_EQ(columns[1].minimum, 15);
+}
+
+TEST(ColumnWidthsTest, IndexedSpanRecordsMatchTheSearchedOnes)
+{
+    // Repeated ranges, spans below 1, ranges cut at the column cap and columns past it.
+    const struct {
+        int64_t first, span;
+        float preferred, minimum;
+    } cells[] = {{1, 1, 10, 5},  {2, 2, 30, 8},   {1, 1, 12, 4},  {2, 2, 25, 9},          {3, 0, 7, 7},
+                 {3, -4, 9, 2},  {999, 5, 40, 1}, {999, 2, 50, 3}, {1001, 1, 60, 60},      {0, 1, 3, 3},
+                 {1, 1, 2, 20},  {2, 2, 31, 1},   {3, 1, 8, 8},   {1, INT64_MAX / 2, 1, 1}, {999, 9, 41, 0}};
+    std::vector<TableSpan> searched, indexed;
+    quor::TableSpanIndex index;
+    for (const auto &c : cells) {
+        quor::addSpan(searched, c.first, c.span, c.preferred, c.minimum);
+        quor::addSpan(indexed, c.first, c.span, c.preferred, c.minimum, &index);
+    }
+    ASSERT_EQ(indexed.size(), searched.size());
+    EXPECT_EQ(index.size(), indexed.size());
+    for (size_t i = 0; i < searched.size(); ++i) {
+        EXPECT_EQ(indexed[i].first, searched[i].first) << i;
+        EXPECT_EQ(indexed[i].last, searched[i].last) << i;
+        EXPECT_FLOAT_EQ(indexed[i].preferred, searched[i].preferred) << i;
+        EXPECT_FLOAT_EQ(indexed[i].minimum, searched[i].minimum) << i;
+    }
 }
 
 TEST(ColumnWidthsTest, OverlappingSpansEndAfterTheRoundLimitWithAnEvenSpread)
