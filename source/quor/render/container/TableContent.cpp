@@ -221,12 +221,14 @@ bool computeColumnWidths(std::vector<TableColumn> &columns, std::vector<TableSpa
 
 float getColumnWidth(TableColumn &column, Container &container)
 {
-    if (column.final != 0 || !column.properties) return column.final;
+    if (column.final != 0 || !column.properties || column.noOwnWidth) return column.final;
     const PropertyValue width = column.properties->getProperty(quorsdk::kSym_width);
     if (width.isNumeric()) {
         const float resolved =
             resolveLengthValue(width, LengthReference(column.properties.get(), container.getContentWidth()));
         column.preferred = column.final = resolved;
+    } else {
+        column.noOwnWidth = true;
     }
     return column.final;
 }

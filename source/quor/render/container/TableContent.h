@@ -27,6 +27,8 @@ struct TableColumn {
     float preferred = -1.0f;
     float minimum = 0.0f;
     float final = 0.0f;
+    // Set once the list was found to have no width of its own.
+    bool noOwnWidth = false;
 };
 
 // The width needs of one cell while measuring; columns 1-based, last inclusive.

@@ -84,6 +84,12 @@ PropertyValue TableCell::getProperty(SymbolID id, const PropertyValue &defaultVa
     return Container::getProperty(id, defaultValue);
 }
 
+int32_t TableCell::getRowSpan()
+{
+    if (m_rowSpan < 1) m_rowSpan = readTableSpan(getProperty(quorsdk::kSym_table_row_span, PropertyValue()), INT_MAX);
+    return m_rowSpan;
+}
+
 void TableCell::collapseBorders()
 {
     for (int edge = 0; edge < 4; ++edge) {
@@ -189,7 +195,7 @@ void TableRow::measureRow(const std::shared_ptr<__LayoutState> &state,
         std::unique_ptr<TableCell> cell = makeCell(style, std::move(content), this);
         const int32_t columnSpan = readTableSpan(cell->getProperty(quorsdk::kSym_table_column_span, PropertyValue()),
                                                  static_cast<int32_t>(kMaxTableColumns));
-        const int32_t rowSpan = readTableSpan(cell->getProperty(quorsdk::kSym_table_row_span, PropertyValue()), INT_MAX);
+        const int32_t rowSpan = cell->getRowSpan();
         const int64_t last = std::min<int64_t>(static_cast<int64_t>(m_columnCursor) + columnSpan - 1, kMaxTableColumns);
         bool measure = false;
         for (int64_t c = m_columnCursor; c <= last && !measure; ++c)
@@ -228,7 +234,11 @@ bool TableRow::constructRow(LayoutResult &result, const std::shared_ptr<__Layout
     m_rowHeight = 0;
     m_continues = false;
     if (!m_table || !flow) return true;
-    if (m_columnFlows.empty()) m_columnFlows.resize(m_table->getData() ? m_table->getData()->columns.size() : 0);
+    const size_t columnCount = m_table->getData() ? m_table->getData()->columns.size() : 0;
+    if (m_columnFlows.empty()) m_columnFlows.resize(columnCount);
+    m_cells.reserve(std::min<size_t>(columnCount, kMaxTableColumns));
+    m_spacingVertical = readSpacing(*this, quorsdk::kSym_border_spacing_vertical);
+    m_spacingHorizontal = readSpacing(*this, quorsdk::kSym_border_spacing_horizontal);
 
     // The slots: cells carried from the row above, and the contents of new cells.
     struct Slot {
@@ -237,6 +247,8 @@ bool TableRow::constructRow(LayoutResult &result, const std::shared_ptr<__Layout
     };
     std::vector<Slot> slots;
     std::vector<std::unique_ptr<Container>> taken;
+    slots.reserve(m_cells.capacity());
+    taken.reserve(m_cells.capacity());
     std::shared_ptr<LayoutFlowOwner> owner = flow->getOwner();
     std::shared_ptr<__ContentFlowIterator> copy = flow->copyPosition();
     auto take = [&]() {
@@ -252,8 +264,7 @@ bool TableRow::constructRow(LayoutResult &result, const std::shared_ptr<__Layout
         for (const TableCellRecord &record : *previous) {
             if (slots.size() >= cap) break;
             int32_t span = record.rowSpan;
-            if (span < 0 && record.cell)
-                span = readTableSpan(record.cell->getProperty(quorsdk::kSym_table_row_span, PropertyValue()), INT_MAX);
+            if (span < 0 && record.cell) span = record.cell->getRowSpan();
             if (span - 1 > 0) {
                 Slot slot{true, record};
                 slot.record.rowSpan = span - 1;
@@ -322,13 +333,13 @@ bool TableRow::placeNewCell(LayoutResult &result, const std::shared_ptr<__Layout
     if (!style) return false;
     if (item && item->getPropertyList()) style->mergeProperties(item->getPropertyList().get());
     takeBoxProperties(*style, content.get());
-    const float vertical = readSpacing(*this, quorsdk::kSym_border_spacing_vertical);
+    const float vertical = m_spacingVertical;
     if (vertical > 0) {
         const PropertyValue value = PropertyValue::setNumber(vertical, quorsdk::kUnitNone);
         style->setProperty(quorsdk::kSym_margin_bottom, value);
         if (edges & TableCell::kOuterTop) style->setProperty(quorsdk::kSym_margin_top, value);
     }
-    const float horizontal = readSpacing(*this, quorsdk::kSym_border_spacing_horizontal);
+    const float horizontal = m_spacingHorizontal;
     if (horizontal > 0) {
         const PropertyValue value = PropertyValue::setNumber(horizontal, quorsdk::kUnitNone);
         style->setProperty(quorsdk::kSym_margin_right, value);
@@ -341,7 +352,7 @@ bool TableRow::placeNewCell(LayoutResult &result, const std::shared_ptr<__Layout
     const int32_t columnSpan =
         caption ? readTableSpan(getProperty(quorsdk::kSym_column_span, PropertyValue()), cap)
                 : readTableSpan(cell->getProperty(quorsdk::kSym_table_column_span, PropertyValue()), cap);
-    const int32_t rowSpan = readTableSpan(cell->getProperty(quorsdk::kSym_table_row_span, PropertyValue()), INT_MAX);
+    const int32_t rowSpan = cell->getRowSpan();
     const int64_t lastColumn = std::min<int64_t>(firstColumn + columnSpan - 1, cap);
     m_columnCursor = static_cast<int32_t>(lastColumn);
     double width = 0;
@@ -418,7 +429,7 @@ void TableRow::computeRowHeight()
     for (const TableCellRecord &record : m_cells) {
         if (!record.cell || record.cell == last) continue;
         last = record.cell;
-        const int32_t span = readTableSpan(record.cell->getProperty(quorsdk::kSym_table_row_span, PropertyValue()), INT_MAX);
+        const int32_t span = record.cell->getRowSpan();
         const int32_t left = record.rowSpan < 0 ? span : record.rowSpan;
         if (left == 1 || m_continues) ending.emplace_back(record.cell, span);
     }

@@ -36,10 +36,13 @@ public:
     // Gives the flagged edges their full plain width back.
     void restoreOuterBorders(uint32_t edges);
     Container *getContent() const { return m_children.empty() ? nullptr : m_children.front(); }
+    // table_row_span read once (a span, at least 1).
+    int32_t getRowSpan();
 
 private:
     float m_fullBorders[4] = {0, 0, 0, 0};
     uint8_t m_fullUnits[4] = {0, 0, 0, 0};
+    int32_t m_rowSpan = 0;
     bool m_collapsed = false;
 };
 
@@ -95,6 +98,9 @@ private:
     std::vector<TableCellRecord> m_cells;
     std::vector<std::shared_ptr<__ContentFlowIterator>> m_columnFlows;
     TableContent *m_table = nullptr;
+    // The row's border spacings, read once a row.
+    float m_spacingVertical = 0;
+    float m_spacingHorizontal = 0;
     float m_rowWidth = 0;
     float m_rowHeight = 0;
     int32_t m_columnCursor = 0;
