@@ -48,6 +48,8 @@ public:
     std::function<void()> insideRender;
     // Runs when the adapter removes the view.
     std::function<void()> onDestroy;
+    // Answers the container walks of the pages; none when unset.
+    std::function<std::shared_ptr<quor::ContainerIterator>()> containerIterator;
 
     // Record.
     std::atomic<int> renderCalls{0};
@@ -227,7 +229,7 @@ public:
     }
     std::shared_ptr<quor::ContainerIterator> getContainerIterator(const quor::DocumentPage &) override
     {
-        return nullptr;
+        return containerIterator ? containerIterator() : nullptr;
     }
 
 private:

@@ -1,0 +1,32 @@
+// One word of laid-out text as a text iterator reports it: its box on the page and its place
+// in the book (the paragraph's position id and the character offset).
+#ifndef QUOR_RENDER_TEXT_TEXTWORD_H
+#define QUOR_RENDER_TEXT_TEXTWORD_H
+
+#include <cstdint>
+
+namespace quor {
+
+struct TextWord {
+    enum : uint8_t {
+        kStartsWord = 0x01,   // clear for the continuation of a word broken across lines
+        kEndsWord = 0x02,     // clear when the word goes on on the next line
+        kFirstOnLine = 0x04,
+        kLastOnLine = 0x08,
+    };
+
+    // Page coordinates, y growing downwards.
+    float x = 0;
+    float y = 0;
+    float width = 0;
+    float height = 0;
+    int32_t positionId = 0;
+    // The paragraph's start offset plus the index of the word's first character.
+    int32_t offset = 0;
+    uint16_t length = 0;
+    uint8_t flags = 0;
+};
+
+}  // namespace quor
+
+#endif
