@@ -1,5 +1,8 @@
-// A section flow's owner for text content tests: it makes a block for every item, sized by
-// the item's own properties, that reports itself placed (or, told so, asks for a height).
+// Section flow owners for tests. StubFlowOwner gives every item a container over a copy of
+// the item's own properties, attached to the parent, and plain flows over the items'
+// children; its subclasses choose the container. BlockFlowOwner makes a block for every
+// item, sized by the item's own properties, that reports itself placed (or, told so, asks
+// for a height).
 #ifndef QUOR_RENDER_CONTAINER_TESTS_BLOCKFLOWOWNER_H
 #define QUOR_RENDER_CONTAINER_TESTS_BLOCKFLOWOWNER_H
 
@@ -36,7 +39,7 @@ private:
     int32_t m_needed;
 };
 
-class BlockFlowOwner : public quor::LayoutFlowOwner {
+class StubFlowOwner : public quor::LayoutFlowOwner {
 public:
     typedef quorsdk::SharedPtr<quorsdk::IStructure> StructurePtr;
 
@@ -45,7 +48,8 @@ public:
     {
         auto list = quor::__RenderPropertyList::create(nullptr);
         if (structure->getPropertyList()) list->mergeProperties(structure->getPropertyList().get());
-        std::unique_ptr<quor::Container> c(new FlowBlock(list, fits, needed));
+        std::unique_ptr<quor::Container> c = makeContainer(structure, list);
+        if (!c) return c;
         c->setStructure(structure);
         if (parent) c->setParent(parent);
         ++made;
@@ -60,12 +64,28 @@ public:
     bool findStoryFlow(const quor::__ContentFlowIterator &, quor::FlowKey &) override { return false; }
     std::shared_ptr<quor::__LayoutState> getLayoutState() override { return nullptr; }
 
-    static std::shared_ptr<BlockFlowOwner> make()
+    // A new owner of the class with its self reference set.
+    template <class Owner>
+    static std::shared_ptr<Owner> create()
     {
-        auto owner = std::make_shared<BlockFlowOwner>();
+        auto owner = std::make_shared<Owner>();
         owner->self = owner;
         return owner;
     }
+
+    std::weak_ptr<LayoutFlowOwner> self;
+    int made = 0;
+    int saved = 0;
+
+protected:
+    // The container of the item over its list (not attached yet).
+    virtual std::unique_ptr<quor::Container> makeContainer(const StructurePtr &structure,
+                                                           const quor::RenderPropertyListPtr &list) = 0;
+};
+
+class BlockFlowOwner : public StubFlowOwner {
+public:
+    static std::shared_ptr<BlockFlowOwner> make() { return create<BlockFlowOwner>(); }
     // A new item of the type and properties appended to the parent.
     static StructurePtr addItem(const StructurePtr &parent, quorsdk::SymbolID type, const ItemProperties &properties,
                                 quorsdk::SymbolID id = static_cast<quorsdk::SymbolID>(0))
@@ -77,11 +97,15 @@ public:
         return s;
     }
 
-    std::weak_ptr<LayoutFlowOwner> self;
     bool fits = true;
     int32_t needed = 0;
-    int made = 0;
-    int saved = 0;
+
+protected:
+    std::unique_ptr<quor::Container> makeContainer(const StructurePtr &,
+                                                   const quor::RenderPropertyListPtr &list) override
+    {
+        return std::unique_ptr<quor::Container>(new FlowBlock(list, fits, needed));
+    }
 };
 
 }  // namespace quor_test

@@ -6,6 +6,7 @@
 #include "render/container/ContentFlow.h"
 #include "render/container/Container.h"
 #include "render/container/FixedLayout.h"
+#include "render/container/tests/BlockFlowOwner.h"
 #include "render/property/tests/PropertyFixture.h"
 
 using quor::__ContentFlowIterator;
@@ -17,29 +18,12 @@ namespace sym = quorsdk;
 
 namespace {
 
-class ListOwner : public quor::LayoutFlowOwner {
-public:
-    std::unique_ptr<Container> createContainerForContent(const StructurePtr &structure, Container *parent) override
+class ListOwner : public quor_test::StubFlowOwner {
+protected:
+    std::unique_ptr<Container> makeContainer(const StructurePtr &, const quor::RenderPropertyListPtr &list) override
     {
-        auto list = quor::__RenderPropertyList::create(nullptr);
-        list->mergeProperties(structure->getPropertyList().get());
-        auto c = std::make_unique<Container>(list);
-        c->setStructure(structure);
-        if (parent) c->setParent(parent);
-        ++made;
-        return c;
+        return std::make_unique<Container>(list);
     }
-    std::shared_ptr<__ContentFlowIterator> createContentFlowIterator(const StructurePtr &structure,
-                                                                     quor::FlowKey key) override
-    {
-        return std::make_shared<__ContentFlowIterator>(self, key, structure);
-    }
-    void saveFlowPosition(uint32_t, bool, const std::shared_ptr<__ContentFlowIterator> &) override {}
-    bool findStoryFlow(const __ContentFlowIterator &, quor::FlowKey &) override { return false; }
-    std::shared_ptr<quor::__LayoutState> getLayoutState() override { return nullptr; }
-
-    std::weak_ptr<LayoutFlowOwner> self;
-    int made = 0;
 };
 
 class FixedLayoutTest : public quor_test::PropertyTest {
@@ -47,8 +31,7 @@ protected:
     void SetUp() override
     {
         PropertyTest::SetUp();
-        owner = std::make_shared<ListOwner>();
-        owner->self = owner;
+        owner = quor_test::StubFlowOwner::create<ListOwner>();
         root = StructurePtr(new quorsdk::Structure(nullptr, 0));
         root->setType(sym::kSym_container);
     }

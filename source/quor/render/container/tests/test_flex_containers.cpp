@@ -12,6 +12,7 @@
 #include "render/container/LayoutResult.h"
 #include "render/container/PanZoomHandler.h"
 #include "render/container/RenderDocPage.h"
+#include "render/container/tests/BlockFlowOwner.h"
 #include "render/property/tests/PropertyFixture.h"
 #include "services/testing/TreeBuilder.h"
 
@@ -32,27 +33,12 @@ typedef std::initializer_list<std::pair<sym::SymbolID, PropertyValue>> Propertie
 typedef quor::testing::RecordingLeaf Block;
 
 // Makes leaves for the flow's items, sized by their width and height.
-class BlockOwner : public quor::LayoutFlowOwner {
-public:
-    std::unique_ptr<Container> createContainerForContent(const StructurePtr &structure, Container *parent) override
+class BlockOwner : public quor_test::StubFlowOwner {
+protected:
+    std::unique_ptr<Container> makeContainer(const StructurePtr &, const quor::RenderPropertyListPtr &list) override
     {
-        auto list = quor::__RenderPropertyList::create(nullptr);
-        list->mergeProperties(structure->getPropertyList().get());
-        auto c = std::make_unique<Block>(list);
-        c->setStructure(structure);
-        if (parent) c->setParent(parent);
-        return c;
+        return std::make_unique<Block>(list);
     }
-    std::shared_ptr<quor::__ContentFlowIterator> createContentFlowIterator(const StructurePtr &structure,
-                                                                           quor::FlowKey key) override
-    {
-        return std::make_shared<quor::__ContentFlowIterator>(self, key, structure);
-    }
-    void saveFlowPosition(uint32_t, bool, const std::shared_ptr<quor::__ContentFlowIterator> &) override {}
-    bool findStoryFlow(const quor::__ContentFlowIterator &, quor::FlowKey &) override { return false; }
-    std::shared_ptr<quor::__LayoutState> getLayoutState() override { return nullptr; }
-
-    std::weak_ptr<LayoutFlowOwner> self;
 };
 
 class FlexTest : public quor_test::PropertyTest {
@@ -83,8 +69,7 @@ protected:
     }
     std::shared_ptr<quor::__ContentFlowIterator> blocks(int count, double width, double height)
     {
-        owner = std::make_shared<BlockOwner>();
-        owner->self = owner;
+        owner = quor_test::StubFlowOwner::create<BlockOwner>();
         StructurePtr root(new quorsdk::Structure(nullptr, 0));
         for (int i = 0; i < count; ++i) {
             StructurePtr s(new quorsdk::Structure(nullptr, static_cast<sym::SymbolID>(2000 + i)));

@@ -145,26 +145,18 @@ bool fillLines(quor::__RenderParagraph &paragraph, quor::TextContent &content)
 // Makes list items for listitem structures and blocks for the rest.
 class ListFlowOwner : public quor_test::BlockFlowOwner {
 public:
-    std::unique_ptr<quor::Container> createContainerForContent(const StructurePtr &structure,
-                                                               quor::Container *parent) override
+    static std::shared_ptr<ListFlowOwner> make() { return create<ListFlowOwner>(); }
+    std::vector<ListItem *> items;
+
+protected:
+    std::unique_ptr<quor::Container> makeContainer(const StructurePtr &structure,
+                                                   const quor::RenderPropertyListPtr &list) override
     {
-        if (structure->getType() != quorsdk::kSym_listitem)
-            return BlockFlowOwner::createContainerForContent(structure, parent);
-        auto list = quor::__RenderPropertyList::create(nullptr);
-        if (structure->getPropertyList()) list->mergeProperties(structure->getPropertyList().get());
+        if (structure->getType() != quorsdk::kSym_listitem) return BlockFlowOwner::makeContainer(structure, list);
         std::unique_ptr<quor::Container> item(ListItem::create(structure, list));
-        item->setId(structure->getId());
-        if (parent) item->setParent(parent);
         items.push_back(static_cast<ListItem *>(item.get()));
         return item;
     }
-    static std::shared_ptr<ListFlowOwner> make()
-    {
-        auto owner = std::make_shared<ListFlowOwner>();
-        owner->self = owner;
-        return owner;
-    }
-    std::vector<ListItem *> items;
 };
 
 class ListTest : public quor_test::PropertyTest {

@@ -13,6 +13,7 @@
 #include "render/container/ContentFlow.h"
 #include "render/container/TableContent.h"
 #include "render/container/TableRow.h"
+#include "render/container/tests/BlockFlowOwner.h"
 #include "render/property/tests/PropertyFixture.h"
 
 using quor::Container;
@@ -61,36 +62,19 @@ private:
     int &m_measured;
 };
 
-class TableOwner : public quor::LayoutFlowOwner {
+class TableOwner : public quor_test::StubFlowOwner {
 public:
-    std::unique_ptr<Container> createContainerForContent(const StructurePtr &structure, Container *parent) override
-    {
-        auto list = quor::__RenderPropertyList::create(nullptr);
-        list->mergeProperties(structure->getPropertyList().get());
-        std::unique_ptr<Container> c;
-        if (structure->getType() == sym::kSym_table_row)
-            c.reset(TableRow::create(list));
-        else if (structure->getType() == sym::kSym_table)
-            c.reset(TableContent::create(list));
-        else
-            c.reset(new Box(list, specs[structure.get()], measured[structure.get()]));
-        c->setStructure(structure);
-        if (parent) c->setParent(parent);
-        return c;
-    }
-    std::shared_ptr<quor::__ContentFlowIterator> createContentFlowIterator(const StructurePtr &structure,
-                                                                           quor::FlowKey key) override
-    {
-        return std::make_shared<quor::__ContentFlowIterator>(self, key, structure);
-    }
-    void saveFlowPosition(uint32_t, bool, const std::shared_ptr<quor::__ContentFlowIterator> &) override { ++saved; }
-    bool findStoryFlow(const quor::__ContentFlowIterator &, quor::FlowKey &) override { return false; }
-    std::shared_ptr<quor::__LayoutState> getLayoutState() override { return nullptr; }
-
-    std::weak_ptr<LayoutFlowOwner> self;
     std::map<const quorsdk::IStructure *, BoxSpec> specs;
     std::map<const quorsdk::IStructure *, int> measured;
-    int saved = 0;
+
+protected:
+    std::unique_ptr<Container> makeContainer(const StructurePtr &structure,
+                                             const quor::RenderPropertyListPtr &list) override
+    {
+        if (structure->getType() == sym::kSym_table_row) return std::unique_ptr<Container>(TableRow::create(list));
+        if (structure->getType() == sym::kSym_table) return std::unique_ptr<Container>(TableContent::create(list));
+        return std::unique_ptr<Container>(new Box(list, specs[structure.get()], measured[structure.get()]));
+    }
 };
 
 typedef std::vector<std::pair<sym::SymbolID, PropertyValue>> Properties;
@@ -100,8 +84,7 @@ protected:
     void SetUp() override
     {
         PropertyTest::SetUp();
-        owner = std::make_shared<TableOwner>();
-        owner->self = owner;
+        owner = quor_test::StubFlowOwner::create<TableOwner>();
         table = make(nullptr, sym::kSym_table, {});
     }
     void TearDown() override
