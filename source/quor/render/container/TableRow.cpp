@@ -173,7 +173,8 @@ void TableRow::measureRow(const std::shared_ptr<__LayoutState> &state,
         if (flow->isLayoutAborted()) return;
         const StructurePtr item = flow->getCurrentStructure();
         if (!item) continue;
-        std::unique_ptr<Container> content = owner->createContainerForContent(item, this);
+        // Made unattached: the content is attached once, to its cell.
+        std::unique_ptr<Container> content = owner->createContainerForContent(item, nullptr);
         RenderPropertyListPtr style =
             m_renderProperties ? m_renderProperties->createChild() : __RenderPropertyList::create(nullptr);
         if (!style) return;
@@ -254,7 +255,8 @@ bool TableRow::constructRow(LayoutResult &result, const std::shared_ptr<__Layout
     auto take = [&]() {
         if (copy->isAtEnd()) return false;
         const StructurePtr item = copy->getCurrentStructure();
-        taken.push_back(owner && item ? owner->createContainerForContent(item, this) : nullptr);
+        // Unattached until its cell is made (see measureRow).
+        taken.push_back(owner && item ? owner->createContainerForContent(item, nullptr) : nullptr);
         copy->next();
         slots.push_back(Slot{false, TableCellRecord()});
         return true;

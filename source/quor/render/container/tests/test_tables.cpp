@@ -564,6 +564,28 @@ TEST_F(TableTest, AnEmptyHiddenCellDrawsNoBorderOrFill)
     EXPECT_FALSE(row->getChildren()[1]->getPropertyList()->getProperty(sym::kSym_fill_color).isUnset());
 }
 
+// A cell's content is attached once, to its cell: the move of its transform counts once.
+TEST_F(TableTest, ACellsContentIsAttachedOnlyToItsCell)
+{
+    quorsdk::PropertyVector matrix;
+    for (float v : {1.0f, 0.0f, 0.0f, 1.0f, 7.0f, 3.0f}) matrix.push_back(PropertyValue::setNumber(v, sym::kUnitNone));
+    StructurePtr row = make(table, sym::kSym_table_row, {});
+    make(row, sym::kSym_text, {{sym::kSym_height, number(10)}, {sym::kSym_transform, PropertyValue::makeVector(matrix)}});
+    make(row, sym::kSym_text, {{sym::kSym_height, number(10)}});
+    LayoutResult result;
+    std::unique_ptr<TableContent> page = layoutPage(200, 100, result);
+    std::vector<TableRow *> rows = rowsOf(*page);
+    ASSERT_EQ(rows.size(), 1u);
+    for (size_t column = 0; column < 2; ++column) {
+        TableCell *cell = cellOf(*rows[0], column);
+        ASSERT_TRUE(cell && cell->getContent()) << column;
+        EXPECT_EQ(cell->getContent()->getParent(), cell) << column;
+    }
+    EXPECT_FLOAT_EQ(cellOf(*rows[0], 0)->getContent()->getPositionX(), 7);
+    EXPECT_FLOAT_EQ(cellOf(*rows[0], 0)->getContent()->getPositionY(), 3);
+    EXPECT_FLOAT_EQ(cellOf(*rows[0], 1)->getContent()->getPositionX(), 0);
+}
+
 TEST_F(TableTest, AHugeColumnSpanIsCappedAndLaysOut)
 {
     StructurePtr body = make(table, sym::kSym_body, {});
