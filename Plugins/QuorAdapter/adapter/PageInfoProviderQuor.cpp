@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include <boost/make_shared.hpp>
-#include <boost/thread/locks.hpp>
+#include <boost/thread/lock_guard.hpp>
 
 #include <Vesk/Core/BookInfo.h>
 
@@ -66,6 +66,7 @@ bool PageInfoProviderQuor::loadPageList()
 {
     quorsdk::IDigitalBook* book = sdkBook();
     if (!book) return false;
+    if (!m_pages.empty()) return true;  // loaded already
     quorsdk::SharedPtr<quorsdk::IBookNavigationInfo> navigation;
     quorsdk::SharedPtr<quorsdk::INavigationProvider> provider;
     quorsdk::SharedPtr<quorsdk::INavigationContainer> container;
@@ -82,7 +83,10 @@ bool PageInfoProviderQuor::loadPageList()
         m_pageCount = loadSectionPages();
         m_positionLimit = 0;
     }
-    return m_pageCount != 0;
+    if (m_pageCount == 0) return false;
+    m_dimensionCache.reset(new std::atomic<Types::Dimension2D const*>[m_pages.size()]);
+    for (size_t i = 0; i < m_pages.size(); ++i) m_dimensionCache[i].store(nullptr, std::memory_order_relaxed);
+    return true;
 }
 
 uint32_t PageInfoProviderQuor::loadPageListEntries(quorsdk::INavigationContainer& container)
@@ -178,18 +182,18 @@ Core::PageInfoProvider::PageInfoList PageInfoProviderQuor::getPageInfosForLabel(
 Types::Dimension2D const& PageInfoProviderQuor::getPageDimension(unsigned int pageIndex) const
 {
     static Types::Dimension2D const kNone;
-    boost::shared_ptr<Core::PageInfo> page = getPageInfo(pageIndex);
-    if (!page) return kNone;
-    {
-        boost::shared_lock<boost::shared_mutex> hold(m_dimensionLock);
-        auto found = m_dimensionCache.find(pageIndex);
-        if (found != m_dimensionCache.end()) return found->second;
-    }
-    Types::Dimension2D const computed = page->getPosition() ? getDimensionFromPosition(page->getPosition())
-                                                            : getDimensionFromSectionIndex(pageIndex);
-    boost::unique_lock<boost::shared_mutex> hold(m_dimensionLock);
+    if (pageIndex >= m_pages.size() || !m_dimensionCache) return kNone;
+    std::atomic<Types::Dimension2D const*>& slot = m_dimensionCache[pageIndex];
+    if (Types::Dimension2D const* stored = slot.load(std::memory_order_acquire)) return *stored;
+    Core::PageInfo const& page = *m_pages[pageIndex];
+    Types::Dimension2D const computed = page.getPosition() ? getDimensionFromPosition(page.getPosition())
+                                                           : getDimensionFromSectionIndex(pageIndex);
+    boost::lock_guard<boost::mutex> hold(m_dimensionLock);
     // A page computed meanwhile on another thread keeps its entry.
-    return m_dimensionCache.emplace(pageIndex, computed).first->second;
+    if (Types::Dimension2D const* stored = slot.load(std::memory_order_relaxed)) return *stored;
+    m_dimensionStore.push_back(computed);
+    slot.store(&m_dimensionStore.back(), std::memory_order_release);
+    return m_dimensionStore.back();
 }
 
 unsigned int PageInfoProviderQuor::getPageCount() const { return m_pageCount; }

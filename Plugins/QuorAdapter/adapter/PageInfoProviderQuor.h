@@ -1,18 +1,22 @@
 // The pages of one opened book for the framework: from the page list of the book's default
 // reading order, or one page per section when the book has none. Everything but the page
 // dimensions is read once by loadPageList, before the provider is handed out, and then only
-// read, without a lock. Dimensions are computed on first request and kept; stored entries
-// never move, so the references handed out stay valid while the provider lives.
+// read, without a lock. Dimensions are computed on first request, without a lock, and kept
+// (the first of two threads computing one page wins); stored entries never move, so the
+// references handed out stay valid while the provider lives.
 #ifndef QUORADAPTER_PAGEINFOPROVIDERQUOR_H
 #define QUORADAPTER_PAGEINFOPROVIDERQUOR_H
 
+#include <atomic>
 #include <cstdint>
+#include <deque>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include <boost/shared_ptr.hpp>
-#include <boost/thread/shared_mutex.hpp>
+#include <boost/thread/mutex.hpp>
 
 #include <Vesk/Core/BookHandlers.h>
 #include <Vesk/Core/PageElement.h>
@@ -34,8 +38,8 @@ public:
     explicit PageInfoProviderQuor(boost::shared_ptr<BookQuor const> book);
     ~PageInfoProviderQuor() override;
 
-    // Fills the page tables once; true when the book has at least one page. A page list
-    // without entries gives no pages (no fall-back to sections).
+    // Fills the page tables once (later calls change nothing); true when the book has at
+    // least one page. A page list without entries gives no pages (no fall-back to sections).
     bool loadPageList();
 
     // Throws std::logic_error for a provider made without a book.
@@ -70,8 +74,11 @@ private:
     // The short position of each page's start, beside the pages for the position search.
     std::vector<int64_t> m_starts;
     std::unordered_map<std::string, PageInfoList> m_pagesByLabel;
-    mutable std::unordered_map<unsigned int, Types::Dimension2D> m_dimensionCache;
-    mutable boost::shared_mutex m_dimensionLock;
+    // Page sizes computed so far: one slot a page, set once and then read without a lock;
+    // the sizes themselves live in the store, which never moves them.
+    std::unique_ptr<std::atomic<Types::Dimension2D const*>[]> m_dimensionCache;
+    mutable std::deque<Types::Dimension2D> m_dimensionStore;
+    mutable boost::mutex m_dimensionLock;
 };
 
 }  // namespace Plugin

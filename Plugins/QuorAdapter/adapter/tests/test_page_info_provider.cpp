@@ -132,6 +132,10 @@ TEST_F(PageInfoProviderTest, PagesOfAPageListByIndex)
     // One object per page, shared by every table.
     EXPECT_EQ(pages->getPageInfosForLabel("ii").front(), pages->getPageInfo(1));
     EXPECT_TRUE(pages->getPageInfosForLabel("front").empty());
+    // A second load changes nothing.
+    EXPECT_TRUE(dynamic_cast<PageInfoProviderQuor &>(*pages).loadPageList());
+    EXPECT_EQ(pages->getPageCount(), 3u);
+    EXPECT_FALSE(pages->getPageInfo(3));
 }
 
 TEST_F(PageInfoProviderTest, LabelsMatchExactlyAndKeepPageOrder)
