@@ -14,6 +14,7 @@
 #include <boost/thread/recursive_mutex.hpp>
 
 #include "RenderView.h"
+#include "services/Interaction.h"
 
 namespace Vesk {
 namespace Plugin {
@@ -102,11 +103,11 @@ public:
     virtual std::shared_ptr<quor::ContainerIterator> getPageContainerIterator();
     std::shared_ptr<quor::ContainerIterator> getContainerIterator() { return getPageContainerIterator(); }
     // A new transient highlighter of the view; null unless the view answers 1001. No lock.
-    quor::ISelectionHandler *getTransientHighlighter()
+    quor::ITransientHighlighter *getTransientHighlighter()
     {
-        quor::ISelectionHandler *highlighter = nullptr;
-        if (m_view->createTransientHighlighter(&highlighter) != quor::kResultSuccess) return nullptr;
-        return highlighter;
+        quor::ISelectionHandler *handler = nullptr;
+        if (m_view->createTransientHighlighter(&handler) != quor::kResultSuccess) return nullptr;
+        return dynamic_cast<quor::ITransientHighlighter *>(handler);
     }
 
     // While set, drawing takes the QUORR lock and so waits for edits on other threads.

@@ -1,6 +1,6 @@
 // gmock fakes of the objects a document view makes through the services: graphics
-// contexts and canvases, selection handlers, the selection gesture handler and the
-// annotation interface.
+// contexts and canvases, selection handlers (also as transient highlighters), the selection
+// gesture handler and the annotation interface.
 #ifndef QUOR_SERVICES_TESTING_FAKEVIEWOBJECTS_H
 #define QUOR_SERVICES_TESTING_FAKEVIEWOBJECTS_H
 
@@ -67,6 +67,25 @@ public:
     MOCK_METHOD(void, finishSelection, (), (override));
     MOCK_METHOD(int32_t, moveHandle, (float, float), (override));
     MOCK_METHOD(bool, grabHandle, (float, float), (override));
+    // Selection state.
+    MOCK_METHOD(const char *, getSelectedText, (), (override));
+    MOCK_METHOD(void, getSelectionRange, (quorsdk::Position *, quorsdk::Position *), (override));
+    MOCK_METHOD(uint32_t, getSelectionRects, (const Rectangle **), (override));
+    MOCK_METHOD(void, getStateFlags, (uint8_t *), (override));
+    MOCK_METHOD(bool, isImageSelection, (), (override));
+    MOCK_METHOD(bool, isRegionSelection, (), (override));
+    // Selection requests.
+    MOCK_METHOD(int32_t, setSelection, (const quorsdk::Position &, const quorsdk::Position &), (override));
+    MOCK_METHOD(int32_t, setSelectionListener, (ISelectionListener *), (override));
+    MOCK_METHOD(void, setSelectionStyle, (HandleStyle, LoupeStyle, uint32_t), (override));
+    MOCK_METHOD(void, setUnderlineSelectionStyle, (HandleStyle, LoupeStyle, uint32_t, float), (override));
+    MOCK_METHOD(void, setSquircleSelectionStyle, (HandleStyle, LoupeStyle, uint32_t, float), (override));
+    // Transient highlights.
+    MOCK_METHOD(void, setHighlightStyle, (const quorsdk::__PropertyList &), (override));
+    MOCK_METHOD(void, setUnderlineStyle, (const quorsdk::__PropertyList &), (override));
+    MOCK_METHOD(void, setSquircleStyle, (const quorsdk::__PropertyList &), (override));
+    MOCK_METHOD(void, setHighlightRanges, (const quorsdk::__PositionSet &), (override));
+    MOCK_METHOD(int32_t, clearHighlights, (), (override));
 };
 
 class FakeSelectionGestureHandler : public SelectionGestureHandler {
