@@ -38,7 +38,7 @@ public:
 
     // Empty for a region selection.
     boost::shared_ptr<std::string> getSelectedText() const override;
-    // Truncated toward zero; never a null pointer.
+    // Truncated toward zero (NaN as 0, negative extents as none); never a null pointer.
     boost::shared_ptr<std::vector<Types::Rect25D>> getSelectionRects() const override;
     // Short position -1 without a selection.
     Types::Position getStartPosition() const override;
