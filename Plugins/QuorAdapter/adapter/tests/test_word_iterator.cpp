@@ -6,7 +6,6 @@
 
 #include <boost/make_shared.hpp>
 
-#include "BookFactory.h"
 #include "IBookContent.h"
 #include "IDigitalBook.h"
 #include "IReadingOrder.h"
@@ -14,7 +13,7 @@
 #include "PositionQuor.h"
 #include "SharedUnicodeBuf.h"
 #include "SymbolTable.h"
-#include "TestTempDir.h"
+#include "TextBook.h"
 #include "Word.h"
 #include "WordIteratorQuor.h"
 
@@ -31,31 +30,26 @@ const char kPreviousFails[] = "ERROR:  WordIteratorQuor::previous() fails.\n";
 // A book of two text structures, "One two" and "three", in one section; with position ids
 // 0-6 in the first and 7-11 in the second.
 class WordBook {
+    // First: the book lives in it.
+    quor_adapter_test::TextBook m_text{"folimor-adapter-words"};
+
 public:
-    WordBook() { quorsdk::BookFactory::initialize(); }
-    ~WordBook()
-    {
-        order.reset();
-        content.reset();
-        book.reset();
-        quorsdk::BookFactory::terminate();
-    }
+    SharedPtr<quorsdk::IDigitalBook> &book = m_text.book;
+    SharedPtr<quorsdk::IBookContent> content;
+    SharedPtr<quorsdk::IReadingOrder> order;
 
     bool open()
     {
         static const std::string base =
-            "ZunaroDigitalBook\n"
             "section::{section_name:s1, page_templates:[{ulx_id:t1, content_list:["
             "{ulx_id:p0, type:text, content_list:[\"One two\"]}, {ulx_id:p1, type:text, content_list:[\"three\"]}]}]}\n"
             "document_data::{reading_orders:[{reading_order_name:default, sections:[s1]}]}\n";
         // The element ids are the symbols of the names, known once the book is open.
-        if (!openText(base, "plain.ion")) return false;
+        if (!m_text.open(base)) return false;
         std::string t1 = std::to_string(symbol("t1")), p0 = std::to_string(symbol("p0")),
                     p1 = std::to_string(symbol("p1"));
-        book.reset();
-        if (!openText(base + "position_map::[{section_name:s1, contains:[" + t1 + ", " + p0 + ", " + p1 + "]}]\n" +
-                          "position_id_map::[{pid:0, eid:" + t1 + "}, 0, 7, 5]\n",
-                      "mapped.ion"))
+        if (!m_text.open(base + "position_map::[{section_name:s1, contains:[" + t1 + ", " + p0 + ", " + p1 + "]}]\n" +
+                         "position_id_map::[{pid:0, eid:" + t1 + "}, 0, 7, 5]\n"))
             return false;
         SharedPtr<quorsdk::IBookContent> c;
         if (book->getBookContent(c) != 0 || !c) return false;
@@ -70,20 +64,8 @@ public:
         return out;
     }
 
-    SharedPtr<quorsdk::IDigitalBook> book;
-    SharedPtr<quorsdk::IBookContent> content;
-    SharedPtr<quorsdk::IReadingOrder> order;
-
 private:
-    bool openText(const std::string &text, const char *name)
-    {
-        std::string path = m_dir.file(name);
-        return folimor_test::TempDir::write(path, text) &&
-               quorsdk::BookFactory::openTextBook(path.c_str(), book) == 0 && book;
-    }
     uint32_t symbol(const char *name) { return book->getSymbolTable()->findSymbol(name, -1); }
-
-    folimor_test::TempDir m_dir{"folimor-adapter-words"};
 };
 
 // "text short-short flag"
