@@ -53,6 +53,8 @@ public:
     std::vector<float> radii;
     // Handed out in turn; none left: refused.
     std::vector<quor::ISelectionHandler *> highlighters;
+    // Refuses while still writing the next highlighter out.
+    bool refuseHighlighters = false;
 
     quor::ResultCode getPositionRangeFromOval(const quor::Rectangle &shape, quorsdk::Position *start,
                                               quorsdk::Position *end) override
@@ -79,7 +81,7 @@ public:
     {
         if (m_handedOut >= highlighters.size()) return quor::kResultNegative;
         *out = highlighters[m_handedOut++];
-        return quor::kResultSuccess;
+        return refuseHighlighters ? quor::kResultFailure : quor::kResultSuccess;
     }
 
 private:
@@ -499,7 +501,12 @@ TEST_F(TransientTest, StylesBecomePropertyListsWhateverTheHandleAndLoupe)
 
 TEST_F(TransientTest, WithoutAHighlighterNothingIsCalled)
 {
-    m_view->highlighters.clear();
+    // The view refuses, though it wrote a highlighter out: the handler must not use it.
+    m_view->refuseHighlighters = true;
+    EXPECT_CALL(m_first, setHighlightStyle(_)).Times(0);
+    EXPECT_CALL(m_first, setUnderlineStyle(_)).Times(0);
+    EXPECT_CALL(m_first, setHighlightRanges(_)).Times(0);
+    EXPECT_CALL(m_first, clearHighlights()).Times(0);
     boost::shared_ptr<SelectionHandler> handler = m_manager->createSelectionHandler();
     ASSERT_TRUE(handler);
     handler->setSelectionStyle(SelectionHandler::eHandleStyleDefault, SelectionHandler::eLoupeStyleDefault, kColour);
