@@ -64,8 +64,19 @@ private:
 
 class TableOwner : public quor_test::StubFlowOwner {
 public:
+    // Like the section layout, with a limit: nothing is made under a parent that has that many
+    // ancestors and itself.
+    std::unique_ptr<Container> createContainerForContent(const StructurePtr &structure, Container *parent) override
+    {
+        int depth = 0;
+        for (const Container *c = parent; c; c = c->getParent()) ++depth;
+        if (maxDepth > 0 && depth >= maxDepth) return nullptr;
+        return StubFlowOwner::createContainerForContent(structure, parent);
+    }
+
     std::map<const quorsdk::IStructure *, BoxSpec> specs;
     std::map<const quorsdk::IStructure *, int> measured;
+    int maxDepth = 0;
 
 protected:
     std::unique_ptr<Container> makeContainer(const StructurePtr &structure,
@@ -584,6 +595,29 @@ TEST_F(TableTest, ACellsContentIsAttachedOnlyToItsCell)
     EXPECT_FLOAT_EQ(cellOf(*rows[0], 0)->getContent()->getPositionX(), 7);
     EXPECT_FLOAT_EQ(cellOf(*rows[0], 0)->getContent()->getPositionY(), 3);
     EXPECT_FLOAT_EQ(cellOf(*rows[0], 1)->getContent()->getPositionX(), 0);
+}
+
+// Cell contents are made unattached; the rows of a table nested in a cell are made under it, so
+// the owner's nesting limit still ends a book of tables nested ever deeper.
+TEST_F(TableTest, TablesNestedInCellsEndAtTheOwnersNestingLimit)
+{
+    owner->maxDepth = 32;
+    std::vector<StructurePtr> levels{table};
+    for (int i = 0; i < 5000; ++i) {
+        StructurePtr row = make(levels.back(), sym::kSym_table_row, {});
+        levels.push_back(row);
+        levels.push_back(make(row, sym::kSym_table, {{sym::kSym_height, number(10)}}));
+    }
+    LayoutResult result;
+    std::unique_ptr<TableContent> page = layoutPage(400, 400, result);
+    int depth = 0;
+    for (const Container *c = page.get(); !c->getChildren().empty(); c = c->getChildren().front()) ++depth;
+    EXPECT_GT(depth, owner->maxDepth - 4) << depth;
+    EXPECT_LE(depth, owner->maxDepth + 2);
+    page.reset();
+    flow.reset();
+    // Taken apart from the top, so that no destructor recurses 10000 deep.
+    for (auto &level : levels) level->removeAllChildren();
 }
 
 TEST_F(TableTest, AHugeColumnSpanIsCappedAndLaysOut)
