@@ -185,12 +185,13 @@ Types::Dimension2D const& PageInfoProviderQuor::getPageDimension(unsigned int pa
     if (pageIndex >= m_pages.size() || !m_dimensionCache) return kNone;
     std::atomic<Types::Dimension2D const*>& slot = m_dimensionCache[pageIndex];
     if (Types::Dimension2D const* stored = slot.load(std::memory_order_acquire)) return *stored;
+    // One computation at a time: the SDK's content objects are not to be read by two threads
+    // at once. A thread that waited finds the page computed.
+    boost::lock_guard<boost::mutex> hold(m_dimensionLock);
+    if (Types::Dimension2D const* stored = slot.load(std::memory_order_relaxed)) return *stored;
     Core::PageInfo const& page = *m_pages[pageIndex];
     Types::Dimension2D const computed = page.getPosition() ? getDimensionFromPosition(page.getPosition())
                                                            : getDimensionFromSectionIndex(pageIndex);
-    boost::lock_guard<boost::mutex> hold(m_dimensionLock);
-    // A page computed meanwhile on another thread keeps its entry.
-    if (Types::Dimension2D const* stored = slot.load(std::memory_order_relaxed)) return *stored;
     m_dimensionStore.push_back(computed);
     slot.store(&m_dimensionStore.back(), std::memory_order_release);
     return m_dimensionStore.back();

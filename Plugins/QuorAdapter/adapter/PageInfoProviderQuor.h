@@ -1,9 +1,10 @@
 // The pages of one opened book for the framework: from the page list of the book's default
 // reading order, or one page per section when the book has none. Everything but the page
 // dimensions is read once by loadPageList, before the provider is handed out, and then only
-// read, without a lock. Dimensions are computed on first request, without a lock, and kept
-// (the first of two threads computing one page wins); stored entries never move, so the
-// references handed out stay valid while the provider lives.
+// read, without a lock. Dimensions are computed on first request, one at a time under the
+// provider's lock (the SDK's content objects are read by one thread at a time), and kept;
+// stored entries never move, so the references handed out stay valid while the provider
+// lives, and are read without a lock.
 #ifndef QUORADAPTER_PAGEINFOPROVIDERQUOR_H
 #define QUORADAPTER_PAGEINFOPROVIDERQUOR_H
 
@@ -74,8 +75,8 @@ private:
     // The short position of each page's start, beside the pages for the position search.
     std::vector<int64_t> m_starts;
     std::unordered_map<std::string, PageInfoList> m_pagesByLabel;
-    // Page sizes computed so far: one slot a page, set once and then read without a lock;
-    // the sizes themselves live in the store, which never moves them.
+    // Page sizes computed so far: one slot a page, set once under the lock and then read
+    // without it; the sizes themselves live in the store, which never moves them.
     std::unique_ptr<std::atomic<Types::Dimension2D const*>[]> m_dimensionCache;
     mutable std::deque<Types::Dimension2D> m_dimensionStore;
     mutable boost::mutex m_dimensionLock;
