@@ -386,6 +386,8 @@ public:
     {
         return (void)language, (void)country, nullptr;
     }
+    // The family list names a font of the book (not a global or platform face).
+    virtual bool isDocumentFontFamily(const char *family) { return (void)family, false; }
 };
 
 

@@ -34,6 +34,7 @@ void __RenderParagraph::setSource(const ParagraphSource &source)
     m_source = source;
     if (!m_source.state) m_source.state = m_state;
     m_layout.runs().clear();
+    m_layoutSetUp = false;
 }
 
 void __RenderParagraph::setProperties(const RenderPropertyListPtr &properties, bool isPrivate)
@@ -42,13 +43,23 @@ void __RenderParagraph::setProperties(const RenderPropertyListPtr &properties, b
     m_privateProperties = properties && isPrivate;
     m_layout.setBaseProperties(properties, m_layout.getSecondProperties());
     m_layout.runs().clear();
+    m_layoutSetUp = false;
 }
 
 std::vector<TextRun> &__RenderParagraph::getRuns()
 {
     if (m_layout.runs().empty() && !m_source.text.empty()) {
-        m_layout.buildRuns(m_source, true);
-        m_layout.transformText();
+        // Set up once per source and style: characters, language and line properties.
+        if (!m_layoutSetUp) {
+            quorsdk::SymbolID alignment = quorsdk::kSym_null;
+            if (m_properties) {
+                quorsdk::PropertyValue value = m_properties->getProperty(quorsdk::kSym_text_alignment);
+                if (value.isSymbol()) alignment = static_cast<quorsdk::SymbolID>(value.getPayload());
+            }
+            m_layout.setParagraph(m_source, m_properties, 0, 0, alignment);
+            m_layoutSetUp = true;
+        }
+        return m_layout.getRuns();
     }
     return m_layout.runs();
 }

@@ -38,7 +38,8 @@ public:
     const RenderPropertyListPtr &getProperties() const { return m_properties; }
     bool hasPrivateProperties() const { return m_privateProperties; }
     void setProperties(const RenderPropertyListPtr &properties, bool isPrivate);
-    // The runs, prepared (style runs, glyphs, measures) on the first ask while there are none.
+    // The runs, prepared on the first ask while there are none: the layout set up, then
+    // style runs, break marks, glyphs and measures.
     std::vector<TextRun> &getRuns();
     int32_t getCharacterCount() const { return static_cast<int32_t>(m_source.text.size()); }
 
@@ -70,6 +71,8 @@ private:
     RenderPropertyListPtr m_properties;
     int32_t m_keepWord = 0;
     bool m_privateProperties = false;
+    // The layout was set up from the current source and properties.
+    bool m_layoutSetUp = false;
     std::unique_ptr<Progress> m_progress;
 };
 

@@ -152,6 +152,42 @@ std::string TextRun::getLanguageCode() const
     return text ? std::string(text) : std::string();
 }
 
+float TextRun::getFontSize() const
+{
+    FontInstance *font = getFontInstance();
+    return font ? font->getFontSize() : 0.0f;
+}
+
+SymbolID TextRun::getFontStyle() const { return style ? symbolOf(*style, kSym_font_style, kSym_normal) : kSym_normal; }
+
+SymbolID TextRun::getFontWeight() const { return style ? symbolOf(*style, kSym_font_weight, kSym_normal) : kSym_normal; }
+
+SymbolID TextRun::getFontStretch() const
+{
+    return style ? symbolOf(*style, kSym_font_stretch, kSym_normal) : kSym_normal;
+}
+
+std::string TextRun::getFontFamily() const
+{
+    if (!style) return std::string();
+    PropertyValue family = style->getProperty(kSym_font_family);
+    const char *text = family.isString() ? family.getCString(style->getStringTable()) : nullptr;
+    return text ? std::string(text) : std::string();
+}
+
+bool TextRun::isDocumentFont() const
+{
+    FontServices *fonts = services().fonts;
+    std::string family = getFontFamily();
+    return fonts && !family.empty() && fonts->isDocumentFontFamily(family.c_str());
+}
+
+const ScriptItem &ScriptItem::empty()
+{
+    static const ScriptItem none;
+    return none;
+}
+
 Container *ParagraphSource::findObject(int32_t index) const
 {
     for (const auto &entry : objects)

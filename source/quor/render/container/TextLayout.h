@@ -106,9 +106,41 @@ struct LineRecord {
     uint8_t hyphenHistory = 0;
 };
 
+// A run's script and direction, as the paragraph's itemisation gives it; runs point at a
+// shared empty record until the layout sets one.
+struct ScriptItem {
+    // ICU script code.
+    int32_t script = 0;
+    uint32_t flags = 0;
+
+    static const ScriptItem &empty();
+};
+
+// What lines, iterators and drawing ask of a run.
+class IRun {
+public:
+    virtual ~IRun() {}
+    virtual float getFontSize() const = 0;
+    virtual float getAscent() const = 0;
+    virtual float getDescent() const = 0;
+    // The style's font style, weight and stretch (normal when unset).
+    virtual quorsdk::SymbolID getFontStyle() const = 0;
+    virtual quorsdk::SymbolID getFontWeight() const = 0;
+    virtual quorsdk::SymbolID getFontStretch() const = 0;
+    virtual std::string getFontFamily() const = 0;
+    virtual RenderPropertyListPtr getRenderProperties() const = 0;
+    // The family names a font of the book.
+    virtual bool isDocumentFont() const = 0;
+
+protected:
+    IRun() = default;
+    IRun(const IRun &) = default;
+    IRun &operator=(const IRun &) = default;
+};
+
 // A stretch of the paragraph's characters of one style. Runs are values; copies share the
 // style.
-class TextRun {
+class TextRun : public IRun {
 public:
     enum Kind : int32_t { kUnresolved = -1, kText = 0, kInlineBox = 1 };
 
@@ -136,6 +168,16 @@ public:
     // The language code of the run's `language`, empty without one.
     std::string getLanguageCode() const;
 
+    float getFontSize() const override;
+    float getAscent() const override { return ascent; }
+    float getDescent() const override { return descent; }
+    quorsdk::SymbolID getFontStyle() const override;
+    quorsdk::SymbolID getFontWeight() const override;
+    quorsdk::SymbolID getFontStretch() const override;
+    std::string getFontFamily() const override;
+    RenderPropertyListPtr getRenderProperties() const override { return style; }
+    bool isDocumentFont() const override;
+
     RenderPropertyListPtr style;
     uint32_t featureMask = 0;
     // The line that holds this copy; null until it joins one.
@@ -149,7 +191,7 @@ public:
     float ascent = 0;
     float endX = 0;
     float descent = 0;
-    int32_t script = 0;
+    const ScriptItem *scriptItem = &ScriptItem::empty();
     float baselineShift = 0;
     int32_t firstChar;
     int32_t lastChar;
@@ -201,6 +243,9 @@ public:
                       float rightInset, quorsdk::SymbolID alignment);
     // The container that hands out line boxes and the box to start from.
     void setLineContext(const LineRecord &record, Container *container);
+    // The box a built line stood in: its offsets (the top less its top margin), size,
+    // margins, column and flags.
+    static LineRecord lineRecordFromLine(const TextLine &line);
     // The runs, built, analysed and formatted first when there are none.
     std::vector<TextRun> &getRuns();
     // The runs styled again; full (or glyph advances that came from shaping): the breaks
@@ -233,6 +278,8 @@ public:
 
     LineBreakHelper *getLineBreakHelper() const { return m_lineBreakHelper; }
     const LanguageSettings *getLanguageSettings() const { return m_languageSettings; }
+    // The book of the paragraph style (its exception dictionary hyphenates); null without one.
+    quorsdk::IDigitalBook *getDocument() const { return m_document; }
     const LineRecord &getLineRecord() const { return m_lineRecord; }
     Container *getLineContainer() const { return m_lineContainer; }
     const RenderPropertyListPtr &getParagraphStyle() const { return m_paragraphStyle; }
@@ -318,6 +365,7 @@ private:
     // Paragraph set-up and the line state.
     LineBreakHelper *m_lineBreakHelper = nullptr;
     LanguageSettings *m_languageSettings = nullptr;
+    quorsdk::IDigitalBook *m_document = nullptr;
     RenderPropertyListPtr m_paragraphStyle;
     LineRecord m_lineRecord;
     Container *m_lineContainer = nullptr;

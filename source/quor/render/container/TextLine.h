@@ -41,6 +41,8 @@ public:
     uint8_t narrowed = 0;
     // The slot's third flag, kept for the text layout.
     uint8_t providerFlag = 0;
+    // Bit i: the line i + 1 lines above ended with a hyphen or a dash.
+    uint8_t hyphenHistory = 0;
     // The line's characters in its paragraph, both inclusive.
     int32_t firstCharIndex = 0;
     int32_t lastCharIndex = -1;

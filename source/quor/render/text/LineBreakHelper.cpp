@@ -4,6 +4,7 @@
 #include <unicode/uchar.h>
 
 #include <algorithm>
+#include <atomic>
 #include <deque>
 #include <mutex>
 #include <utility>
@@ -172,30 +173,37 @@ HelperPool &pool()
     return *instance;
 }
 
-// A break iterator for the locale, else for the root locale; null when ICU gives neither.
-template <class Make>
-std::unique_ptr<icu::BreakIterator> makeIterator(const icu::Locale &locale, Make make)
+icu::BreakIterator *icuIterator(const icu::Locale &locale, bool line, UErrorCode &status)
 {
+    return line ? icu::BreakIterator::createLineInstance(locale, status)
+                : icu::BreakIterator::createWordInstance(locale, status);
+}
+
+std::atomic<LineBreakHelper::IteratorFactory> iteratorFactory{nullptr};
+
+// A break iterator for the locale, else for the root locale; null when neither is made.
+std::unique_ptr<icu::BreakIterator> makeIterator(const icu::Locale &locale, bool line)
+{
+    LineBreakHelper::IteratorFactory make = iteratorFactory.load();
+    if (!make) make = icuIterator;
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::BreakIterator> iterator(make(locale, status));
+    std::unique_ptr<icu::BreakIterator> iterator(make(locale, line, status));
     if (iterator && U_SUCCESS(status)) return iterator;
     status = U_ZERO_ERROR;
-    iterator.reset(make(icu::Locale::getRoot(), status));
+    iterator.reset(make(icu::Locale::getRoot(), line, status));
     if (!U_SUCCESS(status)) iterator.reset();
     return iterator;
 }
 
 }  // namespace
 
+void LineBreakHelper::setIteratorFactory(IteratorFactory factory) { iteratorFactory.store(factory); }
+
 LineBreakHelper::LineBreakHelper(const LanguageOptions *language) : m_language(language)
 {
     icu::Locale locale(language->icuLocale);
-    m_wordIterator = makeIterator(locale, [](const icu::Locale &at, UErrorCode &status) {
-        return icu::BreakIterator::createWordInstance(at, status);
-    });
-    m_lineIterator = makeIterator(locale, [](const icu::Locale &at, UErrorCode &status) {
-        return icu::BreakIterator::createLineInstance(at, status);
-    });
+    m_wordIterator = makeIterator(locale, false);
+    m_lineIterator = makeIterator(locale, true);
 }
 
 LineBreakHelper::~LineBreakHelper() {}

@@ -90,6 +90,10 @@ public:
     static void clearPool();
     static void destroyPool();
     static size_t getPoolSize();
+    // What makes the break iterators (line: a line iterator, else a word iterator): ICU's
+    // when null. A failure falls back to the root locale, then to no iterator.
+    typedef icu::BreakIterator *(*IteratorFactory)(const icu::Locale &locale, bool line, UErrorCode &status);
+    static void setIteratorFactory(IteratorFactory factory);
 
     // Binds the helper to records the caller keeps alive while the passes run.
     void bind(CharRecord *chars, int32_t count);

@@ -12,6 +12,7 @@
 #include "PropertyList.h"
 #include "PropertyValue.h"
 #include "render/container/TextLayout.h"
+#include "render/container/TextLine.h"
 #include "render/text/ClusterMap.h"
 #include "render/text/LanguageOptions.h"
 #include "render/text/LineBreakHelper.h"
@@ -62,6 +63,13 @@ bool chainHolds(const RenderPropertyListPtr &list, const __RenderPropertyList *o
     return false;
 }
 
+// A margin as a whole number; 0 when it is not finite.
+int32_t wholeMargin(float margin)
+{
+    if (!std::isfinite(margin)) return 0;
+    return static_cast<int32_t>(std::max(-1e9f, std::min(margin, 1e9f)));
+}
+
 }  // namespace
 
 // Runs.
@@ -77,7 +85,7 @@ TextRun::TextRun(const TextRun &source, int32_t first, int32_t last)
       ascent(source.ascent),
       endX(source.endX),
       descent(source.descent),
-      script(source.script),
+      scriptItem(source.scriptItem),
       baselineShift(source.baselineShift),
       firstChar(first),
       lastChar(last),
@@ -181,6 +189,8 @@ void TextLayout::setParagraph(const ParagraphSource &content, const RenderProper
     }
     delete m_languageSettings;
     m_languageSettings = LanguageSettings::create(language.empty() ? nullptr : language.c_str());
+    const StyleContext *context = paragraphStyle ? paragraphStyle->getContext() : nullptr;
+    m_document = context ? context->getStyleBook() : nullptr;
 
     m_nextChar = 0;
     m_lineCount = 0;
@@ -209,6 +219,22 @@ void TextLayout::setLineContext(const LineRecord &record, Container *container)
 {
     m_lineContainer = container;
     m_lineRecord = record;
+}
+
+LineRecord TextLayout::lineRecordFromLine(const TextLine &line)
+{
+    LineRecord record;
+    float top = line.resolveMarginTop();
+    record.x = line.getLeftOffset();
+    record.y = line.getTopOffset() - top;
+    record.width = line.getContentWidth();
+    record.height = line.getContentHeight();
+    record.bottomMargin = wholeMargin(line.resolveMarginBottom());
+    record.topMargin = wholeMargin(top);
+    record.column = line.column;
+    record.narrowed = line.narrowed;
+    record.hyphenHistory = line.hyphenHistory;
+    return record;
 }
 
 std::vector<TextRun> &TextLayout::getRuns()

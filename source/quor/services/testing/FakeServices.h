@@ -117,6 +117,7 @@ public:
     MOCK_METHOD(float, getCharAdvance, (FontInstance &, int32_t &, char32_t), (override));
     MOCK_METHOD(std::shared_ptr<__TextWrapper>, createTextWrapper, (), (override));
     MOCK_METHOD(const char *, chooseHyphenationDictionary, (int32_t, const char *), (override));
+    MOCK_METHOD(bool, isDocumentFontFamily, (const char *), (override));
 };
 
 class FakeGraphicsServices : public GraphicsServices {

@@ -8,6 +8,7 @@
 
 #include "render/container/Container.h"
 #include "render/container/RenderParagraph.h"
+#include "render/text/LineBreakHelper.h"
 #include "render/container/TextLayout.h"
 #include "render/container/tests/TestTextLayout.h"
 #include "render/property/tests/PropertyFixture.h"
@@ -357,6 +358,12 @@ TEST_F(TextPreparationTest, AParagraphPreparesItsRunsOnTheFirstAskOnly)
     EXPECT_TRUE(fonts.ligatureFlags.empty());
     EXPECT_EQ(paragraph.getRuns().size(), 1u);
     EXPECT_EQ(paragraph.getLayout().getGlyphCount(), 2);
+    // The layout was set up and the break passes marked the word.
+    EXPECT_NE(paragraph.getLayout().getLineBreakHelper(), nullptr);
+    EXPECT_NE(paragraph.getLayout().getLanguageSettings(), nullptr);
+    EXPECT_EQ(paragraph.getLayout().getContent(), &paragraph.getSource());
+    EXPECT_TRUE(paragraph.getLayout().chars()[0].flags & quor::kCharWordStart);
+    EXPECT_TRUE(paragraph.getLayout().chars()[1].flags & quor::kCharWordEnd);
     paragraph.getRuns();
     EXPECT_EQ(fonts.ligatureFlags.size(), 1u);
     EXPECT_EQ(paragraph.getCharacterCount(), 2);

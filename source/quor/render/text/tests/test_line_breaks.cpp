@@ -119,6 +119,57 @@ TEST_F(LineBreaks, ALocaleICUDoesNotKnowStillBreaks)
     LineBreakHelper::release(helper);
 }
 
+// Iterator factories standing for an ICU that fails: for every locale but the root one, or
+// for all.
+icu::BreakIterator *failUnlessRoot(const icu::Locale &locale, bool line, UErrorCode &status)
+{
+    if (std::string(locale.getName()).empty())
+        return line ? icu::BreakIterator::createLineInstance(locale, status)
+                    : icu::BreakIterator::createWordInstance(locale, status);
+    status = U_MISSING_RESOURCE_ERROR;
+    return nullptr;
+}
+
+icu::BreakIterator *failAlways(const icu::Locale &, bool, UErrorCode &status)
+{
+    status = U_MISSING_RESOURCE_ERROR;
+    return nullptr;
+}
+
+class FailingICU : public LineBreaks {
+protected:
+    void SetUp() override { LineBreakHelper::clearPool(); }
+    void TearDown() override
+    {
+        LineBreakHelper::setIteratorFactory(nullptr);
+        LineBreakHelper::clearPool();
+    }
+};
+
+TEST_F(FailingICU, ALocaleWithoutIteratorsFallsBackToTheRootLocale)
+{
+    LineBreakHelper::setIteratorFactory(failUnlessRoot);
+    std::vector<int32_t> flags = analyze(U"ab cd");
+    EXPECT_NE(flags[2] & 0x20, 0);
+    EXPECT_NE(flags[3] & 0x04, 0);
+}
+
+TEST_F(FailingICU, WithoutAnyIteratorNothingIsMarkedAndTheHelperStaysUsable)
+{
+    LineBreakHelper::setIteratorFactory(failAlways);
+    LineBreakHelper *helper = LineBreakHelper::acquire(nullptr, LanguageOptions::lookup("en"));
+    EXPECT_FALSE(helper->hasIterators());
+    std::vector<CharRecord> chars = records(U"ab cd\nef");
+    for (int pass = 0; pass < 2; ++pass) {
+        helper->bind(chars.data(), static_cast<int32_t>(chars.size()));
+        helper->analyze();
+        for (const CharRecord &c : chars) EXPECT_EQ(c.flags, 0);
+    }
+    LineBreakHelper::release(helper);
+    EXPECT_EQ(LineBreakHelper::acquire(nullptr, LanguageOptions::lookup("en")), helper);
+    LineBreakHelper::release(helper);
+}
+
 TEST(ICUCharIter, WalksTheRecordsInPlace)
 {
     std::vector<CharRecord> chars = records(U"abcd");

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "render/container/LayoutResult.h"
+#include "render/container/TextLine.h"
 #include "render/container/TextLayout.h"
 #include "render/property/tests/PropertyFixture.h"
 #include "render/text/ClusterMap.h"
@@ -36,6 +37,14 @@ public:
     float getZeroWidth() override { return 10; }
     int32_t getGlyphIndex(char32_t c) const override { return static_cast<int32_t>(c); }
     float getGlyphAdvanceX(int32_t glyph) const override { return glyph == ' ' || glyph == '-' ? 5.0f : 10.0f; }
+    int32_t getGlyphMetrics(int32_t glyph, quor::GlyphMetrics &metrics) override
+    {
+        metrics = quor::GlyphMetrics();
+        metrics.advance = getGlyphAdvanceX(glyph);
+        metrics.width = 7;
+        metrics.height = 9;
+        return 1001;
+    }
 };
 
 class TextEngineTest : public quor_test::PropertyTest {
@@ -497,6 +506,257 @@ TEST_F(TextEngineTest, TheCursorWalksGlyphsAndCharactersAcrossRunsAndClusters)
     EXPECT_EQ(copy.character, 0);
     EXPECT_EQ(copy.glyph, 0);
     EXPECT_FALSE(copy.previousGlyph());
+}
+
+// Words, positions and ranges of a line: " ab cd ef" with 1:1 clusters, letters 10 wide
+// and spaces 5, in two runs (0..4 ascent 8 descent -2, 5..8 ascent 12 descent -4); the
+// word marks come from the break passes.
+class LineCursorTest : public TextEngineTest {
+protected:
+    void SetUp() override
+    {
+        TextEngineTest::SetUp();
+        TextLayout &l = setUp(U" ab cd ef");
+        l.getLineBreakHelper()->analyze();
+        float x = 0;
+        for (int32_t i = 0; i < 9; ++i) {
+            GlyphRecord &g = l.glyphs()[i];
+            g.glyphId = l.chars()[i].codePoint;
+            g.x = x;
+            g.advance = g.glyphId == ' ' ? 5.0f : 10.0f;
+            x += g.advance;
+        }
+        l.setGlyphCount(9);
+        runs = {TextRun(node(), 0, 4), TextRun(node(), 5, 8)};
+        runs[0].setRange(0, 4);
+        runs[1].setRange(5, 8);
+        runs[0].ascent = 8;
+        runs[0].descent = -2;
+        runs[1].ascent = 12;
+        runs[1].descent = -4;
+    }
+    struct Box {
+        float x, width, height;
+        int32_t first, count, flags;
+    };
+    static void expectWord(const quor::CursorWord &w, const Box &box)
+    {
+        EXPECT_EQ(w.x, box.x) << box.first;
+        EXPECT_EQ(w.width, box.width) << box.first;
+        EXPECT_EQ(w.height, box.height) << box.first;
+        EXPECT_EQ(w.firstChar, box.first);
+        EXPECT_EQ(w.count, box.count) << box.first;
+        EXPECT_EQ(w.flags, box.flags) << box.first;
+    }
+
+    std::vector<TextRun> runs;
+    quor::TextCursor cursor;
+    quor::CursorWord word;
+};
+
+TEST_F(LineCursorTest, WordsForwardAndBackwardHaveTheSameBoxes)
+{
+    const Box ab{5, 20, 10, 1, 2, 3}, cd{30, 20, 16, 4, 2, 3}, ef{55, 20, 16, 7, 2, 3};
+    cursor.initLine(nullptr, *layout, &runs, false);
+    EXPECT_TRUE(cursor.atStart);
+    ASSERT_TRUE(cursor.nextWord(word));
+    expectWord(word, ab);
+    EXPECT_FALSE(cursor.atStart);
+    ASSERT_TRUE(cursor.nextWord(word));
+    expectWord(word, cd);
+    ASSERT_TRUE(cursor.nextWord(word));
+    expectWord(word, ef);
+    EXPECT_TRUE(cursor.atEnd);
+    EXPECT_FALSE(cursor.nextWord(word));
+    EXPECT_EQ(word.count, 0);
+
+    // Back from the end: the last word again, then the others; the first leaves the cursor
+    // at the line's start.
+    ASSERT_TRUE(cursor.previousWord(word));
+    expectWord(word, ef);
+    EXPECT_EQ(word.ascent, 12.0f);
+    ASSERT_TRUE(cursor.previousWord(word));
+    expectWord(word, cd);
+    ASSERT_TRUE(cursor.previousWord(word));
+    expectWord(word, ab);
+    EXPECT_TRUE(cursor.atStart);
+    EXPECT_FALSE(cursor.previousWord(word));
+    EXPECT_EQ(word.count, 0);
+    ASSERT_TRUE(cursor.nextWord(word));
+    expectWord(word, ab);
+    // Turning round gives the word just taken.
+    ASSERT_TRUE(cursor.previousWord(word));
+    expectWord(word, ab);
+
+    cursor.initLine(nullptr, *layout, &runs, true);
+    EXPECT_TRUE(cursor.atEnd);
+    EXPECT_EQ(cursor.character, 8);
+    EXPECT_EQ(cursor.run, 1);
+    ASSERT_TRUE(cursor.previousWord(word));
+    expectWord(word, ef);
+}
+
+TEST_F(LineCursorTest, ACursorInsideAWordTakesTheNextWholeWord)
+{
+    cursor.initLine(nullptr, *layout, &runs, false);
+    cursor.nextChar();
+    cursor.nextChar();  // on the b of "ab"
+    ASSERT_TRUE(cursor.nextWord(word));
+    EXPECT_EQ(word.firstChar, 4);
+    cursor.initLine(nullptr, *layout, &runs, false);
+    for (int i = 0; i < 5; ++i) cursor.nextChar();  // on the d of "cd"
+    ASSERT_TRUE(cursor.previousWord(word));
+    EXPECT_EQ(word.firstChar, 1);
+}
+
+TEST_F(LineCursorTest, WordsCutByTheLineEndsLoseTheirFlag)
+{
+    // A line from the d of "cd": its first word does not start a word. A line ending on the
+    // c: its last word does not end one.
+    quor::TextLine tail, head;
+    tail.firstCharIndex = 5;
+    tail.lastCharIndex = 8;
+    head.firstCharIndex = 0;
+    head.lastCharIndex = 4;
+    cursor.initLine(&tail, *layout, &runs, false);
+    ASSERT_TRUE(cursor.nextWord(word));
+    expectWord(word, Box{40, 10, 16, 5, 1, 2});
+    cursor.initLine(&head, *layout, &runs, true);
+    ASSERT_TRUE(cursor.previousWord(word));
+    expectWord(word, Box{30, 10, 10, 4, 1, 1});
+
+    // A line of white space, and a line without runs, have no words.
+    quor::TextLine blank;
+    blank.firstCharIndex = blank.lastCharIndex = 3;
+    cursor.initLine(&blank, *layout, &runs, false);
+    EXPECT_FALSE(cursor.nextWord(word));
+    EXPECT_TRUE(cursor.atEnd);
+    std::vector<TextRun> none;
+    cursor.initLine(nullptr, *layout, &none, false);
+    EXPECT_TRUE(cursor.atEnd);
+    EXPECT_TRUE(cursor.atStart);
+    EXPECT_FALSE(cursor.nextWord(word));
+    EXPECT_FALSE(cursor.previousWord(word));
+    EXPECT_EQ(cursor.charAt(10), -1);
+}
+
+TEST_F(LineCursorTest, PositionsRangesAndWordGlyphs)
+{
+    // "ef" as one ligature glyph 20 wide.
+    TextLayout &l = *layout;
+    quor::assignCluster(8, 7, l.chars().data(), l.glyphs().data(), 7, 7);
+    l.glyphs()[7].advance = 20;
+    l.setGlyphCount(8);
+    runs[1].setGlyphRange(5, 7);
+    cursor.initLine(nullptr, l, &runs, false);
+    struct Case {
+        float x;
+        int32_t character;
+    } cases[] = {{0, 0}, {4.9f, 0}, {5, 1}, {29, 3}, {60, 7}, {66, 8}, {74.9f, 8}, {75, -1}, {-1, -1}};
+    for (const Case &c : cases) EXPECT_EQ(cursor.charAt(c.x), c.character) << c.x;
+
+    quor::RangeMeasure range = cursor.measureRange(1, 5);
+    EXPECT_EQ(range.x, 5.0f);
+    EXPECT_EQ(range.width, 45.0f);
+    EXPECT_EQ(range.height, 16.0f);
+    range = cursor.measureRange(7, 1);
+    EXPECT_EQ(range.x, 55.0f);
+    EXPECT_EQ(range.width, 20.0f);
+    range = cursor.measureRange(3, 0);
+    EXPECT_EQ(range.width, 0.0f);
+
+    ASSERT_TRUE(cursor.nextWord(word));
+    ASSERT_TRUE(cursor.nextWord(word));
+    ASSERT_TRUE(cursor.nextWord(word));
+    EXPECT_EQ(word.firstChar, 7);
+    EXPECT_EQ(word.width, 20.0f);
+    quor::WordGlyphs glyphs;
+    cursor.fillWord(word, glyphs);
+    EXPECT_EQ(std::u32string(glyphs.codePoints.begin(), glyphs.codePoints.end()), U"ef");
+    ASSERT_EQ(glyphs.glyphs.size(), 1u);
+    EXPECT_EQ(glyphs.glyphs[0].glyphId, 'e');
+    EXPECT_EQ(glyphs.glyphs[0].x, 55.0f);
+    EXPECT_EQ(glyphs.glyphs[0].advance, 20.0f);
+    EXPECT_EQ(glyphs.glyphs[0].boundsWidth, 7.0f);
+    EXPECT_EQ(glyphs.glyphs[0].boundsHeight, 9.0f);
+}
+
+// The layout's line record and document.
+
+TEST_F(TextEngineTest, ABuiltLineGivesBackItsBox)
+{
+    quor::TextLine line;
+    quor::LineRecord fresh = TextLayout::lineRecordFromLine(line);
+    EXPECT_EQ(fresh.x, 0.0f);
+    EXPECT_EQ(fresh.y, 0.0f);
+    EXPECT_EQ(fresh.column, 0);
+
+    line.offsets().setPlain(quor::EdgeLengths::kLeft, 12);
+    line.offsets().setPlain(quor::EdgeLengths::kTop, 30);
+    line.margin().setPlain(quor::EdgeLengths::kTop, 4);
+    line.margin().setPlain(quor::EdgeLengths::kBottom, 3.6f);
+    line.setSize(200, 18);
+    line.column = 2;
+    line.narrowed = 1;
+    line.hyphenHistory = 5;
+    line.providerFlag = 1;
+    quor::LineRecord record = TextLayout::lineRecordFromLine(line);
+    EXPECT_EQ(record.x, 12.0f);
+    EXPECT_EQ(record.y, 26.0f);
+    EXPECT_EQ(record.width, 200.0f);
+    EXPECT_EQ(record.height, 18.0f);
+    EXPECT_EQ(record.topMargin, 4);
+    EXPECT_EQ(record.bottomMargin, 3);
+    EXPECT_EQ(record.leftReserved, 0.0f);
+    EXPECT_EQ(record.rightReserved, 0.0f);
+    EXPECT_EQ(record.column, 2);
+    EXPECT_EQ(record.narrowed, 1);
+    EXPECT_EQ(record.hyphenHistory, 5);
+    EXPECT_EQ(record.providerFlag, 0);
+}
+
+TEST_F(TextEngineTest, TheDocumentIsTheBookOfTheParagraphStyle)
+{
+    struct BookContext : quor_test::TestContext {
+        quorsdk::IDigitalBook *getStyleBook() const override { return book; }
+        quorsdk::IDigitalBook *book = nullptr;
+    } context;
+    int stand = 0;
+    context.book = reinterpret_cast<quorsdk::IDigitalBook *>(&stand);
+    quor::RenderPropertyListPtr style = node();
+    EXPECT_EQ(setUp(U"a", style).getDocument(), nullptr);
+    style->setContext(&context);
+    EXPECT_EQ(setUp(U"a", style).getDocument(), context.book);
+}
+
+// What lines and iterators ask of a run.
+
+TEST_F(TextEngineTest, RunsAnswerTheirFontAttributesThroughTheirInterface)
+{
+    quor::RenderPropertyListPtr style = string(sym::kSym_font_family, "Book Serif");
+    style->setProperty(sym::kSym_font_weight, symbol(sym::kSym_bold));
+    TextRun run(style, 0, 3);
+    run.ascent = 8;
+    run.descent = -2;
+    const quor::IRun &face = run;
+    EXPECT_EQ(face.getFontFamily(), "Book Serif");
+    EXPECT_EQ(face.getFontWeight(), sym::kSym_bold);
+    EXPECT_EQ(face.getFontStyle(), sym::kSym_normal);
+    EXPECT_EQ(face.getFontStretch(), sym::kSym_normal);
+    EXPECT_EQ(face.getFontSize(), 20.0f);
+    EXPECT_EQ(face.getAscent(), 8.0f);
+    EXPECT_EQ(face.getDescent(), -2.0f);
+    EXPECT_EQ(face.getRenderProperties(), style);
+    EXPECT_EQ(run.scriptItem, &quor::ScriptItem::empty());
+    EXPECT_EQ(run.scriptItem->script, 0);
+
+    EXPECT_FALSE(face.isDocumentFont());
+    EXPECT_CALL(fakes.fonts, isDocumentFontFamily(::testing::StrEq("Book Serif"))).WillOnce(::testing::Return(true));
+    EXPECT_TRUE(face.isDocumentFont());
+    // Copies share the style and the script record.
+    TextRun copy(run, 1, 2);
+    EXPECT_EQ(copy.scriptItem, run.scriptItem);
+    EXPECT_EQ(copy.getFontFamily(), "Book Serif");
 }
 
 }  // namespace
