@@ -288,7 +288,8 @@ public:
     void setNextChar(int32_t next) { m_nextChar = next; }
     void setLineCount(int32_t count) { m_lineCount = count; }
     bool isDone() const { return m_done; }
-    void setDone(bool done) { m_done = done; }
+    // Done: the last character is laid out, and the line-break helper goes back to its pool.
+    void setDone(bool done);
     float getLeftInset() const { return m_leftInset; }
     float getRightInset() const { return m_rightInset; }
     quorsdk::SymbolID getTextAlignment() const { return m_textAlignment; }
@@ -340,6 +341,8 @@ private:
     // A run's word and letter spacing and kerning switch.
     void spacingOf(const TextRun &run, float &wordSpacing, float &letterSpacing, bool &kerning) const;
     void releaseLineBreakHelper();
+    // Takes a line-break helper for the paragraph style's language when there is none.
+    void acquireLineBreakHelper();
     void buildHeightMap(const ParagraphSource &content, __RenderPropertyList &properties);
     void caseTransform(size_t &run, TransformMap &passMap, quorsdk::SymbolID &passMode);
     bool usesLigatures(const TextRun &run) const;

@@ -154,6 +154,19 @@ void TextLayout::releaseLineBreakHelper()
     m_lineBreakHelper = nullptr;
 }
 
+void TextLayout::acquireLineBreakHelper()
+{
+    if (m_lineBreakHelper) return;
+    if (m_paragraphStyle) m_paragraphStyle->checkGeneration();
+    m_lineBreakHelper = LineBreakHelper::acquire(this, m_paragraphStyle ? m_paragraphStyle->getLocale() : nullptr);
+}
+
+void TextLayout::setDone(bool done)
+{
+    m_done = done;
+    if (done) releaseLineBreakHelper();
+}
+
 void TextLayout::copyText(const std::u32string &text)
 {
     int32_t length = static_cast<int32_t>(std::min<size_t>(text.size(), INT32_MAX / 2));
@@ -211,8 +224,7 @@ void TextLayout::setParagraph(const ParagraphSource &content, const RenderProper
         m_fitText = symbolOf(*paragraphStyle, kSym_fit_text, kSym_auto) != kSym_auto;
         m_overflowMode = symbolOf(*paragraphStyle, kSym_text_overflow, kSym_normal);
     }
-    if (!m_lineBreakHelper)
-        m_lineBreakHelper = LineBreakHelper::acquire(this, paragraphStyle ? paragraphStyle->getLocale() : nullptr);
+    acquireLineBreakHelper();
 }
 
 void TextLayout::setLineContext(const LineRecord &record, Container *container)
@@ -241,6 +253,7 @@ std::vector<TextRun> &TextLayout::getRuns()
 {
     if (m_runs.empty() && m_content && !m_chars.empty()) {
         buildRuns(*m_content, true);
+        acquireLineBreakHelper();
         if (m_lineBreakHelper) m_lineBreakHelper->analyze();
         transformText();
     }
@@ -252,8 +265,7 @@ void TextLayout::restyle(bool full)
     m_done = false;
     if (m_content) buildRuns(*m_content, false);
     if (full || m_presetAdvances) {
-        if (!m_lineBreakHelper)
-            m_lineBreakHelper = LineBreakHelper::acquire(this, m_paragraphStyle ? m_paragraphStyle->getLocale() : nullptr);
+        acquireLineBreakHelper();
         for (size_t i = 0; i < m_chars.size(); ++i) m_chars[i].glyphIndex = static_cast<int32_t>(i);
         for (size_t i = 0; i < m_glyphs.size(); ++i) {
             m_glyphs[i].charIndex = static_cast<int32_t>(i);

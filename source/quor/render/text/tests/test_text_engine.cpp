@@ -165,6 +165,24 @@ TEST_F(TextEngineTest, RewindingALineMovesTheNextCharacterBackByTheDifference)
     EXPECT_FALSE(l.isDone());
 }
 
+TEST_F(TextEngineTest, TheBreakHelperGoesBackWhenTheParagraphIsDone)
+{
+    quor::LineBreakHelper::clearPool();
+    TextLayout &l = setUp(U"ab cd");
+    quor::LineBreakHelper *helper = l.getLineBreakHelper();
+    ASSERT_NE(helper, nullptr);
+    l.setDone(true);
+    EXPECT_EQ(l.getLineBreakHelper(), nullptr);
+    EXPECT_EQ(quor::LineBreakHelper::getPoolSize(), 1u);
+    // Laid out again: a helper is taken (the pooled one) and the passes run.
+    l.setDone(false);
+    l.restyle(true);
+    EXPECT_EQ(l.getLineBreakHelper(), helper);
+    EXPECT_NE(l.chars()[2].flags & quor::kCharBreakAfter, 0);
+    layout.reset();
+    EXPECT_EQ(quor::LineBreakHelper::getPoolSize(), 1u);
+}
+
 TEST_F(TextEngineTest, FontAttributesDiffer)
 {
     quor::RenderPropertyListPtr a = node(), b = node();
