@@ -180,8 +180,8 @@ void TextCursor::boxWord(int32_t first, int32_t last, CursorWord &word) const
     word.firstChar = first;
     word.count = last - first + 1;
     word.flags = 0;
-    if (chars[first].flags & kCharWordStart) word.flags |= CursorWord::kStartsWord;
-    if (chars[last].flags & kCharWordEnd) word.flags |= CursorWord::kEndsWord;
+    if (chars[first].flags & kCharWordStart) word.flags |= TextWord::kStartsWord;
+    if (chars[last].flags & kCharWordEnd) word.flags |= TextWord::kEndsWord;
 }
 
 bool TextCursor::nextWord(CursorWord &word)

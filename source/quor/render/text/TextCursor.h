@@ -10,6 +10,7 @@
 #include "render/container/TextLayout.h"
 #include "render/text/ClusterMap.h"
 #include "render/text/LineBreakHelper.h"
+#include "render/text/TextWord.h"
 
 namespace quor {
 
@@ -17,10 +18,8 @@ class FontInstance;
 
 // A word of a line: x of its first glyph, width to the right edge of its last glyph,
 // height (the largest run ascent less the smallest run descent over the runs it crosses)
-// and that ascent, its characters and flags.
+// and that ascent, its characters and flags (TextWord::kStartsWord and kEndsWord).
 struct CursorWord {
-    enum Flags : uint8_t { kStartsWord = 1, kEndsWord = 2 };
-
     float x = 0;
     float width = 0;
     float height = 0;
@@ -28,17 +27,6 @@ struct CursorWord {
     int32_t firstChar = 0;
     int32_t count = 0;
     uint8_t flags = 0;
-};
-
-// One glyph of a word: its record's id, position and advance, and the width and height of
-// its font's glyph metrics.
-struct GlyphBox {
-    int32_t glyphId = 0;
-    float x = 0;
-    float y = 0;
-    float boundsWidth = 0;
-    float boundsHeight = 0;
-    float advance = 0;
 };
 
 // The code points and glyph boxes of a word.

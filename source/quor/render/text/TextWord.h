@@ -27,6 +27,17 @@ struct TextWord {
     uint8_t flags = 0;
 };
 
+// One glyph of laid-out text: its record's id, position and advance, and the width and
+// height of its font's glyph metrics.
+struct GlyphBox {
+    int32_t glyphId = 0;
+    float x = 0;
+    float y = 0;
+    float boundsWidth = 0;
+    float boundsHeight = 0;
+    float advance = 0;
+};
+
 }  // namespace quor
 
 #endif
