@@ -145,6 +145,8 @@ public:
     enum Kind : int32_t { kUnresolved = -1, kText = 0, kInlineBox = 1 };
 
     TextRun(const RenderPropertyListPtr &style, int32_t first, int32_t last);
+    // With the language (may be null), which gives the run its entry and dictionary.
+    TextRun(const RenderPropertyListPtr &style, const LanguageSettings *language, int32_t first, int32_t last);
     // A copy of the source for characters first..last: glyphs unknown, kind kept, the line
     // and the measures not taken.
     TextRun(const TextRun &source, int32_t first, int32_t last);

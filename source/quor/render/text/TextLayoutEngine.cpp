@@ -74,6 +74,14 @@ int32_t wholeMargin(float margin)
 
 // Runs.
 
+TextRun::TextRun(const RenderPropertyListPtr &runStyle, const LanguageSettings *language, int32_t first, int32_t last)
+    : TextRun(runStyle, first, last)
+{
+    if (!language) return;
+    languageOptions = language->getEntry();
+    hyphenationDictionary = language->getHyphenationDictionary();
+}
+
 TextRun::TextRun(const TextRun &source, int32_t first, int32_t last)
     : style(source.style),
       featureMask(source.featureMask),

@@ -771,6 +771,15 @@ TEST_F(TextEngineTest, RunsAnswerTheirFontAttributesThroughTheirInterface)
     EXPECT_FALSE(face.isDocumentFont());
     EXPECT_CALL(fakes.fonts, isDocumentFontFamily(::testing::StrEq("Book Serif"))).WillOnce(::testing::Return(true));
     EXPECT_TRUE(face.isDocumentFont());
+    // A run made with a language takes its entry and dictionary.
+    EXPECT_CALL(fakes.fonts, chooseHyphenationDictionary(16, ::testing::StrEq("BR"))).WillOnce(::testing::Return("hyph_pt"));
+    std::unique_ptr<quor::LanguageSettings> portuguese(quor::LanguageSettings::create("pt_BR"));
+    TextRun inPortuguese(style, portuguese.get(), 0, 3);
+    EXPECT_EQ(inPortuguese.languageOptions, portuguese->getEntry());
+    EXPECT_STREQ(inPortuguese.hyphenationDictionary, "hyph_pt");
+    TextRun unset(style, nullptr, 0, 3);
+    EXPECT_EQ(unset.languageOptions, nullptr);
+    EXPECT_EQ(unset.hyphenationDictionary, nullptr);
     // Copies share the style and the script record.
     TextRun copy(run, 1, 2);
     EXPECT_EQ(copy.scriptItem, run.scriptItem);
