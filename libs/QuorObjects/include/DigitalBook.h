@@ -28,6 +28,7 @@ class BookContent;
 class BookNavigationInfo;
 class BookPositionInfo;
 class IDBStorage;
+class IFragment;
 class IIonWriter;
 class IonOwnerHolder;
 class IonReaderPool;
@@ -125,11 +126,11 @@ public:
     int writeObjects(bool binary, bool commit);
     // The categorised metadata as one book_metadata struct (nothing when there is none).
     int writeBookMetadata(const SharedPtr<IIonWriter> &writer);
-    // Finishes the writer and stores the bytes as the fragment of the reference.
+    // Finishes the writer and makes the fragment of the reference from the bytes.
     int writeFragment(const UlxObjectInfo &reference, const SharedPtr<IIonWriter> &writer,
-                      const SharedPtr<ByteVector> &buffer);
-    // Stores the written bytes as the fragment of the reference.
-    int storeFragment(const UlxObjectInfo &reference, const SharedPtr<ByteVector> &buffer);
+                      const SharedPtr<ByteVector> &buffer, SharedPtr<IFragment> &out);
+    // The fragment of the reference holding the written bytes (to be stored).
+    int makeFragment(const UlxObjectInfo &reference, const SharedPtr<ByteVector> &buffer, SharedPtr<IFragment> &out);
     // The names every root depends on (with the whole-book entities) into keep.
     int markReachable(const std::set<std::string> &extraRoots, std::set<std::string> &keep);
     // Deletes every stored fragment not in keep: 0, or the first failure.

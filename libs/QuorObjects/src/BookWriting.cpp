@@ -2,9 +2,13 @@
 // references between them, deletion marks, flush and commit, and moving the database.
 #include <algorithm>
 #include <cctype>
+#include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <new>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "AuxiliaryData.h"
@@ -330,17 +334,18 @@ int DigitalBook::writeBookMetadata(const SharedPtr<IIonWriter> &writer)
 }
 
 int DigitalBook::writeFragment(const UlxObjectInfo &reference, const SharedPtr<IIonWriter> &writer,
-                               const SharedPtr<ByteVector> &buffer)
+                               const SharedPtr<ByteVector> &buffer, SharedPtr<IFragment> &out)
 {
     if (!writer) return kResultMissingArgument;
     int rc = closeFragmentWriter(writer);
     if (rc != 0) return rc;
-    return storeFragment(reference, buffer);
+    return makeFragment(reference, buffer, out);
 }
 
-int DigitalBook::storeFragment(const UlxObjectInfo &reference, const SharedPtr<ByteVector> &buffer)
+int DigitalBook::makeFragment(const UlxObjectInfo &reference, const SharedPtr<ByteVector> &buffer,
+                              SharedPtr<IFragment> &out)
 {
-    if (!buffer || !m_storage) return kResultMissingArgument;
+    if (!buffer || !m_storage || m_storage->getStorageType() != kOvrStorage) return kResultMissingArgument;
     dropLocalSymbolTable(*buffer);
     SharedPtr<ObjectRecord> record;
     try {
@@ -350,10 +355,158 @@ int DigitalBook::storeFragment(const UlxObjectInfo &reference, const SharedPtr<B
     } catch (const std::bad_alloc &) {
         return kResultOutOfMemory;
     }
-    return m_storage->putObjectData(record, buffer);
+    return static_cast<OvrStorage *>(m_storage.get())->makeObjectFragment(record, buffer, out);
 }
 
 namespace {
+
+// Stores the fragments of a save in the order given: on the calling thread, or, once started,
+// on a thread of its own, so that the next objects are serialised while the database writes
+// the ones before (the database is then used by that thread alone until finish). After the
+// first failure nothing more is stored; put and finish answer it.
+class FragmentPipe {
+public:
+    explicit FragmentPipe(const SharedPtr<IDBStorage> &db) : m_db(db) {}
+    ~FragmentPipe() { finish(); }
+    FragmentPipe(const FragmentPipe &) = delete;
+    FragmentPipe &operator=(const FragmentPipe &) = delete;
+
+    // Writes on a thread of its own from now on; stays on the caller's when no thread can be
+    // started.
+    void start()
+    {
+        if (m_thread.joinable() || m_failed != 0) return;
+        try {
+            m_thread = std::thread([this] { run(); });
+        } catch (const std::system_error &) {
+        }
+    }
+
+    int put(const SharedPtr<IFragment> &fragment, const SharedPtr<ByteVector> &buffer)
+    {
+        if (!m_thread.joinable()) {
+            if (m_failed == 0) m_failed = store(fragment);
+            return m_failed;
+        }
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_room.wait(lock, [this] { return m_queue.size() < kQueueLimit || m_failed != 0; });
+        if (m_failed != 0) return m_failed;
+        m_queue.push_back(Item{fragment, buffer});
+        // The thread is woken only when it waits for work.
+        if (m_idle) m_ready.notify_one();
+        return 0;
+    }
+
+    // Every fragment put is stored (or the first failure met) and the thread has ended.
+    int finish()
+    {
+        if (m_thread.joinable()) {
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_closing = true;
+            }
+            m_ready.notify_one();
+            m_thread.join();
+        }
+        return m_failed;
+    }
+
+    // A buffer for the next fragment: one whose fragment is stored, else a new one. The
+    // stored fragments are released here, on the thread that made them.
+    SharedPtr<ByteVector> buffer()
+    {
+        if (m_spare.empty()) {
+            std::deque<Item> done;
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                done.swap(m_done);
+            }
+            for (Item &item : done) {
+                item.fragment.reset();
+                // Nothing but the item holds the buffer once its fragment is gone.
+                if (item.buffer && item.buffer.use_count() == 1) m_spare.push_back(item.buffer);
+            }
+        }
+        if (!m_spare.empty()) {
+            SharedPtr<ByteVector> reused = m_spare.back();
+            m_spare.pop_back();
+            reused->clear();
+            return reused;
+        }
+        return SharedPtr<ByteVector>(new ByteVector());
+    }
+
+private:
+    struct Item {
+        SharedPtr<IFragment> fragment;
+        SharedPtr<ByteVector> buffer;
+    };
+    // Enough to keep the database busy, little enough to bound the memory held.
+    static const std::size_t kQueueLimit = 256;
+
+    int store(const SharedPtr<IFragment> &fragment)
+    {
+        // Nothing may leave the thread: a failure is an answer.
+        try {
+            int rc = m_db ? m_db->putFragment(fragment) : kDBFailure;
+            return rc ? mapStorageError(rc) : 0;
+        } catch (const std::bad_alloc &) {
+            return kResultOutOfMemory;
+        } catch (...) {
+            return kResultStorageFailure;
+        }
+    }
+
+    // Takes what is queued at once and stores it, then hands the items back to be released
+    // by the thread that made them (a release here would contend for its allocator).
+    void run()
+    {
+        std::deque<Item> taken;
+        std::unique_lock<std::mutex> lock(m_mutex);
+        for (;;) {
+            m_idle = true;
+            m_ready.wait(lock, [this] { return !m_queue.empty() || m_closing; });
+            m_idle = false;
+            if (m_queue.empty()) return;
+            taken.swap(m_queue);
+            m_room.notify_one();
+            lock.unlock();
+            int rc = 0;
+            for (Item &item : taken) {
+                if ((rc = store(item.fragment)) != 0) break;
+            }
+            lock.lock();
+            if (m_done.empty())
+                m_done.swap(taken);
+            else
+                for (Item &item : taken) m_done.push_back(std::move(item));
+            taken.clear();
+            if (rc != 0) {
+                m_failed = rc;
+                for (Item &item : m_queue) m_done.push_back(std::move(item));
+                m_queue.clear();
+                m_room.notify_all();
+                return;
+            }
+        }
+    }
+
+    SharedPtr<IDBStorage> m_db;
+    std::thread m_thread;
+    std::mutex m_mutex;
+    std::condition_variable m_ready;
+    std::condition_variable m_room;
+    std::deque<Item> m_queue;
+    std::deque<Item> m_done;
+    // Only the calling thread's.
+    std::vector<SharedPtr<ByteVector>> m_spare;
+    bool m_closing = false;
+    bool m_idle = false;
+    int m_failed = 0;
+};
+
+// Saves with fewer dirty objects than this store them on the calling thread.
+const std::size_t kPipedObjects = 64;
 
 // A fresh buffer and a writer over it.
 struct FragmentOutput {
@@ -376,8 +529,12 @@ int DigitalBook::writeObjects(bool binary, bool commit)
     if (rc != 0 && rc != kDBNotSupported) return mapStorageError(rc);
     // 10: a transaction of the caller's is open; it commits or rolls back itself.
     const bool owned = rc == 0;
+    // The fragments go to the database through the pipe; it is finished before anything
+    // else uses the database.
+    FragmentPipe pipe(db);
     // Every failure below leaves the database as it was.
     auto fail = [&](int code) {
+        pipe.finish();
         if (owned) db->rollbackTransaction();
         return code;
     };
@@ -392,16 +549,23 @@ int DigitalBook::writeObjects(bool binary, bool commit)
             capabilitiesNow = true;
         }
 
-        // The buffer of the fragment before is used again once nothing holds it: a save does
-        // not grow a new buffer from nothing per fragment.
+        // The buffer of a stored fragment is used again: a save does not grow a new buffer
+        // from nothing per fragment.
         auto newOutput = [&](FragmentOutput &out) -> int {
             out.writer.reset();
-            if (out.buffer && out.buffer.use_count() == 1)
-                out.buffer->clear();
-            else
-                out.buffer = SharedPtr<ByteVector>(new ByteVector());
+            out.buffer = pipe.buffer();
             return createWriter(out.writer, SharedPtr<__ISimpleOStream>(new __SimpleOStream_SharedBuffer(out.buffer)),
                                 binary);
+        };
+        // Finishes the output's writer and hands its fragment to the pipe; the output lets go
+        // of the buffer.
+        auto send = [&](const UlxObjectInfo &reference, FragmentOutput &out) -> int {
+            SharedPtr<IFragment> fragment;
+            int sent = writeFragment(reference, out.writer, out.buffer, fragment);
+            out.writer.reset();
+            if (sent == 0) sent = pipe.put(fragment, out.buffer);
+            out.buffer.reset();
+            return sent;
         };
 
         SharedPtr<IMetadata> metadata;
@@ -417,10 +581,10 @@ int DigitalBook::writeObjects(bool binary, bool commit)
         UlxObject *documentObject = dynamic_cast<UlxObject *>(documentData.get());
         if (!documentObject) return fail(kResultMissingArgument);
         if ((rc = newOutput(output)) != 0 || (rc = documentObject->serialize(output.writer, false)) != 0 ||
-            (rc = writeFragment(UlxObjectInfo(kSym_document_data, kSym_document_data), output.writer, output.buffer)) != 0)
+            (rc = send(UlxObjectInfo(kSym_document_data, kSym_document_data), output)) != 0)
             return fail(rc);
         if ((rc = newOutput(output)) != 0 || (rc = writeBookMetadata(output.writer)) != 0 ||
-            (rc = writeFragment(UlxObjectInfo(kSym_book_metadata, kSym_book_metadata), output.writer, output.buffer)) != 0)
+            (rc = send(UlxObjectInfo(kSym_book_metadata, kSym_book_metadata), output)) != 0)
             return fail(rc);
         SharedPtr<IBookNavigationInfo> navigation;
         if (getBookNavigationInfo(navigation) == 0 && navigation) {
@@ -430,9 +594,15 @@ int DigitalBook::writeObjects(bool binary, bool commit)
             // A navigation that wrote nothing (none, or one that could not be read) leaves
             // the stored one as it is.
             dropLocalSymbolTable(*output.buffer);
-            if (holdsValue(*output.buffer) &&
-                (rc = storeFragment(UlxObjectInfo(kSym_book_navigation, kSym_book_navigation), output.buffer)) != 0)
-                return fail(rc);
+            if (holdsValue(*output.buffer)) {
+                SharedPtr<IFragment> fragment;
+                if ((rc = makeFragment(UlxObjectInfo(kSym_book_navigation, kSym_book_navigation), output.buffer,
+                                       fragment)) != 0 ||
+                    (rc = pipe.put(fragment, output.buffer)) != 0)
+                    return fail(rc);
+            }
+            output.writer.reset();
+            output.buffer.reset();
         }
 
         // What the manager holds, taken once: its lock is not held while objects are read.
@@ -460,6 +630,9 @@ int DigitalBook::writeObjects(bool binary, bool commit)
         for (const SharedPtr<UlxObjectInfo> &root : roots)
             if ((rc = collectReferences(visited, root)) != 0) return fail(rc);
 
+        // Many objects: each is serialised while the database stores the ones before.
+        if (visited.size() >= kPipedObjects) pipe.start();
+
         // The dirty objects reached; they become clean only once the write has landed.
         std::vector<SharedPtr<IUlxObject>> written;
         for (const VisitedObjectMap::value_type &entry : visited) {
@@ -469,7 +642,7 @@ int DigitalBook::writeObjects(bool binary, bool commit)
             UlxObject *serializable = dynamic_cast<UlxObject *>(object.get());
             if (!serializable) continue;
             if ((rc = newOutput(output)) != 0 || (rc = serializable->serialize(output.writer, false)) != 0 ||
-                (rc = writeFragment(*entry.second, output.writer, output.buffer)) != 0)
+                (rc = send(*entry.second, output)) != 0)
                 return fail(rc);
             written.push_back(object);
         }
@@ -477,9 +650,13 @@ int DigitalBook::writeObjects(bool binary, bool commit)
         if (m_noLocalSymbols) {
             if ((rc = newOutput(output)) != 0 ||
                 (rc = output.writer->writeInt(0, static_cast<int32_t>(m_highestSymbolId))) != 0 ||
-                (rc = writeFragment(UlxObjectInfo(kSym_max_id, kSym_max_id), output.writer, output.buffer)) != 0)
+                (rc = send(UlxObjectInfo(kSym_max_id, kSym_max_id), output)) != 0)
                 return fail(rc);
         }
+        // The walk is done with: it is let go while the database takes the last fragments.
+        VisitedObjectMap().swap(visited);
+        std::vector<SharedPtr<UlxObjectInfo>>().swap(roots);
+        if ((rc = pipe.finish()) != 0) return fail(rc);
 
         // Deletions last, so that as little as possible can fail after a resource file went.
         // A name equal to the database's own would delete every fragment: it is refused.

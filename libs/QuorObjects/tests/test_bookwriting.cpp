@@ -2,6 +2,7 @@
 
 #include <boost/filesystem/operations.hpp>
 
+#include <algorithm>
 #include <cstring>
 #include <set>
 #include <string>
@@ -19,6 +20,7 @@
 #include "IDBStorage.h"
 #include "IReadingOrder.h"
 #include "LogCapture.h"
+#include "NoteStorageTestSupport.h"
 #include "ObjectFactory.h"
 #include "ObjectManager.h"
 #include "PageLayouts.h"
@@ -873,6 +875,53 @@ TEST_F(ManySectionsTest, ABookReadOnEightThreadsAtOnceAnswersAsOnOne)
     }
     for (std::thread &thread : threads) thread.join();
     for (int t = 0; t < 8; ++t) EXPECT_EQ(expected, answers[t]) << "thread " << t;
+}
+
+TEST_F(ManySectionsTest, ALargeSaveStoresInOrderAndAFailureHalfWayKeepsNothing)
+{
+    growTo(10);
+    const std::string path = m_dir.file("book/book.ovlb");
+    notestorage_test::RawDatabase raw(path);
+    ASSERT_EQ(raw.exec("create table spy(id);"
+                       "create trigger peek after insert on fragments begin insert into spy values(new.id); end;"
+                       "create trigger poison before insert on fragment_properties"
+                       " when (select count(*) from spy) >= 100 begin select raise(abort, 'poison'); end;"),
+              SQLITE_OK);
+
+    // Sixty pages: 180 objects, enough for the database to be written beside the serialising.
+    std::vector<Page> pages;
+    for (int i = 0; i < 60; ++i) pages.push_back(makePage(("New " + std::to_string(i)).c_str()));
+    EXPECT_NE(m_book->commit(true), 0);
+    EXPECT_FALSE(m_book->isClean());
+    for (const Page &page : pages) {
+        EXPECT_TRUE(page.text->isDirty());
+        EXPECT_FALSE(stored(page.sectionName));
+        EXPECT_FALSE(stored(page.storyName));
+        EXPECT_FALSE(stored(page.textName));
+    }
+    EXPECT_TRUE(raw.rows("select * from spy").empty());
+    EXPECT_EQ(texts(10).back(), "Page 10");
+
+    ASSERT_EQ(raw.exec("drop trigger poison"), SQLITE_OK);
+    ASSERT_EQ(m_book->commit(true), 0);
+    // The objects went in the order of their ids, each once.
+    std::vector<std::pair<SymbolID, std::string>> expected;
+    for (const Page &page : pages)
+        for (const std::string *name : {&page.sectionName, &page.storyName, &page.textName})
+            expected.emplace_back(symbol(*name), *name);
+    std::sort(expected.begin(), expected.end());
+    std::set<std::string> created;
+    for (const auto &entry : expected) created.insert(entry.second);
+    std::vector<std::string> order;
+    for (const std::string &row : raw.rows("select printf('%09d', rowid) || '|' || id from spy")) {
+        const std::string id = row.substr(row.find('|') + 1);
+        if (created.count(id)) order.push_back(id);
+    }
+    ASSERT_EQ(order.size(), expected.size());
+    for (std::size_t i = 0; i < order.size(); ++i) EXPECT_EQ(order[i], expected[i].second) << i;
+
+    reopen();
+    for (std::size_t i = 0; i < pages.size(); ++i) EXPECT_EQ(pageText(pages[i].sectionName), "New " + std::to_string(i));
 }
 
 }  // namespace

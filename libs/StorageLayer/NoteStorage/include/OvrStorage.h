@@ -50,6 +50,10 @@ public:
     int deleteObject(SymbolID id) override;
     // The fragment of the record (element_type and child properties) with the payload.
     virtual int putObject(const SharedPtr<ObjectRecord> &record, const SharedPtr<IPayload> &payload);
+    // The fragment putObjectData stores, made without storing it (for the database's
+    // putFragment, on whichever thread writes the database).
+    int makeObjectFragment(const SharedPtr<ObjectRecord> &record, const SharedPtr<ByteVector> &data,
+                           SharedPtr<IFragment> &out);
 
     const char *getFolder();
     int getDBStorage(SharedPtr<IDBStorage> &out);
@@ -66,6 +70,9 @@ private:
     SharedPtr<IDBStorage> database();
     // The text of the symbol; false when it has none.
     bool symbolText(SymbolID id, std::string &out);
+    // The fragment of the record with the payload (both given).
+    int makeFragment(const SharedPtr<ObjectRecord> &record, const SharedPtr<IPayload> &payload,
+                     SharedPtr<IFragment> &out);
     // The file named by a stored path payload; false, with one logged line, for an absolute
     // path or one that leaves the database's folder.
     bool payloadFile(const SharedPtr<IPayload> &payload, const SharedPtr<IDBStorage> &db, std::string &out);

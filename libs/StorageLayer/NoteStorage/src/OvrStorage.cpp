@@ -310,6 +310,26 @@ int OvrStorage::putObject(const SharedPtr<ObjectRecord> &record, const SharedPtr
     if (!record || !payload) return kResultMissingArgument;
     SharedPtr<IDBStorage> db = database();
     if (!db) return kResultMissingArgument;
+    SharedPtr<IFragment> fragment;
+    int rc = makeFragment(record, payload, fragment);
+    if (rc != 0) return rc;
+    rc = db->putFragment(fragment);
+    return rc ? mapStorageError(rc) : 0;
+}
+
+int OvrStorage::makeObjectFragment(const SharedPtr<ObjectRecord> &record, const SharedPtr<ByteVector> &data,
+                                   SharedPtr<IFragment> &out)
+{
+    SharedPtr<IPayload> payload;
+    int rc = createVectorNotePayload(payload, data);
+    if (rc != 0) return rc;
+    if (!record || !payload) return kResultMissingArgument;
+    return makeFragment(record, payload, out);
+}
+
+int OvrStorage::makeFragment(const SharedPtr<ObjectRecord> &record, const SharedPtr<IPayload> &payload,
+                             SharedPtr<IFragment> &out)
+{
     std::string id;
     if (!symbolText(record->id, id)) return mapStorageError(kDBFailure);
 
@@ -329,8 +349,8 @@ int OvrStorage::putObject(const SharedPtr<ObjectRecord> &record, const SharedPtr
             return kResultOutOfMemory;
         fragment->addProperty(property);
     }
-    int rc = db->putFragment(fragment);
-    return rc ? mapStorageError(rc) : 0;
+    out = fragment;
+    return 0;
 }
 
 int OvrStorage::deleteObject(SymbolID id)
