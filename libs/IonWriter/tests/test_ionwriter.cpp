@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -365,6 +366,66 @@ TEST_F(Writer, ClosingWithoutTheSymbolTableLeavesOnlyTheTableOut)
     EXPECT_TRUE(std::equal(bare.begin() + 4, bare.end(), full.end() - static_cast<std::ptrdiff_t>(bare.size() - 4)));
     EXPECT_EQ(IonRender::render(full), "section::{section_name:c0,extra:true}");
     EXPECT_EQ(write(false, false), write(false, true));
+}
+
+// A closed writer opened again on another stream writes each fragment as a new writer
+// would, whatever the fragment before left behind (annotations, a field name by text, a
+// symbol the table gained, a book symbol written as text).
+TEST_F(Writer, AWriterOpenedAgainWritesWhatANewWriterWrites)
+{
+    SymbolID c0 = m_book->symbol("c0");
+    ION_STRING name = {5, reinterpret_cast<BYTE *>(const_cast<char *>("extra"))};
+    const std::vector<std::function<void(IIonWriter &)>> fragments = {
+        [&](IIonWriter &w) {
+            EXPECT_EQ(w.addAnnotationSymbol(kSym_section), 0);
+            EXPECT_EQ(w.startContainer(0, tid_STRUCT), 0);
+            EXPECT_EQ(w.writeSymbol(kSym_section_name, c0), 0);
+            EXPECT_EQ(w.writeFieldName(&name), 0);
+            EXPECT_EQ(w.writeBool(0, true), 0);
+            EXPECT_EQ(w.finishContainer(), 0);
+        },
+        [&](IIonWriter &w) {
+            EXPECT_EQ(w.writeInt(0, 7), 0);
+            EXPECT_EQ(w.writeFloat(0, 0.5f), 0);
+        },
+        [&](IIonWriter &w) {
+            EXPECT_EQ(w.addAnnotationSymbol(kSym_storyline), 0);
+            EXPECT_EQ(w.startContainer(0, tid_LIST), 0);
+            EXPECT_EQ(w.writeString(0, "text", 4), 0);
+            EXPECT_EQ(w.writeFieldName(&name), 0);
+            EXPECT_EQ(w.writeSymbol(0, c0), 0);
+            EXPECT_EQ(w.finishContainer(), 0);
+        },
+        [&](IIonWriter &w) { EXPECT_EQ(w.writePropertyValue(kSym_width, number(2, kUnitPoint)), 0); },
+    };
+    auto close = [](IIonWriter &w) { EXPECT_EQ(dynamic_cast<IonWriter &>(w).closeWithoutSymbolTable(), 0); };
+    for (int binary = 0; binary < 2; ++binary) {
+        SCOPED_TRACE(binary ? "binary" : "text");
+        ION_WRITER_OPTIONS options = {};
+        options.output_as_binary = binary;
+        SharedPtr<IIonWriter> reused;
+        for (std::size_t i = 0; i < fragments.size(); ++i) {
+            SCOPED_TRACE(i);
+            SharedPtr<ByteVector> fresh(new ByteVector()), again(new ByteVector());
+            SharedPtr<IIonWriter> writer;
+            ASSERT_EQ(createQuorIonWriter(writer, table(), m_book->strings(),
+                                          SharedPtr<__ISimpleOStream>(new __SimpleOStream_SharedBuffer(fresh)),
+                                          options, c0),
+                      0);
+            fragments[i](*writer);
+            close(*writer);
+            SharedPtr<__ISimpleOStream> stream(new __SimpleOStream_SharedBuffer(again));
+            if (reused)
+                ASSERT_EQ(dynamic_cast<IonWriter &>(*reused).open(stream), 0);
+            else
+                ASSERT_EQ(createQuorIonWriter(reused, table(), m_book->strings(), stream, options, c0), 0);
+            fragments[i](*reused);
+            close(*reused);
+            EXPECT_FALSE(dynamic_cast<IonWriter &>(*reused).isOpen());
+            ASSERT_FALSE(fresh->empty());
+            EXPECT_EQ(*again, *fresh);
+        }
+    }
 }
 
 TEST_F(Writer, QuorWriterWritesBookSymbolsAsAnnotatedStrings)

@@ -550,18 +550,28 @@ int DigitalBook::writeObjects(bool binary, bool commit)
         }
 
         // The buffer of a stored fragment is used again: a save does not grow a new buffer
-        // from nothing per fragment.
+        // from nothing per fragment. So is the writer object of the fragment before, once
+        // closed: opened again it makes a new Ion writer with the same settings over the new
+        // stream, so the bytes are those of a new writer.
+        SharedPtr<IIonWriter> spareWriter;
         auto newOutput = [&](FragmentOutput &out) -> int {
             out.writer.reset();
             out.buffer = pipe.buffer();
-            return createWriter(out.writer, SharedPtr<__ISimpleOStream>(new __SimpleOStream_SharedBuffer(out.buffer)),
-                                binary);
+            SharedPtr<__ISimpleOStream> stream(new __SimpleOStream_SharedBuffer(out.buffer));
+            IonWriter *plain = dynamic_cast<IonWriter *>(spareWriter.get());
+            if (plain && !plain->isOpen() && spareWriter.use_count() == 1) {
+                out.writer.swap(spareWriter);
+                return plain->open(stream);
+            }
+            spareWriter.reset();
+            return createWriter(out.writer, stream, binary);
         };
         // Finishes the output's writer and hands its fragment to the pipe; the output lets go
         // of the buffer.
         auto send = [&](const UlxObjectInfo &reference, FragmentOutput &out) -> int {
             SharedPtr<IFragment> fragment;
             int sent = writeFragment(reference, out.writer, out.buffer, fragment);
+            if (sent == 0) spareWriter = out.writer;
             out.writer.reset();
             if (sent == 0) sent = pipe.put(fragment, out.buffer);
             out.buffer.reset();
