@@ -148,10 +148,10 @@ private:
     // Begun by beginBatchTransaction: the caller undoes failed writes with the transaction.
     bool m_batch = false;
     // Inside an own transaction: whether every id with properties in the main table is
-    // known (-1: not asked yet, 0: too many to list), and those ids, with the ids given
-    // properties since.
+    // known (-1: not asked yet, 0: too many to list), and the hashes of those ids, with the
+    // ids given properties since (an id sharing a hash is only cleared without need).
     int m_propertiesKnown = -1;
-    std::unordered_set<std::string> m_propertyIds;
+    std::unordered_set<std::size_t> m_propertyIds;
     // The page cache's size (SQLite's cache_size) and where temporary data went
     // (temp_store) before the own transaction changed them.
     int m_cacheSize = 0;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <new>
+#include <string_view>
 
 #include <sqlite3.h>
 
@@ -17,6 +18,11 @@ namespace quorsdk {
 namespace {
 
 const unsigned char kNoBytes[1] = {0};
+
+std::size_t idHash(std::string_view id)
+{
+    return std::hash<std::string_view>()(id);
+}
 
 const char *messageOf(sqlite3 *connection, int rc)
 {
@@ -320,7 +326,8 @@ int LocalDBStorage::mayHoldProperties(const char *id, bool &out)
         if (rc != 0) return rc;
         m_propertiesKnown = ids.size() < kListedPropertyIds ? 1 : 0;
         try {
-            if (m_propertiesKnown) m_propertyIds.insert(ids.begin(), ids.end());
+            if (m_propertiesKnown)
+                for (const std::string &listed : ids) m_propertyIds.insert(idHash(listed));
         } catch (const std::bad_alloc &) {
             m_propertiesKnown = 0;
             m_propertyIds.clear();
@@ -329,7 +336,7 @@ int LocalDBStorage::mayHoldProperties(const char *id, bool &out)
     }
     if (m_propertiesKnown == 0) return 0;
     try {
-        out = !m_propertyIds.insert(id).second;
+        out = !m_propertyIds.insert(idHash(id)).second;
     } catch (const std::bad_alloc &) {
         return kDBNoMemory;
     }
@@ -391,9 +398,10 @@ int LocalDBStorage::writeFragmentProperties(int queryId, const char *id, const F
     int rc = m_pool.checkOut(queryId, handle);
     if (rc != 0) return rc;
     sqlite3_stmt *statement = handle.get();
+    // A reset keeps the bindings: the id is bound once.
+    if ((rc = bindText(statement, 1, id)) != 0) return rc;
     for (const SharedPtr<IFragmentProperty> &property : properties) {
         if (!property) continue;
-        if ((rc = bindText(statement, 1, id)) != 0) return rc;
         if ((rc = bindText(statement, 2, property->getKey().c_str())) != 0) return rc;
         if ((rc = bindText(statement, 3, property->getValue().c_str())) != 0) return rc;
         if ((rc = runStatement(statement)) != 0) return rc;
