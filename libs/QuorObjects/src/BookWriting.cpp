@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <condition_variable>
-#include <deque>
 #include <mutex>
 #include <new>
 #include <string>
@@ -416,16 +415,16 @@ public:
     SharedPtr<ByteVector> buffer()
     {
         if (m_spare.empty()) {
-            std::deque<Item> done;
             {
                 std::lock_guard<std::mutex> lock(m_mutex);
-                done.swap(m_done);
+                m_released.swap(m_done);
             }
-            for (Item &item : done) {
+            for (Item &item : m_released) {
                 item.fragment.reset();
                 // Nothing but the item holds the buffer once its fragment is gone.
                 if (item.buffer && item.buffer.use_count() == 1) m_spare.push_back(item.buffer);
             }
+            m_released.clear();
         }
         if (!m_spare.empty()) {
             SharedPtr<ByteVector> reused = m_spare.back();
@@ -461,7 +460,8 @@ private:
     // by the thread that made them (a release here would contend for its allocator).
     void run()
     {
-        std::deque<Item> taken;
+        // The lists are swapped, never freed: their storage goes round between them.
+        std::vector<Item> taken;
         std::unique_lock<std::mutex> lock(m_mutex);
         for (;;) {
             m_idle = true;
@@ -496,9 +496,10 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_ready;
     std::condition_variable m_room;
-    std::deque<Item> m_queue;
-    std::deque<Item> m_done;
-    // Only the calling thread's.
+    std::vector<Item> m_queue;
+    std::vector<Item> m_done;
+    // Only the calling thread's: the stored items being released, and their buffers.
+    std::vector<Item> m_released;
     std::vector<SharedPtr<ByteVector>> m_spare;
     bool m_closing = false;
     bool m_idle = false;
