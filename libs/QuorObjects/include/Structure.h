@@ -5,6 +5,8 @@
 #ifndef QUORSDK_STRUCTURE_H
 #define QUORSDK_STRUCTURE_H
 
+#include <atomic>
+
 #include "IStructure.h"
 #include "Paragraph.h"
 
@@ -56,7 +58,7 @@ public:
     int serialize(const SharedPtr<IIonWriter> &writer, bool inlineChildren) override;
     int32_t getVersionInfoResult() override { return m_versionInfoResult; }
     void setVersionInfoResult(int32_t result) override { m_versionInfoResult = result; }
-    void setType(SymbolID type) override { m_cachedType = type; }
+    void setType(SymbolID type) override { m_cachedType.store(type, std::memory_order_release); }
 
     int setProperty(SymbolID property, const PropertyValue &value) override;
     int getProperty(SymbolID property, PropertyValue &out) override;
@@ -71,8 +73,9 @@ private:
     StructureVector m_children;
     SharedPtr<EventsVector> m_styleEvents;
     int32_t m_versionInfoResult;
-    SymbolID m_cachedId;
-    SymbolID m_cachedType;
+    // Worked out on first use, by whichever reader comes first: the first value stays.
+    std::atomic<SymbolID> m_cachedId;
+    std::atomic<SymbolID> m_cachedType;
     ParagraphElementVector m_elements;
     SharedPtr<ParagraphVector> m_paragraphCache;
 };

@@ -51,8 +51,8 @@ Structure::Structure(const Structure &other)
       m_children(other.m_children),
       m_styleEvents(other.m_styleEvents),
       m_versionInfoResult(other.m_versionInfoResult),
-      m_cachedId(other.m_cachedId),
-      m_cachedType(other.m_cachedType),
+      m_cachedId(other.m_cachedId.load(std::memory_order_acquire)),
+      m_cachedType(other.m_cachedType.load(std::memory_order_acquire)),
       m_elements(other.m_elements),
       m_paragraphCache(other.m_paragraphCache)
 {
@@ -67,8 +67,9 @@ SharedPtr<IStructure> Structure::clone()
 
 SymbolID Structure::getId()
 {
-    if (m_cachedId != 0)
-        return m_cachedId;
+    SymbolID cached = m_cachedId.load(std::memory_order_acquire);
+    if (cached != 0)
+        return cached;
     PropertyValue value = m_properties->getProperty(kSym_ulx_id);
     SymbolID id = value.isSymbol() ? static_cast<SymbolID>(value.getPayload()) : 0;
     if (id == 0) {
@@ -83,18 +84,22 @@ SymbolID Structure::getId()
             id = static_cast<SymbolID>(value.getInt());
         }
     }
-    m_cachedId = id;
+    // Another reader may have given it one meanwhile (a temporary id differs per call).
+    SymbolID expected = 0;
+    if (id != 0 && !m_cachedId.compare_exchange_strong(expected, id, std::memory_order_acq_rel))
+        return expected;
     return id;
 }
 
 SymbolID Structure::getType()
 {
-    if (m_cachedType == 0) {
+    SymbolID cached = m_cachedType.load(std::memory_order_acquire);
+    if (cached == 0) {
         PropertyValue value = m_properties->getProperty(kSym_type);
         if (value.isSymbol())
-            m_cachedType = static_cast<SymbolID>(value.getPayload());
+            m_cachedType.store(cached = static_cast<SymbolID>(value.getPayload()), std::memory_order_release);
     }
-    return m_cachedType != 0 ? m_cachedType : static_cast<SymbolID>(kSym_container);
+    return cached != 0 ? cached : static_cast<SymbolID>(kSym_container);
 }
 
 void Structure::appendChild(const SharedPtr<IStructure> &child)
