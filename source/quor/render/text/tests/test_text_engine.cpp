@@ -699,6 +699,30 @@ TEST_F(LineCursorTest, PositionsRangesAndWordGlyphs)
     EXPECT_EQ(glyphs.glyphs[0].boundsHeight, 9.0f);
 }
 
+TEST_F(LineCursorTest, RunsClaimingMoreThanTheRecordsStayInside)
+{
+    std::vector<TextRun> wide{TextRun(node(), -5, 100)};
+    wide[0].setGlyphRange(-3, 50);
+    cursor.initLine(nullptr, *layout, &wide, false);
+    int words = 0;
+    while (cursor.nextWord(word) && words < 20) ++words;
+    EXPECT_EQ(words, 0);  // a run starting before the records is no line
+    wide[0].firstChar = 0;
+    wide[0].setGlyphRange(0, 50);
+    cursor.initLine(nullptr, *layout, &wide, false);
+    while (cursor.nextWord(word) && words < 20) ++words;
+    EXPECT_EQ(words, 3);
+    EXPECT_EQ(cursor.measureRange(0, INT32_MAX).width, 75.0f);
+    EXPECT_EQ(cursor.charAt(80), -1);
+    quor::CursorWord all;
+    all.firstChar = 0;
+    all.count = INT32_MAX;
+    quor::WordGlyphs glyphs;
+    cursor.fillWord(all, glyphs);
+    EXPECT_EQ(glyphs.codePoints.size(), 9u);
+    EXPECT_EQ(glyphs.glyphs.size(), 9u);
+}
+
 // The layout's line record and document.
 
 TEST_F(TextEngineTest, ABuiltLineGivesBackItsBox)
