@@ -31,6 +31,8 @@ class __LayoutState;
 class __RenderDocSection;
 class Container;
 class ContainerAttributes;
+class ContainerIterator;
+class __ContentNode;
 class DocRenderImpl;
 class DrawContext;
 class LayoutPolicy;
@@ -357,6 +359,11 @@ public:
     // (not owned); null for none.
     void *getTapTarget() const { return m_tapTarget; }
     void setTapTarget(void *target) { m_tapTarget = target; }
+    // A content node over the container, and a post-order walk of its subtree; both keep to
+    // the page that holds the tree (held by a shared pointer): outside one the node is
+    // detached and the walk empty.
+    std::shared_ptr<__ContentNode> createContentNode();
+    std::shared_ptr<ContainerIterator> createChildIterator();
     // Entry n - 1 of out is the property list of a container with ordinal n (1..100000).
     void collectOrdinals(std::vector<quorsdk::SharedPtr<quorsdk::__PropertyList>> &out);
     // Points and rectangles to the coordinates that contain the ancestor (the root's parent's
@@ -384,6 +391,13 @@ public:
     void setFirstFlowChild(Container *child) { m_firstFlowChild = child; }
     void setLastFlowChild(Container *child) { m_lastFlowChild = child; }
     const std::vector<Container *> &getChildren() const { return m_children; }
+    // Asks the cache for what a tree walk reads of the container next: its flags and its
+    // child list.
+    void prefetchWalkFields() const
+    {
+        __builtin_prefetch(&m_flags);
+        __builtin_prefetch(&m_children);
+    }
     bool isInScrollContainer() const { return isInsideScrollContainer(); }
     // A point of the ancestor's coordinates (the root's parent's with none) in this
     // container's own: the inverse transforms from the top down to this container.

@@ -1,13 +1,18 @@
 #include "render/container/ContentNode.h"
 
+#include <algorithm>
 #include <stdexcept>
 
+#include "BookPositionInfo.h"
 #include "IBookContent.h"
 #include "IDigitalBook.h"
 #include "IStructure.h"
 #include "UlxSymbols.h"
 #include "render/container/Container.h"
+#include "render/container/ContainerIterator.h"
 #include "render/container/RenderDocPage.h"
+#include "render/container/RenderParagraph.h"
+#include "render/container/TextLine.h"
 
 namespace quor {
 
@@ -41,6 +46,29 @@ bool hasZoomInAction(const Container &container)
     for (const quorsdk::PropertyValue &entry : *entries)
         if (isZoomInEntry(entry)) return true;
     return false;
+}
+
+namespace {
+
+// The page that holds the container's tree, while a shared pointer holds it.
+std::shared_ptr<RenderDocPage> treeOwner(Container &container)
+{
+    RenderDocPage *page = container.getPage();
+    return page ? page->weak_from_this().lock() : std::shared_ptr<RenderDocPage>();
+}
+
+}  // namespace
+
+std::shared_ptr<__ContentNode> Container::createContentNode()
+{
+    std::shared_ptr<RenderDocPage> owner = treeOwner(*this);
+    return ContentNodeImpl::create(owner ? this : nullptr, owner);
+}
+
+std::shared_ptr<ContainerIterator> Container::createChildIterator()
+{
+    std::shared_ptr<RenderDocPage> owner = treeOwner(*this);
+    return ContainerIteratorImpl::create(owner ? this : nullptr, owner);
 }
 
 ContentNodePtr ContentNodeImpl::create(Container *container, const std::weak_ptr<const void> &owner)
@@ -106,10 +134,120 @@ std::shared_ptr<const ImageData> ContentNodeImpl::getImageData() const
     return data;
 }
 
+namespace {
+
+const int kMaxChain = 64;
+
+// The value the list or a list above it sets, through both chains of parents; unset when
+// none does.
+quorsdk::PropertyValue chainValue(const __RenderPropertyList *style, quorsdk::SymbolID id)
+{
+    int steps = 0;
+    for (; style && steps < kMaxChain; style = style->getParent().get()) {
+        const quorsdk::__PropertyList *list = style->getPropertyList().get();
+        for (; list && ++steps < kMaxChain; list = list->parent.get())
+            if (quorsdk::__PropertyList::hasLocalProperty(id, list)) return list->getProperty(id);
+    }
+    return quorsdk::PropertyValue();
+}
+
+uint32_t symbolOrInteger(const quorsdk::PropertyValue &value)
+{
+    return value.isSymbol() ? value.getPayload() : integerOf(value);
+}
+
+bool flagOf(const quorsdk::__PropertyList *list, quorsdk::SymbolID id)
+{
+    if (!list || !list->hasProperty(id, false)) return false;
+    quorsdk::PropertyValue value = list->getProperty(id);
+    return value.isNumeric() ? value.getFloat() != 0 : value.isSymbol();
+}
+
+// Resolves link_to through the book's anchors: false when it does not resolve.
+bool resolveAnchor(quorsdk::IBookContent &content, const quorsdk::PropertyValue &linkTo, ContentLink &link)
+{
+    const uint32_t id = symbolOrInteger(linkTo);
+    quorsdk::AnchorRecord anchor;
+    if (id == 0 || content.getAnchor(id, &anchor) != 0) return false;
+    link.target = anchor.position;
+    const quorsdk::__PropertyList *properties = anchor.properties.get();
+    if (properties && properties->hasProperty(quorsdk::kSym_uri, false)) {
+        quorsdk::PropertyValue uri = properties->getProperty(quorsdk::kSym_uri);
+        if (uri.isString()) link.uri = uri.getString(properties->getStringTable()).c_str();
+    }
+    link.confirm = flagOf(properties, quorsdk::kSym_link_confirm);
+    link.useExternalApp = flagOf(properties, quorsdk::kSym_link_use_external_app);
+    return true;
+}
+
+quorsdk::Position linePosition(const Container &line, int32_t offset)
+{
+    quorsdk::Position out;
+    out.elementId = line.getId();
+    out.value.tagged.setWord(static_cast<uint32_t>(offset));
+    return out;
+}
+
+// One link for each part of a linked run on each line of the text.
+void appendTextLinks(Container &text, quorsdk::IBookContent &content, std::vector<ContentLink> &out)
+{
+    for (Container *child : text.getChildren()) {
+        if (!child || child->getKind() != 10) continue;
+        const TextLine &line = static_cast<const TextLine &>(*child);
+        if (!line.paragraph) continue;
+        for (const TextRun &run : line.paragraph->getLayout().runs()) {
+            const int32_t first = std::max(run.firstChar, line.firstCharIndex);
+            const int32_t last = std::min(run.lastChar, line.lastCharIndex);
+            if (first > last) continue;
+            const quorsdk::PropertyValue linkTo = chainValue(run.style.get(), quorsdk::kSym_link_to);
+            if (linkTo.isUnset()) continue;
+            ContentLink link;
+            if (!resolveAnchor(content, linkTo, link) || link.target.elementId == 0) continue;
+            LineRangeMeasure measure;
+            line.measureRange(first, last - first + 1, measure);
+            link.rect.x = text.getContentLeft() + line.getContentLeft() + measure.x;
+            link.rect.y = line.getContentTop() + text.getContentTop() + line.getContentHeight() - measure.height;
+            link.rect.width = measure.width;
+            link.rect.height = measure.height;
+            link.start = linePosition(line, first);
+            link.end = linePosition(line, last);
+            out.push_back(link);
+        }
+    }
+}
+
+// A linked plug-in frame is one link over its border box.
+void appendFrameLink(Container &frame, quorsdk::IBookContent &content, std::vector<ContentLink> &out)
+{
+    const quorsdk::PropertyValue linkTo = chainValue(frame.getRenderProperties().get(), quorsdk::kSym_link_to);
+    ContentLink link;
+    if (linkTo.isUnset() || !resolveAnchor(content, linkTo, link)) return;
+    frame.getBounds(link.rect, quorsdk::kSym_border_bounds);
+    link.start.elementId = link.end.elementId = frame.getId();
+    const quorsdk::PropertyValue up = chainValue(frame.getRenderProperties().get(), quorsdk::kSym_up_image);
+    const quorsdk::PropertyValue down = chainValue(frame.getRenderProperties().get(), quorsdk::kSym_down_image);
+    link.upImage = up.isSymbol() ? up.getPayload() : 0;
+    link.downImage = down.isSymbol() ? down.getPayload() : 0;
+    out.push_back(link);
+}
+
+}  // namespace
+
 const std::vector<ContentLink> &ContentNodeImpl::getLinks()
 {
-    // Links of text runs and plug-in frames come from their contents; built once.
+    if (m_linksBuilt) return m_links;
     m_linksBuilt = true;
+    Container *c = container();
+    const uint32_t kind = c ? c->getKind() : static_cast<uint32_t>(kDetachedKind);
+    if (kind != 5 && kind != 9) return m_links;
+    RenderDocPage *page = c->getPage();
+    quorsdk::IDigitalBook *book = page ? page->getBook() : nullptr;
+    quorsdk::SharedPtr<quorsdk::IBookContent> content;
+    if (!book || book->getBookContent(content) != 0 || !content) return m_links;
+    if (kind == 9)
+        appendTextLinks(*c, *content, m_links);
+    else
+        appendFrameLink(*c, *content, m_links);
     return m_links;
 }
 

@@ -113,6 +113,15 @@ public:
     bool isUserFlagSet() const override;
     void setUserFlag(bool on) override;
 
+    // Points the node at another container of the same tree, its links not yet built. For
+    // a walk that re-uses a node nobody else holds.
+    void retarget(Container *container)
+    {
+        m_container = container;
+        m_links.clear();
+        m_linksBuilt = false;
+    }
+
     // Only create makes nodes; the tag keeps the constructor usable by make_shared.
     struct Made {};
     ContentNodeImpl(Made, Container *container, const std::weak_ptr<const void> &owner)

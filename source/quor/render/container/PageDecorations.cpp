@@ -4,12 +4,17 @@
 #include <cmath>
 #include <vector>
 
+#include "BookPositionInfo.h"
+#include "IDigitalBook.h"
 #include "interface/Document.h"
+#include "interface/QuorException.h"
 #include "interface/Settings.h"
 #include "interface/TextWrapper.h"
 #include "render/container/BorderPainting.h"
 #include "render/container/PanZoomHandler.h"
+#include "render/container/RangeRects.h"
 #include "render/container/RenderDocPage.h"
+#include "render/container/TextLine.h"
 #include "render/graphics/DecorationRender.h"
 #include "render/structure/DrawContext.h"
 #include "render/structure/RenderDocSection.h"
@@ -320,6 +325,81 @@ void drawPageDecorationOverlay(RenderDocPage &page, DrawContext &context)
 {
     if (!pageHasDecorationsFor(page, context.canvas, false)) return;
     drawDecorationOverlay(makeDecorationPass(page, context.canvas, page.getTransformToRoot()));
+}
+
+namespace {
+
+// A position in the book's reading order: its position id, then its index.
+struct OrderedPosition {
+    uint32_t id = 0;
+    uint32_t index = 0;
+    bool operator<(const OrderedPosition &o) const { return id != o.id ? id < o.id : index < o.index; }
+};
+
+bool placePosition(quorsdk::IBookPositionInfo &info, const quorsdk::Position &position, OrderedPosition &out)
+{
+    out.index = positionIndex(position.value);
+    return info.getPositionIdFromPosition(position, out.id) == 0;
+}
+
+}  // namespace
+
+std::vector<LineHighlight> collectLineHighlights(const TextLine &line, const DecorationInfoMap *map,
+                                                 quorsdk::IDigitalBook *book, const DecorationTypeRegistry *types)
+{
+    std::vector<LineHighlight> out;
+    if (!map) return out;
+    static const char kWhere[] = "render\\annotations\\AnnotationHandler.cpp:369";
+    quorsdk::SharedPtr<quorsdk::IBookPositionInfo> info;
+    throwOnError(kWhere, book ? book->getBookPositionInfo(info) : 15);
+    if (!info) throw QuorException(kWhere, 15);
+    quorsdk::Position first, last;
+    line.getFirstPosition(first);
+    line.getLastPosition(last);
+    OrderedPosition lineStart, lineEnd;
+    if (!placePosition(*info, first, lineStart) || !placePosition(*info, last, lineEnd)) return out;
+    if (lineEnd < lineStart) return out;
+    // Offsets inside the line run on from its first position's index in its element.
+    const int64_t lineLength = lineStart.id == lineEnd.id && first.elementId == last.elementId
+                                   ? static_cast<int64_t>(lineEnd.index) - lineStart.index + 1
+                                   : static_cast<int64_t>(line.lastCharIndex) - line.firstCharIndex + 1;
+    auto offsetOf = [&](const quorsdk::Position &p, const OrderedPosition &at) -> int64_t {
+        if (at < lineStart) return 0;
+        if (lineEnd < at) return lineLength - 1;
+        if (p.elementId == first.elementId && at.id == lineStart.id) return static_cast<int64_t>(at.index) - lineStart.index;
+        return at.id == lineStart.id ? 0 : lineLength - 1;
+    };
+    for (const std::shared_ptr<DecorationInfoMap::Item> &item : map->items) {
+        if (!item || !types || item->kind <= 6) continue;
+        if (resolveCustomDecorationType(*types, item->kind) != kDecorationCustom1) continue;
+        OrderedPosition from, to;
+        if (!placePosition(*info, item->start, from) || !placePosition(*info, item->end, to)) continue;
+        if (to < lineStart || lineEnd < from) continue;
+        const int64_t start = offsetOf(item->start, from);
+        const int64_t end = offsetOf(item->end, to);
+        if (end < start) continue;
+        const HighlightStyle style = readHighlightStyle(types->find(kDecorationCustom1).get());
+        if (style.backgroundColor <= 0xFFFFFF) continue;
+        LineHighlight highlight;
+        highlight.start = static_cast<int32_t>(start);
+        highlight.end = static_cast<int32_t>(lineEnd < to ? lineLength : end + 1);
+        highlight.color = style.backgroundColor;
+        out.push_back(highlight);
+    }
+    return out;
+}
+
+std::vector<LineHighlight> collectLineHighlights(TextLine &line)
+{
+    RenderDocPage *page = line.getPage();
+    if (!page) return std::vector<LineHighlight>();
+    std::shared_ptr<DecorationInfoMap> map = page->getDecorationMap();
+    if (!map) return std::vector<LineHighlight>();
+    DecorationPass pass = makeDecorationPass(*page, nullptr, QuorTransform());
+    std::shared_ptr<__RenderDocSection> section = page->getSection();
+    IDocument *document = section ? section->getDocument() : nullptr;
+    quorsdk::IDigitalBook *book = document ? document->getBook() : page->getBook();
+    return collectLineHighlights(line, map.get(), book, pass.types);
 }
 
 }  // namespace quor

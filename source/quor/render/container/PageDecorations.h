@@ -8,8 +8,13 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "render/container/QuorTransform.h"
+
+namespace quorsdk {
+class IDigitalBook;
+}
 
 namespace quor {
 
@@ -22,6 +27,7 @@ class DrawContext;
 class PanZoomHandler;
 class RenderDocPage;
 class Settings;
+class TextLine;
 
 // What one pass over a page's decorations draws with.
 struct DecorationPass {
@@ -73,6 +79,23 @@ struct UnderlineSegments {
 UnderlineSegments splitUnderline(int32_t length);
 // The pieces of the length from (x, y) in the colour, 2 wide, butt caps, each stroked.
 void drawUnderline(__AbstractCanvas &canvas, float x, float y, int32_t length, uint32_t color);
+
+// A highlight over characters start..end - 1 of a line (offsets from the line's first
+// character), in its style's colour.
+struct LineHighlight {
+    int32_t start = 0;
+    int32_t end = 0;
+    uint32_t color = 0;
+};
+
+// The highlights (the first custom type) of the map that overlap the line, ordered through
+// the book's position information; empty without a map, or when the line's ends cannot be
+// placed. Throws QuorException with the book's code when the book has no position
+// information. Items the table does not know, or that cannot be placed, are skipped.
+std::vector<LineHighlight> collectLineHighlights(const TextLine &line, const DecorationInfoMap *map,
+                                                 quorsdk::IDigitalBook *book, const DecorationTypeRegistry *types);
+// The same with the map of the line's page, its document's book and styles.
+std::vector<LineHighlight> collectLineHighlights(TextLine &line);
 
 }  // namespace quor
 

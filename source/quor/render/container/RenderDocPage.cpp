@@ -7,9 +7,11 @@
 #include "IDigitalBook.h"
 #include "interface/Document.h"
 #include "interface/QuorException.h"
+#include "interface/ReaderEvent.h"
 #include "interface/Settings.h"
 #include "render/container/LayoutPolicy.h"
 #include "render/container/PageDecorations.h"
+#include "render/structure/DocRenderImpl.h"
 #include "render/structure/DrawContext.h"
 #include "services/Canvas.h"
 #include "services/ColorTheme.h"
@@ -113,7 +115,12 @@ void RenderDocPage::navigateVirtualPanel(Container *, const PointF &) {}
 
 bool RenderDocPage::hitTest(HitRequest &request)
 {
-    if (!request.inWalk) clearHitCandidate();
+    if (!request.inWalk) {
+        clearHitCandidate();
+        // A pinch and the pinch-swipe that ends it act where the pinch began.
+        DocRenderImpl *view = request.kind == kEventPinch || request.kind == kEventPinchSwipe ? getDocRender() : nullptr;
+        if (view) view->getPinchAnchor(request.point);
+    }
     return Container::hitTest(request);
 }
 

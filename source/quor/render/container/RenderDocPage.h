@@ -63,7 +63,8 @@ public:
     // The policy it holds; empty unless lent one.
     std::shared_ptr<LayoutPolicy> getLayoutPolicy() override { return m_layoutPolicy; }
     // A hit test starts without a missed candidate; when nothing on the page answers, the
-    // nearest container the walk missed answers instead.
+    // nearest container the walk missed answers instead. A pinch or pinch-swipe request is
+    // tested at the view's pinch anchor while one is held.
     bool hitTest(HitRequest &request) override;
     bool hitTestContent(HitRequest &request) override;
     // True without children, else the first child's answer.

@@ -158,6 +158,14 @@ public:
     // While set, unconfirmed clicks on virtual panels are not answered by the page.
     void setUnconfirmedClicksForbidden(bool on) { m_unconfirmedClicksForbidden.store(on); }
     bool forbidsUnconfirmedClicks() const { return m_unconfirmedClicksForbidden.load(); }
+    // The point of the pinch that began the current pinch gesture; false while none is held.
+    bool getPinchAnchor(PointF &out) const
+    {
+        if (!m_savedPinchSet) return false;
+        out.x = m_savedPinchX;
+        out.y = m_savedPinchY;
+        return true;
+    }
 
     // View.
     bool isAvailable() override;

@@ -239,13 +239,13 @@ std::shared_ptr<RenderDocPage> DocumentPage::getRenderDocPage() const { return p
 std::shared_ptr<__ContentNode> DocumentPage::getContentNode() const
 {
     std::shared_ptr<RenderDocPage> root = page();
-    return root ? ContentNodeImpl::create(root) : std::shared_ptr<__ContentNode>();
+    return root ? root->createContentNode() : std::shared_ptr<__ContentNode>();
 }
 
 std::shared_ptr<ContainerIterator> DocumentPage::getChildIterator() const
 {
     std::shared_ptr<RenderDocPage> root = page();
-    return root ? ContainerIteratorImpl::create(nullptr, root) : std::shared_ptr<ContainerIterator>();
+    return root ? root->createChildIterator() : std::shared_ptr<ContainerIterator>();
 }
 
 QuorTransform DocumentPage::getTransform() const

@@ -69,6 +69,26 @@ TEST(ContainerIterator, NextIsPostOrderThenDetached)
     EXPECT_EQ(after->getKind(), 13u);
 }
 
+TEST(ContainerIterator, ANodeKeptByTheCallerStaysOnItsContainer)
+{
+    Sample s;
+    auto it = ContainerIteratorImpl::create(nullptr, s.root);
+    ContentNodePtr a1 = it->next();
+    ContentNodePtr a2 = it->next();
+    it->next();  // A, dropped at once
+    ContentNodePtr b = it->next();
+    EXPECT_EQ(a1->getKind(), 11u);
+    EXPECT_EQ(a2->getKind(), 12u);
+    EXPECT_EQ(b->getKind(), 20u);
+    EXPECT_NE(a1.get(), a2.get());
+    ContentNodePtr r = it->next();
+    EXPECT_EQ(r->getKind(), 100u);
+    EXPECT_EQ(b->getKind(), 20u);
+    EXPECT_EQ(r->getChildCount(), 2);
+    EXPECT_TRUE(it->next()->isNull());
+    EXPECT_EQ(r->getKind(), 100u);
+}
+
 TEST(ContainerIterator, PreviousFromTheRootRetracesTheWalk)
 {
     Sample s;
@@ -214,6 +234,44 @@ TEST_F(ContentNodeTest, NodeOutlivingItsTreeIsDetached)
     EXPECT_EQ(child->getChildCount(), 0);
     child->setUserFlag(true);
     EXPECT_FALSE(child->isUserFlagSet());
+}
+
+TEST_F(ContentNodeTest, ContainersHandOutNodesAndWalksThatKeepToTheirPage)
+{
+    ContentNodePtr kept;
+    std::shared_ptr<quor::ContainerIterator> walk;
+    {
+        auto page = std::make_shared<quor::RenderDocPage>(TreeBuilder::list());
+        Container *a = TreeBuilder::add<TestContainer>(page.get(), {}, 10u);
+        TreeBuilder::add<TestContainer>(a, {}, 11u);
+        TreeBuilder::add<TestContainer>(a, {}, 12u);
+        TreeBuilder::add<TestContainer>(page.get(), {}, 20u);
+        kept = a->createContentNode();
+        EXPECT_EQ(kept->getKind(), 10u);
+        EXPECT_EQ(kept->getChildCount(), 2);
+        walk = a->createChildIterator();
+        EXPECT_EQ(walk->next()->getKind(), 11u);
+        // The root's walk is the page's own.
+        auto whole = page->createChildIterator();
+        EXPECT_EQ(whole->last()->getKind(), page->getKind());
+    }
+    // The walk holds the page; the lone node does not.
+    EXPECT_EQ(walk->next()->getKind(), 12u);
+    EXPECT_EQ(walk->next()->getKind(), 10u);
+    EXPECT_EQ(kept->getKind(), 10u);
+    walk.reset();
+    EXPECT_TRUE(kept->isNull());
+    EXPECT_EQ(kept->getKind(), 13u);
+    EXPECT_EQ(kept->getChildCount(), 0);
+    EXPECT_FALSE(kept->getChild(0));
+    EXPECT_FALSE(kept->getParent());
+
+    // Outside a page held by a shared pointer there is nothing to keep to.
+    Sample bare;
+    EXPECT_TRUE(bare.a->createContentNode()->isNull());
+    EXPECT_TRUE(bare.a->createChildIterator()->next()->isNull());
+    quor::RenderDocPage unheld(TreeBuilder::list());
+    EXPECT_TRUE(unheld.createContentNode()->isNull());
 }
 
 TEST_F(ContentNodeTest, ZoomInActionAndVirtualPanel)

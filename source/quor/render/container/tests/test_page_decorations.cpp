@@ -10,11 +10,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "BookPositionInfo.h"
 #include "IDigitalBook.h"
 #include "interface/QuorException.h"
 #include "interface/Settings.h"
 #include "render/container/PageDecorations.h"
 #include "render/container/RenderDocPage.h"
+#include "render/container/TextLine.h"
 #include "render/resource/VariableQualityImage.h"
 #include "services/Canvas.h"
 #include "services/DecorationTypes.h"
@@ -477,6 +479,124 @@ TEST_F(DrawingTest, TheLabelStyleFollowsTheThemeAndTheSettings)
     // Without a text block, labels are skipped.
     EXPECT_CALL(fakes.fonts, createTextWrapper()).WillRepeatedly(Return(nullptr));
     EXPECT_EQ(quor::makeLabelWrapper(p), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// Line highlights.
+
+// Places positions of elements below 50 at position id = element; other elements fail.
+class PlacingInfo : public quorsdk::IBookPositionInfo {
+public:
+    int getPositionForLocation(uint32_t, Position &) override { return 13; }
+    int getLocationForPosition(Position, uint32_t &) override { return 13; }
+    int getLocationCount(uint32_t &) override { return 13; }
+    int getPositionFromPositionId(uint32_t, Position &) override { return 13; }
+    int getPositionIdFromPosition(Position position, uint32_t &out) override
+    {
+        if (position.elementId >= 50) return 13;
+        out = position.elementId;
+        return 0;
+    }
+    int getMaxPositionId(uint32_t &) override { return 13; }
+    uint32_t getSectionStartLocation(uint32_t) override { return 1; }
+    int getPositionIdEntries(std::vector<quorsdk::PositionIdEntry> &) override { return 1; }
+    int getAnchorRecord(uint32_t, quorsdk::AnchorRecord &) override { return 2; }
+    int getSectionIdForElement(uint32_t, uint32_t &) override { return 2; }
+    int getPositionSetForRange(const Position &, const Position &, quorsdk::__PositionSet &) override { return 10; }
+};
+
+class PlacingBook : public ContainerBook {
+public:
+    int getBookPositionInfo(quorsdk::SharedPtr<quorsdk::IBookPositionInfo> &out) override
+    {
+        if (code == 0) out = quorsdk::SharedPtr<quorsdk::IBookPositionInfo>(&info, [](quorsdk::IBookPositionInfo *) {});
+        return code;
+    }
+    PlacingInfo info;
+    int code = 0;
+};
+
+Position at(uint32_t element, uint32_t index)
+{
+    Position out;
+    out.elementId = element;
+    out.value.tagged.setWord(index);
+    return out;
+}
+
+// Characters 10..19 of element 7.
+class PlacedLine : public quor::TextLine {
+public:
+    void getFirstPosition(Position &out) const override { out = at(element, 10); }
+    void getLastPosition(Position &out) const override { out = at(element, 19); }
+    uint32_t element = 7;
+};
+
+std::shared_ptr<DecorationInfoMap::Item> ranged(uint32_t kind, Position start, Position end)
+{
+    auto made = item(kind, {});
+    made->start = start;
+    made->end = end;
+    return made;
+}
+
+TEST(LineHighlightTest, HighlightsOverTheLineComeAsOffsetsInItWithTheirColour)
+{
+    PlacingBook book;
+    PlacedLine line;
+    quor::DecorationTypeRegistry types;
+    quorsdk::SharedPtr<quorsdk::__PropertyList> style = quorsdk::__PropertyList::create(nullptr);
+    style->setProperty(quorsdk::kSym_text_background_color,
+                       quorsdk::PropertyValue::setInteger(static_cast<int32_t>(0x80FF0000u), quorsdk::kUnitNone), false);
+    types.add(quor::kDecorationCustom1, style);
+    DecorationInfoMap map;
+    map.items = {
+        ranged(quor::kDecorationCustom1, at(7, 12), at(7, 15)),   // inside
+        ranged(quor::kDecorationCustom1, at(5, 0), at(7, 12)),    // from an earlier element
+        ranged(quor::kDecorationCustom1, at(7, 18), at(9, 3)),    // on past the line
+        ranged(quor::kDecorationCustom1, at(9, 0), at(9, 5)),     // after the line
+        ranged(quor::kDecorationCustom1, at(7, 2), at(7, 9)),     // before it
+        ranged(quor::kDecorationCustom2, at(7, 12), at(7, 15)),   // a box
+        ranged(quor::kDecorationCustom1, at(60, 0), at(7, 15)),   // cannot be placed
+        ranged(1, at(7, 12), at(7, 15)),                          // a note
+        nullptr,
+    };
+    std::vector<quor::LineHighlight> got = quor::collectLineHighlights(line, &map, &book, &types);
+    ASSERT_EQ(got.size(), 3u);
+    const int32_t expected[3][2] = {{2, 6}, {0, 3}, {8, 10}};
+    for (size_t i = 0; i < got.size(); ++i) {
+        EXPECT_EQ(got[i].start, expected[i][0]) << i;
+        EXPECT_EQ(got[i].end, expected[i][1]) << i;
+        EXPECT_EQ(got[i].color, 0x80FF0000u);
+    }
+
+    // Unknown types, a line that cannot be placed and a missing map give nothing.
+    quor::DecorationTypeRegistry none;
+    EXPECT_TRUE(quor::collectLineHighlights(line, &map, &book, &none).empty());
+    EXPECT_TRUE(quor::collectLineHighlights(line, &map, &book, nullptr).empty());
+    EXPECT_TRUE(quor::collectLineHighlights(line, nullptr, nullptr, &types).empty());
+    line.element = 70;
+    EXPECT_TRUE(quor::collectLineHighlights(line, &map, &book, &types).empty());
+}
+
+TEST(LineHighlightTest, ABookWithoutPositionInformationThrowsItsCode)
+{
+    PlacedLine line;
+    DecorationInfoMap map;
+    PlacingBook book;
+    book.code = 12;
+    for (quorsdk::IDigitalBook *asked : {static_cast<quorsdk::IDigitalBook *>(&book), static_cast<quorsdk::IDigitalBook *>(nullptr)}) {
+        try {
+            quor::collectLineHighlights(line, &map, asked, nullptr);
+            ADD_FAILURE() << "no exception";
+        } catch (const QuorException &e) {
+            EXPECT_STREQ(e.what(), "render\\annotations\\AnnotationHandler.cpp:369");
+            EXPECT_EQ(e.getCode(), asked ? 12 : 15);
+        }
+    }
 }
 
 }  // namespace

@@ -407,6 +407,35 @@ TEST_F(ViewEventsTest, CanSelectAtWithGraphicalHighlights)
     EXPECT_EQ(start.elementId, 7u);
 }
 
+TEST_F(ViewEventsTest, PinchRequestsAreTestedAtThePinchAnchorWhileItIsHeld)
+{
+    TestView &view = makeTestView();
+    showPage(view);
+    set->setOwner(view.asOwner());
+    auto *panel = TreeBuilder::add(root.get(), {visible(), {quorsdk::kSym_virtual_panel, TreeBuilder::symbol(quorsdk::kSym_enabled)}});
+    panel->setOffsets(10, 20);
+    panel->setContentSize(50, 30);
+    // A zooming request far from the panel hits it only when moved to the anchor.
+    auto hits = [&](int32_t kind) {
+        quor::HitRequest request;
+        request.kind = kind;
+        request.positional = true;
+        request.scale = 2;
+        request.point.x = 300;
+        request.point.y = 300;
+        return root->hitTest(request);
+    };
+    EXPECT_FALSE(hits(quor::kEventPinch));
+    view.handleEvent(quor::PinchEvent(20, 30, 2));
+    view.handleEvent(quor::PinchEvent(250, 250, 2));  // the first pinch of the gesture holds
+    EXPECT_TRUE(hits(quor::kEventPinch));
+    EXPECT_TRUE(hits(quor::kEventPinchSwipe));
+    EXPECT_FALSE(hits(quor::kEventTouch));
+    EXPECT_FALSE(hits(0));
+    view.handleEvent(quor::PinchSwipeEvent(250, 250, 2));
+    EXPECT_FALSE(hits(quor::kEventPinch));
+}
+
 TEST_F(ViewEventsTest, RectOfPointsAndPositionQueries)
 {
     TestView &view = makeTestView();
