@@ -391,13 +391,6 @@ public:
     void setFirstFlowChild(Container *child) { m_firstFlowChild = child; }
     void setLastFlowChild(Container *child) { m_lastFlowChild = child; }
     const std::vector<Container *> &getChildren() const { return m_children; }
-    // Asks the cache for what a tree walk reads of the container next: its flags and its
-    // child list.
-    void prefetchWalkFields() const
-    {
-        __builtin_prefetch(&m_flags);
-        __builtin_prefetch(&m_children);
-    }
     bool isInScrollContainer() const { return isInsideScrollContainer(); }
     // A point of the ancestor's coordinates (the root's parent's with none) in this
     // container's own: the inverse transforms from the top down to this container.

@@ -12,12 +12,13 @@ const size_t kMaxDepth = size_t(1) << 16;
 
 // The index of the first visible child at or after from; -1 when a null entry or the end
 // comes first.
-int64_t findVisibleChild(const Container &parent, size_t from)
+inline int64_t findVisibleChild(const Container &parent, size_t from)
 {
     const std::vector<Container *> &children = parent.getChildren();
     for (size_t i = from; i < children.size(); ++i) {
-        if (!children[i]) return -1;
-        if (children[i]->isVisible()) return static_cast<int64_t>(i);
+        const Container *child = children[i];
+        if (!child) return -1;
+        if (child->isVisible()) return static_cast<int64_t>(i);
     }
     return -1;
 }
@@ -33,33 +34,48 @@ ContainerIteratorImpl::ContainerIteratorImpl(Container *root, const std::shared_
     : m_root(root), m_owner(owner)
 {
     if (!m_root) return;
+    m_stack.reserve(32);
     m_current = m_root;
     descend(m_root, 0);
     m_first = m_stack.back().first;
 }
 
-void ContainerIteratorImpl::descend(Container *container, uint32_t index)
+inline void ContainerIteratorImpl::descend(Container *container, uint32_t index)
 {
     m_stack.emplace_back(container, index);
     while (m_stack.size() < kMaxDepth) {
-        int64_t child = findVisibleChild(*container, 0);
+        const int64_t child = findVisibleChild(*container, 0);
         if (child < 0) return;
         container = container->getChildren()[static_cast<size_t>(child)];
         m_stack.emplace_back(container, static_cast<uint32_t>(child));
     }
 }
 
+inline ContentNodePtr ContainerIteratorImpl::nodeOver(Container *container)
+{
+    // Nobody else holds the last node, and nobody can reach it: it is pointed elsewhere
+    // rather than made again.
+    if (m_node.use_count() == 1) {
+        m_nodeImpl->retarget(container);
+    } else {
+        std::shared_ptr<ContentNodeImpl> made = std::make_shared<ContentNodeImpl>(ContentNodeImpl::Made(), container, m_owner);
+        m_nodeImpl = made.get();
+        m_node = std::move(made);
+    }
+    return m_node;
+}
+
 ContentNodePtr ContainerIteratorImpl::handOut(Container *container)
 {
     m_current = container;
     m_started = true;
-    return ContentNodeImpl::create(container, m_owner);
+    return nodeOver(container);
 }
 
 ContentNodePtr ContainerIteratorImpl::detached()
 {
     m_current = nullptr;
-    return ContentNodeImpl::create(nullptr, m_owner);
+    return nodeOver(nullptr);
 }
 
 ContentNodePtr ContainerIteratorImpl::next()
@@ -121,24 +137,24 @@ ContentNodePtr ContainerIteratorImpl::previousOfKind(uint32_t kind)
 
 ContentNodePtr ContainerIteratorImpl::first()
 {
-    if (!m_root) return ContentNodeImpl::create(nullptr, m_owner);
+    if (!m_root) return nodeOver(nullptr);
     if (!m_stack.empty() && m_stack.back().first == m_first) {
         m_current = m_first;
-        return ContentNodeImpl::create(m_first, m_owner);
+        return nodeOver(m_first);
     }
     m_stack.clear();
     descend(m_root, 0);
     m_current = m_stack.back().first;
-    return ContentNodeImpl::create(m_current, m_owner);
+    return nodeOver(m_current);
 }
 
 ContentNodePtr ContainerIteratorImpl::last()
 {
-    if (!m_root) return ContentNodeImpl::create(nullptr, m_owner);
+    if (!m_root) return nodeOver(nullptr);
     while (!m_stack.empty() && m_stack.back().first != m_root) m_stack.pop_back();
     if (m_stack.empty()) m_stack.emplace_back(m_root, 0);
     m_current = m_root;
-    return ContentNodeImpl::create(m_root, m_owner);
+    return nodeOver(m_root);
 }
 
 }  // namespace quor

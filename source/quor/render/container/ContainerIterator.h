@@ -48,6 +48,8 @@ private:
     void descend(Container *container, uint32_t index);
     ContentNodePtr handOut(Container *container);
     ContentNodePtr detached();
+    // A node over the container (null: detached), re-using the last one when it is free.
+    ContentNodePtr nodeOver(Container *container);
 
     Container *m_root;
     Container *m_first = nullptr;
@@ -55,6 +57,9 @@ private:
     std::shared_ptr<Container> m_owner;
     std::vector<std::pair<Container *, uint32_t>> m_stack;
     bool m_started = false;
+    // The node handed out last; pointed at the next container when only the walk holds it.
+    ContentNodePtr m_node;
+    ContentNodeImpl *m_nodeImpl = nullptr;
 };
 
 }  // namespace quor

@@ -81,12 +81,6 @@ ContentNodePtr ContentNodeImpl::create(const std::shared_ptr<Container> &owner)
     return create(owner.get(), owner);
 }
 
-Container *ContentNodeImpl::container() const
-{
-    if (!m_container || m_owner.expired()) return nullptr;
-    return m_container;
-}
-
 uint32_t ContentNodeImpl::getKind() const
 {
     Container *c = container();

@@ -113,15 +113,6 @@ public:
     bool isUserFlagSet() const override;
     void setUserFlag(bool on) override;
 
-    // Points the node at another container of the same tree, its links not yet built. For
-    // a walk that re-uses a node nobody else holds.
-    void retarget(Container *container)
-    {
-        m_container = container;
-        m_links.clear();
-        m_linksBuilt = false;
-    }
-
     // Only create makes nodes; the tag keeps the constructor usable by make_shared.
     struct Made {};
     ContentNodeImpl(Made, Container *container, const std::weak_ptr<const void> &owner)
@@ -130,8 +121,19 @@ public:
     }
 
 private:
+    friend class ContainerIteratorImpl;
+
     // The container while the tree's owner lives, else null.
-    Container *container() const;
+    Container *container() const { return m_container && !m_owner.expired() ? m_container : nullptr; }
+    // Points the node at another container of the same tree, its links not yet built. For
+    // a walk that re-uses a node nobody else holds.
+    void retarget(Container *container)
+    {
+        m_container = container;
+        if (!m_linksBuilt) return;
+        m_links.clear();
+        m_linksBuilt = false;
+    }
 
     Container *m_container;
     std::weak_ptr<const void> m_owner;
