@@ -17,6 +17,7 @@
 #include "render/container/PageDecorations.h"
 #include "render/container/RenderDocPage.h"
 #include "render/container/TextLine.h"
+#include "render/structure/tests/HitFixtures.h"
 #include "render/resource/VariableQualityImage.h"
 #include "services/Canvas.h"
 #include "services/DecorationTypes.h"
@@ -487,27 +488,6 @@ namespace {
 
 // Line highlights.
 
-// Places positions of elements below 50 at position id = element; other elements fail.
-class PlacingInfo : public quorsdk::IBookPositionInfo {
-public:
-    int getPositionForLocation(uint32_t, Position &) override { return 13; }
-    int getLocationForPosition(Position, uint32_t &) override { return 13; }
-    int getLocationCount(uint32_t &) override { return 13; }
-    int getPositionFromPositionId(uint32_t, Position &) override { return 13; }
-    int getPositionIdFromPosition(Position position, uint32_t &out) override
-    {
-        if (position.elementId >= 50) return 13;
-        out = position.elementId;
-        return 0;
-    }
-    int getMaxPositionId(uint32_t &) override { return 13; }
-    uint32_t getSectionStartLocation(uint32_t) override { return 1; }
-    int getPositionIdEntries(std::vector<quorsdk::PositionIdEntry> &) override { return 1; }
-    int getAnchorRecord(uint32_t, quorsdk::AnchorRecord &) override { return 2; }
-    int getSectionIdForElement(uint32_t, uint32_t &) override { return 2; }
-    int getPositionSetForRange(const Position &, const Position &, quorsdk::__PositionSet &) override { return 10; }
-};
-
 class PlacingBook : public ContainerBook {
 public:
     int getBookPositionInfo(quorsdk::SharedPtr<quorsdk::IBookPositionInfo> &out) override
@@ -515,8 +495,10 @@ public:
         if (code == 0) out = quorsdk::SharedPtr<quorsdk::IBookPositionInfo>(&info, [](quorsdk::IBookPositionInfo *) {});
         return code;
     }
-    PlacingInfo info;
+    // Elements 60 and 70 cannot be placed.
+    hit_test::OrderMap info;
     int code = 0;
+    PlacingBook() { info.missing = {60, 70}; }
 };
 
 Position at(uint32_t element, uint32_t index)
