@@ -13,6 +13,7 @@
 #include "render/container/RenderDocPage.h"
 #include "render/container/RenderParagraph.h"
 #include "render/container/TextLine.h"
+#include "render/text/TextCursor.h"
 
 namespace quor {
 
@@ -189,7 +190,10 @@ void appendTextLinks(Container &text, quorsdk::IBookContent &content, std::vecto
         if (!child || child->getKind() != 10) continue;
         const TextLine &line = static_cast<const TextLine &>(*child);
         if (!line.paragraph) continue;
-        for (const TextRun &run : line.paragraph->getLayout().runs()) {
+        TextLayout &layout = line.paragraph->getLayout();
+        TextCursor cursor;
+        cursor.initLine(&line, layout, &layout.runs(), false);
+        for (const TextRun &run : layout.runs()) {
             const int32_t first = std::max(run.firstChar, line.firstCharIndex);
             const int32_t last = std::min(run.lastChar, line.lastCharIndex);
             if (first > last) continue;
@@ -197,8 +201,7 @@ void appendTextLinks(Container &text, quorsdk::IBookContent &content, std::vecto
             if (linkTo.isUnset()) continue;
             ContentLink link;
             if (!resolveAnchor(content, linkTo, link) || link.target.elementId == 0) continue;
-            LineRangeMeasure measure;
-            line.measureRange(first, last - first + 1, measure);
+            const RangeMeasure measure = cursor.measureRange(first, last - first + 1);
             link.rect.x = text.getContentLeft() + line.getContentLeft() + measure.x;
             link.rect.y = line.getContentTop() + text.getContentTop() + line.getContentHeight() - measure.height;
             link.rect.width = measure.width;

@@ -13,14 +13,6 @@ namespace quor {
 class __RenderParagraph;
 struct __LineSlot;
 
-// A character range of a line: its left offset from the line's first character, its width,
-// and the height of the line's text (ascent less descent).
-struct LineRangeMeasure {
-    float x = 0;
-    float height = 0;
-    float width = 0;
-};
-
 class TextLine : public Container {
 public:
     explicit TextLine(const RenderPropertyListPtr &properties = RenderPropertyListPtr());
@@ -40,9 +32,6 @@ public:
     // The baseline's y: the bottom offset less the larger of the half-leading
     // ((height - (ascent - descent)) / 2) and -descent.
     float getBaselinePosition() const;
-    // Measures count characters from first (clamped to the line) by the glyph advances of
-    // the paragraph's layout; false without a paragraph, glyphs or characters in range.
-    bool measureRange(int32_t first, int32_t count, LineRangeMeasure &out) const;
 
     // The column the line was laid out in.
     uint8_t column = 0;

@@ -408,7 +408,7 @@ TEST_F(LinkFixture, APluginFrameLinksToTheAnchorAndAnUnresolvableOneGivesNoLink)
     EXPECT_TRUE(ContentNodeImpl::create(linked, page)->getLinks().empty());
 }
 
-// Two lines of ten characters, five units a glyph; runs 0-3 plain, 4-13 linked to anchor
+// Two lines of ten characters, five units a glyph, each run 8 up and 2 down; runs 0-3 plain, 4-13 linked to anchor
 // 77, 14-16 to anchor 78 (unresolvable), 17-19 to anchor 79 (element 0).
 TEST_F(LinkFixture, ALinkedRunGivesOneLinkOnEachLineItCrosses)
 {
@@ -423,6 +423,7 @@ TEST_F(LinkFixture, ALinkedRunGivesOneLinkOnEachLineItCrosses)
         c.glyphIndex = i;
         layout.chars().push_back(c);
         quor::GlyphRecord g;
+        g.x = 5.0f * (i % 10);  // placed in its line
         g.advance = 5;
         g.charIndex = i;
         layout.glyphs().push_back(g);
@@ -436,14 +437,16 @@ TEST_F(LinkFixture, ALinkedRunGivesOneLinkOnEachLineItCrosses)
     layout.runs().emplace_back(child, 4, 13);
     layout.runs().emplace_back(linkedTo(78), 14, 16);
     layout.runs().emplace_back(linkedTo(79), 17, 19);
+    for (quor::TextRun &run : layout.runs()) {
+        run.ascent = 8;
+        run.descent = -2;
+    }
     for (int line = 0; line < 2; ++line) {
         quor::TextLine *made = TreeBuilder::add<quor::TextLine>(text);
         made->setId(static_cast<uint32_t>(60 + line));
         made->firstCharIndex = line * 10;
         made->lastCharIndex = line * 10 + 9;
         made->paragraph = paragraph;
-        made->ascent = 8;
-        made->descent = -2;
         made->setOffsets(0, static_cast<float>(line * 12));
         made->setContentSize(50, 12);
     }
@@ -468,17 +471,6 @@ TEST_F(LinkFixture, ALinkedRunGivesOneLinkOnEachLineItCrosses)
         EXPECT_FLOAT_EQ(link.rect.width, expected[i].width);
         EXPECT_FLOAT_EQ(link.rect.height, 10);
     }
-
-    // A line measures its characters by the glyph advances, clamped to the line.
-    const auto &second = static_cast<const quor::TextLine &>(*text->getChildren()[1]);
-    quor::LineRangeMeasure measure;
-    ASSERT_TRUE(second.measureRange(8, 4, measure));
-    EXPECT_FLOAT_EQ(measure.x, 0);
-    EXPECT_FLOAT_EQ(measure.width, 10);
-    EXPECT_FALSE(second.measureRange(25, 3, measure));
-    EXPECT_FALSE(second.measureRange(12, 0, measure));
-    quor::TextLine orphan;
-    EXPECT_FALSE(orphan.measureRange(0, 1, measure));
 }
 
 }  // namespace
