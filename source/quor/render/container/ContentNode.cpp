@@ -187,9 +187,9 @@ quorsdk::Position linePosition(const Container &line, int32_t offset)
 void appendTextLinks(Container &text, quorsdk::IBookContent &content, std::vector<ContentLink> &out)
 {
     for (Container *child : text.getChildren()) {
-        if (!child || child->getKind() != 10) continue;
-        const TextLine &line = static_cast<const TextLine &>(*child);
-        if (!line.paragraph) continue;
+        const TextLine *made = child && child->getKind() == 10 ? dynamic_cast<const TextLine *>(child) : nullptr;
+        if (!made || !made->paragraph) continue;
+        const TextLine &line = *made;
         TextLayout &layout = line.paragraph->getLayout();
         TextCursor cursor;
         cursor.initLine(&line, layout, &layout.runs(), false);

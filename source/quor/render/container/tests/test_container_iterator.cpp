@@ -451,6 +451,7 @@ TEST_F(LinkFixture, ALinkedRunGivesOneLinkOnEachLineItCrosses)
         made->setContentSize(50, 12);
     }
 
+    TreeBuilder::add<TestContainer>(text, {}, 10u);  // a line of kind 10 that is no text line
     quor::ContentNodePtr node = ContentNodeImpl::create(text, page);
     const std::vector<quor::ContentLink> &links = node->getLinks();
     ASSERT_EQ(links.size(), 2u);
