@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <unordered_map>
+#include <vector>
 
 #include "Mutex.h"
 #include "SDKExport.h"
@@ -83,7 +84,9 @@ private:
     // Finalizes every idle statement; the caller holds the lock.
     void discardIdle();
 
-    std::unordered_multimap<int, PooledStatement *> m_idle;
+    // The idle statements of each query, the last checked in first out: checking out and in
+    // moves no memory once a query's list has its room.
+    std::unordered_map<int, std::vector<PooledStatement *>> m_idle;
     uint16_t m_idleLimit;
     sqlite3 *m_connection;
     const StatementTable *m_table;

@@ -161,7 +161,8 @@ void PreparedStatementPool::discard(PooledStatement *pooled)
 
 void PreparedStatementPool::discardIdle()
 {
-    for (auto &entry : m_idle) discard(entry.second);
+    for (auto &entry : m_idle)
+        for (PooledStatement *pooled : entry.second) discard(pooled);
     m_idle.clear();
 }
 
@@ -170,11 +171,11 @@ int PreparedStatementPool::checkOut(int queryId, StatementHandle &handle)
     if (handle.m_pool) handle.release();
     ScopedMutexLock lock(&m_mutex);
     auto found = m_idle.find(queryId);
-    if (found != m_idle.end()) {
+    if (found != m_idle.end() && !found->second.empty()) {
         handle.m_pool = this;
-        handle.m_pooled = found->second;
+        handle.m_pooled = found->second.back();
         handle.m_filled = true;
-        m_idle.erase(found);
+        found->second.pop_back();
         return kDBOk;
     }
     PooledStatement *pooled = new PooledStatement{nullptr, queryId};
@@ -224,12 +225,14 @@ int PreparedStatementPool::checkIn(StatementHandle &handle)
     }
     sqlite3_reset(pooled->statement);
     bool keep = false;
-    if (m_idle.count(pooled->queryId) < m_idleLimit) {
-        try {
-            m_idle.emplace(pooled->queryId, pooled);
+    try {
+        std::vector<PooledStatement *> &idle = m_idle[pooled->queryId];
+        if (idle.size() < m_idleLimit) {
+            if (idle.capacity() < m_idleLimit) idle.reserve(m_idleLimit);
+            idle.push_back(pooled);
             keep = true;
-        } catch (const std::bad_alloc &) {
         }
+    } catch (const std::bad_alloc &) {
     }
     if (!keep) discard(pooled);
     return kDBOk;
@@ -250,7 +253,8 @@ void PreparedStatementPool::attach(sqlite3 *connection)
 std::size_t PreparedStatementPool::idleCount(int queryId)
 {
     ScopedMutexLock lock(&m_mutex);
-    return m_idle.count(queryId);
+    auto found = m_idle.find(queryId);
+    return found == m_idle.end() ? 0 : found->second.size();
 }
 
 }  // namespace quorsdk
