@@ -545,6 +545,9 @@ protected:
     void applyTransformOrigin();
     // resolveBorderEdge with the style already read.
     void applyBorderEdge(const quorsdk::PropertyValue &style, quorsdk::SymbolID colorId, int edge, int index);
+    // True while getProperty answers from the render property list alone; setParent then
+    // reads the list's own entries directly instead of asking getProperty for each property.
+    virtual bool answersFromOwnList() const { return true; }
 
     Container *m_parent = nullptr;
     std::vector<Container *> m_children;

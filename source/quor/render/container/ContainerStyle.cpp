@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "PropertyList.h"
+#include "SymbolTable.h"
 #include "PropertyChecks.h"
 #include "render/container/Container.h"
 #include "render/container/RenderDocPage.h"
@@ -78,14 +79,8 @@ int32_t truncatedLength(double value)
     return static_cast<int32_t>(value);
 }
 
-const SymbolID kMarginIds[4] = {quorsdk::kSym_margin_top, quorsdk::kSym_margin_left, quorsdk::kSym_margin_bottom,
-                                quorsdk::kSym_margin_right};
-const SymbolID kPaddingIds[4] = {quorsdk::kSym_padding_top, quorsdk::kSym_padding_left, quorsdk::kSym_padding_bottom,
-                                 quorsdk::kSym_padding_right};
 const SymbolID kBorderWeightIds[4] = {quorsdk::kSym_border_weight_top, quorsdk::kSym_border_weight_left,
                                       quorsdk::kSym_border_weight_bottom, quorsdk::kSym_border_weight_right};
-const SymbolID kBorderStyleIds[4] = {quorsdk::kSym_border_style_top, quorsdk::kSym_border_style_left,
-                                     quorsdk::kSym_border_style_bottom, quorsdk::kSym_border_style_right};
 const SymbolID kBorderColorIds[4] = {quorsdk::kSym_border_color_top, quorsdk::kSym_border_color_left,
                                      quorsdk::kSym_border_color_bottom, quorsdk::kSym_border_color_right};
 const SymbolID kOffsetIds[4] = {quorsdk::kSym_top, quorsdk::kSym_left, quorsdk::kSym_bottom, quorsdk::kSym_right};
@@ -107,6 +102,147 @@ double attachScale(Container *parent)
     if (!state) return 1.0;
     double scale = state->viewportScale();
     return std::isfinite(scale) && scale > 0 ? scale : 1.0;
+}
+
+// Defaults of the attach-time reads, made once.
+struct AttachDefaults {
+    PropertyValue unset;
+    PropertyValue zero = PropertyValue::setInteger(0, quorsdk::kUnitNone);
+    PropertyValue yes = PropertyValue::makeTrue();
+    PropertyValue none = PropertyValue::initSymbol(quorsdk::kSym_none);
+    PropertyValue borderWeight = PropertyValue::setInteger(3, quorsdk::kUnitPoint);
+};
+
+const AttachDefaults &attachDefaults()
+{
+    static const AttachDefaults defaults;
+    return defaults;
+}
+
+// The properties setParent reads, as slots of OwnStyle.
+enum StyleSlot {
+    kSlotFloat,
+    kSlotPercentBase,
+    kSlotVisibility,
+    kSlotMargin,
+    kSlotPadding = kSlotMargin + 4,
+    kSlotOffsets = kSlotPadding + 4,
+    kSlotBorderStyle = kSlotOffsets + 4,
+    kSlotWidth = kSlotBorderStyle + 4,
+    kSlotHeight,
+    kSlotFillColor,
+    kSlotFillOpacity,
+    kSlotFillGradient,
+    kSlotTransform,
+    kSlotBackgroundImage,
+    kSlotCount,
+};
+
+constexpr SymbolID kSlotIds[kSlotCount] = {
+    quorsdk::kSym_float,          quorsdk::kSym_spacing_percent_base, quorsdk::kSym_visibility,
+    quorsdk::kSym_margin_top,     quorsdk::kSym_margin_left,          quorsdk::kSym_margin_bottom,
+    quorsdk::kSym_margin_right,   quorsdk::kSym_padding_top,          quorsdk::kSym_padding_left,
+    quorsdk::kSym_padding_bottom, quorsdk::kSym_padding_right,        quorsdk::kSym_top,
+    quorsdk::kSym_left,           quorsdk::kSym_bottom,               quorsdk::kSym_right,
+    quorsdk::kSym_border_style_top, quorsdk::kSym_border_style_left,  quorsdk::kSym_border_style_bottom,
+    quorsdk::kSym_border_style_right, quorsdk::kSym_width,            quorsdk::kSym_height,
+    quorsdk::kSym_fill_color,     quorsdk::kSym_fill_opacity,         quorsdk::kSym_fill_gradient,
+    quorsdk::kSym_transform,      quorsdk::kSym_background_image,
+};
+
+// Slots by symbol id; every slot's id is below the table's size.
+constexpr int kSlotTableSize = 512;
+
+constexpr bool slotIdsFit()
+{
+    for (SymbolID id : kSlotIds)
+        if (id <= 0 || id >= kSlotTableSize) return false;
+    return true;
+}
+static_assert(slotIdsFit(), "a slot id lies outside the slot table");
+
+const int8_t *slotTable()
+{
+    static const struct Table {
+        Table()
+        {
+            std::fill(std::begin(slots), std::end(slots), static_cast<int8_t>(-1));
+            for (int slot = 0; slot < kSlotCount; ++slot) slots[kSlotIds[slot]] = static_cast<int8_t>(slot);
+        }
+        int8_t slots[kSlotTableSize];
+    } table;
+    return table.slots;
+}
+
+// Lists with more own entries than this are searched per slot rather than walked.
+const size_t kMaxWalkedEntries = 48;
+
+// The attach-time properties of a render property list, its own entries found in one pass:
+// each read answers what the list's getProperty answers with the same default, and only
+// asks the list again for a property that is inherited, redirected (inherit or a
+// reference) or held by a parent list.
+class OwnStyle {
+public:
+    explicit OwnStyle(__RenderPropertyList *list)
+        : m_list(list), m_sdk(list ? list->getPropertyList().get() : nullptr)
+    {
+        if (!m_sdk) return;
+        const quorsdk::__PropertyList::PropertyMap &own = m_sdk->properties;
+        if (own.empty()) return;
+        if (own.size() <= kMaxWalkedEntries) {
+            const int8_t *slots = slotTable();
+            for (const auto &entry : own) {
+                if (entry.first <= 0 || entry.first >= kSlotTableSize) continue;
+                int slot = slots[entry.first];
+                if (slot >= 0) m_own[slot] = &entry.second;
+            }
+        } else {
+            for (int slot = 0; slot < kSlotCount; ++slot) {
+                auto it = own.find(kSlotIds[slot]);
+                if (it != own.end()) m_own[slot] = &it->second;
+            }
+        }
+    }
+
+    // The value, or the default when the list answers it; scratch holds what is looked up
+    // again.
+    const PropertyValue &get(int slot, const PropertyValue &defaultValue, PropertyValue &scratch) const
+    {
+        const PropertyValue *own = m_own[slot];
+        if (own && !own->isPropertyReference() &&
+            !(own->isSymbol() && own->getPayload() == static_cast<int32_t>(quorsdk::kSym_inherit)))
+            return *own;
+        if (!m_sdk) return defaultValue;
+        if (!own && (!m_sdk->parent || !quorsdk::SymbolTable::isInheritable(kSlotIds[slot]))) return defaultValue;
+        scratch = m_list->getProperty(kSlotIds[slot], defaultValue);
+        return scratch;
+    }
+
+private:
+    __RenderPropertyList *m_list;
+    const quorsdk::__PropertyList *m_sdk;
+    const PropertyValue *m_own[kSlotCount] = {};
+};
+
+// Stores one entry of a group from a value: an unset value leaves it untouched.
+void storeEdge(EdgeLengths &group, int edge, const PropertyValue &v, __RenderPropertyList *properties, float scale)
+{
+    if (v.isUnset()) return;
+    float value = 0;
+    uint8_t unit = convertToEdgeLength(v, value, properties);
+    float scaled = value * scale;
+    if (!std::isfinite(scaled)) unit = 0, scaled = 0;
+    group.values[edge] = scaled;
+    group.units[edge] = unit;
+}
+
+// readEdgeGroup over the slots of a group.
+void readOwnEdgeGroup(EdgeLengths &group, const OwnStyle &style, int firstSlot, __RenderPropertyList *properties,
+                      float scale, const PropertyValue &defaultValue)
+{
+    PropertyValue scratch;
+    for (int edge = 0; edge < 4; ++edge)
+        storeEdge(group, edge, style.get(firstSlot + edge, defaultValue, scratch), properties, scale);
 }
 
 }  // namespace
@@ -202,14 +338,11 @@ void readEdgeGroup(EdgeLengths &group, __RenderPropertyList *properties, const S
                    const PropertyValue &defaultValue)
 {
     for (int edge = 0; edge < 4; ++edge) {
-        PropertyValue v = properties ? properties->getProperty(ids[edge], defaultValue) : defaultValue;
-        if (v.isUnset()) continue;
-        float value = 0;
-        uint8_t unit = convertToEdgeLength(v, value, properties);
-        float scaled = value * scale;
-        if (!std::isfinite(scaled)) unit = 0, scaled = 0;
-        group.values[edge] = scaled;
-        group.units[edge] = unit;
+        if (!properties) {
+            storeEdge(group, edge, defaultValue, properties, scale);
+            continue;
+        }
+        storeEdge(group, edge, properties->getProperty(ids[edge], defaultValue), properties, scale);
     }
 }
 
@@ -394,24 +527,35 @@ void Container::setParent(Container *parent, const RenderPropertyListPtr &inheri
     }
     float scale = static_cast<float>(attachScale(parent));
 
-    PropertyValue floatValue = getProperty(quorsdk::kSym_float, PropertyValue::setInteger(0, quorsdk::kUnitNone));
+    // The list's own entries are found once; while getProperty answers from the list alone
+    // every read goes through them, else the reads that getProperty makes ask it.
+    const OwnStyle style(list);
+    const AttachDefaults &defaults = attachDefaults();
+    const bool direct = answersFromOwnList();
+    PropertyValue scratch;
+    auto read = [&](int slot, const PropertyValue &defaultValue) -> const PropertyValue & {
+        if (direct) return style.get(slot, defaultValue, scratch);
+        scratch = getProperty(kSlotIds[slot], defaultValue);
+        return scratch;
+    };
+
+    const PropertyValue &floatValue = read(kSlotFloat, defaults.zero);
     m_floatMode = floatValue.isNumeric() ? floatValue.getInt() : 0;
-    setFlag(kPercentOfWidth,
-            isSymbolValue(getProperty(quorsdk::kSym_spacing_percent_base, PropertyValue()), quorsdk::kSym_width));
-    setFlag(kVisible, getProperty(quorsdk::kSym_visibility, PropertyValue::makeTrue()).isTrue());
+    setFlag(kPercentOfWidth, isSymbolValue(read(kSlotPercentBase, defaults.unset), quorsdk::kSym_width));
+    setFlag(kVisible, read(kSlotVisibility, defaults.yes).isTrue());
 
-    readEdgeGroup(m_margin, list, kMarginIds, scale, PropertyValue::setInteger(0, quorsdk::kUnitNone));
-    readEdgeGroup(m_padding, list, kPaddingIds, scale, PropertyValue::setInteger(0, quorsdk::kUnitNone));
-    readEdgeGroup(m_offsets, list, kOffsetIds, 1.0f, PropertyValue());
+    readOwnEdgeGroup(m_margin, style, kSlotMargin, list, scale, defaults.zero);
+    readOwnEdgeGroup(m_padding, style, kSlotPadding, list, scale, defaults.zero);
+    readOwnEdgeGroup(m_offsets, style, kSlotOffsets, list, 1.0f, defaults.unset);
 
-    m_width = getProperty(quorsdk::kSym_width, PropertyValue());
+    m_width = read(kSlotWidth, defaults.unset);
     if (isSymbolValue(m_width, quorsdk::kSym_auto)) m_width = PropertyValue();
-    m_height = getProperty(quorsdk::kSym_height, PropertyValue());
+    m_height = read(kSlotHeight, defaults.unset);
     if (isSymbolValue(m_height, quorsdk::kSym_auto)) m_height = PropertyValue();
 
-    if (!getProperty(quorsdk::kSym_fill_color, PropertyValue()).isUnset()) {
+    if (!read(kSlotFillColor, defaults.unset).isUnset()) {
         m_fillOpacity = 1.0f;
-        PropertyValue opacity = getProperty(quorsdk::kSym_fill_opacity, PropertyValue());
+        const PropertyValue &opacity = read(kSlotFillOpacity, defaults.unset);
         if (opacity.isNumeric()) {
             float v = opacity.getFloat();
             if (v > 1) v /= 100;
@@ -419,34 +563,34 @@ void Container::setParent(Container *parent, const RenderPropertyListPtr &inheri
             m_fillOpacity = std::isnan(v) ? 1.0f : std::min(1.0f, std::max(0.0f, v));
         }
     } else {
-        m_fillOpacity = getProperty(quorsdk::kSym_fill_gradient, PropertyValue()).isUnset() ? 0.0f : 1.0f;
+        m_fillOpacity = read(kSlotFillGradient, defaults.unset).isUnset() ? 0.0f : 1.0f;
     }
 
     // Border widths (3 points without a weight) and sides. A side whose style is none ends
     // with width 0 whatever its weight, so its weight is not read.
     setFlag(kHasVisibleBorder, false);
-    const PropertyValue none = PropertyValue::initSymbol(quorsdk::kSym_none);
-    const PropertyValue defaultWeight = PropertyValue::setInteger(3, quorsdk::kUnitPoint);
     for (int side = 0; side < 4; ++side) {
-        PropertyValue style = getProperty(kBorderStyleIds[side], none);
-        if (!isSymbolValue(style, quorsdk::kSym_none)) {
-            PropertyValue weight = list ? list->getProperty(kBorderWeightIds[side], defaultWeight) : defaultWeight;
+        const PropertyValue &sideStyle = read(kSlotBorderStyle + side, defaults.none);
+        if (!isSymbolValue(sideStyle, quorsdk::kSym_none)) {
+            // The weight goes through the list: it answers 0 for a side without style.
             float value = 0;
-            m_border.units[side] = convertToEdgeLength(weight, value, list);
+            m_border.units[side] = convertToEdgeLength(
+                list ? list->getProperty(kBorderWeightIds[side], defaults.borderWeight) : defaults.borderWeight, value,
+                list);
             m_border.values[side] = value;
         }
-        applyBorderEdge(style, kBorderColorIds[side], side, side);
+        applyBorderEdge(sideStyle, kBorderColorIds[side], side, side);
     }
 
-    PropertyValue transform = getProperty(quorsdk::kSym_transform, PropertyValue());
-    quorsdk::PropertyVector entries;
-    if (transform.isPropertyVector() && transform.copyPropertyVector(entries) && !entries.empty()) {
+    const PropertyValue &transform = read(kSlotTransform, defaults.unset);
+    quorsdk::PropertyVector *entries = nullptr;
+    if (transform.isPropertyVector() && transform.getPropertyVector(&entries) && entries && !entries->empty()) {
         double values[6] = {0, 0, 0, 0, 0, 0};
         bool finite = true;
-        size_t count = std::min<size_t>(entries.size(), 6);
+        size_t count = std::min<size_t>(entries->size(), 6);
         for (size_t i = 0; i < count; ++i) {
-            if (!entries[i].isNumeric()) continue;
-            values[i] = entries[i].getFloat();
+            if (!(*entries)[i].isNumeric()) continue;
+            values[i] = (*entries)[i].getFloat();
             finite = finite && std::isfinite(values[i]);
         }
         // A transform that is not finite leaves the identity.
@@ -454,12 +598,12 @@ void Container::setParent(Container *parent, const RenderPropertyListPtr &inheri
             OwnTransform *own = getOwnTransform();
             for (int i = 0; i < 4; ++i) own->matrix[i] = static_cast<float>(values[i]);
             // A move that would leave the float range is dropped.
-            if (count > 4 && entries[4].isNumeric()) m_positionX = movedOrKept(m_positionX, values[4]);
-            if (count > 5 && entries[5].isNumeric()) m_positionY = movedOrKept(m_positionY, values[5]);
+            if (count > 4 && (*entries)[4].isNumeric()) m_positionX = movedOrKept(m_positionX, values[4]);
+            if (count > 5 && (*entries)[5].isNumeric()) m_positionY = movedOrKept(m_positionY, values[5]);
         }
     }
 
-    PropertyValue image = getProperty(quorsdk::kSym_background_image, PropertyValue());
+    const PropertyValue &image = read(kSlotBackgroundImage, defaults.unset);
     if (image.isSymbol()) m_backgroundImage = services().resources->createImage(image.getPayload(), 1.0);
 }
 

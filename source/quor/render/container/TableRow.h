@@ -39,6 +39,9 @@ public:
     // table_row_span read once (a span, at least 1).
     int32_t getRowSpan();
 
+protected:
+    bool answersFromOwnList() const override { return m_children.empty(); }
+
 private:
     float m_fullBorders[4] = {0, 0, 0, 0};
     uint8_t m_fullUnits[4] = {0, 0, 0, 0};

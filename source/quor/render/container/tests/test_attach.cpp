@@ -5,6 +5,7 @@
 
 #include "render/container/Container.h"
 #include "render/container/RenderDocPage.h"
+#include "render/container/TableRow.h"
 #include "render/property/tests/PropertyFixture.h"
 #include "render/resource/VariableQualityImage.h"
 
@@ -321,6 +322,47 @@ TEST_F(AttachTest, ListsAndCyclesOnAttach)
     b.setParent(&root);
     EXPECT_EQ(a.getUniqueRenderProperties().use_count(), 1);
     EXPECT_NE(a.getRenderProperties(), shared);
+}
+
+// Own entries, inherited ones, `inherit` and references read alike whether the list is
+// small or crowded with other entries.
+TEST_F(AttachTest, OwnInheritedAndRedirectedEntries)
+{
+    auto upper = node();
+    upper->setProperty(sym::kSym_visibility, PropertyValue::makeFalse());
+    upper->setProperty(sym::kSym_spacing_percent_base, symbol(sym::kSym_width));
+    upper->setProperty(sym::kSym_margin_top, number(7));
+    Container root(upper);
+    for (int extra : {0, 60}) {
+        auto list = node();
+        list->setProperty(sym::kSym_margin_top, symbol(sym::kSym_inherit));
+        list->setProperty(sym::kSym_margin_right, number(4));
+        list->setProperty(sym::kSym_padding_left, PropertyValue::fromPayload(sym::kSym_margin_right, sym::kParamNumber));
+        list->setProperty(sym::kSym_width, number(30));
+        for (int i = 0; i < extra; ++i) list->setProperty(static_cast<sym::SymbolID>(700 + i), number(i));
+        Container child(list);
+        child.setParent(&root);
+        EXPECT_FALSE(child.isVisible()) << extra;
+        EXPECT_EQ(child.getFlags() & Container::kPercentOfWidth, Container::kPercentOfWidth) << extra;
+        EXPECT_FLOAT_EQ(child.resolveMarginTop(), 7) << extra;
+        EXPECT_FLOAT_EQ(child.resolveMarginRight(), 4) << extra;
+        EXPECT_FLOAT_EQ(child.resolvePaddingLeft(), 4) << extra;
+        EXPECT_EQ(child.getWidthValue(), number(30)) << extra;
+        EXPECT_TRUE(child.getHeightValue().isUnset()) << extra;
+    }
+
+    // A cell with content takes what its own list lacks from the content; its edge groups
+    // come from its own list.
+    auto content = node();
+    content->setProperty(sym::kSym_visibility, PropertyValue::makeFalse());
+    content->setProperty(sym::kSym_margin_left, number(5));
+    Container top(node());
+    quor::TableCell cell(node());
+    Container *inner = new Container(content);
+    cell.addChild(inner);
+    cell.setParent(&top);
+    EXPECT_FALSE(cell.isVisible());
+    EXPECT_FLOAT_EQ(cell.resolveMarginLeft(), 0);
 }
 
 TEST_F(AttachTest, MinAndMaxSizesFromProperties)
