@@ -130,21 +130,40 @@ public:
     QUORSDK_DECLARE_ALLOCATION
 
     // Unset.
-    PropertyValue();
-    PropertyValue(const PropertyValue &other);
+    PropertyValue() : m_type(kUnset), m_word(0), m_holder(nullptr) {}
+    PropertyValue(const PropertyValue &other) : m_type(other.m_type), m_word(other.m_word), m_holder(nullptr)
+    {
+        if (other.isComplex() && other.m_holder) copyComplexData(other);
+    }
     // The type with payload 0.
-    explicit PropertyValue(PropertyValueType type);
-    explicit PropertyValue(bool value);
+    explicit PropertyValue(PropertyValueType type) : m_type(type), m_word(0), m_holder(nullptr) {}
+    explicit PropertyValue(bool value) : m_type(kBool), m_word(value ? 1 : 0), m_holder(nullptr) {}
     PropertyValue(int) = delete;  // neither a type nor a bool
-    ~PropertyValue();
-    PropertyValue &operator=(const PropertyValue &other);
+    ~PropertyValue()
+    {
+        if (m_holder) releaseComplexData();
+    }
+    PropertyValue &operator=(const PropertyValue &other)
+    {
+        // Plain values on both sides are two words; the rest goes through the holders.
+        if (m_holder || (other.isComplex() && other.m_holder)) return assignComplexData(other);
+        m_type = other.m_type;
+        m_word = other.m_word;
+        return *this;
+    }
 
     bool operator==(const PropertyValue &other) const;
     bool operator!=(const PropertyValue &other) const { return !(*this == other); }
 
     // Both words taken as they are (a complex type gets no data).
-    static PropertyValue fromPayload(int32_t payload, uint32_t type);
-    static PropertyValue initSymbol(SymbolID id);
+    static PropertyValue fromPayload(int32_t payload, uint32_t type)
+    {
+        PropertyValue value;
+        value.m_type = type;
+        value.m_word = static_cast<uint32_t>(payload);
+        return value;
+    }
+    static PropertyValue initSymbol(SymbolID id) { return fromPayload(id, kSymbol); }
     // A unit code outside 0-12 gives an unset value (the number still stored).
     static PropertyValue setNumber(float value, int unit);
     static PropertyValue fromDouble(double value, int unit);
@@ -155,9 +174,9 @@ public:
     // The id when the string refers to this table, else its text interned there.
     static PropertyValue makeString(IStringTable *table, const ImmutableString &text);
     static PropertyValue makeUnset() { return PropertyValue(); }
-    static PropertyValue makeFalse();
-    static PropertyValue makeTrue();
-    static PropertyValue makeNullSymbol();
+    static PropertyValue makeFalse() { return fromPayload(0, kBool); }
+    static PropertyValue makeTrue() { return fromPayload(1, kBool); }
+    static PropertyValue makeNullSymbol() { return fromPayload(0, kSymbol); }
     // Copies the bytes (a negative length counts as 0).
     static PropertyValue makeBlob(const void *bytes, int32_t length);
     // Takes ownership of the condition (deleted even when the value cannot be built).
@@ -220,6 +239,9 @@ public:
     void releaseComplexData();
 
 private:
+    // The copy and assignment where a side holds complex data.
+    void copyComplexData(const PropertyValue &other);
+    PropertyValue &assignComplexData(const PropertyValue &other);
     IComplexData *complexData(int kind) const;
     void adopt(const SharedPtr<IComplexData> &data);
 

@@ -125,27 +125,13 @@ BlobPropertyValue::~BlobPropertyValue()
 
 // ---- construction and assignment
 
-PropertyValue::PropertyValue() : m_type(kUnset), m_word(0), m_holder(nullptr) {}
-
-PropertyValue::PropertyValue(PropertyValueType type) : m_type(type), m_word(0), m_holder(nullptr) {}
-
-PropertyValue::PropertyValue(bool value) : m_type(kBool), m_word(value ? 1 : 0), m_holder(nullptr) {}
-
-PropertyValue::PropertyValue(const PropertyValue &other)
-    : m_type(other.m_type), m_word(other.m_word), m_holder(nullptr)
+void PropertyValue::copyComplexData(const PropertyValue &other)
 {
-    if (isComplex() && other.m_holder) {
-        m_holder = newHolder(*other.m_holder);
-        m_word = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(m_holder));
-    }
+    m_holder = newHolder(*other.m_holder);
+    m_word = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(m_holder));
 }
 
-PropertyValue::~PropertyValue()
-{
-    releaseComplexData();
-}
-
-PropertyValue &PropertyValue::operator=(const PropertyValue &other)
+PropertyValue &PropertyValue::assignComplexData(const PropertyValue &other)
 {
     if (this == &other) return *this;
     // Take the new data first: the source may be owned by what this value releases.
@@ -172,19 +158,6 @@ void PropertyValue::adopt(const SharedPtr<IComplexData> &data)
 {
     m_holder = newHolder(data);
     m_word = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(m_holder));
-}
-
-PropertyValue PropertyValue::fromPayload(int32_t payload, uint32_t type)
-{
-    PropertyValue value;
-    value.m_type = type;
-    value.m_word = static_cast<uint32_t>(payload);
-    return value;
-}
-
-PropertyValue PropertyValue::initSymbol(SymbolID id)
-{
-    return fromPayload(id, kSymbol);
 }
 
 PropertyValue PropertyValue::setNumber(float number, int unit)
@@ -221,21 +194,6 @@ PropertyValue PropertyValue::makeString(IStringTable *table, const ImmutableStri
 {
     if (table && text.table() == table) return fromPayload(text.id(), kString);
     return makeString(table, text.c_str(), text.length());
-}
-
-PropertyValue PropertyValue::makeFalse()
-{
-    return fromPayload(0, kBool);
-}
-
-PropertyValue PropertyValue::makeTrue()
-{
-    return fromPayload(1, kBool);
-}
-
-PropertyValue PropertyValue::makeNullSymbol()
-{
-    return fromPayload(0, kSymbol);
 }
 
 PropertyValue PropertyValue::makeBlob(const void *bytes, int32_t length)
