@@ -14,14 +14,12 @@ namespace {
 
 std::shared_ptr<quorsdk::__StructureIterator> atEnd() { return std::make_shared<quorsdk::__StructureIterator>(); }
 
-// Sets PRIVATE_is_storyline_content; a structure walked before has it already, and a look-up
-// is all it costs.
-void markStorylineContent(quorsdk::__PropertyList &list)
+// The storyline mark on a structure that has a property list.
+void markStructure(const quorsdk::SharedPtr<quorsdk::IStructure> &structure)
 {
-    const auto found = list.properties.find(quorsdk::kSym_PRIVATE_is_storyline_content);
-    if (found != list.properties.end() && found->second.getType() == quorsdk::kBool && found->second.getPayload() == 1)
-        return;
-    list.setProperty(quorsdk::kSym_PRIVATE_is_storyline_content, quorsdk::PropertyValue::makeTrue(), true);
+    if (!structure) return;
+    quorsdk::SharedPtr<quorsdk::__PropertyList> &list = structure->getPropertyList();
+    if (list) markStorylineList(*list);
 }
 
 }  // namespace
@@ -143,10 +141,7 @@ bool __ContentFlowIterator::isAtStart() const { return !m_iterator->hasPrevious(
 __ContentFlowIterator::StructurePtr __ContentFlowIterator::getCurrentStructure() const
 {
     StructurePtr structure = m_iterator->getCurrentStructure();
-    if (structure && m_parent) {
-        quorsdk::SharedPtr<quorsdk::__PropertyList> &list = structure->getPropertyList();
-        if (list) markStorylineContent(*list);
-    }
+    if (m_parent) markStructure(structure);
     return structure;
 }
 
@@ -172,22 +167,22 @@ std::shared_ptr<__RenderParagraph> __ContentFlowIterator::getCurrentParagraph(in
     // paragraph was taken.
     if (!pieceOffset && m_paragraph && m_paragraph->getStructure() == m_iterator->getCurrentStructure())
         return m_paragraph;
-    StructurePtr structure = getCurrentStructure();
+    StructurePtr structure = m_iterator->getCurrentStructure();
     if (pieceOffset) {
         quorsdk::SharedPtr<quorsdk::__Paragraph> piece;
         m_iterator->getCurrentParagraph(piece, pieceOffset);
     }
     if (m_paragraph && m_paragraph->getStructure() != structure) m_paragraph.reset();
-    if (structure && !m_paragraph) {
-        if (m_parkedParagraph && m_parkedParagraph->getStructure() == structure) {
-            m_paragraph = std::move(m_parkedParagraph);
-        } else {
-            std::shared_ptr<LayoutFlowOwner> owner = m_owner.lock();
-            std::shared_ptr<__LayoutState> state = owner ? owner->getLayoutState() : std::shared_ptr<__LayoutState>();
-            m_paragraph = std::make_shared<__RenderParagraph>(structure, state);
-            if (m_parent) m_paragraph->markStorylineContent();
-        }
+    if (structure && !m_paragraph && !(m_parkedParagraph && m_parkedParagraph->getStructure() == structure)) {
+        std::shared_ptr<LayoutFlowOwner> owner = m_owner.lock();
+        std::shared_ptr<__LayoutState> state = owner ? owner->getLayoutState() : std::shared_ptr<__LayoutState>();
+        m_paragraph = std::make_shared<__RenderParagraph>(structure, state);
+        // Marks the structure too, giving it a property list when it has none.
+        if (m_parent) m_paragraph->markStorylineContent();
+        return m_paragraph;
     }
+    if (m_parent) markStructure(structure);
+    if (structure && !m_paragraph) m_paragraph = std::move(m_parkedParagraph);
     return m_paragraph;
 }
 

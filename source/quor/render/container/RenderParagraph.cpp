@@ -13,12 +13,20 @@ __RenderParagraph::__RenderParagraph(const StructurePtr &structure, const std::s
 {
 }
 
+void markStorylineList(quorsdk::__PropertyList &list)
+{
+    const auto found = list.properties.find(quorsdk::kSym_PRIVATE_is_storyline_content);
+    if (found != list.properties.end() && found->second.getType() == quorsdk::kBool && found->second.getPayload() == 1)
+        return;
+    list.setProperty(quorsdk::kSym_PRIVATE_is_storyline_content, quorsdk::PropertyValue::makeTrue(), true);
+}
+
 void __RenderParagraph::markStorylineContent()
 {
     if (!m_structure) return;
     quorsdk::SharedPtr<quorsdk::__PropertyList> &list = m_structure->getPropertyList();
     if (!list) list = quorsdk::__PropertyList::create(nullptr);
-    if (list) list->setProperty(quorsdk::kSym_PRIVATE_is_storyline_content, quorsdk::PropertyValue::makeTrue(), true);
+    if (list) markStorylineList(*list);
 }
 
 bool __RenderParagraph::isStorylineContent() const

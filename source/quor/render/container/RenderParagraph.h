@@ -14,6 +14,9 @@ namespace quor {
 
 class __LayoutState;
 
+// Sets PRIVATE_is_storyline_content on the list; a list marked before costs a look-up only.
+void markStorylineList(quorsdk::__PropertyList &list);
+
 class __RenderParagraph {
 public:
     typedef quorsdk::SharedPtr<quorsdk::IStructure> StructurePtr;
