@@ -37,6 +37,15 @@ const Shorthand kShorthands[] = {
       kSym_border_radius_bottom_right}},
 };
 
+// The entry of the id. A small map is walked: that costs less than hashing the id to its bucket.
+__PropertyList::PropertyMap::const_iterator findEntry(const __PropertyList::PropertyMap &map, SymbolID id)
+{
+    if (map.size() > 8) return map.find(id);
+    __PropertyList::PropertyMap::const_iterator it = map.begin();
+    while (it != map.end() && it->first != id) ++it;
+    return it;
+}
+
 const Shorthand *findShorthand(SymbolID id)
 {
     for (const Shorthand &s : kShorthands)
@@ -140,10 +149,13 @@ PropertyValue __PropertyList::lookup(SymbolID id, const PropertyValue &defaultVa
 {
     if (fromParent) *fromParent = false;
     const __PropertyList *list = this;
+    int inheritable = -1;  // asked of the symbol table at the first miss
     for (bool here = true;; here = false) {
-        PropertyMap::const_iterator it = list->properties.find(id);
+        PropertyMap::const_iterator it = findEntry(list->properties, id);
         if (it == list->properties.end()) {
-            if (!list->parent || !SymbolTable::isInheritable(id)) return defaultValue;
+            if (!list->parent) return defaultValue;
+            if (inheritable < 0) inheritable = SymbolTable::isInheritable(id) ? 1 : 0;
+            if (!inheritable) return defaultValue;
             if (here && fromParent) *fromParent = true;
             list = list->parent.get();
             continue;
@@ -185,11 +197,11 @@ PropertyValue __PropertyList::resolveReference(const PropertyValue &reference, c
 
 bool __PropertyList::hasProperty(SymbolID id, bool searchParents) const
 {
-    if (properties.count(id)) return true;
+    if (findEntry(properties, id) != properties.end()) return true;
     if (!searchParents) return false;
     for (const __PropertyList *list = this; list->parent && SymbolTable::isInheritable(id);) {
         list = list->parent.get();
-        if (list->properties.count(id)) return true;
+        if (findEntry(list->properties, id) != list->properties.end()) return true;
     }
     return false;
 }
@@ -197,13 +209,13 @@ bool __PropertyList::hasProperty(SymbolID id, bool searchParents) const
 bool __PropertyList::hasPropertyInChain(SymbolID id) const
 {
     for (const __PropertyList *list = this; list; list = list->parent.get())
-        if (list->properties.count(id)) return true;
+        if (findEntry(list->properties, id) != list->properties.end()) return true;
     return false;
 }
 
 bool __PropertyList::hasLocalProperty(SymbolID id, const __PropertyList *list)
 {
-    return list && list->properties.count(id) != 0;
+    return list && findEntry(list->properties, id) != list->properties.end();
 }
 
 // ---- setting
