@@ -81,16 +81,16 @@ float __RenderParagraph::getIntrinsicWidth(float limit, float *second)
 
 __RenderParagraph::Progress &__RenderParagraph::startProgress()
 {
-    if (!m_progress) m_progress.reset(new Progress);
-    return *m_progress;
+    m_progressStarted = true;
+    return m_progress;
 }
 
 void __RenderParagraph::removeTrailingLines(int32_t lines, int32_t characters)
 {
-    if (!m_progress) return;
-    m_progress->lines = std::max(0, m_progress->lines - std::max(0, lines));
-    m_progress->characters = std::max(0, m_progress->characters - std::max(0, characters));
-    m_progress->complete = false;
+    if (!m_progressStarted) return;
+    m_progress.lines = std::max(0, m_progress.lines - std::max(0, lines));
+    m_progress.characters = std::max(0, m_progress.characters - std::max(0, characters));
+    m_progress.complete = false;
 }
 
 }  // namespace quor

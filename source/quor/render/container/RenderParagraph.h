@@ -61,7 +61,8 @@ public:
         int32_t characters = 0;
         bool complete = false;
     };
-    const Progress *getProgress() const { return m_progress.get(); }
+    // Null until the paragraph's layout has started.
+    const Progress *getProgress() const { return m_progressStarted ? &m_progress : nullptr; }
     Progress &startProgress();
     // Trailing lines taken back: subtracted from the counts (not below 0), no longer complete.
     void removeTrailingLines(int32_t lines, int32_t characters);
@@ -76,7 +77,8 @@ private:
     bool m_privateProperties = false;
     // The layout was set up from the current source and properties.
     bool m_layoutSetUp = false;
-    std::unique_ptr<Progress> m_progress;
+    Progress m_progress;
+    bool m_progressStarted = false;
 };
 
 }  // namespace quor
