@@ -391,6 +391,8 @@ public:
     void setFirstFlowChild(Container *child) { m_firstFlowChild = child; }
     void setLastFlowChild(Container *child) { m_lastFlowChild = child; }
     const std::vector<Container *> &getChildren() const { return m_children; }
+    // Room for that many more children, for a caller about to add them one by one.
+    void reserveChildren(size_t count) { m_children.reserve(m_children.size() + count); }
     bool isInScrollContainer() const { return isInsideScrollContainer(); }
     // A point of the ancestor's coordinates (the root's parent's with none) in this
     // container's own: the inverse transforms from the top down to this container.

@@ -28,6 +28,8 @@ TextLine *lineOf(const __FlowEntry &entry) { return static_cast<TextLine *>(entr
 
 bool hasEntries(const std::unique_ptr<FlowEntryList> &list) { return list && !list->empty(); }
 
+size_t countEntries(const std::unique_ptr<FlowEntryList> &list) { return list ? list->size() : 0; }
+
 FlowEntryList &ensure(std::unique_ptr<FlowEntryList> &list)
 {
     if (!list) list.reset(new FlowEntryList);
@@ -421,6 +423,12 @@ float __TextFlowState::finishPass()
     float used = 0;
     FlowEntryList pending;
     pending.swap(m_pending);
+    if (m_owner) {
+        // The owner takes every entry at once rather than growing its children step by step.
+        size_t entries = pending.size();
+        for (const __FlowColumn &column : m_columns) entries += countEntries(column.lines) + countEntries(column.footnotes);
+        m_owner->getFlowContainer().reserveChildren(entries);
+    }
     for (const __FlowEntry &e : pending) {
         if (!e.container) continue;
         if ((e.container->getFloatBits() & 0x0F) == 0) used = std::max(used, e.container->getMarginBoxBottom());
