@@ -29,7 +29,9 @@ SymbolID symbolOf(const quorsdk::__PropertyList *list, SymbolID id, SymbolID def
 
 bool isPositionedOutOfFlow(Container *child)
 {
-    return child->getSymbolProperty(quorsdk::kSym_position, quorsdk::kSym_default) == quorsdk::kSym_fixed;
+    // A child without properties of its own (the engine's lines) has the default position.
+    return child->getRenderProperties() &&
+           child->getSymbolProperty(quorsdk::kSym_position, quorsdk::kSym_default) == quorsdk::kSym_fixed;
 }
 
 }  // namespace
