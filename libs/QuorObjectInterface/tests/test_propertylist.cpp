@@ -159,6 +159,36 @@ TEST_F(PropertyList, LookupFollowsInheritableParents)
     EXPECT_FALSE(__PropertyList::hasLocalProperty(kSym_text_color, nullptr));
 }
 
+// Small lists are walked and larger ones hashed: every size finds each entry it holds,
+// misses the rest and still asks the parent for inheritable ones.
+TEST_F(PropertyList, LookupInListsOfEverySize)
+{
+    const SymbolID ids[] = {kSym_margin_top,    kSym_margin_bottom,  kSym_margin_left,   kSym_margin_right,
+                            kSym_padding_top,   kSym_padding_bottom, kSym_padding_left,  kSym_padding_right,
+                            kSym_width,         kSym_height,         kSym_min_width,     kSym_min_height};
+    const size_t count = sizeof(ids) / sizeof(ids[0]);
+    SharedPtr<__PropertyList> root = list();
+    root->setProperty(kSym_font_size, pt(20), true);
+    for (size_t size = 0; size <= count; ++size) {
+        SCOPED_TRACE(size);
+        SharedPtr<__PropertyList> leaf = list();
+        leaf->parent = root;
+        for (size_t i = 0; i < size; ++i) leaf->setProperty(ids[i], pt(static_cast<float>(i + 1)), true);
+        ASSERT_EQ(leaf->properties.size(), size);
+        for (size_t i = 0; i < count; ++i) {
+            const bool held = i < size;
+            EXPECT_EQ(leaf->getPropertyWithDefault(ids[i], pt(-1)), held ? pt(static_cast<float>(i + 1)) : pt(-1));
+            EXPECT_EQ(leaf->hasProperty(ids[i], false), held);
+            EXPECT_EQ(__PropertyList::hasLocalProperty(ids[i], leaf.get()), held);
+        }
+        bool fromParent = false;
+        EXPECT_EQ(leaf->getProperty(kSym_font_size, &fromParent), pt(20));
+        EXPECT_TRUE(fromParent);
+        EXPECT_TRUE(leaf->hasProperty(kSym_font_size, true));
+        EXPECT_TRUE(leaf->hasPropertyInChain(kSym_font_size));
+    }
+}
+
 TEST_F(PropertyList, InheritValue)
 {
     SharedPtr<__PropertyList> root = list();
