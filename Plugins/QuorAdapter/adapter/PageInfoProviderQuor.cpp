@@ -216,12 +216,14 @@ Types::Dimension2D PageInfoProviderQuor::getDimensionFromPosition(Types::Positio
     quorsdk::IDigitalBook* book = sdkBook();
     if (!book) return Types::Dimension2D();
     quorsdk::Position const start = PositionQuor::createQuorPositionFromVeskPosition(position, *book);
-    quorsdk::SharedPtr<quorsdk::IReadingOrder> order = defaultReadingOrder(*book);
-    quorsdk::SharedPtr<quorsdk::IContentIterator> content;
-    if (!order || quorsdk::ContentIterator::createForReadingOrder(book, order, content) != 0 || !content)
-        return Types::Dimension2D();
-    if (content->seek(int32_t(start.elementId)) != 0) return Types::Dimension2D();
-    quorsdk::SharedPtr<quorsdk::IStructure> structure = content->current();
+    if (!m_pageStructures) {
+        quorsdk::SharedPtr<quorsdk::IReadingOrder> order = defaultReadingOrder(*book);
+        if (!order || quorsdk::ContentIterator::createForReadingOrder(book, order, m_pageStructures) != 0)
+            m_pageStructures.reset();
+        if (!m_pageStructures) return Types::Dimension2D();
+    }
+    if (m_pageStructures->seek(int32_t(start.elementId)) != 0) return Types::Dimension2D();
+    quorsdk::SharedPtr<quorsdk::IStructure> structure = m_pageStructures->current();
     if (!structure) return Types::Dimension2D();
     quorsdk::SharedPtr<quorsdk::__PropertyList> const& properties = structure->getPropertyList();
     return properties ? fixedSize(*properties) : Types::Dimension2D();

@@ -24,6 +24,7 @@
 #include <Vesk/Types/Dimension2D.h>
 #include <Vesk/Types/Position.h>
 
+#include "ContentIterator.h"
 #include "IDigitalBook.h"
 #include "Navigation.h"
 #include "PropertyValue.h"
@@ -80,6 +81,9 @@ private:
     std::unique_ptr<std::atomic<Types::Dimension2D const*>[]> m_dimensionCache;
     mutable std::deque<Types::Dimension2D> m_dimensionStore;
     mutable boost::mutex m_dimensionLock;
+    // Walks the reading order to the page structures; made at the first page asked, used under
+    // the lock (it holds one section at a time).
+    mutable quorsdk::SharedPtr<quorsdk::IContentIterator> m_pageStructures;
 };
 
 }  // namespace Plugin
