@@ -187,6 +187,7 @@ public:
         : m_list(list), m_sdk(list ? list->getPropertyList().get() : nullptr)
     {
         if (!m_sdk) return;
+        if (m_sdk->parent) m_asked = inheritableSlots();
         const quorsdk::__PropertyList::PropertyMap &own = m_sdk->properties;
         if (own.empty()) return;
         if (own.size() <= kMaxWalkedEntries) {
@@ -194,12 +195,12 @@ public:
             for (const auto &entry : own) {
                 if (entry.first <= 0 || entry.first >= kSlotTableSize) continue;
                 int slot = slots[entry.first];
-                if (slot >= 0) m_own[slot] = &entry.second;
+                if (slot >= 0) m_own[slot] = &entry.second, m_asked |= 1u << slot;
             }
         } else {
             for (int slot = 0; slot < kSlotCount; ++slot) {
                 auto it = own.find(kSlotIds[slot]);
-                if (it != own.end()) m_own[slot] = &it->second;
+                if (it != own.end()) m_own[slot] = &it->second, m_asked |= 1u << slot;
             }
         }
     }
@@ -212,17 +213,37 @@ public:
         if (own && !own->isPropertyReference() &&
             !(own->isSymbol() && own->getPayload() == static_cast<int32_t>(quorsdk::kSym_inherit)))
             return *own;
-        if (!m_sdk) return defaultValue;
-        if (!own && (!m_sdk->parent || !quorsdk::SymbolTable::isInheritable(kSlotIds[slot]))) return defaultValue;
+        if (answersDefault(slot)) return defaultValue;
         scratch = m_list->getProperty(kSlotIds[slot], defaultValue);
         return scratch;
     }
 
+    // True when get answers the default: no own entry, and nothing above the list to take
+    // the property from.
+    bool answersDefault(int slot) const { return ((m_asked >> slot) & 1u) == 0; }
+    // The same for the four slots of an edge group.
+    bool groupAnswersDefault(int firstSlot) const { return ((m_asked >> firstSlot) & 0xFu) == 0; }
+
 private:
+    // The slots whose property a parent list may hold.
+    static uint32_t inheritableSlots()
+    {
+        static const uint32_t mask = [] {
+            uint32_t bits = 0;
+            for (int slot = 0; slot < kSlotCount; ++slot)
+                if (quorsdk::SymbolTable::isInheritable(kSlotIds[slot])) bits |= 1u << slot;
+            return bits;
+        }();
+        return mask;
+    }
+
     __RenderPropertyList *m_list;
     const quorsdk::__PropertyList *m_sdk;
+    // Slots that get must look at: an own entry, or an inheritable property below a parent.
+    uint32_t m_asked = 0;
     const PropertyValue *m_own[kSlotCount] = {};
 };
+static_assert(kSlotCount <= 32, "the slots do not fit the mask");
 
 // Stores one entry of a group from a value: an unset value leaves it untouched.
 void storeEdge(EdgeLengths &group, int edge, const PropertyValue &v, __RenderPropertyList *properties, float scale)
@@ -240,9 +261,26 @@ void storeEdge(EdgeLengths &group, int edge, const PropertyValue &v, __RenderPro
 void readOwnEdgeGroup(EdgeLengths &group, const OwnStyle &style, int firstSlot, __RenderPropertyList *properties,
                       float scale, const PropertyValue &defaultValue)
 {
+    // The default converted once, for the edges that take it.
+    EdgeLengths converted;
+    if (!defaultValue.isUnset()) storeEdge(converted, 0, defaultValue, properties, scale);
+    if (style.groupAnswersDefault(firstSlot)) {
+        if (defaultValue.isUnset()) return;
+        for (int edge = 0; edge < 4; ++edge) {
+            group.values[edge] = converted.values[0];
+            group.units[edge] = converted.units[0];
+        }
+        return;
+    }
     PropertyValue scratch;
-    for (int edge = 0; edge < 4; ++edge)
-        storeEdge(group, edge, style.get(firstSlot + edge, defaultValue, scratch), properties, scale);
+    for (int edge = 0; edge < 4; ++edge) {
+        if (!style.answersDefault(firstSlot + edge)) {
+            storeEdge(group, edge, style.get(firstSlot + edge, defaultValue, scratch), properties, scale);
+        } else if (!defaultValue.isUnset()) {
+            group.values[edge] = converted.values[0];
+            group.units[edge] = converted.units[0];
+        }
+    }
 }
 
 }  // namespace
@@ -328,7 +366,8 @@ float resolveLengthValue(const PropertyValue &value, const LengthReference &refe
 void resolveEdgeGroup(EdgeLengths &group, const LengthReference &vertical, const LengthReference &horizontal)
 {
     for (int edge = 0; edge < 4; ++edge) {
-        if (!group.isSet(edge)) continue;
+        // Unset entries stay; finite plain ones are already device units.
+        if (!group.isSet(edge) || (group.units[edge] == kLengthSet && std::isfinite(group.values[edge]))) continue;
         bool upright = edge == EdgeLengths::kTop || edge == EdgeLengths::kBottom;
         group.setPlain(edge, resolveLength(upright ? vertical : horizontal, group.values[edge], group.units[edge]));
     }
@@ -432,6 +471,14 @@ void Container::clampEdgesToView()
 {
     __RenderPropertyList *list = m_renderProperties.get();
     if (!list) return;
+    // Sums of 0 or less never pass a share of the view: the view size is not needed.
+    auto axisSum = [this](int first, int second) {
+        return static_cast<double>(m_margin.valueOr0(first)) + m_margin.valueOr0(second) +
+               m_padding.valueOr0(second) + m_padding.valueOr0(first);
+    };
+    if (!(axisSum(EdgeLengths::kTop, EdgeLengths::kBottom) > 0) &&
+        !(axisSum(EdgeLengths::kLeft, EdgeLengths::kRight) > 0))
+        return;
     int32_t height = 0, width = 0;
     float availableWidth = 0, availableHeight = 0;
     const StyleContext *state = list->getContext();
@@ -443,9 +490,8 @@ void Container::clampEdgesToView()
         width = list->getProperty(quorsdk::kSym_PRIVATE_view_width).getInt();
     }
     // One axis: the two margins and the two paddings against the share of the view.
-    auto clampAxis = [this](int first, int second, double limit) {
-        double sum = static_cast<double>(m_margin.valueOr0(first)) + m_margin.valueOr0(second) +
-                     m_padding.valueOr0(second) + m_padding.valueOr0(first);
+    auto clampAxis = [&](int first, int second, double limit) {
+        double sum = axisSum(first, second);
         if (!(sum > limit)) return;
         double factor = limit / sum;
         for (EdgeLengths *group : {&m_margin, &m_padding}) {

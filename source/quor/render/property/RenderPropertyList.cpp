@@ -5,6 +5,8 @@
 #include <cmath>
 #include <new>
 
+#include <boost/make_shared.hpp>
+
 #include "DocumentData.h"
 #include "IBookContent.h"
 #include "interface/Settings.h"
@@ -65,11 +67,14 @@ uint32_t colorFromValue(const PropertyValue &v)
     return word;
 }
 
-RenderPropertyListPtr adopt(__RenderPropertyList *node)
+// A node and its count in one allocation; empty when memory is short.
+RenderPropertyListPtr makeNode(const SharedPtr<quorsdk::__PropertyList> &list, const StyleContext *context)
 {
-    RenderPropertyListPtr out;
-    if (!quorsdk::adoptShared(out, node)) out.reset();
-    return out;
+    try {
+        return boost::make_shared<__RenderPropertyList>(list, context);
+    } catch (const std::bad_alloc &) {
+        return RenderPropertyListPtr();
+    }
 }
 
 }  // namespace
@@ -102,14 +107,14 @@ RenderPropertyListPtr __RenderPropertyList::create(quorsdk::IDigitalBook *owner)
 {
     SharedPtr<quorsdk::__PropertyList> list = quorsdk::__PropertyList::create(owner);
     if (!list) return RenderPropertyListPtr();
-    return adopt(new (std::nothrow) __RenderPropertyList(list));
+    return makeNode(list, nullptr);
 }
 
 RenderPropertyListPtr __RenderPropertyList::makeShared(const StyleContext *context,
                                                        const SharedPtr<quorsdk::__PropertyList> &list)
 {
     if (!list) return RenderPropertyListPtr();
-    RenderPropertyListPtr node = adopt(new (std::nothrow) __RenderPropertyList(list, context));
+    RenderPropertyListPtr node = makeNode(list, context);
     if (node && list->parent) node->m_parent = makeShared(context, list->parent);
     return node;
 }
@@ -117,7 +122,7 @@ RenderPropertyListPtr __RenderPropertyList::makeShared(const StyleContext *conte
 RenderPropertyListPtr __RenderPropertyList::clone() const
 {
     SharedPtr<quorsdk::__PropertyList> list = m_propertyList ? m_propertyList->clone() : m_propertyList;
-    RenderPropertyListPtr copy = adopt(new (std::nothrow) __RenderPropertyList(list, m_context));
+    RenderPropertyListPtr copy = makeNode(list, m_context);
     if (copy) {
         copy->m_parent = m_parent;
         copy->m_dpi = m_dpi;
