@@ -67,14 +67,14 @@ bool Container::layout(float width, float height, bool *widthFits, bool *heightF
     m_containingWidth = m_offeredInnerWidth = static_cast<float>(cw);
     m_containingHeight = m_offeredInnerHeight = static_cast<float>(ch);
 
-    const SymbolID kind = getSymbolProperty(quorsdk::kSym_sizing_bounds, quorsdk::kSym_border_bounds);
-    const bool parentClips =
-        m_parent && m_parent->getProperty(quorsdk::kSym_clip, PropertyValue::makeFalse()).isTrue();
+    // The sizing kind and the parent's clip matter only for a set size: read on first use.
+    SymbolID kind = quorsdk::kNoSymbol;
+    int parentClips = -1;
     // One axis: the size from the property, else from both offsets, else the containing size.
     auto axis = [&](const PropertyValue &size, const LengthReference &reference, int nearEdge, int farEdge,
                     float &containing, bool &fits) {
         double content;
-        SymbolID k = kind;
+        SymbolID k = quorsdk::kSym_border_bounds;
         if (size.isUnset()) {
             k = quorsdk::kSym_border_bounds;
             if (m_offsets.isSet(nearEdge) && m_offsets.isSet(farEdge))
@@ -83,7 +83,12 @@ bool Container::layout(float width, float height, bool *widthFits, bool *heightF
             else
                 content = containing;
         } else {
+            if (kind == quorsdk::kNoSymbol)
+                kind = getSymbolProperty(quorsdk::kSym_sizing_bounds, quorsdk::kSym_border_bounds);
+            k = kind;
             content = resolveLengthValue(size, reference);
+            if (content >= static_cast<double>(containing) + kFitTolerance && parentClips < 0)
+                parentClips = m_parent && m_parent->getProperty(quorsdk::kSym_clip, PropertyValue::makeFalse()).isTrue();
             if (content >= static_cast<double>(containing) + kFitTolerance && !parentClips) {
                 double reduced = content - (static_cast<double>(m_margin.valueOr0(nearEdge)) + m_margin.valueOr0(farEdge));
                 if (isPercentValue(size) && reduced < static_cast<double>(containing) + kFitTolerance)

@@ -105,8 +105,13 @@ __RenderPropertyList::~__RenderPropertyList()
 
 RenderPropertyListPtr __RenderPropertyList::create(quorsdk::IDigitalBook *owner)
 {
-    SharedPtr<quorsdk::__PropertyList> list = quorsdk::__PropertyList::create(owner);
-    if (!list) return RenderPropertyListPtr();
+    // The list and its count in one allocation too.
+    SharedPtr<quorsdk::__PropertyList> list;
+    try {
+        list = boost::make_shared<quorsdk::__PropertyList>(owner);
+    } catch (const std::bad_alloc &) {
+        return RenderPropertyListPtr();
+    }
     return makeNode(list, nullptr);
 }
 
