@@ -36,10 +36,11 @@ float readSpacing(const Container &row, SymbolID id)
 }
 
 // The box properties move from the content onto the cell, so that they are drawn once; the
-// content's list is first replaced by a copy of its own.
+// content's list (which others may hold) is first replaced by a copy of its own. A content
+// without box entries of its own keeps its list.
 void takeBoxProperties(__RenderPropertyList &cellList, Container *content)
 {
-    if (!content || !content->getRenderProperties()) return;
+    if (!content || !content->getRenderProperties() || !content->getRenderProperties()->holdsBoxProperties()) return;
     content->copyRenderProperties();
     cellList.moveBoxProperties(content->getRenderProperties());
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <iterator>
 #include <new>
 
 #include <boost/make_shared.hpp>
@@ -195,17 +196,35 @@ void __RenderPropertyList::rebase(const SharedPtr<quorsdk::__PropertyList> &base
     m_propertyList = list;
 }
 
+namespace {
+
+// The fill, border, padding and margin entries a table cell takes from its content.
+const SymbolID kBoxProperties[] = {
+    quorsdk::kSym_fill_color,        quorsdk::kSym_fill_gradient,       quorsdk::kSym_fill_opacity,
+    quorsdk::kSym_fill_bounds,       quorsdk::kSym_border_style_top,    quorsdk::kSym_border_style_left,
+    quorsdk::kSym_border_style_right, quorsdk::kSym_border_style_bottom, quorsdk::kSym_border_weight_top,
+    quorsdk::kSym_border_weight_left, quorsdk::kSym_border_weight_right, quorsdk::kSym_border_weight_bottom,
+    quorsdk::kSym_border_color_top,  quorsdk::kSym_border_color_left,   quorsdk::kSym_border_color_right,
+    quorsdk::kSym_border_color_bottom, quorsdk::kSym_padding_top,       quorsdk::kSym_padding_left,
+    quorsdk::kSym_padding_right,     quorsdk::kSym_padding_bottom,      quorsdk::kSym_margin_top,
+    quorsdk::kSym_margin_left,       quorsdk::kSym_margin_right,        quorsdk::kSym_margin_bottom,
+};
+
+}  // namespace
+
+bool __RenderPropertyList::holdsBoxProperties() const
+{
+    if (!m_propertyList) return false;
+    // Walks the own entries: lists are small and most hold no box entry.
+    for (const auto &entry : m_propertyList->properties)
+        if (std::find(std::begin(kBoxProperties), std::end(kBoxProperties), entry.first) != std::end(kBoxProperties))
+            return true;
+    return false;
+}
+
 void __RenderPropertyList::moveBoxProperties(const RenderPropertyListPtr &from)
 {
     using namespace quorsdk;
-    static const SymbolID kBoxProperties[] = {
-        kSym_fill_color,          kSym_fill_gradient,        kSym_fill_opacity,        kSym_fill_bounds,
-        kSym_border_style_top,    kSym_border_style_left,    kSym_border_style_right,  kSym_border_style_bottom,
-        kSym_border_weight_top,   kSym_border_weight_left,   kSym_border_weight_right, kSym_border_weight_bottom,
-        kSym_border_color_top,    kSym_border_color_left,    kSym_border_color_right,  kSym_border_color_bottom,
-        kSym_padding_top,         kSym_padding_left,         kSym_padding_right,       kSym_padding_bottom,
-        kSym_margin_top,          kSym_margin_left,          kSym_margin_right,        kSym_margin_bottom,
-    };
     if (!from || !from->m_propertyList || from.get() == this) return;
     quorsdk::__PropertyList::PropertyMap &source = from->m_propertyList->properties;
     for (SymbolID id : kBoxProperties) {

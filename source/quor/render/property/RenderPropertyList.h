@@ -111,6 +111,8 @@ public:
     void rebase(const quorsdk::SharedPtr<quorsdk::__PropertyList> &base);
     // Moves the fill, border, padding and margin entries the other node holds itself.
     void moveBoxProperties(const RenderPropertyListPtr &from);
+    // True when the node itself holds one of the entries moveBoxProperties moves.
+    bool holdsBoxProperties() const;
     // An ARGB word; a zero alpha becomes opaque, the symbol none gives 0.
     uint32_t getColor(quorsdk::SymbolID id, const quorsdk::PropertyValue &defaultValue) const;
     // True when the shadow is visible: the shadow properties of this node, offsets in

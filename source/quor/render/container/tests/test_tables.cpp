@@ -71,12 +71,19 @@ public:
         int depth = 0;
         for (const Container *c = parent; c; c = c->getParent()) ++depth;
         if (maxDepth > 0 && depth >= maxDepth) return nullptr;
-        return StubFlowOwner::createContainerForContent(structure, parent);
+        if (!shareLists) return StubFlowOwner::createContainerForContent(structure, parent);
+        // As the section layout does: the container's list is the structure's own.
+        std::unique_ptr<Container> c =
+            makeContainer(structure, quor::__RenderPropertyList::makeShared(nullptr, structure->getPropertyList()));
+        c->setStructure(structure);
+        if (parent) c->setParent(parent);
+        return c;
     }
 
     std::map<const quorsdk::IStructure *, BoxSpec> specs;
     std::map<const quorsdk::IStructure *, int> measured;
     int maxDepth = 0;
+    bool shareLists = false;
 
 protected:
     std::unique_ptr<Container> makeContainer(const StructurePtr &structure,
@@ -573,6 +580,30 @@ TEST_F(TableTest, AnEmptyHiddenCellDrawsNoBorderOrFill)
     EXPECT_EQ(empty->getFillOpacity(), 0);
     // The book's cell structure keeps its own properties.
     EXPECT_FALSE(row->getChildren()[1]->getPropertyList()->getProperty(sym::kSym_fill_color).isUnset());
+}
+
+// The box entries move from a content onto its cell without touching the book's list the
+// content shares; a content without box entries keeps that list.
+TEST_F(TableTest, CellsTakeTheBoxEntriesOfTheirContentButNotFromTheBooksList)
+{
+    owner->shareLists = true;
+    fixColumns({40, 40});
+    StructurePtr row = make(table, sym::kSym_table_row, {});
+    StructurePtr padded = make(row, sym::kSym_text, {{sym::kSym_height, number(10)}, {sym::kSym_padding_left, number(3)}});
+    StructurePtr plain = make(row, sym::kSym_text, {{sym::kSym_height, number(10)}});
+    LayoutResult result;
+    std::unique_ptr<TableContent> page = layoutPage(200, 100, result);
+    std::vector<TableRow *> rows = rowsOf(*page);
+    ASSERT_EQ(rows.size(), 1u);
+    TableCell *first = cellOf(*rows[0], 0);
+    TableCell *second = cellOf(*rows[0], 1);
+    ASSERT_TRUE(first && first->getContent() && second && second->getContent());
+    EXPECT_FLOAT_EQ(first->resolvePaddingLeft(), 3);
+    EXPECT_FLOAT_EQ(first->getContent()->resolvePaddingLeft(), 0);
+    EXPECT_NE(first->getContent()->getRenderProperties()->getPropertyList(), padded->getPropertyList());
+    EXPECT_FALSE(padded->getPropertyList()->getProperty(sym::kSym_padding_left).isUnset());
+    EXPECT_EQ(second->getContent()->getRenderProperties()->getPropertyList(), plain->getPropertyList());
+    EXPECT_FLOAT_EQ(second->getContent()->getContentHeight(), 10);
 }
 
 // A cell's content is attached once, to its cell: the move of its transform counts once.

@@ -79,7 +79,12 @@ TEST_F(PropertyTest, MoveBoxPropertiesMovesOnlyOwnEntries)
     from->setProperty(sym::kSym_margin_top, number(7));
     from->setProperty(sym::kSym_font_size, number(9));
     auto to = node();
+    EXPECT_TRUE(from->holdsBoxProperties());
+    EXPECT_FALSE(to->holdsBoxProperties());
     to->moveBoxProperties(from);
+    EXPECT_TRUE(to->holdsBoxProperties());
+    // Entries of the parent are not the node's own.
+    EXPECT_FALSE(from->holdsBoxProperties());
     EXPECT_EQ(to->getProperty(sym::kSym_fill_color).getPayload(), 0x123456);
     EXPECT_EQ(to->getProperty(sym::kSym_margin_top).getFloat(), 7.0f);
     EXPECT_FALSE(to->getPropertyList()->hasProperty(sym::kSym_padding_left, false));
