@@ -14,12 +14,14 @@ namespace {
 
 std::shared_ptr<quorsdk::__StructureIterator> atEnd() { return std::make_shared<quorsdk::__StructureIterator>(); }
 
-// The storyline mark on a structure that has a property list.
-void markStructure(const quorsdk::SharedPtr<quorsdk::IStructure> &structure)
+// The storyline mark on a structure that has a property list; false when it has none.
+bool markStructure(const quorsdk::SharedPtr<quorsdk::IStructure> &structure)
 {
-    if (!structure) return;
+    if (!structure) return false;
     quorsdk::SharedPtr<quorsdk::__PropertyList> &list = structure->getPropertyList();
-    if (list) markStorylineList(*list);
+    if (!list) return false;
+    markStorylineList(*list);
+    return true;
 }
 
 }  // namespace
@@ -112,6 +114,7 @@ void __ContentFlowIterator::parkParagraph()
 
 void __ContentFlowIterator::next()
 {
+    m_marked = nullptr;
     m_container.reset();
     parkParagraph();
     m_iterator->nextStructure();
@@ -120,6 +123,7 @@ void __ContentFlowIterator::next()
 
 void __ContentFlowIterator::previous()
 {
+    m_marked = nullptr;
     m_container.reset();
     parkParagraph();
     m_iterator->previousStructure();
@@ -141,8 +145,13 @@ bool __ContentFlowIterator::isAtStart() const { return !m_iterator->hasPrevious(
 __ContentFlowIterator::StructurePtr __ContentFlowIterator::getCurrentStructure() const
 {
     StructurePtr structure = m_iterator->getCurrentStructure();
-    if (m_parent) markStructure(structure);
+    if (m_parent) mark(structure);
     return structure;
+}
+
+void __ContentFlowIterator::mark(const StructurePtr &structure) const
+{
+    if (structure && structure.get() != m_marked && markStructure(structure)) m_marked = structure.get();
 }
 
 Container *__ContentFlowIterator::getCurrentContainer(Container *parent)
@@ -178,17 +187,23 @@ std::shared_ptr<__RenderParagraph> __ContentFlowIterator::getCurrentParagraph(in
         std::shared_ptr<__LayoutState> state = owner ? owner->getLayoutState() : std::shared_ptr<__LayoutState>();
         m_paragraph = std::make_shared<__RenderParagraph>(structure, state);
         // Marks the structure too, giving it a property list when it has none.
-        if (m_parent) m_paragraph->markStorylineContent();
+        if (m_parent && structure.get() != m_marked) {
+            m_paragraph->markStorylineContent();
+            m_marked = structure.get();
+        }
         return m_paragraph;
     }
-    if (m_parent) markStructure(structure);
+    if (m_parent) mark(structure);
     if (structure && !m_paragraph) m_paragraph = std::move(m_parkedParagraph);
     return m_paragraph;
 }
 
 void __ContentFlowIterator::setPosition(int32_t pieceIndex, const std::shared_ptr<__RenderParagraph> &paragraph)
 {
-    if (pieceIndex > 0) m_iterator->advance(pieceIndex);
+    if (pieceIndex > 0) {
+        m_iterator->advance(pieceIndex);
+        m_marked = nullptr;
+    }
     if (paragraph && paragraph->getStructure() == getCurrentStructure()) {
         m_parkedParagraph = std::move(m_paragraph);
         m_paragraph = paragraph;
@@ -205,6 +220,7 @@ bool __ContentFlowIterator::stepBackTo(const StructurePtr &structure)
         if (!probe.previousStructure()) return false;
         ++steps;
     }
+    m_marked = nullptr;
     m_container.reset();
     parkParagraph();
     *m_iterator = probe;

@@ -138,6 +138,8 @@ public:
 
 private:
     void parkParagraph();
+    // The storyline mark on the structure of the item under the cursor, once per item.
+    void mark(const StructurePtr &structure) const;
 
     std::weak_ptr<LayoutFlowOwner> m_owner;
     std::shared_ptr<__RenderParagraph> m_paragraph;
@@ -149,6 +151,9 @@ private:
     quorsdk::SharedPtr<quorsdk::IStoryLine> m_storyline;
     std::shared_ptr<quorsdk::__StructureIterator> m_iterator;
     std::unique_ptr<Container> m_container;
+    // The item under the cursor once its structure was given the storyline mark (null when
+    // not yet): asking again for the same item does not look the mark up again.
+    mutable const quorsdk::IStructure *m_marked = nullptr;
     int32_t m_itemsPassed = 0;
     FlowKey m_key;
 };

@@ -42,7 +42,10 @@ int32_t countKeepWithNext(int32_t keep, int32_t nextKeep, int32_t lineNumber)
 
 bool containsImageOrTable(const std::vector<Container *> &containers)
 {
-    std::vector<const Container *> pending(containers.rbegin(), containers.rend());
+    // Lines hold neither: only the other containers are walked.
+    std::vector<const Container *> pending;
+    for (auto it = containers.rbegin(); it != containers.rend(); ++it)
+        if (*it && !(*it)->isTextLine()) pending.push_back(*it);
     while (!pending.empty()) {
         const Container *c = pending.back();
         pending.pop_back();

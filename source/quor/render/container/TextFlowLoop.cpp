@@ -65,21 +65,26 @@ bool TextContent::isPlainBox() const { return Container::isPlainBox() && m_flowS
 
 RenderPropertyListPtr TextContent::beginFlowItem(const StructurePtr &structure, __LineSlot &slot, bool wanted)
 {
-    quorsdk::SharedPtr<quorsdk::__PropertyList> own = structure->getPropertyList();
+    // The structure holds its list for the whole call.
+    quorsdk::__PropertyList *own = structure->getPropertyList().get();
     // The item's properties under the content's, so that inherited values resolve (only
     // made when asked for, or when the item has none of its own).
     RenderPropertyListPtr properties;
     if (wanted || !own) {
         properties = __RenderPropertyList::create(nullptr);
-        if (own) properties->mergeProperties(own.get());
+        if (own) properties->mergeProperties(own);
         properties->setParent(m_renderProperties);
     }
     if (own) {
-        // The structure's own list, under the content's for as long as the flow state reads it.
-        quorsdk::SharedPtr<quorsdk::__PropertyList> parent = own->parent;
-        own->parent = m_renderProperties ? m_renderProperties->getPropertyList() : quorsdk::SharedPtr<quorsdk::__PropertyList>();
-        m_flowState.beginItem(*own, &slot);
-        own->parent = parent;
+        // The structure's own list, under the content's for as long as the flow state reads
+        // it; an item that brings no grid leaves the flow state as it is.
+        if (m_flowState.readsItemParent(*own)) {
+            quorsdk::SharedPtr<quorsdk::__PropertyList> parent = std::move(own->parent);
+            own->parent = m_renderProperties ? m_renderProperties->getPropertyList()
+                                             : quorsdk::SharedPtr<quorsdk::__PropertyList>();
+            m_flowState.beginItem(*own, &slot);
+            own->parent = std::move(parent);
+        }
     } else {
         m_flowState.beginItem(*properties->getPropertyList(), &slot);
     }
@@ -93,7 +98,7 @@ void TextContent::doLayout(LayoutResult &out, const std::shared_ptr<__LayoutStat
         layoutFlow(flow);
         if (!m_result.hasFlag(LayoutResult::kAborted)) {
             finishLayout(flow);
-            if (!holdsImageOrTable() && !isPlainTextContent()) m_hasContent = true;
+            if (!isPlainTextContent() && !holdsImageOrTable()) m_hasContent = true;
         }
     }
     m_passFlow.reset();
@@ -176,9 +181,11 @@ void TextContent::layoutFlow(const std::shared_ptr<__ContentFlowIterator> &flow)
     m_margin.setPlain(E::kBottom, 0);
 
     bool stopped = false, textSeen = false, blockSeen = false;
+    // The owner is held for the pass; its abort flag is read before every item.
+    const std::shared_ptr<LayoutFlowOwner> owner = empty ? nullptr : flow->getOwner();
     while (!empty) {
         if (flow->isAtEnd()) break;
-        if (isLayoutAborted(flow)) {
+        if (owner && owner->isLayoutAborted()) {
             m_result.setFlag(LayoutResult::kAborted, true);
             return;
         }
@@ -247,7 +254,7 @@ void TextContent::layoutFlow(const std::shared_ptr<__ContentFlowIterator> &flow)
                                              : static_cast<double>(m_pendingSlot.y) + m_pendingSlot.height;
         m_margin.setPlain(E::kBottom, static_cast<float>(std::min<double>(bottomMargin, room)));
     }
-    if (holdsImageOrTable()) m_hasContent = true;
+    if (!m_hasContent && holdsImageOrTable()) m_hasContent = true;
     applyTextAnchors();
     if (m_charactersLaidOut > 0 && id) m_result.setProperty(static_cast<SymbolID>(id), 1);
     if (textSeen && !blockSeen) m_result.setFlag(LayoutResult::kTextMarker, true);

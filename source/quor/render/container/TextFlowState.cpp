@@ -158,20 +158,25 @@ void __TextFlowState::buildColumns(float used)
     m_rightArea = __FlowArea{static_cast<float>(rightX), g.afterWidth(), height, height, used};
 }
 
+bool __TextFlowState::readsItemParent(const quorsdk::__PropertyList &item) const
+{
+    return m_columns.empty() || item.hasProperty(quorsdk::kSym_grid_system, false);
+}
+
 void __TextFlowState::beginItem(const quorsdk::__PropertyList &item, __LineSlot *slot)
 {
-    bool selected = false;
-    if (m_columns.empty() || item.hasProperty(quorsdk::kSym_grid_system, false)) {
-        selectGrid(m_currentGrid, item);
-        selected = true;
-    }
+    // An item of the columns' grid changes nothing: the current grid was last written
+    // before the columns were built (every other write drops the columns) and the active
+    // grid was copied from it then.
+    if (!readsItemParent(item)) return;
+    selectGrid(m_currentGrid, item);
     if (m_columns.empty()) {
         buildColumns(0);
         for (const __FlowEntry &entry : m_pending) {
             const bool floating = entry.container && (entry.container->getFloatBits() & 0x03) != 0;
             registerBox(entry, floating, false);
         }
-    } else if (selected && !m_currentGrid.equals(m_activeGrid)) {
+    } else if (!m_currentGrid.equals(m_activeGrid)) {
         if (m_columns.size() >= 2) balanceColumns();
         const float used = finishPass();
         buildColumns(used);
@@ -398,23 +403,22 @@ int32_t __TextFlowState::removeTrailingLines(int32_t count, __RenderParagraph *p
     return static_cast<int32_t>(characters);
 }
 
-void __TextFlowState::handOver(Container *child, int32_t index)
+void __TextFlowState::handOver(const HandOverTarget &target, Container *child, int32_t index)
 {
     if (!child) return;
-    if (!m_owner) {
+    if (!target.owner) {
         delete child;
         return;
     }
-    Container &owner = m_owner->getFlowContainer();
-    owner.addChild(child);
+    target.owner->addChild(child);
     if (child->isBlank()) return;
-    if (index < m_owner->smallestChildIndex()) {
-        m_owner->smallestChildIndex() = index;
-        owner.setFirstFlowChild(child);
+    if (index < *target.smallest) {
+        *target.smallest = index;
+        target.owner->setFirstFlowChild(child);
     }
-    if (index > m_owner->largestChildIndex()) {
-        m_owner->largestChildIndex() = index;
-        owner.setLastFlowChild(child);
+    if (index > *target.largest) {
+        *target.largest = index;
+        target.owner->setLastFlowChild(child);
     }
 }
 
@@ -423,16 +427,20 @@ float __TextFlowState::finishPass()
     float used = 0;
     FlowEntryList pending;
     pending.swap(m_pending);
+    HandOverTarget target;
     if (m_owner) {
+        target.owner = &m_owner->getFlowContainer();
+        target.smallest = &m_owner->smallestChildIndex();
+        target.largest = &m_owner->largestChildIndex();
         // The owner takes every entry at once rather than growing its children step by step.
         size_t entries = pending.size();
         for (const __FlowColumn &column : m_columns) entries += countEntries(column.lines) + countEntries(column.footnotes);
-        m_owner->getFlowContainer().reserveChildren(entries);
+        target.owner->reserveChildren(entries);
     }
     for (const __FlowEntry &e : pending) {
         if (!e.container) continue;
         if ((e.container->getFloatBits() & 0x0F) == 0) used = std::max(used, e.container->getMarginBoxBottom());
-        handOver(e.container, e.index);
+        handOver(target, e.container, e.index);
     }
     std::vector<__FlowColumn> columns;
     columns.swap(m_columns);
@@ -450,7 +458,7 @@ float __TextFlowState::finishPass()
                 ruleBottom = bottomOf(last);
             }
             bottom = sum(bottomOf(last), last.resolveMarginBottom());
-            for (const __FlowEntry &e : *column.lines) handOver(e.container, e.index);
+            for (const __FlowEntry &e : *column.lines) handOver(target, e.container, e.index);
         }
         column.lines.reset();
         column.boxes.reset();
@@ -467,7 +475,7 @@ float __TextFlowState::finishPass()
                     break;
                 }
             }
-            for (const __FlowEntry &e : *column.footnotes) handOver(e.container, e.index);
+            for (const __FlowEntry &e : *column.footnotes) handOver(target, e.container, e.index);
         }
         column.footnotes.reset();
         if (ruleHere && ruleX > 0 && ruleTop < ruleBottom) {

@@ -126,6 +126,9 @@ public:
     // A new item of the flow: its grid, and new columns when there are none or its own
     // grid differs from theirs (the columns so far are then finished). The slot may be null.
     void beginItem(const quorsdk::__PropertyList &item, __LineSlot *slot);
+    // Whether beginItem reads the item's list through its parents (it chooses a grid); when
+    // it does not, beginItem changes nothing.
+    bool readsItemParent(const quorsdk::__PropertyList &item) const;
 
     // The first column from the slot's (or the current) column with room for the wanted
     // size, narrowed by the regions (may be null); width and height 0 when none has room.
@@ -192,7 +195,14 @@ private:
     void registerBox(const __FlowEntry &entry, bool heightsUntouched, bool closePassed);
     void placeFootnote(__FlowColumn &column, TextLine *line, int32_t index);
     void addFootnoteSeparator(const TextLine &footnote, float columnWidth);
-    void handOver(Container *child, int32_t index);
+    // Where finishPass hands the entries: the owner's container and its flow index bounds
+    // (no owner: the entries are deleted).
+    struct HandOverTarget {
+        Container *owner = nullptr;
+        int32_t *smallest = nullptr;
+        int32_t *largest = nullptr;
+    };
+    void handOver(const HandOverTarget &target, Container *child, int32_t index);
     __FlowColumn *columnOf(const TextLine &line);
     // Deletes what the flow still holds and drops the columns.
     void discardContent();

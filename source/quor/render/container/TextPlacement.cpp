@@ -37,6 +37,14 @@ Span verticalSpan(const Rectangle &r)
     return {std::min(a, b), std::max(a, b)};
 }
 
+// The band ends above the slot's top (the first test of KnockoutBand::narrowSlot, which
+// then leaves the slot alone).
+bool endsAboveSlot(const KnockoutBand &band, const __LineSlot &slot)
+{
+    const float top = static_cast<float>(static_cast<double>(slot.y) + std::min(slot.height, 0.0f));
+    return top + kTolerance > static_cast<double>(band.top) + band.height;
+}
+
 // Narrows the slot by one band; true when the band took room.
 bool narrowByBand(__LineSlot &slot, const KnockoutBand &band)
 {
@@ -149,6 +157,7 @@ __LineSlot TextContent::findLineBox(const LineHeights &heights, const __LineSlot
             for (const KnockoutBand &band : m_knockoutRegions) {
                 // Sorted by top: no later band reaches the slot.
                 if (band.top > verticalSpan(Rectangle(slot.x, slot.y, slot.width, slot.height)).high) break;
+                if (endsAboveSlot(band, slot)) continue;
                 if (narrowByBand(slot, band)) {
                     narrowed = true;
                     if (slot.width < minWidth + kTolerance) break;
