@@ -131,11 +131,11 @@ void TextContent::collectExclusions(float &usableWidth)
 __LineSlot TextContent::findLineBox(const LineHeights &heights, const __LineSlot &incoming, float minWidth,
                                     bool firstLine)
 {
-    const __LineSlot empty = emptyLineSlot();
-    if (!m_flowSlots) return empty;
-    __LineSlot start = incoming;
+    // One slot is built in the caller's result and tried again from the incoming one.
+    __LineSlot slot;
+    if (!m_flowSlots) return slot;
     const float h = std::max(heights.first, heights.other);
-    if (start.height < heights.first) start.height = heights.first;
+    const float startHeight = std::max(incoming.height, heights.first);
     if (firstLine && m_flowSlots->columnHasLines(0)) firstLine = false;
     if (m_fitText) firstLine = true;
 
@@ -146,11 +146,12 @@ __LineSlot TextContent::findLineBox(const LineHeights &heights, const __LineSlot
     const double limit = std::max(static_cast<double>(getContentHeight()), 0.0) + step;
     for (double shift = 0;; shift += step) {
         float extra = 0;
-        if (start.footnoteStart && !m_flowSlots->columnHasFootnotes(std::max(start.column, 0)))
+        if (incoming.footnoteStart && !m_flowSlots->columnHasFootnotes(std::max(incoming.column, 0)))
             extra = getFootnoteSpacing();
-        __LineSlot slot = start;
+        slot = incoming;
+        slot.height = startHeight;
         m_flowSlots->slotAtColumnStart(slot, static_cast<float>(shift), h + extra, firstLine);
-        if (slot.width == 0) return empty;
+        if (slot.width == 0) break;
 
         bool narrowed = false;
         if (wraps) {
@@ -169,8 +170,10 @@ __LineSlot TextContent::findLineBox(const LineHeights &heights, const __LineSlot
             slot.y += extra;
         }
         if (minWidth < slot.width + kTolerance || !narrowed) return slot;
-        if (!(h > 0) || shift + step > limit) return empty;
+        if (!(h > 0) || shift + step > limit) break;
     }
+    slot = emptyLineSlot();
+    return slot;
 }
 
 Rectangle TextContent::placeBox(__RenderPropertyList &box, bool nextColumn, bool &outsideColumns, float margins[4])

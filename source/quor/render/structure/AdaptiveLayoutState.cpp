@@ -4,6 +4,8 @@
 #include <cctype>
 #include <string>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "IBookContent.h"
 #include "DocumentData.h"
@@ -23,6 +25,22 @@ using quorsdk::PropertyValue;
 using quorsdk::SymbolID;
 
 namespace {
+
+typedef std::vector<std::pair<uint32_t, std::shared_ptr<__ContentFlowIterator>>> SavedFlows;
+
+// The map's entries (copy: each flow's position copied rather than the flow kept).
+void saveFlows(SavedFlows &out, const __AdaptiveLayoutState::FlowMap &flows, bool copy)
+{
+    out.clear();
+    out.reserve(flows.size());
+    for (const auto &e : flows) out.emplace_back(e.first, copy && e.second ? e.second->copyPosition() : e.second);
+}
+
+void restoreFlows(__AdaptiveLayoutState::FlowMap &flows, const SavedFlows &saved)
+{
+    flows.clear();
+    for (const auto &e : saved) flows.emplace(e.first, e.second);
+}
 
 bool flowRetry(const __LayoutState *state)
 {
@@ -242,6 +260,8 @@ std::shared_ptr<RenderDocPage> __AdaptiveLayoutState::layoutPage(bool &finished,
     const bool copyFlows = flowRetry(m_layoutState.get());
     std::shared_ptr<RenderDocPage> page;
     std::unique_ptr<Container> root;
+    // The flows as they stood before an attempt, put back when the page is tried again.
+    SavedFlows savedStories, savedContinuations;
     for (;;) {
         root.reset();  // a root made by an earlier attempt
         RenderPropertyListPtr pageList = m_layoutState && m_layoutState->getPropertyList()
@@ -263,14 +283,9 @@ std::shared_ptr<RenderDocPage> __AdaptiveLayoutState::layoutPage(bool &finished,
             else
                 ++it;
         }
-        FlowMap savedStories = m_storyFlows, savedContinuations = m_continuations;
+        saveFlows(savedStories, m_storyFlows, copyFlows);
+        saveFlows(savedContinuations, m_continuations, copyFlows);
         const std::vector<TableContinuation> savedTables = tableContinuations();
-        if (copyFlows) {
-            for (auto &e : savedStories)
-                if (e.second) e.second = e.second->copyPosition();
-            for (auto &e : savedContinuations)
-                if (e.second) e.second = e.second->copyPosition();
-        }
         StructurePtr structure = given;
         if (!structure) structure = selectPageTemplate(*page);
         if (!structure) return nullptr;
@@ -305,8 +320,8 @@ std::shared_ptr<RenderDocPage> __AdaptiveLayoutState::layoutPage(bool &finished,
             clear();
             return nullptr;
         }
-        m_storyFlows = savedStories;
-        m_continuations = savedContinuations;
+        restoreFlows(m_storyFlows, savedStories);
+        restoreFlows(m_continuations, savedContinuations);
         tableContinuations() = savedTables;
     }
     m_policy->reset();

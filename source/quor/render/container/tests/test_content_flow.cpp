@@ -123,6 +123,40 @@ TEST_F(ContentFlowTest, StructuresUnderTheCursorAreMarkedAsStorylineContent)
     EXPECT_EQ(second->getPropertyList()->getProperty(mark), PropertyValue::makeTrue());
 }
 
+// Each item is marked when the cursor reaches it, also when it comes back to one, and an
+// item without a list of its own gets one with the mark from its paragraph.
+TEST_F(ContentFlowTest, EveryItemReachedIsMarkedAgainAfterTheCursorLeftIt)
+{
+    const quorsdk::SymbolID mark = quorsdk::kSym_PRIVATE_is_storyline_content;
+    const StructurePtr first = root->getChildren()[0], second = root->getChildren()[1];
+    auto marked = [&](const StructurePtr &s) {
+        const quorsdk::__PropertyList *list = s->getPropertyList().get();
+        return quorsdk::__PropertyList::hasLocalProperty(mark, list) && list->getProperty(mark).isTrue();
+    };
+    auto unmark = [&](const StructurePtr &s) {
+        s->getPropertyList()->setProperty(mark, quorsdk::PropertyValue::makeFalse(), true);
+    };
+    second->getPropertyList().reset();
+    auto f = flow();
+    f->getCurrentStructure();
+    ASSERT_TRUE(marked(first));
+    f->next();
+    f->getCurrentStructure();
+    EXPECT_FALSE(second->getPropertyList());
+    ASSERT_TRUE(f->getCurrentParagraph());
+    EXPECT_TRUE(marked(second));
+    unmark(first);
+    f->previous();
+    ASSERT_TRUE(f->getCurrentParagraph());
+    EXPECT_TRUE(marked(first));
+    unmark(first);
+    f->next();
+    f->getCurrentStructure();
+    ASSERT_TRUE(f->stepBackTo(first));
+    f->getCurrentStructure();
+    EXPECT_TRUE(marked(first));
+}
+
 TEST_F(ContentFlowTest, ListItemOrdinals)
 {
     auto f = flow();
