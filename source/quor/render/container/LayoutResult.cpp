@@ -3,16 +3,38 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 
 namespace quor {
 
 // Layout results.
 
+namespace {
+
+// 0x01 and 0x04 taken from the other, 0x02, 0x10 and 0x20 added, 0x08 kept.
+uint8_t mergedFlags(uint8_t ours, uint8_t theirs)
+{
+    return static_cast<uint8_t>((ours & ~(LayoutResult::kIncomplete | LayoutResult::kNothingPlaced)) |
+                                (theirs & (LayoutResult::kIncomplete | LayoutResult::kNothingPlaced)) |
+                                (theirs & (LayoutResult::kForcedBreak | LayoutResult::kIgnoredItem | LayoutResult::kAborted)));
+}
+
+}  // namespace
+
 void LayoutResult::merge(const LayoutResult &other)
 {
     for (const auto &entry : other.properties) properties[entry.first] = entry.second;
-    flags = static_cast<uint8_t>((flags & ~(kIncomplete | kNothingPlaced)) | (other.flags & (kIncomplete | kNothingPlaced)) |
-                                 (other.flags & (kForcedBreak | kIgnoredItem | kAborted)));
+    flags = mergedFlags(flags, other.flags);
+    value = other.value;
+}
+
+void LayoutResult::merge(LayoutResult &&other)
+{
+    // The entries of ids we lack change maps without a copy; the rest replace ours.
+    properties.merge(other.properties);
+    for (auto &entry : other.properties) properties[entry.first] = std::move(entry.second);
+    other.properties.clear();
+    flags = mergedFlags(flags, other.flags);
     value = other.value;
 }
 

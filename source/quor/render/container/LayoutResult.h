@@ -39,6 +39,8 @@ struct LayoutResult {
     // The other's entries replace ours; 0x01 and 0x04 taken from it, 0x02, 0x10 and 0x20
     // added, 0x08 kept; the int taken.
     void merge(const LayoutResult &other);
+    // The same, the other's entries moved over rather than copied; its map is left empty.
+    void merge(LayoutResult &&other);
     // Clears 0x01 and 0x04 and empties the map.
     void clear();
     bool isEmpty() const { return properties.empty(); }

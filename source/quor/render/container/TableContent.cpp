@@ -530,7 +530,7 @@ void TableContent::layoutRows(const std::shared_ptr<__LayoutState> &state,
     TableRow *previous = nullptr;
     auto flush = [&]() {
         for (auto &entry : pending) {
-            m_result.merge(entry.second);
+            m_result.merge(std::move(entry.second));
             addChild(entry.first);
         }
         pending.clear();
@@ -584,8 +584,8 @@ void TableContent::layoutRows(const std::shared_ptr<__LayoutState> &state,
             break;
         }
         TableRow *placed = row.release();
-        pending.emplace_back(placed, rowResult);
         placeRow(rowResult, placed, flow, false);
+        pending.emplace_back(placed, std::move(rowResult));
         placed->addOffset(-m_captionHeight, 0);
         if (!groupDone && !m_lastChildIncomplete && !flow->isAtEnd()) {
             if (!previous) usedAtGroup = m_usedHeight - placed->getBorderBoxHeight();
@@ -607,13 +607,13 @@ void TableContent::layoutRows(const std::shared_ptr<__LayoutState> &state,
 void TableContent::placeRow(LayoutResult &rowResult, TableRow *row, const std::shared_ptr<__ContentFlowIterator> &flow,
                             bool add)
 {
+    m_lastChildIncomplete = rowResult.hasFlag(LayoutResult::kIncomplete);
     if (add) {
-        m_result.merge(rowResult);
+        m_result.merge(std::move(rowResult));
+        rowResult.clear();
         addChild(row);
     }
-    m_lastChildIncomplete = rowResult.hasFlag(LayoutResult::kIncomplete);
     if (m_lastChildIncomplete) m_stop = true;
-    rowResult.clear();
     m_usedHeight += row->getBorderBoxHeight();
     m_remainingHeight = m_availableHeight - m_usedHeight;
     m_widestChild = std::max(m_widestChild, row->getBorderBoxWidth());

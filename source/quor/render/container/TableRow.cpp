@@ -397,16 +397,17 @@ bool TableRow::placeNewCell(LayoutResult &result, const std::shared_ptr<__Layout
 
     LayoutResult cellResult;
     cell->doLayout(cellResult, state, columnFlow);
-    result.merge(cellResult);
+    const bool incomplete = cellResult.hasFlag(LayoutResult::kIncomplete);
+    result.merge(std::move(cellResult));
     if (result.hasFlag(LayoutResult::kNothingPlaced)) {
         m_cells.resize(firstRecord);
         m_rowWidth = rowWidthBefore;
         return false;
     }
     if (m_continuing) cell->addEdgeBits(kEdgeTop);
-    if (cellResult.hasFlag(LayoutResult::kIncomplete)) m_continues = true;
+    if (incomplete) m_continues = true;
     if (rowSpan >= 2) m_maxRowSpan = std::max(m_maxRowSpan, rowSpan);
-    if (rowSpan == 1 || cellResult.hasFlag(LayoutResult::kIncomplete))
+    if (rowSpan == 1 || incomplete)
         m_rowHeight = std::max(m_rowHeight, cell->getMarginBoxHeight());
     addChild(cell.release());
     return true;

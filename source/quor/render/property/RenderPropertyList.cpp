@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <iterator>
+#include <cstdint>
 #include <new>
 
 #include <boost/make_shared.hpp>
@@ -199,7 +199,7 @@ void __RenderPropertyList::rebase(const SharedPtr<quorsdk::__PropertyList> &base
 namespace {
 
 // The fill, border, padding and margin entries a table cell takes from its content.
-const SymbolID kBoxProperties[] = {
+constexpr SymbolID kBoxProperties[] = {
     quorsdk::kSym_fill_color,        quorsdk::kSym_fill_gradient,       quorsdk::kSym_fill_opacity,
     quorsdk::kSym_fill_bounds,       quorsdk::kSym_border_style_top,    quorsdk::kSym_border_style_left,
     quorsdk::kSym_border_style_right, quorsdk::kSym_border_style_bottom, quorsdk::kSym_border_weight_top,
@@ -210,6 +210,35 @@ const SymbolID kBoxProperties[] = {
     quorsdk::kSym_margin_left,       quorsdk::kSym_margin_right,        quorsdk::kSym_margin_bottom,
 };
 
+// The box entries as bits over the ids from the smallest one on.
+constexpr SymbolID boxBase()
+{
+    SymbolID base = kBoxProperties[0];
+    for (SymbolID id : kBoxProperties) base = id < base ? id : base;
+    return base;
+}
+
+constexpr uint64_t boxMask()
+{
+    uint64_t mask = 0;
+    for (SymbolID id : kBoxProperties) mask |= uint64_t(1) << (id - boxBase());
+    return mask;
+}
+
+constexpr bool boxIdsFitTheMask()
+{
+    for (SymbolID id : kBoxProperties)
+        if (id - boxBase() >= 64) return false;
+    return true;
+}
+static_assert(boxIdsFitTheMask(), "box property ids span more than 64 symbols");
+
+bool isBoxProperty(SymbolID id)
+{
+    const uint32_t offset = static_cast<uint32_t>(id) - static_cast<uint32_t>(boxBase());
+    return offset < 64 && ((boxMask() >> offset) & 1) != 0;
+}
+
 }  // namespace
 
 bool __RenderPropertyList::holdsBoxProperties() const
@@ -217,8 +246,7 @@ bool __RenderPropertyList::holdsBoxProperties() const
     if (!m_propertyList) return false;
     // Walks the own entries: lists are small and most hold no box entry.
     for (const auto &entry : m_propertyList->properties)
-        if (std::find(std::begin(kBoxProperties), std::end(kBoxProperties), entry.first) != std::end(kBoxProperties))
-            return true;
+        if (isBoxProperty(entry.first)) return true;
     return false;
 }
 

@@ -6,6 +6,7 @@
 #include <limits>
 #include <thread>
 #include <typeinfo>
+#include <utility>
 #include <vector>
 
 #include "render/container/ColorThemes.h"
@@ -27,9 +28,13 @@ TEST(LayoutResultTest, MergeTakesAndAccumulatesFlags)
             a.flags = static_cast<uint8_t>(old);
             b.flags = static_cast<uint8_t>(other);
             b.value = 9;
+            LayoutResult moved = a;
             a.merge(b);
             EXPECT_EQ(a.flags, (old & ~5) | (other & 5) | (other & 0x32)) << old << " " << other;
             EXPECT_EQ(a.value, 9);
+            moved.merge(std::move(b));
+            EXPECT_EQ(moved.flags, a.flags) << old << " " << other;
+            EXPECT_EQ(moved.value, 9);
         }
     }
     LayoutResult kept;
@@ -68,6 +73,34 @@ TEST(LayoutResultTest, PropertiesAndSizes)
     r.clear();
     EXPECT_TRUE(r.isEmpty());
     EXPECT_EQ(r.flags, LayoutResult::kForcedBreak);
+}
+
+// A merge that moves the other's entries leaves the same map as one that copies them.
+TEST(LayoutResultTest, AMovingMergeGivesTheCopyingOnesEntries)
+{
+    const uint8_t bytes[3] = {7, 8, 9};
+    LayoutResult ours;
+    ours.setProperty(1, 10);
+    ours.setProperty(2, 20);
+    LayoutResult theirs;
+    theirs.setProperty(2, 200);
+    theirs.setWideProperty(3, 1LL << 35);
+    theirs.setBytesProperty(4, bytes, sizeof bytes);
+    LayoutResult copied = ours;
+    copied.merge(theirs);
+    LayoutResult moved = ours;
+    moved.merge(std::move(theirs));
+    EXPECT_TRUE(theirs.isEmpty());
+    ASSERT_EQ(moved.properties.size(), 4u);
+    for (const auto &entry : copied.properties) {
+        auto found = moved.properties.find(entry.first);
+        ASSERT_NE(found, moved.properties.end()) << entry.first;
+        EXPECT_EQ(found->second.kind, entry.second.kind) << entry.first;
+        EXPECT_EQ(found->second.word, entry.second.word) << entry.first;
+        EXPECT_EQ(found->second.wide, entry.second.wide) << entry.first;
+        EXPECT_EQ(found->second.bytes, entry.second.bytes) << entry.first;
+    }
+    EXPECT_EQ(*moved.getIntProperty(2), 200);
 }
 
 RunHeightInfo metrics(float ascent, float descent, int32_t lineHeight)
