@@ -464,7 +464,11 @@ void TableContent::doLayout(LayoutResult &out, const std::shared_ptr<__LayoutSta
         }
     }
     finishTable(flow);
-    out = m_result;
+    // Nothing reads the own result's entries before the next layout clears them: they move.
+    out.properties = std::move(m_result.properties);
+    m_result.properties.clear();
+    out.flags = m_result.flags;
+    out.value = m_result.value;
 }
 
 void TableContent::repeatHeader(const std::shared_ptr<__LayoutState> &state)

@@ -239,6 +239,7 @@ bool TableRow::constructRow(LayoutResult &result, const std::shared_ptr<__Layout
     const size_t columnCount = m_table->getData() ? m_table->getData()->columns.size() : 0;
     if (m_columnFlows.empty()) m_columnFlows.resize(columnCount);
     m_cells.reserve(std::min<size_t>(columnCount, kMaxTableColumns));
+    reserveChildren(std::min<size_t>(columnCount, kMaxTableColumns));
     m_spacingVertical = readSpacing(*this, quorsdk::kSym_border_spacing_vertical);
     m_spacingHorizontal = readSpacing(*this, quorsdk::kSym_border_spacing_horizontal);
 

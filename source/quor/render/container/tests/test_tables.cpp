@@ -398,6 +398,8 @@ TEST_F(TableTest, TheHeaderRepeatsOnEveryPageAndEveryBodyRowAppearsOnce)
         for (size_t i = 1; i < rows.size(); ++i) seen.insert(structureId(*rows[i]));
         perPage.push_back(rows.size() - 1);
         EXPECT_EQ(result.hasFlag(LayoutResult::kIncomplete), !flow->isAtEnd());
+        // The page's result holds what every cell placed on it reported.
+        EXPECT_EQ(result.properties.size(), rows.size() * 2) << "page " << page + 1;
     }
     EXPECT_EQ(perPage, (std::vector<size_t>{11, 11, 8}));
     EXPECT_EQ(seen.size(), 30u);
