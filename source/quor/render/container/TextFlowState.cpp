@@ -247,21 +247,27 @@ void __TextFlowState::findLineSlot(__LineSlot &slot, const std::vector<KnockoutB
 
 void __TextFlowState::slotAtColumnStart(__LineSlot &slot, float addedTop, float height, bool force)
 {
-    double y0 = static_cast<double>(slot.extraTop) + addedTop;
-    for (size_t i = static_cast<size_t>(std::max(slot.column, 0)); i < m_columns.size(); ++i) {
-        const __FlowColumn &column = m_columns[i];
-        slot.x = column.x;
-        slot.y = sum(column.used, y0);
+    const size_t count = m_columns.size();
+    size_t i = static_cast<size_t>(std::max(slot.column, 0));
+    if (i < count) {
+        // Every column tried gives the slot the same height and width.
+        const double reach = std::max(height, 0.0f);
+        double y0 = static_cast<double>(slot.extraTop) + addedTop;
         slot.height = height;
         slot.width = m_currentGrid.columnWidth();
         slot.leftIntrusion = slot.rightIntrusion = 0;
-        y0 = 0;
-        if (static_cast<double>(slot.y) + std::max(height, 0.0f) <= column.limit || force) {
-            slot.column = static_cast<int32_t>(i);
-            slot.extraTop = 0;
-            slot.foundWord = 0;
-            m_currentColumn = static_cast<int32_t>(i);
-            return;
+        for (; i < count; ++i) {
+            const __FlowColumn &column = m_columns[i];
+            slot.x = column.x;
+            slot.y = sum(column.used, y0);
+            y0 = 0;
+            if (static_cast<double>(slot.y) + reach <= column.limit || force) {
+                slot.column = static_cast<int32_t>(i);
+                slot.extraTop = 0;
+                slot.foundWord = 0;
+                m_currentColumn = static_cast<int32_t>(i);
+                return;
+            }
         }
     }
     slot.width = slot.height = 0;
@@ -287,9 +293,11 @@ void __TextFlowState::placeLine(TextLine *line, bool footnote, int32_t index)
         placeFootnote(*column, line, index);
         return;
     }
-    FlowEntryList &lines = ensure(column->lines);
-    if (lines.empty()) lines.reserve(kLinesAtOnce);
-    lines.push_back(__FlowEntry{line, index});
+    if (!column->lines) {
+        column->lines.reset(new FlowEntryList);
+        column->lines->reserve(kLinesAtOnce);
+    }
+    column->lines->push_back(__FlowEntry{line, index});
     column->used = bottomOf(*line);
 }
 

@@ -21,6 +21,8 @@ public:
     uint32_t getKind() const override { return 10; }
     bool isTextLine() const override { return true; }
     bool isSelectableUnit() const override { return true; }
+    // Only a line with a list of its own can be marked blank.
+    bool isBlank() const override { return getRenderProperties() && Container::isBlank(); }
 
     // Takes the slot's size, column, flags and vertical extent (top offset y, bottom offset
     // y + height, swapped for a negative height).
