@@ -403,9 +403,28 @@ void readBreakFlags(int32_t &out, const __RenderPropertyList &properties)
 
 // Geometry.
 
+namespace {
+
+// A resolved entry that needs no reference: an unset one (0) or a plain one; false for the
+// others.
+inline bool plainEntry(const EdgeLengths &group, int edge, double &out)
+{
+    const uint8_t unit = group.units[edge];
+    if (unit != 0 && unit != kLengthSet) return false;
+    const float value = unit ? group.values[edge] : 0.0f;
+    out = std::isfinite(value) ? value : 0.0f;
+    return true;
+}
+
+}  // namespace
+
 float Container::getBorderBoxHeight() const
 {
     if (!m_padding.verticalSet() && !m_border.verticalSet()) return m_contentHeight;
+    double pt, pb, bt, bb;
+    if (plainEntry(m_padding, EdgeLengths::kTop, pt) && plainEntry(m_padding, EdgeLengths::kBottom, pb) &&
+        plainEntry(m_border, EdgeLengths::kTop, bt) && plainEntry(m_border, EdgeLengths::kBottom, bb))
+        return static_cast<float>(static_cast<double>(m_contentHeight) + pt + pb + bt + bb);
     return static_cast<float>(static_cast<double>(m_contentHeight) + resolvePaddingTop() + resolvePaddingBottom() +
                               resolveBorderTop() + resolveBorderBottom());
 }
@@ -413,6 +432,10 @@ float Container::getBorderBoxHeight() const
 float Container::getBorderBoxWidth() const
 {
     if (!m_padding.horizontalSet() && !m_border.horizontalSet()) return m_contentWidth;
+    double pl, pr, bl, br;
+    if (plainEntry(m_padding, EdgeLengths::kLeft, pl) && plainEntry(m_padding, EdgeLengths::kRight, pr) &&
+        plainEntry(m_border, EdgeLengths::kLeft, bl) && plainEntry(m_border, EdgeLengths::kRight, br))
+        return static_cast<float>(static_cast<double>(m_contentWidth) + pl + pr + bl + br);
     return static_cast<float>(static_cast<double>(m_contentWidth) + resolvePaddingLeft() + resolvePaddingRight() +
                               resolveBorderLeft() + resolveBorderRight());
 }

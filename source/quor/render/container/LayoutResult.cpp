@@ -21,19 +21,57 @@ uint8_t mergedFlags(uint8_t ours, uint8_t theirs)
 
 }  // namespace
 
+void LayoutResult::PropertyMap::assignFrom(const PropertyMap &other)
+{
+    if (other.m_entries.empty() || &other == this) return;
+    if (m_entries.empty()) {
+        m_entries = other.m_entries;
+        return;
+    }
+    // Ids after ours (a parent gathering its children's results in order) are appended.
+    if (other.m_entries.front().first > m_entries.back().first) {
+        m_entries.insert(m_entries.end(), other.m_entries.begin(), other.m_entries.end());
+        return;
+    }
+    // A few entries are put in place one by one.
+    if (other.m_entries.size() <= 4) {
+        for (const value_type &entry : other.m_entries) (*this)[entry.first] = entry.second;
+        return;
+    }
+    // Both in id order: one pass, the other's value kept for an id both hold.
+    std::vector<value_type> merged;
+    merged.reserve(m_entries.size() + other.m_entries.size());
+    auto ours = m_entries.begin();
+    for (const value_type &entry : other.m_entries) {
+        for (; ours != m_entries.end() && ours->first < entry.first; ++ours) merged.push_back(std::move(*ours));
+        if (ours != m_entries.end() && ours->first == entry.first) ++ours;
+        merged.push_back(entry);
+    }
+    for (; ours != m_entries.end(); ++ours) merged.push_back(std::move(*ours));
+    m_entries.swap(merged);
+}
+
+void LayoutResult::PropertyMap::assignFrom(PropertyMap &&other)
+{
+    if (&other == this) return;
+    if (m_entries.empty())
+        m_entries.swap(other.m_entries);
+    else
+        assignFrom(static_cast<const PropertyMap &>(other));
+    other.m_entries.clear();
+}
+
 void LayoutResult::merge(const LayoutResult &other)
 {
-    for (const auto &entry : other.properties) properties[entry.first] = entry.second;
+    properties.assignFrom(other.properties);
     flags = mergedFlags(flags, other.flags);
     value = other.value;
 }
 
 void LayoutResult::merge(LayoutResult &&other)
 {
-    // The entries of ids we lack change maps without a copy; the rest replace ours.
-    properties.merge(other.properties);
-    for (auto &entry : other.properties) properties[entry.first] = std::move(entry.second);
-    other.properties.clear();
+    // Into an empty result the entries move over without a copy.
+    properties.assignFrom(std::move(other.properties));
     flags = mergedFlags(flags, other.flags);
     value = other.value;
 }

@@ -5,7 +5,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <algorithm>
 #include <map>
+#include <utility>
 #include <vector>
 
 #include "UlxSymbols.h"
@@ -30,7 +32,58 @@ struct LayoutResult {
         int64_t wide = 0;
         std::vector<uint8_t> bytes;
     };
-    typedef std::map<quorsdk::SymbolID, Value> PropertyMap;
+    // The values by id, kept in id order in one array: a pass hands up a few entries, and
+    // parents merge whole results, so entries are found by a binary search instead of
+    // being allocated one by one.
+    class PropertyMap {
+    public:
+        typedef std::pair<quorsdk::SymbolID, Value> value_type;
+        typedef std::vector<value_type>::iterator iterator;
+        typedef std::vector<value_type>::const_iterator const_iterator;
+
+        iterator begin() { return m_entries.begin(); }
+        iterator end() { return m_entries.end(); }
+        const_iterator begin() const { return m_entries.begin(); }
+        const_iterator end() const { return m_entries.end(); }
+        size_t size() const { return m_entries.size(); }
+        bool empty() const { return m_entries.empty(); }
+        void clear() { m_entries.clear(); }
+        iterator find(quorsdk::SymbolID id)
+        {
+            iterator it = lowerBound(id);
+            return it != m_entries.end() && it->first == id ? it : m_entries.end();
+        }
+        const_iterator find(quorsdk::SymbolID id) const { return const_cast<PropertyMap *>(this)->find(id); }
+        size_t count(quorsdk::SymbolID id) const { return find(id) != end() ? 1 : 0; }
+        size_t erase(quorsdk::SymbolID id)
+        {
+            iterator it = find(id);
+            if (it == m_entries.end()) return 0;
+            m_entries.erase(it);
+            return 1;
+        }
+        // The value of the id, a new default one when absent.
+        Value &operator[](quorsdk::SymbolID id)
+        {
+            iterator it = lowerBound(id);
+            if (it == m_entries.end() || it->first != id) it = m_entries.insert(it, value_type(id, Value()));
+            return it->second;
+        }
+        // The other's entries replace ours; the moving form leaves the other empty.
+        void assignFrom(const PropertyMap &other);
+        void assignFrom(PropertyMap &&other);
+
+    private:
+        iterator lowerBound(quorsdk::SymbolID id)
+        {
+            // Ids mostly arrive in order: the last entry is tried first.
+            if (m_entries.empty() || m_entries.back().first < id) return m_entries.end();
+            return std::lower_bound(m_entries.begin(), m_entries.end(), id,
+                                    [](const value_type &entry, quorsdk::SymbolID key) { return entry.first < key; });
+        }
+
+        std::vector<value_type> m_entries;
+    };
 
     PropertyMap properties;
     int32_t value = 0;

@@ -103,6 +103,43 @@ TEST(LayoutResultTest, AMovingMergeGivesTheCopyingOnesEntries)
     EXPECT_EQ(*moved.getIntProperty(2), 200);
 }
 
+// Results are stored in id order whatever the order of the writes; a merge keeps the ids of
+// both and the other's value for an id both hold, also into itself and with either side empty.
+TEST(LayoutResultTest, MergesKeepIdOrderAndTakeTheOthersValue)
+{
+    struct Case {
+        std::vector<std::pair<int, int>> ours, theirs, expected;
+    };
+    const Case cases[] = {
+        {{}, {{5, 1}, {2, 2}}, {{2, 2}, {5, 1}}},
+        {{{5, 1}, {2, 2}}, {}, {{2, 2}, {5, 1}}},
+        {{{1, 1}, {4, 4}, {9, 9}}, {{4, 40}, {2, 20}, {12, 120}}, {{1, 1}, {2, 20}, {4, 40}, {9, 9}, {12, 120}}},
+        {{{30, 3}, {10, 1}}, {{20, 2}, {30, 33}, {10, 11}}, {{10, 11}, {20, 2}, {30, 33}}},
+        {{{1, 1}, {2, 2}}, {{3, 3}, {4, 4}}, {{1, 1}, {2, 2}, {3, 3}, {4, 4}}},
+        {{{2, 2}, {4, 4}, {6, 6}, {8, 8}},
+         {{1, 10}, {4, 40}, {5, 50}, {8, 80}, {9, 90}, {3, 30}},
+         {{1, 10}, {2, 2}, {3, 30}, {4, 40}, {5, 50}, {6, 6}, {8, 80}, {9, 90}}},
+    };
+    for (const Case &c : cases) {
+        LayoutResult a, b;
+        for (const auto &entry : c.ours) a.setProperty(entry.first, entry.second);
+        for (const auto &entry : c.theirs) b.setProperty(entry.first, entry.second);
+        a.merge(b);
+        std::vector<std::pair<int, int>> got;
+        for (const auto &entry : a.properties) got.emplace_back(entry.first, entry.second.word);
+        EXPECT_EQ(got, c.expected);
+        a.merge(a);
+        EXPECT_EQ(a.properties.size(), c.expected.size());
+        for (const auto &entry : c.expected) {
+            ASSERT_NE(a.getIntProperty(entry.first), nullptr) << entry.first;
+            EXPECT_EQ(*a.getIntProperty(entry.first), entry.second);
+        }
+        EXPECT_EQ(a.properties.count(77), 0u);
+        EXPECT_EQ(a.properties.erase(c.expected.front().first), 1u);
+        EXPECT_EQ(a.getIntProperty(c.expected.front().first), nullptr);
+    }
+}
+
 RunHeightInfo metrics(float ascent, float descent, int32_t lineHeight)
 {
     RunHeightInfo m;
