@@ -73,8 +73,8 @@ const std::string &benchFile(int aPages)
 }
 
 // Converts the file into a new book named aName in the run folder and saves it; false when
-// any step failed.
-bool convertInto(const std::string &aFile, const std::string &aName, bool &aSaved, benchmark::State *aTimed)
+// any step failed (the save included).
+bool convertInto(const std::string &aFile, const std::string &aName, benchmark::State *aTimed)
 {
     if (aTimed) aTimed->PauseTiming();
     quorsdk::SharedPtr<quorsdk::IDBStorage> storage;
@@ -89,9 +89,11 @@ bool convertInto(const std::string &aFile, const std::string &aName, bool &aSave
     quorconversion::ConversionEngineFactory::createEngine(aFile, quorconversion::kEnginePdf, engine);
     uint32_t count = 0;
     engine->getPageCount(count);
-    tamsor::QuorOPFrameCreationTask task(engine, book, 0, count - 1, 0, false);
+    // A saving task, as the program converts into a new book: the pages are stored while
+    // they are made.
+    tamsor::QuorOPFrameCreationTask task(engine, book, 0, count - 1, 0, true);
+    // Its save failing fails the run (an authoring error).
     if (!task.run().ok()) return false;
-    aSaved = book->save(0) == silq::kError_Success && aSaved;
 
     if (aTimed) aTimed->PauseTiming();
     book.reset();
@@ -107,7 +109,7 @@ void BM_ConvertPdfToNewBook(benchmark::State &state)
     int run = 0;
     bool saved = true;
     for (auto _ : state) {
-        if (!convertInto(file, "book" + std::to_string(pages) + "-" + std::to_string(run++), saved, &state)) {
+        if (!(saved = convertInto(file, "book" + std::to_string(pages) + "-" + std::to_string(run++), &state))) {
             state.SkipWithError("conversion failed");
             break;
         }
@@ -246,11 +248,10 @@ void BM_Floor_MuPDFAndSQLite(benchmark::State &state)
 {
     const int pages = int(state.range(0));
     const std::string &file = benchFile(pages);
-    bool saved = true;
     std::unique_ptr<Rows> rows;
     static int sources = 0;
     const std::string source = "floor-source" + std::to_string(sources++);
-    if (convertInto(file, source, saved, nullptr) && saved) rows = readRows((runFolder().path / source / "book.ovlb").string());
+    if (convertInto(file, source, nullptr)) rows = readRows((runFolder().path / source / "book.ovlb").string());
     if (!rows || rows->tables.empty()) {
         state.SkipWithError("no converted book to copy rows from");
         return;

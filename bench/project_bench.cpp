@@ -427,8 +427,8 @@ void BM_ConvertPdf(benchmark::State &state)
         quorconversion::ConversionEngineFactory::createEngine(pdf, quorconversion::kEnginePdf, engine);
         uint32_t count = 0;
         if (engine) engine->getPageCount(count);
-        tamsor::QuorOPFrameCreationTask task(engine, book, 0, count - 1, 0, false);
-        if (!task.run().ok() || book->save(0) != silq::kError_Success) {
+        tamsor::QuorOPFrameCreationTask task(engine, book, 0, count - 1, 0, true);
+        if (!task.run().ok()) {
             state.SkipWithError("conversion failed");
             break;
         }

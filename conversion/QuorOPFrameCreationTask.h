@@ -5,7 +5,9 @@
 // given position of the book's first reading order, through the book's current action.
 // Before the pages the book is marked fixed-layout with graphical highlights and pan and
 // zoom is turned on. Nothing is rolled back on failure: sections made for earlier pages
-// stay. Exceptions of the PDF layer pass to the caller of run.
+// stay. Exceptions of the PDF layer pass to the caller of run. A saving task stores the
+// pages while it makes them, when the book can: the book on disk is then either as it
+// was or holds every page.
 #ifndef TAMSOR_QUOROPFRAMECREATIONTASK_H
 #define TAMSOR_QUOROPFRAMECREATIONTASK_H
 

@@ -5,6 +5,7 @@
 #include "IBookContent.h"
 #include "BookFactory.h"
 #include "BookMetadata.h"
+#include "DigitalBook.h"
 #include "IDBStorage.h"
 #include "IMetadata.h"
 #include "ObjectFactory.h"
@@ -132,6 +133,51 @@ Error SilqDigitalBook::save(int32_t)
     if (!fBook || fBook->commit(true) != 0)
         return kError_Book;
     fBook->purgeObjects(1);
+    return kError_Success;
+}
+
+namespace {
+
+class SilqSaveStream : public ISilqSaveStream {
+public:
+    SilqSaveStream(quorsdk::IDigitalBook &book, std::unique_ptr<quorsdk::DigitalBook::SaveStream> stream)
+        : fBook(book), fStream(std::move(stream))
+    {
+    }
+    Error write(const quorsdk::SharedPtr<ISilqObject> &object) override
+    {
+        quorsdk::SharedPtr<quorsdk::IUlxObject> sdk = object ? object->getUlxObject() : nullptr;
+        if (!fStream || !sdk || fStream->write(sdk) != 0) {
+            fStream.reset();
+            return kError_Book;
+        }
+        return kError_Success;
+    }
+    Error finish() override
+    {
+        std::unique_ptr<quorsdk::DigitalBook::SaveStream> stream(std::move(fStream));
+        if (!stream || stream->finish(true) != 0)
+            return kError_Book;
+        // As save: the unchanged objects leave the cache.
+        fBook.purgeObjects(1);
+        return kError_Success;
+    }
+
+private:
+    quorsdk::IDigitalBook &fBook;
+    std::unique_ptr<quorsdk::DigitalBook::SaveStream> fStream;
+};
+
+}  // namespace
+
+Error SilqDigitalBook::beginSave(std::unique_ptr<ISilqSaveStream> &out)
+{
+    out.reset();
+    quorsdk::DigitalBook *sdk = dynamic_cast<quorsdk::DigitalBook *>(fBook.get());
+    std::unique_ptr<quorsdk::DigitalBook::SaveStream> stream;
+    if (!sdk || sdk->beginSaveStream(true, stream) != 0 || !stream)
+        return kError_Failed;
+    out.reset(new SilqSaveStream(*sdk, std::move(stream)));
     return kError_Success;
 }
 

@@ -38,6 +38,9 @@ public:
     // Writes the changed objects into the storage and commits, then drops the unchanged
     // objects from the cache; kError_Book when the SDK refuses (nothing is kept then).
     Error save(int32_t unused) override;
+    // Over the SDK book's save stream; kError_Failed for a book that cannot stream its save
+    // (not kept in a database of its own transaction, or in an edit transaction).
+    Error beginSave(std::unique_ptr<ISilqSaveStream> &out) override;
     // Writes the book as one Ion text file at the path (its resources stay in the storage);
     // kError_Book when the SDK refuses.
     Error serialize(const char *folder, int32_t unused) override;

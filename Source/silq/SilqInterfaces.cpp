@@ -23,6 +23,14 @@ void ISilqObject::markAsDirty()
 
 ISilqObjectFactory::~ISilqObjectFactory() {}
 ISilqDigitalBook::~ISilqDigitalBook() {}
+
+ISilqSaveStream::~ISilqSaveStream() {}
+
+Error ISilqDigitalBook::beginSave(std::unique_ptr<ISilqSaveStream> &out)
+{
+    out.reset();
+    return kError_Failed;
+}
 ISilqBookContent::~ISilqBookContent() {}
 ISilqReadingOrder::~ISilqReadingOrder() {}
 ISilqSection::~ISilqSection() {}

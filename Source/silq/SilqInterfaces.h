@@ -6,6 +6,7 @@
 #define SILQ_SILQINTERFACES_H
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,20 @@ public:
                                            quorsdk::SharedPtr<quorsdk::IDBStorage> &out);
 };
 
+// A save of the book written while its pages are still being made: each finished page is
+// handed over and stored beside the making of the next, all in one transaction that the
+// finish commits; let go of unfinished, nothing of it is kept (the pages stay unsaved in
+// the book). While it is open the book is saved by nothing else.
+class ISilqSaveStream {
+public:
+    SILQ_EXPORT virtual ~ISilqSaveStream();
+    // Stores what the finished object (registered) reaches that is not stored yet:
+    // kError_Success, or kError_Book once either side failed (nothing more is stored).
+    virtual Error write(const quorsdk::SharedPtr<ISilqObject> &object) = 0;
+    // Stores the rest and commits, as save does; the stream is spent either way.
+    virtual Error finish() = 0;
+};
+
 class ISilqDigitalBook {
 public:
     SILQ_EXPORT virtual ~ISilqDigitalBook();
@@ -99,6 +114,9 @@ public:
     virtual void setContext(quorsdk::SharedPtr<tomecore::IExecutionContext> context) = 0;
     virtual quorsdk::SharedPtr<tomecore::IExecutionContext> getContext() = 0;
     virtual Error moveToStorage(quorsdk::SharedPtr<quorsdk::IDBStorage> storage) = 0;
+    // A save stream: kError_Success; anything else (out empty) for a book that saves only
+    // at once, with save.
+    SILQ_EXPORT virtual Error beginSave(std::unique_ptr<ISilqSaveStream> &out);
 };
 
 class ISilqBookContent {

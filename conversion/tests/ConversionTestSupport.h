@@ -5,6 +5,7 @@
 #define CONVERSION_TESTS_CONVERSIONTESTSUPPORT_H
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -90,6 +91,11 @@ public:
     void setContext(quorsdk::SharedPtr<tomecore::IExecutionContext> c) override { book->setContext(c); }
     quorsdk::SharedPtr<tomecore::IExecutionContext> getContext() override { return book->getContext(); }
     silq::Error moveToStorage(quorsdk::SharedPtr<quorsdk::IDBStorage> s) override { return book->moveToStorage(s); }
+    // The real book's stream when streamSaves is set; else none (the book saves at once).
+    silq::Error beginSave(std::unique_ptr<silq::ISilqSaveStream> &out) override
+    {
+        return streamSaves ? book->beginSave(out) : silq::ISilqDigitalBook::beginSave(out);
+    }
 
     quorsdk::SharedPtr<silq::ISilqDigitalBook> book;
     silq::Error saveResult = silq::kError_Success;
@@ -99,6 +105,7 @@ public:
     // createSection answers this error from its Nth call on (1-based; 0: never).
     int failSectionFrom = 0;
     silq::Error sectionError = silq::kError_Section;
+    bool streamSaves = false;
     int saves = 0;
     int sectionsMade = 0;
 };

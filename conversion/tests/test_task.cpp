@@ -2,6 +2,8 @@
 // sections go, the PDF stored once for all pages, and the range and position checks.
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include "ConversionEngineFactory.h"
 #include "ConversionTestSupport.h"
 #include "PropertyList.h"
@@ -49,13 +51,18 @@ protected:
     // The page resource shown by the section's only frame.
     SharedPtr<silq::ISilqResource> pageResource(const SharedPtr<silq::ISilqSection> &section)
     {
+        return pageResource(section, target.factory);
+    }
+    SharedPtr<silq::ISilqResource> pageResource(const SharedPtr<silq::ISilqSection> &section,
+                                                const SharedPtr<silq::ISilqObjectFactory> &factory)
+    {
         SharedPtr<silq::ISilqStoryline> storyline;
         EXPECT_EQ(silq::kError_Success, section->getTemplates()[0]->getStoryline(storyline));
         SharedPtr<silq::ISilqContainerIterator> frames, children;
-        EXPECT_EQ(silq::kError_Success, target.factory->createContainerIterator(frames, storyline));
+        EXPECT_EQ(silq::kError_Success, factory->createContainerIterator(frames, storyline));
         SharedPtr<silq::ISilqContainer> frame = frames->getCurrent();
         EXPECT_TRUE(frame);
-        EXPECT_EQ(silq::kError_Success, target.factory->createContainerIterator(children, storyline, frame));
+        EXPECT_EQ(silq::kError_Success, factory->createContainerIterator(children, storyline, frame));
         auto image = boost::dynamic_pointer_cast<silq::ISilqImageContainer>(children->getCurrent());
         SharedPtr<silq::ISilqResource> resource;
         EXPECT_TRUE(image);
@@ -278,4 +285,68 @@ TEST_F(TaskTest, AFailureOnTheThirdPageKeepsTheFirstTwoAndGivesTheAuthoringError
     EXPECT_EQ(silq::kError_RegisterFailed, result.detail);
     EXPECT_EQ(2, target.order->getSectionCount());
     EXPECT_EQ(0, hooked->saves);
+}
+
+// A saving task stores each page while it makes the next. Either side failing half way
+// stops both: the book on disk stays as it was (here: without any section), and the pages
+// made so far stay in the book, unsaved.
+TEST_F(TaskTest, ASavingTaskKeepsTheBookOnDiskAsItWasWhenEitherSideFailsHalfWay)
+{
+    const int kPages = 200;
+    boost::shared_ptr<AbstractConversionEngine> source = engine(kPages);
+    struct Case {
+        const char *name;
+        int failSectionFrom;   // the converting side fails from this page on (1-based)
+        const char *trigger;   // the database fails once this holds
+        int32_t code, detail;
+    } cases[] = {
+        {"everything stored", 0, nullptr, 0, 0},
+        {"converting side fails", 150, nullptr, 8, silq::kError_RegisterFailed},
+        {"writing side fails", 0, "(select count(*) from fragments) >= 300", 8, silq::kError_Book},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        convtest::TestBook book;
+        if (c.trigger) {
+            sqlite3 *raw = nullptr;
+            ASSERT_EQ(SQLITE_OK, sqlite3_open_v2(book.dir.file("book/book.ovlb").c_str(), &raw, SQLITE_OPEN_READWRITE,
+                                                 nullptr));
+            const std::string sql = std::string("create trigger poison before insert on fragment_properties when ") +
+                                    c.trigger + " begin select raise(abort, 'poison'); end;";
+            EXPECT_EQ(SQLITE_OK, sqlite3_exec(raw, sql.c_str(), nullptr, nullptr, nullptr));
+            sqlite3_close_v2(raw);
+        }
+        SharedPtr<convtest::HookedBook> hooked(new convtest::HookedBook(book.book));
+        hooked->streamSaves = true;
+        hooked->failSectionFrom = c.failSectionFrom;
+        hooked->sectionError = silq::kError_RegisterFailed;
+        tamsor::QuorOPFrameCreationTask task(source, hooked, 0, kPages - 1, 0, true);
+        const ConversionResult result = task.run();
+        EXPECT_EQ(c.code, result.code);
+        EXPECT_EQ(c.detail, result.detail);
+        // Streamed: the one-off save is never called.
+        EXPECT_EQ(0, hooked->saves);
+        if (c.failSectionFrom) {
+            EXPECT_EQ(c.failSectionFrom - 1, book.order->getSectionCount());
+        }
+        // The writer's failure stopped the converting long before the last page.
+        if (c.trigger) {
+            EXPECT_LT(hooked->sectionsMade, kPages);
+        }
+
+        hooked.reset();
+        book.reopen();
+        ASSERT_TRUE(book.order);
+        if (c.code != 0) {
+            EXPECT_EQ(0, book.order->getSectionCount());
+            continue;
+        }
+        ASSERT_EQ(kPages, book.order->getSectionCount());
+        SharedPtr<silq::ISilqSection> last = book.order->getSectionAt(kPages - 1);
+        ASSERT_TRUE(last);
+        SharedPtr<silq::ISilqResource> resource = pageResource(last, book.factory);
+        ASSERT_TRUE(resource);
+        EXPECT_EQ(PropertyValue::setInteger(kPages - 1, quorsdk::kUnitNone),
+                  property(resource, quorsdk::kSym_page_index));
+    }
 }

@@ -67,10 +67,10 @@ int ConversionWorkflow::run(const boost::shared_ptr<IWorkspace> &aWorkspace, con
 
     quorsdk::SharedPtr<silq::ISilqDigitalBook> book = getDigitalBook(aWorkspace);
     boost::shared_ptr<quorconversion::IConversionTask> task(
-        new tamsor::QuorOPFrameCreationTask(engine, book, 0, count - 1, aPosition, false));
+        new tamsor::QuorOPFrameCreationTask(engine, book, 0, count - 1, aPosition, aSave));
+    // A saving task stores the pages while it converts them.
     const quorconversion::ConversionResult result = task->run();
     if (!result.ok()) return statusForCode(result.code);
-    if (aSave && book->save(0) != silq::kError_Success) return kFailed;
     aPageCount = static_cast<int>(count);
     return kConverted;
 }

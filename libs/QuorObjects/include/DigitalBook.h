@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
@@ -45,7 +46,38 @@ constexpr int64_t kMaxLocalSymbols = int64_t(1) << 24;
 typedef std::map<std::pair<int32_t, int32_t>, SharedPtr<UlxObjectInfo>> VisitedObjectMap;
 
 class QUORSDK_API DigitalBook : public IDigitalBook {
+    class SaveRun;
+
 public:
+    // A save written while the caller is still making the book's objects: each finished
+    // part is serialised on the caller's thread and stored by a thread of the save's own,
+    // so that making the next part and storing the last one overlap. Everything goes into
+    // one SQL transaction, committed by finish; a stream let go of unfinished rolls it back
+    // (the objects stay dirty). The objects handed over must be finished: one changed after
+    // is stored again only when it is marked dirty again. While the stream is open, the
+    // book's database is the stream's: the caller makes objects in memory only, and saves
+    // nothing else. An unfinished stream is let go of before its book.
+    class QUORSDK_API SaveStream {
+    public:
+        ~SaveStream();
+        SaveStream(const SaveStream &) = delete;
+        SaveStream &operator=(const SaveStream &) = delete;
+        // Stores the dirty objects that the object (registered) reaches and that this save
+        // has not stored yet, as far as the object manager holds them: 0, or the first
+        // failure of either side, after which nothing more is stored and the save can only
+        // be let go of.
+        int write(const SharedPtr<IUlxObject> &object);
+        // Stores whatever else a save stores (the whole-book entities, objects changed or
+        // made since they were written, deletions) and commits: what writeObjects answers.
+        // The stream is spent either way.
+        int finish(bool commit);
+
+    private:
+        friend class DigitalBook;
+        explicit SaveStream(std::unique_ptr<SaveRun> run);
+        std::unique_ptr<SaveRun> m_run;
+    };
+
     DigitalBook();
     ~DigitalBook() override;
     DigitalBook(const DigitalBook &) = delete;
@@ -124,6 +156,10 @@ public:
     // Writes the dirty objects reachable from the registered sections and the cover image
     // and deletes the deleted ones, in one SQL transaction: on failure nothing is kept.
     int writeObjects(bool binary, bool commit);
+    // Opens a save stream: 0; 19 for a book not kept in a database, one with an open edit
+    // transaction or with a transaction of the caller's on its database (then it saves at
+    // the end, as before); the storage's code when the transaction cannot begin.
+    int beginSaveStream(bool binary, std::unique_ptr<SaveStream> &out);
     // The categorised metadata as one book_metadata struct (nothing when there is none).
     int writeBookMetadata(const SharedPtr<IIonWriter> &writer);
     // Finishes the writer and makes the fragment of the reference from the bytes.
@@ -169,6 +205,9 @@ private:
     bool symbolText(SymbolID id, std::string &out);
     // The section ids of every reading order of the content (the default one when none).
     int readingOrderSections(std::vector<int32_t> &out);
+    // collectReferences; with heldOnly, only through objects the object manager holds (no
+    // object is read from the database), and those missing are not logged.
+    int walkReferences(VisitedObjectMap &visited, const SharedPtr<UlxObjectInfo> &reference, bool heldOnly);
     // Writes the book's text form into the open writer (the caller holds the write lock).
     int serializeInto(const SharedPtr<IIonWriter> &writer, const std::string &folder, bool copyResources);
 

@@ -56,7 +56,9 @@ public:
 
 class QUORSDK_API UlxObject : public virtual IUlxObject, public boost::enable_shared_from_this<UlxObject> {
 public:
-    enum : uint32_t { kStateDirty = 1, kStateDeleted = 2 };
+    // kStateWritten: stored by a save that is still open and unchanged since; a change
+    // takes it away, so that the save writes the object again.
+    enum : uint32_t { kStateDirty = 1, kStateDeleted = 2, kStateWritten = 4 };
 
     // Without an id (given later with setId), or with one. The book is not owned.
     explicit UlxObject(IDigitalBook *book) : m_book(book), m_state(0) {}
@@ -71,12 +73,17 @@ public:
     int getObjectInfo(SharedPtr<UlxObjectInfo> &out) override;
     int registerObject() override;
     int unregisterObject() override;
-    void markAsDirty() override { m_state |= kStateDirty; }
+    void markAsDirty() override { m_state = (m_state | kStateDirty) & ~uint32_t(kStateWritten); }
     void resetState() override { m_state = 0; }
     void markAsDeleted() override { m_state |= kStateDeleted; }
     bool isDirty() override { return (m_state & kStateDirty) != 0; }
     bool isDeleted() override { return (m_state & kStateDeleted) != 0; }
     bool isClean() override { return m_state == 0; }
+    bool isWritten() const { return (m_state & kStateWritten) != 0; }
+    void setWritten(bool written)
+    {
+        m_state = written ? (m_state | kStateWritten) : (m_state & ~uint32_t(kStateWritten));
+    }
 
     virtual int setId(const SharedPtr<IUlxId> &id)
     {

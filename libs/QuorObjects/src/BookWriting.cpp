@@ -1,5 +1,7 @@
 // Writing a book kept in a fragment database: objects by reference, the walk over the
 // references between them, deletion marks, flush and commit, and moving the database.
+#include <pthread.h>
+
 #include <algorithm>
 #include <cctype>
 #include <condition_variable>
@@ -180,6 +182,11 @@ bool DigitalBook::symbolText(SymbolID id, std::string &out)
 
 int DigitalBook::collectReferences(VisitedObjectMap &visited, const SharedPtr<UlxObjectInfo> &reference)
 {
+    return walkReferences(visited, reference, false);
+}
+
+int DigitalBook::walkReferences(VisitedObjectMap &visited, const SharedPtr<UlxObjectInfo> &reference, bool heldOnly)
+{
     if (!reference) return kResultMissingArgument;
     // A stack rather than recursion: a long chain of structures cannot exhaust the stack,
     // and the visited map ends every cycle.
@@ -191,7 +198,9 @@ int DigitalBook::collectReferences(VisitedObjectMap &visited, const SharedPtr<Ul
             SharedPtr<UlxObjectInfo> current = pending.back();
             pending.pop_back();
             SharedPtr<IUlxObject> object;
-            if (getObject(object, *current) != 0 || !object) {
+            if (heldOnly) {
+                if (!m_objectManager || m_objectManager->findObject(current->id, object) != 0 || !object) continue;
+            } else if (getObject(object, *current) != 0 || !object) {
                 std::string type, id;
                 symbolText(static_cast<SymbolID>(current->type), type);
                 symbolText(static_cast<SymbolID>(current->id), id);
@@ -375,6 +384,8 @@ public:
     void start()
     {
         if (m_thread.joinable() || m_failed != 0) return;
+        // A pipe finished before starts again open.
+        m_closing = false;
         try {
             m_thread = std::thread([this] { run(); });
         } catch (const std::system_error &) {
@@ -391,9 +402,18 @@ public:
         m_room.wait(lock, [this] { return m_queue.size() < kQueueLimit || m_failed != 0; });
         if (m_failed != 0) return m_failed;
         m_queue.push_back(Item{fragment, buffer});
-        // The thread is woken only when it waits for work.
-        if (m_idle) m_ready.notify_one();
+        // The thread is woken only when it waits for work, and only for a batch of it: a
+        // wake per fragment costs the caller more than the storing saves (finish wakes it
+        // for the rest).
+        if (m_idle && m_queue.size() >= kWakeBatch) m_ready.notify_one();
         return 0;
+    }
+
+    // The first failure met so far (0 while none).
+    int failed()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_failed;
     }
 
     // Every fragment put is stored (or the first failure met) and the thread has ended.
@@ -442,6 +462,7 @@ private:
     };
     // Enough to keep the database busy, little enough to bound the memory held.
     static const std::size_t kQueueLimit = 256;
+    static const std::size_t kWakeBatch = 32;
 
     int store(const SharedPtr<IFragment> &fragment)
     {
@@ -460,6 +481,8 @@ private:
     // by the thread that made them (a release here would contend for its allocator).
     void run()
     {
+        // Named, so that profiles and debuggers tell it from the thread making the book.
+        pthread_setname_np(pthread_self(), "book-save");
         // The lists are swapped, never freed: their storage goes round between them.
         std::vector<Item> taken;
         std::unique_lock<std::mutex> lock(m_mutex);
@@ -517,161 +540,251 @@ struct FragmentOutput {
 
 }  // namespace
 
-int DigitalBook::writeObjects(bool binary, bool commit)
-{
-    std::unique_lock<boost::shared_mutex> lock(m_writeLock);
-    if (!m_storage || m_storage->getStorageType() != kOvrStorage) return kResultMissingArgument;
-    SharedPtr<IDBStorage> db = database();
-    if (!db) return kResultMissingArgument;
+// One save: the write lock, the database's transaction, the pipe to it and what has been
+// written. Every failure rolls an owned transaction back whole: the fragments need no undo
+// of their own.
+class DigitalBook::SaveRun {
+public:
+    SaveRun(DigitalBook &book, bool binary) : m_book(book), m_binary(binary), m_lock(book.m_writeLock) {}
+    ~SaveRun()
+    {
+        if (!m_done) fail(0);
+    }
+    SaveRun(const SaveRun &) = delete;
+    SaveRun &operator=(const SaveRun &) = delete;
 
-    // Every failure below rolls an owned transaction back whole: the fragments need no undo
-    // of their own.
-    int rc = db->beginBatchTransaction();
-    if (rc != 0 && rc != kDBNotSupported) return mapStorageError(rc);
-    // 10: a transaction of the caller's is open; it commits or rolls back itself.
-    const bool owned = rc == 0;
-    // The fragments go to the database through the pipe; it is finished before anything
-    // else uses the database.
-    FragmentPipe pipe(db);
-    // Every failure below leaves the database as it was.
-    auto fail = [&](int code) {
-        pipe.finish();
-        if (owned) db->rollbackTransaction();
-        return code;
-    };
-
-    try {
-        bool capabilitiesNow = false;
-        if (!m_capabilitiesWritten) {
-            std::vector<StorageCapability> capabilities;
-            StorageCapabilityManager::getCapabilities(capabilities);
-            rc = db->setCapabilities(capabilities);
-            if (rc != 0 && rc != kDBNotSupported) return fail(mapStorageError(rc));
-            capabilitiesNow = true;
-        }
-
-        // The buffer of a stored fragment is used again: a save does not grow a new buffer
-        // from nothing per fragment. So is the writer object of the fragment before, once
-        // closed: opened again it makes a new Ion writer with the same settings over the new
-        // stream, so the bytes are those of a new writer.
-        SharedPtr<IIonWriter> spareWriter;
-        auto newOutput = [&](FragmentOutput &out) -> int {
-            out.writer.reset();
-            out.buffer = pipe.buffer();
-            SharedPtr<__ISimpleOStream> stream(new __SimpleOStream_SharedBuffer(out.buffer));
-            IonWriter *plain = dynamic_cast<IonWriter *>(spareWriter.get());
-            if (plain && !plain->isOpen() && spareWriter.use_count() == 1) {
-                out.writer.swap(spareWriter);
-                return plain->open(stream);
+    // The transaction (10: a transaction of the caller's is open; it commits or rolls back
+    // itself) and the storage capabilities. With streamed, only a transaction of its own
+    // will do: anything else answers 19 and leaves the database as it was.
+    int begin(bool streamed)
+    {
+        DigitalBook &book = m_book;
+        if (!book.m_storage || book.m_storage->getStorageType() != kOvrStorage) return finished(kResultMissingArgument);
+        m_db = book.database();
+        if (!m_db) return finished(kResultMissingArgument);
+        if (streamed && book.isInTransaction()) return finished(kResultNotSupported);
+        int rc = m_db->beginBatchTransaction();
+        if (rc != 0 && rc != kDBNotSupported) return finished(mapStorageError(rc));
+        m_owned = rc == 0;
+        if (streamed && !m_owned) return finished(kResultNotSupported);
+        m_pipe.reset(new FragmentPipe(m_db));
+        try {
+            if (!book.m_capabilitiesWritten) {
+                std::vector<StorageCapability> capabilities;
+                StorageCapabilityManager::getCapabilities(capabilities);
+                rc = m_db->setCapabilities(capabilities);
+                if (rc != 0 && rc != kDBNotSupported) return fail(mapStorageError(rc));
+                m_capabilitiesNow = true;
             }
-            spareWriter.reset();
-            return createWriter(out.writer, stream, binary);
-        };
-        // Finishes the output's writer and hands its fragment to the pipe; the output lets go
-        // of the buffer.
-        auto send = [&](const UlxObjectInfo &reference, FragmentOutput &out) -> int {
-            SharedPtr<IFragment> fragment;
-            int sent = writeFragment(reference, out.writer, out.buffer, fragment);
-            if (sent == 0) spareWriter = out.writer;
-            out.writer.reset();
-            if (sent == 0) sent = pipe.put(fragment, out.buffer);
-            out.buffer.reset();
-            return sent;
-        };
+        } catch (const std::bad_alloc &) {
+            return fail(kResultOutOfMemory);
+        }
+        // The database is the thread's from here on.
+        if (streamed) m_pipe->start();
+        m_streamed = streamed;
+        return 0;
+    }
+
+    // The dirty objects the object reaches through the manager's objects, not stored by
+    // this save yet.
+    int writeReached(const SharedPtr<IUlxObject> &object)
+    {
+        if (m_done) return kResultMissingArgument;
+        if (!object) return kResultMissingArgument;
+        int rc = m_pipe->failed();
+        if (rc != 0) return fail(rc);
+        try {
+            SharedPtr<UlxObjectInfo> info;
+            if ((rc = object->getObjectInfo(info)) != 0) return fail(rc);
+            if (!info) return fail(kResultMissingArgument);
+            VisitedObjectMap visited;
+            if ((rc = m_book.walkReferences(visited, info, true)) != 0) return fail(rc);
+            if ((rc = writeDirty(visited)) != 0) return fail(rc);
+        } catch (const std::bad_alloc &) {
+            return fail(kResultOutOfMemory);
+        }
+        return 0;
+    }
+
+    // The rest of the save, and the commit.
+    int finish(bool commit)
+    {
+        if (m_done) return kResultMissingArgument;
+        try {
+            return finishWrites(commit);
+        } catch (const std::bad_alloc &) {
+            return fail(kResultOutOfMemory);
+        }
+    }
+
+private:
+    // Nothing of this save is kept: the pipe ends, an owned transaction is rolled back and
+    // the objects stored by it count as not stored.
+    int fail(int code)
+    {
+        if (m_pipe) m_pipe->finish();
+        if (m_owned) m_db->rollbackTransaction();
+        for (const SharedPtr<IUlxObject> &object : m_written)
+            if (UlxObject *written = dynamic_cast<UlxObject *>(object.get())) written->setWritten(false);
+        return finished(code);
+    }
+    // The save is over: the write lock goes (a finished stream may outlive its book).
+    int finished(int code)
+    {
+        m_done = true;
+        m_owned = false;
+        if (m_lock.owns_lock()) m_lock.unlock();
+        return code;
+    }
+
+    // A fresh buffer and a writer over it. The buffer of a stored fragment is used again: a
+    // save does not grow a new buffer from nothing per fragment. So is the writer object of
+    // the fragment before, once closed: opened again it makes a new Ion writer with the
+    // same settings over the new stream, so the bytes are those of a new writer.
+    int newOutput()
+    {
+        m_output.writer.reset();
+        m_output.buffer = m_pipe->buffer();
+        SharedPtr<__ISimpleOStream> stream(new __SimpleOStream_SharedBuffer(m_output.buffer));
+        IonWriter *plain = dynamic_cast<IonWriter *>(m_spareWriter.get());
+        if (plain && !plain->isOpen() && m_spareWriter.use_count() == 1) {
+            m_output.writer.swap(m_spareWriter);
+            return plain->open(stream);
+        }
+        m_spareWriter.reset();
+        return m_book.createWriter(m_output.writer, stream, m_binary);
+    }
+
+    // Finishes the output's writer and hands its fragment to the pipe; the output lets go
+    // of the buffer.
+    int send(const UlxObjectInfo &reference)
+    {
+        SharedPtr<IFragment> fragment;
+        int sent = m_book.writeFragment(reference, m_output.writer, m_output.buffer, fragment);
+        if (sent == 0) m_spareWriter = m_output.writer;
+        m_output.writer.reset();
+        if (sent == 0) sent = m_pipe->put(fragment, m_output.buffer);
+        m_output.buffer.reset();
+        return sent;
+    }
+
+    // Serialises the walked objects that are dirty and not stored by this save yet, in the
+    // order of their ids; they become clean only once the save has landed.
+    int writeDirty(const VisitedObjectMap &visited)
+    {
+        int rc = 0;
+        ObjectManager *manager = m_book.m_objectManager.get();
+        for (const VisitedObjectMap::value_type &entry : visited) {
+            SharedPtr<IUlxObject> object;
+            if (!manager || manager->findObject(entry.second->id, object) != 0 || !object) continue;
+            if (!object->isDirty() || object->isDeleted()) continue;
+            UlxObject *serializable = dynamic_cast<UlxObject *>(object.get());
+            if (!serializable || serializable->isWritten()) continue;
+            if ((rc = newOutput()) != 0 || (rc = serializable->serialize(m_output.writer, false)) != 0 ||
+                (rc = send(*entry.second)) != 0)
+                return rc;
+            serializable->setWritten(true);
+            m_written.push_back(object);
+        }
+        return 0;
+    }
+
+    int finishWrites(bool commit)
+    {
+        DigitalBook &book = m_book;
+        // The walk below may read objects from the database: what was streamed is stored
+        // first, and the thread started again only for many objects.
+        int rc = m_pipe->finish();
+        if (rc != 0) return fail(rc);
 
         SharedPtr<IMetadata> metadata;
-        if ((rc = getMetadata(metadata)) != 0) return fail(rc);
+        if ((rc = book.getMetadata(metadata)) != 0) return fail(rc);
         SharedPtr<IBookContent> content;
-        if ((rc = getBookContent(content)) != 0) return fail(rc);
-        if (!m_content) return fail(kResultMissingArgument);
+        if ((rc = book.getBookContent(content)) != 0) return fail(rc);
+        if (!book.m_content) return fail(kResultMissingArgument);
 
         // The whole-book entities.
-        FragmentOutput output;
         SharedPtr<IDocumentData> documentData;
-        if ((rc = m_content->getDocumentData(documentData)) != 0) return fail(rc);
+        if ((rc = book.m_content->getDocumentData(documentData)) != 0) return fail(rc);
         UlxObject *documentObject = dynamic_cast<UlxObject *>(documentData.get());
         if (!documentObject) return fail(kResultMissingArgument);
-        if ((rc = newOutput(output)) != 0 || (rc = documentObject->serialize(output.writer, false)) != 0 ||
-            (rc = send(UlxObjectInfo(kSym_document_data, kSym_document_data), output)) != 0)
+        if ((rc = newOutput()) != 0 || (rc = documentObject->serialize(m_output.writer, false)) != 0 ||
+            (rc = send(UlxObjectInfo(kSym_document_data, kSym_document_data))) != 0)
             return fail(rc);
-        if ((rc = newOutput(output)) != 0 || (rc = writeBookMetadata(output.writer)) != 0 ||
-            (rc = send(UlxObjectInfo(kSym_book_metadata, kSym_book_metadata), output)) != 0)
+        if ((rc = newOutput()) != 0 || (rc = book.writeBookMetadata(m_output.writer)) != 0 ||
+            (rc = send(UlxObjectInfo(kSym_book_metadata, kSym_book_metadata))) != 0)
             return fail(rc);
         SharedPtr<IBookNavigationInfo> navigation;
-        if (getBookNavigationInfo(navigation) == 0 && navigation) {
-            if ((rc = newOutput(output)) != 0 || (rc = navigation->serialize(output.writer, true)) != 0 ||
-                (rc = closeFragmentWriter(output.writer)) != 0)
+        if (book.getBookNavigationInfo(navigation) == 0 && navigation) {
+            if ((rc = newOutput()) != 0 || (rc = navigation->serialize(m_output.writer, true)) != 0 ||
+                (rc = closeFragmentWriter(m_output.writer)) != 0)
                 return fail(rc);
             // A navigation that wrote nothing (none, or one that could not be read) leaves
             // the stored one as it is.
-            dropLocalSymbolTable(*output.buffer);
-            if (holdsValue(*output.buffer)) {
+            dropLocalSymbolTable(*m_output.buffer);
+            if (holdsValue(*m_output.buffer)) {
                 SharedPtr<IFragment> fragment;
-                if ((rc = makeFragment(UlxObjectInfo(kSym_book_navigation, kSym_book_navigation), output.buffer,
-                                       fragment)) != 0 ||
-                    (rc = pipe.put(fragment, output.buffer)) != 0)
+                if ((rc = book.makeFragment(UlxObjectInfo(kSym_book_navigation, kSym_book_navigation),
+                                            m_output.buffer, fragment)) != 0 ||
+                    (rc = m_pipe->put(fragment, m_output.buffer)) != 0)
                     return fail(rc);
             }
-            output.writer.reset();
-            output.buffer.reset();
+            m_output.writer.reset();
+            m_output.buffer.reset();
         }
 
         // What the manager holds, taken once: its lock is not held while objects are read.
         std::vector<SharedPtr<IUlxObject>> held;
         {
-            SharedPtr<ObjectManager::ReadView> view = m_objectManager ? m_objectManager->getReadView()
-                                                                      : SharedPtr<ObjectManager::ReadView>();
+            SharedPtr<ObjectManager::ReadView> view =
+                book.m_objectManager ? book.m_objectManager->getReadView() : SharedPtr<ObjectManager::ReadView>();
             if (view) {
                 for (const ObjectManager::ObjectMap::value_type &entry : view->objects())
                     if (entry.second) held.push_back(entry.second);
             }
         }
 
-        // Roots: the registered sections, then the cover image.
+        // Roots: the registered sections, then the cover image. A streamed save whose every
+        // dirty object is stored and unchanged since has nothing left to look for.
         VisitedObjectMap visited;
         std::vector<SharedPtr<UlxObjectInfo>> roots;
+        bool unstored = !m_streamed;
+        for (std::size_t i = 0; i < held.size() && !unstored; ++i) {
+            IUlxObject *object = held[i].get();
+            if (!object->isDirty() || object->isDeleted()) continue;
+            UlxObject *serializable = dynamic_cast<UlxObject *>(object);
+            unstored = serializable && !serializable->isWritten();
+        }
         for (const SharedPtr<IUlxObject> &object : held) {
+            if (!unstored) break;
             if (object->getObjectType() != kSym_section) continue;
             SharedPtr<UlxObjectInfo> info;
             if (object->getObjectInfo(info) == 0 && info) roots.push_back(info);
         }
-        SymbolID cover = coverImageId(metadata);
+        SymbolID cover = unstored ? book.coverImageId(metadata) : 0;
         if (cover != 0)
             roots.push_back(SharedPtr<UlxObjectInfo>(new UlxObjectInfo(cover, kSym_external_resource)));
         for (const SharedPtr<UlxObjectInfo> &root : roots)
-            if ((rc = collectReferences(visited, root)) != 0) return fail(rc);
+            if ((rc = book.collectReferences(visited, root)) != 0) return fail(rc);
 
         // Many objects: each is serialised while the database stores the ones before.
-        if (visited.size() >= kPipedObjects) pipe.start();
+        if (visited.size() >= kPipedObjects + m_written.size()) m_pipe->start();
+        if ((rc = writeDirty(visited)) != 0) return fail(rc);
 
-        // The dirty objects reached; they become clean only once the write has landed.
-        std::vector<SharedPtr<IUlxObject>> written;
-        for (const VisitedObjectMap::value_type &entry : visited) {
-            SharedPtr<IUlxObject> object;
-            if (!m_objectManager || m_objectManager->findObject(entry.second->id, object) != 0 || !object) continue;
-            if (!object->isDirty() || object->isDeleted()) continue;
-            UlxObject *serializable = dynamic_cast<UlxObject *>(object.get());
-            if (!serializable) continue;
-            if ((rc = newOutput(output)) != 0 || (rc = serializable->serialize(output.writer, false)) != 0 ||
-                (rc = send(*entry.second, output)) != 0)
-                return fail(rc);
-            written.push_back(object);
-        }
-
-        if (m_noLocalSymbols) {
-            if ((rc = newOutput(output)) != 0 ||
-                (rc = output.writer->writeInt(0, static_cast<int32_t>(m_highestSymbolId))) != 0 ||
-                (rc = send(UlxObjectInfo(kSym_max_id, kSym_max_id), output)) != 0)
+        if (book.m_noLocalSymbols) {
+            if ((rc = newOutput()) != 0 ||
+                (rc = m_output.writer->writeInt(0, static_cast<int32_t>(book.m_highestSymbolId))) != 0 ||
+                (rc = send(UlxObjectInfo(kSym_max_id, kSym_max_id))) != 0)
                 return fail(rc);
         }
         // The walk is done with: it is let go while the database takes the last fragments.
         VisitedObjectMap().swap(visited);
         std::vector<SharedPtr<UlxObjectInfo>>().swap(roots);
-        if ((rc = pipe.finish()) != 0) return fail(rc);
+        if ((rc = m_pipe->finish()) != 0) return fail(rc);
 
         // Deletions last, so that as little as possible can fail after a resource file went.
         // A name equal to the database's own would delete every fragment: it is refused.
-        const char *databaseName = db->getName();
+        const char *databaseName = m_db->getName();
         std::vector<SymbolID> forget;
         for (const SharedPtr<IUlxObject> &object : held) {
             SharedPtr<IUlxId> id;
@@ -679,25 +792,80 @@ int DigitalBook::writeObjects(bool binary, bool commit)
             if (object->getId(id) != 0 || !id || id->getValue(value) != 0) continue;
             if (object->isDeleted()) {
                 std::string name;
-                if (symbolText(value, name) && databaseName && name == databaseName) {
+                if (book.symbolText(value, name) && databaseName && name == databaseName) {
                     sdkLog(0, __FILE__, __LINE__, "%s:Object %s has the database's name and cannot be deleted\r",
                            kLogError, name.c_str());
                     return fail(kResultStorageFailure);
                 }
-                if ((rc = m_storage->deleteObject(value)) != 0) return fail(rc);
+                if ((rc = book.m_storage->deleteObject(value)) != 0) return fail(rc);
             }
             if (commit) forget.push_back(value);
         }
 
-        if (owned && (rc = db->commitTransaction()) != 0) return mapStorageError(rc);
-        if (capabilitiesNow) m_capabilitiesWritten = true;
-        for (const SharedPtr<IUlxObject> &object : written) object->resetState();
-        if (m_objectManager)
-            for (SymbolID id : forget) m_objectManager->removeObject(id);
-    } catch (const std::bad_alloc &) {
-        return fail(kResultOutOfMemory);
+        if (m_owned && (rc = m_db->commitTransaction()) != 0) {
+            m_owned = false;
+            return fail(mapStorageError(rc));
+        }
+        m_owned = false;
+        if (m_capabilitiesNow) book.m_capabilitiesWritten = true;
+        for (const SharedPtr<IUlxObject> &object : m_written) object->resetState();
+        std::vector<SharedPtr<IUlxObject>>().swap(m_written);
+        if (book.m_objectManager)
+            for (SymbolID id : forget) book.m_objectManager->removeObject(id);
+        return finished(0);
     }
+
+    DigitalBook &m_book;
+    const bool m_binary;
+    std::unique_lock<boost::shared_mutex> m_lock;
+    SharedPtr<IDBStorage> m_db;
+    // The fragments go to the database through the pipe; it is finished before anything
+    // else uses the database.
+    std::unique_ptr<FragmentPipe> m_pipe;
+    FragmentOutput m_output;
+    SharedPtr<IIonWriter> m_spareWriter;
+    // The objects this save stored; they become clean once it has landed.
+    std::vector<SharedPtr<IUlxObject>> m_written;
+    bool m_owned = false;
+    bool m_streamed = false;
+    bool m_capabilitiesNow = false;
+    bool m_done = false;
+};
+
+int DigitalBook::writeObjects(bool binary, bool commit)
+{
+    SaveRun run(*this, binary);
+    int rc = run.begin(false);
+    return rc != 0 ? rc : run.finish(commit);
+}
+
+int DigitalBook::beginSaveStream(bool binary, std::unique_ptr<SaveStream> &out)
+{
+    out.reset();
+    std::unique_ptr<SaveRun> run;
+    try {
+        run.reset(new SaveRun(*this, binary));
+    } catch (const std::bad_alloc &) {
+        return kResultOutOfMemory;
+    }
+    int rc = run->begin(true);
+    if (rc != 0) return rc;
+    out.reset(new SaveStream(std::move(run)));
     return 0;
+}
+
+DigitalBook::SaveStream::SaveStream(std::unique_ptr<SaveRun> run) : m_run(std::move(run)) {}
+
+DigitalBook::SaveStream::~SaveStream() {}
+
+int DigitalBook::SaveStream::write(const SharedPtr<IUlxObject> &object)
+{
+    return m_run->writeReached(object);
+}
+
+int DigitalBook::SaveStream::finish(bool commit)
+{
+    return m_run->finish(commit);
 }
 
 int DigitalBook::flush(bool binary)

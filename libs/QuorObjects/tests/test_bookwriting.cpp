@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <thread>
@@ -922,6 +924,151 @@ TEST_F(ManySectionsTest, ALargeSaveStoresInOrderAndAFailureHalfWayKeepsNothing)
 
     reopen();
     for (std::size_t i = 0; i < pages.size(); ++i) EXPECT_EQ(pageText(pages[i].sectionName), "New " + std::to_string(i));
+}
+
+// ---- saves streamed while the book is still being made
+
+class SaveStreamTest : public ManySectionsTest {
+protected:
+    // Every insert into the fragments table is noted in a table of its own.
+    void spy(notestorage_test::RawDatabase &raw)
+    {
+        ASSERT_EQ(raw.exec("create table spy(id);"
+                           "create trigger peek after insert on fragments begin insert into spy values(new.id); end;"),
+                  SQLITE_OK);
+    }
+    std::unique_ptr<DigitalBook::SaveStream> stream()
+    {
+        std::unique_ptr<DigitalBook::SaveStream> out;
+        EXPECT_EQ(book().beginSaveStream(true, out), 0);
+        EXPECT_TRUE(out);
+        return out;
+    }
+    // The pages were stored, with their texts, once the book is opened again.
+    void expectStored(const std::vector<Page> &pages, const std::string &prefix)
+    {
+        reopen();
+        for (std::size_t i = 0; i < pages.size(); ++i)
+            EXPECT_EQ(pageText(pages[i].sectionName), prefix + std::to_string(i)) << i;
+        EXPECT_EQ(texts(10).back(), "Page 10");
+    }
+};
+
+TEST_F(SaveStreamTest, EachObjectIsStoredOnceAndOneChangedAfterItWasStoredAgain)
+{
+    growTo(10);
+    notestorage_test::RawDatabase raw(m_dir.file("book/book.ovlb"));
+    spy(raw);
+    std::unique_ptr<DigitalBook::SaveStream> save = stream();
+    std::vector<Page> pages;
+    for (int i = 0; i < 60; ++i) {
+        pages.push_back(makePage(("New " + std::to_string(i)).c_str()));
+        ASSERT_EQ(save->write(pages.back().section), 0) << i;
+    }
+    // Page 7's storyline gets another text after it was stored; page 8's text is made anew
+    // with no mark of its own (it was never stored); one more page is never handed over.
+    std::string changedName;
+    SharedPtr<Structure> changed(new Structure(m_book.get(), newId(changedName)));
+    changed->getPropertyList()->setProperty(kSym_type, PropertyValue::initSymbol(kSym_text), false);
+    changed->addText(7, "Changed");
+    ASSERT_EQ(changed->registerObject(), 0);
+    ASSERT_EQ(pages[7].story->getStructure()->removeChild(0), 0);
+    pages[7].story->getStructure()->appendChild(changed);
+    pages[7].story->markAsDirty();
+    pages.push_back(makePage("New 60"));
+    EXPECT_EQ(save->finish(true), 0);
+    EXPECT_NE(save->write(pages[0].section), 0);
+
+    std::map<std::string, int> stores;
+    for (const std::string &id : raw.rows("select id from spy")) ++stores[id];
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        EXPECT_EQ(stores[pages[i].sectionName], 1) << i;
+        EXPECT_EQ(stores[pages[i].textName], 1) << i;
+        EXPECT_EQ(stores[pages[i].storyName], i == 7 ? 2 : 1) << i;
+    }
+    EXPECT_EQ(stores[changedName], 1);
+    EXPECT_TRUE(m_book->isClean());
+    reopen();
+    for (std::size_t i = 0; i < pages.size(); ++i)
+        EXPECT_EQ(pageText(pages[i].sectionName), i == 7 ? "Changed" : "New " + std::to_string(i)) << i;
+}
+
+TEST_F(SaveStreamTest, AFailureOfItsThreadStopsTheMakerAndKeepsNothing)
+{
+    growTo(10);
+    notestorage_test::RawDatabase raw(m_dir.file("book/book.ovlb"));
+    spy(raw);
+    ASSERT_EQ(raw.exec("create trigger poison before insert on fragment_properties"
+                       " when (select count(*) from spy) >= 40 begin select raise(abort, 'poison'); end;"),
+              SQLITE_OK);
+    std::unique_ptr<DigitalBook::SaveStream> save = stream();
+    std::vector<Page> pages;
+    int failedAt = -1;
+    for (int i = 0; i < 2000 && failedAt < 0; ++i) {
+        pages.push_back(makePage(("New " + std::to_string(i)).c_str()));
+        if (save->write(pages.back().section) != 0) failedAt = i;
+    }
+    // The maker learns of the failure long before its last page.
+    ASSERT_GE(failedAt, 0);
+    EXPECT_LT(failedAt, 1000);
+    EXPECT_NE(save->write(pages[0].section), 0);
+    EXPECT_NE(save->finish(true), 0);
+    save.reset();
+    EXPECT_TRUE(raw.rows("select * from spy").empty());
+    for (const Page &page : pages) {
+        EXPECT_TRUE(page.text->isDirty());
+        EXPECT_FALSE(stored(page.sectionName));
+    }
+    EXPECT_EQ(texts(10).back(), "Page 10");
+
+    // Nothing counts as stored: the next save stores every page.
+    ASSERT_EQ(raw.exec("drop trigger poison"), SQLITE_OK);
+    ASSERT_EQ(m_book->commit(true), 0);
+    expectStored(pages, "New ");
+}
+
+TEST_F(SaveStreamTest, LetGoOfWhileItsThreadStoresKeepsNothing)
+{
+    growTo(10);
+    std::vector<Page> pages;
+    {
+        std::unique_ptr<DigitalBook::SaveStream> save = stream();
+        for (int i = 0; i < 300; ++i) {
+            pages.push_back(makePage(("New " + std::to_string(i)).c_str()));
+            ASSERT_EQ(save->write(pages.back().section), 0) << i;
+        }
+        // The maker stops (a failure of its own, or a cancel) with pages still queued.
+    }
+    for (const Page &page : pages) {
+        EXPECT_TRUE(page.section->isDirty());
+        EXPECT_FALSE(stored(page.sectionName));
+    }
+    EXPECT_EQ(texts(10).back(), "Page 10");
+    // The next save, streamed again, stores every page.
+    std::unique_ptr<DigitalBook::SaveStream> again = stream();
+    ASSERT_EQ(again->write(pages[5].section), 0);
+    ASSERT_EQ(again->finish(true), 0);
+    expectStored(pages, "New ");
+}
+
+TEST_F(SaveStreamTest, AnEditTransactionOrTheCallersOwnSavesAtOnceInstead)
+{
+    growTo(2);
+    std::unique_ptr<DigitalBook::SaveStream> save;
+    ASSERT_EQ(m_book->beginTransaction(), 0);
+    EXPECT_EQ(book().beginSaveStream(true, save), 19);
+    EXPECT_FALSE(save);
+    ASSERT_EQ(m_book->rollback(), 0);
+
+    ASSERT_EQ(m_db->beginTransaction(), 0);
+    EXPECT_EQ(book().beginSaveStream(true, save), 19);
+    EXPECT_FALSE(save);
+    ASSERT_EQ(m_db->rollbackTransaction(), 0);
+    // Once refused, the book saves as before.
+    Page page = makePage("After");
+    ASSERT_EQ(m_book->commit(true), 0);
+    reopen();
+    EXPECT_EQ(pageText(page.sectionName), "After");
 }
 
 }  // namespace
