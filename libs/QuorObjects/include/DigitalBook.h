@@ -11,6 +11,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -208,6 +209,12 @@ private:
     // collectReferences; with heldOnly, only through objects the object manager holds (no
     // object is read from the database), and those missing are not logged.
     int walkReferences(VisitedObjectMap &visited, const SharedPtr<UlxObjectInfo> &reference, bool heldOnly);
+    // Lets go of the objects on a thread of its own (a streamed save's book objects, no
+    // longer in the manager: many, freed while the caller goes on), waiting for the one
+    // before first; on this thread when none can be started.
+    void releaseInBackground(std::vector<SharedPtr<IUlxObject>> &objects);
+    // The objects handed to the background are freed.
+    void waitForRelease();
     // Writes the book's text form into the open writer (the caller holds the write lock).
     int serializeInto(const SharedPtr<IIonWriter> &writer, const std::string &folder, bool copyResources);
 
@@ -239,6 +246,7 @@ private:
     bool m_noLocalSymbols;
     boost::shared_mutex m_writeLock;
     bool m_capabilitiesWritten;
+    std::thread m_releaser;
     // The code of the first metadata load (a failed categorised metadata parse included).
     int m_metadataLoadResult;
 };

@@ -562,6 +562,8 @@ public:
         if (!book.m_storage || book.m_storage->getStorageType() != kOvrStorage) return finished(kResultMissingArgument);
         m_db = book.database();
         if (!m_db) return finished(kResultMissingArgument);
+        // What the save before let go of is freed before this one begins: one at a time.
+        book.waitForRelease();
         if (streamed && book.isInTransaction()) return finished(kResultNotSupported);
         int rc = m_db->beginBatchTransaction();
         if (rc != 0 && rc != kDBNotSupported) return finished(mapStorageError(rc));
@@ -812,6 +814,9 @@ private:
         std::vector<SharedPtr<IUlxObject>>().swap(m_written);
         if (book.m_objectManager)
             for (SymbolID id : forget) book.m_objectManager->removeObject(id);
+        // A streamed save's objects (a whole converted book) are freed beside what the caller
+        // does next.
+        if (m_streamed && commit) book.releaseInBackground(held);
         return finished(0);
     }
 
@@ -831,6 +836,28 @@ private:
     bool m_capabilitiesNow = false;
     bool m_done = false;
 };
+
+void DigitalBook::releaseInBackground(std::vector<SharedPtr<IUlxObject>> &objects)
+{
+    waitForRelease();
+    try {
+        std::vector<SharedPtr<IUlxObject>> taken;
+        taken.swap(objects);
+        m_releaser = std::thread([](std::vector<SharedPtr<IUlxObject>> released) {
+            pthread_setname_np(pthread_self(), "book-release");
+            released.clear();
+        }, std::move(taken));
+    } catch (const std::system_error &) {
+    } catch (const std::bad_alloc &) {
+    }
+    // Without a thread the objects go here, with the vector.
+    std::vector<SharedPtr<IUlxObject>>().swap(objects);
+}
+
+void DigitalBook::waitForRelease()
+{
+    if (m_releaser.joinable()) m_releaser.join();
+}
 
 int DigitalBook::writeObjects(bool binary, bool commit)
 {

@@ -51,6 +51,7 @@ DigitalBook::DigitalBook()
 
 DigitalBook::~DigitalBook()
 {
+    waitForRelease();
     // Services with a back pointer to the book go before the book's own members.
     m_navigationInfo.reset();
     m_positionInfo.reset();

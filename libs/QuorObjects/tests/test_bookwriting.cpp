@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <boost/filesystem/operations.hpp>
+#include <boost/weak_ptr.hpp>
 
 #include <algorithm>
 #include <cstring>
@@ -1049,6 +1050,36 @@ TEST_F(SaveStreamTest, LetGoOfWhileItsThreadStoresKeepsNothing)
     ASSERT_EQ(again->write(pages[5].section), 0);
     ASSERT_EQ(again->finish(true), 0);
     expectStored(pages, "New ");
+}
+
+TEST_F(SaveStreamTest, ItsObjectsAreFreedBesideWhatTheCallerDoesNextAndGoneByTheNextSave)
+{
+    growTo(2);
+    std::vector<boost::weak_ptr<DocSection>> sections;
+    std::vector<boost::weak_ptr<Structure>> textsMade;
+    std::vector<std::string> names;
+    {
+        std::unique_ptr<DigitalBook::SaveStream> save = stream();
+        for (int i = 0; i < 200; ++i) {
+            Page page = makePage(("New " + std::to_string(i)).c_str());
+            ASSERT_EQ(save->write(page.section), 0) << i;
+            sections.push_back(page.section);
+            textsMade.push_back(page.text);
+            names.push_back(page.sectionName);
+        }
+        ASSERT_EQ(save->finish(true), 0);
+    }
+    // The book is read (and changed) while the saved objects are let go of.
+    for (std::size_t i = 0; i < names.size(); i += 7) EXPECT_EQ(pageText(names[i]), "New " + std::to_string(i)) << i;
+    Page after = makePage("After");
+    ASSERT_EQ(m_book->commit(true), 0);
+    for (std::size_t i = 0; i < sections.size(); ++i) {
+        EXPECT_TRUE(sections[i].expired()) << i;
+        EXPECT_TRUE(textsMade[i].expired()) << i;
+    }
+    reopen();
+    EXPECT_EQ(pageText(names.back()), "New 199");
+    EXPECT_EQ(pageText(after.sectionName), "After");
 }
 
 TEST_F(SaveStreamTest, AnEditTransactionOrTheCallersOwnSavesAtOnceInstead)
