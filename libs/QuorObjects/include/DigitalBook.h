@@ -57,7 +57,9 @@ public:
     // (the objects stay dirty). The objects handed over must be finished: one changed after
     // is stored again only when it is marked dirty again. While the stream is open, the
     // book's database is the stream's: the caller makes objects in memory only, and saves
-    // nothing else. An unfinished stream is let go of before its book.
+    // nothing else: another save asked for meanwhile waits for the stream's end, one asked
+    // for on the stream's own thread is refused (19). An unfinished stream is let go of
+    // before its book.
     class QUORSDK_API SaveStream {
     public:
         ~SaveStream();
@@ -247,6 +249,8 @@ private:
     boost::shared_mutex m_writeLock;
     bool m_capabilitiesWritten;
     std::thread m_releaser;
+    // The thread whose save stream is open (none while no stream is).
+    std::atomic<std::thread::id> m_streamThread{};
     // The code of the first metadata load (a failed categorised metadata parse included).
     int m_metadataLoadResult;
 };

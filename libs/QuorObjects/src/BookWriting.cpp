@@ -545,7 +545,9 @@ struct FragmentOutput {
 // of their own.
 class DigitalBook::SaveRun {
 public:
-    SaveRun(DigitalBook &book, bool binary) : m_book(book), m_binary(binary), m_lock(book.m_writeLock) {}
+    SaveRun(DigitalBook &book, bool binary) : m_book(book), m_binary(binary), m_lock(book.m_writeLock, std::defer_lock)
+    {
+    }
     ~SaveRun()
     {
         if (!m_done) fail(0);
@@ -559,6 +561,9 @@ public:
     int begin(bool streamed)
     {
         DigitalBook &book = m_book;
+        // A save asked for on the thread whose stream is open would wait for itself.
+        if (book.m_streamThread.load() == std::this_thread::get_id()) return finished(kResultNotSupported);
+        m_lock.lock();
         if (!book.m_storage || book.m_storage->getStorageType() != kOvrStorage) return finished(kResultMissingArgument);
         m_db = book.database();
         if (!m_db) return finished(kResultMissingArgument);
@@ -584,6 +589,7 @@ public:
         // The database is the thread's from here on.
         if (streamed) m_pipe->start();
         m_streamed = streamed;
+        if (streamed) book.m_streamThread.store(std::this_thread::get_id());
         return 0;
     }
 
@@ -635,6 +641,7 @@ private:
     {
         m_done = true;
         m_owned = false;
+        if (m_streamed) m_book.m_streamThread.store(std::thread::id());
         if (m_lock.owns_lock()) m_lock.unlock();
         return code;
     }

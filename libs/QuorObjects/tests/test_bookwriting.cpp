@@ -4,6 +4,8 @@
 #include <boost/weak_ptr.hpp>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -1080,6 +1082,32 @@ TEST_F(SaveStreamTest, ItsObjectsAreFreedBesideWhatTheCallerDoesNextAndGoneByThe
     reopen();
     EXPECT_EQ(pageText(names.back()), "New 199");
     EXPECT_EQ(pageText(after.sectionName), "After");
+}
+
+TEST_F(SaveStreamTest, ASaveAskedForOnItsOwnThreadIsRefusedAndOneOnAnotherWaitsForItsEnd)
+{
+    growTo(2);
+    std::unique_ptr<DigitalBook::SaveStream> save = stream();
+    Page first = makePage("First");
+    ASSERT_EQ(save->write(first.section), 0);
+    EXPECT_EQ(m_book->commit(true), 19);
+    EXPECT_EQ(m_book->flush(true), 19);
+    std::unique_ptr<DigitalBook::SaveStream> second;
+    EXPECT_EQ(book().beginSaveStream(true, second), 19);
+    // Another thread's save starts once the stream is over, and stores what came after it.
+    std::atomic<bool> saved{false};
+    std::atomic<int> answer{-1};
+    std::thread other([&] {
+        answer = m_book->commit(true);
+        saved = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(saved);
+    ASSERT_EQ(save->finish(true), 0);
+    other.join();
+    EXPECT_EQ(answer, 0);
+    reopen();
+    EXPECT_EQ(pageText(first.sectionName), "First");
 }
 
 TEST_F(SaveStreamTest, AnEditTransactionOrTheCallersOwnSavesAtOnceInstead)
