@@ -409,6 +409,14 @@ public:
     uint8_t getFlags() const { return m_flags; }
     void setFlag(uint8_t flag, bool on) { m_flags = on ? (m_flags | flag) : (m_flags & ~flag); }
     bool isVisible() const { return (m_flags & kVisible) != 0; }
+    // Asks the cache for what a walk over the tree reads of the container (its children and
+    // its flags) ahead of the walk. Always inlined: the compiler drops calls to a function
+    // that only prefetches.
+    __attribute__((always_inline)) void prefetchWalkFields() const
+    {
+        __builtin_prefetch(&m_children);
+        __builtin_prefetch(&m_flags);
+    }
     // Set on a child the linear pass has aligned.
     bool isAligned() const { return m_aligned; }
     void setAligned(bool on) { m_aligned = on; }

@@ -1,5 +1,7 @@
 #include "render/container/ContainerIterator.h"
 
+#include <algorithm>
+
 #include "render/container/Container.h"
 
 namespace quor {
@@ -23,6 +25,17 @@ inline int64_t findVisibleChild(const Container &parent, size_t from)
     return -1;
 }
 
+// How many of the following siblings a descent asks the cache for: they are walked after
+// the child's subtree, and a walk that waits for each container in turn pays every miss.
+const size_t kPrefetchedSiblings = 4;
+
+__attribute__((always_inline)) inline void prefetchSiblings(const std::vector<Container *> &children, size_t from)
+{
+    const size_t end = std::min(children.size(), from + kPrefetchedSiblings);
+    for (size_t i = from; i < end; ++i)
+        if (children[i]) children[i]->prefetchWalkFields();
+}
+
 }  // namespace
 
 std::shared_ptr<ContainerIterator> ContainerIteratorImpl::create(Container *start, const std::shared_ptr<Container> &owner)
@@ -44,28 +57,52 @@ inline void ContainerIteratorImpl::descend(Container *container, uint32_t index)
 {
     m_stack.emplace_back(container, index);
     while (m_stack.size() < kMaxDepth) {
+        const std::vector<Container *> &children = container->getChildren();
+        prefetchSiblings(children, 1);
         const int64_t child = findVisibleChild(*container, 0);
         if (child < 0) return;
-        container = container->getChildren()[static_cast<size_t>(child)];
+        container = children[static_cast<size_t>(child)];
         m_stack.emplace_back(container, static_cast<uint32_t>(child));
     }
 }
 
-inline ContentNodePtr ContainerIteratorImpl::nodeOver(Container *container)
+__attribute__((always_inline)) inline void ContainerIteratorImpl::prefetchNextStep() const
+{
+    // The next step leaves the top for its next sibling and descends from there; the
+    // window of siblings asked for at the descent moves on by one.
+    const size_t size = m_stack.size();
+    if (size < 2) return;
+    const std::vector<Container *> &siblings = m_stack[size - 2].first->getChildren();
+    const size_t next = static_cast<size_t>(m_stack[size - 1].second) + 1;
+    if (next >= siblings.size() || !siblings[next]) return;
+    // The window asked for the next sibling's fields a few siblings back: its children
+    // list is known by now.
+    siblings[next]->prefetchWalkFields();
+    __builtin_prefetch(siblings[next]->getChildren().data());
+    const size_t ahead = next + kPrefetchedSiblings - 1;
+    if (ahead < siblings.size() && siblings[ahead]) siblings[ahead]->prefetchWalkFields();
+}
+
+__attribute__((always_inline)) inline ContentNodePtr ContainerIteratorImpl::nodeOver(Container *container)
 {
     // Nobody else holds the last node, and nobody can reach it: it is pointed elsewhere
     // rather than made again.
     if (m_node.use_count() == 1) {
         m_nodeImpl->retarget(container);
-    } else {
-        std::shared_ptr<ContentNodeImpl> made = std::make_shared<ContentNodeImpl>(ContentNodeImpl::Made(), container, m_owner);
-        m_nodeImpl = made.get();
-        m_node = std::move(made);
+        return m_node;
     }
+    return newNodeOver(container);
+}
+
+ContentNodePtr ContainerIteratorImpl::newNodeOver(Container *container)
+{
+    std::shared_ptr<ContentNodeImpl> made = std::make_shared<ContentNodeImpl>(ContentNodeImpl::Made(), container, m_owner);
+    m_nodeImpl = made.get();
+    m_node = std::move(made);
     return m_node;
 }
 
-ContentNodePtr ContainerIteratorImpl::handOut(Container *container)
+inline ContentNodePtr ContainerIteratorImpl::handOut(Container *container)
 {
     m_current = container;
     m_started = true;
@@ -90,6 +127,7 @@ ContentNodePtr ContainerIteratorImpl::next()
     int64_t sibling = findVisibleChild(*parent, static_cast<size_t>(index) + 1);
     if (sibling >= 0)
         descend(parent->getChildren()[static_cast<size_t>(sibling)], static_cast<uint32_t>(sibling));
+    prefetchNextStep();
     return handOut(m_stack.back().first);
 }
 

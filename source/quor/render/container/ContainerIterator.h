@@ -46,10 +46,14 @@ private:
     ContainerIteratorImpl(Container *root, const std::shared_ptr<Container> &owner);
     // Pushes the entry, then its first visible child, and so on down.
     void descend(Container *container, uint32_t index);
+    // Asks the cache for what the next step of next() reads.
+    void prefetchNextStep() const;
     ContentNodePtr handOut(Container *container);
     ContentNodePtr detached();
     // A node over the container (null: detached), re-using the last one when it is free.
     ContentNodePtr nodeOver(Container *container);
+    // A new node over the container, kept as the last one.
+    ContentNodePtr newNodeOver(Container *container);
 
     Container *m_root;
     Container *m_first = nullptr;
