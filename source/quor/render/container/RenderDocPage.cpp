@@ -214,8 +214,7 @@ bool RenderDocPage::containsPosition(const quorsdk::Position &position)
         if (!container || !quorsdk::getPoint(position.value, x, y)) return false;
         return x <= container->getOuterWidth() && y <= container->getOuterHeight();
     }
-    if (m_positionSet) return m_positionSet->contains(position);
-    return position.elementId != 0 && findContainer(position.elementId) != nullptr;
+    return m_positionSet && m_positionSet->contains(position);
 }
 
 std::vector<Container *> &RenderDocPage::scaleFitContainers()

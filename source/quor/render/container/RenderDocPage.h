@@ -80,8 +80,8 @@ public:
     static Container *findEdgeLeaf(Container *container, bool last);
 
     // A point position (kind 2) lies inside the border box of its container; other
-    // positions are looked up in the page's position set, or, while the page has none, by
-    // the id of a container on the page.
+    // positions are looked up in the page's position set, which the layout that filled the
+    // page gives it (none: not on the page).
     bool containsPosition(const quorsdk::Position &position);
     void setPositionSet(const std::shared_ptr<quorsdk::__PositionSet> &set) { m_positionSet = set; }
     const std::shared_ptr<quorsdk::__PositionSet> &getPositionSet() const { return m_positionSet; }

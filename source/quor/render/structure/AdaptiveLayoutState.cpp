@@ -10,6 +10,7 @@
 #include "IBookContent.h"
 #include "DocumentData.h"
 #include "IMetadata.h"
+#include "Position.h"
 #include "interface/Document.h"
 #include "interface/Log.h"
 #include "interface/Settings.h"
@@ -40,6 +41,29 @@ void restoreFlows(__AdaptiveLayoutState::FlowMap &flows, const SavedFlows &saved
 {
     flows.clear();
     for (const auto &e : saved) flows.emplace(e.first, e.second);
+}
+
+// The positions of the laid-out content: every container with a position id adds its
+// range. A container met twice (a tree corrupted into a cycle) is not walked again.
+std::shared_ptr<quorsdk::__PositionSet> collectPositions(Container *root)
+{
+    std::shared_ptr<quorsdk::__PositionSet> set = std::make_shared<quorsdk::__PositionSet>();
+    std::unordered_set<const Container *> seen;
+    std::vector<Container *> pending;
+    if (root) pending.push_back(root);
+    while (!pending.empty()) {
+        Container *at = pending.back();
+        pending.pop_back();
+        if (!seen.insert(at).second) continue;
+        if (at->getId() != 0) {
+            quorsdk::PositionSpan span;
+            at->getPositionRange(span);
+            if (span.start.elementId != 0) set->add(span);
+        }
+        for (Container *child : at->getChildren())
+            if (child) pending.push_back(child);
+    }
+    return set;
 }
 
 bool flowRetry(const __LayoutState *state)
@@ -325,6 +349,7 @@ std::shared_ptr<RenderDocPage> __AdaptiveLayoutState::layoutPage(bool &finished,
         tableContinuations() = savedTables;
     }
     m_policy->reset();
+    page->setPositionSet(collectPositions(root.get()));
     if (root) page->addChild(root.release());
     applyMagazineScale(*page);
     m_retryState->reset();

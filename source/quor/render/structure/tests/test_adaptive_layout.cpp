@@ -141,6 +141,30 @@ TEST_F(AdaptiveLayoutTest, PagesFollowTheStoryUntilItEnds)
     EXPECT_EQ(state->getPageCount(), -1);
 }
 
+TEST_F(AdaptiveLayoutTest, APageKnowsThePositionsLaidOutOnIt)
+{
+    addStory(story({200, 200, 200}));
+    useTemplate(storyTemplate());
+    auto first = state->layoutNextPage();
+    auto second = state->layoutNextPage();
+    ASSERT_TRUE(first && second);
+    auto at = [](uint32_t id) {
+        quorsdk::Position p;
+        p.elementId = id;
+        return p;
+    };
+    ASSERT_TRUE(first->getPositionSet());
+    const struct {
+        uint32_t id;
+        bool onFirst, onSecond;
+    } cases[] = {{2000, true, false}, {2001, true, false}, {2002, false, true}, {CountingState::kRootId, true, true},
+                 {2003, false, false}, {0, false, false}};
+    for (const auto &c : cases) {
+        EXPECT_EQ(first->containsPosition(at(c.id)), c.onFirst) << c.id;
+        EXPECT_EQ(second->containsPosition(at(c.id)), c.onSecond) << c.id;
+    }
+}
+
 TEST_F(AdaptiveLayoutTest, APageThatDoesNotFitIsTriedStrictThenCrossThenMainOverflow)
 {
     addStory(story({600, 600}));

@@ -225,13 +225,14 @@ TEST_F(RenderPageTest, APointPositionIsOnThePageUpToItsContainersOuterSize)
         bool on;
     } cases[] = {
         {point(20, 100, 50), true},  {point(20, 0, 0), true},    {point(20, 100.5, 10), false},
-        {point(20, 10, 50.25), false}, {point(21, 1, 1), false}, {at(20), true},
-        {at(21), false},
+        {point(20, 10, 50.25), false}, {point(21, 1, 1), false},
     };
     for (const auto &c : cases)
         EXPECT_EQ(pages.containsPosition(*p, c.position), c.on) << c.position.elementId;
 
-    // With a position set from the layout the set answers for plain positions.
+    // Plain positions are answered by the position set the layout gives the page: without
+    // one, not even the id of a container on the page is.
+    EXPECT_FALSE(pages.containsPosition(*p, at(20)));
     auto set = std::make_shared<quorsdk::__PositionSet>();
     quorsdk::PositionSpan span;
     span.start = at(30);
@@ -239,6 +240,7 @@ TEST_F(RenderPageTest, APointPositionIsOnThePageUpToItsContainersOuterSize)
     p->setPositionSet(set);
     EXPECT_TRUE(pages.containsPosition(*p, at(30)));
     EXPECT_FALSE(pages.containsPosition(*p, at(20)));
+    EXPECT_FALSE(pages.containsPosition(*p, at(21)));
     EXPECT_TRUE(pages.containsPosition(*p, point(20, 5, 5)));
 }
 
@@ -558,6 +560,11 @@ TEST_F(RenderPageTest, ThePageHandleAnswersPositionsAndDecorationsFromThePage)
         std::dynamic_pointer_cast<quor::PageStateSet>(quor::PageStateSet::create(p, quor::PageStateSet::StateKey()));
     ASSERT_TRUE(set);
     quor::DocumentPage handle(set);
+    auto positions = std::make_shared<quorsdk::__PositionSet>();
+    quorsdk::PositionSpan span;
+    span.start = at(20);
+    positions->add(span);
+    p->setPositionSet(positions);
     EXPECT_TRUE(handle.containsPosition(at(20)));
     EXPECT_TRUE(handle.containsPosition(point(20, 100, 50)));
     EXPECT_FALSE(handle.containsPosition(point(20, 101, 50)));
