@@ -3,6 +3,7 @@
 // helpers the layout policies call (content size under a rotation, shrink, final offsets
 // and knockout regions).
 #include <algorithm>
+#include <cmath>
 
 #include "Container.h"
 #include "PropertyChecks.h"
@@ -32,6 +33,21 @@ double sizingEdges(SymbolID kind, const EdgeLengths &margin, const EdgeLengths &
     return 0;
 }
 
+// Every entry unset or a finite plain length: resolving leaves the group as it is.
+inline bool resolvedAlready(const EdgeLengths &group)
+{
+    for (int edge = 0; edge < 4; ++edge) {
+        const uint8_t unit = group.units[edge];
+        if (unit != 0 && (unit != kLengthSet || !std::isfinite(group.values[edge]))) return false;
+    }
+    return true;
+}
+
+void resolveGroup(EdgeLengths &group, const LengthReference &vertical, const LengthReference &horizontal)
+{
+    if (!resolvedAlready(group)) resolveEdgeGroup(group, vertical, horizontal);
+}
+
 }  // namespace
 
 bool Container::layout(float width, float height, bool *widthFits, bool *heightFits)
@@ -41,8 +57,8 @@ bool Container::layout(float width, float height, bool *widthFits, bool *heightF
     const LengthReference vertical(list, m_parent ? m_parent->getContentHeight() : height);
     const LengthReference &edgeVertical = (m_flags & kPercentOfWidth) ? horizontal : vertical;
 
-    resolveEdgeGroup(m_margin, edgeVertical, horizontal);
-    resolveEdgeGroup(m_padding, edgeVertical, horizontal);
+    resolveGroup(m_margin, edgeVertical, horizontal);
+    resolveGroup(m_padding, edgeVertical, horizontal);
     clampEdgesToView();
     if (getSymbolProperty(quorsdk::kSym_position, quorsdk::kSym_default) == quorsdk::kSym_relative) {
         const PropertyValue zero = PropertyValue::setInteger(0, quorsdk::kUnitNone);
@@ -51,8 +67,8 @@ bool Container::layout(float width, float height, bool *widthFits, bool *heightF
         m_offsets.setPlain(EdgeLengths::kLeft, 0);
         m_offsets.setPlain(EdgeLengths::kTop, 0);
     }
-    resolveEdgeGroup(m_offsets, vertical, horizontal);
-    resolveEdgeGroup(m_border, vertical, horizontal);
+    resolveGroup(m_offsets, vertical, horizontal);
+    resolveGroup(m_border, vertical, horizontal);
 
     typedef EdgeLengths E;
     bool wFits = true, hFits = true;

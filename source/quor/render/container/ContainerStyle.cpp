@@ -533,7 +533,9 @@ float Container::getMinHeight(const LengthReference *reference)
     LengthReference r = reference ? *reference
                                   : LengthReference(m_renderProperties.get(),
                                                     m_parent ? m_parent->m_contentHeight : m_contentHeight);
-    return resolveLengthValue(getProperty(quorsdk::kSym_min_height, PropertyValue::setInteger(0, quorsdk::kUnitNone)), r);
+    // Absent: 0.
+    const PropertyValue value = getProperty(quorsdk::kSym_min_height, PropertyValue());
+    return value.isUnset() ? 0.0f : resolveLengthValue(value, r);
 }
 
 float Container::getMinWidth(const LengthReference *reference)
@@ -541,7 +543,8 @@ float Container::getMinWidth(const LengthReference *reference)
     LengthReference r = reference ? *reference
                                   : LengthReference(m_renderProperties.get(),
                                                     m_parent ? m_parent->m_contentWidth : m_contentWidth);
-    return resolveLengthValue(getProperty(quorsdk::kSym_min_width, PropertyValue::setInteger(0, quorsdk::kUnitNone)), r);
+    const PropertyValue value = getProperty(quorsdk::kSym_min_width, PropertyValue());
+    return value.isUnset() ? 0.0f : resolveLengthValue(value, r);
 }
 
 namespace {

@@ -1,6 +1,8 @@
 // The box step and the placement helpers: containing and content sizes with their fit
 // flags, relative positioning, content size under a quarter turn, alignment, final offsets
 // and knockout regions.
+#include <limits>
+
 #include "graphics/Geometry.h"
 #include "render/container/Container.h"
 #include "render/property/tests/PropertyFixture.h"
@@ -35,6 +37,35 @@ protected:
     }
     std::unique_ptr<Container> parent;
 };
+
+// Plain edges are kept as they are, relative ones resolved against the containing size and
+// the root font, and a plain edge that is not finite counts 0; the border box sums them.
+TEST_F(BoxLayoutTest, LayoutResolvesOnlyTheEdgesThatNeedIt)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    Container root(node());
+    root.margin().setPlain(EdgeLengths::kTop, 3);
+    root.margin().set(EdgeLengths::kLeft, 10, quor::kUnitPercentOf);
+    root.padding().setPlain(EdgeLengths::kTop, inf);
+    root.padding().setPlain(EdgeLengths::kBottom, 2);
+    root.border().set(EdgeLengths::kBottom, 1, quor::kUnitRemSize);
+    root.layout(200, 100, nullptr, nullptr);
+    EXPECT_EQ(root.margin().values[EdgeLengths::kTop], 3.0f);
+    EXPECT_EQ(root.margin().units[EdgeLengths::kLeft], quor::kLengthSet);
+    EXPECT_EQ(root.margin().values[EdgeLengths::kLeft], 20.0f);
+    EXPECT_EQ(root.padding().values[EdgeLengths::kTop], 0.0f);
+    EXPECT_EQ(root.padding().values[EdgeLengths::kBottom], 2.0f);
+    EXPECT_EQ(root.border().values[EdgeLengths::kBottom], 12.0f);
+    EXPECT_EQ(root.border().units[EdgeLengths::kBottom], quor::kLengthSet);
+    EXPECT_EQ(root.getBorderBoxHeight(), root.getContentHeight() + 14.0f);
+    // Without anything relative the box is the content plus the plain edges.
+    Container plain(node());
+    plain.padding().setPlain(EdgeLengths::kLeft, 4);
+    plain.border().setPlain(EdgeLengths::kRight, inf);
+    plain.layout(50, 50, nullptr, nullptr);
+    EXPECT_EQ(plain.border().values[EdgeLengths::kRight], 0.0f);
+    EXPECT_EQ(plain.getBorderBoxWidth(), plain.getContentWidth() + 4.0f);
+}
 
 TEST_F(BoxLayoutTest, RootSizesFromTheOffer)
 {
