@@ -102,23 +102,31 @@ Book &book()
     return b;
 }
 
+// Lays the whole table out once and lets it go; the number of rows made.
+size_t layOutTable(Book &b)
+{
+    auto flow = b.owner->createContentFlowIterator(b.table, 0);
+    std::unique_ptr<quor::TableContent> table(quor::TableContent::create(quor::__RenderPropertyList::create(nullptr)));
+    table->setStructure(b.table);
+    table->setParent(nullptr);
+    table->layout(kColumns * 45.0f, 10000, nullptr, nullptr);
+    quor::LayoutResult result;
+    table->doLayout(result, nullptr, flow);
+    benchmark::DoNotOptimize(result);
+    return table->getChildren().size();
+}
+
 void BM_TableLayout(benchmark::State &state)
 {
     Book &b = book();
     double total = 0;
-    size_t rows = 0;
+    // Every run of this function is judged against the bound, the framework's first
+    // one-layout probe too: one untimed layout first, so that a run measures warm layouts
+    // rather than the process's first page faults.
+    size_t rows = layOutTable(b);
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        auto flow = b.owner->createContentFlowIterator(b.table, 0);
-        std::unique_ptr<quor::TableContent> table(quor::TableContent::create(quor::__RenderPropertyList::create(nullptr)));
-        table->setStructure(b.table);
-        table->setParent(nullptr);
-        table->layout(kColumns * 45.0f, 10000, nullptr, nullptr);
-        quor::LayoutResult result;
-        table->doLayout(result, nullptr, flow);
-        rows = table->getChildren().size();
-        benchmark::DoNotOptimize(result);
-        table.reset();
+        rows = layOutTable(b);
         total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
     const double perLayout = state.iterations() > 0 ? total / static_cast<double>(state.iterations()) : 0;
