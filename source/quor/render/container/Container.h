@@ -528,7 +528,7 @@ public:
     // The list, first replaced by a private copy when it is shared.
     const RenderPropertyListPtr &getUniqueRenderProperties();
     // The list replaced by a copy of its own entries, so that writes do not reach the
-    // structure it was made over.
+    // structure it was made over; a list that no one else holds is kept.
     const RenderPropertyListPtr &copyRenderProperties();
 
     // Tree searches; they start at the children and stop descending below 256 levels.

@@ -749,6 +749,11 @@ const RenderPropertyListPtr &Container::getUniqueRenderProperties()
 
 const RenderPropertyListPtr &Container::copyRenderProperties()
 {
+    // A node no one else holds, over a property list no one else holds (no structure, no
+    // list below it), is already a copy of its own.
+    if (m_renderProperties && m_renderProperties.use_count() == 1 &&
+        m_renderProperties->getPropertyList().use_count() == 1)
+        return m_renderProperties;
     if (m_renderProperties) {
         RenderPropertyListPtr copy = m_renderProperties->clone();
         if (copy) m_renderProperties = copy;

@@ -437,3 +437,39 @@ TEST_F(AttachTest, BreakFlags)
 }
 
 }  // namespace
+
+// A copy is made only when someone else could see the writes: a structure's list, a node
+// two containers share, or a list another list inherits from; a list no one else holds is
+// kept as it is.
+TEST_F(AttachTest, CopiesOfTheListOnlyWhereWritesWouldReachOthers)
+{
+    const PropertyValue wide = integer(40);
+    // Over a structure's list.
+    quorsdk::SharedPtr<quorsdk::__PropertyList> book = quorsdk::__PropertyList::create(nullptr);
+    Container overBook(quor::__RenderPropertyList::makeShared(nullptr, book));
+    overBook.copyRenderProperties()->setProperty(sym::kSym_width, wide);
+    EXPECT_NE(overBook.getRenderProperties()->getPropertyList(), book);
+    EXPECT_FALSE(book->hasProperty(sym::kSym_width, false));
+    // A node two containers share.
+    auto shared = node();
+    Container first(shared), second(shared);
+    first.copyRenderProperties()->setProperty(sym::kSym_width, wide);
+    EXPECT_NE(first.getRenderProperties(), shared);
+    EXPECT_TRUE(shared->getProperty(sym::kSym_width).isUnset());
+    // A list another list inherits from.
+    auto upper = node();
+    quorsdk::SharedPtr<quorsdk::__PropertyList> lower = quorsdk::__PropertyList::create(nullptr);
+    lower->parent = upper->getPropertyList();
+    Container inherited(upper);
+    upper.reset();
+    inherited.copyRenderProperties()->setProperty(sym::kSym_visibility, PropertyValue::makeFalse());
+    EXPECT_TRUE(lower->getPropertyWithDefault(sym::kSym_visibility, PropertyValue()).isUnset());
+    // A list of its own is kept, with its entries.
+    auto own = node();
+    own->setProperty(sym::kSym_height, wide);
+    const quor::__RenderPropertyList *kept = own.get();
+    Container alone(own);
+    own.reset();
+    EXPECT_EQ(alone.copyRenderProperties().get(), kept);
+    EXPECT_EQ(alone.getProperty(sym::kSym_height, PropertyValue()).getInt(), 40);
+}
