@@ -605,7 +605,9 @@ void Container::setParent(Container *parent, const RenderPropertyListPtr &inheri
     const AttachDefaults &defaults = attachDefaults();
     const bool direct = answersFromOwnList();
     PropertyValue scratch;
-    auto read = [&](int slot, const PropertyValue &defaultValue) -> const PropertyValue & {
+    // Inlined: an attach makes a dozen of these reads.
+    auto read = [&](int slot, const PropertyValue &defaultValue)
+                    __attribute__((always_inline)) -> const PropertyValue & {
         if (direct) return style.get(slot, defaultValue, scratch);
         scratch = getProperty(kSlotIds[slot], defaultValue);
         return scratch;
