@@ -72,8 +72,19 @@ void TableCell::setParent(Container *parent, const RenderPropertyListPtr &inheri
 {
     const bool resolves = !(parent == m_parent && m_fillOpacity >= 0);
     Container::setParent(parent, inheritFrom);
-    if (resolves && getProperty(quorsdk::kSym_table_border_collapse, PropertyValue::makeFalse()).isTrue())
-        collapseBorders();
+    if (!resolves) return;
+    const SymbolID id = quorsdk::kSym_table_border_collapse;
+    // A cell without a content yet whose list hangs under its row's and lacks an entry of its
+    // own answers as the row does: the row reads it once.
+    TableRow *row = dynamic_cast<TableRow *>(parent);
+    const __RenderPropertyList *list = m_renderProperties.get();
+    bool collapse;
+    if (row && m_children.empty() && list && list->getParent() == row->getRenderProperties() &&
+        !quorsdk::__PropertyList::hasLocalProperty(id, list->getPropertyList().get()))
+        collapse = row->collapsesBorders();
+    else
+        collapse = getProperty(id, PropertyValue::makeFalse()).isTrue();
+    if (collapse) collapseBorders();
 }
 
 PropertyValue TableCell::getProperty(SymbolID id, const PropertyValue &defaultValue) const
@@ -146,14 +157,21 @@ void TableCell::doLayout(LayoutResult &out, const std::shared_ptr<__LayoutState>
     const uint32_t kind = content ? content->getKind() : 0;
     const bool nothingToShow =
         !content || (flowEmpty && content->getChildren().empty() && (kind == 0 || kind == 9));
-    if (nothingToShow && getProperty(quorsdk::kSym_hide_empty_cells, PropertyValue::makeFalse()).isTrue() &&
-        m_renderProperties) {
+    if (nothingToShow && !m_measuring &&
+        getProperty(quorsdk::kSym_hide_empty_cells, PropertyValue::makeFalse()).isTrue() && m_renderProperties) {
         m_renderProperties->setProperty(quorsdk::kSym_border_style, PropertyValue::initSymbol(quorsdk::kSym_none));
         m_renderProperties->setProperty(quorsdk::kSym_fill_color, PropertyValue());
         m_renderProperties->setProperty(quorsdk::kSym_fill_gradient, PropertyValue());
         for (int edge = 0; edge < 4; ++edge) m_borderStyles[edge] = quorsdk::kSym_none;
         m_fillOpacity = 0;
     }
+}
+
+bool TableRow::collapsesBorders()
+{
+    if (m_collapseBorders < 0)
+        m_collapseBorders = getProperty(quorsdk::kSym_table_border_collapse, PropertyValue::makeFalse()).isTrue();
+    return m_collapseBorders > 0;
 }
 
 void TableRow::continueFrom(const TableCarry &carry)
@@ -169,6 +187,22 @@ void TableRow::measureRow(const std::shared_ptr<__LayoutState> &state,
     std::shared_ptr<LayoutFlowOwner> owner = flow ? flow->getOwner() : nullptr;
     if (!owner || !m_table) return;
     const float spacing = readSpacing(*this, quorsdk::kSym_border_spacing_horizontal);
+    m_collapseBorders = -1;
+    // The cells' widths of their side borders from their style.
+    auto sideBorders = [this](__RenderPropertyList &style) {
+        const LengthReference reference(&style, getContentWidth());
+        float sum = 0;
+        if (!isNoneSymbol(style.getProperty(quorsdk::kSym_border_style_left)))
+            sum += resolveLengthValue(style.getProperty(quorsdk::kSym_border_weight_left), reference);
+        if (!isNoneSymbol(style.getProperty(quorsdk::kSym_border_style_right)))
+            sum += resolveLengthValue(style.getProperty(quorsdk::kSym_border_weight_right), reference);
+        return sum;
+    };
+    // A cell that takes no entries of its own (no box entries from its content, no spacing)
+    // has the row's entries alone: such cells share one copy and its border widths. Each
+    // measuring cell is gone before the next is made, and none writes into its list.
+    RenderPropertyListPtr plainStyle;
+    float plainBorders = 0;
     m_columnCursor = 1;
     for (; !flow->isAtEnd() && m_columnCursor <= static_cast<int32_t>(kMaxTableColumns); flow->next()) {
         if (flow->isLayoutAborted()) return;
@@ -176,9 +210,17 @@ void TableRow::measureRow(const std::shared_ptr<__LayoutState> &state,
         if (!item) continue;
         // Made unattached: the content is attached once, to its cell.
         std::unique_ptr<Container> content = owner->createContainerForContent(item, nullptr);
-        RenderPropertyListPtr style =
-            m_renderProperties ? m_renderProperties->createChild() : __RenderPropertyList::create(nullptr);
-        if (!style) return;
+        const bool ownEntries = spacing > 0 || (content && content->getRenderProperties() &&
+                                                content->getRenderProperties()->holdsBoxProperties());
+        RenderPropertyListPtr style;
+        float borders = 0;
+        if (ownEntries || !plainStyle) {
+            style = m_renderProperties ? m_renderProperties->createChild() : __RenderPropertyList::create(nullptr);
+            if (!style) return;
+        } else {
+            style = plainStyle;
+            borders = plainBorders;
+        }
         takeBoxProperties(*style, content.get());
         const bool firstColumn = m_columnCursor == 1;
         float extra = 1.0f;
@@ -188,13 +230,17 @@ void TableRow::measureRow(const std::shared_ptr<__LayoutState> &state,
             if (firstColumn) style->setProperty(quorsdk::kSym_margin_left, value);
             extra += firstColumn ? 2 * spacing : spacing;
         }
-        const LengthReference reference(style.get(), getContentWidth());
-        if (!isNoneSymbol(style->getProperty(quorsdk::kSym_border_style_left)))
-            extra += resolveLengthValue(style->getProperty(quorsdk::kSym_border_weight_left), reference);
-        if (!isNoneSymbol(style->getProperty(quorsdk::kSym_border_style_right)))
-            extra += resolveLengthValue(style->getProperty(quorsdk::kSym_border_weight_right), reference);
+        if (ownEntries || !plainStyle) {
+            borders = sideBorders(*style);
+            if (!ownEntries) {
+                plainStyle = style;
+                plainBorders = borders;
+            }
+        }
+        extra += borders;
 
         std::unique_ptr<TableCell> cell = makeCell(style, std::move(content), this);
+        cell->setMeasuring(true);
         const int32_t columnSpan = readTableSpan(cell->getProperty(quorsdk::kSym_table_column_span, PropertyValue()),
                                                  static_cast<int32_t>(kMaxTableColumns));
         const int32_t rowSpan = cell->getRowSpan();
@@ -240,6 +286,7 @@ bool TableRow::constructRow(LayoutResult &result, const std::shared_ptr<__Layout
     if (m_columnFlows.empty()) m_columnFlows.resize(columnCount);
     m_cells.reserve(std::min<size_t>(columnCount, kMaxTableColumns));
     reserveChildren(std::min<size_t>(columnCount, kMaxTableColumns));
+    m_collapseBorders = -1;
     m_spacingVertical = readSpacing(*this, quorsdk::kSym_border_spacing_vertical);
     m_spacingHorizontal = readSpacing(*this, quorsdk::kSym_border_spacing_horizontal);
 

@@ -38,6 +38,9 @@ public:
     Container *getContent() const { return m_children.empty() ? nullptr : m_children.front(); }
     // table_row_span read once (a span, at least 1).
     int32_t getRowSpan();
+    // A cell made only to measure its content: it is dropped after measuring, so its empty
+    // look is not set.
+    void setMeasuring(bool on) { m_measuring = on; }
 
 protected:
     bool answersFromOwnList() const override { return m_children.empty(); }
@@ -47,6 +50,7 @@ private:
     uint8_t m_fullUnits[4] = {0, 0, 0, 0};
     int32_t m_rowSpan = 0;
     bool m_collapsed = false;
+    bool m_measuring = false;
 };
 
 struct TableCellRecord {
@@ -88,6 +92,8 @@ public:
     std::vector<std::shared_ptr<__ContentFlowIterator>> &columnFlows() { return m_columnFlows; }
     // Takes over what the last row of the previous page left.
     void continueFrom(const TableCarry &carry);
+    // table_border_collapse as the row's list answers it, read once a pass.
+    bool collapsesBorders();
 
 private:
     struct Slot;
@@ -108,6 +114,7 @@ private:
     float m_rowHeight = 0;
     int32_t m_columnCursor = 0;
     int32_t m_maxRowSpan = 1;
+    int8_t m_collapseBorders = -1;
     bool m_continuing = false;
     bool m_firstOnPage = false;
     bool m_continues = false;

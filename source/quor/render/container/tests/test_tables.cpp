@@ -377,6 +377,64 @@ TEST_F(TableTest, UnsizedColumnsAreMeasuredFromTheirCells)
     EXPECT_FLOAT_EQ(cellOf(*rows[0], 1)->offsets().values[quor::EdgeLengths::kLeft], 62);
 }
 
+// A measuring cell counts the side borders of its own style: its content's box entries, and
+// what its row's list holds; one cell's entries never reach the cells after it.
+TEST_F(TableTest, MeasuredWidthsCountEachCellsOwnSideBorders)
+{
+    const Properties bordered = {{sym::kSym_border_style, symbol(sym::kSym_solid)},
+                                 {sym::kSym_border_weight_left, number(5)},
+                                 {sym::kSym_border_weight_right, number(5)}};
+    StructurePtr body = make(table, sym::kSym_body, {});
+    StructurePtr row = make(body, sym::kSym_table_row, {});
+    make(row, sym::kSym_text, {{sym::kSym_height, number(10)}});
+    Properties boxed = bordered;
+    boxed.emplace_back(sym::kSym_height, number(10));
+    make(row, sym::kSym_text, boxed);
+    make(row, sym::kSym_text, {{sym::kSym_height, number(10)}});
+    make(row, sym::kSym_text, {{sym::kSym_height, number(10)}});
+    LayoutResult result;
+    std::unique_ptr<TableContent> page = layoutPage(400, 100, result);
+    const auto &columns = page->getData()->columns;
+    ASSERT_EQ(columns.size(), 4u);
+    const float expected[] = {22, 32, 22, 22};
+    for (size_t c = 0; c < 4; ++c) EXPECT_FLOAT_EQ(columns[c].final, expected[c]) << c;
+
+    // Border entries of the row's own list are counted for every cell of the row.
+    StructurePtr framed = make(nullptr, sym::kSym_table, {});
+    StructurePtr framedRow = make(framed, sym::kSym_table_row, bordered);
+    for (int i = 0; i < 3; ++i) make(framedRow, sym::kSym_text, {{sym::kSym_height, number(10)}});
+    table = framed;
+    flow.reset();
+    std::unique_ptr<TableContent> framedPage = layoutPage(400, 100, result);
+    ASSERT_EQ(framedPage->getData()->columns.size(), 3u);
+    for (const TableColumn &column : framedPage->getData()->columns) EXPECT_FLOAT_EQ(column.final, 32);
+}
+
+// Border collapse comes from the table unless a cell's own entry says otherwise.
+TEST_F(TableTest, ACellsOwnCollapseEntryWinsOverTheTables)
+{
+    table->getPropertyList()->setProperty(sym::kSym_table_border_collapse, PropertyValue::makeTrue(), false);
+    fixColumns({40, 40, 40});
+    StructurePtr row = make(table, sym::kSym_table_row, {});
+    const Properties thick = {{sym::kSym_border_style, symbol(sym::kSym_solid)},
+                              {sym::kSym_border_weight_bottom, number(3)}};
+    make(row, sym::kSym_text, thick);
+    Properties own = thick;
+    own.emplace_back(sym::kSym_table_border_collapse, PropertyValue::makeFalse());
+    make(row, sym::kSym_text, own);
+    make(row, sym::kSym_text, thick);
+    LayoutResult result;
+    std::unique_ptr<TableContent> page = layoutPage(200, 100, result);
+    std::vector<TableRow *> rows = rowsOf(*page);
+    ASSERT_EQ(rows.size(), 1u);
+    const float expected[] = {1, 3, 1};
+    for (size_t c = 0; c < 3; ++c) {
+        TableCell *cell = cellOf(*rows[0], c);
+        ASSERT_TRUE(cell) << c;
+        EXPECT_FLOAT_EQ(cell->border().values[quor::EdgeLengths::kBottom], expected[c]) << c;
+    }
+}
+
 TEST_F(TableTest, TheHeaderRepeatsOnEveryPageAndEveryBodyRowAppearsOnce)
 {
     fixColumns({50, 50});
