@@ -27,7 +27,7 @@ inline int64_t findVisibleChild(const Container &parent, size_t from)
 
 // How many of the following siblings a descent asks the cache for: they are walked after
 // the child's subtree, and a walk that waits for each container in turn pays every miss.
-const size_t kPrefetchedSiblings = 4;
+const size_t kPrefetchedSiblings = 16;
 
 __attribute__((always_inline)) inline void prefetchSiblings(const std::vector<Container *> &children, size_t from)
 {
@@ -56,6 +56,11 @@ ContainerIteratorImpl::ContainerIteratorImpl(Container *root, const std::shared_
 inline void ContainerIteratorImpl::descend(Container *container, uint32_t index)
 {
     m_stack.emplace_back(container, index);
+    descendBelow(container);
+}
+
+void ContainerIteratorImpl::descendBelow(Container *container)
+{
     while (m_stack.size() < kMaxDepth) {
         const std::vector<Container *> &children = container->getChildren();
         prefetchSiblings(children, 1);
@@ -75,10 +80,11 @@ __attribute__((always_inline)) inline void ContainerIteratorImpl::prefetchNextSt
     const std::vector<Container *> &siblings = m_stack[size - 2].first->getChildren();
     const size_t next = static_cast<size_t>(m_stack[size - 1].second) + 1;
     if (next >= siblings.size() || !siblings[next]) return;
-    // The window asked for the next sibling's fields a few siblings back: its children
-    // list is known by now.
+    // The window asked for the fields of the next siblings a few siblings back: their
+    // children lists are known by now.
     siblings[next]->prefetchWalkFields();
     __builtin_prefetch(siblings[next]->getChildren().data());
+    if (next + 1 < siblings.size() && siblings[next + 1]) __builtin_prefetch(siblings[next + 1]->getChildren().data());
     const size_t ahead = next + kPrefetchedSiblings - 1;
     if (ahead < siblings.size() && siblings[ahead]) siblings[ahead]->prefetchWalkFields();
 }
@@ -122,11 +128,18 @@ ContentNodePtr ContainerIteratorImpl::next()
     Container *top = m_stack.back().first;
     uint32_t index = m_stack.back().second;
     if (top == m_root) return detached();
-    m_stack.pop_back();
-    Container *parent = m_stack.back().first;
-    int64_t sibling = findVisibleChild(*parent, static_cast<size_t>(index) + 1);
-    if (sibling >= 0)
-        descend(parent->getChildren()[static_cast<size_t>(sibling)], static_cast<uint32_t>(sibling));
+    // Below the top lies its parent: the root is the bottom entry.
+    Container *parent = m_stack[m_stack.size() - 2].first;
+    const int64_t sibling = findVisibleChild(*parent, static_cast<size_t>(index) + 1);
+    if (sibling < 0) {
+        m_stack.pop_back();
+    } else {
+        // The sibling takes the place of the entry it follows; only one with children is
+        // descended.
+        Container *following = parent->getChildren()[static_cast<size_t>(sibling)];
+        m_stack.back() = std::make_pair(following, static_cast<uint32_t>(sibling));
+        if (!following->getChildren().empty()) descendBelow(following);
+    }
     prefetchNextStep();
     return handOut(m_stack.back().first);
 }

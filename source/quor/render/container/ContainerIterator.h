@@ -46,6 +46,8 @@ private:
     ContainerIteratorImpl(Container *root, const std::shared_ptr<Container> &owner);
     // Pushes the entry, then its first visible child, and so on down.
     void descend(Container *container, uint32_t index);
+    // Pushes the container's first visible child, and so on down.
+    void descendBelow(Container *container);
     // Asks the cache for what the next step of next() reads.
     void prefetchNextStep() const;
     ContentNodePtr handOut(Container *container);
