@@ -144,6 +144,47 @@ TEST(ContainerIterator, StartAndKindSearches)
     EXPECT_TRUE(empty->last()->isNull());
 }
 
+// The kinds in the post-order a recursive walk gives: visible children in order, a null
+// entry ending the list, the container after them.
+void postOrder(const Container &c, std::vector<uint32_t> &out)
+{
+    for (const Container *child : c.getChildren()) {
+        if (!child) break;
+        if (child->isVisible()) postOrder(*child, out);
+    }
+    out.push_back(c.getKind());
+}
+
+TEST(ContainerIterator, NextFollowsTheRecursiveWalkOverWideMixedTrees)
+{
+    // Leaves beside subtrees, wide lists past the siblings read ahead, hidden subtrees,
+    // containers whose children are all hidden, and a list cut short by a null entry.
+    for (uint32_t seed : {1u, 2u, 3u}) {
+        auto root = std::make_shared<Node>(1, 1);
+        std::vector<Node *> all{root.get()};
+        uint32_t state = seed;
+        auto draw = [&state](uint32_t n) {
+            state = state * 1103515245u + 12345u;
+            return (state >> 16) % n;
+        };
+        for (uint32_t id = 2; id <= 400; ++id) {
+            Node *parent = id <= 41 ? root.get() : all[draw(static_cast<uint32_t>(all.size()))];
+            Node *child = parent->add(id, id);
+            if (draw(7) == 0) child->setFlag(Container::kVisible, false);
+            all.push_back(child);
+        }
+        all[5]->pushRaw(nullptr);
+        all[5]->add(999, 999);  // after the null entry: never walked
+        std::vector<uint32_t> expected;
+        postOrder(*root, expected);
+        auto it = ContainerIteratorImpl::create(nullptr, root);
+        std::vector<uint32_t> got;
+        for (ContentNodePtr node = it->next(); !node->isNull(); node = it->next()) got.push_back(node->getKind());
+        EXPECT_EQ(got, expected) << seed;
+        EXPECT_TRUE(it->next()->isNull());
+    }
+}
+
 TEST(ContainerIterator, DeepChainWalksWithoutRecursion)
 {
     const uint32_t depth = 4000;
