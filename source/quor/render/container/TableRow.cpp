@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "PropertyList.h"
+#include "SymbolTable.h"
 
 using quorsdk::PropertyValue;
 using quorsdk::SymbolID;
@@ -47,9 +48,10 @@ void takeBoxProperties(__RenderPropertyList &cellList, Container *content)
 
 // Makes the cell over the style, the content its child, the row its parent.
 std::unique_ptr<TableCell> makeCell(const RenderPropertyListPtr &style, std::unique_ptr<Container> content,
-                                    Container *row)
+                                    TableRow *row)
 {
     std::unique_ptr<TableCell> cell(new TableCell(style));
+    cell->setRow(row);
     cell->setParent(row);
     if (content) {
         Container *child = content.release();
@@ -72,19 +74,30 @@ void TableCell::setParent(Container *parent, const RenderPropertyListPtr &inheri
 {
     const bool resolves = !(parent == m_parent && m_fillOpacity >= 0);
     Container::setParent(parent, inheritFrom);
-    if (!resolves) return;
-    const SymbolID id = quorsdk::kSym_table_border_collapse;
-    // A cell without a content yet whose list hangs under its row's and lacks an entry of its
-    // own answers as the row does: the row reads it once.
-    TableRow *row = dynamic_cast<TableRow *>(parent);
-    const __RenderPropertyList *list = m_renderProperties.get();
-    bool collapse;
-    if (row && m_children.empty() && list && list->getParent() == row->getRenderProperties() &&
-        !quorsdk::__PropertyList::hasLocalProperty(id, list->getPropertyList().get()))
-        collapse = row->collapsesBorders();
-    else
-        collapse = getProperty(id, PropertyValue::makeFalse()).isTrue();
-    if (collapse) collapseBorders();
+    if (resolves && readRowFlag(quorsdk::kSym_table_border_collapse)) collapseBorders();
+}
+
+bool TableCell::readRowFlag(SymbolID id) const
+{
+    using quorsdk::__PropertyList;
+    TableRow *row = m_parent && m_parent == m_row ? m_row : nullptr;
+    const __PropertyList *own = m_renderProperties ? m_renderProperties->getPropertyList().get() : nullptr;
+    const __PropertyList *rowList =
+        row && row->getRenderProperties() ? row->getRenderProperties()->getPropertyList().get() : nullptr;
+    bool fromRow = own && rowList && own->parent.get() == rowList && quorsdk::SymbolTable::isInheritable(id) &&
+                   !__PropertyList::hasLocalProperty(id, own);
+    if (fromRow && !m_children.empty()) {
+        // The content is asked first: it passes the question up only from a list of its own
+        // that hangs under the cell's.
+        const Container *content = m_children.front();
+        const __PropertyList *contentList = content && content->getRenderProperties()
+                                                ? content->getRenderProperties()->getPropertyList().get()
+                                                : nullptr;
+        fromRow = contentList && content->getKind() != 8 && contentList->parent.get() == own &&
+                  !__PropertyList::hasLocalProperty(id, contentList);
+    }
+    if (fromRow) return row->rowFlag(id);
+    return getProperty(id, PropertyValue::makeFalse()).isTrue();
 }
 
 PropertyValue TableCell::getProperty(SymbolID id, const PropertyValue &defaultValue) const
@@ -157,21 +170,21 @@ void TableCell::doLayout(LayoutResult &out, const std::shared_ptr<__LayoutState>
     const uint32_t kind = content ? content->getKind() : 0;
     const bool nothingToShow =
         !content || (flowEmpty && content->getChildren().empty() && (kind == 0 || kind == 9));
-    if (nothingToShow && !m_measuring &&
-        getProperty(quorsdk::kSym_hide_empty_cells, PropertyValue::makeFalse()).isTrue() && m_renderProperties) {
-        m_renderProperties->setProperty(quorsdk::kSym_border_style, PropertyValue::initSymbol(quorsdk::kSym_none));
-        m_renderProperties->setProperty(quorsdk::kSym_fill_color, PropertyValue());
-        m_renderProperties->setProperty(quorsdk::kSym_fill_gradient, PropertyValue());
+    if (nothingToShow && !m_measuring && m_renderProperties && readRowFlag(quorsdk::kSym_hide_empty_cells)) {
+        __RenderPropertyList *list = m_renderProperties.get();
+        list->setProperty(quorsdk::kSym_border_style, PropertyValue::initSymbol(quorsdk::kSym_none));
+        list->setProperty(quorsdk::kSym_fill_color, PropertyValue());
+        list->setProperty(quorsdk::kSym_fill_gradient, PropertyValue());
         for (int edge = 0; edge < 4; ++edge) m_borderStyles[edge] = quorsdk::kSym_none;
         m_fillOpacity = 0;
     }
 }
 
-bool TableRow::collapsesBorders()
+bool TableRow::rowFlag(SymbolID id)
 {
-    if (m_collapseBorders < 0)
-        m_collapseBorders = getProperty(quorsdk::kSym_table_border_collapse, PropertyValue::makeFalse()).isTrue();
-    return m_collapseBorders > 0;
+    int8_t &flag = id == quorsdk::kSym_hide_empty_cells ? m_hideEmptyCells : m_collapseBorders;
+    if (flag < 0) flag = getProperty(id, PropertyValue::makeFalse()).isTrue() ? 1 : 0;
+    return flag > 0;
 }
 
 void TableRow::continueFrom(const TableCarry &carry)
@@ -187,7 +200,7 @@ void TableRow::measureRow(const std::shared_ptr<__LayoutState> &state,
     std::shared_ptr<LayoutFlowOwner> owner = flow ? flow->getOwner() : nullptr;
     if (!owner || !m_table) return;
     const float spacing = readSpacing(*this, quorsdk::kSym_border_spacing_horizontal);
-    m_collapseBorders = -1;
+    m_collapseBorders = m_hideEmptyCells = -1;
     // The cells' widths of their side borders from their style.
     auto sideBorders = [this](__RenderPropertyList &style) {
         const LengthReference reference(&style, getContentWidth());
@@ -286,7 +299,7 @@ bool TableRow::constructRow(LayoutResult &result, const std::shared_ptr<__Layout
     if (m_columnFlows.empty()) m_columnFlows.resize(columnCount);
     m_cells.reserve(std::min<size_t>(columnCount, kMaxTableColumns));
     reserveChildren(std::min<size_t>(columnCount, kMaxTableColumns));
-    m_collapseBorders = -1;
+    m_collapseBorders = m_hideEmptyCells = -1;
     m_spacingVertical = readSpacing(*this, quorsdk::kSym_border_spacing_vertical);
     m_spacingHorizontal = readSpacing(*this, quorsdk::kSym_border_spacing_horizontal);
 

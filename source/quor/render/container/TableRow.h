@@ -15,6 +15,8 @@
 
 namespace quor {
 
+class TableRow;
+
 class TableCell : public Container {
 public:
     // Edge flags of restoreOuterBorders.
@@ -41,6 +43,12 @@ public:
     // A cell made only to measure its content: it is dropped after measuring, so its empty
     // look is not set.
     void setMeasuring(bool on) { m_measuring = on; }
+    // A flag the table's rows hold (table_border_collapse, hide_empty_cells): where neither the
+    // cell's list nor its content's has an entry and both hang under the row's, the row's
+    // answer, read once a row.
+    bool readRowFlag(quorsdk::SymbolID id) const;
+    // The row that makes the cell (its flags are read from there while it is the parent).
+    void setRow(TableRow *row) { m_row = row; }
 
 protected:
     bool answersFromOwnList() const override { return m_children.empty(); }
@@ -51,6 +59,7 @@ private:
     int32_t m_rowSpan = 0;
     bool m_collapsed = false;
     bool m_measuring = false;
+    TableRow *m_row = nullptr;
 };
 
 struct TableCellRecord {
@@ -92,8 +101,8 @@ public:
     std::vector<std::shared_ptr<__ContentFlowIterator>> &columnFlows() { return m_columnFlows; }
     // Takes over what the last row of the previous page left.
     void continueFrom(const TableCarry &carry);
-    // table_border_collapse as the row's list answers it, read once a pass.
-    bool collapsesBorders();
+    // table_border_collapse (or hide_empty_cells) as the row's list answers it, read once a pass.
+    bool rowFlag(quorsdk::SymbolID id);
 
 private:
     struct Slot;
@@ -114,7 +123,9 @@ private:
     float m_rowHeight = 0;
     int32_t m_columnCursor = 0;
     int32_t m_maxRowSpan = 1;
+    // The two flags of rowFlag: -1 until read.
     int8_t m_collapseBorders = -1;
+    int8_t m_hideEmptyCells = -1;
     bool m_continuing = false;
     bool m_firstOnPage = false;
     bool m_continues = false;

@@ -642,6 +642,31 @@ TEST_F(TableTest, AnEmptyHiddenCellDrawsNoBorderOrFill)
     EXPECT_FALSE(row->getChildren()[1]->getPropertyList()->getProperty(sym::kSym_fill_color).isUnset());
 }
 
+// The table's hide_empty_cells reaches every empty cell whose own entries do not say otherwise.
+TEST_F(TableTest, TheTablesHideEmptyCellsYieldsToACellsOwnEntry)
+{
+    table->getPropertyList()->setProperty(sym::kSym_hide_empty_cells, PropertyValue::makeTrue(), false);
+    fixColumns({40, 40, 40});
+    StructurePtr row = make(table, sym::kSym_table_row, {});
+    make(row, sym::kSym_text, {{sym::kSym_border_style, symbol(sym::kSym_solid)}});
+    make(row, sym::kSym_text, {{sym::kSym_border_style, symbol(sym::kSym_solid)},
+                               {sym::kSym_hide_empty_cells, PropertyValue::makeFalse()}});
+    make(row, sym::kSym_text, {{sym::kSym_border_style, symbol(sym::kSym_solid)}});
+    make(row->getChildren()[2], sym::kSym_text, {});
+    LayoutResult result;
+    std::unique_ptr<TableContent> page = layoutPage(200, 100, result);
+    std::vector<TableRow *> rows = rowsOf(*page);
+    ASSERT_EQ(rows.size(), 1u);
+    const sym::SymbolID expected[] = {sym::kSym_none, sym::kSym_solid, sym::kSym_solid};
+    for (size_t c = 0; c < 3; ++c) {
+        TableCell *cell = cellOf(*rows[0], c);
+        ASSERT_TRUE(cell) << c;
+        EXPECT_EQ(cell->getRenderProperties()->getProperty(sym::kSym_border_style_top).getPayload(),
+                  static_cast<int32_t>(expected[c]))
+            << c;
+    }
+}
+
 // The box entries move from a content onto its cell without touching the book's list the
 // content shares; a content without box entries keeps that list.
 TEST_F(TableTest, CellsTakeTheBoxEntriesOfTheirContentButNotFromTheBooksList)
