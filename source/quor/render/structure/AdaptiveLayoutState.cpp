@@ -44,24 +44,27 @@ void restoreFlows(__AdaptiveLayoutState::FlowMap &flows, const SavedFlows &saved
 }
 
 // The positions of the laid-out content: every container with a position id adds its
-// range. A container met twice (a tree corrupted into a cycle) is not walked again.
+// range. Like the tree searches, the walk stops descending below kMaxSearchDepth levels, so
+// a tree corrupted into a cycle ends.
 std::shared_ptr<quorsdk::__PositionSet> collectPositions(Container *root)
 {
     std::shared_ptr<quorsdk::__PositionSet> set = std::make_shared<quorsdk::__PositionSet>();
-    std::unordered_set<const Container *> seen;
-    std::vector<Container *> pending;
-    if (root) pending.push_back(root);
+    if (!root) return set;
+    std::vector<std::pair<Container *, int>> pending;
+    pending.reserve(64);
+    pending.emplace_back(root, 0);
     while (!pending.empty()) {
-        Container *at = pending.back();
+        Container *at = pending.back().first;
+        const int level = pending.back().second;
         pending.pop_back();
-        if (!seen.insert(at).second) continue;
         if (at->getId() != 0) {
             quorsdk::PositionSpan span;
             at->getPositionRange(span);
             if (span.start.elementId != 0) set->add(span);
         }
+        if (level >= Container::kMaxSearchDepth) continue;
         for (Container *child : at->getChildren())
-            if (child) pending.push_back(child);
+            if (child) pending.emplace_back(child, level + 1);
     }
     return set;
 }
