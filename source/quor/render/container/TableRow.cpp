@@ -61,6 +61,25 @@ std::unique_ptr<TableCell> makeCell(const RenderPropertyListPtr &style, std::uni
     return cell;
 }
 
+// The cell's vertical margins, borders and paddings; unset and plain ones are read as they
+// stand, the others resolved.
+float verticalEdges(TableCell &cell)
+{
+    const EdgeLengths *groups[] = {&cell.margin(), &cell.border(), &cell.padding()};
+    float sum = 0;
+    for (const EdgeLengths *group : groups) {
+        for (int edge : {EdgeLengths::kTop, EdgeLengths::kBottom}) {
+            const uint8_t unit = group->units[edge];
+            if (unit != 0 && unit != kLengthSet)
+                return cell.resolveMarginTop() + cell.resolveMarginBottom() + cell.resolveBorderTop() +
+                       cell.resolveBorderBottom() + cell.resolvePaddingTop() + cell.resolvePaddingBottom();
+            const float value = unit ? group->values[edge] : 0.0f;
+            sum += std::isfinite(value) ? value : 0.0f;
+        }
+    }
+    return sum;
+}
+
 }  // namespace
 
 int32_t readTableSpan(const PropertyValue &value, int32_t cap)
@@ -507,8 +526,7 @@ void TableRow::computeRowHeight()
     for (const auto &entry : ending) {
         TableCell *cell = entry.first;
         const float above = entry.second >= 2 ? heightOfRowsAbove(entry.second - 1) : 0.0f;
-        const float edges = cell->resolveMarginTop() + cell->resolveMarginBottom() + cell->resolveBorderTop() +
-                             cell->resolveBorderBottom() + cell->resolvePaddingTop() + cell->resolvePaddingBottom();
+        const float edges = verticalEdges(*cell);
         cell->setContentSize(cell->getContentWidth(), std::max(m_rowHeight + above - edges, 0.0f));
         if (m_continues) cell->addEdgeBits(kEdgeBottom);
     }

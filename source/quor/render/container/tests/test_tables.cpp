@@ -667,6 +667,31 @@ TEST_F(TableTest, TheTablesHideEmptyCellsYieldsToACellsOwnEntry)
     }
 }
 
+// Every cell of a row fills the row height with its margin box, whatever units its edges were given in.
+TEST_F(TableTest, CellsFillTheRowHeightWithTheirMarginBoxes)
+{
+    fixColumns({40, 40, 40});
+    StructurePtr row = make(table, sym::kSym_table_row, {});
+    make(row, sym::kSym_text, {{sym::kSym_height, number(30)}});
+    make(row, sym::kSym_text, {{sym::kSym_border_style, symbol(sym::kSym_solid)},
+                               {sym::kSym_border_weight_bottom, number(2)},
+                               {sym::kSym_padding_top, number(3)}});
+    make(row, sym::kSym_text, {{sym::kSym_border_style, symbol(sym::kSym_solid)},
+                               {sym::kSym_border_weight_bottom, number(2)},
+                               {sym::kSym_padding_top, number(10, sym::kUnitPercent)}});
+    LayoutResult result;
+    std::unique_ptr<TableContent> page = layoutPage(200, 100, result);
+    std::vector<TableRow *> rows = rowsOf(*page);
+    ASSERT_EQ(rows.size(), 1u);
+    const float height = rows[0]->getRowHeight();
+    EXPECT_GE(height, 30);
+    for (size_t c = 0; c < 3; ++c) {
+        TableCell *cell = cellOf(*rows[0], c);
+        ASSERT_TRUE(cell) << c;
+        EXPECT_FLOAT_EQ(cell->getMarginBoxHeight(), height) << c;
+    }
+}
+
 // The box entries move from a content onto its cell without touching the book's list the
 // content shares; a content without box entries keeps that list.
 TEST_F(TableTest, CellsTakeTheBoxEntriesOfTheirContentButNotFromTheBooksList)
