@@ -21,6 +21,13 @@ typedef __ContentFlowIterator::StructurePtr StructurePtr;
 const int kMaxMeasuringDepth = 4;
 thread_local int s_measuringDepth = 0;
 
+bool isBorderWeight(SymbolID id)
+{
+    return id == quorsdk::kSym_border_weight || id == quorsdk::kSym_border_weight_top ||
+           id == quorsdk::kSym_border_weight_left || id == quorsdk::kSym_border_weight_bottom ||
+           id == quorsdk::kSym_border_weight_right;
+}
+
 bool isNoneSymbol(const PropertyValue &value)
 {
     return value.isSymbol() && value.getPayload() == static_cast<int32_t>(quorsdk::kSym_none);
@@ -121,10 +128,19 @@ bool TableCell::readRowFlag(SymbolID id) const
 
 PropertyValue TableCell::getProperty(SymbolID id, const PropertyValue &defaultValue) const
 {
+    using quorsdk::__PropertyList;
     const __RenderPropertyList *list = m_renderProperties.get();
-    if (list && !m_children.empty() &&
-        !quorsdk::__PropertyList::hasLocalProperty(id, list->getPropertyList().get()))
-        return m_children.front()->getProperty(id, defaultValue);
+    if (list && !m_children.empty() && !__PropertyList::hasLocalProperty(id, list->getPropertyList().get())) {
+        const Container *content = m_children.front();
+        // A content answers from its list (only cells answer otherwise): an entry it lacks that
+        // is not inherited is the default, but for border weights, which its border styles answer.
+        const __RenderPropertyList *contentList = content->getRenderProperties().get();
+        const __PropertyList *entries = contentList ? contentList->getPropertyList().get() : nullptr;
+        if (entries && !isBorderWeight(id) && content->getKind() != 8 && !__PropertyList::hasLocalProperty(id, entries) &&
+            !quorsdk::SymbolTable::isInheritable(id))
+            return defaultValue;
+        return content->getProperty(id, defaultValue);
+    }
     return Container::getProperty(id, defaultValue);
 }
 

@@ -579,6 +579,34 @@ TEST_F(TableTest, ARowSpanGroupThatBeginsThePageIsCutWhereThePageEnds)
     EXPECT_EQ(pages, 2);
 }
 
+// What a cell's list lacks comes from its content: the content's entries, what the content
+// inherits through the cell, and the border weight its border styles give.
+TEST_F(TableTest, ACellAsksItsContentForWhatItsListLacks)
+{
+    auto rowList = node();
+    rowList->setProperty(sym::kSym_font_size, number(20));
+    Container row(rowList);
+    auto cellList = node();
+    cellList->setProperty(sym::kSym_table_column_span, PropertyValue::setInteger(4, sym::kUnitNone));
+    TableCell cell(cellList);
+    cell.setParent(&row);
+    auto contentList = node();
+    contentList->setProperty(sym::kSym_table_row_span, PropertyValue::setInteger(3, sym::kUnitNone));
+    contentList->setProperty(sym::kSym_table_column_span, PropertyValue::setInteger(2, sym::kUnitNone));
+    Container *content = new Container(contentList);
+    cell.addChild(content);
+    content->setParent(&cell);
+
+    const PropertyValue unset;
+    EXPECT_EQ(cell.getProperty(sym::kSym_table_column_span, unset).getInt(), 4);
+    EXPECT_EQ(cell.getProperty(sym::kSym_table_row_span, unset).getInt(), 3);
+    EXPECT_EQ(cell.getProperty(sym::kSym_width, number(7)).getInt(), 7);
+    EXPECT_FLOAT_EQ(cell.getProperty(sym::kSym_font_size, unset).getFloat(), 20);
+    const PropertyValue weight = cell.getProperty(sym::kSym_border_weight_top, unset);
+    ASSERT_TRUE(weight.isNumeric());
+    EXPECT_FLOAT_EQ(weight.getFloat(), 0);
+}
+
 TEST_F(TableTest, CollapsedBordersAreHalvedAndTheOuterEdgesRestored)
 {
     auto list = node();
