@@ -132,14 +132,15 @@ float TextContent::getMinHeight(const LengthReference *reference)
 {
     const float own = Container::getMinHeight(reference);
     __RenderPropertyList *list = m_renderProperties.get();
-    return list ? std::max(own, static_cast<float>(list->computeLineHeight())) : own;
+    // The list's cached line height: dropped whenever the list, its parent or its base change.
+    return list ? std::max(own, list->getLineHeight()) : own;
 }
 
 float TextContent::getMinWidth(const LengthReference *reference)
 {
     const float own = Container::getMinWidth(reference);
     __RenderPropertyList *list = m_renderProperties.get();
-    return list ? std::max(own, static_cast<float>(list->computeFontSize())) : own;
+    return list ? std::max(own, list->getFontSize()) : own;
 }
 
 bool TextContent::isReadyToDraw(DrawContext *context, const Rectangle &clip, int32_t quality, bool wait)

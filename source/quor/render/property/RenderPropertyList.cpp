@@ -139,8 +139,13 @@ RenderPropertyListPtr __RenderPropertyList::clone() const
 void __RenderPropertyList::setParent(const RenderPropertyListPtr &parent)
 {
     if (!m_context && parent) m_context = parent->m_context;
-    if (m_propertyList)
-        m_propertyList->parent = parent ? parent->m_propertyList : SharedPtr<quorsdk::__PropertyList>();
+    const SharedPtr<quorsdk::__PropertyList> &list = parent ? parent->m_propertyList : SharedPtr<quorsdk::__PropertyList>();
+    // Inherited values may change with the parent: the metrics and the locale follow.
+    if (parent != m_parent || (m_propertyList && m_propertyList->parent != list)) {
+        resetMetrics();
+        m_locale = nullptr;
+    }
+    if (m_propertyList) m_propertyList->parent = list;
     m_parent = parent;
 }
 
@@ -194,6 +199,8 @@ void __RenderPropertyList::rebase(const SharedPtr<quorsdk::__PropertyList> &base
     if (!list) throw std::bad_alloc();
     if (m_propertyList) list->merge(m_propertyList.get(), nullptr, true);
     m_propertyList = list;
+    resetMetrics();
+    m_locale = nullptr;
 }
 
 namespace {

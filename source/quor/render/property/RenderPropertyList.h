@@ -88,7 +88,8 @@ public:
     RenderPropertyListPtr clone() const;
     // The private copy containers take before writing into a shared list.
     RenderPropertyListPtr createChild() const { return clone(); }
-    // Takes the parent's context when it has none; re-parents the property list too.
+    // Takes the parent's context when it has none; re-parents the property list too. A new
+    // parent drops the cached metrics and locale (inherited values may differ).
     void setParent(const RenderPropertyListPtr &parent);
     const RenderPropertyListPtr &getParent() const { return m_parent; }
     const StyleContext *getContext() const { return m_context; }
@@ -107,7 +108,8 @@ public:
     bool removeProperty(quorsdk::SymbolID id);
     // Copies the source's entries except its names.
     void mergeProperties(const quorsdk::__PropertyList *source);
-    // The list becomes a copy of the base with the former own entries merged over it.
+    // The list becomes a copy of the base with the former own entries merged over it; the
+    // cached metrics and locale are dropped.
     void rebase(const quorsdk::SharedPtr<quorsdk::__PropertyList> &base);
     // Moves the fill, border, padding and margin entries the other node holds itself.
     void moveBoxProperties(const RenderPropertyListPtr &from);

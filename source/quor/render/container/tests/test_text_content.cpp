@@ -82,6 +82,23 @@ TEST_F(TextContentTest, NothingPlacedIsReadyAndHitsNothing)
     EXPECT_FALSE(content->anyMatchesA(nullptr));
 }
 
+// The minimums come from the list's line height and font size, which follow its parent.
+TEST_F(TextContentTest, MinimumsFollowTheListsParent)
+{
+    auto small = node();
+    small->setProperty(quorsdk::kSym_font_size, number(10));
+    small->setProperty(quorsdk::kSym_line_height, number(12));
+    auto large = node();
+    large->setProperty(quorsdk::kSym_font_size, number(20));
+    large->setProperty(quorsdk::kSym_line_height, number(30));
+    quor::TextContent content(quor::TextContent::StructurePtr(), child(small));
+    EXPECT_EQ(content.getMinHeight(), 12.0f);
+    EXPECT_EQ(content.getMinWidth(), 10.0f);
+    content.getRenderProperties()->setParent(large);
+    EXPECT_EQ(content.getMinHeight(), 30.0f);
+    EXPECT_EQ(content.getMinWidth(), 20.0f);
+}
+
 TEST_F(TextContentTest, DuplicateEdgesLeaveTheParagraphOfTheOwnStructure)
 {
     quorsdk::SharedPtr<quorsdk::IStructure> own(new quorsdk::Structure(nullptr, 1));

@@ -292,6 +292,45 @@ TEST_F(PropertyTest, RebaseKeepsOwnEntriesOverTheBase)
     EXPECT_FALSE(n->removeProperty(sym::kSym_margin_top));
 }
 
+// The cached font size and line height follow what they are computed from: a new parent,
+// a rebase, a merge and an own value each give the new value on the next ask.
+TEST_F(PropertyTest, CachedMetricsFollowTheParentTheBaseAndOwnValues)
+{
+    auto small = node();
+    small->setProperty(sym::kSym_font_size, number(10));
+    small->setProperty(sym::kSym_line_height, number(12));
+    auto large = node();
+    large->setProperty(sym::kSym_font_size, number(20));
+    large->setProperty(sym::kSym_line_height, number(30));
+
+    auto n = child(small);
+    EXPECT_EQ(n->getFontSize(), 10.0f);
+    EXPECT_EQ(n->getLineHeight(), 12.0f);
+    n->setParent(large);
+    EXPECT_EQ(n->getFontSize(), 20.0f);
+    EXPECT_EQ(n->getLineHeight(), 30.0f);
+    n->setParent(large);  // the same parent keeps the cache
+    EXPECT_EQ(n->getFontSize(), 20.0f);
+    n->setParent(nullptr);
+    EXPECT_NE(n->getLineHeight(), 30.0f);
+
+    auto base = quorsdk::__PropertyList::create(nullptr);
+    base->setProperty(sym::kSym_font_size, number(16), true);
+    base->setProperty(sym::kSym_line_height, number(40), true);
+    auto rebased = child(small);
+    EXPECT_EQ(rebased->getLineHeight(), 12.0f);
+    rebased->rebase(base);
+    EXPECT_EQ(rebased->getFontSize(), 16.0f);
+    EXPECT_EQ(rebased->getLineHeight(), 40.0f);
+
+    auto merged = child(small);
+    EXPECT_EQ(merged->getFontSize(), 10.0f);
+    merged->mergeProperties(base.get());
+    EXPECT_EQ(merged->getFontSize(), 16.0f);
+    merged->setProperty(sym::kSym_line_height, number(50));
+    EXPECT_EQ(merged->getLineHeight(), 50.0f);
+}
+
 TEST_F(PropertyTest, XHeightZeroWidthAndLocaleComeFromTheFontSystem)
 {
     auto n = node();
