@@ -103,7 +103,7 @@ struct Story {
             while (text.size() < target) text += std::string(static_cast<size_t>(word(rng)), 'a' + i % 26) + ' ';
             StructurePtr paragraph = structure(static_cast<uint32_t>(100000 + i), sym::kSym_text);
             block->appendChild(paragraph);
-            book.texts[paragraph.get()] = text;
+            book.add(paragraph.get(), text);
             bytes += text.size();
             texts.push_back(std::move(text));
         }

@@ -10,6 +10,8 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "Structure.h"
 #include "render/container/ContentFlow.h"
@@ -29,12 +31,40 @@ struct GreedyBook {
     // Paragraphs laid out as footnotes of their column.
     std::unordered_set<const quorsdk::IStructure *> footnotes;
 
+    // Adds the paragraph's text. Texts added in reading order are kept in that order beside
+    // the map, so that the engine, walking them in order, finds each by its index.
+    void add(const quorsdk::IStructure *paragraph, const std::string &text)
+    {
+        std::string &stored = texts[paragraph];
+        stored = text;
+        positions[paragraph] = order.size();
+        order.emplace_back(paragraph, &stored);
+    }
+
+    // The paragraph's text: the next in reading order or the last one found (a paragraph
+    // continued on the next page) by index, any other by look-up (the walk then goes on
+    // from there).
+    const std::string &text(const quorsdk::IStructure *paragraph)
+    {
+        if (cursor < order.size() && order[cursor].first == paragraph) return *order[cursor++].second;
+        if (cursor > 0 && order[cursor - 1].first == paragraph) return *order[cursor - 1].second;
+        const auto found = positions.find(paragraph);
+        if (found == positions.end()) return texts[paragraph];
+        cursor = found->second + 1;
+        return *order[found->second].second;
+    }
+
     // The book the engine reads; set by the test or benchmark.
     static GreedyBook *&current()
     {
         static GreedyBook *book = nullptr;
         return book;
     }
+
+private:
+    std::vector<std::pair<const quorsdk::IStructure *, const std::string *>> order;
+    std::unordered_map<const quorsdk::IStructure *, size_t> positions;
+    size_t cursor = 0;
 };
 
 inline float greedyAdvance() { return quor::testing::FixedFont(kGreedyFontSize).getGlyphAdvanceX(0); }
@@ -80,12 +110,12 @@ protected:
     {
         GreedyBook &book = *GreedyBook::current();
         std::shared_ptr<quor::__RenderParagraph> paragraph = getPassFlow()->getCurrentParagraph();
-        const std::string &text = book.texts[paragraph->getStructure().get()];
+        const std::string &text = book.text(paragraph->getStructure().get());
         const int32_t length = static_cast<int32_t>(text.size());
         quor::__RenderParagraph::Progress &progress = paragraph->startProgress();
         LineHeights heights;
         heights.first = heights.other = kGreedyLineHeight;
-        const bool footnote = book.footnotes.count(paragraph->getStructure().get()) != 0;
+        const bool footnote = !book.footnotes.empty() && book.footnotes.count(paragraph->getStructure().get()) != 0;
         quor::TextLine *last = nullptr;
         while (progress.characters < length) {
             quor::__LineSlot incoming = pendingLineSlot();

@@ -111,7 +111,7 @@ protected:
     {
         StructurePtr s = structure(static_cast<uint32_t>(100000 + book.texts.size()), sym::kSym_text, properties);
         parent->appendChild(s);
-        book.texts[s.get()] = text;
+        book.add(s.get(), text);
         return s;
     }
     // The lines of a page in tree order.
