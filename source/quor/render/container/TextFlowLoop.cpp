@@ -27,6 +27,25 @@ SymbolID symbolOf(const quorsdk::__PropertyList *list, SymbolID id, SymbolID def
     return value.isSymbol() ? static_cast<SymbolID>(value.getPayload()) : defaultValue;
 }
 
+// The item's break_before and break_after (auto when unset). A list without a parent to
+// inherit from is walked once and only the entries it holds are read.
+void readBreaks(const quorsdk::__PropertyList *own, SymbolID &before, SymbolID &after)
+{
+    before = after = quorsdk::kSym_auto;
+    if (!own) return;
+    if (own->parent) {
+        before = symbolOf(own, quorsdk::kSym_break_before, quorsdk::kSym_auto);
+        after = symbolOf(own, quorsdk::kSym_break_after, quorsdk::kSym_auto);
+        return;
+    }
+    for (const auto &entry : own->properties) {
+        if (entry.first == quorsdk::kSym_break_before)
+            before = symbolOf(own, quorsdk::kSym_break_before, quorsdk::kSym_auto);
+        else if (entry.first == quorsdk::kSym_break_after)
+            after = symbolOf(own, quorsdk::kSym_break_after, quorsdk::kSym_auto);
+    }
+}
+
 bool isPositionedOutOfFlow(Container *child)
 {
     // A child without properties of its own (the engine's lines) has the default position.
@@ -193,9 +212,10 @@ void TextContent::layoutFlow(const std::shared_ptr<__ContentFlowIterator> &flow)
         if (structure && structure->getType() == quorsdk::kSym_text) {
             std::shared_ptr<__RenderParagraph> paragraph = flow->getCurrentParagraph();
             if (paragraph) {
-                const quorsdk::__PropertyList *own = structure->getPropertyList().get();
+                SymbolID breakBefore, breakAfter;
+                readBreaks(structure->getPropertyList().get(), breakBefore, breakAfter);
                 // A paragraph that must start a page ends the pass unless it is the pass's first.
-                if (symbolOf(own, quorsdk::kSym_break_before, quorsdk::kSym_auto) == quorsdk::kSym_always &&
+                if (breakBefore == quorsdk::kSym_always &&
                     (m_charactersLaidOut > 0 || !m_result.isEmpty())) {
                     m_result.setFlag(LayoutResult::kForcedBreak, true);
                     stopped = true;
@@ -213,8 +233,7 @@ void TextContent::layoutFlow(const std::shared_ptr<__ContentFlowIterator> &flow)
                 // An engine that neither stopped nor moved on leaves the paragraph behind.
                 if (!flow->isAtEnd() && flow->getItemsPassed() == passed) flow->next();
                 textSeen = true;
-                if (symbolOf(own, quorsdk::kSym_break_after, quorsdk::kSym_auto) == quorsdk::kSym_always &&
-                    !flow->isAtEnd()) {
+                if (breakAfter == quorsdk::kSym_always && !flow->isAtEnd()) {
                     m_result.setFlag(LayoutResult::kForcedBreak, true);
                     stopped = true;
                     break;
