@@ -19,6 +19,10 @@ ION_API iERR ion_allocation_copy_string(hOWNER owner, ION_STRING *dst, ION_STRIN
 ION_API int64_t ion_allocation_live_blocks(void);
 ION_API int64_t ion_allocation_blocks_made(void);
 ION_API int64_t ion_allocation_block_bytes(void);
+/* While a thread keeps its pages (calls with TRUE and FALSE nest), the standard pages it frees
+   stay with it, outside the pool and its limit, for its next owners (a few dozen at most);
+   they are freed when the outermost call with FALSE ends the keeping. */
+ION_API void ion_allocation_keep_thread_pages(BOOL keep);
 /* Frees every pooled page and unsets the page size; for the end of the process. */
 ION_API void ion_allocation_release_pool(void);
 

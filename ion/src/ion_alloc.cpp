@@ -55,6 +55,8 @@ std::atomic<int64_t> g_block_bytes{0};
 
 // Pages a thread keeps at most before it gives them to the shared list.
 constexpr int kThreadPageLimit = 8;
+// Pages a thread keeps at most while it asked to keep its pages (outside the pool's limit).
+constexpr int kKeptPageLimit = 32;
 
 void hide_page(ION_ALLOCATION_CHAIN *page)
 {
@@ -96,6 +98,21 @@ struct ThreadPages {
     uint64_t generation = 0;
     // Ended with its thread: owners freed later in the thread's exit use the shared list.
     bool closed = false;
+    // Pages kept while the thread asked to keep them (depth of its asks): not pooled, not
+    // counted against the limit, freed when the last ask ends.
+    int keepDepth = 0;
+    ION_ALLOCATION_CHAIN *kept = nullptr;
+    int keptCount = 0;
+
+    void freeKept()
+    {
+        while (kept) {
+            ION_ALLOCATION_CHAIN *next = kept->next;
+            free_pooled(kept);
+            kept = next;
+        }
+        keptCount = 0;
+    }
 
     // Frees the pages of a released pool (not counted any more) and joins the current one.
     void renew(uint64_t now)
@@ -106,6 +123,7 @@ struct ThreadPages {
             head = next;
         }
         count = 0;
+        freeKept();
         generation = now;
     }
 
@@ -113,6 +131,7 @@ struct ThreadPages {
     ~ThreadPages()
     {
         closed = true;
+        freeKept();
         if (!head) return;
         if (generation != g_generation.load(std::memory_order_acquire)) {
             renew(0);
@@ -183,6 +202,16 @@ bool take_pool_slot()
 void release_block(ION_ALLOCATION_CHAIN *block)
 {
     g_live_blocks.fetch_sub(1, std::memory_order_relaxed);
+    if (block->size == g_page_size.load(std::memory_order_acquire)) {
+        ThreadPages &tp = thread_pages();
+        if (tp.keepDepth > 0 && !tp.closed && tp.keptCount < kKeptPageLimit) {
+            hide_page(block);
+            block->next = tp.kept;
+            tp.kept = block;
+            tp.keptCount++;
+            return;
+        }
+    }
     if (block->size != g_page_size.load(std::memory_order_acquire) || !take_pool_slot()) {
         std::free(block);
         return;
@@ -204,6 +233,13 @@ void release_block(ION_ALLOCATION_CHAIN *block)
 ION_ALLOCATION_CHAIN *pooled_page(SIZE size)
 {
     ThreadPages &tp = thread_pages();
+    while (tp.kept) {
+        ION_ALLOCATION_CHAIN *page = tp.kept;
+        tp.kept = page->next;
+        tp.keptCount--;
+        if (page->size == size) return page;
+        free_pooled(page);
+    }
     while (tp.head) {
         ION_ALLOCATION_CHAIN *page = tp.head;
         tp.head = page->next;
@@ -424,6 +460,16 @@ iERR ion_allocation_copy_string(hOWNER owner, ION_STRING *dst, ION_STRING *src)
     }
     dst->length = src->length;
     return IERR_OK;
+}
+
+void ion_allocation_keep_thread_pages(BOOL keep)
+{
+    ThreadPages &tp = thread_pages();
+    if (keep) {
+        tp.keepDepth++;
+        return;
+    }
+    if (tp.keepDepth > 0 && --tp.keepDepth == 0) tp.freeKept();
 }
 
 void ion_allocation_release_pool(void)

@@ -222,6 +222,53 @@ TEST_F(AllocThreads, AThreadTakesBackThePageItGaveBack)
     ion_free_owner(again);
 }
 
+// With a pool that keeps nothing (the SDK's), a thread keeping its pages gets back the pages
+// it freed, outside the pool's count; a nested end keeps them, the outermost lets them go.
+TEST_F(AllocThreads, AThreadKeepingItsPagesReusesThemWithoutAPool)
+{
+    ion_allocation_set_page_size(4096, 0);
+    ion_allocation_keep_thread_pages(TRUE);
+    void *owner = ion_allocation_alloc_owner(16);
+    auto *second = (unsigned char *)ion_allocation_alloc_with_owner(owner, 4048);  // a second page
+    ion_free_owner(owner);
+    EXPECT_EQ(ion_allocation_pool_state().page_count, 0);
+    ion_allocation_keep_thread_pages(TRUE);
+    ion_allocation_keep_thread_pages(FALSE);  // still kept: the outer keeping goes on
+    void *again = ion_allocation_alloc_owner(16);
+    auto *secondAgain = (unsigned char *)ion_allocation_alloc_with_owner(again, 4048);
+    // the pages come back last freed first: the owner's first page was freed last
+    EXPECT_EQ(again, owner);
+    EXPECT_EQ(secondAgain, second);
+    const int64_t live = ion_allocation_live_blocks();
+    ion_free_owner(again);
+    EXPECT_EQ(ion_allocation_live_blocks(), live - 2);
+    ion_allocation_keep_thread_pages(FALSE);
+    EXPECT_EQ(ion_allocation_pool_state().page_count, 0);
+    // no keeping asked: an extra end changes nothing, and freed pages are not kept
+    ion_allocation_keep_thread_pages(FALSE);
+    void *later = ion_allocation_alloc_owner(16);
+    ion_free_owner(later);
+    EXPECT_EQ(ion_allocation_pool_state().page_count, 0);
+}
+
+// Pages kept by a thread when the pool is released and set to another size are not handed
+// out again as pages of the new size.
+TEST_F(AllocThreads, KeptPagesOfAnEarlierSizeAreNotHandedOut)
+{
+    ion_allocation_set_page_size(4096, 0);
+    ion_allocation_keep_thread_pages(TRUE);
+    ion_free_owner(ion_allocation_alloc_owner(16));
+    ion_allocation_release_pool();
+    ion_allocation_set_page_size(8192, 0);
+    auto *owner = (unsigned char *)ion_allocation_alloc_owner(16);
+    // the whole new page is usable
+    auto *p = (unsigned char *)ion_allocation_alloc_with_owner(owner, 8000);
+    ASSERT_NE(p, nullptr);
+    p[7999] = 1;
+    ion_free_owner(owner);
+    ion_allocation_keep_thread_pages(FALSE);
+}
+
 #ifdef TEST_ALLOC_ASAN
 // A pooled page's bytes may not be touched until it is handed out again.
 TEST_F(AllocThreads, PooledPagesAreOutOfBounds)

@@ -32,6 +32,7 @@
 #include "StorageCapability.h"
 #include "StoryLine.h"
 #include "SymbolTable.h"
+#include "ion_alloc.h"
 
 namespace quorsdk {
 
@@ -93,6 +94,14 @@ int closeFragmentWriter(const SharedPtr<IIonWriter> &writer)
     IonWriter *plain = dynamic_cast<IonWriter *>(writer.get());
     return plain ? plain->closeWithoutSymbolTable() : writer->close();
 }
+
+// While it lives, the Ion pages the thread frees stay with it for its next writers.
+struct ThreadPagesKept {
+    ThreadPagesKept() { ion_allocation_keep_thread_pages(TRUE); }
+    ~ThreadPagesKept() { ion_allocation_keep_thread_pages(FALSE); }
+    ThreadPagesKept(const ThreadPagesKept &) = delete;
+    ThreadPagesKept &operator=(const ThreadPagesKept &) = delete;
+};
 
 // Whether the written bytes hold a value besides the version marker.
 bool holdsValue(const ByteVector &bytes)
@@ -682,6 +691,8 @@ private:
     int writeDirty(const VisitedObjectMap &visited)
     {
         int rc = 0;
+        // Each fragment's writer is made and freed in turn: the pages of one serve the next.
+        ThreadPagesKept pagesKept;
         ObjectManager *manager = m_book.m_objectManager.get();
         for (const VisitedObjectMap::value_type &entry : visited) {
             SharedPtr<IUlxObject> object;
