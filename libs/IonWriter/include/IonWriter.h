@@ -2,6 +2,9 @@
 #ifndef QUORSDK_IONWRITER_H
 #define QUORSDK_IONWRITER_H
 
+#include <cstdint>
+#include <vector>
+
 #include "IIonWriter.h"
 #include "SimpleOStream.h"
 #include "ion_writer.h"
@@ -65,6 +68,11 @@ protected:
         BYTE buffer[kOutputBufferSize];
     };
     static iERR outputHandler(ION_USER_STREAM *user);
+    // Binary output: whether the id can be given to the Ion writer as it is, because its
+    // text interns to the id itself in the table (the bytes are then those the text gives,
+    // without looking the text up). Known once per id: the table only grows and never
+    // holds a text twice.
+    bool writesIdDirectly(SymbolID id);
 
     ION_WRITER *m_writer;
     SharedPtr<__ISimpleOStream> m_stream;
@@ -72,6 +80,8 @@ protected:
     ION_WRITER_OPTIONS m_options;
     ION_SYMBOL_TABLE *m_symbolTable;
     IStringTable *m_stringTable;
+    // Per id: 0 not known yet, 1 written as the id, 2 written by its text.
+    std::vector<uint8_t> m_directIds;
 };
 
 // A writer opened on the stream: 0 with out set; 20 with out untouched.

@@ -9,6 +9,7 @@
 #include "StringTable.h"
 #include "SymbolTable.h"
 #include "WriterCreation.h"
+#include "ion_symbol_table.h"
 
 namespace quorsdk {
 
@@ -124,16 +125,56 @@ bool IonWriter::symbolText(SymbolID id, ION_STRING *out)
     return ionSymbolText(m_symbolTable, id, out);
 }
 
+namespace {
+
+// Ids beyond this are always written by their text.
+constexpr SymbolID kDirectIdLimit = 1 << 20;
+// The system symbols ($ion_1_0 among them) keep the text path.
+constexpr SymbolID kLastSystemId = 9;
+
+}  // namespace
+
+bool IonWriter::writesIdDirectly(SymbolID id)
+{
+    if (!m_options.output_as_binary || id <= kLastSystemId || id >= kDirectIdLimit || !m_symbolTable) return false;
+    const std::size_t slot = static_cast<std::size_t>(id);
+    if (slot < m_directIds.size() && m_directIds[slot] != 0) return m_directIds[slot] == 1;
+    ION_STRING text;
+    if (!symbolText(id, &text)) return false;  // not known: the id may be given a text later
+    // A text "$<digits>" would be looked up as the id it names: kept on the text path.
+    SID found = 0;
+    const bool direct = text.length > 0 && text.value[0] != '$' &&
+                        ion_symbol_table_find_by_name(m_symbolTable, &text, &found) == IERR_OK && found == id;
+    try {
+        if (slot >= m_directIds.size()) m_directIds.resize(slot + 64, 0);
+        m_directIds[slot] = direct ? 1 : 2;
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+    return direct;
+}
+
 int IonWriter::addAnnotation(ION_STRING *annotation)
 {
     if (!m_writer || !annotation || !annotation->value) return kIonWriterFailed;
-    return ionResult(ion_writer_add_annotation(m_writer, annotation));
+    iERR err = ion_writer_add_annotation(m_writer, annotation);
+    if (err == IERR_INVALID_STATE && m_symbolTable) {
+        // Annotations given by id are pending: this one joins them by its id.
+        SID found = 0;
+        if (annotation->length > 0 && annotation->value[0] != '$' &&
+            ion_symbol_table_find_by_name(m_symbolTable, annotation, &found) == IERR_OK && found > 0 &&
+            writesIdDirectly(found))
+            err = ion_writer_add_annotation_sid(m_writer, found);
+    }
+    return ionResult(err);
 }
 
 int IonWriter::addAnnotationSymbol(SymbolID id)
 {
     ION_STRING text;
     if (!m_writer || !symbolText(id, &text)) return kIonWriterFailed;
+    // Annotations given by text pending before it: it joins them by its text.
+    if (writesIdDirectly(id) && ion_writer_add_annotation_sid(m_writer, id) == IERR_OK) return 0;
     return ionResult(ion_writer_add_annotation(m_writer, &text));
 }
 
@@ -146,8 +187,10 @@ int IonWriter::writeFieldName(ION_STRING *name)
 int IonWriter::writeFieldSid(SymbolID field)
 {
     if (field == 0) return 0;
+    if (!m_writer) return kIonWriterFailed;
+    if (writesIdDirectly(field)) return ionResult(ion_writer_write_field_sid(m_writer, field));
     ION_STRING text;
-    if (!m_writer || !symbolText(field, &text)) return kIonWriterFailed;
+    if (!symbolText(field, &text)) return kIonWriterFailed;
     return ionResult(ion_writer_write_field_name(m_writer, &text));
 }
 
@@ -213,8 +256,13 @@ int IonWriter::writeIonString(ION_STRING *text, bool asSymbol)
 
 int IonWriter::writeSymbol(SymbolID field, SymbolID symbol)
 {
+    if (!m_writer) return kIonWriterFailed;
+    if (writesIdDirectly(symbol)) {
+        writeFieldSid(field);
+        return ionResult(ion_writer_write_symbol_sid(m_writer, symbol));
+    }
     ION_STRING text;
-    if (!m_writer || !symbolText(symbol, &text)) return kIonWriterFailed;
+    if (!symbolText(symbol, &text)) return kIonWriterFailed;
     writeFieldSid(field);
     return ionResult(ion_writer_write_symbol(m_writer, &text));
 }

@@ -14,9 +14,8 @@ int QuorIonWriter::writeSymbol(SymbolID field, SymbolID symbol)
 {
     if (symbol < m_bookSymbolLimit) return IonWriter::writeSymbol(field, symbol);
     ION_STRING text;
-    ION_STRING annotation;
-    if (!m_writer || !symbolText(symbol, &text) || !symbolText(kSym_ulx_id, &annotation)) return kIonWriterFailed;
-    int rc = addAnnotation(&annotation);
+    if (!m_writer || !symbolText(symbol, &text)) return kIonWriterFailed;
+    int rc = addAnnotationSymbol(kSym_ulx_id);
     if (rc) return rc;
     return writeText(field, reinterpret_cast<const char *>(text.value), text.length, false);
 }

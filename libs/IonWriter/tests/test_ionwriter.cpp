@@ -428,6 +428,79 @@ TEST_F(Writer, AWriterOpenedAgainWritesWhatANewWriterWrites)
     }
 }
 
+// Binary writers give known ids to the Ion writer as they are: the bytes are those the ids'
+// texts give (field names, symbol values, annotations, annotations given both ways on one
+// value in either order), with the table and without, the first time and again.
+TEST_F(Writer, IdsWrittenAsTheyAreGiveTheBytesOfTheirTexts)
+{
+    SymbolID c0 = m_book->symbol("c0");
+    auto text = [&](SymbolID id) {
+        ION_STRING out = {};
+        EXPECT_TRUE(ionSymbolText(table(), id, &out));
+        return out;
+    };
+    ION_STRING section = text(kSym_section), storyline = text(kSym_storyline), sectionName = text(kSym_section_name),
+               c0Text = text(c0);
+    auto byIds = [&](IIonWriter &w) {
+        EXPECT_EQ(w.addAnnotationSymbol(kSym_section), 0);
+        EXPECT_EQ(w.startContainer(0, tid_STRUCT), 0);
+        EXPECT_EQ(w.writeSymbol(kSym_section_name, c0), 0);
+        EXPECT_EQ(w.writeInt(c0, 3), 0);
+        EXPECT_EQ(w.addAnnotation(&storyline), 0);
+        EXPECT_EQ(w.addAnnotationSymbol(kSym_section), 0);
+        EXPECT_EQ(w.writeSymbol(kSym_section_name, kSym_section), 0);
+        EXPECT_EQ(w.addAnnotationSymbol(kSym_section), 0);
+        EXPECT_EQ(w.addAnnotation(&storyline), 0);
+        EXPECT_EQ(w.writeInt(c0, 4), 0);
+        EXPECT_EQ(w.finishContainer(), 0);
+    };
+    auto byTexts = [&](IIonWriter &w) {
+        IonWriter &plain = dynamic_cast<IonWriter &>(w);
+        EXPECT_EQ(w.addAnnotation(&section), 0);
+        EXPECT_EQ(w.startContainer(0, tid_STRUCT), 0);
+        EXPECT_EQ(w.writeFieldName(&sectionName), 0);
+        EXPECT_EQ(plain.writeIonString(&c0Text, true), 0);
+        EXPECT_EQ(w.writeFieldName(&c0Text), 0);
+        EXPECT_EQ(w.writeInt(0, 3), 0);
+        EXPECT_EQ(w.addAnnotation(&storyline), 0);
+        EXPECT_EQ(w.addAnnotation(&section), 0);
+        EXPECT_EQ(w.writeFieldName(&sectionName), 0);
+        EXPECT_EQ(plain.writeIonString(&section, true), 0);
+        EXPECT_EQ(w.addAnnotation(&section), 0);
+        EXPECT_EQ(w.addAnnotation(&storyline), 0);
+        EXPECT_EQ(w.writeFieldName(&c0Text), 0);
+        EXPECT_EQ(w.writeInt(0, 4), 0);
+        EXPECT_EQ(w.finishContainer(), 0);
+    };
+    SharedPtr<IIonWriter> reused;
+    for (int round = 0; round < 2; ++round) {
+        for (bool withTable : {false, true}) {
+            SCOPED_TRACE(withTable ? "with the table" : "without");
+            SharedPtr<ByteVector> ids(new ByteVector()), texts(new ByteVector());
+            SharedPtr<__ISimpleOStream> idStream(new __SimpleOStream_SharedBuffer(ids));
+            if (reused)
+                ASSERT_EQ(dynamic_cast<IonWriter &>(*reused).open(idStream), 0);
+            else
+                ASSERT_EQ(createIonWriter(reused, table(), m_book->strings(), idStream, binaryOptions()), 0);
+            byIds(*reused);
+            SharedPtr<IIonWriter> writer;
+            ASSERT_EQ(createIonWriter(writer, table(), m_book->strings(),
+                                      SharedPtr<__ISimpleOStream>(new __SimpleOStream_SharedBuffer(texts)),
+                                      binaryOptions()),
+                      0);
+            byTexts(*writer);
+            for (IIonWriter *w : {reused.get(), writer.get()})
+                EXPECT_EQ(withTable ? w->close() : dynamic_cast<IonWriter *>(w)->closeWithoutSymbolTable(), 0);
+            EXPECT_EQ(*ids, *texts);
+            if (withTable) {
+                EXPECT_EQ(IonRender::render(*ids),
+                          "section::{section_name:c0,c0:3,section_name:storyline::section::section,"
+                          "c0:section::storyline::4}");
+            }
+        }
+    }
+}
+
 TEST_F(Writer, QuorWriterWritesBookSymbolsAsAnnotatedStrings)
 {
     for (int i = 0; i < 200; ++i) {
