@@ -292,7 +292,9 @@ LayoutResult TextContent::layoutItem(const std::shared_ptr<__ContentFlowIterator
 
     slot.extraTop = 0;
     quorsdk::SharedPtr<quorsdk::__PropertyList> own = structure->getPropertyList();
-    RenderPropertyListPtr properties = beginFlowItem(structure, slot);
+    // A block reads its box from its own container's list (the structure's entries under the
+    // content's list): a merged list is only made for a structure without entries of its own.
+    RenderPropertyListPtr properties = beginFlowItem(structure, slot, false);
 
     const SymbolID position = symbolOf(own.get(), quorsdk::kSym_position, quorsdk::kSym_default);
     const SymbolID breakBefore = symbolOf(own.get(), quorsdk::kSym_break_before, quorsdk::kSym_auto);

@@ -297,7 +297,9 @@ std::unique_ptr<Container> TextContent::layoutBlock(LayoutResult &result, const 
     }
     std::unique_ptr<Container> container = createBlock(structure, flow);
     if (!container || !m_flowSlots) return nullptr;
-    __RenderPropertyList *list = properties ? properties.get() : container->getRenderProperties().get();
+    // Held: the container may be replaced below.
+    const RenderPropertyListPtr held = properties ? properties : container->getRenderProperties();
+    __RenderPropertyList *list = held.get();
     __LineSlot slot = incoming ? *incoming : emptyLineSlot();
 
     // The box lengths of the structure in device units.
