@@ -17,10 +17,40 @@ function(folimor_use_test_pch name)
     target_link_libraries(folimor_test_pch PRIVATE GTest::gtest GTest::gmock)
     target_precompile_headers(folimor_test_pch PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
     folimor_test_code_options(folimor_test_pch)
+    folimor_pch_compiler_launcher(folimor_test_pch)
   endif()
   target_compile_options(${name} PRIVATE -fPIC)
   folimor_test_code_options(${name})
   target_precompile_headers(${name} REUSE_FROM folimor_test_pch)
+  folimor_pch_compiler_launcher(${name})
+endfunction()
+
+# ccache caches sources built with a precompiled header only when told to be sloppy about the
+# header's #defines, and its preprocessor mode then matches a header that differs from the
+# cached one only in a #define (a fresh worktree got the other worktree's header). Its depend
+# mode looks objects up by the contents of every header the compiler read, the precompiled one
+# included, so only an object built from the same headers is reused.
+function(folimor_pch_compiler_launcher name)
+  if(CCACHE_PROGRAM)
+    set_target_properties(${name} PROPERTIES CXX_COMPILER_LAUNCHER
+      "env;CCACHE_SLOPPINESS=pch_defines,time_macros;CCACHE_DEPEND=1;${CCACHE_PROGRAM}")
+  endif()
+endfunction()
+
+# Test sources compile in batches of several sources per compiler run: the headers they share
+# are parsed, and their templates instantiated, once per batch instead of once per source, which
+# roughly halves the time of the test build. A source whose file-local names clash with another's
+# opts out with set_source_files_properties(<file> PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON).
+option(FOLIMOR_UNITY_TESTS "Compile the test sources of a program in batches (unity build)" ON)
+set(FOLIMOR_UNITY_BATCH_SIZE 8 CACHE STRING "Test sources per batch in the unity build of the tests")
+function(folimor_unity_test_sources name)
+  if(FOLIMOR_UNITY_TESTS)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON
+                                              UNITY_BUILD_BATCH_SIZE ${FOLIMOR_UNITY_BATCH_SIZE})
+    # A fixture in a source's anonymous namespace is fine in that source; GCC only warns
+    # because the batch includes the source like a header.
+    target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+  endif()
 endfunction()
 
 # folimor_add_test(NAME SOURCES src... LIBS lib... [LOCKED_TESTS filter RESOURCE_LOCK lock])
@@ -35,6 +65,12 @@ function(folimor_add_test name)
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
   folimor_use_test_pch(${name})
+  folimor_unity_test_sources(${name})
+  # Every case starts its own process: a position-dependent program starts without applying
+  # the millions of relocations the sanitizers' data of a test program holds.
+  if(FOLIMOR_SANITIZE)
+    target_link_options(${name} PRIVATE -no-pie)
+  endif()
   # Helpers shared by the tests of every library.
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
   set(filter)
@@ -62,9 +98,9 @@ function(folimor_add_bench name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
   # The sanitized test build only compiles and links the benchmarks (they are run from the
   # optimised build): their own sources skip the instrumentation, which doubles the compile
-  # time; the libraries they link stay instrumented.
+  # time, and the optimiser; the libraries they link stay instrumented.
   if(FOLIMOR_SANITIZE)
-    target_compile_options(${name} PRIVATE -fno-sanitize=all)
+    target_compile_options(${name} PRIVATE -fno-sanitize=all -O0)
   endif()
   # `cmake --build <dir> --target benchmarks` builds them all.
   if(NOT TARGET benchmarks)

@@ -27,8 +27,15 @@
 #include <gtest/gtest.h>
 
 #include "GLTestDisplay.h"
+#include "HTTPClient.h"
 
 namespace previewer_test {
+
+// The HTTP exchange time limit for a scope; the default again after it.
+struct TimeLimit {
+    explicit TimeLimit(int aMilliseconds) { Ovw::HTTPClient::setExchangeTimeout(aMilliseconds); }
+    ~TimeLimit() { Ovw::HTTPClient::setExchangeTimeout(30000); }
+};
 
 // Any listener (state 0A) on 127.0.0.1 or 0.0.0.0 at the port, whoever owns it.
 inline bool listenerOn(uint16_t aPort)

@@ -41,12 +41,6 @@ struct Exchange {
     std::string request;
 };
 
-// Restores the exchange time limit.
-struct TimeLimit {
-    explicit TimeLimit(int aMilliseconds) { Ovw::HTTPClient::setExchangeTimeout(aMilliseconds); }
-    ~TimeLimit() { Ovw::HTTPClient::setExchangeTimeout(30000); }
-};
-
 }  // namespace
 
 TEST(HttpHeaderTest, NamesUpperCaseFirstOfEqualNamesWins)

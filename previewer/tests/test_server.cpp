@@ -28,11 +28,6 @@ using folimor_test::TempDir;
 
 namespace {
 
-struct TimeLimit {
-    explicit TimeLimit(int aMilliseconds) { Ovw::HTTPClient::setExchangeTimeout(aMilliseconds); }
-    ~TimeLimit() { Ovw::HTTPClient::setExchangeTimeout(30000); }
-};
-
 class RenderServerTest : public ::testing::Test {
 protected:
     void SetUp() override

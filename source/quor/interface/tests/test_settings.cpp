@@ -9,7 +9,7 @@
 
 namespace {
 
-quor::Settings validSettings()
+quor::Settings validLandscapeSettings()
 {
     quor::Settings s;
     s.setWidth(800);
@@ -45,7 +45,7 @@ TEST(Settings, ValidityTable)
         {"contentZoom 0", [](quor::Settings &s) { s.setContentZoom(0.0f); }, false},
     };
     for (const Case &c : cases) {
-        quor::Settings s = validSettings();
+        quor::Settings s = validLandscapeSettings();
         c.change(s);
         EXPECT_EQ(s.isValid(), c.valid) << c.what;
     }
