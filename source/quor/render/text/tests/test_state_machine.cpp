@@ -10,7 +10,7 @@ namespace {
 using quor::CharRecord;
 using quor::StateMachine;
 
-std::vector<CharRecord> records(const char32_t *text)
+std::vector<CharRecord> recordsOf(const char32_t *text)
 {
     std::vector<CharRecord> out;
     for (; *text; ++text) {
@@ -34,7 +34,7 @@ protected:
     // The value and how many records were consumed.
     std::pair<int32_t, long> match(const char32_t *text)
     {
-        std::vector<CharRecord> input = records(text);
+        std::vector<CharRecord> input = recordsOf(text);
         const CharRecord *position = input.data();
         int32_t value = machine.match(position, input.data() + input.size());
         return {value, static_cast<long>(position - input.data())};
