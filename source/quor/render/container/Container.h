@@ -593,6 +593,8 @@ protected:
     uint8_t m_flags = kVisible | kUserFlag;
     // Not part of the flag byte: the linear pass's mark on a child it aligned.
     bool m_aligned = false;
+    // Set by layout while it reads the min and max sizes of a list that holds none of them.
+    bool m_noSizeLimits = false;
 };
 
 }  // namespace quor

@@ -8,6 +8,7 @@
 #include "Container.h"
 #include "PropertyChecks.h"
 #include "PropertyList.h"
+#include "SymbolTable.h"
 #include "PanZoomHandler.h"
 #include "graphics/Geometry.h"
 
@@ -46,6 +47,34 @@ inline bool resolvedAlready(const EdgeLengths &group)
 void resolveGroup(EdgeLengths &group, const LengthReference &vertical, const LengthReference &horizontal)
 {
     if (!resolvedAlready(group)) resolveEdgeGroup(group, vertical, horizontal);
+}
+
+// True when the list answers every min and max size with its default: it holds none of them
+// itself, and no parent list can supply one. Lists are small: their entries are walked once.
+bool lacksSizeLimits(const __RenderPropertyList *list)
+{
+    static_assert(quorsdk::kSym_min_width == quorsdk::kSym_min_height + 1 &&
+                      quorsdk::kSym_max_height == quorsdk::kSym_min_height + 2 &&
+                      quorsdk::kSym_max_width == quorsdk::kSym_min_height + 3,
+                  "the min and max size ids follow one another");
+    const quorsdk::__PropertyList *own = list ? list->getPropertyList().get() : nullptr;
+    if (!own) return true;
+    if (own->parent) {
+        static const bool inherited = quorsdk::SymbolTable::isInheritable(quorsdk::kSym_min_height) ||
+                                      quorsdk::SymbolTable::isInheritable(quorsdk::kSym_min_width) ||
+                                      quorsdk::SymbolTable::isInheritable(quorsdk::kSym_max_height) ||
+                                      quorsdk::SymbolTable::isInheritable(quorsdk::kSym_max_width);
+        if (inherited) return false;
+    }
+    const auto &entries = own->properties;
+    if (entries.size() > 48) {
+        for (SymbolID id = quorsdk::kSym_min_height; id <= quorsdk::kSym_max_width; ++id)
+            if (entries.find(id) != entries.end()) return false;
+        return true;
+    }
+    for (const auto &entry : entries)
+        if (static_cast<uint32_t>(entry.first - quorsdk::kSym_min_height) < 4u) return false;
+    return true;
 }
 
 }  // namespace
@@ -118,6 +147,13 @@ bool Container::layout(float width, float height, bool *widthFits, bool *heightF
     };
     double contentWidth = axis(m_width, horizontal, E::kLeft, E::kRight, m_containingWidth, wFits);
     double contentHeight = axis(m_height, vertical, E::kTop, E::kBottom, m_containingHeight, hFits);
+    // The four size limits below answer their defaults at once when the list holds none
+    // (until the end of this block, also when a read throws).
+    struct NoLimitsScope {
+        bool &flag;
+        ~NoLimitsScope() { flag = false; }
+    } noLimits{m_noSizeLimits};
+    m_noSizeLimits = answersFromOwnList() && lacksSizeLimits(list);
     m_contentHeight = static_cast<float>(std::min(contentHeight, static_cast<double>(getMaxHeight())));
     m_contentWidth = static_cast<float>(std::min(contentWidth, static_cast<double>(getMaxWidth())));
     applyTransformOrigin();

@@ -530,6 +530,7 @@ void Container::clampEdgesToView()
 
 float Container::getMinHeight(const LengthReference *reference)
 {
+    if (m_noSizeLimits) return 0.0f;
     LengthReference r = reference ? *reference
                                   : LengthReference(m_renderProperties.get(),
                                                     m_parent ? m_parent->m_contentHeight : m_contentHeight);
@@ -540,6 +541,7 @@ float Container::getMinHeight(const LengthReference *reference)
 
 float Container::getMinWidth(const LengthReference *reference)
 {
+    if (m_noSizeLimits) return 0.0f;
     LengthReference r = reference ? *reference
                                   : LengthReference(m_renderProperties.get(),
                                                     m_parent ? m_parent->m_contentWidth : m_contentWidth);
@@ -560,6 +562,7 @@ float resolveMaximum(const PropertyValue &value, const LengthReference &referenc
 
 float Container::getMaxHeight(const LengthReference *reference)
 {
+    if (m_noSizeLimits) return std::numeric_limits<float>::infinity();
     LengthReference r = reference ? *reference
                                   : LengthReference(m_renderProperties.get(),
                                                     m_parent ? m_parent->m_contentHeight : m_contentHeight);
@@ -568,6 +571,7 @@ float Container::getMaxHeight(const LengthReference *reference)
 
 float Container::getMaxWidth(const LengthReference *reference)
 {
+    if (m_noSizeLimits) return std::numeric_limits<float>::infinity();
     LengthReference r = reference ? *reference
                                   : LengthReference(m_renderProperties.get(),
                                                     m_parent ? m_parent->m_contentWidth : m_contentWidth);

@@ -125,6 +125,12 @@ RenderPropertyListPtr __RenderPropertyList::makeShared(const StyleContext *conte
     return node;
 }
 
+RenderPropertyListPtr __RenderPropertyList::makeForAttach(const StyleContext *context,
+                                                          const SharedPtr<quorsdk::__PropertyList> &list)
+{
+    return list ? makeNode(list, context) : RenderPropertyListPtr();
+}
+
 RenderPropertyListPtr __RenderPropertyList::clone() const
 {
     SharedPtr<quorsdk::__PropertyList> list = m_propertyList ? m_propertyList->clone() : m_propertyList;

@@ -76,6 +76,12 @@ public:
     // own, so the render chain mirrors the SDK chain. Empty for an empty list.
     static RenderPropertyListPtr makeShared(const StyleContext *context,
                                             const quorsdk::SharedPtr<quorsdk::__PropertyList> &list);
+    // A node over the list with the context and no parent node, for a container that is
+    // attached at once: its setParent links the node and the list under the new parent, so
+    // the nodes makeShared would build for the list's present parent lists are not made.
+    // Empty for an empty list.
+    static RenderPropertyListPtr makeForAttach(const StyleContext *context,
+                                               const quorsdk::SharedPtr<quorsdk::__PropertyList> &list);
 
     explicit __RenderPropertyList(const quorsdk::SharedPtr<quorsdk::__PropertyList> &list,
                                   const StyleContext *context = nullptr);

@@ -156,13 +156,22 @@ std::unique_ptr<Container> __AdaptiveLayoutState::createContainerForContent(cons
         return nullptr;
     }
     RenderPropertyListPtr list;
-    if (structure->getPropertyList())
-        list = __RenderPropertyList::makeShared(m_layoutState.get(), structure->getPropertyList());
+    const quorsdk::SharedPtr<quorsdk::__PropertyList> &own = structure->getPropertyList();
+    // Attached at once under a parent: the list's parent chain is replaced by the parent's,
+    // so no nodes are built for the chain the list holds now.
+    if (own) list = parent ? __RenderPropertyList::makeForAttach(m_layoutState.get(), own)
+                           : __RenderPropertyList::makeShared(m_layoutState.get(), own);
     if (!list) list = __RenderPropertyList::create(m_layoutState ? m_layoutState->getBook().get() : nullptr);
     std::unique_ptr<Container> container(ContentFactoryTable::create(structure->getType(), list));
     if (!container) return nullptr;
     container->setStructure(structure);
-    if (parent) container->setParent(parent);
+    if (parent) {
+        container->setParent(parent);
+        // A container made over another list leaves this one unattached: it gets the nodes
+        // for its own parent lists after all.
+        if (own && list != container->getRenderProperties() && !list->getParent() && own->parent)
+            list->setParent(__RenderPropertyList::makeShared(m_layoutState.get(), own->parent));
+    }
     return container;
 }
 

@@ -383,6 +383,43 @@ TEST_F(AttachTest, MinAndMaxSizesFromProperties)
     EXPECT_FLOAT_EQ(child.getMinHeight(&ref), 100);
 }
 
+// Layout reads the limits of lists with few and with many own entries, of an entry that
+// takes its parent's value, and answers them again once they are set after a layout.
+TEST_F(AttachTest, LayoutHonoursMinAndMaxSizesHoweverTheListHoldsThem)
+{
+    Container parent(node());
+    parent.setContentSize(400, 300);
+    parent.getRenderProperties()->setProperty(sym::kSym_max_width, number(120));
+    for (int extra : {0, 60}) {
+        SCOPED_TRACE(extra);
+        auto list = node();
+        // Entries of no meaning to layout, to make the list long.
+        for (int i = 0; i < extra; ++i)
+            list->setProperty(static_cast<quorsdk::SymbolID>(700 + i), number(i));
+        Container child(list);
+        child.setParent(&parent);
+        EXPECT_TRUE(child.layout(400, 300, nullptr, nullptr));
+        EXPECT_FLOAT_EQ(child.getContentWidth(), 400);
+        EXPECT_FLOAT_EQ(child.getContentHeight(), 300);
+        EXPECT_EQ(child.getMaxWidth(), std::numeric_limits<float>::infinity());
+
+        list->setProperty(sym::kSym_max_height, number(100));
+        list->setProperty(sym::kSym_min_width, number(450));
+        EXPECT_FLOAT_EQ(child.getMaxHeight(), 100);
+        EXPECT_FLOAT_EQ(child.getMinWidth(), 450);
+        bool widthFits = true;
+        child.layout(400, 300, &widthFits, nullptr);
+        EXPECT_FLOAT_EQ(child.getContentHeight(), 100);
+        EXPECT_FLOAT_EQ(child.getContentWidth(), 450);
+        EXPECT_FALSE(widthFits);
+
+        list->removeProperty(sym::kSym_min_width);
+        list->setProperty(sym::kSym_max_width, symbol(sym::kSym_inherit));
+        child.layout(400, 300, nullptr, nullptr);
+        EXPECT_FLOAT_EQ(child.getContentWidth(), 120);
+    }
+}
+
 TEST_F(AttachTest, BoxGeometry)
 {
     Container c(node());

@@ -7,6 +7,7 @@
 #include "BookDouble.h"
 #include "BookMetadata.h"
 #include "Structure.h"
+#include "SymbolTable.h"
 #include "interface/Settings.h"
 #include "render/container/ContentFactoryTable.h"
 #include "render/container/FlexContainer.h"
@@ -327,6 +328,49 @@ TEST_F(AdaptiveLayoutTest, ContainersNestedTooDeepAreRefusedAndSkipped)
     page.reset();
     // Taken apart from the top, so that no destructor recurses 100000 deep.
     for (auto &level : levels) level->removeAllChildren();
+}
+
+// A structure's list still linked under the list of an earlier pass: attached under a new
+// parent it answers from that parent alone; made without a parent it keeps its chain.
+TEST_F(AdaptiveLayoutTest, AContainerMadeUnderAParentInheritsFromItNotFromTheListsEarlierParent)
+{
+    const quorsdk::SharedPtr<quorsdk::__PropertyList> stale = quorsdk::__PropertyList::create(nullptr);
+    ASSERT_TRUE(stale);
+    stale->setProperty(sym::kSym_font_size, number(30), false);
+    stale->setProperty(sym::kSym_text_alignment, symbol(sym::kSym_center), false);
+    const auto inheritable = [](sym::SymbolID id) { return quorsdk::SymbolTable::isInheritable(id); };
+    ASSERT_TRUE(inheritable(sym::kSym_font_size) && inheritable(sym::kSym_text_alignment));
+
+    quor::RenderPropertyListPtr parentList = node();
+    parentList->setProperty(sym::kSym_font_size, number(12));
+    Container parent(parentList);
+    for (bool withParent : {true, false}) {
+        SCOPED_TRACE(withParent);
+        StructurePtr s = structure(700, sym::kSym_container, {{sym::kSym_width, number(50)}});
+        s->getPropertyList()->parent = stale;
+        std::unique_ptr<Container> made = state->createContainerForContent(s, withParent ? &parent : nullptr);
+        ASSERT_TRUE(made);
+        const quor::RenderPropertyListPtr &list = made->getRenderProperties();
+        ASSERT_TRUE(list);
+        EXPECT_EQ(list->getPropertyList(), s->getPropertyList());
+        EXPECT_EQ(list->getContext(), layoutState.get());
+        EXPECT_FLOAT_EQ(list->getProperty(sym::kSym_width).getFloat(), 50);
+        if (withParent) {
+            EXPECT_EQ(made->getParent(), &parent);
+            EXPECT_EQ(list->getParent(), parentList);
+            EXPECT_EQ(list->getPropertyList()->parent, parentList->getPropertyList());
+            EXPECT_FLOAT_EQ(list->getProperty(sym::kSym_font_size).getFloat(), 12);
+            EXPECT_TRUE(list->getProperty(sym::kSym_text_alignment).isUnset());
+        } else {
+            ASSERT_TRUE(list->getParent());
+            EXPECT_EQ(list->getParent()->getPropertyList(), stale);
+            EXPECT_EQ(list->getParent()->getContext(), layoutState.get());
+            EXPECT_FALSE(list->getParent()->getParent());
+            EXPECT_FLOAT_EQ(list->getProperty(sym::kSym_font_size).getFloat(), 30);
+            EXPECT_EQ(list->getProperty(sym::kSym_text_alignment).getPayload(), static_cast<int32_t>(sym::kSym_center));
+        }
+        s->getPropertyList()->parent.reset();
+    }
 }
 
 TEST_F(AdaptiveLayoutTest, SectionLayoutModeReshapesTemplatesThatPanAndZoom)
