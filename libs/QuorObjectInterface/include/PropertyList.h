@@ -5,9 +5,8 @@
 #define QUORSDK_PROPERTYLIST_H
 
 #include <cstdio>
-#include <functional>
-#include <unordered_map>
 
+#include "PropertyMap.h"
 #include "PropertyValue.h"
 #include "SDKExport.h"
 #include "SDKMemory.h"
@@ -26,9 +25,7 @@ constexpr int kMaxPropertyReferenceDepth = 16;
 class QUORSDK_API __PropertyList {
 public:
     QUORSDK_DECLARE_ALLOCATION
-    typedef std::unordered_map<SymbolID, PropertyValue, std::hash<SymbolID>, std::equal_to<SymbolID>,
-                               Allocator<std::pair<const SymbolID, PropertyValue>>>
-        PropertyMap;
+    typedef quorsdk::PropertyMap PropertyMap;
 
     // A new empty list without parent; empty when memory is short.
     static SharedPtr<__PropertyList> create(IDigitalBook *owner);

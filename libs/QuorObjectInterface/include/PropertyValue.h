@@ -135,6 +135,12 @@ public:
     {
         if (other.isComplex() && other.m_holder) copyComplexData(other);
     }
+    // Complex data moves over and leaves the source unset; a plain value is copied.
+    PropertyValue(PropertyValue &&other) noexcept
+        : m_type(other.m_type), m_word(other.m_word), m_holder(other.m_holder)
+    {
+        if (m_holder) other.clearMovedFrom();
+    }
     // The type with payload 0.
     explicit PropertyValue(PropertyValueType type) : m_type(type), m_word(0), m_holder(nullptr) {}
     explicit PropertyValue(bool value) : m_type(kBool), m_word(value ? 1 : 0), m_holder(nullptr) {}
@@ -149,6 +155,20 @@ public:
         if (m_holder || (other.isComplex() && other.m_holder)) return assignComplexData(other);
         m_type = other.m_type;
         m_word = other.m_word;
+        return *this;
+    }
+    PropertyValue &operator=(PropertyValue &&other) noexcept
+    {
+        if (this == &other) return *this;
+        uint32_t type = other.m_type;
+        uint32_t word = other.m_word;
+        SharedPtr<IComplexData> *holder = other.m_holder;
+        // The source is done with before the old data goes: that data may own it.
+        if (holder) other.clearMovedFrom();
+        if (m_holder) releaseComplexData();
+        m_type = type;
+        m_word = word;
+        m_holder = holder;
         return *this;
     }
 
@@ -239,6 +259,12 @@ public:
     void releaseComplexData();
 
 private:
+    void clearMovedFrom() noexcept
+    {
+        m_type = kUnset;
+        m_word = 0;
+        m_holder = nullptr;
+    }
     // The copy and assignment where a side holds complex data.
     void copyComplexData(const PropertyValue &other);
     PropertyValue &assignComplexData(const PropertyValue &other);

@@ -37,15 +37,6 @@ const Shorthand kShorthands[] = {
       kSym_border_radius_bottom_right}},
 };
 
-// The entry of the id. A small map is walked: that costs less than hashing the id to its bucket.
-__PropertyList::PropertyMap::const_iterator findEntry(const __PropertyList::PropertyMap &map, SymbolID id)
-{
-    if (map.size() > 8) return map.find(id);
-    __PropertyList::PropertyMap::const_iterator it = map.begin();
-    while (it != map.end() && it->first != id) ++it;
-    return it;
-}
-
 const Shorthand *findShorthand(SymbolID id)
 {
     for (const Shorthand &s : kShorthands)
@@ -85,6 +76,19 @@ void print(FILE *file, const char *format, ...)
     std::vfprintf(file, format, args);
     va_end(args);
     std::fprintf(file, "\n");
+}
+
+// Room for the entries of the source that the target lacks (both are sorted by id), so
+// that a merge grows the block once.
+void reserveForMerge(__PropertyList::PropertyMap &target, const __PropertyList::PropertyMap &source)
+{
+    std::size_t added = 0;
+    __PropertyList::PropertyMap::const_iterator own = target.begin();
+    for (const auto &entry : source) {
+        while (own != target.end() && own->first < entry.first) ++own;
+        if (own == target.end() || own->first != entry.first) ++added;
+    }
+    if (target.size() + added > target.capacity()) target.reserve(target.size() + added);
 }
 
 bool anyLocalProperties(const __PropertyList *list)
@@ -151,7 +155,7 @@ PropertyValue __PropertyList::lookup(SymbolID id, const PropertyValue &defaultVa
     const __PropertyList *list = this;
     int inheritable = -1;  // asked of the symbol table at the first miss
     for (bool here = true;; here = false) {
-        PropertyMap::const_iterator it = findEntry(list->properties, id);
+        PropertyMap::const_iterator it = list->properties.find(id);
         if (it == list->properties.end()) {
             if (!list->parent) return defaultValue;
             if (inheritable < 0) inheritable = SymbolTable::isInheritable(id) ? 1 : 0;
@@ -197,11 +201,11 @@ PropertyValue __PropertyList::resolveReference(const PropertyValue &reference, c
 
 bool __PropertyList::hasProperty(SymbolID id, bool searchParents) const
 {
-    if (findEntry(properties, id) != properties.end()) return true;
+    if (properties.find(id) != properties.end()) return true;
     if (!searchParents) return false;
     for (const __PropertyList *list = this; list->parent && SymbolTable::isInheritable(id);) {
         list = list->parent.get();
-        if (findEntry(list->properties, id) != list->properties.end()) return true;
+        if (list->properties.find(id) != list->properties.end()) return true;
     }
     return false;
 }
@@ -209,13 +213,13 @@ bool __PropertyList::hasProperty(SymbolID id, bool searchParents) const
 bool __PropertyList::hasPropertyInChain(SymbolID id) const
 {
     for (const __PropertyList *list = this; list; list = list->parent.get())
-        if (findEntry(list->properties, id) != list->properties.end()) return true;
+        if (list->properties.find(id) != list->properties.end()) return true;
     return false;
 }
 
 bool __PropertyList::hasLocalProperty(SymbolID id, const __PropertyList *list)
 {
-    return list && findEntry(list->properties, id) != list->properties.end();
+    return list && list->properties.find(id) != list->properties.end();
 }
 
 // ---- setting
@@ -223,7 +227,9 @@ bool __PropertyList::hasLocalProperty(SymbolID id, const __PropertyList *list)
 void __PropertyList::setProperty(SymbolID id, const PropertyValue &value, bool absolute, bool *metricsChanged)
 {
     if (const Shorthand *shorthand = findShorthand(id)) {
-        for (SymbolID side : shorthand->sides) properties[side] = value;
+        // A copy: the value may be an entry of this list, which moves when the block grows.
+        const PropertyValue copy(value);
+        for (SymbolID side : shorthand->sides) properties.insert_or_assign(side, copy);
         return;
     }
     if (id == kSym_font_size) {
@@ -232,7 +238,7 @@ void __PropertyList::setProperty(SymbolID id, const PropertyValue &value, bool a
         return;
     }
     if (metricsChanged && changesMetrics(id)) *metricsChanged = true;
-    properties[id] = value;
+    properties.insert_or_assign(id, value);
 }
 
 // A relative (em) size multiplies the list's own numeric size and keeps its unit: none or
@@ -241,7 +247,7 @@ void __PropertyList::setFontSize(const PropertyValue &value, bool absolute)
 {
     PropertyMap::iterator old = properties.find(kSym_font_size);
     if (absolute || old == properties.end() || !value.isEmUnit() || !old->second.isNumeric()) {
-        properties[kSym_font_size] = value;
+        properties.insert_or_assign(kSym_font_size, value);
         return;
     }
     double product = static_cast<double>(old->second.getFloat()) * static_cast<double>(value.getFloat());
@@ -256,10 +262,11 @@ void __PropertyList::setFontSize(const PropertyValue &value, bool absolute)
 void __PropertyList::merge(const __PropertyList *source, const __PropertyList *filter, bool absolute)
 {
     if (!source || source->properties.empty()) return;
-    // Merging a list into itself walks a copy: setting may rehash the map.
+    // Merging a list into itself walks a copy: setting may move the entries.
     PropertyMap selfCopy;
     if (source == this) selfCopy = source->properties;
     const PropertyMap &entries = source == this ? selfCopy : source->properties;
+    reserveForMerge(properties, entries);
     bool sameBook = source->owner == owner;
     IStringTable *sourceStrings = sameBook ? nullptr : source->getStringTable();
     IStringTable *targetStrings = sameBook ? nullptr : getStringTable();

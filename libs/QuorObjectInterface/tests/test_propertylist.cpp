@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -159,7 +162,7 @@ TEST_F(PropertyList, LookupFollowsInheritableParents)
     EXPECT_FALSE(__PropertyList::hasLocalProperty(kSym_text_color, nullptr));
 }
 
-// Small lists are walked and larger ones hashed: every size finds each entry it holds,
+// Small lists are walked and larger ones bisected: every size finds each entry it holds,
 // misses the rest and still asks the parent for inheritable ones.
 TEST_F(PropertyList, LookupInListsOfEverySize)
 {
@@ -187,6 +190,210 @@ TEST_F(PropertyList, LookupInListsOfEverySize)
         EXPECT_TRUE(leaf->hasProperty(kSym_font_size, true));
         EXPECT_TRUE(leaf->hasPropertyInChain(kSym_font_size));
     }
+}
+
+// Ids that setProperty and merge store as they are (no shorthand, font size or name).
+std::vector<SymbolID> plainIds(size_t count, SymbolID first, SymbolID step)
+{
+    std::vector<SymbolID> ids;
+    for (SymbolID id = first; ids.size() < count; id += step) {
+        if (isNameProperty(id) || id == kSym_font_size || id == kSym_margin || id == kSym_padding ||
+            id == kSym_border_color || id == kSym_border_style || id == kSym_border_weight || id == kSym_border_radius)
+            continue;
+        ids.push_back(id);
+    }
+    return ids;
+}
+
+// The stored entries, in the order the list yields them (other than numbers as -0.5).
+std::vector<std::pair<SymbolID, float>> entriesOf(const __PropertyList &l)
+{
+    std::vector<std::pair<SymbolID, float>> out;
+    for (const auto &entry : l.properties)
+        out.emplace_back(entry.first, entry.second.isNumeric() ? entry.second.getFloat() : -0.5f);
+    return out;
+}
+
+std::vector<std::pair<SymbolID, float>> entriesOf(const std::map<SymbolID, float> &model)
+{
+    return std::vector<std::pair<SymbolID, float>>(model.begin(), model.end());
+}
+
+// Inserts in random order, overwrites and erasures, checked against an ordered map: the list
+// yields its entries by ascending id, finds each one and misses the ids between them.
+TEST_F(PropertyList, StoreAgreesWithAnOrderedMap)
+{
+    for (size_t size : {0u, 1u, 2u, 8u, 9u, 16u, 17u, 64u, 300u}) {
+        SCOPED_TRACE(size);
+        std::vector<SymbolID> ids = plainIds(size, 7, 3);
+        std::mt19937 random(static_cast<unsigned>(size));
+        std::shuffle(ids.begin(), ids.end(), random);
+        SharedPtr<__PropertyList> l = list();
+        std::map<SymbolID, float> model;
+        for (size_t i = 0; i < ids.size(); ++i) {
+            const SymbolID id = ids[i];
+            const float v = static_cast<float>(id);
+            switch (i % 4) {
+            case 0: l->setProperty(id, pt(v), true); break;
+            case 1: l->properties[id] = pt(v); break;
+            case 2: EXPECT_TRUE(l->properties.emplace(id, pt(v)).second); break;
+            default: EXPECT_TRUE(l->properties.insert(std::make_pair(id, pt(v))).second); break;
+            }
+            model[id] = v;
+        }
+        ASSERT_EQ(l->properties.size(), model.size());
+        EXPECT_EQ(entriesOf(*l), entriesOf(model));
+
+        // Overwrites: every other id; a second emplace keeps the value it finds.
+        for (size_t i = 0; i < ids.size(); i += 2) {
+            const SymbolID id = ids[i];
+            if (i % 4 == 0) l->setProperty(id, pt(-1.0f * static_cast<float>(id)), true);
+            else l->properties.insert_or_assign(id, pt(-1.0f * static_cast<float>(id)));
+            model[id] = -1.0f * static_cast<float>(id);
+            EXPECT_FALSE(l->properties.emplace(id, pt(0)).second);
+        }
+        EXPECT_EQ(entriesOf(*l), entriesOf(model));
+
+        // Erasures: every third id by key, a missing key, and the first entry by position.
+        for (size_t i = 0; i < ids.size(); i += 3) {
+            EXPECT_EQ(l->properties.erase(ids[i]), 1u);
+            model.erase(ids[i]);
+        }
+        EXPECT_EQ(l->properties.erase(6), 0u);
+        if (!model.empty()) {
+            auto next = l->properties.erase(l->properties.begin());
+            model.erase(model.begin());
+            EXPECT_EQ(next, l->properties.begin());
+        }
+        ASSERT_EQ(l->properties.size(), model.size());
+        EXPECT_EQ(entriesOf(*l), entriesOf(model));
+
+        // Every id from below the first to past the last: found exactly when the model has it.
+        const SymbolID last = model.empty() ? 10 : model.rbegin()->first + 2;
+        for (SymbolID id = 0; id <= last; ++id) {
+            const auto held = model.find(id);
+            const bool found = held != model.end();
+            ASSERT_EQ(l->properties.count(id), found ? 1u : 0u) << id;
+            const PropertyValue value = l->getPropertyWithDefault(id, pt(12345));
+            EXPECT_EQ(value, found ? pt(held->second) : pt(12345)) << id;
+            EXPECT_EQ(__PropertyList::hasLocalProperty(id, l.get()), found) << id;
+        }
+        l->properties.clear();
+        EXPECT_TRUE(l->properties.empty());
+        EXPECT_EQ(l->properties.find(ids.empty() ? 7 : ids[0]), l->properties.end());
+    }
+}
+
+// Merging keeps the target's own ids, takes the source's values for the ids both hold and
+// adds the rest, in id order.
+TEST_F(PropertyList, MergeOfOverlappingLists)
+{
+    const std::vector<SymbolID> ids = plainIds(80, 11, 5);
+    struct Case {
+        const char *what;
+        size_t targetFirst, targetCount, targetStep;
+        size_t sourceFirst, sourceCount, sourceStep;
+    };
+    const Case cases[] = {
+        {"empty target", 0, 0, 1, 0, 40, 2},
+        {"empty source", 0, 30, 1, 0, 0, 1},
+        {"interleaved", 0, 40, 2, 1, 39, 2},
+        {"source inside the target", 0, 80, 1, 20, 10, 3},
+        {"target inside the source", 30, 9, 1, 0, 80, 1},
+        {"same ids", 0, 20, 3, 0, 20, 3},
+        {"overlapping tails", 0, 50, 1, 40, 40, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        SharedPtr<__PropertyList> target = list();
+        SharedPtr<__PropertyList> source = list();
+        std::map<SymbolID, float> model;
+        for (size_t i = 0; i < c.targetCount; ++i) {
+            const SymbolID id = ids[c.targetFirst + i * c.targetStep];
+            target->setProperty(id, pt(1000.0f + static_cast<float>(id)), true);
+            model[id] = 1000.0f + static_cast<float>(id);
+        }
+        // The source filled from its highest id down.
+        for (size_t i = c.sourceCount; i-- > 0;) {
+            const SymbolID id = ids[c.sourceFirst + i * c.sourceStep];
+            source->setProperty(id, pt(static_cast<float>(id)), true);
+            model[id] = static_cast<float>(id);
+        }
+        const std::vector<std::pair<SymbolID, float>> sourceBefore = entriesOf(*source);
+        target->merge(source, true);
+        EXPECT_EQ(entriesOf(*target), entriesOf(model));
+        EXPECT_EQ(entriesOf(*source), sourceBefore);
+        target->merge(target.get(), true);
+        EXPECT_EQ(entriesOf(*target), entriesOf(model));
+    }
+}
+
+// A clone and a copied store are independent of the original in every entry; complex data
+// stays shared.
+TEST_F(PropertyList, ClonesAndCopiesAreIndependent)
+{
+    const std::vector<SymbolID> ids = plainIds(9, 40, 7);
+    SharedPtr<__PropertyList> l = list();
+    for (SymbolID id : ids) l->setProperty(id, pt(static_cast<float>(id)), true);
+    SharedPtr<__PropertyList> nested = list();
+    l->setProperty(ids[4], PropertyValue::makePropertyList(nested), true);
+    const std::vector<std::pair<SymbolID, float>> before = entriesOf(*l);
+
+    SharedPtr<__PropertyList> copy = l->clone();
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(entriesOf(*copy), before);
+    EXPECT_EQ(copy->getProperty(ids[4]).getPropertyList().get(), nested.get());
+    copy->setProperty(ids[0], pt(-1), true);
+    copy->properties.erase(ids[1]);
+    copy->setProperty(1, pt(-2), true);
+    copy->setProperty(ids[4], pt(-3), true);
+    EXPECT_EQ(entriesOf(*l), before);
+    EXPECT_EQ(l->getProperty(ids[4]).getPropertyList().get(), nested.get());
+
+    __PropertyList::PropertyMap store = l->properties;
+    EXPECT_TRUE(store == l->properties);
+    l->properties.clear();
+    l->setProperty(ids[2], pt(-4), true);
+    EXPECT_EQ(store.size(), ids.size());
+    EXPECT_EQ(store.find(ids[2])->second, pt(static_cast<float>(ids[2])));
+    EXPECT_EQ(store.find(ids[4])->second.getPropertyList().get(), nested.get());
+    EXPECT_TRUE(store != l->properties);
+}
+
+// Entries move when the block grows or an entry is put before them: complex data moves
+// with them, and a value set from an entry of the same list is read before the block moves.
+TEST_F(PropertyList, EntriesKeepTheirDataWhenTheBlockMoves)
+{
+    SharedPtr<__PropertyList> nested = list();
+    nested->setProperty(kSym_width, pt(3), true);
+    PropertyVector elements;
+    elements.push_back(pt(5));
+    SharedPtr<__PropertyList> l = list();
+    l->setProperty(900, PropertyValue::makePropertyList(nested), true);
+    l->setProperty(901, PropertyValue::makeVector(elements), true);
+    for (SymbolID id = 899; id > 700; --id) {
+        if (l->properties.size() == l->properties.capacity()) {
+            // Full block: the value comes from an entry of this very list.
+            l->setProperty(id, l->properties.find(900)->second, true);
+            EXPECT_EQ(l->properties.find(id)->second.getPropertyList().get(), nested.get()) << id;
+        } else {
+            l->setProperty(id, pt(static_cast<float>(id)), true);
+        }
+    }
+    EXPECT_EQ(l->getProperty(900).getPropertyList().get(), nested.get());
+    PropertyVector *vector = nullptr;
+    ASSERT_TRUE(l->getProperty(901).getPropertyVector(&vector));
+    ASSERT_EQ(vector->size(), 1u);
+    EXPECT_EQ((*vector)[0], pt(5));
+
+    // A shorthand set from an entry of the list: the four sides get the value.
+    SharedPtr<__PropertyList> sides = list();
+    sides->setProperty(kSym_width, PropertyValue::makeVector(elements), true);
+    while (sides->properties.size() + 1 < sides->properties.capacity())
+        sides->setProperty(static_cast<SymbolID>(2000 + sides->properties.size()), pt(1), true);
+    sides->setProperty(kSym_margin, sides->properties.find(kSym_width)->second, true);
+    for (SymbolID side : {kSym_margin_top, kSym_margin_bottom, kSym_margin_left, kSym_margin_right})
+        EXPECT_EQ(sides->getProperty(side), sides->getProperty(kSym_width)) << side;
 }
 
 TEST_F(PropertyList, InheritValue)

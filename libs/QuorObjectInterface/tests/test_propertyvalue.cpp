@@ -241,6 +241,41 @@ TEST(PropertyValue, AssignmentFromInsideItsOwnData)
     EXPECT_EQ((*after)[0].getInt(), 9);
 }
 
+// Moving hands the data over and leaves the source unset; a move over a value whose data
+// owns the source releases that data only after the source is done with.
+TEST(PropertyValue, MovingHandsTheDataOver)
+{
+    PropertyVector elements;
+    elements.push_back(integer(4));
+    PropertyValue source = PropertyValue::makeVector(elements);
+    PropertyVector *shared = nullptr;
+    ASSERT_TRUE(source.getPropertyVector(&shared));
+    PropertyValue moved(std::move(source));
+    EXPECT_TRUE(source.isUnset());
+    PropertyVector *after = nullptr;
+    ASSERT_TRUE(moved.getPropertyVector(&after));
+    EXPECT_EQ(after, shared);
+
+    PropertyValue plain = integer(7);
+    PropertyValue target(std::move(plain));
+    EXPECT_EQ(target.getInt(), 7);
+    target = std::move(moved);
+    ASSERT_TRUE(target.getPropertyVector(&after));
+    EXPECT_EQ(after, shared);
+
+    PropertyVector inner;
+    inner.push_back(integer(9));
+    PropertyVector outer;
+    outer.push_back(PropertyValue::makeVector(inner));
+    PropertyValue value = PropertyValue::makeVector(outer);
+    PropertyVector *elementsOfValue = nullptr;
+    ASSERT_TRUE(value.getPropertyVector(&elementsOfValue));
+    value = std::move((*elementsOfValue)[0]);
+    ASSERT_TRUE(value.getPropertyVector(&after));
+    ASSERT_EQ(after->size(), 1u);
+    EXPECT_EQ((*after)[0].getInt(), 9);
+}
+
 TEST(PropertyValue, VectorIsSharedBetweenCopies)
 {
     PropertyVector elements;
