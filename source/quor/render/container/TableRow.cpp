@@ -28,6 +28,14 @@ bool isBorderWeight(SymbolID id)
            id == quorsdk::kSym_border_weight_right;
 }
 
+// The entries of a cell's content when it answers from its own list alone (any container
+// but a cell, which asks its own content); null otherwise.
+const quorsdk::__PropertyList *ownEntriesOf(const Container *content)
+{
+    if (!content || content->getKind() == TableCell::kKind || !content->getRenderProperties()) return nullptr;
+    return content->getRenderProperties()->getPropertyList().get();
+}
+
 bool isNoneSymbol(const PropertyValue &value)
 {
     return value.isSymbol() && value.getPayload() == static_cast<int32_t>(quorsdk::kSym_none);
@@ -115,12 +123,8 @@ bool TableCell::readRowFlag(SymbolID id) const
     if (fromRow && !m_children.empty()) {
         // The content is asked first: it passes the question up only from a list of its own
         // that hangs under the cell's.
-        const Container *content = m_children.front();
-        const __PropertyList *contentList = content && content->getRenderProperties()
-                                                ? content->getRenderProperties()->getPropertyList().get()
-                                                : nullptr;
-        fromRow = contentList && content->getKind() != 8 && contentList->parent.get() == own &&
-                  !__PropertyList::hasLocalProperty(id, contentList);
+        const __PropertyList *contentList = ownEntriesOf(m_children.front());
+        fromRow = contentList && contentList->parent.get() == own && !__PropertyList::hasLocalProperty(id, contentList);
     }
     if (fromRow) return row->rowFlag(id);
     return getProperty(id, PropertyValue::makeFalse()).isTrue();
@@ -132,11 +136,10 @@ PropertyValue TableCell::getProperty(SymbolID id, const PropertyValue &defaultVa
     const __RenderPropertyList *list = m_renderProperties.get();
     if (list && !m_children.empty() && !__PropertyList::hasLocalProperty(id, list->getPropertyList().get())) {
         const Container *content = m_children.front();
-        // A content answers from its list (only cells answer otherwise): an entry it lacks that
-        // is not inherited is the default, but for border weights, which its border styles answer.
-        const __RenderPropertyList *contentList = content->getRenderProperties().get();
-        const __PropertyList *entries = contentList ? contentList->getPropertyList().get() : nullptr;
-        if (entries && !isBorderWeight(id) && content->getKind() != 8 && !__PropertyList::hasLocalProperty(id, entries) &&
+        // A content answering from its list: an entry it lacks that is not inherited is the
+        // default, but for border weights, which its border styles answer.
+        const __PropertyList *entries = ownEntriesOf(content);
+        if (entries && !isBorderWeight(id) && !__PropertyList::hasLocalProperty(id, entries) &&
             !quorsdk::SymbolTable::isInheritable(id))
             return defaultValue;
         return content->getProperty(id, defaultValue);

@@ -22,8 +22,10 @@ public:
     // Edge flags of restoreOuterBorders.
     enum OuterEdge : uint32_t { kOuterLeft = 1, kOuterTop = 2, kOuterRight = 4, kOuterBottom = 8 };
 
+    static constexpr uint32_t kKind = 8;
+
     explicit TableCell(const RenderPropertyListPtr &properties) : Container(properties) {}
-    uint32_t getKind() const override { return 8; }
+    uint32_t getKind() const override { return kKind; }
     // With table_border_collapse the borders are halved once attached.
     void setParent(Container *parent, const RenderPropertyListPtr &inheritFrom = RenderPropertyListPtr()) override;
     // What the cell's own list lacks comes from its content.
