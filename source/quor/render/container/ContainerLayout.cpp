@@ -3,7 +3,6 @@
 // helpers the layout policies call (content size under a rotation, shrink, final offsets
 // and knockout regions).
 #include <algorithm>
-#include <cmath>
 
 #include "Container.h"
 #include "PropertyChecks.h"
@@ -34,23 +33,8 @@ double sizingEdges(SymbolID kind, const EdgeLengths &margin, const EdgeLengths &
     return 0;
 }
 
-// Every entry unset or a finite plain length: resolving leaves the group as it is.
-inline bool resolvedAlready(const EdgeLengths &group)
-{
-    for (int edge = 0; edge < 4; ++edge) {
-        const uint8_t unit = group.units[edge];
-        if (unit != 0 && (unit != kLengthSet || !std::isfinite(group.values[edge]))) return false;
-    }
-    return true;
-}
-
-void resolveGroup(EdgeLengths &group, const LengthReference &vertical, const LengthReference &horizontal)
-{
-    if (!resolvedAlready(group)) resolveEdgeGroup(group, vertical, horizontal);
-}
-
 // True when the list answers every min and max size with its default: it holds none of them
-// itself, and no parent list can supply one. Lists are small: their entries are walked once.
+// itself, and no parent list can supply one.
 bool lacksSizeLimits(const __RenderPropertyList *list)
 {
     static_assert(quorsdk::kSym_min_width == quorsdk::kSym_min_height + 1 &&
@@ -66,14 +50,8 @@ bool lacksSizeLimits(const __RenderPropertyList *list)
                                       quorsdk::SymbolTable::isInheritable(quorsdk::kSym_max_width);
         if (inherited) return false;
     }
-    const auto &entries = own->properties;
-    if (entries.size() > 48) {
-        for (SymbolID id = quorsdk::kSym_min_height; id <= quorsdk::kSym_max_width; ++id)
-            if (entries.find(id) != entries.end()) return false;
-        return true;
-    }
-    for (const auto &entry : entries)
-        if (static_cast<uint32_t>(entry.first - quorsdk::kSym_min_height) < 4u) return false;
+    for (SymbolID id = quorsdk::kSym_min_height; id <= quorsdk::kSym_max_width; ++id)
+        if (own->properties.contains(id)) return false;
     return true;
 }
 
@@ -86,8 +64,8 @@ bool Container::layout(float width, float height, bool *widthFits, bool *heightF
     const LengthReference vertical(list, m_parent ? m_parent->getContentHeight() : height);
     const LengthReference &edgeVertical = (m_flags & kPercentOfWidth) ? horizontal : vertical;
 
-    resolveGroup(m_margin, edgeVertical, horizontal);
-    resolveGroup(m_padding, edgeVertical, horizontal);
+    resolveEdgeGroup(m_margin, edgeVertical, horizontal);
+    resolveEdgeGroup(m_padding, edgeVertical, horizontal);
     clampEdgesToView();
     if (getSymbolProperty(quorsdk::kSym_position, quorsdk::kSym_default) == quorsdk::kSym_relative) {
         const PropertyValue zero = PropertyValue::setInteger(0, quorsdk::kUnitNone);
@@ -96,8 +74,8 @@ bool Container::layout(float width, float height, bool *widthFits, bool *heightF
         m_offsets.setPlain(EdgeLengths::kLeft, 0);
         m_offsets.setPlain(EdgeLengths::kTop, 0);
     }
-    resolveGroup(m_offsets, vertical, horizontal);
-    resolveGroup(m_border, vertical, horizontal);
+    resolveEdgeGroup(m_offsets, vertical, horizontal);
+    resolveEdgeGroup(m_border, vertical, horizontal);
 
     typedef EdgeLengths E;
     bool wFits = true, hFits = true;

@@ -28,22 +28,15 @@ SymbolID symbolOf(const quorsdk::__PropertyList *list, SymbolID id, SymbolID def
 }
 
 // The item's break_before and break_after (auto when unset). A list without a parent to
-// inherit from is walked once and only the entries it holds are read.
+// inherit from is asked only for the entries it holds.
 void readBreaks(const quorsdk::__PropertyList *own, SymbolID &before, SymbolID &after)
 {
     before = after = quorsdk::kSym_auto;
     if (!own) return;
-    if (own->parent) {
+    if (own->parent || own->properties.contains(quorsdk::kSym_break_before))
         before = symbolOf(own, quorsdk::kSym_break_before, quorsdk::kSym_auto);
+    if (own->parent || own->properties.contains(quorsdk::kSym_break_after))
         after = symbolOf(own, quorsdk::kSym_break_after, quorsdk::kSym_auto);
-        return;
-    }
-    for (const auto &entry : own->properties) {
-        if (entry.first == quorsdk::kSym_break_before)
-            before = symbolOf(own, quorsdk::kSym_break_before, quorsdk::kSym_auto);
-        else if (entry.first == quorsdk::kSym_break_after)
-            after = symbolOf(own, quorsdk::kSym_break_after, quorsdk::kSym_auto);
-    }
 }
 
 bool isPositionedOutOfFlow(Container *child)
