@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <iterator>
 
 #include "PropertyList.h"
 #include "SymbolTable.h"
@@ -153,6 +154,59 @@ int32_t TableCell::getRowSpan()
     return m_rowSpan;
 }
 
+TableCell::Box TableCell::saveBox() const
+{
+    Box box;
+    box.offsets = m_offsets;
+    box.margin = m_margin;
+    box.padding = m_padding;
+    box.border = m_border;
+    box.positionX = m_positionX;
+    box.positionY = m_positionY;
+    box.containingWidth = m_containingWidth;
+    box.containingHeight = m_containingHeight;
+    box.offeredWidth = m_offeredInnerWidth;
+    box.offeredHeight = m_offeredInnerHeight;
+    box.contentWidth = m_contentWidth;
+    box.contentHeight = m_contentHeight;
+    std::copy(std::begin(m_borderStyles), std::end(m_borderStyles), box.borderStyles);
+    box.edgeBits = m_suppressedBorderEdges;
+    box.flags = m_flags;
+    return box;
+}
+
+void TableCell::measureAgain(const Box &box, std::unique_ptr<Container> content)
+{
+    // The former content goes; the room for a child stays.
+    std::vector<Container *> children;
+    children.swap(m_children);
+    for (Container *child : children) delete child;
+    children.clear();
+    if (m_children.empty()) m_children.swap(children);
+    m_firstFlowChild = m_lastFlowChild = nullptr;
+    m_offsets = box.offsets;
+    m_margin = box.margin;
+    m_padding = box.padding;
+    m_border = box.border;
+    m_positionX = box.positionX;
+    m_positionY = box.positionY;
+    m_containingWidth = box.containingWidth;
+    m_containingHeight = box.containingHeight;
+    m_offeredInnerWidth = box.offeredWidth;
+    m_offeredInnerHeight = box.offeredHeight;
+    m_contentWidth = box.contentWidth;
+    m_contentHeight = box.contentHeight;
+    std::copy(std::begin(box.borderStyles), std::end(box.borderStyles), m_borderStyles);
+    m_suppressedBorderEdges = box.edgeBits;
+    m_flags = box.flags;
+    m_rowSpan = 0;
+    if (content) {
+        Container *child = content.release();
+        addChild(child);
+        child->setParent(this);
+    }
+}
+
 void TableCell::collapseBorders()
 {
     for (int edge = 0; edge < 4; ++edge) {
@@ -250,10 +304,13 @@ void TableRow::measureRow(const std::shared_ptr<__LayoutState> &state,
         return sum;
     };
     // A cell that takes no entries of its own (no box entries from its content, no spacing)
-    // has the row's entries alone: such cells share one copy and its border widths. Each
-    // measuring cell is gone before the next is made, and none writes into its list.
+    // has the row's entries alone: such cells share one copy and its border widths, and one
+    // measuring cell, attached once, whose box is put back as it was attached before each
+    // content. No measuring cell writes into its list.
     RenderPropertyListPtr plainStyle;
     float plainBorders = 0;
+    std::unique_ptr<TableCell> plainCell;
+    TableCell::Box plainBox;
     m_columnCursor = 1;
     for (; !flow->isAtEnd() && m_columnCursor <= static_cast<int32_t>(kMaxTableColumns); flow->next()) {
         if (flow->isLayoutAborted()) return;
@@ -290,7 +347,19 @@ void TableRow::measureRow(const std::shared_ptr<__LayoutState> &state,
         }
         extra += borders;
 
-        std::unique_ptr<TableCell> cell = makeCell(style, std::move(content), this);
+        std::unique_ptr<TableCell> ownCell;
+        TableCell *cell = nullptr;
+        if (ownEntries) {
+            ownCell = makeCell(style, std::move(content), this);
+            cell = ownCell.get();
+        } else {
+            if (!plainCell) {
+                plainCell = makeCell(style, nullptr, this);
+                plainBox = plainCell->saveBox();
+            }
+            plainCell->measureAgain(plainBox, std::move(content));
+            cell = plainCell.get();
+        }
         cell->setMeasuring(true);
         const int32_t columnSpan = readTableSpan(cell->getProperty(quorsdk::kSym_table_column_span, PropertyValue()),
                                                  static_cast<int32_t>(kMaxTableColumns));

@@ -52,6 +52,23 @@ public:
     // The row that makes the cell (its flags are read from there while it is the parent).
     void setRow(TableRow *row) { m_row = row; }
 
+    // The box an attach resolved and that layout rewrites.
+    struct Box {
+        EdgeLengths offsets, margin, padding, border;
+        float positionX = 0, positionY = 0;
+        float containingWidth = 0, containingHeight = 0;
+        float offeredWidth = 0, offeredHeight = 0;
+        float contentWidth = 0, contentHeight = 0;
+        quorsdk::SymbolID borderStyles[4] = {};
+        uint32_t edgeBits = 0;
+        uint8_t flags = 0;
+    };
+    Box saveBox() const;
+    // A measuring cell made again for another content over the same style and row: the
+    // content goes, the box saved after its attach comes back, the row span is read anew and
+    // the new content is attached, as in a cell just made.
+    void measureAgain(const Box &attached, std::unique_ptr<Container> content);
+
 protected:
     bool answersFromOwnList() const override { return m_children.empty(); }
 

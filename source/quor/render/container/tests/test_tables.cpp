@@ -410,6 +410,30 @@ TEST_F(TableTest, MeasuredWidthsCountEachCellsOwnSideBorders)
     for (const TableColumn &column : framedPage->getData()->columns) EXPECT_FLOAT_EQ(column.final, 32);
 }
 
+// Cells without entries of their own share one measuring cell: what one content gave it (a
+// row span, a box from a wider content) does not reach the contents measured after it.
+TEST_F(TableTest, EachCellIsMeasuredAsIfAlone)
+{
+    StructurePtr body = make(table, sym::kSym_body, {});
+    StructurePtr row = make(body, sym::kSym_table_row, {});
+    const struct {
+        float preferred;
+        int rowSpan;
+        float final;
+    } cells[] = {{60, 2, 37.6f}, {60, 1, 62}, {30, 1, 32}, {90, 3, 40.4333f}, {5, 1, 7}};
+    for (const auto &c : cells) {
+        Properties p = {{sym::kSym_height, number(10)}};
+        if (c.rowSpan > 1) p.emplace_back(sym::kSym_table_row_span, number(static_cast<float>(c.rowSpan)));
+        owner->specs[make(row, sym::kSym_text, p).get()].preferred = c.preferred;
+    }
+    LayoutResult result;
+    std::unique_ptr<TableContent> page = layoutPage(400, 100, result);
+    const auto &columns = page->getData()->columns;
+    ASSERT_EQ(columns.size(), 5u);
+    // Preferred + 1 of the cell, times 1/n + 0.1 for n rows (at least the minimum 11); + 1.
+    for (size_t c = 0; c < 5; ++c) EXPECT_NEAR(columns[c].final, cells[c].final, 0.001) << c;
+}
+
 // Border collapse comes from the table unless a cell's own entry says otherwise.
 TEST_F(TableTest, ACellsOwnCollapseEntryWinsOverTheTables)
 {
