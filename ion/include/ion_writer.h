@@ -43,6 +43,10 @@ ION_API iERR ion_writer_open(ION_WRITER **p_writer, ION_STREAM *stream,
 /* Binary: emits everything pending as one section. *p_bytes_flushed (optional) gets how far
    the output advanced (text: the output position). */
 ION_API iERR ion_writer_finish(ION_WRITER *writer, POSITION *p_bytes_flushed);
+/* Hands every byte the writer has put out so far to its stream (to the handler of a stream
+   over one); the writer stays open. After ion_writer_finish, the next value of a binary
+   writer begins a new section with its own version marker. */
+ION_API iERR ion_writer_flush(ION_WRITER *writer);
 /* Emits what is pending, closes an owned stream and frees the writer whatever the result. */
 ION_API iERR ion_writer_close(ION_WRITER *writer);
 

@@ -384,6 +384,13 @@ iERR ion_writer_finish(ION_WRITER *writer, POSITION *p_bytes_flushed)
     return IERR_OK;
 }
 
+iERR ion_writer_flush(ION_WRITER *writer)
+{
+    if (!writer) return ion_fail(IERR_NO_HANDLE);
+    if (!writer->output || !ion_stream_can_write(writer->output)) return ion_fail(IERR_INVALID_STATE);
+    return ion_stream_flush(writer->output);
+}
+
 iERR ion_writer_close(ION_WRITER *writer)
 {
     if (!writer) return ion_fail(IERR_NO_HANDLE);

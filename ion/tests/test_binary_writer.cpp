@@ -280,6 +280,31 @@ TEST_F(BinaryWriterTest, SectionsEachCarryTheirOwnTable)
                  finish());
 }
 
+// A flush hands out what finish emitted while the writer stays open; the next section is
+// written as a new writer would write it, whatever the writer did before.
+TEST_F(BinaryWriterTest, FlushHandsOutFinishedSectionsAndTheWriterGoesOn)
+{
+    open();
+    ION_STRING a = S("a");
+    ASSERT_EQ(ion_writer_write_symbol(w, &a), 0);
+    ASSERT_EQ(ion_writer_finish(w, nullptr), 0);
+    EXPECT_TRUE(sink.data.empty());  // still in the stream's buffer
+    ASSERT_EQ(ion_writer_flush(w), 0);
+    EXPECT_BYTES("E0 01 00 EA E7 81 83 D4 87 B2 81 61 71 0A", sink.data);
+    sink.data.clear();
+    ASSERT_EQ(ion_writer_start_container(w, tid_LIST), 0);
+    ASSERT_EQ(ion_writer_write_int(w, 1), 0);
+    ASSERT_EQ(ion_writer_finish_container(w), 0);
+    ASSERT_EQ(ion_writer_finish(w, nullptr), 0);
+    ASSERT_EQ(ion_writer_flush(w), 0);
+    EXPECT_BYTES("E0 01 00 EA B2 21 01", sink.data);
+    sink.data.clear();
+    ASSERT_EQ(ion_writer_close(w), 0);  // nothing left to emit
+    w = nullptr;
+    EXPECT_TRUE(sink.data.empty());
+    EXPECT_EQ(ion_writer_flush(nullptr), IERR_NO_HANDLE);
+}
+
 TEST_F(BinaryWriterTest, RepeatedTextReusesItsId)
 {
     open();

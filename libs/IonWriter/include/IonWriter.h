@@ -44,7 +44,8 @@ public:
     int close() override;
     // Binary output for a reader that is given the symbol table itself (a stored fragment):
     // the values go out after the version marker alone, without the local symbol table that
-    // close() puts first. Text output: close().
+    // close() puts first. Text output: close(). The binary Ion writer is kept for the next
+    // open, which points it at the new stream: the bytes are those of a new writer.
     int closeWithoutSymbolTable();
 
     // A literal, or an s-expression of the operands; 1 for a null condition.
@@ -75,6 +76,9 @@ protected:
     bool writesIdDirectly(SymbolID id);
 
     ION_WRITER *m_writer;
+    // The Ion writer of a closed binary output, its section finished and handed out, kept
+    // for the next open (nothing can be written through it meanwhile).
+    ION_WRITER *m_kept = nullptr;
     SharedPtr<__ISimpleOStream> m_stream;
     OutputState m_output;
     ION_WRITER_OPTIONS m_options;

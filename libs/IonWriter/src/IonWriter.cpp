@@ -52,6 +52,8 @@ IonWriter::IonWriter(ION_SYMBOL_TABLE *symbolTable, IStringTable *stringTable, c
 
 IonWriter::~IonWriter()
 {
+    // A kept writer's section is handed out: closing it writes nothing.
+    if (m_kept) ion_writer_close(m_kept);
     if (m_writer) IonWriter::close();
     if (m_writer) {
         // The output could not be finished (a container left open, a failed write): the Ion
@@ -85,6 +87,13 @@ int IonWriter::open(const SharedPtr<__ISimpleOStream> &stream)
     if (m_writer || !stream) return kIonWriterFailed;
     m_stream = stream;
     m_output.stream = stream.get();
+    if (m_kept) {
+        // Finished like a new writer's end: the next value begins a section of its own.
+        m_writer = m_kept;
+        m_kept = nullptr;
+        if (!m_symbolTable || ion_writer_set_symbol_table(m_writer, m_symbolTable) != IERR_OK) return kIonWriterFailed;
+        return 0;
+    }
     ION_WRITER *writer = nullptr;
     if (ion_writer_open_stream(&writer, &IonWriter::outputHandler, &m_output, &m_options) != IERR_OK || !writer)
         return kIonWriterFailed;
@@ -113,9 +122,19 @@ int IonWriter::closeWithoutSymbolTable()
     if (!m_options.output_as_binary) return close();
     ion_writer_detach_symbol_table(m_writer);
     if (ion_writer_finish(m_writer, nullptr) != IERR_OK) return kIonWriterFailed;
-    iERR err = ion_writer_close(m_writer);
+    ION_WRITER *finished = m_writer;
     m_writer = nullptr;
-    return ionResult(err);
+    // Every byte goes to this stream now; the writer is let go of it.
+    iERR err = ion_writer_flush(finished);
+    m_output.stream = nullptr;
+    m_stream.reset();
+    // A writer made with an encoding table of its own starts each section from it: not kept.
+    if (err != IERR_OK || m_options.encoding_psymbol_table) {
+        iERR closed = ion_writer_close(finished);
+        return ionResult(err != IERR_OK ? err : closed);
+    }
+    m_kept = finished;
+    return 0;
 }
 
 // ---- names and annotations
