@@ -36,7 +36,7 @@ StatementTable makeStatementTable()
         {kQuerySelectIdsByProperty, "select id from fragment_properties where key = ? and value = ?"},
         {kQueryPutCapability, "insert or replace into capabilities(key, version) values(?, ?)"},
         {kQueryPutFragment, "insert or replace into fragments(id, payload_type, payload_value) values(?, ?, ?)"},
-        {kQueryPutProperty, "insert or replace into fragment_properties(id, key, value) values(?, ?, ?)"},
+        {kQueryPutProperty, "insert or ignore into fragment_properties(id, key, value) values(?, ?, ?)"},
         {kQueryDeleteAllFragments, "delete from fragments"},
         {kQueryDeleteAllProperties, "delete from fragment_properties"},
         {kQueryDeleteFragment, "delete from fragments where id = ?"},
