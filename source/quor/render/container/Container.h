@@ -114,6 +114,10 @@ float resolveEdgeBottom(const LengthReference &context, const EdgeLengths &group
 float resolveEdgeRight(const LengthReference &context, const EdgeLengths &group);
 // False for the border styles dashed and dotted.
 bool isPlainBorderStyle(quorsdk::SymbolID style);
+// The list holds min_height, min_width, max_height or max_width itself.
+bool holdsSizeLimits(const quorsdk::__PropertyList *own);
+// One of those four is inherited.
+bool sizeLimitsInherit();
 
 // origin + extent, or the origin when the extent is negative.
 inline float farEdge(float origin, float extent) { return extent >= 0 ? origin + extent : origin; }
@@ -558,6 +562,9 @@ protected:
     // True while getProperty answers from the render property list alone; setParent then
     // reads the list's own entries directly instead of asking getProperty for each property.
     virtual bool answersFromOwnList() const { return true; }
+    // True when getProperty answers min_height, min_width, max_height and max_width with
+    // their defaults (layout then reads none of them).
+    virtual bool sizeLimitsAreDefaults() const;
 
     Container *m_parent = nullptr;
     std::vector<Container *> m_children;

@@ -33,29 +33,36 @@ double sizingEdges(SymbolID kind, const EdgeLengths &margin, const EdgeLengths &
     return 0;
 }
 
-// True when the list answers every min and max size with its default: it holds none of them
-// itself, and no parent list can supply one.
-bool lacksSizeLimits(const __RenderPropertyList *list)
+}  // namespace
+
+bool holdsSizeLimits(const quorsdk::__PropertyList *own)
 {
     static_assert(quorsdk::kSym_min_width == quorsdk::kSym_min_height + 1 &&
                       quorsdk::kSym_max_height == quorsdk::kSym_min_height + 2 &&
                       quorsdk::kSym_max_width == quorsdk::kSym_min_height + 3,
                   "the min and max size ids follow one another");
-    const quorsdk::__PropertyList *own = list ? list->getPropertyList().get() : nullptr;
-    if (!own) return true;
-    if (own->parent) {
-        static const bool inherited = quorsdk::SymbolTable::isInheritable(quorsdk::kSym_min_height) ||
-                                      quorsdk::SymbolTable::isInheritable(quorsdk::kSym_min_width) ||
-                                      quorsdk::SymbolTable::isInheritable(quorsdk::kSym_max_height) ||
-                                      quorsdk::SymbolTable::isInheritable(quorsdk::kSym_max_width);
-        if (inherited) return false;
-    }
+    if (!own) return false;
     for (SymbolID id = quorsdk::kSym_min_height; id <= quorsdk::kSym_max_width; ++id)
-        if (own->properties.contains(id)) return false;
-    return true;
+        if (own->properties.contains(id)) return true;
+    return false;
 }
 
-}  // namespace
+bool sizeLimitsInherit()
+{
+    static const bool inherited = quorsdk::SymbolTable::isInheritable(quorsdk::kSym_min_height) ||
+                                  quorsdk::SymbolTable::isInheritable(quorsdk::kSym_min_width) ||
+                                  quorsdk::SymbolTable::isInheritable(quorsdk::kSym_max_height) ||
+                                  quorsdk::SymbolTable::isInheritable(quorsdk::kSym_max_width);
+    return inherited;
+}
+
+bool Container::sizeLimitsAreDefaults() const
+{
+    if (!answersFromOwnList()) return false;
+    // The list holds none of them itself, and no parent list can supply one.
+    const quorsdk::__PropertyList *own = m_renderProperties ? m_renderProperties->getPropertyList().get() : nullptr;
+    return !own || !(holdsSizeLimits(own) || (own->parent && sizeLimitsInherit()));
+}
 
 bool Container::layout(float width, float height, bool *widthFits, bool *heightFits)
 {
@@ -131,7 +138,7 @@ bool Container::layout(float width, float height, bool *widthFits, bool *heightF
         bool &flag;
         ~NoLimitsScope() { flag = false; }
     } noLimits{m_noSizeLimits};
-    m_noSizeLimits = answersFromOwnList() && lacksSizeLimits(list);
+    m_noSizeLimits = sizeLimitsAreDefaults();
     m_contentHeight = static_cast<float>(std::min(contentHeight, static_cast<double>(getMaxHeight())));
     m_contentWidth = static_cast<float>(std::min(contentWidth, static_cast<double>(getMaxWidth())));
     applyTransformOrigin();

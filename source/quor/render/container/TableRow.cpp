@@ -148,6 +148,16 @@ PropertyValue TableCell::getProperty(SymbolID id, const PropertyValue &defaultVa
     return Container::getProperty(id, defaultValue);
 }
 
+bool TableCell::sizeLimitsAreDefaults() const
+{
+    if (m_children.empty()) return Container::sizeLimitsAreDefaults();
+    // getProperty answers such an entry from the content's own entries (the default when they
+    // lack it and it is not inherited), as long as the cell's list lacks it.
+    const quorsdk::__PropertyList *entries = ownEntriesOf(m_children.front());
+    const quorsdk::__PropertyList *own = m_renderProperties ? m_renderProperties->getPropertyList().get() : nullptr;
+    return entries && own && !sizeLimitsInherit() && !holdsSizeLimits(own) && !holdsSizeLimits(entries);
+}
+
 int32_t TableCell::getRowSpan()
 {
     if (m_rowSpan < 1) m_rowSpan = readTableSpan(getProperty(quorsdk::kSym_table_row_span, PropertyValue()), INT_MAX);

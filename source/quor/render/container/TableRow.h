@@ -71,6 +71,9 @@ public:
 
 protected:
     bool answersFromOwnList() const override { return m_children.empty(); }
+    // With a content: neither the cell's list nor the content's own entries hold a size
+    // limit, and none is inherited.
+    bool sizeLimitsAreDefaults() const override;
 
 private:
     float m_fullBorders[4] = {0, 0, 0, 0};

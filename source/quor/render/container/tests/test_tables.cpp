@@ -434,6 +434,42 @@ TEST_F(TableTest, EachCellIsMeasuredAsIfAlone)
     for (size_t c = 0; c < 5; ++c) EXPECT_NEAR(columns[c].final, cells[c].final, 0.001) << c;
 }
 
+// A cell's size limits are its list's own, else its content's own entries'.
+TEST_F(TableTest, ACellsSizeLimitsComeFromItsListElseItsContent)
+{
+    const sym::SymbolID none = sym::kNoSymbol;
+    const struct {
+        sym::SymbolID cellId;
+        float cellValue;
+        sym::SymbolID contentId;
+        float contentValue;
+        float width, height;
+    } cases[] = {
+        {none, 0, none, 0, 200, 100},
+        {none, 0, sym::kSym_max_width, 50, 50, 100},
+        {none, 0, sym::kSym_min_height, 150, 200, 150},
+        {none, 0, sym::kSym_max_height, 50, 200, 50},
+        {none, 0, sym::kSym_min_width, 250, 250, 100},
+        {sym::kSym_max_width, 70, none, 0, 70, 100},
+        {sym::kSym_max_width, 70, sym::kSym_max_width, 50, 70, 100},
+        {sym::kSym_max_width, 70, sym::kSym_max_height, 50, 70, 50},
+    };
+    for (const auto &c : cases) {
+        auto cellList = quor::__RenderPropertyList::create(nullptr);
+        if (c.cellId != none) cellList->setProperty(c.cellId, number(c.cellValue));
+        TableCell cell(cellList);
+        cell.setParent(nullptr);
+        auto contentList = quor::__RenderPropertyList::create(nullptr);
+        if (c.contentId != none) contentList->setProperty(c.contentId, number(c.contentValue));
+        Container *content = new Container(contentList);
+        cell.addChild(content);
+        content->setParent(&cell);
+        cell.layout(200, 100, nullptr, nullptr);
+        EXPECT_FLOAT_EQ(cell.getContentWidth(), c.width) << c.cellId << " " << c.contentId;
+        EXPECT_FLOAT_EQ(cell.getContentHeight(), c.height) << c.cellId << " " << c.contentId;
+    }
+}
+
 // Border collapse comes from the table unless a cell's own entry says otherwise.
 TEST_F(TableTest, ACellsOwnCollapseEntryWinsOverTheTables)
 {
