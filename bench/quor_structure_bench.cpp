@@ -16,6 +16,8 @@
 #include "render/container/RenderDocPage.h"
 #include "render/structure/AdaptiveLayoutState.h"
 #include "render/structure/PageStateSet.h"
+#include "render/structure/RenderDocSection.h"
+#include "render/structure/tests/SectionTemplates.h"
 #include "services/testing/TreeBuilder.h"
 
 namespace {
@@ -93,9 +95,17 @@ public:
         view = quor::__RenderPropertyList::create(nullptr);
         view->setProperty(quorsdk::kSym_PRIVATE_view_width, quorsdk::PropertyValue::fromDouble(400, quorsdk::kUnitNone));
         view->setProperty(quorsdk::kSym_PRIVATE_view_height, quorsdk::PropertyValue::fromDouble(500, quorsdk::kUnitNone));
+        // The section's pages take the view's size, without margins.
+        auto settings = std::make_shared<quor::Settings>();
+        settings->setWidth(400);
+        settings->setHeight(500);
+        for (int side : {quor::kMarginLeft, quor::kMarginRight, quor::kMarginTop, quor::kMarginBottom})
+            settings->setMargin(side, 0, quor::kSettingsPixels);
         layoutState = std::make_shared<quor::__LayoutState>(false, quorsdk::SharedPtr<quorsdk::IDigitalBook>(),
-                                                            std::make_shared<quor::Settings>(), view,
+                                                            settings, view,
                                                             quorsdk::SharedPtr<quorsdk::__PropertyList>());
+        section = std::make_shared<quor::__RenderDocSection>(
+            nullptr, settings, quor::testing::sectionOf(nullptr, static_cast<quorsdk::SymbolID>(1), {}), 1);
         content = structure(500, quorsdk::kSym_container);
         for (int i = 0; i < kBlocks; ++i) {
             StructurePtr block = structure(static_cast<uint32_t>(2000 + i), quorsdk::kSym_image);
@@ -118,12 +128,14 @@ public:
     std::shared_ptr<quor::__AdaptiveLayoutState> newState()
     {
         auto state = std::make_shared<quor::__AdaptiveLayoutState>(layoutState);
+        state->setSection(section);
         state->addStoryFlow(kStory, std::make_shared<quor::__ContentFlowIterator>(state, kStory, content));
         return state;
     }
 
     quor::RenderPropertyListPtr view;
     std::shared_ptr<quor::__LayoutState> layoutState;
+    std::shared_ptr<quor::__RenderDocSection> section;
     StructurePtr content;
     StructurePtr pageTemplate;
 };

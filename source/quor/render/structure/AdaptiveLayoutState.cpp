@@ -298,15 +298,16 @@ std::shared_ptr<RenderDocPage> __AdaptiveLayoutState::layoutPage(bool &finished,
     std::unique_ptr<Container> root;
     // The flows as they stood before an attempt, put back when the page is tried again.
     SavedFlows savedStories, savedContinuations;
+    // The page takes its box from the section: without one there is no page to make.
+    if (!m_section) return nullptr;
     for (;;) {
         root.reset();  // a root made by an earlier attempt
-        RenderPropertyListPtr pageList = m_layoutState && m_layoutState->getPropertyList()
-                                             ? m_layoutState->getPropertyList()->clone()
-                                             : __RenderPropertyList::create(nullptr);
-        page = std::make_shared<RenderDocPage>(pageList);
-        page->setSection(m_section);
+        page = std::make_shared<RenderDocPage>(false, m_section);
         if (m_layoutState) {
-            page->setContentSize(m_layoutState->getAvailableWidth(), m_layoutState->getAvailableHeight());
+            // A page that keeps a box of its own (a fixed-layout book's) and has none is
+            // laid out at the view's size.
+            if (page->getContainingWidth() <= 0 && page->getContentWidth() <= 0)
+                page->setContentSize(m_layoutState->getAvailableWidth(), m_layoutState->getAvailableHeight());
             page->setBook(m_layoutState->getBook().get());
             if (IDocument *document = m_layoutState->getDocument()) page->setRightToLeft(document->isRightToLeft());
         }

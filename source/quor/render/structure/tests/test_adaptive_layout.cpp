@@ -61,7 +61,10 @@ protected:
         view = node();
         view->setProperty(sym::kSym_PRIVATE_view_width, number(400));
         view->setProperty(sym::kSym_PRIVATE_view_height, number(500));
+        // The sections' pages take the same size from the settings.
         settings = std::make_shared<quor::Settings>();
+        settings->setWidth(400);
+        settings->setHeight(500);
         layoutState = std::make_shared<quor::__LayoutState>(false, quorsdk::SharedPtr<quorsdk::IDigitalBook>(), settings,
                                                             view, quorsdk::SharedPtr<quorsdk::__PropertyList>());
         state = std::make_shared<CountingState>(layoutState);
@@ -164,6 +167,50 @@ TEST_F(AdaptiveLayoutTest, APageKnowsThePositionsLaidOutOnIt)
         EXPECT_EQ(first->containsPosition(at(c.id)), c.onFirst) << c.id;
         EXPECT_EQ(second->containsPosition(at(c.id)), c.onSecond) << c.id;
     }
+}
+
+// The page's box is the section's: its size less its margins. A section without a size
+// (a page that keeps a box of its own and has none) lays the page out at the view's size.
+TEST_F(AdaptiveLayoutTest, APageTakesItsBoxFromItsSection)
+{
+    const struct {
+        bool sized;
+        float width, height;
+        std::vector<uint32_t> blocks;
+    } cases[] = {{true, 350, 450, {2000, 2001}}, {false, 400, 500, {2000, 2001, 2002}}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.sized);
+        *settings = quor::Settings();
+        if (c.sized) {
+            settings->setWidth(400);
+            settings->setHeight(500);
+            const double margins[] = {30, 20, 10, 40};
+            for (int side : {quor::kMarginLeft, quor::kMarginRight, quor::kMarginTop, quor::kMarginBottom})
+                settings->setMargin(side, margins[side], quor::kSettingsPixels);
+        } else {
+            for (int side : {quor::kMarginLeft, quor::kMarginRight, quor::kMarginTop, quor::kMarginBottom})
+                settings->setMargin(side, 0, quor::kSettingsPixels);
+        }
+        state = std::make_shared<CountingState>(layoutState);
+        addStory(story({160, 160, 160, 160}));
+        useTemplate(storyTemplate());
+        auto page = state->layoutNextPage();
+        ASSERT_TRUE(page);
+        EXPECT_EQ(page->getSection(), state->getSection());
+        EXPECT_FLOAT_EQ(page->getContentWidth(), c.width);
+        EXPECT_FLOAT_EQ(page->getContentHeight(), c.height);
+        EXPECT_EQ(blocks(*page), c.blocks);
+    }
+}
+
+TEST_F(AdaptiveLayoutTest, AStateWithoutASectionMakesNoPage)
+{
+    addStory(story({200}));
+    bool finished = true;
+    EXPECT_EQ(state->layoutPage(finished, storyTemplate()), nullptr);
+    EXPECT_EQ(state->layoutNextPage(), nullptr);
+    EXPECT_EQ(state->roots, 0);
+    EXPECT_EQ(state->getPhase(), 2);
 }
 
 TEST_F(AdaptiveLayoutTest, APageThatDoesNotFitIsTriedStrictThenCrossThenMainOverflow)
@@ -313,6 +360,7 @@ TEST_F(AdaptiveLayoutTest, ContainersNestedTooDeepAreRefusedAndSkipped)
         levels.push_back(structure(10000 + i, sym::kSym_container));
         levels[i - 1]->appendChild(levels[i]);
     }
+    useTemplate(StructurePtr());
     ::testing::internal::CaptureStdout();
     bool finished = false;
     auto page = state->layoutPage(finished, levels.front());

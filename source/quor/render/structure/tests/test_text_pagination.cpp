@@ -68,6 +68,8 @@ protected:
         view->setProperty(sym::kSym_PRIVATE_view_width, number(400));
         view->setProperty(sym::kSym_PRIVATE_view_height, number(500));
         settings = std::make_shared<quor::Settings>();
+        settings->setWidth(400);
+        settings->setHeight(500);
         layoutState = std::make_shared<quor::__LayoutState>(false, quorsdk::SharedPtr<quorsdk::IDigitalBook>(), settings,
                                                             view, quorsdk::SharedPtr<quorsdk::__PropertyList>());
         state = std::make_shared<quor::__AdaptiveLayoutState>(layoutState);
