@@ -247,13 +247,18 @@ TableContent::~TableContent()
 
 TableColumn &TableContent::getColumn(uint32_t index)
 {
+    // Index 0 wraps past every size and takes the slow way to column 1.
+    if (m_data && index - 1 < m_data->columns.size()) return m_data->columns[index - 1];
     if (!m_data) m_data = std::make_shared<__TableContentData>();
     std::vector<TableColumn> &columns = m_data->columns;
     index = std::min(std::max<uint32_t>(index, 1), kMaxTableColumns);
+    // Measuring asks for the columns one more at a time: the room grows in a few large steps.
+    if (columns.capacity() < index)
+        columns.reserve(std::max<size_t>(index, std::min<size_t>(std::max<size_t>(64, 2 * columns.size()), kMaxTableColumns)));
     while (columns.size() < index) {
         TableColumn column;
         column.properties = columns.empty() ? childOf(m_renderProperties) : columns.back().properties;
-        columns.push_back(column);
+        columns.push_back(std::move(column));
     }
     return columns[index - 1];
 }

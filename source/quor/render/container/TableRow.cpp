@@ -119,13 +119,13 @@ bool TableCell::readRowFlag(SymbolID id) const
     const __PropertyList *own = m_renderProperties ? m_renderProperties->getPropertyList().get() : nullptr;
     const __PropertyList *rowList =
         row && row->getRenderProperties() ? row->getRenderProperties()->getPropertyList().get() : nullptr;
-    bool fromRow = own && rowList && own->parent.get() == rowList && quorsdk::SymbolTable::isInheritable(id) &&
-                   !__PropertyList::hasLocalProperty(id, own);
+    bool fromRow = own && rowList && own->parent.get() == rowList && !own->properties.contains(id) &&
+                   quorsdk::SymbolTable::isInheritable(id);
     if (fromRow && !m_children.empty()) {
         // The content is asked first: it passes the question up only from a list of its own
         // that hangs under the cell's.
         const __PropertyList *contentList = ownEntriesOf(m_children.front());
-        fromRow = contentList && contentList->parent.get() == own && !__PropertyList::hasLocalProperty(id, contentList);
+        fromRow = contentList && contentList->parent.get() == own && !contentList->properties.contains(id);
     }
     if (fromRow) return row->rowFlag(id);
     return getProperty(id, PropertyValue::makeFalse()).isTrue();
@@ -135,12 +135,13 @@ PropertyValue TableCell::getProperty(SymbolID id, const PropertyValue &defaultVa
 {
     using quorsdk::__PropertyList;
     const __RenderPropertyList *list = m_renderProperties.get();
-    if (list && !m_children.empty() && !__PropertyList::hasLocalProperty(id, list->getPropertyList().get())) {
+    const __PropertyList *own = list ? list->getPropertyList().get() : nullptr;
+    if (list && !m_children.empty() && !(own && own->properties.contains(id))) {
         const Container *content = m_children.front();
         // A content answering from its list: an entry it lacks that is not inherited is the
         // default, but for border weights, which its border styles answer.
         const __PropertyList *entries = ownEntriesOf(content);
-        if (entries && !isBorderWeight(id) && !__PropertyList::hasLocalProperty(id, entries) &&
+        if (entries && !isBorderWeight(id) && !entries->properties.contains(id) &&
             !quorsdk::SymbolTable::isInheritable(id))
             return defaultValue;
         return content->getProperty(id, defaultValue);
@@ -607,6 +608,7 @@ float TableRow::heightOfRowsAbove(int32_t count) const
 void TableRow::computeRowHeight()
 {
     std::vector<std::pair<TableCell *, int32_t>> ending;
+    ending.reserve(m_cells.size());
     TableCell *last = nullptr;
     for (const TableCellRecord &record : m_cells) {
         if (!record.cell || record.cell == last) continue;
