@@ -45,6 +45,15 @@ public:
     bool isAtEnd() const;
     bool hasPrevious() const;
     SharedPtr<IStructure> getCurrentStructure() const;
+    // The same structure as the content list holds it, without a new reference: null where
+    // getCurrentStructure answers empty. Valid while the list is unchanged.
+    const SharedPtr<IStructure> *peekCurrentStructure() const
+    {
+        if (!m_contentList || (m_paragraphsOnly && m_paragraphCursor >= m_paragraphs.size()) ||
+            m_structureCursor >= m_contentList->size())
+            return nullptr;
+        return &(*m_contentList)[m_structureCursor];
+    }
     // Empty and 0 when there is no current paragraph.
     void getCurrentParagraph(SharedPtr<__Paragraph> &out, int32_t *offset = nullptr) const;
     void nextStructure();

@@ -52,11 +52,6 @@ float cellShare(float totalWidth, float gap, uint64_t cells)
 
 }  // namespace
 
-float __ColumnGrid::span(uint32_t cells) const
-{
-    return static_cast<float>(static_cast<double>(cells) * (static_cast<double>(cellWidth) + gap) - gap);
-}
-
 bool __ColumnGrid::parseGridCode(const char *text, __GridCode &out)
 {
     out = __GridCode();

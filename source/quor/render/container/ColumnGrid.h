@@ -49,7 +49,10 @@ public:
     quorsdk::SymbolID ruleStyle = quorsdk::kSym_none;
 
     // n x (cellWidth + gap) - gap.
-    float span(uint32_t cells) const;
+    float span(uint32_t cells) const
+    {
+        return static_cast<float>(static_cast<double>(cells) * (static_cast<double>(cellWidth) + gap) - gap);
+    }
     // span(cellsPerColumn).
     float columnWidth() const { return span(cellsPerColumn); }
     // The empty areas: their spans, 0 without cells.

@@ -107,7 +107,7 @@ __ContentFlowIterator::~__ContentFlowIterator() = default;
 void __ContentFlowIterator::parkParagraph()
 {
     // Only a text item's paragraph is worth keeping for a step back.
-    const StructurePtr &structure = m_paragraph ? m_paragraph->getStructure() : StructurePtr();
+    quorsdk::IStructure *structure = m_paragraph ? m_paragraph->getStructure().get() : nullptr;
     if (structure && structure->getType() == quorsdk::kSym_text) m_parkedParagraph = std::move(m_paragraph);
     m_paragraph.reset();
 }
@@ -144,10 +144,12 @@ bool __ContentFlowIterator::isAtStart() const { return !m_iterator->hasPrevious(
 
 __ContentFlowIterator::StructurePtr __ContentFlowIterator::getCurrentStructure() const
 {
-    StructurePtr structure = m_iterator->getCurrentStructure();
+    const StructurePtr &structure = peekCurrentStructure();
     if (m_parent) mark(structure);
     return structure;
 }
+
+const __ContentFlowIterator::StructurePtr __ContentFlowIterator::s_noStructure;
 
 void __ContentFlowIterator::mark(const StructurePtr &structure) const
 {
@@ -172,11 +174,11 @@ std::unique_ptr<Container> __ContentFlowIterator::takeCurrentContainer() { retur
 
 std::shared_ptr<__RenderParagraph> __ContentFlowIterator::getCurrentParagraph(int32_t *pieceOffset)
 {
+    // The structure stays in the walked list for the whole call.
+    const StructurePtr &structure = peekCurrentStructure();
     // The held paragraph of the item under the cursor: its structure was marked when the
     // paragraph was taken.
-    if (!pieceOffset && m_paragraph && m_paragraph->getStructure() == m_iterator->getCurrentStructure())
-        return m_paragraph;
-    StructurePtr structure = m_iterator->getCurrentStructure();
+    if (!pieceOffset && m_paragraph && m_paragraph->getStructure() == structure) return m_paragraph;
     if (pieceOffset) {
         quorsdk::SharedPtr<quorsdk::__Paragraph> piece;
         m_iterator->getCurrentParagraph(piece, pieceOffset);
@@ -213,7 +215,7 @@ void __ContentFlowIterator::setPosition(int32_t pieceIndex, const std::shared_pt
 bool __ContentFlowIterator::stepBackTo(const StructurePtr &structure)
 {
     if (!structure) return false;
-    if (m_iterator->getCurrentStructure() == structure) return true;
+    if (peekCurrentStructure() == structure) return true;
     quorsdk::__StructureIterator probe(*m_iterator);
     int32_t steps = 0;
     while (probe.getCurrentStructure() != structure) {

@@ -103,6 +103,13 @@ public:
 
     // Empty at the end.
     StructurePtr getCurrentStructure() const;
+    // The same structure as the walked list holds it, not marked and without a new
+    // reference (empty at the end); valid until the flow moves or the list changes.
+    const StructurePtr &peekCurrentStructure() const
+    {
+        const StructurePtr *structure = m_iterator->peekCurrentStructure();
+        return structure ? *structure : s_noStructure;
+    }
     // The container for the current item, made by the owner on first ask and held by the
     // flow until takeCurrentContainer; null at the end or without an owner.
     Container *getCurrentContainer(Container *parent);
@@ -137,6 +144,8 @@ public:
     bool isLayoutAborted() const;
 
 private:
+    static const StructurePtr s_noStructure;
+
     void parkParagraph();
     // The storyline mark on the structure of the item under the cursor, once per item.
     void mark(const StructurePtr &structure) const;

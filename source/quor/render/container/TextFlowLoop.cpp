@@ -201,10 +201,12 @@ void TextContent::layoutFlow(const std::shared_ptr<__ContentFlowIterator> &flow)
             m_result.setFlag(LayoutResult::kAborted, true);
             return;
         }
-        StructurePtr structure = flow->getCurrentStructure();
-        if (structure && structure->getType() == quorsdk::kSym_text) {
+        quorsdk::IStructure *current = flow->peekCurrentStructure().get();
+        if (current && current->getType() == quorsdk::kSym_text) {
+            // The paragraph marks the item's structure and holds it for the pass.
             std::shared_ptr<__RenderParagraph> paragraph = flow->getCurrentParagraph();
             if (paragraph) {
+                const StructurePtr &structure = paragraph->getStructure();
                 SymbolID breakBefore, breakAfter;
                 readBreaks(structure->getPropertyList().get(), breakBefore, breakAfter);
                 // A paragraph that must start a page ends the pass unless it is the pass's first.
@@ -345,23 +347,28 @@ void TextContent::finishLayout(const std::shared_ptr<__ContentFlowIterator> &flo
     }
     if (!m_height.isUnset()) used = m_contentHeight;
 
+    const bool fitWidth =
+        getProperty(quorsdk::kSym_fit_width, PropertyValue::makeFalse()).isTrue() && m_width.isUnset();
+    const bool fitText = getSymbolProperty(quorsdk::kSym_fit_text, quorsdk::kSym_auto) != quorsdk::kSym_auto;
+    // The widest child matters only to fitting.
     double widest = 0;
-    for (Container *child : m_children) {
-        if (isPositionedOutOfFlow(child)) continue;
-        const double right = static_cast<double>(child->resolveOffsetX()) + child->getOuterWidth() +
-                             child->resolveMarginLeft() + child->resolveMarginRight();
-        widest = std::max(widest, right);
+    if (fitWidth || fitText) {
+        for (Container *child : m_children) {
+            if (isPositionedOutOfFlow(child)) continue;
+            const double right = static_cast<double>(child->resolveOffsetX()) + child->getOuterWidth() +
+                                 child->resolveMarginLeft() + child->resolveMarginRight();
+            widest = std::max(widest, right);
+        }
     }
     const double contentWidth = m_contentWidth, contentHeight = m_contentHeight;
     double width = contentWidth;
-    if (getProperty(quorsdk::kSym_fit_width, PropertyValue::makeFalse()).isTrue() && m_width.isUnset())
-        width = std::min(widest, contentWidth);
+    if (fitWidth) width = std::min(widest, contentWidth);
     setContentSize(static_cast<float>(width), static_cast<float>(std::min<double>(contentHeight, used)));
 
     for (Container *child : m_children)
         if (!isPositionedOutOfFlow(child)) child->applyTextAlignment(m_knockoutRegions, quorsdk::kSym_null);
 
-    if (getSymbolProperty(quorsdk::kSym_fit_text, quorsdk::kSym_auto) != quorsdk::kSym_auto) {
+    if (fitText) {
         double scale = 1.0;
         if (widest > 0) scale = std::min(scale, contentWidth / widest);
         if (used > 0) scale = std::min(scale, contentHeight / used);

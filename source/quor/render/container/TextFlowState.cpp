@@ -158,11 +158,6 @@ void __TextFlowState::buildColumns(float used)
     m_rightArea = __FlowArea{static_cast<float>(rightX), g.afterWidth(), height, height, used};
 }
 
-bool __TextFlowState::readsItemParent(const quorsdk::__PropertyList &item) const
-{
-    return m_columns.empty() || item.hasProperty(quorsdk::kSym_grid_system, false);
-}
-
 void __TextFlowState::beginItem(const quorsdk::__PropertyList &item, __LineSlot *slot)
 {
     // An item of the columns' grid changes nothing: the current grid was last written
@@ -245,34 +240,6 @@ void __TextFlowState::findLineSlot(__LineSlot &slot, const std::vector<KnockoutB
     slot.width = slot.height = 0;
 }
 
-void __TextFlowState::slotAtColumnStart(__LineSlot &slot, float addedTop, float height, bool force)
-{
-    const size_t count = m_columns.size();
-    size_t i = static_cast<size_t>(std::max(slot.column, 0));
-    if (i < count) {
-        // Every column tried gives the slot the same height and width.
-        const double reach = std::max(height, 0.0f);
-        double y0 = static_cast<double>(slot.extraTop) + addedTop;
-        slot.height = height;
-        slot.width = m_currentGrid.columnWidth();
-        slot.leftIntrusion = slot.rightIntrusion = 0;
-        for (; i < count; ++i) {
-            const __FlowColumn &column = m_columns[i];
-            slot.x = column.x;
-            slot.y = sum(column.used, y0);
-            y0 = 0;
-            if (static_cast<double>(slot.y) + reach <= column.limit || force) {
-                slot.column = static_cast<int32_t>(i);
-                slot.extraTop = 0;
-                slot.foundWord = 0;
-                m_currentColumn = static_cast<int32_t>(i);
-                return;
-            }
-        }
-    }
-    slot.width = slot.height = 0;
-}
-
 __FlowColumn *__TextFlowState::columnOf(const TextLine &line)
 {
     if (m_columns.empty()) return nullptr;
@@ -280,7 +247,7 @@ __FlowColumn *__TextFlowState::columnOf(const TextLine &line)
     return &m_columns[index];
 }
 
-void __TextFlowState::placeLine(TextLine *line, bool footnote, int32_t index)
+void __TextFlowState::placeLineSlow(TextLine *line, bool footnote, int32_t index)
 {
     if (!line) return;
     __FlowColumn *column = columnOf(*line);

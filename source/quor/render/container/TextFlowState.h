@@ -11,15 +11,18 @@
 #ifndef QUOR_RENDER_CONTAINER_TEXTFLOWSTATE_H
 #define QUOR_RENDER_CONTAINER_TEXTFLOWSTATE_H
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+#include "PropertyList.h"
 #include "UlxSymbols.h"
 #include "render/container/ColumnGrid.h"
 #include "render/container/LineSlot.h"
 #include "render/container/QuorTransform.h"
+#include "render/container/TextLine.h"
 #include "render/container/TextPlacement.h"
 
 namespace quorsdk {
@@ -128,7 +131,10 @@ public:
     void beginItem(const quorsdk::__PropertyList &item, __LineSlot *slot);
     // Whether beginItem reads the item's list through its parents (it chooses a grid); when
     // it does not, beginItem changes nothing.
-    bool readsItemParent(const quorsdk::__PropertyList &item) const;
+    bool readsItemParent(const quorsdk::__PropertyList &item) const
+    {
+        return m_columns.empty() || item.properties.contains(quorsdk::kSym_grid_system);
+    }
 
     // The first column from the slot's (or the current) column with room for the wanted
     // size, narrowed by the regions (may be null); width and height 0 when none has room.
@@ -191,6 +197,8 @@ protected:
     virtual void selectGrid(__ColumnGrid &grid, const quorsdk::__PropertyList &item);
 
 private:
+    // placeLine for what the inline part does not take.
+    void placeLineSlow(TextLine *line, bool footnote, int32_t index);
     void buildColumns(float used);
     void registerBox(const __FlowEntry &entry, bool heightsUntouched, bool closePassed);
     void placeFootnote(__FlowColumn &column, TextLine *line, int32_t index);
@@ -218,6 +226,52 @@ private:
     int32_t m_currentColumn = 0;
     bool m_inFixedLayout = true;
 };
+
+// Inline: the paragraph engine places every line. A line of a column whose list has room
+// is appended here, anything else is left to placeLineSlow.
+inline void __TextFlowState::placeLine(TextLine *line, bool footnote, int32_t index)
+{
+    if (line && !footnote && !m_columns.empty()) {
+        __FlowColumn &column = m_columns[std::min<size_t>(line->column, m_columns.size() - 1)];
+        FlowEntryList *lines = column.lines.get();
+        if (lines && lines->size() < lines->capacity()) {
+            lines->push_back(__FlowEntry{line, index});
+            const EdgeLengths &offsets = line->offsets();
+            column.used = offsets.isSet(EdgeLengths::kBottom) ? offsets.values[EdgeLengths::kBottom] : 0.0f;
+            return;
+        }
+    }
+    placeLineSlow(line, footnote, index);
+}
+
+// Inline: the text content asks for a slot once per line.
+inline void __TextFlowState::slotAtColumnStart(__LineSlot &slot, float addedTop, float height, bool force)
+{
+    const size_t count = m_columns.size();
+    size_t i = static_cast<size_t>(std::max(slot.column, 0));
+    if (i < count) {
+        // Every column tried gives the slot the same height and width.
+        const double reach = std::max(height, 0.0f);
+        double y0 = static_cast<double>(slot.extraTop) + addedTop;
+        slot.height = height;
+        slot.width = m_currentGrid.columnWidth();
+        slot.leftIntrusion = slot.rightIntrusion = 0;
+        for (; i < count; ++i) {
+            const __FlowColumn &column = m_columns[i];
+            slot.x = column.x;
+            slot.y = static_cast<float>(static_cast<double>(column.used) + y0);
+            y0 = 0;
+            if (static_cast<double>(slot.y) + reach <= column.limit || force) {
+                slot.column = static_cast<int32_t>(i);
+                slot.extraTop = 0;
+                slot.foundWord = 0;
+                m_currentColumn = static_cast<int32_t>(i);
+                return;
+            }
+        }
+    }
+    slot.width = slot.height = 0;
+}
 
 }  // namespace quor
 

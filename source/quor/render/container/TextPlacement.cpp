@@ -131,26 +131,45 @@ void TextContent::collectExclusions(float &usableWidth)
 __LineSlot TextContent::findLineBox(const LineHeights &heights, const __LineSlot &incoming, float minWidth,
                                     bool firstLine)
 {
-    // One slot is built in the caller's result and tried again from the incoming one.
-    __LineSlot slot;
-    if (!m_flowSlots) return slot;
+    if (!m_flowSlots) return __LineSlot();
+    // The content's own flow is asked without a virtual call.
+    __TextFlowState *own = m_flowSlots == &m_flowState ? &m_flowState : nullptr;
     const float h = std::max(heights.first, heights.other);
     const float startHeight = std::max(incoming.height, heights.first);
     if (firstLine && m_flowSlots->columnHasLines(0)) firstLine = false;
     if (m_fitText) firstLine = true;
+    // The first line of a footnote gets the spacing on top when its column has no footnote yet.
+    const float extra = incoming.footnoteStart && !m_flowSlots->columnHasFootnotes(std::max(incoming.column, 0))
+                            ? getFootnoteSpacing()
+                            : 0.0f;
 
     const bool wraps = getWrapRule() != quorsdk::kSym_none;
     // A line height below one pixel still moves the search on by one pixel, so that it ends
     // within the content's height.
     const double step = std::max(static_cast<double>(h), 1.0);
     const double limit = std::max(static_cast<double>(getContentHeight()), 0.0) + step;
-    for (double shift = 0;; shift += step) {
-        float extra = 0;
-        if (incoming.footnoteStart && !m_flowSlots->columnHasFootnotes(std::max(incoming.column, 0)))
-            extra = getFootnoteSpacing();
-        slot = incoming;
+    // One slot is built in the caller's result and tried again from the incoming one.
+    __LineSlot slot = incoming;
+    if (!wraps || m_knockoutRegions.empty()) {
+        // Nothing narrows the slot: the first one the flow gives is the answer.
         slot.height = startHeight;
-        m_flowSlots->slotAtColumnStart(slot, static_cast<float>(shift), h + extra, firstLine);
+        if (own)
+            own->__TextFlowState::slotAtColumnStart(slot, 0.0f, h + extra, firstLine);
+        else
+            m_flowSlots->slotAtColumnStart(slot, 0.0f, h + extra, firstLine);
+        if (slot.width == 0) return emptyLineSlot();
+        if (extra > 0) {
+            slot.height -= extra;
+            slot.y += extra;
+        }
+        return slot;
+    }
+    for (double shift = 0;; shift += step) {
+        slot.height = startHeight;
+        if (own)
+            own->__TextFlowState::slotAtColumnStart(slot, static_cast<float>(shift), h + extra, firstLine);
+        else
+            m_flowSlots->slotAtColumnStart(slot, static_cast<float>(shift), h + extra, firstLine);
         if (slot.width == 0) break;
 
         bool narrowed = false;
@@ -171,9 +190,9 @@ __LineSlot TextContent::findLineBox(const LineHeights &heights, const __LineSlot
         }
         if (minWidth < slot.width + kTolerance || !narrowed) return slot;
         if (!(h > 0) || shift + step > limit) break;
+        slot = incoming;
     }
-    slot = emptyLineSlot();
-    return slot;
+    return emptyLineSlot();
 }
 
 Rectangle TextContent::placeBox(__RenderPropertyList &box, bool nextColumn, bool &outsideColumns, float margins[4])
