@@ -28,6 +28,8 @@ struct __LineSlot {
     uint8_t footnoteStart = 0;
     // Copied to the line unchanged.
     uint8_t lineFlag = 0;
+    // Unused: the slot is a whole number of 16-byte blocks, which copies move without overlap.
+    uint8_t reserved[5] = {};
 };
 
 }  // namespace quor

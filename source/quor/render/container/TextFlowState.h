@@ -235,7 +235,11 @@ inline void __TextFlowState::placeLine(TextLine *line, bool footnote, int32_t in
         __FlowColumn &column = m_columns[std::min<size_t>(line->column, m_columns.size() - 1)];
         FlowEntryList *lines = column.lines.get();
         if (lines && lines->size() < lines->capacity()) {
-            lines->push_back(__FlowEntry{line, index});
+            // Set in place: a copied entry would be read back whole right after its two stores.
+            lines->emplace_back();
+            __FlowEntry &entry = lines->back();
+            entry.container = line;
+            entry.index = index;
             const EdgeLengths &offsets = line->offsets();
             column.used = offsets.isSet(EdgeLengths::kBottom) ? offsets.values[EdgeLengths::kBottom] : 0.0f;
             return;
