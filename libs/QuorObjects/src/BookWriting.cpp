@@ -566,8 +566,9 @@ public:
 
     // The transaction (10: a transaction of the caller's is open; it commits or rolls back
     // itself) and the storage capabilities. With streamed, only a transaction of its own
-    // will do: anything else answers 19 and leaves the database as it was.
-    int begin(bool streamed)
+    // will do: anything else answers 19 and leaves the database as it was. With
+    // mergeBranch, an open edit transaction is merged first, under the write lock.
+    int begin(bool streamed, bool mergeBranch = false)
     {
         DigitalBook &book = m_book;
         // A save asked for on the thread whose stream is open would wait for itself.
@@ -578,6 +579,10 @@ public:
         if (!m_db) return finished(kResultMissingArgument);
         // What the save before let go of is freed before this one begins: one at a time.
         book.waitForRelease();
+        if (mergeBranch && book.isInTransaction()) {
+            int merged = m_db->commitBranch();
+            if (merged != 0) return finished(mapStorageError(merged));
+        }
         if (streamed && book.isInTransaction()) return finished(kResultNotSupported);
         int rc = m_db->beginBatchTransaction();
         if (rc != 0 && rc != kDBNotSupported) return finished(mapStorageError(rc));
@@ -920,11 +925,11 @@ int DigitalBook::flush(bool binary)
 
 int DigitalBook::commit(bool binary)
 {
-    if (isInTransaction()) {
-        int rc = database()->commitBranch();
-        if (rc != 0) return mapStorageError(rc);
-    }
-    return writeObjects(binary, true);
+    // The edit transaction is looked at and merged under the save's write lock: a save or a
+    // commit on another thread is over first.
+    SaveRun run(*this, binary);
+    int rc = run.begin(false, true);
+    return rc != 0 ? rc : run.finish(true);
 }
 
 }  // namespace quorsdk

@@ -364,6 +364,34 @@ TEST_F(BookWritingTest, EditTransactions)
     EXPECT_EQ(pageText(kept.sectionName), "Kept");
 }
 
+// Two threads committing an open edit transaction at once: one of them merges it, the other
+// finds it merged; both succeed and the page is stored once.
+TEST_F(BookWritingTest, CommitsOnTwoThreadsAtOnceMergeTheEditTransactionOnce)
+{
+    for (int round = 0; round < 8; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_EQ(m_book->beginTransaction(), 0);
+        Page page = makePage(("Edited " + std::to_string(round)).c_str());
+        ASSERT_EQ(m_book->flush(true), 0);
+        std::atomic<int> waiting{2};
+        int answers[2] = {-1, -1};
+        std::vector<std::thread> threads;
+        for (int i = 0; i < 2; ++i)
+            threads.emplace_back([&, i] {
+                --waiting;
+                while (waiting.load() > 0) std::this_thread::yield();
+                answers[i] = m_book->commit(true);
+            });
+        for (std::thread &thread : threads) thread.join();
+        EXPECT_EQ(answers[0], 0);
+        EXPECT_EQ(answers[1], 0);
+        EXPECT_FALSE(book().isInTransaction());
+        EXPECT_TRUE(stored(page.sectionName));
+    }
+    reopen();
+    EXPECT_EQ(readingOrderNames().size(), 8u);
+}
+
 TEST_F(BookWritingTest, ARecursiveDeletionKeepsWhatOtherPagesUse)
 {
     Page first = makePage("One");
