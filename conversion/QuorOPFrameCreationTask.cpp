@@ -99,10 +99,12 @@ ConversionResult QuorOPFrameCreationTask::createFrames()
 
     // A saving task stores each finished page while it makes the next, in one transaction
     // committed after the last page; a failure of either side ends both, and the stream
-    // let go of unfinished keeps nothing. It begins after the first page, which stores the
-    // PDF file in the book (the database is the stream's once it is open).
+    // let go of unfinished keeps nothing. It begins before the first page: the PDF file that
+    // page stores in the book is written in the same transaction, before the stream's thread
+    // takes the database at the first page handed over (the file's row outlives a rollback).
     std::unique_ptr<silq::ISilqSaveStream> stream;
-    bool streamAsked = false;
+    // A book that cannot stream its save is saved at the end.
+    if (fSave && fBook->beginSave(stream) != silq::kError_Success) stream.reset();
     uint32_t insertAt = fPosition;
     for (uint32_t page = fFirstPage; page <= fLastPage; ++page, ++insertAt) {
         float width = 0;
@@ -135,11 +137,6 @@ ConversionResult QuorOPFrameCreationTask::createFrames()
         RETURN_IF_FAILED(frame->addChild(image));
 
         RETURN_IF_FAILED(order->addSection(section, static_cast<int32_t>(insertAt)));
-        if (fSave && !streamAsked) {
-            streamAsked = true;
-            // A book that cannot stream its save is saved at the end.
-            if (fBook->beginSave(stream) != silq::kError_Success) stream.reset();
-        }
         if (stream) RETURN_IF_FAILED(stream->write(section));
         if (page == fLastPage) break;  // a last page of 0xFFFFFFFF must not wrap round
     }

@@ -4,6 +4,8 @@
 
 #include <sqlite3.h>
 
+#include <boost/filesystem/operations.hpp>
+
 #include "ConversionEngineFactory.h"
 #include "ConversionTestSupport.h"
 #include "PropertyList.h"
@@ -217,6 +219,43 @@ TEST_F(TaskTest, PagesShareOneStoredFileAndOneRecordAcrossTasksOfAnEngine)
     ASSERT_EQ(silq::kError_Success, target.book->getBookContent(content));
     ASSERT_EQ(silq::kError_Success, content->listObjectIds(quorsdk::kSym_auxiliary_data, records));
     EXPECT_EQ(1u, records.size());
+}
+
+// The PDF file a streamed save stores with its first page keeps its row when the save fails
+// half way: the pages made stay in the book, and the next save stores them beside it.
+TEST_F(TaskTest, AStreamedSaveThatFailsKeepsTheStoredFileForTheNextSave)
+{
+    boost::shared_ptr<AbstractConversionEngine> source = engine(4);
+    SharedPtr<convtest::HookedBook> hooked(new convtest::HookedBook(target.book));
+    hooked->streamSaves = true;
+    hooked->failSectionFrom = 3;
+    hooked->sectionError = silq::kError_RegisterFailed;
+    EXPECT_EQ(8, tamsor::QuorOPFrameCreationTask(source, hooked, 0, 3, 0, true).run().code);
+    const std::string stream = dynamic_cast<tamsor::QuorOPConversionEngine &>(*source).getSourceResource().streamName;
+    ASSERT_FALSE(stream.empty());
+    SharedPtr<quorsdk::IFragment> row;
+    ASSERT_EQ(0, target.storage->getFragment(stream.c_str(), row));
+    ASSERT_TRUE(row);
+    SharedPtr<quorsdk::IPayload> payload;
+    row->getPayload(payload);
+    ASSERT_TRUE(payload);
+    EXPECT_EQ(quorsdk::kPayloadPath, payload->getType());
+
+    hooked->failSectionFrom = 0;
+    ASSERT_EQ(0, tamsor::QuorOPFrameCreationTask(source, hooked, 2, 3, 2, true).run().code);
+    hooked.reset();
+    target.reopen();
+    ASSERT_EQ(4, target.order->getSectionCount());
+    for (int i = 0; i < 4; ++i) {
+        SharedPtr<silq::ISilqResource> resource = pageResource(sectionAt(i));
+        ASSERT_TRUE(resource) << i;
+        EXPECT_EQ(PropertyValue::setInteger(i, quorsdk::kUnitNone), property(resource, quorsdk::kSym_page_index));
+        // The location resolves through the file's row to the stored file.
+        std::string location;
+        EXPECT_EQ(silq::kError_Success, resource->getLocation(location)) << i;
+        EXPECT_EQ(stream, boost::filesystem::path(location).filename().string()) << i;
+        EXPECT_TRUE(boost::filesystem::is_regular_file(location)) << i;
+    }
 }
 
 TEST_F(TaskTest, RangeAndPositionOutsideAnswerOneBeforeAnyPageIsAdded)

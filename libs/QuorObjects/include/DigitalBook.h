@@ -55,11 +55,12 @@ public:
     // so that making the next part and storing the last one overlap. Everything goes into
     // one SQL transaction, committed by finish; a stream let go of unfinished rolls it back
     // (the objects stay dirty). The objects handed over must be finished: one changed after
-    // is stored again only when it is marked dirty again. While the stream is open, the
-    // book's database is the stream's: the caller makes objects in memory only, and saves
-    // nothing else: another save asked for meanwhile waits for the stream's end, one asked
-    // for on the stream's own thread is refused (19). An unfinished stream is let go of
-    // before its book.
+    // is stored again only when it is marked dirty again. From the first object handed over
+    // until the stream ends, the book's database is the stream's thread's: the caller makes
+    // objects in memory only (before it, the caller's writes, such as a resource file's row,
+    // go into the stream's transaction). The caller saves nothing else: another save asked
+    // for meanwhile waits for the stream's end, one asked for on the stream's own thread is
+    // refused (19). An unfinished stream is let go of before its book.
     class QUORSDK_API SaveStream {
     public:
         ~SaveStream();

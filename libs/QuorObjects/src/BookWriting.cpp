@@ -600,8 +600,8 @@ public:
         } catch (const std::bad_alloc &) {
             return fail(kResultOutOfMemory);
         }
-        // The database is the thread's from here on.
-        if (streamed) m_pipe->start();
+        // The database is the pipe thread's from the first object handed over on; until then
+        // the caller may still write to it (a resource file's row).
         m_streamed = streamed;
         if (streamed) book.m_streamThread.store(std::this_thread::get_id());
         return 0;
@@ -615,6 +615,7 @@ public:
         if (!object) return kResultMissingArgument;
         int rc = m_pipe->failed();
         if (rc != 0) return fail(rc);
+        if (m_streamed) m_pipe->start();
         try {
             SharedPtr<UlxObjectInfo> info;
             if ((rc = object->getObjectInfo(info)) != 0) return fail(rc);

@@ -62,7 +62,8 @@ public:
     // the whole write (up to kTransactionCacheKiB) instead of spilling pages to the file,
     // and the savepoints' sub-journals stay in memory.
     int beginTransaction() override;
-    // An own transaction in which a fragment's write takes no savepoint of its own.
+    // An own transaction in which a fragment's write takes no savepoint of its own. A path
+    // fragment written inside it outlives a rollback (or a failed commit) of the batch.
     int beginBatchTransaction() override;
     // A commit that fails rolls the transaction back and answers the failure.
     int commitTransaction() override;
@@ -114,6 +115,9 @@ private:
     // Ends an own transaction's state and gives the page cache and the temporary data
     // their settings back.
     void endOwnTransaction();
+    // Writes again, each in a transaction of its own, the path fragments a rolled-back batch
+    // held.
+    void restorePaths(std::vector<SharedPtr<IFragment>> &paths);
     // The integer value of a pragma (0 when it cannot be read).
     int pragmaValue(const char *name);
 
@@ -147,6 +151,9 @@ private:
     int m_branchKnown = -1;
     // Begun by beginBatchTransaction: the caller undoes failed writes with the transaction.
     bool m_batch = false;
+    // Path fragments written inside the batch: their files are in place, so their rows are
+    // written again should the batch be rolled back.
+    std::vector<SharedPtr<IFragment>> m_batchPaths;
     // Inside an own transaction: whether every id with properties in the main table is
     // known (-1: not asked yet, 0: too many to list), and the hashes of those ids, with the
     // ids given properties since (an id sharing a hash is only cleared without need).

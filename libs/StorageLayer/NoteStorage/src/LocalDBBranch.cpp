@@ -166,6 +166,7 @@ int LocalDBStorage::beginTransaction()
     m_ownTransaction = true;
     m_branchKnown = -1;
     m_batch = false;
+    m_batchPaths.clear();
     m_propertiesKnown = -1;
     m_propertyIds.clear();
     // A save writes every page it touches once, at the commit, instead of spilling pages to
@@ -195,6 +196,18 @@ int LocalDBStorage::beginBatchTransaction()
     return rc;
 }
 
+void LocalDBStorage::restorePaths(std::vector<SharedPtr<IFragment>> &paths)
+{
+    std::vector<SharedPtr<IFragment>> taken;
+    taken.swap(paths);
+    for (const SharedPtr<IFragment> &fragment : taken) {
+        int rc = putFragment(fragment);
+        if (rc != 0)
+            sdkLog(0, __FILE__, __LINE__, "%s:the row of resource file %s could not be written again: %d\r", kLogError,
+                   fragment->getId(), rc);
+    }
+}
+
 void LocalDBStorage::endOwnTransaction()
 {
     if (!m_ownTransaction) return;
@@ -218,6 +231,9 @@ int LocalDBStorage::commitTransaction()
     // later dies with the connection: end it now and tell the caller.
     if (rc != 0 && m_connection && !sqlite3_get_autocommit(m_connection)) runQuery(kQueryRollback);
     endOwnTransaction();
+    std::vector<SharedPtr<IFragment>> paths;
+    paths.swap(m_batchPaths);
+    if (rc != 0) restorePaths(paths);
     std::vector<std::string> files;
     files.swap(m_filesAfterCommit);
     if (rc == 0) removeFiles(files);
@@ -230,6 +246,9 @@ int LocalDBStorage::rollbackTransaction()
     m_filesAfterCommit.clear();
     int rc = runQuery(kQueryRollback);
     endOwnTransaction();
+    std::vector<SharedPtr<IFragment>> paths;
+    paths.swap(m_batchPaths);
+    restorePaths(paths);
     return rc;
 }
 

@@ -448,6 +448,13 @@ int LocalDBStorage::putFragment(const SharedPtr<IFragment> &fragment)
         if (rc == 0)
             rc = writeFragmentProperties(inBranch ? kQueryBranchPutProperty : kQueryPutProperty, id, *properties);
     }
+    if (rc == 0 && batched && payload->getType() == kPayloadPath) {
+        try {
+            m_batchPaths.push_back(fragment);
+        } catch (const std::bad_alloc &) {
+            return kDBNoMemory;
+        }
+    }
     return batched ? rc : endWrite(outermost, rc);
 }
 
@@ -477,6 +484,10 @@ int LocalDBStorage::deleteFragment(const char *id, const std::string *file)
     const bool batched = inBatch();
     bool outermost = false;
     if (!batched && (rc = beginWrite(outermost)) != 0) return rc;
+    // A path deleted in the batch is not written again after a rollback.
+    for (std::size_t i = m_batchPaths.size(); i-- > 0;)
+        if (isWholeBookId(id) || std::strcmp(m_batchPaths[i]->getId(), id) == 0)
+            m_batchPaths.erase(m_batchPaths.begin() + static_cast<std::ptrdiff_t>(i));
     if (isWholeBookId(id)) {
         if (branch) {
             rc = runQuery(kQueryBranchDeleteAllPending);

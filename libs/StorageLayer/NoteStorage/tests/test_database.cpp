@@ -598,3 +598,78 @@ TEST(DatabaseBatch, AFailedBatchIsRolledBackWhole)
     RawDatabase raw(dir.file("book.ovlb"));
     EXPECT_EQ(raw.rows("select id, value from fragment_properties"), (std::vector<std::string>{"a|c"}));
 }
+
+// A resource's path row written inside a batch is there after the batch is rolled back or
+// its commit fails (its file is already in place); the batch's other writes are not. A batch
+// that commits keeps it once.
+TEST(DatabaseBatch, APathWrittenInsideABatchOutlivesItsRollback)
+{
+    struct Case {
+        const char *name;
+        bool poisonCommit;  // the commit fails (a deferred foreign key check)
+        bool commit;
+    } cases[] = {
+        {"rolled back", false, false},
+        {"commit fails", true, true},
+        {"committed", false, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        storage_test::TempDir dir;
+        SharedPtr<IDBStorage> db;
+        ASSERT_EQ(openLocalDBStorage(db, dir.file("book.ovlb"), "book", DBStorageConfig()), 0);
+        ASSERT_EQ(db->putFragment(fragmentOf("old", "o", {{"child", "x"}})), 0);
+        if (c.poisonCommit) {
+            RawDatabase raw(dir.file("book.ovlb"));
+            ASSERT_EQ(raw.exec("create table guard(id references fragments(id) deferrable initially deferred)"),
+                      SQLITE_OK);
+            ASSERT_EQ(raw.exec("create trigger guarded after insert on fragments when new.id = 'page' begin insert "
+                               "into guard values('missing'); end"),
+                      SQLITE_OK);
+        }
+        LocalDBStorage &local = static_cast<LocalDBStorage &>(*db);
+        if (c.poisonCommit) {
+            ASSERT_EQ(sqlite3_exec(local.connection(), "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr),
+                      SQLITE_OK);
+        }
+        ASSERT_EQ(db->beginBatchTransaction(), 0);
+        ASSERT_EQ(db->putFragment(fragmentOf("media", "res\\media", {{"element_type", "bcRawMedia"}}, kPayloadPath)),
+                  0);
+        ASSERT_EQ(db->putFragment(fragmentOf("page", "p", {{"child", "media"}})), 0);
+        ASSERT_EQ(db->putFragment(fragmentOf("old", "o2", {{"child", "y"}})), 0);
+        if (c.commit) {
+            EXPECT_EQ(db->commitTransaction() == 0, !c.poisonCommit);
+        } else {
+            ASSERT_EQ(db->rollbackTransaction(), 0);
+        }
+
+        RawDatabase raw(dir.file("book.ovlb"));
+        const bool kept = c.commit && !c.poisonCommit;
+        EXPECT_EQ(raw.rows("select id, payload_type, payload_value from fragments order by id"),
+                  kept ? (std::vector<std::string>{"media|path|res\\media", "old|blob|o2", "page|blob|p"})
+                       : (std::vector<std::string>{"media|path|res\\media", "old|blob|o"}));
+        EXPECT_EQ(raw.rows("select id, key, value from fragment_properties order by id, key, value"),
+                  kept ? (std::vector<std::string>{"media|element_type|bcRawMedia", "old|child|y",
+                                                   "page|child|media"})
+                       : (std::vector<std::string>{"media|element_type|bcRawMedia", "old|child|x"}));
+        // The storage goes on as before: a write outside a batch lands at once.
+        EXPECT_EQ(db->putFragment(fragmentOf("after", "a")), 0);
+        EXPECT_EQ(raw.rows("select id from fragments where id = 'after'"), std::vector<std::string>{"after"});
+    }
+}
+
+// A path written and then deleted inside the batch is not written again by its rollback.
+TEST(DatabaseBatch, APathDeletedInsideTheBatchStaysDeletedAfterItsRollback)
+{
+    storage_test::TempDir dir;
+    SharedPtr<IDBStorage> db;
+    ASSERT_EQ(openLocalDBStorage(db, dir.file("book.ovlb"), "book", DBStorageConfig()), 0);
+    ASSERT_EQ(db->beginBatchTransaction(), 0);
+    ASSERT_EQ(db->putFragment(fragmentOf("gone", "res\\gone", {{"element_type", "bcRawMedia"}}, kPayloadPath)), 0);
+    ASSERT_EQ(db->putFragment(fragmentOf("kept", "res\\kept", {{"element_type", "bcRawMedia"}}, kPayloadPath)), 0);
+    ASSERT_EQ(db->deleteFragment("gone"), 0);
+    ASSERT_EQ(db->rollbackTransaction(), 0);
+    RawDatabase raw(dir.file("book.ovlb"));
+    EXPECT_EQ(raw.rows("select id from fragments"), std::vector<std::string>{"kept"});
+    EXPECT_EQ(raw.rows("select id from fragment_properties"), std::vector<std::string>{"kept"});
+}
