@@ -10,7 +10,7 @@ namespace quorsdk {
 
 class QUORSDK_API NoteFragmentProperty : public IFragmentProperty {
 public:
-    NoteFragmentProperty(const std::string &key, const std::string &value);
+    NoteFragmentProperty(std::string key, std::string value);
     ~NoteFragmentProperty() override;
 
     const std::string &getKey() const override { return m_key; }

@@ -1,11 +1,13 @@
 #include "NoteFragmentProperty.h"
 
+#include <utility>
+
 namespace quorsdk {
 
 IFragmentProperty::~IFragmentProperty() {}
 
-NoteFragmentProperty::NoteFragmentProperty(const std::string &key, const std::string &value)
-    : m_key(key), m_value(value)
+NoteFragmentProperty::NoteFragmentProperty(std::string key, std::string value)
+    : m_key(std::move(key)), m_value(std::move(value))
 {
 }
 

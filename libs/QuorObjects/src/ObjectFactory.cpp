@@ -21,22 +21,30 @@
 
 namespace quorsdk {
 
+namespace {
+
+// A new random name made a symbol of the book (0 without a symbol table).
+SymbolID newIdSymbol(IDigitalBook *book)
+{
+    std::string name = generateIdName();
+    ISymbolTable *symbols = book ? book->getSymbolTable() : nullptr;
+    return symbols ? symbols->addSymbol(name.c_str(), static_cast<int32_t>(name.size())) : 0;
+}
+
+}  // namespace
+
 int ObjectFactory::generateId(SharedPtr<IUlxId> &out)
 {
     std::lock_guard<boost::shared_mutex> lock(m_lock);
-    std::string name = generateIdName();
-    ISymbolTable *symbols = m_book ? m_book->getSymbolTable() : nullptr;
-    SymbolID id = symbols ? symbols->addSymbol(name.c_str(), static_cast<int32_t>(name.size())) : 0;
-    out = SharedPtr<IUlxId>(new UlxIdBase(id, m_book));
+    out = SharedPtr<IUlxId>(new UlxIdBase(newIdSymbol(m_book), m_book));
     return 0;
 }
 
+// The value alone: no id object is made for it.
 SymbolID ObjectFactory::newIdValue()
 {
-    SharedPtr<IUlxId> id;
-    SymbolID value = 0;
-    if (generateId(id) == 0 && id) id->getValue(value);
-    return value;
+    std::lock_guard<boost::shared_mutex> lock(m_lock);
+    return newIdSymbol(m_book);
 }
 
 SharedPtr<IStructure> ObjectFactory::createStructure()

@@ -42,6 +42,7 @@ std::string generateIdName()
     int count = base64::base64_encode_block(reinterpret_cast<const char *>(uuid), 16, encoded, &state);
     count += base64::base64_encode_blockend(encoded + count, &state);
     std::string name;
+    name.reserve(22);
     for (int i = 0; i < count && name.size() < 22; ++i) {
         char c = encoded[i];
         if (c == '\n' || c == '\r') continue;

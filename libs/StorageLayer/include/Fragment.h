@@ -84,7 +84,7 @@ public:
 
 class QUORSDK_API NoteFragment : public IFragment {
 public:
-    NoteFragment(const std::string &id, const SharedPtr<IPayload> &payload);
+    NoteFragment(std::string id, const SharedPtr<IPayload> &payload);
     ~NoteFragment() override;
 
     void getPayload(SharedPtr<IPayload> &out) override;
@@ -95,6 +95,8 @@ public:
     SharedPtr<FragmentPropertyVector> getProperties() override;
     // Appended in order; an empty pointer is ignored.
     virtual void addProperty(const SharedPtr<IFragmentProperty> &property);
+    // Room for this many properties in all (none is made when there is no memory for it).
+    void reserveProperties(std::size_t count);
 
 private:
     std::string m_id;

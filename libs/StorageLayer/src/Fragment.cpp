@@ -1,6 +1,7 @@
 #include "Fragment.h"
 
 #include <new>
+#include <utility>
 
 #include "StorageCapability.h"
 
@@ -74,7 +75,8 @@ SharedPtr<FragmentPropertyVector> IFragment::getProperties()
     return SharedPtr<FragmentPropertyVector>();
 }
 
-NoteFragment::NoteFragment(const std::string &id, const SharedPtr<IPayload> &payload) : m_id(id), m_payload(payload)
+NoteFragment::NoteFragment(std::string id, const SharedPtr<IPayload> &payload)
+    : m_id(std::move(id)), m_payload(payload)
 {
 }
 
@@ -108,6 +110,16 @@ void NoteFragment::addProperty(const SharedPtr<IFragmentProperty> &property)
         m_properties->push_back(property);
     } catch (const std::bad_alloc &) {
         // The property is dropped.
+    }
+}
+
+void NoteFragment::reserveProperties(std::size_t count)
+{
+    try {
+        if (!m_properties) m_properties = SharedPtr<FragmentPropertyVector>(new FragmentPropertyVector());
+        m_properties->reserve(count);
+    } catch (const std::bad_alloc &) {
+        // The properties grow as they are added.
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include <boost/filesystem/operations.hpp>
 
@@ -334,18 +335,20 @@ int OvrStorage::makeFragment(const SharedPtr<ObjectRecord> &record, const Shared
     if (!symbolText(record->id, id)) return mapStorageError(kDBFailure);
 
     SharedPtr<NoteFragment> fragment;
-    if (!adoptShared(fragment, new NoteFragment(id, payload))) return kResultOutOfMemory;
+    if (!adoptShared(fragment, new NoteFragment(std::move(id), payload))) return kResultOutOfMemory;
+    fragment->reserveProperties(1 + record->children.size());
+    // Each text is handed over to its property and read anew for the next.
     std::string text;
     if (symbolText(record->type, text)) {
         SharedPtr<IFragmentProperty> property;
-        if (!adoptShared<IFragmentProperty>(property, new NoteFragmentProperty(kFragmentElementType, text)))
+        if (!adoptShared<IFragmentProperty>(property, new NoteFragmentProperty(kFragmentElementType, std::move(text))))
             return kResultOutOfMemory;
         fragment->addProperty(property);
     }
     for (int child : record->children) {
         if (!symbolText(child, text)) continue;
         SharedPtr<IFragmentProperty> property;
-        if (!adoptShared<IFragmentProperty>(property, new NoteFragmentProperty(kFragmentChild, text)))
+        if (!adoptShared<IFragmentProperty>(property, new NoteFragmentProperty(kFragmentChild, std::move(text))))
             return kResultOutOfMemory;
         fragment->addProperty(property);
     }
