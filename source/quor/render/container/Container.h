@@ -565,6 +565,9 @@ protected:
     // True when getProperty answers min_height, min_width, max_height and max_width with
     // their defaults (layout then reads none of them).
     virtual bool sizeLimitsAreDefaults() const;
+    // True when getProperty answers the id's default without a look-up: it answers from the
+    // list alone, the list lacks the entry and no parent list can supply it.
+    bool answersDefaultFor(quorsdk::SymbolID id) const;
 
     Container *m_parent = nullptr;
     std::vector<Container *> m_children;

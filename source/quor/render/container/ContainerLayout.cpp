@@ -42,9 +42,21 @@ bool holdsSizeLimits(const quorsdk::__PropertyList *own)
                       quorsdk::kSym_max_width == quorsdk::kSym_min_height + 3,
                   "the min and max size ids follow one another");
     if (!own) return false;
-    for (SymbolID id = quorsdk::kSym_min_height; id <= quorsdk::kSym_max_width; ++id)
-        if (own->properties.contains(id)) return true;
+    // The entries are sorted by id: the walk stops at the first id past the four.
+    for (const auto &entry : own->properties) {
+        if (entry.first < quorsdk::kSym_min_height) continue;
+        return entry.first <= quorsdk::kSym_max_width;
+    }
     return false;
+}
+
+bool Container::answersDefaultFor(SymbolID id) const
+{
+    if (!answersFromOwnList()) return false;
+    const quorsdk::__PropertyList *own = m_renderProperties ? m_renderProperties->getPropertyList().get() : nullptr;
+    if (!own) return true;
+    if (own->properties.contains(id)) return false;
+    return !own->parent || !quorsdk::SymbolTable::isInheritable(id);
 }
 
 bool sizeLimitsInherit()
@@ -74,7 +86,8 @@ bool Container::layout(float width, float height, bool *widthFits, bool *heightF
     resolveEdgeGroup(m_margin, edgeVertical, horizontal);
     resolveEdgeGroup(m_padding, edgeVertical, horizontal);
     clampEdgesToView();
-    if (getSymbolProperty(quorsdk::kSym_position, quorsdk::kSym_default) == quorsdk::kSym_relative) {
+    if (!answersDefaultFor(quorsdk::kSym_position) &&
+        getSymbolProperty(quorsdk::kSym_position, quorsdk::kSym_default) == quorsdk::kSym_relative) {
         const PropertyValue zero = PropertyValue::setInteger(0, quorsdk::kUnitNone);
         m_positionX += resolveLengthValue(getProperty(quorsdk::kSym_left, zero), horizontal);
         m_positionY += resolveLengthValue(getProperty(quorsdk::kSym_top, zero), vertical);
@@ -98,8 +111,14 @@ bool Container::layout(float width, float height, bool *widthFits, bool *heightF
     m_containingHeight = m_offeredInnerHeight = static_cast<float>(ch);
 
     // The sizing kind and the parent's clip matter only for a set size: read on first use.
+    // The kind changes nothing when the axis has no margin, border or padding.
     SymbolID kind = quorsdk::kNoSymbol;
     int parentClips = -1;
+    auto noEdges = [&](int nearEdge, int farEdge) {
+        return m_margin.valueOr0(nearEdge) == 0 && m_margin.valueOr0(farEdge) == 0 &&
+               m_border.valueOr0(nearEdge) == 0 && m_border.valueOr0(farEdge) == 0 &&
+               m_padding.valueOr0(nearEdge) == 0 && m_padding.valueOr0(farEdge) == 0;
+    };
     // One axis: the size from the property, else from both offsets, else the containing size.
     auto axis = [&](const PropertyValue &size, const LengthReference &reference, int nearEdge, int farEdge,
                     float &containing, bool &fits) {
@@ -113,7 +132,7 @@ bool Container::layout(float width, float height, bool *widthFits, bool *heightF
             else
                 content = containing;
         } else {
-            if (kind == quorsdk::kNoSymbol)
+            if (kind == quorsdk::kNoSymbol && !noEdges(nearEdge, farEdge))
                 kind = getSymbolProperty(quorsdk::kSym_sizing_bounds, quorsdk::kSym_border_bounds);
             k = kind;
             content = resolveLengthValue(size, reference);

@@ -1,6 +1,7 @@
 // Length conversion and resolution, box geometry, and style resolution at attach time.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "PropertyList.h"
@@ -365,6 +366,12 @@ float resolveLengthValue(const PropertyValue &value, const LengthReference &refe
 
 void resolveEdgeGroup(EdgeLengths &group, const LengthReference &vertical, const LengthReference &horizontal)
 {
+    // A group of unset and plain entries with finite values has nothing to resolve.
+    uint32_t units;
+    std::memcpy(&units, group.units, sizeof units);
+    if ((units & ~0x80808080u) == 0 && std::isfinite(group.values[0]) && std::isfinite(group.values[1]) &&
+        std::isfinite(group.values[2]) && std::isfinite(group.values[3]))
+        return;
     for (int edge = 0; edge < 4; ++edge) {
         // Unset entries stay; finite plain ones are already device units.
         if (!group.isSet(edge) || (group.units[edge] == kLengthSet && std::isfinite(group.values[edge]))) continue;
