@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <new>
 #include <utility>
 
 namespace quor {
@@ -21,44 +22,96 @@ uint8_t mergedFlags(uint8_t ours, uint8_t theirs)
 
 }  // namespace
 
+void LayoutResult::PropertyMap::reserve(size_t count)
+{
+    if (count <= m_capacity) return;
+    value_type *block = static_cast<value_type *>(::operator new(count * sizeof(value_type)));
+    for (size_t i = 0; i < m_size; ++i) {
+        new (block + i) value_type(std::move(m_data[i]));
+        m_data[i].~value_type();
+    }
+    if (!isInline()) ::operator delete(m_data);
+    m_data = block;
+    m_capacity = count;
+}
+
+LayoutResult::PropertyMap::iterator LayoutResult::PropertyMap::insert(iterator position, value_type &&entry)
+{
+    const size_t index = static_cast<size_t>(position - m_data);
+    if (m_size == m_capacity) reserve(std::max<size_t>(4, m_capacity * 2));
+    if (index == m_size) {
+        new (m_data + m_size) value_type(std::move(entry));
+    } else {
+        new (m_data + m_size) value_type(std::move(m_data[m_size - 1]));
+        std::move_backward(m_data + index, m_data + m_size - 1, m_data + m_size);
+        m_data[index] = std::move(entry);
+    }
+    ++m_size;
+    return m_data + index;
+}
+
+void LayoutResult::PropertyMap::release() noexcept
+{
+    clear();
+    if (!isInline()) ::operator delete(m_data);
+    m_data = inlineData();
+    m_capacity = kInlineEntries;
+}
+
+void LayoutResult::PropertyMap::takeFrom(PropertyMap &other) noexcept
+{
+    if (!other.isInline()) {
+        m_data = other.m_data;
+        m_size = other.m_size;
+        m_capacity = other.m_capacity;
+        other.m_data = other.inlineData();
+        other.m_size = 0;
+        other.m_capacity = kInlineEntries;
+        return;
+    }
+    for (size_t i = 0; i < other.m_size; ++i) new (m_data + i) value_type(std::move(other.m_data[i]));
+    m_size = other.m_size;
+    other.clear();
+}
+
 void LayoutResult::PropertyMap::assignFrom(const PropertyMap &other)
 {
-    if (other.m_entries.empty() || &other == this) return;
-    if (m_entries.empty()) {
-        m_entries = other.m_entries;
+    if (other.empty() || &other == this) return;
+    if (empty()) {
+        append(other.begin(), other.end());
         return;
     }
     // Ids after ours (a parent gathering its children's results in order) are appended.
-    if (other.m_entries.front().first > m_entries.back().first) {
-        m_entries.insert(m_entries.end(), other.m_entries.begin(), other.m_entries.end());
+    if (other.m_data[0].first > m_data[m_size - 1].first) {
+        append(other.begin(), other.end());
         return;
     }
     // A few entries are put in place one by one.
-    if (other.m_entries.size() <= 4) {
-        for (const value_type &entry : other.m_entries) (*this)[entry.first] = entry.second;
+    if (other.size() <= 4) {
+        for (const value_type &entry : other) (*this)[entry.first] = entry.second;
         return;
     }
     // Both in id order: one pass, the other's value kept for an id both hold.
-    std::vector<value_type> merged;
-    merged.reserve(m_entries.size() + other.m_entries.size());
-    auto ours = m_entries.begin();
-    for (const value_type &entry : other.m_entries) {
-        for (; ours != m_entries.end() && ours->first < entry.first; ++ours) merged.push_back(std::move(*ours));
-        if (ours != m_entries.end() && ours->first == entry.first) ++ours;
-        merged.push_back(entry);
+    PropertyMap merged;
+    merged.reserve(m_size + other.m_size);
+    value_type *ours = begin();
+    for (const value_type &entry : other) {
+        for (; ours != end() && ours->first < entry.first; ++ours) merged.pushBack(std::move(*ours));
+        if (ours != end() && ours->first == entry.first) ++ours;
+        merged.pushBack(value_type(entry));
     }
-    for (; ours != m_entries.end(); ++ours) merged.push_back(std::move(*ours));
-    m_entries.swap(merged);
+    for (; ours != end(); ++ours) merged.pushBack(std::move(*ours));
+    *this = std::move(merged);
 }
 
 void LayoutResult::PropertyMap::assignFrom(PropertyMap &&other)
 {
     if (&other == this) return;
-    if (m_entries.empty())
-        m_entries.swap(other.m_entries);
+    if (empty())
+        *this = std::move(other);
     else
         assignFrom(static_cast<const PropertyMap &>(other));
-    other.m_entries.clear();
+    other.clear();
 }
 
 void LayoutResult::merge(const LayoutResult &other)

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <algorithm>
 #include <map>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -34,39 +35,67 @@ struct LayoutResult {
     };
     // The values by id, kept in id order in one array: a pass hands up a few entries, and
     // parents merge whole results, so entries are found by a binary search instead of
-    // being allocated one by one.
+    // being allocated one by one. The first two entries live in the map itself, so that the
+    // result of a leaf allocates nothing.
     class PropertyMap {
     public:
         typedef std::pair<quorsdk::SymbolID, Value> value_type;
-        typedef std::vector<value_type>::iterator iterator;
-        typedef std::vector<value_type>::const_iterator const_iterator;
+        typedef value_type *iterator;
+        typedef const value_type *const_iterator;
 
-        iterator begin() { return m_entries.begin(); }
-        iterator end() { return m_entries.end(); }
-        const_iterator begin() const { return m_entries.begin(); }
-        const_iterator end() const { return m_entries.end(); }
-        size_t size() const { return m_entries.size(); }
-        bool empty() const { return m_entries.empty(); }
-        void clear() { m_entries.clear(); }
+        PropertyMap() noexcept {}
+        PropertyMap(const PropertyMap &other) { append(other.begin(), other.end()); }
+        PropertyMap(PropertyMap &&other) noexcept { takeFrom(other); }
+        PropertyMap &operator=(const PropertyMap &other)
+        {
+            if (this != &other) {
+                clear();
+                append(other.begin(), other.end());
+            }
+            return *this;
+        }
+        PropertyMap &operator=(PropertyMap &&other) noexcept
+        {
+            if (this != &other) {
+                release();
+                takeFrom(other);
+            }
+            return *this;
+        }
+        ~PropertyMap() { release(); }
+
+        iterator begin() { return m_data; }
+        iterator end() { return m_data + m_size; }
+        const_iterator begin() const { return m_data; }
+        const_iterator end() const { return m_data + m_size; }
+        size_t size() const { return m_size; }
+        bool empty() const { return m_size == 0; }
+        // The block is kept for the next entries.
+        void clear() noexcept
+        {
+            for (size_t i = 0; i < m_size; ++i) m_data[i].~value_type();
+            m_size = 0;
+        }
         iterator find(quorsdk::SymbolID id)
         {
             iterator it = lowerBound(id);
-            return it != m_entries.end() && it->first == id ? it : m_entries.end();
+            return it != end() && it->first == id ? it : end();
         }
         const_iterator find(quorsdk::SymbolID id) const { return const_cast<PropertyMap *>(this)->find(id); }
         size_t count(quorsdk::SymbolID id) const { return find(id) != end() ? 1 : 0; }
         size_t erase(quorsdk::SymbolID id)
         {
             iterator it = find(id);
-            if (it == m_entries.end()) return 0;
-            m_entries.erase(it);
+            if (it == end()) return 0;
+            std::move(it + 1, end(), it);
+            m_data[--m_size].~value_type();
             return 1;
         }
         // The value of the id, a new default one when absent.
         Value &operator[](quorsdk::SymbolID id)
         {
             iterator it = lowerBound(id);
-            if (it == m_entries.end() || it->first != id) it = m_entries.insert(it, value_type(id, Value()));
+            if (it == end() || it->first != id) it = insert(it, value_type(id, Value()));
             return it->second;
         }
         // The other's entries replace ours; the moving form leaves the other empty.
@@ -74,15 +103,42 @@ struct LayoutResult {
         void assignFrom(PropertyMap &&other);
 
     private:
+        static const size_t kInlineEntries = 2;
+
+        value_type *inlineData() { return reinterpret_cast<value_type *>(m_inline); }
+        bool isInline() const { return m_data == reinterpret_cast<const value_type *>(m_inline); }
         iterator lowerBound(quorsdk::SymbolID id)
         {
             // Ids mostly arrive in order: the last entry is tried first.
-            if (m_entries.empty() || m_entries.back().first < id) return m_entries.end();
-            return std::lower_bound(m_entries.begin(), m_entries.end(), id,
+            if (m_size == 0 || m_data[m_size - 1].first < id) return end();
+            return std::lower_bound(begin(), end(), id,
                                     [](const value_type &entry, quorsdk::SymbolID key) { return entry.first < key; });
         }
+        // Room for that many entries; the entries move to a new block when it grows.
+        void reserve(size_t count);
+        iterator insert(iterator position, value_type &&entry);
+        template <class It>
+        void append(It first, It last)
+        {
+            const size_t needed = m_size + static_cast<size_t>(last - first);
+            if (needed > m_capacity) reserve(std::max(needed, m_capacity * 2));
+            for (; first != last; ++first) new (m_data + m_size++) value_type(*first);
+        }
+        void pushBack(value_type &&entry)
+        {
+            if (m_size == m_capacity) reserve(m_capacity * 2);
+            new (m_data + m_size++) value_type(std::move(entry));
+        }
+        // Empties the map and gives its block back; the map is inline again.
+        void release() noexcept;
+        // Takes the other's entries (its block when it has one of its own) into this empty
+        // inline map; the other is left empty.
+        void takeFrom(PropertyMap &other) noexcept;
 
-        std::vector<value_type> m_entries;
+        value_type *m_data = reinterpret_cast<value_type *>(m_inline);
+        size_t m_size = 0;
+        size_t m_capacity = kInlineEntries;
+        alignas(value_type) unsigned char m_inline[kInlineEntries * sizeof(value_type)];
     };
 
     PropertyMap properties;
