@@ -136,6 +136,53 @@ TEST_F(BoxLayoutTest, MinimumHeightAndRelativePosition)
     EXPECT_EQ(moved->getContainingWidth(), 100.0f);
 }
 
+// A set width counts the edges its sizing kind names, the container's own kind or its
+// parent's; without edges on the axis every kind gives the width itself. A parent's relative
+// position does not move its child.
+TEST_F(BoxLayoutTest, SizingKindsOwnInheritedAndWithoutEdges)
+{
+    struct Case {
+        sym::SymbolID kind;  // kNoSymbol: none set
+        bool onParent;
+        bool edges;
+        float content;
+    } cases[] = {
+        {sym::kNoSymbol, false, true, 50},          {sym::kSym_border_bounds, false, true, 50},
+        {sym::kSym_padding_bounds, false, true, 54}, {sym::kSym_margin_bounds, false, true, 40},
+        {sym::kSym_content_bounds, false, true, 60}, {sym::kSym_padding_bounds, true, true, 54},
+        {sym::kSym_margin_bounds, true, true, 40},   {sym::kSym_margin_bounds, false, false, 60},
+        {sym::kSym_margin_bounds, true, false, 60},  {sym::kNoSymbol, false, false, 60},
+    };
+    for (const Case &c : cases) {
+        parent.reset(new Container(node()));
+        parent->setContentSize(100, 500);
+        if (c.onParent && c.kind != sym::kNoSymbol)
+            parent->getRenderProperties()->setProperty(sym::kSym_sizing_bounds, symbol(c.kind));
+        auto box = (!c.onParent && c.kind != sym::kNoSymbol)
+                       ? child({{sym::kSym_width, number(60)}, {sym::kSym_sizing_bounds, symbol(c.kind)}})
+                       : child({{sym::kSym_width, number(60)}});
+        if (c.edges) {
+            box->margin().setPlain(EdgeLengths::kLeft, 5);
+            box->margin().setPlain(EdgeLengths::kRight, 5);
+            box->border().setPlain(EdgeLengths::kLeft, 2);
+            box->border().setPlain(EdgeLengths::kRight, 2);
+            box->padding().setPlain(EdgeLengths::kLeft, 3);
+            box->padding().setPlain(EdgeLengths::kRight, 3);
+        }
+        box->layout(100, 100, nullptr, nullptr);
+        EXPECT_EQ(box->getContentWidth(), c.content) << c.kind << " parent " << c.onParent << " edges " << c.edges;
+    }
+
+    parent->getRenderProperties()->setProperty(sym::kSym_position, symbol(sym::kSym_relative));
+    parent->getRenderProperties()->setProperty(sym::kSym_left, number(10));
+    auto still = child({{sym::kSym_left, number(7)}});
+    still->layout(100, 100, nullptr, nullptr);
+    EXPECT_EQ(still->getPositionX(), 0.0f);
+    auto moved = child({{sym::kSym_position, symbol(sym::kSym_relative)}, {sym::kSym_left, number(7)}});
+    moved->layout(100, 100, nullptr, nullptr);
+    EXPECT_EQ(moved->getPositionX(), 7.0f);
+}
+
 TEST_F(BoxLayoutTest, ContentSizeUnderAQuarterTurn)
 {
     Container turned(node());

@@ -140,6 +140,68 @@ TEST(LayoutResultTest, MergesKeepIdOrderAndTakeTheOthersValue)
     }
 }
 
+// Results of every size around the entries a result holds in itself copy, move and erase
+// alike: the copies and the moved results hold the source's entries in id order, the moved
+// source is empty and takes new entries again.
+TEST(LayoutResultTest, CopiesMovesAndErasesAtEverySize)
+{
+    const uint8_t bytes[4] = {1, 2, 3, 4};
+    for (int size = 0; size <= 7; ++size) {
+        LayoutResult source;
+        std::vector<int> ids;
+        for (int i = size; i >= 1; --i) {
+            ids.insert(ids.begin(), i * 3);
+            if (i % 3 == 0)
+                source.setBytesProperty(i * 3, bytes, static_cast<size_t>(i % 4 + 1));
+            else
+                source.setProperty(i * 3, i * 10);
+        }
+        auto entriesOf = [](const LayoutResult &r) {
+            std::vector<std::pair<int, std::vector<uint8_t>>> out;
+            for (const auto &entry : r.properties)
+                out.emplace_back(entry.first, entry.second.kind == LayoutResult::Value::kBytes
+                                                  ? entry.second.bytes
+                                                  : std::vector<uint8_t>(1, static_cast<uint8_t>(entry.second.word)));
+            return out;
+        };
+        const auto expected = entriesOf(source);
+        ASSERT_EQ(expected.size(), ids.size());
+        for (size_t i = 0; i < ids.size(); ++i) EXPECT_EQ(expected[i].first, ids[i]) << size;
+
+        LayoutResult copy = source;
+        LayoutResult assigned;
+        assigned.setProperty(1000, 1);
+        assigned = copy;
+        EXPECT_EQ(entriesOf(copy), expected) << size;
+        EXPECT_EQ(entriesOf(assigned), expected) << size;
+
+        LayoutResult moved = std::move(copy);
+        EXPECT_EQ(entriesOf(moved), expected) << size;
+        EXPECT_TRUE(copy.isEmpty()) << size;
+        copy.setProperty(5, 5);
+        ASSERT_NE(copy.getIntProperty(5), nullptr);
+        EXPECT_EQ(copy.properties.size(), 1u);
+
+        LayoutResult target;
+        target.setProperty(1, 1);
+        target = std::move(moved);
+        EXPECT_EQ(entriesOf(target), expected) << size;
+        EXPECT_TRUE(moved.isEmpty()) << size;
+
+        // Erasing from the front, the back and the middle keeps the rest in order.
+        std::vector<int> left = ids;
+        while (!left.empty()) {
+            const size_t at = left.size() % 3 == 0 ? 0 : left.size() % 3 == 1 ? left.size() - 1 : left.size() / 2;
+            EXPECT_EQ(target.properties.erase(left[at]), 1u);
+            left.erase(left.begin() + static_cast<std::ptrdiff_t>(at));
+            std::vector<int> got;
+            for (const auto &entry : target.properties) got.push_back(entry.first);
+            EXPECT_EQ(got, left) << size;
+        }
+        EXPECT_TRUE(target.isEmpty());
+    }
+}
+
 RunHeightInfo metrics(float ascent, float descent, int32_t lineHeight)
 {
     RunHeightInfo m;
