@@ -131,7 +131,9 @@ void TextContent::collectExclusions(float &usableWidth)
 __LineSlot TextContent::findLineBox(const LineHeights &heights, const __LineSlot &incoming, float minWidth,
                                     bool firstLine)
 {
-    if (!m_flowSlots) return __LineSlot();
+    // Every path answers this one slot, built in the caller's result.
+    __LineSlot slot;
+    if (!m_flowSlots) return slot;
     // The content's own flow is asked without a virtual call.
     __TextFlowState *own = m_flowSlots == &m_flowState ? &m_flowState : nullptr;
     const float h = std::max(heights.first, heights.other);
@@ -144,26 +146,39 @@ __LineSlot TextContent::findLineBox(const LineHeights &heights, const __LineSlot
                             : 0.0f;
 
     const bool wraps = getWrapRule() != quorsdk::kSym_none;
-    // A line height below one pixel still moves the search on by one pixel, so that it ends
-    // within the content's height.
-    const double step = std::max(static_cast<double>(h), 1.0);
-    const double limit = std::max(static_cast<double>(getContentHeight()), 0.0) + step;
-    // One slot is built in the caller's result and tried again from the incoming one.
-    __LineSlot slot = incoming;
     if (!wraps || m_knockoutRegions.empty()) {
         // Nothing narrows the slot: the first one the flow gives is the answer.
-        slot.height = startHeight;
-        if (own)
+        if (own) {
+            // The own flow sets every other field of a slot it finds. The incoming slot is
+            // read field by field: its caller may have stored one of them just before.
+            slot.spareWord = incoming.spareWord;
+            slot.extraTop = incoming.extraTop;
+            slot.column = incoming.column;
+            slot.intruded = incoming.intruded;
+            slot.footnoteStart = incoming.footnoteStart;
+            slot.lineFlag = incoming.lineFlag;
             own->__TextFlowState::slotAtColumnStart(slot, 0.0f, h + extra, firstLine);
-        else
+        } else {
+            slot = incoming;
+            slot.height = startHeight;
             m_flowSlots->slotAtColumnStart(slot, 0.0f, h + extra, firstLine);
-        if (slot.width == 0) return emptyLineSlot();
+        }
+        if (slot.width == 0) {
+            slot = emptyLineSlot();
+            return slot;
+        }
         if (extra > 0) {
             slot.height -= extra;
             slot.y += extra;
         }
         return slot;
     }
+    // A line height below one pixel still moves the search on by one pixel, so that it ends
+    // within the content's height.
+    const double step = std::max(static_cast<double>(h), 1.0);
+    const double limit = std::max(static_cast<double>(getContentHeight()), 0.0) + step;
+    // Tried again from the incoming slot while the bands leave it too narrow.
+    slot = incoming;
     for (double shift = 0;; shift += step) {
         slot.height = startHeight;
         if (own)
@@ -173,15 +188,13 @@ __LineSlot TextContent::findLineBox(const LineHeights &heights, const __LineSlot
         if (slot.width == 0) break;
 
         bool narrowed = false;
-        if (wraps) {
-            for (const KnockoutBand &band : m_knockoutRegions) {
-                // Sorted by top: no later band reaches the slot.
-                if (band.top > verticalSpan(Rectangle(slot.x, slot.y, slot.width, slot.height)).high) break;
-                if (endsAboveSlot(band, slot)) continue;
-                if (narrowByBand(slot, band)) {
-                    narrowed = true;
-                    if (slot.width < minWidth + kTolerance) break;
-                }
+        for (const KnockoutBand &band : m_knockoutRegions) {
+            // Sorted by top: no later band reaches the slot.
+            if (band.top > verticalSpan(Rectangle(slot.x, slot.y, slot.width, slot.height)).high) break;
+            if (endsAboveSlot(band, slot)) continue;
+            if (narrowByBand(slot, band)) {
+                narrowed = true;
+                if (slot.width < minWidth + kTolerance) break;
             }
         }
         if (extra > 0) {
@@ -192,7 +205,8 @@ __LineSlot TextContent::findLineBox(const LineHeights &heights, const __LineSlot
         if (!(h > 0) || shift + step > limit) break;
         slot = incoming;
     }
-    return emptyLineSlot();
+    slot = emptyLineSlot();
+    return slot;
 }
 
 Rectangle TextContent::placeBox(__RenderPropertyList &box, bool nextColumn, bool &outsideColumns, float margins[4])
