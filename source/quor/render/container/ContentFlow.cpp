@@ -12,8 +12,6 @@ namespace quor {
 
 namespace {
 
-std::shared_ptr<quorsdk::__StructureIterator> atEnd() { return std::make_shared<quorsdk::__StructureIterator>(); }
-
 // The storyline mark on a structure that has a property list; false when it has none.
 bool markStructure(const quorsdk::SharedPtr<quorsdk::IStructure> &structure)
 {
@@ -47,47 +45,48 @@ bool LayoutFlowOwner::takeTableContinuation(uint32_t key, TableContinuation *out
     return false;
 }
 
+namespace {
+
+quorsdk::__StructureIterator walkOf(const __ContentFlowIterator::StructurePtr &textItem, bool piecesOnly)
+{
+    if (!textItem) return quorsdk::__StructureIterator();
+    if (!piecesOnly)
+        return quorsdk::__StructureIterator(quorsdk::SharedPtr<quorsdk::IStoryLine>(), &textItem->getChildren());
+    return quorsdk::__StructureIterator(quorsdk::SharedPtr<quorsdk::IStoryLine>(), &textItem->getChildren(),
+                                        textItem->getParagraphs());
+}
+
+}  // namespace
+
 __ContentFlowIterator::__ContentFlowIterator(const std::weak_ptr<LayoutFlowOwner> &owner, FlowKey key,
                                              const StructurePtr &parent)
-    : m_owner(owner), m_parent(parent), m_key(key)
+    : m_owner(owner), m_parent(parent), m_ownIterator(walkOf(parent, false)), m_iterator(&m_ownIterator), m_key(key)
 {
-    m_iterator = parent ? std::make_shared<quorsdk::__StructureIterator>(quorsdk::SharedPtr<quorsdk::IStoryLine>(),
-                                                                         &parent->getChildren())
-                        : atEnd();
 }
 
 __ContentFlowIterator::__ContentFlowIterator(const std::weak_ptr<LayoutFlowOwner> &owner, FlowKey key,
                                              const StructurePtr &textItem, bool piecesOnly)
-    : m_owner(owner), m_key(key)
+    : m_owner(owner), m_ownIterator(walkOf(textItem, piecesOnly)), m_iterator(&m_ownIterator), m_key(key)
 {
-    if (!textItem) {
-        m_iterator = atEnd();
-    } else if (!piecesOnly) {
-        m_parent = textItem;
-        m_iterator = std::make_shared<quorsdk::__StructureIterator>(quorsdk::SharedPtr<quorsdk::IStoryLine>(),
-                                                                    &textItem->getChildren());
-    } else {
-        // The pieces walk holds the item's paragraphs; the item is kept for its list.
-        m_textItem = textItem;
-        m_iterator = std::make_shared<quorsdk::__StructureIterator>(
-            quorsdk::SharedPtr<quorsdk::IStoryLine>(), &textItem->getChildren(), textItem->getParagraphs());
-    }
+    // The pieces walk holds the item's paragraphs; the item is kept for its list.
+    if (textItem && !piecesOnly) m_parent = textItem;
+    if (textItem && piecesOnly) m_textItem = textItem;
 }
 
 __ContentFlowIterator::__ContentFlowIterator(const std::weak_ptr<LayoutFlowOwner> &owner, FlowKey key,
                                              const quorsdk::SharedPtr<quorsdk::IStoryLine> &storyline)
-    : m_owner(owner), m_storyline(storyline), m_key(key)
+    : m_owner(owner), m_storyline(storyline), m_iterator(&m_ownIterator), m_key(key)
 {
     quorsdk::SharedPtr<quorsdk::__StructureIterator> sdk;
     if (storyline) {
         m_parent = storyline->getStructure();
         storyline->createIterator(sdk, storyline);
     }
-    m_iterator = sdk ? std::make_shared<quorsdk::__StructureIterator>(*sdk) : atEnd();
+    if (sdk) m_ownIterator = *sdk;
 }
 
 __ContentFlowIterator::__ContentFlowIterator(const std::weak_ptr<LayoutFlowOwner> &owner, FlowKey key)
-    : m_owner(owner), m_iterator(atEnd()), m_key(key)
+    : m_owner(owner), m_iterator(&m_ownIterator), m_key(key)
 {
 }
 
@@ -97,9 +96,32 @@ __ContentFlowIterator::__ContentFlowIterator(const __ContentFlowIterator &other)
       m_parent(other.m_parent),
       m_textItem(other.m_textItem),
       m_storyline(other.m_storyline),
-      m_iterator(other.m_iterator),
       m_key(other.m_key)
 {
+    m_sharedIterator = other.shareIterator();
+    m_iterator = m_sharedIterator.get();
+}
+
+__ContentFlowIterator::__ContentFlowIterator(const __ContentFlowIterator &other, OwnWalk)
+    : std::enable_shared_from_this<__ContentFlowIterator>(),
+      m_owner(other.m_owner),
+      m_parent(other.m_parent),
+      m_textItem(other.m_textItem),
+      m_storyline(other.m_storyline),
+      m_ownIterator(*other.m_iterator),
+      m_iterator(&m_ownIterator),
+      m_key(other.m_key)
+{
+}
+
+const std::shared_ptr<quorsdk::__StructureIterator> &__ContentFlowIterator::shareIterator() const
+{
+    if (!m_sharedIterator) {
+        m_sharedIterator = std::make_shared<quorsdk::__StructureIterator>(m_ownIterator);
+        m_iterator = m_sharedIterator.get();
+        m_ownIterator = quorsdk::__StructureIterator();
+    }
+    return m_sharedIterator;
 }
 
 __ContentFlowIterator::~__ContentFlowIterator() = default;
@@ -244,8 +266,7 @@ int __ContentFlowIterator::countListItems() const
 
 std::shared_ptr<__ContentFlowIterator> __ContentFlowIterator::copyPosition() const
 {
-    auto copy = std::make_shared<__ContentFlowIterator>(*this);
-    copy->m_iterator = std::make_shared<quorsdk::__StructureIterator>(*m_iterator);
+    auto copy = std::make_shared<__ContentFlowIterator>(*this, OwnWalk());
     copy->m_paragraph = m_paragraph;
     return copy;
 }

@@ -85,6 +85,9 @@ public:
     // Shares the structure iterator (the two move together); no container, paragraphs or
     // count.
     __ContentFlowIterator(const __ContentFlowIterator &other);
+    // A copy with a walk of its own at the other's place (copyPosition's).
+    struct OwnWalk {};
+    __ContentFlowIterator(const __ContentFlowIterator &other, OwnWalk);
     __ContentFlowIterator &operator=(const __ContentFlowIterator &) = delete;
     virtual ~__ContentFlowIterator();
 
@@ -146,6 +149,8 @@ public:
 private:
     static const StructurePtr s_noStructure;
 
+    // Moves the walk into a shared block (once) and answers it.
+    const std::shared_ptr<quorsdk::__StructureIterator> &shareIterator() const;
     void parkParagraph();
     // The storyline mark on the structure of the item under the cursor, once per item.
     void mark(const StructurePtr &structure) const;
@@ -158,7 +163,11 @@ private:
     StructurePtr m_parent;
     StructurePtr m_textItem;
     quorsdk::SharedPtr<quorsdk::IStoryLine> m_storyline;
-    std::shared_ptr<quorsdk::__StructureIterator> m_iterator;
+    // The walk: kept in the flow itself until a copy shares it, then in a block both hold.
+    // m_iterator points at the one in use.
+    mutable quorsdk::__StructureIterator m_ownIterator;
+    mutable std::shared_ptr<quorsdk::__StructureIterator> m_sharedIterator;
+    mutable quorsdk::__StructureIterator *m_iterator;
     std::unique_ptr<Container> m_container;
     // The item under the cursor once its structure was given the storyline mark (null when
     // not yet): asking again for the same item does not look the mark up again.
