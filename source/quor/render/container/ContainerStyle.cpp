@@ -188,21 +188,16 @@ public:
         : m_list(list), m_sdk(list ? list->getPropertyList().get() : nullptr)
     {
         if (!m_sdk) return;
-        if (m_sdk->parent) m_asked = inheritableSlots();
-        const quorsdk::__PropertyList::PropertyMap &own = m_sdk->properties;
-        if (own.empty()) return;
-        if (own.size() <= kMaxWalkedEntries) {
-            const int8_t *slots = slotTable();
-            for (const auto &entry : own) {
-                if (entry.first <= 0 || entry.first >= kSlotTableSize) continue;
-                int slot = slots[entry.first];
-                if (slot >= 0) m_own[slot] = &entry.second, m_asked |= 1u << slot;
-            }
-        } else {
-            for (int slot = 0; slot < kSlotCount; ++slot) {
-                auto it = own.find(kSlotIds[slot]);
-                if (it != own.end()) m_own[slot] = &it->second, m_asked |= 1u << slot;
-            }
+        uint32_t held = entriesHeld(*m_sdk, ~0u, m_own);
+        m_asked = held;
+        // An inherited slot that no list above holds answers the default too: the lists
+        // above are walked once for all of them rather than once a read.
+        if (m_sdk->parent) {
+            uint32_t pending = inheritableSlots() & ~held;
+            for (const quorsdk::__PropertyList *above = m_sdk->parent.get(); above && pending;
+                 above = above->parent.get())
+                pending &= ~entriesHeld(*above, pending, nullptr);
+            m_asked |= inheritableSlots() & ~held & ~pending;
         }
     }
 
@@ -226,6 +221,36 @@ public:
     bool groupAnswersDefault(int firstSlot) const { return ((m_asked >> firstSlot) & 0xFu) == 0; }
 
 private:
+    // Lists above with more entries than this are searched per slot rather than walked.
+    static constexpr size_t kMaxWalkedAbove = 16;
+    // The wanted slots whose entries the list holds itself; their values go to found when
+    // given.
+    static uint32_t entriesHeld(const quorsdk::__PropertyList &list, uint32_t wanted, const PropertyValue **found)
+    {
+        const quorsdk::__PropertyList::PropertyMap &entries = list.properties;
+        uint32_t held = 0;
+        if (entries.empty()) return 0;
+        // A list above is asked for a few slots: a long one is searched for each.
+        if (entries.size() <= (found ? kMaxWalkedEntries : kMaxWalkedAbove)) {
+            const int8_t *slots = slotTable();
+            for (const auto &entry : entries) {
+                if (entry.first <= 0 || entry.first >= kSlotTableSize) continue;
+                const int slot = slots[entry.first];
+                if (slot < 0 || !((wanted >> slot) & 1u)) continue;
+                held |= 1u << slot;
+                if (found) found[slot] = &entry.second;
+            }
+        } else {
+            for (int slot = 0; slot < kSlotCount; ++slot) {
+                if (!((wanted >> slot) & 1u)) continue;
+                auto it = entries.find(kSlotIds[slot]);
+                if (it == entries.end()) continue;
+                held |= 1u << slot;
+                if (found) found[slot] = &it->second;
+            }
+        }
+        return held;
+    }
     // The slots whose property a parent list may hold.
     static uint32_t inheritableSlots()
     {
