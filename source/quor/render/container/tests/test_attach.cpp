@@ -2,6 +2,7 @@
 // the view, style resolution in setParent, and the keep and break word.
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "render/container/Container.h"
 #include "render/container/RenderDocPage.h"
@@ -363,6 +364,45 @@ TEST_F(AttachTest, OwnInheritedAndRedirectedEntries)
     cell.setParent(&top);
     EXPECT_FALSE(cell.isVisible());
     EXPECT_FLOAT_EQ(cell.resolveMarginLeft(), 0);
+}
+
+// Inherited entries two and three lists up, in short and long lists (walked or searched),
+// and their defaults when no list above holds them.
+TEST_F(AttachTest, InheritedEntriesFromListsFurtherUp)
+{
+    struct Case {
+        int holder;  // 0 none, 1 the parent, 2 the grandparent, 3 the one above
+        int extra;   // unrelated entries in every list above
+        bool visible;
+        bool percentOfWidth;
+        float fillOpacity;
+    } cases[] = {
+        {0, 0, true, false, 1.0f},  {0, 40, true, false, 1.0f}, {1, 0, false, true, 0.5f},
+        {2, 0, false, true, 0.5f},  {2, 20, false, true, 0.5f}, {3, 0, false, true, 0.5f},
+        {3, 40, false, true, 0.5f},
+    };
+    for (const Case &c : cases) {
+        std::vector<quor::RenderPropertyListPtr> lists;
+        for (int level = 0; level < 3; ++level) {
+            auto list = node();
+            for (int i = 0; i < c.extra; ++i) list->setProperty(static_cast<sym::SymbolID>(700 + i + level), number(i));
+            if (c.holder == 3 - level) {
+                list->setProperty(sym::kSym_visibility, PropertyValue::makeFalse());
+                list->setProperty(sym::kSym_spacing_percent_base, symbol(sym::kSym_width));
+                list->setProperty(sym::kSym_fill_opacity, number(0.5));
+            }
+            if (!lists.empty()) list->setParent(lists.back());
+            lists.push_back(list);
+        }
+        Container parent(lists.back());
+        auto own = node();
+        own->setProperty(sym::kSym_fill_color, integer(0xFF112233));
+        Container child(own);
+        child.setParent(&parent);
+        EXPECT_EQ(child.isVisible(), c.visible) << c.holder << " " << c.extra;
+        EXPECT_EQ((child.getFlags() & Container::kPercentOfWidth) != 0, c.percentOfWidth) << c.holder << " " << c.extra;
+        EXPECT_FLOAT_EQ(child.getFillOpacity(), c.fillOpacity) << c.holder << " " << c.extra;
+    }
 }
 
 TEST_F(AttachTest, MinAndMaxSizesFromProperties)
