@@ -75,6 +75,10 @@ RenderDocPage::RenderDocPage(bool asContentView, const std::shared_ptr<__RenderD
                                      quorsdk::kSym_padding_right, quorsdk::kSym_height, quorsdk::kSym_width})
             m_renderProperties->setProperty(id, inherit);
     }
+    // A view that does not preload starts its pages at resource mode 1; without settings
+    // the view's defaults (preloading) apply.
+    const Settings *settings = section ? section->getSettings().get() : nullptr;
+    if (settings && !settings->getPreloading()) m_resourceMode.store(1);
     setParent(nullptr);
     if (!m_renderProperties) return;
     const __RenderPropertyList &list = *m_renderProperties;

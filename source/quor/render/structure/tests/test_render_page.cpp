@@ -150,6 +150,30 @@ TEST_F(RenderPageTest, AReflowablePageTakesItsBoxFromTheSectionAndAContentViewOr
     EXPECT_FLOAT_EQ(fixed->resolvePaddingTop(), 0);
 }
 
+TEST_F(RenderPageTest, APageStartsAtResourceModeOneUnlessItsViewPreloads)
+{
+    const struct {
+        bool preloading;
+        bool contentView;
+        int32_t mode;
+    } cases[] = {{true, false, 0}, {true, true, 0}, {false, false, 1}, {false, true, 1}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.preloading);
+        settings->setPreloading(c.preloading);
+        EXPECT_EQ(page(c.contentView)->getResourceMode(), c.mode);
+    }
+    // Without settings the view's default, preloading, applies.
+    std::shared_ptr<RenderDocPage> bare =
+        std::make_shared<RenderDocPage>(false, std::make_shared<quor::__RenderDocSection>(
+                                                   document, nullptr, SharedPtr<quorsdk::IDocSection>(), 8));
+    EXPECT_EQ(bare->getResourceMode(), 0);
+    // A request replaces the mode the page started with.
+    settings->setPreloading(false);
+    std::shared_ptr<RenderDocPage> p = page();
+    EXPECT_TRUE(quor::services().pages->prepareContent(*p, 3, false, 1, 1));
+    EXPECT_EQ(p->getResourceMode(), 3);
+}
+
 TEST_F(RenderPageTest, AnEmptyPageIsBlankWithoutStructuresAndAtTheStartPosition)
 {
     std::shared_ptr<RenderDocPage> empty = page();
