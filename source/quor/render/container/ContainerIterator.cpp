@@ -48,6 +48,7 @@ ContainerIteratorImpl::ContainerIteratorImpl(Container *root, const std::shared_
 {
     if (!m_root) return;
     m_stack.reserve(32);
+    m_saved.reserve(32);
     m_current = m_root;
     descend(m_root, 0);
     m_first = m_stack.back().first;
@@ -71,24 +72,6 @@ void ContainerIteratorImpl::descendBelow(Container *container)
     }
 }
 
-__attribute__((always_inline)) inline void ContainerIteratorImpl::prefetchNextStep() const
-{
-    // The next step leaves the top for its next sibling and descends from there; the
-    // window of siblings asked for at the descent moves on by one.
-    const size_t size = m_stack.size();
-    if (size < 2) return;
-    const std::vector<Container *> &siblings = m_stack[size - 2].first->getChildren();
-    const size_t next = static_cast<size_t>(m_stack[size - 1].second) + 1;
-    if (next >= siblings.size() || !siblings[next]) return;
-    // The window asked for the fields of the next siblings a few siblings back: their
-    // children lists are known by now.
-    siblings[next]->prefetchWalkFields();
-    __builtin_prefetch(siblings[next]->getChildren().data());
-    if (next + 1 < siblings.size() && siblings[next + 1]) __builtin_prefetch(siblings[next + 1]->getChildren().data());
-    const size_t ahead = next + kPrefetchedSiblings - 1;
-    if (ahead < siblings.size() && siblings[ahead]) siblings[ahead]->prefetchWalkFields();
-}
-
 __attribute__((always_inline)) inline ContentNodePtr ContainerIteratorImpl::nodeOver(Container *container)
 {
     // Nobody else holds the last node, and nobody can reach it: it is pointed elsewhere
@@ -100,7 +83,7 @@ __attribute__((always_inline)) inline ContentNodePtr ContainerIteratorImpl::node
     return newNodeOver(container);
 }
 
-ContentNodePtr ContainerIteratorImpl::newNodeOver(Container *container)
+__attribute__((noinline)) ContentNodePtr ContainerIteratorImpl::newNodeOver(Container *container)
 {
     std::shared_ptr<ContentNodeImpl> made = std::make_shared<ContentNodeImpl>(ContentNodeImpl::Made(), container, m_owner);
     m_nodeImpl = made.get();
@@ -123,11 +106,107 @@ ContentNodePtr ContainerIteratorImpl::detached()
 
 ContentNodePtr ContainerIteratorImpl::next()
 {
-    if (m_stack.empty()) return detached();
-    if (!m_started) return handOut(m_stack.back().first);
+    // A container read ahead, and the last node free to be pointed at it: no call at all.
+    if (__builtin_expect(m_read != m_filled && m_node.use_count() == 1 && !m_nodeImpl->m_linksBuilt, 1)) {
+        Container *container = *m_read++;
+        m_current = container;
+        m_nodeImpl->m_container = container;
+        return m_node;
+    }
+    return nextSlowly();
+}
+
+ContentNodePtr ContainerIteratorImpl::nextSlowly()
+{
+    if (m_read == m_filled) readAhead();
+    Container *container = m_read != m_filled ? *m_read++ : nullptr;
+    m_current = container;
+    return nodeOver(container);
+}
+
+void ContainerIteratorImpl::readAhead()
+{
+    // The walk as it stands before the steps taken ahead, to return to.
+    m_saved.assign(m_stack.begin(), m_stack.end());
+    m_savedStarted = m_started;
+    Container **out = m_ahead;
+    Container **const end = m_ahead + kReadAhead;
+    while (out != end) {
+        const size_t size = m_stack.size();
+        if (!m_started || size < 2 || m_stack[size - 1].first == m_root) {
+            Container *container = stepSlowly();
+            if (!container) break;
+            *out++ = container;
+            continue;
+        }
+        // Along the siblings of the top: leaves are handed out in a row; one with
+        // children is descended, the end of the list goes up to the parent. The top entry
+        // is written when the row ends.
+        std::pair<Container *, uint32_t> &top = m_stack[size - 1];
+        const std::vector<Container *> &siblings = m_stack[size - 2].first->getChildren();
+        Container *const *const data = siblings.data();
+        Container *const *const stop = data + siblings.size();
+        Container *const *at = data + top.second + 1;
+        for (;; ++at) {
+            if (at >= stop) {
+                m_stack.pop_back();
+                *out++ = m_stack.back().first;
+                break;
+            }
+            Container *following = *at;
+            if (!following || !following->isVisible()) {
+                // A hidden sibling or the null entry ending the list: the top is the last
+                // sibling handed out.
+                if (at - 1 != data + top.second) top = std::make_pair(at[-1], static_cast<uint32_t>(at - 1 - data));
+                if (Container *container = stepSlowly()) *out++ = container;
+                break;
+            }
+            if (!following->getChildren().empty()) {
+                top = std::make_pair(following, static_cast<uint32_t>(at - data));
+                *out++ = descendFrom(following);
+                break;
+            }
+            *out++ = following;
+            if (out == end) {
+                top = std::make_pair(following, static_cast<uint32_t>(at - data));
+                break;
+            }
+        }
+    }
+    m_read = m_ahead;
+    m_filled = out;
+}
+
+void ContainerIteratorImpl::returnToCurrent()
+{
+    if (m_read != m_filled) {
+        // Back to the walk before the steps taken ahead, then forward again over those
+        // handed out since.
+        const size_t taken = static_cast<size_t>(m_read - m_ahead);
+        m_stack.assign(m_saved.begin(), m_saved.end());
+        m_started = m_savedStarted;
+        for (size_t i = 0; i < taken; ++i) stepSlowly();
+    }
+    m_read = m_filled = m_ahead;
+}
+
+Container *ContainerIteratorImpl::descendFrom(Container *container)
+{
+    descendBelow(container);
+    return m_stack.back().first;
+}
+
+// One step of the walk, whatever the tree holds.
+Container *ContainerIteratorImpl::stepSlowly()
+{
+    if (m_stack.empty()) return nullptr;
+    if (!m_started) {
+        m_started = true;
+        return m_stack.back().first;
+    }
     Container *top = m_stack.back().first;
     uint32_t index = m_stack.back().second;
-    if (top == m_root) return detached();
+    if (top == m_root) return nullptr;
     // Below the top lies its parent: the root is the bottom entry.
     Container *parent = m_stack[m_stack.size() - 2].first;
     const int64_t sibling = findVisibleChild(*parent, static_cast<size_t>(index) + 1);
@@ -140,12 +219,12 @@ ContentNodePtr ContainerIteratorImpl::next()
         m_stack.back() = std::make_pair(following, static_cast<uint32_t>(sibling));
         if (!following->getChildren().empty()) descendBelow(following);
     }
-    prefetchNextStep();
-    return handOut(m_stack.back().first);
+    return m_stack.back().first;
 }
 
 ContentNodePtr ContainerIteratorImpl::previous()
 {
+    returnToCurrent();
     if (m_stack.empty()) return detached();
     if (!m_started) return handOut(m_stack.back().first);
     Container *top = m_stack.back().first;
@@ -188,6 +267,7 @@ ContentNodePtr ContainerIteratorImpl::previousOfKind(uint32_t kind)
 
 ContentNodePtr ContainerIteratorImpl::first()
 {
+    returnToCurrent();
     if (!m_root) return nodeOver(nullptr);
     if (!m_stack.empty() && m_stack.back().first == m_first) {
         m_current = m_first;
@@ -201,6 +281,7 @@ ContentNodePtr ContainerIteratorImpl::first()
 
 ContentNodePtr ContainerIteratorImpl::last()
 {
+    returnToCurrent();
     if (!m_root) return nodeOver(nullptr);
     while (!m_stack.empty() && m_stack.back().first != m_root) m_stack.pop_back();
     if (m_stack.empty()) m_stack.emplace_back(m_root, 0);

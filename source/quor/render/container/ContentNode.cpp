@@ -77,6 +77,12 @@ ContentNodePtr ContentNodeImpl::create(Container *container, const std::weak_ptr
     return std::make_shared<ContentNodeImpl>(Made(), container, owner);
 }
 
+void ContentNodeImpl::dropLinks()
+{
+    m_links.clear();
+    m_linksBuilt = false;
+}
+
 ContentNodePtr ContentNodeImpl::create(const std::shared_ptr<Container> &owner)
 {
     return create(owner.get(), owner);

@@ -130,10 +130,10 @@ private:
     void retarget(Container *container)
     {
         m_container = container;
-        if (!m_linksBuilt) return;
-        m_links.clear();
-        m_linksBuilt = false;
+        if (m_linksBuilt) dropLinks();
     }
+    // Out of line: the walk's step stays small.
+    void dropLinks();
 
     Container *m_container;
     std::weak_ptr<const void> m_owner;

@@ -185,6 +185,45 @@ TEST(ContainerIterator, NextFollowsTheRecursiveWalkOverWideMixedTrees)
     }
 }
 
+// Stopped anywhere in a walk longer than it reads ahead, previous, first and last start from
+// the container handed out last, and next goes on from where they leave the walk.
+TEST(ContainerIterator, StepsBackAndToTheEndsStartFromTheContainerHandedOutLast)
+{
+    // 1{ 2..41 each with two leaves } : 121 containers, all visible.
+    auto root = std::make_shared<Node>(1, 1);
+    uint32_t id = 2;
+    for (int i = 0; i < 40; ++i) {
+        Node *branch = root->add(id, id);
+        ++id;
+        for (int j = 0; j < 2; ++j, ++id) branch->add(id, id);
+    }
+    std::vector<uint32_t> order;
+    postOrder(*root, order);
+    ASSERT_EQ(order.size(), 121u);
+    for (size_t k = 1; k <= order.size(); k += 7) {
+        SCOPED_TRACE(k);
+        auto it = ContainerIteratorImpl::create(nullptr, root);
+        auto *impl = static_cast<ContainerIteratorImpl *>(it.get());
+        for (size_t i = 0; i < k; ++i) ASSERT_EQ(it->next()->getKind(), order[i]);
+        EXPECT_EQ(impl->getCurrent()->getKind(), order[k - 1]);
+        std::vector<uint32_t> back;
+        for (ContentNodePtr node = it->previous(); !node->isNull() && back.size() <= order.size(); node = it->previous())
+            back.push_back(node->getKind());
+        EXPECT_EQ(back, std::vector<uint32_t>(order.rend() - static_cast<std::ptrdiff_t>(k - 1), order.rend()));
+        EXPECT_EQ(impl->getCurrent(), nullptr);
+
+        auto again = ContainerIteratorImpl::create(nullptr, root);
+        for (size_t i = 0; i < k; ++i) again->next();
+        EXPECT_EQ(again->first()->getKind(), order[0]);
+        EXPECT_EQ(again->next()->getKind(), order[1]);
+        for (size_t i = 0; i < k; ++i) again->next();
+        EXPECT_EQ(again->last()->getKind(), 1u);
+        EXPECT_TRUE(again->next()->isNull());
+        EXPECT_EQ(again->previous()->getKind(), order[order.size() - 2]);
+        EXPECT_EQ(again->next()->getKind(), 1u);
+    }
+}
+
 TEST(ContainerIterator, DeepChainWalksWithoutRecursion)
 {
     const uint32_t depth = 4000;
