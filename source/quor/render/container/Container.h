@@ -567,7 +567,7 @@ protected:
     virtual bool sizeLimitsAreDefaults() const;
     // True when getProperty answers the id's default without a look-up: it answers from the
     // list alone, the list lacks the entry and no parent list can supply it.
-    bool answersDefaultFor(quorsdk::SymbolID id) const;
+    virtual bool answersDefaultFor(quorsdk::SymbolID id) const;
 
     Container *m_parent = nullptr;
     std::vector<Container *> m_children;

@@ -133,7 +133,9 @@ bool Container::layout(float width, float height, bool *widthFits, bool *heightF
                 content = containing;
         } else {
             if (kind == quorsdk::kNoSymbol && !noEdges(nearEdge, farEdge))
-                kind = getSymbolProperty(quorsdk::kSym_sizing_bounds, quorsdk::kSym_border_bounds);
+                kind = answersDefaultFor(quorsdk::kSym_sizing_bounds)
+                           ? quorsdk::kSym_border_bounds
+                           : getSymbolProperty(quorsdk::kSym_sizing_bounds, quorsdk::kSym_border_bounds);
             k = kind;
             content = resolveLengthValue(size, reference);
             if (content >= static_cast<double>(containing) + kFitTolerance && parentClips < 0)

@@ -159,6 +159,19 @@ bool TableCell::sizeLimitsAreDefaults() const
     return entries && own && !sizeLimitsInherit() && !holdsSizeLimits(own) && !holdsSizeLimits(entries);
 }
 
+bool TableCell::answersDefaultFor(SymbolID id) const
+{
+    if (m_children.empty()) return Container::answersDefaultFor(id);
+    // As getProperty: with a list, an entry the cell's list lacks is asked of the content,
+    // whose own entries answer the default for one they lack that is not inherited.
+    if (!m_renderProperties) return false;
+    const quorsdk::__PropertyList *own = m_renderProperties->getPropertyList().get();
+    if (own && own->properties.contains(id)) return false;
+    const quorsdk::__PropertyList *entries = ownEntriesOf(m_children.front());
+    return entries && !isBorderWeight(id) && !entries->properties.contains(id) &&
+           !quorsdk::SymbolTable::isInheritable(id);
+}
+
 int32_t TableCell::getRowSpan()
 {
     if (m_rowSpan < 1) m_rowSpan = readTableSpan(getProperty(quorsdk::kSym_table_row_span, PropertyValue()), INT_MAX);

@@ -74,6 +74,9 @@ protected:
     // With a content: neither the cell's list nor the content's own entries hold a size
     // limit, and none is inherited.
     bool sizeLimitsAreDefaults() const override;
+    // With a content: the cell's list lacks the entry, the content's own entries lack it and
+    // it is not inherited (getProperty's default).
+    bool answersDefaultFor(quorsdk::SymbolID id) const override;
 
 private:
     float m_fullBorders[4] = {0, 0, 0, 0};

@@ -470,6 +470,49 @@ TEST_F(TableTest, ACellsSizeLimitsComeFromItsListElseItsContent)
     }
 }
 
+// A cell's position and sizing kind are its list's own, else its content's own entries'.
+TEST_F(TableTest, ACellsPositionAndSizingKindComeFromItsListElseItsContent)
+{
+    const sym::SymbolID none = sym::kNoSymbol;
+    const struct {
+        bool cellMoves, contentMoves;
+        sym::SymbolID cellKind, contentKind;
+        float x, width;
+    } cases[] = {
+        {false, false, none, none, 0, 50},
+        {true, false, none, none, 7, 50},
+        {false, true, none, none, 7, 50},
+        {false, false, sym::kSym_content_bounds, none, 0, 60},
+        {false, false, none, sym::kSym_content_bounds, 0, 60},
+        {false, true, none, sym::kSym_padding_bounds, 7, 54},
+        {false, false, sym::kSym_margin_bounds, sym::kSym_content_bounds, 0, 40},
+    };
+    for (const auto &c : cases) {
+        auto cellList = quor::__RenderPropertyList::create(nullptr);
+        cellList->setProperty(sym::kSym_width, number(60));
+        if (c.cellMoves) cellList->setProperty(sym::kSym_position, symbol(sym::kSym_relative));
+        if (c.cellKind != none) cellList->setProperty(sym::kSym_sizing_bounds, symbol(c.cellKind));
+        TableCell cell(cellList);
+        cell.setParent(nullptr);
+        auto contentList = quor::__RenderPropertyList::create(nullptr);
+        contentList->setProperty(sym::kSym_left, number(7));
+        if (c.contentMoves) contentList->setProperty(sym::kSym_position, symbol(sym::kSym_relative));
+        if (c.contentKind != none) contentList->setProperty(sym::kSym_sizing_bounds, symbol(c.contentKind));
+        Container *content = new Container(contentList);
+        cell.addChild(content);
+        content->setParent(&cell);
+        for (int edge : {quor::EdgeLengths::kLeft, quor::EdgeLengths::kRight}) {
+            cell.margin().setPlain(edge, 5);
+            cell.border().setPlain(edge, 2);
+            cell.padding().setPlain(edge, 3);
+        }
+        cell.layout(200, 100, nullptr, nullptr);
+        EXPECT_FLOAT_EQ(cell.getPositionX(), c.x) << c.cellMoves << c.contentMoves << " " << c.cellKind << " "
+                                                  << c.contentKind;
+        EXPECT_FLOAT_EQ(cell.getContentWidth(), c.width) << c.cellKind << " " << c.contentKind;
+    }
+}
+
 // Border collapse comes from the table unless a cell's own entry says otherwise.
 TEST_F(TableTest, ACellsOwnCollapseEntryWinsOverTheTables)
 {
