@@ -2,7 +2,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <thread>
 
 #include "BookContent.h"
 #include "BookFileDetection.h"
@@ -458,12 +460,18 @@ bool DigitalBook::isInTransaction()
 int DigitalBook::beginTransaction()
 {
     if (!supportsTransactions()) return kResultNotSupported;
+    // Under the save's write lock: a save or commit on another thread is over first. On the
+    // thread whose save stream is open it would wait for itself.
+    if (m_streamThread.load() == std::this_thread::get_id()) return kResultNotSupported;
+    std::unique_lock<boost::shared_mutex> lock(m_writeLock);
     return mapStorageError(database()->createBranch());
 }
 
 int DigitalBook::rollback()
 {
     if (!supportsTransactions()) return kResultNotSupported;
+    if (m_streamThread.load() == std::this_thread::get_id()) return kResultNotSupported;
+    std::unique_lock<boost::shared_mutex> lock(m_writeLock);
     return mapStorageError(database()->dropBranch());
 }
 

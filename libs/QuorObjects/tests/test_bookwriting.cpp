@@ -392,6 +392,36 @@ TEST_F(BookWritingTest, CommitsOnTwoThreadsAtOnceMergeTheEditTransactionOnce)
     EXPECT_EQ(readingOrderNames().size(), 8u);
 }
 
+// Edit transactions begun and rolled back on one thread while another commits pages: each
+// commit is whole on either side of them, so no page goes into a transaction that is then
+// rolled back.
+TEST_F(BookWritingTest, EditTransactionsOnOneThreadAndCommitsOnAnotherKeepEveryPage)
+{
+    std::atomic<bool> committing{true};
+    std::atomic<int> begun{0}, failures{0};
+    std::thread edits([&] {
+        while (committing.load()) {
+            if (m_book->beginTransaction() != 0) ++failures;
+            ++begun;
+            if (m_book->rollback() != 0) ++failures;
+        }
+    });
+    std::vector<Page> pages;
+    for (int round = 0; round < 24; ++round) {
+        // Each commit meets at least one edit transaction begun since the one before.
+        const int before = begun.load();
+        while (begun.load() == before) std::this_thread::yield();
+        pages.push_back(makePage(("Page " + std::to_string(round)).c_str()));
+        EXPECT_EQ(m_book->commit(true), 0) << round;
+    }
+    committing = false;
+    edits.join();
+    EXPECT_EQ(failures.load(), 0);
+    ASSERT_EQ(m_book->rollback(), 0);
+    reopen();
+    for (std::size_t i = 0; i < pages.size(); ++i) EXPECT_EQ(pageText(pages[i].sectionName), "Page " + std::to_string(i)) << i;
+}
+
 TEST_F(BookWritingTest, ARecursiveDeletionKeepsWhatOtherPagesUse)
 {
     Page first = makePage("One");
@@ -1136,6 +1166,53 @@ TEST_F(SaveStreamTest, ASaveAskedForOnItsOwnThreadIsRefusedAndOneOnAnotherWaitsF
     EXPECT_EQ(answer, 0);
     reopen();
     EXPECT_EQ(pageText(first.sectionName), "First");
+}
+
+TEST_F(SaveStreamTest, AnEditTransactionBegunOrRolledBackOnItsOwnThreadIsRefused)
+{
+    growTo(2);
+    std::unique_ptr<DigitalBook::SaveStream> save = stream();
+    Page first = makePage("First");
+    ASSERT_EQ(save->write(first.section), 0);
+    EXPECT_EQ(m_book->beginTransaction(), 19);
+    EXPECT_EQ(m_book->rollback(), 19);
+    ASSERT_EQ(save->finish(true), 0);
+    EXPECT_FALSE(book().isInTransaction());
+    // Once the stream is over, both work.
+    ASSERT_EQ(m_book->beginTransaction(), 0);
+    EXPECT_TRUE(book().isInTransaction());
+    ASSERT_EQ(m_book->rollback(), 0);
+    EXPECT_FALSE(book().isInTransaction());
+    reopen();
+    EXPECT_EQ(pageText(first.sectionName), "First");
+}
+
+// An edit transaction asked for on another thread begins once the stream is over: one begun
+// inside the stream's transaction would go with it when the stream is let go of.
+TEST_F(SaveStreamTest, AnEditTransactionBegunOnAnotherThreadWaitsForItsEnd)
+{
+    growTo(2);
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE(round);
+        std::unique_ptr<DigitalBook::SaveStream> save = stream();
+        Page page = makePage(("Round " + std::to_string(round)).c_str());
+        ASSERT_EQ(save->write(page.section), 0);
+        std::atomic<bool> asking{false}, answered{false};
+        std::atomic<int> answer{-1};
+        std::thread other([&] {
+            asking = true;
+            answer = m_book->beginTransaction();
+            answered = true;
+        });
+        while (!asking.load()) std::this_thread::yield();
+        for (int i = 0; i < 20000 && !answered.load(); ++i) std::this_thread::yield();
+        EXPECT_FALSE(answered.load());
+        save.reset();
+        other.join();
+        EXPECT_EQ(answer.load(), 0);
+        EXPECT_TRUE(book().isInTransaction());
+        ASSERT_EQ(m_book->rollback(), 0);
+    }
 }
 
 TEST_F(SaveStreamTest, AnEditTransactionOrTheCallersOwnSavesAtOnceInstead)
