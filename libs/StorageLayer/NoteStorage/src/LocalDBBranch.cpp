@@ -89,8 +89,17 @@ int LocalDBStorage::commitBranch()
         if (rc == 0) rc = collectIds(handle.get(), files);
     }
     if (rc == 0) {
-        for (int query : kMerge)
+        for (int query : kMerge) {
+            // Before the properties of rewritten fragments are cleared.
+            if (query == kQueryMergeClearProperties && !m_name.empty()) {
+                StatementHandle handle;
+                rc = m_pool.checkOut(kQueryMergeClearAllProperties, handle);
+                if (rc == 0) rc = bindText(handle.get(), 1, m_name.c_str());
+                if (rc == 0) rc = runStatement(handle.get());
+                if (rc != 0) break;
+            }
             if ((rc = runQuery(query)) != 0) break;
+        }
     }
     if ((rc = endWrite(outermost, rc)) != 0) return rc;
     if (outermost) {

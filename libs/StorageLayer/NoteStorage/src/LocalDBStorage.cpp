@@ -433,9 +433,13 @@ int LocalDBStorage::putFragment(const SharedPtr<IFragment> &fragment)
     bool inBranch = branch && payload->getType() != kPayloadPath;
     SharedPtr<FragmentPropertyVector> properties = fragment->getProperties();
 
-    // An id that cannot have stored properties has none to clear.
+    // The book's own id written with properties empties the whole property table first (in
+    // a branch: the branch's, and the main one at the commit). Otherwise an id that cannot
+    // have stored properties has none to clear.
+    const bool wholeBook = isWholeBookId(id);
     bool stored = true;
-    if (!inBranch && properties && !properties->empty() && (rc = mayHoldProperties(id, stored)) != 0) return rc;
+    if (!inBranch && !wholeBook && properties && !properties->empty() && (rc = mayHoldProperties(id, stored)) != 0)
+        return rc;
 
     const bool batched = inBatch();
     bool outermost = false;
@@ -444,7 +448,10 @@ int LocalDBStorage::putFragment(const SharedPtr<IFragment> &fragment)
     // A path fragment written now outlives an earlier deletion in the branch.
     if (rc == 0 && branch && !inBranch) rc = deleteFragmentRows(kQueryBranchForgetDeletion, id);
     if (rc == 0 && properties && !properties->empty()) {
-        if (stored) rc = deleteFragmentProperties(inBranch ? kQueryBranchDeleteProperties : kQueryDeleteProperties, id);
+        if (wholeBook)
+            rc = runQuery(inBranch ? kQueryBranchDeleteAllProperties : kQueryDeleteAllProperties);
+        else if (stored)
+            rc = deleteFragmentProperties(inBranch ? kQueryBranchDeleteProperties : kQueryDeleteProperties, id);
         if (rc == 0)
             rc = writeFragmentProperties(inBranch ? kQueryBranchPutProperty : kQueryPutProperty, id, *properties);
     }

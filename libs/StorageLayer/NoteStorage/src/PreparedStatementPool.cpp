@@ -66,6 +66,9 @@ StatementTable makeStatementTable()
         {kQueryMergeClearProperties,
          "delete from fragment_properties where id in (select id from tmp_fragment_properties) or id in (select id "
          "from tmp_fragments where deleted = 2)"},
+        // The book's own id written with properties in the branch emptied the property table.
+        {kQueryMergeClearAllProperties,
+         "delete from fragment_properties where exists(select 1 from tmp_fragment_properties where id = ?)"},
         {kQueryMergeProperties,
          "insert or replace into fragment_properties(id, key, value) select id, key, value from "
          "tmp_fragment_properties where id in (select id from tmp_fragments where deleted != 1)"},

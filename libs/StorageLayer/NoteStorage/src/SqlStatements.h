@@ -52,6 +52,7 @@ enum QueryId {
     kQueryBranchRemovedFiles = 40,
     kQueryBranchForgetDeletion = 41,
     kQueryIdsWithProperties = 42,
+    kQueryMergeClearAllProperties = 43,
 };
 
 }  // namespace quorsdk

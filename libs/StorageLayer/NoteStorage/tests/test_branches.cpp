@@ -449,6 +449,7 @@ TEST_F(BranchTest, BranchEditsEndLikeDirectOnes)
     const Step putBare = [](IDBStorage &s) { return s.putFragment(fragmentOf("a", "new")); };
     const Step putQ = [](IDBStorage &s) { return s.putFragment(fragmentOf("a", "q", {{"child", "q"}})); };
     const Step putR = [](IDBStorage &s) { return s.putFragment(fragmentOf("a", "r", {{"element_type", "r"}})); };
+    const Step putBook = [](IDBStorage &s) { return s.putFragment(fragmentOf("book", "bk", {{"child", "a"}})); };
     const struct {
         const char *name;
         std::vector<Step> steps;
@@ -461,6 +462,12 @@ TEST_F(BranchTest, BranchEditsEndLikeDirectOnes)
          {"f|a|blob|r", "f|b|blob|b", "p|a|element_type|r", "p|b|child|a"}},
         {"whole book, bare put", {deleteBook, putBare}, {"f|a|blob|new"}},
         {"bare put", {putBare}, {"f|a|blob|new", "f|b|blob|b", "p|a|child|p", "p|b|child|a"}},
+        {"put, the book's own id with properties",
+         {putQ, putBook},
+         {"f|a|blob|q", "f|book|blob|bk", "f|b|blob|b", "p|book|child|a"}},
+        {"the book's own id with properties, put",
+         {putBook, putQ},
+         {"f|a|blob|q", "f|book|blob|bk", "f|b|blob|b", "p|a|child|q", "p|book|child|a"}},
     };
     for (const auto &c : cases) {
         std::vector<std::string> results[2];

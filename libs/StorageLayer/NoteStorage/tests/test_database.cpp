@@ -435,16 +435,35 @@ TEST_F(DatabaseTest, StorageNameDeletesTheWholeBookInOneStep)
 {
     ASSERT_EQ(db->putFragment(fragmentOf("a", "1", {{"child", "b"}})), 0);
     ASSERT_EQ(db->putFragment(fragmentOf("b", "2", {{"element_type", "x"}})), 0);
-    ASSERT_EQ(db->putFragment(fragmentOf("book", "3", {{"child", "a"}})), 0);
-    // A write of the book's own id only replaces its own properties.
-    ASSERT_EQ(db->putFragment(fragmentOf("book", "4", {{"child", "b"}})), 0);
     RawDatabase raw(path());
-    EXPECT_EQ(raw.rows("select id, value from fragment_properties"),
-              (std::vector<std::string>{"a|b", "book|b", "b|x"}));
+    EXPECT_EQ(raw.rows("select id, value from fragment_properties"), (std::vector<std::string>{"a|b", "b|x"}));
 
     ASSERT_EQ(db->deleteFragment("book"), 0);
     EXPECT_TRUE(raw.rows("select id from fragments").empty());
     EXPECT_TRUE(raw.rows("select id from fragment_properties").empty());
+}
+
+// The book's own id written with properties empties the property table first, also inside a
+// transaction that knows which ids hold properties; written without, it clears nothing.
+TEST_F(DatabaseTest, TheBooksOwnIdWrittenWithPropertiesEmptiesThePropertyTable)
+{
+    for (bool transaction : {false, true}) {
+        SCOPED_TRACE(transaction);
+        ASSERT_EQ(db->deleteFragment("book"), 0);
+        if (transaction) { ASSERT_EQ(db->beginTransaction(), 0); }
+        ASSERT_EQ(db->putFragment(fragmentOf("a", "1", {{"child", "b"}})), 0);
+        ASSERT_EQ(db->putFragment(fragmentOf("b", "2", {{"element_type", "x"}})), 0);
+        ASSERT_EQ(db->putFragment(fragmentOf("book", "3")), 0);
+        ASSERT_EQ(db->putFragment(fragmentOf("c", "4", {{"child", "a"}})), 0);
+        ASSERT_EQ(db->putFragment(fragmentOf("book", "5", {{"child", "a"}})), 0);
+        ASSERT_EQ(db->putFragment(fragmentOf("d", "6", {{"child", "b"}})), 0);
+        if (transaction) { ASSERT_EQ(db->commitTransaction(), 0); }
+        RawDatabase raw(path());
+        EXPECT_EQ(raw.rows("select id, key, value from fragment_properties order by id"),
+                  (std::vector<std::string>{"book|child|a", "d|child|b"}));
+        EXPECT_EQ(raw.rows("select id from fragments order by id"),
+                  (std::vector<std::string>{"a", "b", "book", "c", "d"}));
+    }
 }
 
 TEST(DatabaseClosed, EveryOperationAnswersThreeAfterClose)
