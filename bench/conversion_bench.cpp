@@ -3,12 +3,15 @@
 // opening and measuring the file, MuPDF called directly opening and measuring the same
 // file, and the floor of the whole conversion: MuPDF's open and measure followed by SQLite
 // writing the rows of the converted book into a new database in one transaction, in the
-// same run.
+// same run; and the ratio of the conversion to that floor as a user sees it (wall time,
+// medians of alternating rounds, the process free to use every core it is given).
 #include <benchmark/benchmark.h>
 
 #include <sqlite3.h>
 #include <stdlib.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -73,9 +76,12 @@ const std::string &benchFile(int aPages)
 }
 
 // Converts the file into a new book named aName in the run folder and saves it; false when
-// any step failed (the save included).
-bool convertInto(const std::string &aFile, const std::string &aName, benchmark::State *aTimed)
+// any step failed (the save included). aSeconds, when given, gets the wall time from making
+// the book to the end of its save (what a user waits for).
+bool convertInto(const std::string &aFile, const std::string &aName, benchmark::State *aTimed,
+                 double *aSeconds = nullptr)
 {
+    const auto start = std::chrono::steady_clock::now();
     if (aTimed) aTimed->PauseTiming();
     quorsdk::SharedPtr<quorsdk::IDBStorage> storage;
     quorsdk::SharedPtr<silq::ISilqDigitalBook> book;
@@ -94,6 +100,7 @@ bool convertInto(const std::string &aFile, const std::string &aName, benchmark::
     tamsor::QuorOPFrameCreationTask task(engine, book, 0, count - 1, 0, true);
     // Its save failing fails the run (an authoring error).
     if (!task.run().ok()) return false;
+    if (aSeconds) *aSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
     if (aTimed) aTimed->PauseTiming();
     book.reset();
@@ -272,5 +279,65 @@ void BM_Floor_MuPDFAndSQLite(benchmark::State &state)
     state.counters["pages/s"] = benchmark::Counter(double(pages) * state.iterations(), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_Floor_MuPDFAndSQLite)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+double median(std::vector<double> aValues)
+{
+    std::sort(aValues.begin(), aValues.end());
+    const std::size_t n = aValues.size();
+    return n == 0 ? 0 : n % 2 ? aValues[n / 2] : (aValues[n / 2 - 1] + aValues[n / 2]) / 2;
+}
+
+// The conversion against its floor as a user sees them: wall time, each measured in turn in
+// the same run on whatever cores the process may use (the conversion's save thread
+// included; the bench does not pin itself), the medians of the rounds compared. The
+// conversion is timed from making the new book to the end of its save; the floor from
+// MuPDF's open to SQLite's commit of the same rows into a new database.
+void BM_ConversionOverFloor(benchmark::State &state)
+{
+    const int pages = int(state.range(0));
+    const int rounds = int(state.range(1));
+    const std::string &file = benchFile(pages);
+    static int runs = 0;
+    const std::string prefix = "paired" + std::to_string(runs++) + "-";
+    std::unique_ptr<Rows> rows;
+    if (convertInto(file, prefix + "source", nullptr))
+        rows = readRows((runFolder().path / (prefix + "source") / "book.ovlb").string());
+    if (!rows || rows->tables.empty()) {
+        state.SkipWithError("no converted book to copy rows from");
+        return;
+    }
+    std::vector<double> conversions, floors;
+    for (auto _ : state) {
+        for (int round = 0; round < rounds; ++round) {
+            const std::string name = prefix + std::to_string(round);
+            // The order alternates: neither always runs on a cache the other warmed.
+            for (int turn = 0; turn < 2; ++turn) {
+                if ((turn == 0) == (round % 2 == 0)) {
+                    double seconds = 0;
+                    if (!convertInto(file, name, nullptr, &seconds)) {
+                        state.SkipWithError("conversion failed");
+                        return;
+                    }
+                    conversions.push_back(seconds);
+                } else {
+                    const auto start = std::chrono::steady_clock::now();
+                    openAndMeasureWithMuPDF(file);
+                    if (!writeRows(*rows, (runFolder().path / (name + "-floor.db")).string())) {
+                        state.SkipWithError("writing the rows failed");
+                        return;
+                    }
+                    floors.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+                }
+            }
+        }
+    }
+    const double conversion = median(conversions), floor = median(floors);
+    state.counters["conversion_ms"] = conversion * 1e3;
+    state.counters["floor_ms"] = floor * 1e3;
+    state.counters["ratio"] = floor > 0 ? conversion / floor : 0;
+    state.counters["rounds"] = double(conversions.size());
+    quorsdk::BookFactory::terminate();
+}
+BENCHMARK(BM_ConversionOverFloor)->Args({500, 7})->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 }  // namespace
