@@ -28,7 +28,7 @@ __AdaptiveRetryState::__AdaptiveRetryState(const std::shared_ptr<const Settings>
 
 void __AdaptiveRetryState::reset()
 {
-    m_entries.clear();
+    m_anchors.clear();
     m_pending.clear();
     m_used = true;
     m_passCount = 0;
@@ -38,7 +38,7 @@ void __AdaptiveRetryState::reset()
 bool __AdaptiveRetryState::nextPass()
 {
     bool nothingLeft = m_used && m_pending.empty();
-    m_entries.clear();
+    m_anchors.clear();
     m_pending.clear();
     ++m_passCount;
     m_used = true;

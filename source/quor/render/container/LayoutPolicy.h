@@ -12,7 +12,14 @@
 
 namespace quor {
 
+class Container;
 class Settings;
+
+// A note's position and the container laid out at it.
+struct NoteAnchor {
+    quorsdk::Position position;
+    Container *container = nullptr;
+};
 
 class LayoutPolicy {
 public:
@@ -59,26 +66,23 @@ protected:
 // The per-section record of an adaptive layout: what the last pass left to place again.
 class __AdaptiveRetryState {
 public:
-    struct Entry {
-        quorsdk::TaggedValue value;
-    };
-
     explicit __AdaptiveRetryState(const std::shared_ptr<const Settings> &settings);
 
-    // Empties entries and pending, marks the state used, pass count 0, mode word 1 when the
+    // Empties the anchors and pending, marks the state used, pass count 0, mode word 1 when the
     // settings ask for adaptive layout, else 241.
     void reset();
     // Starts another pass; false when the previous one left nothing pending after a reset.
     bool nextPass();
 
-    std::vector<Entry> &entries() { return m_entries; }
+    // The note anchors collected while the current page is laid out.
+    std::vector<NoteAnchor> &anchors() { return m_anchors; }
     std::deque<quorsdk::TaggedValue> &pending() { return m_pending; }
     int32_t getPassCount() const { return m_passCount; }
     uint32_t getModeWord() const { return m_modeWord; }
     bool isUsed() const { return m_used; }
 
 private:
-    std::vector<Entry> m_entries;
+    std::vector<NoteAnchor> m_anchors;
     std::deque<quorsdk::TaggedValue> m_pending;
     std::shared_ptr<const Settings> m_settings;
     int32_t m_passCount = 0;

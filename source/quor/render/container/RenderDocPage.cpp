@@ -90,7 +90,11 @@ RenderDocPage::RenderDocPage(bool asContentView, const std::shared_ptr<__RenderD
     if (full && full->hasPublisherPanels()) attachPanZoomHandler();
 }
 
-RenderDocPage::~RenderDocPage() { clearDecorationMap(); }
+RenderDocPage::~RenderDocPage()
+{
+    clearDecorationMap();
+    m_noteAnchors.clear();
+}
 
 void RenderDocPage::recordHitCandidate(Container *container, double distanceSquared)
 {
@@ -236,6 +240,27 @@ Container *RenderDocPage::getAdjacentScaleFitContainer(Container *container, boo
     if (!container) return nullptr;
     const std::vector<Container *> &list = scaleFitContainers();
     return next ? nextByPositionId(list, container) : previousByPositionId(list, container);
+}
+
+Container *RenderDocPage::findMainScaleFitContainer() const { return findScrollOrZoomTarget(); }
+
+void RenderDocPage::updateScaleFitOffsets()
+{
+    float x = 0, y = 0;
+    if (const Container *main = findMainScaleFitContainer()) {
+        // Child first: each ancestor's transform maps after its child's.
+        QuorTransform total;
+        for (const Container *c = main; c; c = c->getParent()) {
+            QuorTransform own;
+            c->getTransform(own, c->isScaleFitLayout() ? 0 : 1);
+            QuorTransform::multiply(own, total, total);
+        }
+        x = static_cast<float>(total.m20);
+        y = static_cast<float>(total.m21);
+    }
+    m_scaleFitOffsets[0] = m_scaleFitOffsets[1] = y;
+    m_scaleFitOffsets[2] = m_scaleFitOffsets[3] = x;
+    m_scaleFitOffsetsValid = true;
 }
 
 // Pan and zoom.

@@ -16,6 +16,7 @@
 #include "graphics/Geometry.h"
 #include "render/container/Container.h"
 #include "render/container/HitResult.h"
+#include "render/container/LayoutPolicy.h"
 
 namespace quorsdk {
 class IDigitalBook;
@@ -88,6 +89,18 @@ public:
     // The scale-to-fit container after (next) or before the one with the container's id, in
     // depth-first order; null at either end or when the id is not on the page.
     Container *getAdjacentScaleFitContainer(Container *container, bool next);
+    // The page's main scale-to-fit container: the first one in depth-first order (text and
+    // image containers are not entered), else the first child of the first container inside
+    // a scroll container that has children; null without either.
+    Container *findMainScaleFitContainer() const;
+    // Stores the translation of that container to the page (its own pan/zoom view left out
+    // when it scales to fit): vertical twice, then horizontal twice; zeros without one.
+    void updateScaleFitOffsets();
+    bool hasScaleFitOffsets() const { return m_scaleFitOffsetsValid; }
+    const float *getScaleFitOffsets() const { return m_scaleFitOffsets; }
+    // The notes' anchors the layout collected on the page; the layout hands them over.
+    std::vector<NoteAnchor> &noteAnchors() { return m_noteAnchors; }
+    const std::vector<NoteAnchor> &noteAnchors() const { return m_noteAnchors; }
     // Carries the source page's zoom and offset over to this page's pan/zoom container,
     // scaled by the two view widths; false when nothing was carried.
     bool transferPanZoom(RenderDocPage &source);
@@ -236,6 +249,9 @@ private:
     std::shared_ptr<quorsdk::__PositionSet> m_positionSet;
     std::vector<Container *> m_scaleFitContainers;
     bool m_scaleFitListed = false;
+    bool m_scaleFitOffsetsValid = false;
+    float m_scaleFitOffsets[4] = {0, 0, 0, 0};
+    std::vector<NoteAnchor> m_noteAnchors;
     std::atomic<bool> m_animating{false};
     std::atomic<bool> m_preloading{false};
     std::atomic<int32_t> m_resourceMode{0};

@@ -365,6 +365,8 @@ std::shared_ptr<RenderDocPage> __AdaptiveLayoutState::layoutPage(bool &finished,
     page->setPositionSet(collectPositions(root.get()));
     if (root) page->addChild(root.release());
     applyMagazineScale(*page);
+    page->updateScaleFitOffsets();
+    page->noteAnchors() = m_retryState->anchors();
     m_retryState->reset();
     return page;
 }

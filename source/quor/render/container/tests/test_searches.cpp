@@ -1,4 +1,7 @@
 // Container tree searches: finds, collects, the scroll/zoom walk, skips and the depth cap.
+#include <string>
+
+#include "render/container/RenderDocPage.h"
 #include "render/property/tests/PropertyFixture.h"
 #include "services/testing/TreeBuilder.h"
 
@@ -154,6 +157,93 @@ TEST_F(SearchTest, DeepChainsStopAtTheDepthCap)
     deep->collectScaleFitContainers(out);
     EXPECT_TRUE(out.empty());
     EXPECT_EQ(deep->findFirstOrdinalDescendant(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+class ScaleFitOffsetsTest : public SearchTest {
+protected:
+    static void expectOffsets(const quor::RenderDocPage &p, float vertical, float horizontal)
+    {
+        ASSERT_TRUE(p.hasScaleFitOffsets());
+        const float *o = p.getScaleFitOffsets();
+        EXPECT_FLOAT_EQ(o[0], vertical);
+        EXPECT_FLOAT_EQ(o[1], vertical);
+        EXPECT_FLOAT_EQ(o[2], horizontal);
+        EXPECT_FLOAT_EQ(o[3], horizontal);
+    }
+};
+
+TEST_F(ScaleFitOffsetsTest, TheMainContainerIsTheFirstScaleFitElseTheScrolledContent)
+{
+    enum Shape { kScaleFitAfterScroll, kScrollOnly, kScaleFitInsideText, kScaleFitInsideImage, kNothing };
+    const struct {
+        Shape shape;
+        const char *expected;
+    } cases[] = {{kScaleFitAfterScroll, "fit"},
+                 {kScrollOnly, "scrolled"},
+                 {kScaleFitInsideText, "none"},
+                 {kScaleFitInsideImage, "none"},
+                 {kNothing, "none"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.shape);
+        auto p = std::make_shared<quor::RenderDocPage>(TreeBuilder::list());
+        Container *fit = nullptr, *scrolled = nullptr;
+        Container *body = TreeBuilder::add(p.get());
+        switch (c.shape) {
+        case kScaleFitAfterScroll: {
+            Container *scroll = TreeBuilder::add<ScrollContainerDouble>(body);
+            scrolled = TreeBuilder::add(scroll);
+            fit = TreeBuilder::add(body, {scaleFit()});
+            TreeBuilder::add(fit, {scaleFit()});  // not entered
+            break;
+        }
+        case kScrollOnly: {
+            TreeBuilder::add<ScrollContainerDouble>(body);  // no children: passed over
+            Container *scroll = TreeBuilder::add<ScrollContainerDouble>(body);
+            scrolled = TreeBuilder::add(scroll);
+            break;
+        }
+        case kScaleFitInsideText:
+            TreeBuilder::add(TreeBuilder::add(body, {}, 9u), {scaleFit()});
+            break;
+        case kScaleFitInsideImage:
+            TreeBuilder::add(TreeBuilder::add(body, {}, 2u), {scaleFit()});
+            break;
+        case kNothing:
+            TreeBuilder::add(body);
+            break;
+        }
+        Container *expected = std::string(c.expected) == "fit" ? fit : std::string(c.expected) == "scrolled" ? scrolled : nullptr;
+        EXPECT_EQ(p->findMainScaleFitContainer(), expected);
+        EXPECT_FALSE(p->hasScaleFitOffsets());
+        p->updateScaleFitOffsets();
+        if (!expected) expectOffsets(*p, 0, 0);
+    }
+}
+
+// Translations add up along the chain; an ancestor's scale applies to its child's
+// translation (the child maps first).
+TEST_F(ScaleFitOffsetsTest, OffsetsAreTheTranslationOfTheChainToThePage)
+{
+    const struct {
+        float parentX, parentY, parentScale, childX, childY;
+        float vertical, horizontal;
+    } cases[] = {{10, 20, 1, 3, 4, 24, 13}, {10, 20, 2, 3, 4, 28, 16}, {0, 0, 1, 0, 0, 0, 0}, {-5, 7, 0.5f, 8, 6, 10, -1}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.vertical);
+        auto p = std::make_shared<quor::RenderDocPage>(TreeBuilder::list());
+        Container *parent = TreeBuilder::add(p.get());
+        parent->setPosition(c.parentX, c.parentY);
+        if (c.parentScale != 1) parent->setOwnMatrix(c.parentScale, 0, 0, c.parentScale);
+        Container *child = TreeBuilder::add(parent, {scaleFit()});
+        child->setPosition(c.childX, c.childY);
+        ASSERT_EQ(p->findMainScaleFitContainer(), child);
+        p->updateScaleFitOffsets();
+        expectOffsets(*p, c.vertical, c.horizontal);
+    }
 }
 
 }  // namespace

@@ -585,3 +585,32 @@ TEST_F(AdaptiveLayoutTest, AFloatCarriedOverKeepsTheSectionOpenUntilItIsCleared)
 }
 
 }  // namespace
+
+// The anchors collected while a page is laid out go to the page, and the next page starts
+// without any; the page's scale-to-fit offsets are computed once it is laid out.
+TEST_F(AdaptiveLayoutTest, APageTakesTheNoteAnchorsCollectedForIt)
+{
+    addStory(story({200}));
+    useTemplate(storyTemplate());
+    quor::Container *marker = reinterpret_cast<quor::Container *>(static_cast<uintptr_t>(0x40));
+    const struct {
+        uint32_t id;
+        quor::Container *container;
+    } collected[] = {{2000, nullptr}, {2001, marker}};
+    for (const auto &c : collected) {
+        quor::NoteAnchor anchor;
+        anchor.position.elementId = c.id;
+        anchor.container = c.container;
+        state->getRetryState()->anchors().push_back(anchor);
+    }
+    auto page = state->layoutNextPage();
+    ASSERT_TRUE(page);
+    ASSERT_EQ(page->noteAnchors().size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(page->noteAnchors()[i].position.elementId, collected[i].id);
+        EXPECT_EQ(page->noteAnchors()[i].container, collected[i].container);
+    }
+    EXPECT_TRUE(state->getRetryState()->anchors().empty());
+    EXPECT_TRUE(page->hasScaleFitOffsets());
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(page->getScaleFitOffsets()[i], 0.0f) << i;
+}
