@@ -4,6 +4,8 @@
 #include <cstring>
 #include <mutex>
 
+#include <boost/make_shared.hpp>
+
 #include "IBookContent.h"
 #include "IDigitalBook.h"
 #include "SDKLog.h"
@@ -91,6 +93,15 @@ void reserveForMerge(__PropertyList::PropertyMap &target, const __PropertyList::
     if (target.size() + added > target.capacity()) target.reserve(target.size() + added);
 }
 
+// True when setting the entries one by one into an empty list stores each as it is: no
+// names (skipped) and no shorthands (stored under their sides).
+bool isPlainCopy(const __PropertyList::PropertyMap &entries)
+{
+    for (const auto &entry : entries)
+        if (isNameProperty(entry.first) || findShorthand(entry.first)) return false;
+    return true;
+}
+
 bool anyLocalProperties(const __PropertyList *list)
 {
     for (int steps = 0; list && steps < 100000; list = list->parent.get(), ++steps)
@@ -108,10 +119,9 @@ __PropertyList::~__PropertyList() {}
 
 SharedPtr<__PropertyList> __PropertyList::create(IDigitalBook *owner)
 {
-    __PropertyList *list = new __PropertyList(owner);
-    if (!list) return SharedPtr<__PropertyList>();
+    // The list and its count in one block.
     try {
-        return SharedPtr<__PropertyList>(list);
+        return boost::allocate_shared<__PropertyList>(Allocator<__PropertyList>(), owner);
     } catch (const std::bad_alloc &) {
         return SharedPtr<__PropertyList>();
     }
@@ -262,6 +272,12 @@ void __PropertyList::setFontSize(const PropertyValue &value, bool absolute)
 void __PropertyList::merge(const __PropertyList *source, const __PropertyList *filter, bool absolute)
 {
     if (!source || source->properties.empty()) return;
+    // An empty list taking a list of its book with no names or shorthands: a copy of
+    // the entries, which is what setting them one by one would build.
+    if (properties.empty() && source != this && !filter && source->owner == owner && isPlainCopy(source->properties)) {
+        properties = source->properties;
+        return;
+    }
     // Merging a list into itself walks a copy: setting may move the entries.
     PropertyMap selfCopy;
     if (source == this) selfCopy = source->properties;

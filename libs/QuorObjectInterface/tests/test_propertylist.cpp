@@ -528,6 +528,53 @@ TEST_F(PropertyList, MergeSkipsNamesAndFilteredProperties)
     EXPECT_EQ(absolute->properties.size(), 3u);
 }
 
+// Merging into an empty list of the same book gives what setting the source's entries one
+// by one gives: names skipped, shorthands under their sides, a relative font size kept; a
+// cleared list and a fresh one alike.
+TEST_F(PropertyList, MergeIntoAnEmptyListSetsTheEntriesOneByOne)
+{
+    struct Case {
+        const char *what;
+        std::vector<std::pair<SymbolID, PropertyValue>> entries;
+    };
+    const std::vector<SymbolID> ids = plainIds(20, 60, 5);
+    std::vector<std::pair<SymbolID, PropertyValue>> many;
+    for (SymbolID id : ids) many.emplace_back(id, pt(static_cast<float>(id)));
+    const std::vector<Case> cases = {
+        {"one plain entry", {{ids[0], pt(3)}}},
+        {"three plain entries", {{ids[0], pt(1)}, {ids[3], symbol(351)}, {ids[7], pt(2)}}},
+        {"many plain entries", many},
+        {"a relative font size", {{kSym_font_size, em(2)}, {ids[1], pt(4)}}},
+        {"a name", {{kSym_name, symbol(5)}, {ids[2], pt(5)}}},
+        {"a margin shorthand", {{kSym_margin, pt(6)}, {kSym_margin_top, pt(7)}}},
+        {"a border radius shorthand", {{kSym_border_radius, pt(8)}, {ids[4], pt(9)}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        SharedPtr<__PropertyList> source = list();
+        // Stored as they are, shorthands too, as a list read from a book may hold them.
+        for (const auto &entry : c.entries) source->properties.insert_or_assign(entry.first, entry.second);
+        SharedPtr<__PropertyList> expected = list();
+        for (const auto &entry : source->properties) {
+            if (isNameProperty(entry.first)) continue;
+            expected->setProperty(entry.first, entry.second, false);
+        }
+        for (bool relative : {false, true}) {
+            SharedPtr<__PropertyList> fresh = list();
+            fresh->merge(source, !relative);
+            EXPECT_TRUE(fresh->properties == expected->properties);
+            SharedPtr<__PropertyList> cleared = list();
+            for (SymbolID id : ids) cleared->setProperty(id, pt(1), true);
+            cleared->properties.clear();
+            cleared->merge(source, !relative);
+            EXPECT_TRUE(cleared->properties == expected->properties);
+            // The source's entries stay its own.
+            fresh->properties.clear();
+            EXPECT_EQ(source->properties.size(), c.entries.size());
+        }
+    }
+}
+
 TEST_F(PropertyList, MergeAcrossBooksReinternsStrings)
 {
     BookDouble first, second;
