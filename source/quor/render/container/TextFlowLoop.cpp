@@ -335,6 +335,7 @@ LayoutResult TextContent::layoutItem(const std::shared_ptr<__ContentFlowIterator
 
 void TextContent::finishLayout(const std::shared_ptr<__ContentFlowIterator> &flow)
 {
+    const size_t childrenBefore = m_children.size();
     float used;
     if (!flow || (flow->isAtEnd() && m_occupiedBoxes.empty())) {
         used = m_flowState.finishPassBalanced();
@@ -365,8 +366,15 @@ void TextContent::finishLayout(const std::shared_ptr<__ContentFlowIterator> &flo
     if (fitWidth) width = std::min(widest, contentWidth);
     setContentSize(static_cast<float>(width), static_cast<float>(std::min<double>(contentHeight, used)));
 
-    for (Container *child : m_children)
+    // A child without a property list is neither out of flow nor aligned: the last ones the
+    // pass appended that have none are not visited.
+    size_t aligned = m_children.size();
+    if (!(m_flags & kReverseChildren) && aligned >= childrenBefore)
+        aligned -= std::min(m_flowState.getPlainHandedOver(), aligned - childrenBefore);
+    for (size_t i = 0; i < aligned; ++i) {
+        Container *child = m_children[i];
         if (!isPositionedOutOfFlow(child)) child->applyTextAlignment(m_knockoutRegions, quorsdk::kSym_null);
+    }
 
     if (fitText) {
         double scale = 1.0;

@@ -400,9 +400,14 @@ void __TextFlowState::handOver(const HandOverTarget &target, Container *child, i
 float __TextFlowState::finishPass()
 {
     float used = 0;
+    // The run of entries without a property list at the end of what the owner is given.
+    size_t plain = 0;
     FlowEntryList pending;
     pending.swap(m_pending);
     HandOverTarget target;
+    auto countPlain = [&plain, &target](const Container *child) {
+        if (target.owner && child) plain = child->getRenderProperties() ? 0 : plain + 1;
+    };
     if (m_owner) {
         target.owner = &m_owner->getFlowContainer();
         target.smallest = &m_owner->smallestChildIndex();
@@ -416,6 +421,7 @@ float __TextFlowState::finishPass()
         if (!e.container) continue;
         if ((e.container->getFloatBits() & 0x0F) == 0) used = std::max(used, e.container->getMarginBoxBottom());
         handOver(target, e.container, e.index);
+        countPlain(e.container);
     }
     std::vector<__FlowColumn> columns;
     columns.swap(m_columns);
@@ -433,7 +439,10 @@ float __TextFlowState::finishPass()
                 ruleBottom = bottomOf(last);
             }
             bottom = sum(bottomOf(last), last.resolveMarginBottom());
-            for (const __FlowEntry &e : *column.lines) handOver(target, e.container, e.index);
+            for (const __FlowEntry &e : *column.lines) {
+                handOver(target, e.container, e.index);
+                countPlain(e.container);
+            }
         }
         column.lines.reset();
         column.boxes.reset();
@@ -450,7 +459,10 @@ float __TextFlowState::finishPass()
                     break;
                 }
             }
-            for (const __FlowEntry &e : *column.footnotes) handOver(target, e.container, e.index);
+            for (const __FlowEntry &e : *column.footnotes) {
+                handOver(target, e.container, e.index);
+                countPlain(e.container);
+            }
         }
         column.footnotes.reset();
         if (ruleHere && ruleX > 0 && ruleTop < ruleBottom) {
@@ -466,6 +478,7 @@ float __TextFlowState::finishPass()
         }
         used = std::max(used, bottom);
     }
+    m_plainHandedOver = plain;
     return used;
 }
 

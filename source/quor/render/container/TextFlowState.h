@@ -169,6 +169,9 @@ public:
     int32_t removeTrailingLines(int32_t count, __RenderParagraph *paragraph);
     // Hands lines, boxes and footnotes to the owner, adds the column rules; the height used.
     float finishPass();
+    // How many of the entries the last finishPass gave the owner, counted back from its last,
+    // have no property list.
+    size_t getPlainHandedOver() const { return m_plainHandedOver; }
     // Balances two columns first when the content asks for it.
     float finishPassBalanced();
     void balanceColumns();
@@ -210,6 +213,7 @@ private:
         int32_t *smallest = nullptr;
         int32_t *largest = nullptr;
     };
+    // Gives the child to the owner (counting the run of those without a property list).
     void handOver(const HandOverTarget &target, Container *child, int32_t index);
     __FlowColumn *columnOf(const TextLine &line);
     // Deletes what the flow still holds and drops the columns.
@@ -224,6 +228,7 @@ private:
     FlowEntryList m_pending;
     std::vector<__FlowRule> m_rules;
     int32_t m_currentColumn = 0;
+    size_t m_plainHandedOver = 0;
     bool m_inFixedLayout = true;
 };
 
