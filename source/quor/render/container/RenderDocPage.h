@@ -226,6 +226,13 @@ public:
     // The first set of the next section (forward), or the last set of the previous one;
     // create: lay the section out when it is not cached. Empty at either end of the book.
     std::shared_ptr<PageObjectBase> getAdjacentSectionPage(bool forward, bool create);
+    // The page of that set: the first page of the next section, or the last of the previous
+    // one; empty at either end of the book or when the section is not laid out (create: lay
+    // it out).
+    std::shared_ptr<RenderDocPage> findNeighbourPage(bool forward, bool create);
+    // The position at the point in the nearest scale-to-fit container within the radius;
+    // 1005 when none lies that near. The view is not consulted.
+    int32_t hitTestScaleFit(quorsdk::Position &out, DocRenderImpl *view, const PointF &point, float radius);
 
 private:
     std::vector<Container *> &scaleFitContainers();

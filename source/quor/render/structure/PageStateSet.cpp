@@ -7,6 +7,7 @@
 #include "render/container/ContentNode.h"
 #include "render/container/RenderDocPage.h"
 #include "render/structure/DocRenderImpl.h"
+#include "render/structure/HitTest.h"
 #include "render/structure/SectionPageCache.h"
 #include "services/Services.h"
 
@@ -704,6 +705,21 @@ std::shared_ptr<PageObjectBase> RenderDocPage::getAdjacentSectionPage(bool forwa
         last = next;
     }
     return last;
+}
+
+std::shared_ptr<RenderDocPage> RenderDocPage::findNeighbourPage(bool forward, bool create)
+{
+    std::shared_ptr<PageObjectBase> set = getAdjacentSectionPage(forward, create);
+    return set ? set->getPage() : nullptr;
+}
+
+int32_t RenderDocPage::hitTestScaleFit(quorsdk::Position &out, DocRenderImpl *, const PointF &point, float radius)
+{
+    IsScale2FitContainerPredicate predicate(point.x, point.y, radius);
+    HitListPtr hits = quor::hitTest(this, predicate);
+    if (!hits || hits->empty()) return kResultFailure;
+    quorsdk::Position end;
+    return getPositionAtPoint(point.x, point.y, hits, out, end);
 }
 
 }  // namespace quor

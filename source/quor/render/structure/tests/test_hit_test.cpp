@@ -317,3 +317,38 @@ TEST(HitTest, FirstAndLastInReadingOrder)
 }
 
 }  // namespace
+
+namespace {
+
+// The page's scale-to-fit search: a fit box at x 100..200, a plain box covering the point.
+TEST(HitTest, ThePageAnswersThePositionInTheNearestScaleFitContainerWithinTheRadius)
+{
+    struct Case {
+        float x, y, radius;
+        bool withFit;
+        int32_t result;
+    };
+    const Case cases[] = {
+        {150, 5, 0, true, 1001},   // inside
+        {90, 5, 10, true, 1001},   // on the radius from the left edge
+        {90, 5, 9.5f, true, 1005}, // just outside it
+        {250, 5, 60, true, 1001},  // beyond the right edge
+        {150, 5, 1000, false, 1005},
+    };
+    for (const Case &c : cases) {
+        Tree tree;
+        tree.add(nullptr, Rectangle(0, 0, 100, 100), false, 3);
+        Box *fit = nullptr;
+        if (c.withFit)
+            fit = tree.add(nullptr, Rectangle(100, 0, 100, 100), false, 9,
+                           {{quorsdk::kSym_layout, quorsdk::PropertyValue::initSymbol(quorsdk::kSym_scale_fit)}});
+        quorsdk::Position out;
+        EXPECT_EQ(tree.root->hitTestScaleFit(out, nullptr, PointF{c.x, c.y}, c.radius), c.result) << c.x << " r " << c.radius;
+        if (fit && c.result == 1001) {
+            // The position the fit box gives at the point itself (its placement is the identity).
+            EXPECT_EQ(out, fit->at(static_cast<uint32_t>(c.x))) << c.x;
+        }
+    }
+}
+
+}  // namespace

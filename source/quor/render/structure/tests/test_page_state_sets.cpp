@@ -428,3 +428,35 @@ TEST_F(PageStateSetTest, PagesInstalledOnTheLoaderWhileTheRenderThreadSelectsAnd
 }
 
 }  // namespace
+
+namespace {
+
+// A page's neighbour across sections: the first page of the next section, the last page of
+// the previous one (laid out on the way), nothing at the ends or, without create, for a
+// section not laid out.
+TEST(PageNeighbours, TheNeighbourPageIsTheAdjacentSectionsNearEdge)
+{
+    struct Case {
+        int32_t from;
+        bool forward;
+        bool create;
+        int32_t expected;  // position id of the page, -1 for none
+    };
+    const Case cases[] = {
+        {2, true, true, 3000}, {2, false, true, 1002}, {1, false, true, -1},
+        {3, true, true, -1},   {2, true, false, -1},   {3, false, true, 2001},
+    };
+    for (const Case &c : cases) {
+        PageSetBook book;
+        book.setBook({{1, 3}, {2, 2}, {3, 1}});
+        std::shared_ptr<PageObjectBase> set = book.cache->getFirstPage(book.section(c.from));
+        ASSERT_TRUE(set);
+        std::shared_ptr<RenderDocPage> page = set->getPage();
+        ASSERT_TRUE(page);
+        std::shared_ptr<RenderDocPage> neighbour = page->findNeighbourPage(c.forward, c.create);
+        int32_t id = neighbour && book.indexOf.count(neighbour.get()) ? book.indexOf[neighbour.get()] : -1;
+        EXPECT_EQ(id, c.expected) << c.from << (c.forward ? " forward" : " backward");
+    }
+}
+
+}  // namespace
