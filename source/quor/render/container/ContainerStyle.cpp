@@ -283,13 +283,34 @@ void storeEdge(EdgeLengths &group, int edge, const PropertyValue &v, __RenderPro
     group.units[edge] = unit;
 }
 
-// readEdgeGroup over the slots of a group.
+// The plain zero default converted (it needs no list, and any scale keeps it 0).
+struct ConvertedZero {
+    float value = 0;
+    uint8_t unit = 0;
+};
+
+const ConvertedZero &convertedZero()
+{
+    static const ConvertedZero zero = [] {
+        ConvertedZero out;
+        out.unit = convertToEdgeLength(attachDefaults().zero, out.value, nullptr);
+        return out;
+    }();
+    return zero;
+}
+
+// readEdgeGroup over the slots of a group; zero, when given, is the default converted.
 void readOwnEdgeGroup(EdgeLengths &group, const OwnStyle &style, int firstSlot, __RenderPropertyList *properties,
-                      float scale, const PropertyValue &defaultValue)
+                      float scale, const PropertyValue &defaultValue, const ConvertedZero *zero = nullptr)
 {
     // The default converted once, for the edges that take it.
     EdgeLengths converted;
-    if (!defaultValue.isUnset()) storeEdge(converted, 0, defaultValue, properties, scale);
+    if (zero && std::isfinite(scale)) {
+        converted.values[0] = zero->value * scale;
+        converted.units[0] = zero->unit;
+    } else if (!defaultValue.isUnset()) {
+        storeEdge(converted, 0, defaultValue, properties, scale);
+    }
     if (style.groupAnswersDefault(firstSlot)) {
         if (defaultValue.isUnset()) return;
         for (int edge = 0; edge < 4; ++edge) {
@@ -514,11 +535,18 @@ float Container::getMarginBoxRight() const
 
 float Container::getMarginBoxHeight() const
 {
+    // Unset and plain margins are read as they stand (what resolving them answers).
+    double top, bottom;
+    if (plainEntry(m_margin, EdgeLengths::kTop, top) && plainEntry(m_margin, EdgeLengths::kBottom, bottom))
+        return static_cast<float>(static_cast<double>(getBorderBoxHeight()) + top + bottom);
     return static_cast<float>(static_cast<double>(getBorderBoxHeight()) + resolveMarginTop() + resolveMarginBottom());
 }
 
 float Container::getMarginBoxWidth() const
 {
+    double left, right;
+    if (plainEntry(m_margin, EdgeLengths::kLeft, left) && plainEntry(m_margin, EdgeLengths::kRight, right))
+        return static_cast<float>(static_cast<double>(getBorderBoxWidth()) + left + right);
     return static_cast<float>(static_cast<double>(getBorderBoxWidth()) + resolveMarginLeft() + resolveMarginRight());
 }
 
@@ -654,8 +682,9 @@ void Container::setParent(Container *parent, const RenderPropertyListPtr &inheri
     setFlag(kPercentOfWidth, isSymbolValue(read(kSlotPercentBase, defaults.unset), quorsdk::kSym_width));
     setFlag(kVisible, read(kSlotVisibility, defaults.yes).isTrue());
 
-    readOwnEdgeGroup(m_margin, style, kSlotMargin, list, scale, defaults.zero);
-    readOwnEdgeGroup(m_padding, style, kSlotPadding, list, scale, defaults.zero);
+    const ConvertedZero &zero = convertedZero();
+    readOwnEdgeGroup(m_margin, style, kSlotMargin, list, scale, defaults.zero, &zero);
+    readOwnEdgeGroup(m_padding, style, kSlotPadding, list, scale, defaults.zero, &zero);
     readOwnEdgeGroup(m_offsets, style, kSlotOffsets, list, 1.0f, defaults.unset);
 
     m_width = read(kSlotWidth, defaults.unset);
