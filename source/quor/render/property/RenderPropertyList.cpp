@@ -11,6 +11,7 @@
 #include "DocumentData.h"
 #include "IBookContent.h"
 #include "interface/Settings.h"
+#include "render/property/BlockCache.h"
 #include "services/Services.h"
 
 namespace quor {
@@ -68,13 +69,24 @@ uint32_t colorFromValue(const PropertyValue &v)
     return word;
 }
 
-// A node and its count in one allocation; empty when memory is short.
+// A node and its count in one block of the cache; empty when memory is short.
 RenderPropertyListPtr makeNode(const SharedPtr<quorsdk::__PropertyList> &list, const StyleContext *context)
 {
     try {
-        return boost::make_shared<__RenderPropertyList>(list, context);
+        return boost::allocate_shared<__RenderPropertyList>(CachedAllocator<__RenderPropertyList>(), list, context);
     } catch (const std::bad_alloc &) {
         return RenderPropertyListPtr();
+    }
+}
+
+// A new empty property list of the book, with its count in one block of the cache; empty
+// when memory is short.
+SharedPtr<quorsdk::__PropertyList> makeList(quorsdk::IDigitalBook *owner)
+{
+    try {
+        return boost::allocate_shared<quorsdk::__PropertyList>(CachedAllocator<quorsdk::__PropertyList>(), owner);
+    } catch (const std::bad_alloc &) {
+        return SharedPtr<quorsdk::__PropertyList>();
     }
 }
 
@@ -106,13 +118,8 @@ __RenderPropertyList::~__RenderPropertyList()
 
 RenderPropertyListPtr __RenderPropertyList::create(quorsdk::IDigitalBook *owner)
 {
-    // The list and its count in one allocation too.
-    SharedPtr<quorsdk::__PropertyList> list;
-    try {
-        list = boost::make_shared<quorsdk::__PropertyList>(owner);
-    } catch (const std::bad_alloc &) {
-        return RenderPropertyListPtr();
-    }
+    SharedPtr<quorsdk::__PropertyList> list = makeList(owner);
+    if (!list) return RenderPropertyListPtr();
     return makeNode(list, nullptr);
 }
 
@@ -133,7 +140,19 @@ RenderPropertyListPtr __RenderPropertyList::makeForAttach(const StyleContext *co
 
 RenderPropertyListPtr __RenderPropertyList::clone() const
 {
-    SharedPtr<quorsdk::__PropertyList> list = m_propertyList ? m_propertyList->clone() : m_propertyList;
+    // The property list's clone: same owner and parent, a copy of the entries.
+    SharedPtr<quorsdk::__PropertyList> list;
+    if (m_propertyList) {
+        list = makeList(m_propertyList->owner);
+        if (list) {
+            try {
+                list->properties = m_propertyList->properties;
+                list->parent = m_propertyList->parent;
+            } catch (const std::bad_alloc &) {
+                list.reset();
+            }
+        }
+    }
     RenderPropertyListPtr copy = makeNode(list, m_context);
     if (copy) {
         copy->m_parent = m_parent;

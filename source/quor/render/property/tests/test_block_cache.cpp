@@ -1,0 +1,81 @@
+// The per-thread block caches: a freed block is handed out again on its thread, a full
+// cache and an ended thread free blocks at once, and shared pointers made over the
+// allocator release their blocks into the cache.
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+#include <boost/make_shared.hpp>
+
+#include "render/property/BlockCache.h"
+
+namespace {
+
+struct Record {
+    explicit Record(int v) : value(v) {}
+    int value;
+    char padding[52];
+};
+
+TEST(BlockCache, AFreedBlockComesBackOnItsThreadLastInFirstOut)
+{
+    typedef quor::BlockCache<72> Cache;
+    void *a = Cache::allocate();
+    void *b = Cache::allocate();
+    ASSERT_NE(a, b);
+    Cache::deallocate(a);
+    Cache::deallocate(b);
+    EXPECT_EQ(Cache::allocate(), b);
+    EXPECT_EQ(Cache::allocate(), a);
+    Cache::deallocate(a);
+    Cache::deallocate(b);
+}
+
+TEST(BlockCache, AFullCacheFreesTheBlocksItCannotKeep)
+{
+    // 1 MB blocks: the cache keeps 64 of them.
+    typedef quor::BlockCache<std::size_t(1) << 20> Cache;
+    std::vector<void *> blocks;
+    for (int i = 0; i < 70; ++i) blocks.push_back(Cache::allocate());
+    for (void *block : blocks) Cache::deallocate(block);
+    // The 64 kept come back newest first; the six after them were freed.
+    for (int i = 63; i >= 0; --i) EXPECT_EQ(Cache::allocate(), blocks[static_cast<size_t>(i)]) << i;
+    for (int i = 0; i < 64; ++i) Cache::deallocate(blocks[static_cast<size_t>(i)]);
+}
+
+TEST(BlockCache, BlocksOutliveTheThreadThatCachedThem)
+{
+    typedef quor::BlockCache<40> Cache;
+    void *kept = nullptr;
+    std::thread worker([&] {
+        void *a = Cache::allocate();
+        void *b = Cache::allocate();
+        Cache::deallocate(a);  // cached on the worker, freed when it ends
+        kept = b;
+    });
+    worker.join();
+    // Made on the worker, freed here into this thread's cache.
+    Cache::deallocate(kept);
+    EXPECT_EQ(Cache::allocate(), kept);
+    Cache::deallocate(kept);
+}
+
+TEST(BlockCache, SharedPointersOverTheAllocatorReuseTheirBlocks)
+{
+    const void *first = nullptr;
+    {
+        boost::shared_ptr<Record> record = boost::allocate_shared<Record>(quor::CachedAllocator<Record>(), 7);
+        EXPECT_EQ(record->value, 7);
+        first = record.get();
+    }
+    boost::shared_ptr<Record> again = boost::allocate_shared<Record>(quor::CachedAllocator<Record>(), 8);
+    EXPECT_EQ(again.get(), first);
+    EXPECT_EQ(again->value, 8);
+    // Arrays go to the global heap.
+    quor::CachedAllocator<Record> allocator;
+    Record *array = allocator.allocate(3);
+    allocator.deallocate(array, 3);
+}
+
+}  // namespace
