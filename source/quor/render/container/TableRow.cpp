@@ -9,6 +9,7 @@
 
 #include "PropertyList.h"
 #include "SymbolTable.h"
+#include "render/property/BlockCache.h"
 
 using quorsdk::PropertyValue;
 using quorsdk::SymbolID;
@@ -103,6 +104,19 @@ int32_t readTableSpan(const PropertyValue &value, int32_t cap)
     if (!value.isNumeric()) return 1;
     const int32_t span = value.getInt();
     return std::min(std::max(span, 1), std::max(cap, 1));
+}
+
+void *TableCell::operator new(std::size_t size)
+{
+    return size == sizeof(TableCell) ? BlockCache<sizeof(TableCell)>::allocate() : ::operator new(size);
+}
+
+void TableCell::operator delete(void *block, std::size_t size) noexcept
+{
+    if (size == sizeof(TableCell))
+        BlockCache<sizeof(TableCell)>::deallocate(block);
+    else
+        ::operator delete(block);
 }
 
 void TableCell::setParent(Container *parent, const RenderPropertyListPtr &inheritFrom)
