@@ -219,6 +219,8 @@ public:
     bool answersDefault(int slot) const { return ((m_asked >> slot) & 1u) == 0; }
     // The same for the four slots of an edge group.
     bool groupAnswersDefault(int firstSlot) const { return ((m_asked >> firstSlot) & 0xFu) == 0; }
+    // The same for every slot of the mask.
+    bool allAnswerDefault(uint32_t mask) const { return (m_asked & mask) == 0; }
 
 private:
     // Lists above with more entries than this are searched per slot rather than walked.
@@ -677,10 +679,18 @@ void Container::setParent(Container *parent, const RenderPropertyListPtr &inheri
         return scratch;
     };
 
-    const PropertyValue &floatValue = read(kSlotFloat, defaults.zero);
-    m_floatMode = floatValue.isNumeric() ? floatValue.getInt() : 0;
-    setFlag(kPercentOfWidth, isSymbolValue(read(kSlotPercentBase, defaults.unset), quorsdk::kSym_width));
-    setFlag(kVisible, read(kSlotVisibility, defaults.yes).isTrue());
+    // The slots of a list that answers their defaults take them without a read.
+    const uint32_t placement = 1u << kSlotFloat | 1u << kSlotPercentBase | 1u << kSlotVisibility;
+    if (direct && style.allAnswerDefault(placement)) {
+        m_floatMode = 0;
+        setFlag(kPercentOfWidth, false);
+        setFlag(kVisible, true);
+    } else {
+        const PropertyValue &floatValue = read(kSlotFloat, defaults.zero);
+        m_floatMode = floatValue.isNumeric() ? floatValue.getInt() : 0;
+        setFlag(kPercentOfWidth, isSymbolValue(read(kSlotPercentBase, defaults.unset), quorsdk::kSym_width));
+        setFlag(kVisible, read(kSlotVisibility, defaults.yes).isTrue());
+    }
 
     const ConvertedZero &zero = convertedZero();
     readOwnEdgeGroup(m_margin, style, kSlotMargin, list, scale, defaults.zero, &zero);
@@ -692,7 +702,10 @@ void Container::setParent(Container *parent, const RenderPropertyListPtr &inheri
     m_height = read(kSlotHeight, defaults.unset);
     if (isSymbolValue(m_height, quorsdk::kSym_auto)) m_height = PropertyValue();
 
-    if (!read(kSlotFillColor, defaults.unset).isUnset()) {
+    const uint32_t fill = 1u << kSlotFillColor | 1u << kSlotFillOpacity | 1u << kSlotFillGradient;
+    if (direct && style.allAnswerDefault(fill)) {
+        m_fillOpacity = 0.0f;
+    } else if (!read(kSlotFillColor, defaults.unset).isUnset()) {
         m_fillOpacity = 1.0f;
         const PropertyValue &opacity = read(kSlotFillOpacity, defaults.unset);
         if (opacity.isNumeric()) {
@@ -710,17 +723,22 @@ void Container::setParent(Container *parent, const RenderPropertyListPtr &inheri
     setFlag(kHasVisibleBorder, false);
     for (int side = 0; side < 4; ++side) {
         const PropertyValue &sideStyle = read(kSlotBorderStyle + side, defaults.none);
-        if (!isSymbolValue(sideStyle, quorsdk::kSym_none)) {
-            // The weight goes through the list: it answers 0 for a side without style.
-            float value = 0;
-            m_border.units[side] = convertToEdgeLength(
-                list ? list->getProperty(kBorderWeightIds[side], defaults.borderWeight) : defaults.borderWeight, value,
-                list);
-            m_border.values[side] = value;
+        if (isSymbolValue(sideStyle, quorsdk::kSym_none)) {
+            // What applyBorderEdge makes of a side without style.
+            m_borderStyles[side] = quorsdk::kSym_none;
+            m_border.setPlain(side, 0);
+            continue;
         }
+        // The weight goes through the list: it answers 0 for a side without style.
+        float value = 0;
+        m_border.units[side] = convertToEdgeLength(
+            list ? list->getProperty(kBorderWeightIds[side], defaults.borderWeight) : defaults.borderWeight, value, list);
+        m_border.values[side] = value;
         applyBorderEdge(sideStyle, kBorderColorIds[side], side, side);
     }
 
+    // Without a transform and a background image there is nothing more to set.
+    if (direct && style.allAnswerDefault(1u << kSlotTransform | 1u << kSlotBackgroundImage)) return;
     const PropertyValue &transform = read(kSlotTransform, defaults.unset);
     quorsdk::PropertyVector *entries = nullptr;
     if (transform.isPropertyVector() && transform.getPropertyVector(&entries) && entries && !entries->empty()) {
