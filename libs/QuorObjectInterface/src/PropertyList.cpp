@@ -25,7 +25,7 @@ struct Shorthand {
     SymbolID sides[4];
 };
 
-const Shorthand kShorthands[] = {
+constexpr Shorthand kShorthands[] = {
     {kSym_margin, {kSym_margin_top, kSym_margin_bottom, kSym_margin_left, kSym_margin_right}},
     {kSym_padding, {kSym_padding_top, kSym_padding_bottom, kSym_padding_left, kSym_padding_right}},
     {kSym_border_color,
@@ -39,11 +39,24 @@ const Shorthand kShorthands[] = {
       kSym_border_radius_bottom_right}},
 };
 
+static_assert(kShorthands[0].id == kSym_margin && kShorthands[1].id == kSym_padding &&
+                  kShorthands[2].id == kSym_border_color && kShorthands[3].id == kSym_border_style &&
+                  kShorthands[4].id == kSym_border_weight && kShorthands[5].id == kSym_border_radius &&
+                  sizeof kShorthands / sizeof kShorthands[0] == 6,
+              "findShorthand's cases follow the table");
+
 const Shorthand *findShorthand(SymbolID id)
 {
-    for (const Shorthand &s : kShorthands)
-        if (s.id == id) return &s;
-    return nullptr;
+    // Most ids are none of them: a switch answers those at once.
+    switch (id) {
+    case kSym_margin: return &kShorthands[0];
+    case kSym_padding: return &kShorthands[1];
+    case kSym_border_color: return &kShorthands[2];
+    case kSym_border_style: return &kShorthands[3];
+    case kSym_border_weight: return &kShorthands[4];
+    case kSym_border_radius: return &kShorthands[5];
+    default: return nullptr;
+    }
 }
 
 bool changesMetrics(SymbolID id)
