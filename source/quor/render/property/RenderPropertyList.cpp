@@ -79,12 +79,94 @@ RenderPropertyListPtr makeNode(const SharedPtr<quorsdk::__PropertyList> &list, c
     }
 }
 
-// A new empty property list of the book, with its count in one block of the cache; empty
-// when memory is short.
+// The property lists that nodes make are made and dropped with every container: when its
+// last holder lets go, such a list goes back emptied (no entries, no parent, no owner) to a
+// per-thread stock, and the next list made on the thread takes it with the block of its
+// entries. A stocked list is poisoned under the address sanitizer.
+class ListStock {
+public:
+    // A new empty list of the book; throws bad_alloc.
+    static SharedPtr<quorsdk::__PropertyList> make(quorsdk::IDigitalBook *owner)
+    {
+        State &state = s_state;
+        Item *item = state.head;
+        if (item) {
+            QUOR_BLOCK_UNPOISON(item, sizeof(Item));
+            state.head = item->next;
+            --state.count;
+            item->list.owner = owner;
+        } else {
+            item = new Item(owner);
+        }
+        // The count in a block of the cache; should that fail, the list goes back at once.
+        return boost::shared_ptr<quorsdk::__PropertyList>(&item->list, Recycle{item},
+                                                          CachedAllocator<quorsdk::__PropertyList>());
+    }
+
+private:
+    static const std::size_t kMaxItems = 16384;
+    struct Item {
+        explicit Item(quorsdk::IDigitalBook *owner) : list(owner) {}
+        quorsdk::__PropertyList list;
+        Item *next = nullptr;
+    };
+    enum Phase : unsigned char { kUnused, kRunning, kEnded };
+    struct State {
+        Item *head;
+        std::size_t count;
+        Phase phase;
+    };
+    struct Drain {
+        ~Drain()
+        {
+            State &state = s_state;
+            state.phase = kEnded;
+            while (Item *item = state.head) {
+                QUOR_BLOCK_UNPOISON(item, sizeof(Item));
+                state.head = item->next;
+                delete item;
+            }
+            state.count = 0;
+        }
+    };
+    struct Recycle {
+        Item *item;
+        void operator()(quorsdk::__PropertyList *) const noexcept { recycle(item); }
+    };
+
+    static void recycle(Item *item) noexcept
+    {
+        State &state = s_state;
+        if (state.phase == kUnused) {
+            thread_local Drain drain;
+            (void)drain;
+            state.phase = kRunning;
+        }
+        if (state.phase != kRunning || state.count >= kMaxItems) {
+            delete item;
+            return;
+        }
+        // What the list held goes now, as when it is destroyed (a parent may come back
+        // here first).
+        item->list.properties.clear();
+        item->list.parent.reset();
+        item->list.owner = nullptr;
+        item->next = state.head;
+        state.head = item;
+        ++state.count;
+        QUOR_BLOCK_POISON(item, sizeof(Item));
+    }
+
+    static thread_local State s_state;
+};
+
+thread_local ListStock::State ListStock::s_state = {nullptr, 0, ListStock::kUnused};
+
+// A new empty property list of the book from the stock; empty when memory is short.
 SharedPtr<quorsdk::__PropertyList> makeList(quorsdk::IDigitalBook *owner)
 {
     try {
-        return boost::allocate_shared<quorsdk::__PropertyList>(CachedAllocator<quorsdk::__PropertyList>(), owner);
+        return ListStock::make(owner);
     } catch (const std::bad_alloc &) {
         return SharedPtr<quorsdk::__PropertyList>();
     }

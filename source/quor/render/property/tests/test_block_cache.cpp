@@ -1,6 +1,8 @@
-// The per-thread block caches: a freed block is handed out again on its thread, a full
+// The per-thread block caches (the sizes here are none that the renderer uses, so that its
+// own blocks do not fill them): a freed block is handed out again on its thread, a full
 // cache and an ended thread free blocks at once, and shared pointers made over the
-// allocator release their blocks into the cache.
+// allocator release their blocks into the cache; the property lists nodes make come back
+// empty.
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -9,18 +11,19 @@
 #include <boost/make_shared.hpp>
 
 #include "render/property/BlockCache.h"
+#include "render/property/RenderPropertyList.h"
 
 namespace {
 
 struct Record {
     explicit Record(int v) : value(v) {}
     int value;
-    char padding[52];
+    char padding[1100];
 };
 
 TEST(BlockCache, AFreedBlockComesBackOnItsThreadLastInFirstOut)
 {
-    typedef quor::BlockCache<72> Cache;
+    typedef quor::BlockCache<1000> Cache;
     void *a = Cache::allocate();
     void *b = Cache::allocate();
     ASSERT_NE(a, b);
@@ -46,7 +49,7 @@ TEST(BlockCache, AFullCacheFreesTheBlocksItCannotKeep)
 
 TEST(BlockCache, BlocksOutliveTheThreadThatCachedThem)
 {
-    typedef quor::BlockCache<40> Cache;
+    typedef quor::BlockCache<1008> Cache;
     void *kept = nullptr;
     std::thread worker([&] {
         void *a = Cache::allocate();
@@ -76,6 +79,38 @@ TEST(BlockCache, SharedPointersOverTheAllocatorReuseTheirBlocks)
     quor::CachedAllocator<Record> allocator;
     Record *array = allocator.allocate(3);
     allocator.deallocate(array, 3);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(BlockCache, ANodeMadeAfterOthersWereDroppedStartsEmpty)
+{
+    auto parent = quor::__RenderPropertyList::create(nullptr);
+    parent->setProperty(quorsdk::kSym_text_color, quorsdk::PropertyValue::setInteger(0xFF112233, quorsdk::kUnitNone));
+    {
+        auto node = quor::__RenderPropertyList::create(nullptr);
+        node->setParent(parent);
+        node->setProperty(quorsdk::kSym_height, quorsdk::PropertyValue::setInteger(12, quorsdk::kUnitNone));
+        node->setProperty(quorsdk::kSym_margin, quorsdk::PropertyValue::setInteger(3, quorsdk::kUnitNone));
+        auto copy = node->clone();
+        EXPECT_EQ(copy->getPropertyList()->properties.size(), 5u);
+        EXPECT_EQ(copy->getPropertyList()->parent, parent->getPropertyList());
+    }
+    // The parent's list is held by the parent alone again.
+    EXPECT_EQ(parent->getPropertyList().use_count(), 1);
+    for (int i = 0; i < 3; ++i) {
+        auto fresh = quor::__RenderPropertyList::create(nullptr);
+        const quorsdk::SharedPtr<quorsdk::__PropertyList> &list = fresh->getPropertyList();
+        ASSERT_TRUE(list);
+        EXPECT_TRUE(list->properties.empty());
+        EXPECT_FALSE(list->parent);
+        EXPECT_EQ(list->owner, nullptr);
+        EXPECT_EQ(list.use_count(), 1);
+        EXPECT_TRUE(fresh->getProperty(quorsdk::kSym_height).isUnset());
+        EXPECT_TRUE(fresh->getProperty(quorsdk::kSym_text_color).isUnset());
+    }
 }
 
 }  // namespace
