@@ -222,6 +222,60 @@ void TableCell::measureAgain(const Box &box, std::unique_ptr<Container> content)
     children.clear();
     if (m_children.empty()) m_children.swap(children);
     m_firstFlowChild = m_lastFlowChild = nullptr;
+    restoreBox(box);
+    m_rowSpan = 0;
+    if (content) {
+        Container *child = content.release();
+        addChild(child);
+        child->setParent(this);
+    }
+}
+
+namespace {
+
+// The ids layout asks getProperty for, as bits: position (left and top with it), the four
+// size limits, and sizing_bounds when a width or height is set.
+const SymbolID kLayoutIds[] = {quorsdk::kSym_position,   quorsdk::kSym_left,      quorsdk::kSym_top,
+                               quorsdk::kSym_min_height, quorsdk::kSym_min_width, quorsdk::kSym_max_height,
+                               quorsdk::kSym_max_width,  quorsdk::kSym_sizing_bounds};
+const uint32_t kSizingBit = 1u << 7;
+
+uint32_t layoutIdBits(const quorsdk::__PropertyList &list)
+{
+    uint32_t bits = 0;
+    for (const auto &entry : list.properties)
+        for (uint32_t i = 0; i < sizeof kLayoutIds / sizeof kLayoutIds[0]; ++i)
+            if (entry.first == kLayoutIds[i]) bits |= 1u << i;
+    return bits;
+}
+
+}  // namespace
+
+uint32_t TableCell::inheritedLayoutIds()
+{
+    uint32_t bits = 0;
+    for (uint32_t i = 0; i < sizeof kLayoutIds / sizeof kLayoutIds[0]; ++i)
+        if (quorsdk::SymbolTable::isInheritable(kLayoutIds[i])) bits |= 1u << i;
+    return bits;
+}
+
+bool TableCell::layoutIgnoresContent(uint32_t inherited) const
+{
+    // As getProperty: without a list or a content the cell answers alone.
+    if (!m_renderProperties || m_children.empty()) return true;
+    uint32_t asked = m_width.isUnset() && m_height.isUnset() ? ~kSizingBit : ~0u;
+    // What the cell's own list holds is answered by it.
+    if (const quorsdk::__PropertyList *own = m_renderProperties->getPropertyList().get()) asked &= ~layoutIdBits(*own);
+    // The rest is getProperty's default: the content's own entries lack it and it is not
+    // inherited.
+    const quorsdk::__PropertyList *entries = ownEntriesOf(m_children.front());
+    const uint32_t all = (1u << (sizeof kLayoutIds / sizeof kLayoutIds[0])) - 1;
+    if (!(asked & all)) return true;
+    return entries && !(asked & (inherited | layoutIdBits(*entries)));
+}
+
+void TableCell::restoreBox(const Box &box)
+{
     m_offsets = box.offsets;
     m_margin = box.margin;
     m_padding = box.padding;
@@ -237,12 +291,6 @@ void TableCell::measureAgain(const Box &box, std::unique_ptr<Container> content)
     std::copy(std::begin(box.borderStyles), std::end(box.borderStyles), m_borderStyles);
     m_suppressedBorderEdges = box.edgeBits;
     m_flags = box.flags;
-    m_rowSpan = 0;
-    if (content) {
-        Container *child = content.release();
-        addChild(child);
-        child->setParent(this);
-    }
 }
 
 void TableCell::collapseBorders()
@@ -349,6 +397,11 @@ void TableRow::measureRow(const std::shared_ptr<__LayoutState> &state,
     float plainBorders = 0;
     std::unique_ptr<TableCell> plainCell;
     TableCell::Box plainBox;
+    // The measuring cell's box after a layout over a content it ignores: the same for the
+    // next such content.
+    TableCell::Box plainLaidOut;
+    bool plainLaidOutSet = false;
+    const uint32_t inheritedLayoutIds = TableCell::inheritedLayoutIds();
     m_columnCursor = 1;
     for (; !flow->isAtEnd() && m_columnCursor <= static_cast<int32_t>(kMaxTableColumns); flow->next()) {
         if (flow->isLayoutAborted()) return;
@@ -407,7 +460,16 @@ void TableRow::measureRow(const std::shared_ptr<__LayoutState> &state,
         for (int64_t c = m_columnCursor; c <= last && !measure; ++c)
             measure = !(getColumnWidth(m_table->getColumn(static_cast<uint32_t>(c)), *m_table) > 0);
         if (measure) {
-            cell->layout(getContentWidth(), getContentHeight(), nullptr, nullptr);
+            const bool sameLayout = cell == plainCell.get() && cell->layoutIgnoresContent(inheritedLayoutIds);
+            if (sameLayout && plainLaidOutSet) {
+                cell->restoreBox(plainLaidOut);
+            } else {
+                cell->layout(getContentWidth(), getContentHeight(), nullptr, nullptr);
+                if (sameLayout) {
+                    plainLaidOut = cell->saveBox();
+                    plainLaidOutSet = true;
+                }
+            }
             // Tables nested in cells are measured again by every measuring table above them:
             // past a few levels the content only gives its intrinsic width.
             if (s_measuringDepth < kMaxMeasuringDepth) {

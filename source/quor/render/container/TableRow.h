@@ -68,6 +68,14 @@ public:
         uint8_t flags = 0;
     };
     Box saveBox() const;
+    // Puts the saved box back.
+    void restoreBox(const Box &box);
+    // True when every property layout reads through getProperty is answered without the
+    // content (by the cell's own list, or by default whatever the content holds), so that
+    // the cell lays out the same over any content; inherited: inheritedLayoutIds().
+    bool layoutIgnoresContent(uint32_t inherited) const;
+    // Those properties that are inherited, as bits for layoutIgnoresContent.
+    static uint32_t inheritedLayoutIds();
     // A measuring cell made again for another content over the same style and row: the
     // content goes, the box saved after its attach comes back, the row span is read anew and
     // the new content is attached, as in a cell just made.

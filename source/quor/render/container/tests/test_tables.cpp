@@ -513,6 +513,67 @@ TEST_F(TableTest, ACellsPositionAndSizingKindComeFromItsListElseItsContent)
     }
 }
 
+// A cell lays out the same over any content whose own entries hold none of the properties
+// its layout asks the content for (those the cell's own list holds are its own answers).
+TEST_F(TableTest, ACellIgnoresContentsThatHoldNoneOfItsLayoutEntries)
+{
+    const sym::SymbolID none = sym::kNoSymbol;
+    const struct {
+        sym::SymbolID cellId;
+        sym::SymbolID contentId;
+        bool cellWidth;
+        bool ignores;
+    } cases[] = {
+        {none, none, false, true},
+        {none, sym::kSym_height, false, true},
+        {none, sym::kSym_max_width, false, false},
+        {none, sym::kSym_min_height, false, false},
+        {none, sym::kSym_position, false, false},
+        {none, sym::kSym_left, false, false},
+        {sym::kSym_max_width, sym::kSym_max_width, false, true},
+        {sym::kSym_position, sym::kSym_position, false, true},
+        // The sizing kind counts only with a set size; it is inherited, so then the content
+        // is asked whatever it holds.
+        {none, sym::kSym_sizing_bounds, false, true},
+        {none, none, true, false},
+        {sym::kSym_sizing_bounds, sym::kSym_sizing_bounds, true, true},
+    };
+    auto valueOf = [](sym::SymbolID id) {
+        if (id == sym::kSym_position) return symbol(sym::kSym_relative);
+        if (id == sym::kSym_sizing_bounds) return symbol(sym::kSym_content_bounds);
+        return number(40);
+    };
+    const uint32_t inherited = TableCell::inheritedLayoutIds();
+    for (const auto &c : cases) {
+        auto cellList = quor::__RenderPropertyList::create(nullptr);
+        if (c.cellId != none) cellList->setProperty(c.cellId, valueOf(c.cellId));
+        if (c.cellWidth) cellList->setProperty(sym::kSym_width, number(60));
+        TableCell cell(cellList);
+        cell.setParent(nullptr);
+        EXPECT_TRUE(cell.layoutIgnoresContent(inherited)) << "without a content";
+        auto contentList = quor::__RenderPropertyList::create(nullptr);
+        if (c.contentId != none) contentList->setProperty(c.contentId, valueOf(c.contentId));
+        Container *content = new Container(contentList);
+        cell.addChild(content);
+        content->setParent(&cell);
+        EXPECT_EQ(cell.layoutIgnoresContent(inherited), c.ignores) << c.cellId << " " << c.contentId << " " << c.cellWidth;
+        if (!c.ignores) continue;
+        // The same box as over a content without entries.
+        TableCell plain(cellList->clone());
+        plain.setParent(nullptr);
+        Container *bare = new Container(quor::__RenderPropertyList::create(nullptr));
+        plain.addChild(bare);
+        bare->setParent(&plain);
+        for (TableCell *laid : {&cell, &plain}) {
+            for (int edge : {quor::EdgeLengths::kLeft, quor::EdgeLengths::kRight}) laid->padding().setPlain(edge, 3);
+            laid->layout(200, 100, nullptr, nullptr);
+        }
+        EXPECT_FLOAT_EQ(cell.getContentWidth(), plain.getContentWidth()) << c.cellId << " " << c.contentId;
+        EXPECT_FLOAT_EQ(cell.getContentHeight(), plain.getContentHeight()) << c.cellId << " " << c.contentId;
+        EXPECT_FLOAT_EQ(cell.getPositionX(), plain.getPositionX()) << c.cellId << " " << c.contentId;
+    }
+}
+
 // Border collapse comes from the table unless a cell's own entry says otherwise.
 TEST_F(TableTest, ACellsOwnCollapseEntryWinsOverTheTables)
 {
