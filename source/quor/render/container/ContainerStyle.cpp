@@ -227,7 +227,9 @@ private:
     static constexpr size_t kMaxWalkedAbove = 16;
     // The wanted slots whose entries the list holds itself; their values go to found when
     // given.
-    static uint32_t entriesHeld(const quorsdk::__PropertyList &list, uint32_t wanted, const PropertyValue **found)
+    // Inlined: the own list's walk and the walks above differ in what they keep.
+    __attribute__((always_inline)) static uint32_t entriesHeld(const quorsdk::__PropertyList &list, uint32_t wanted,
+                                                               const PropertyValue **found)
     {
         const quorsdk::__PropertyList::PropertyMap &entries = list.properties;
         uint32_t held = 0;
@@ -302,8 +304,11 @@ const ConvertedZero &convertedZero()
 }
 
 // readEdgeGroup over the slots of a group; zero, when given, is the default converted.
-void readOwnEdgeGroup(EdgeLengths &group, const OwnStyle &style, int firstSlot, __RenderPropertyList *properties,
-                      float scale, const PropertyValue &defaultValue, const ConvertedZero *zero = nullptr)
+// Inlined: attach makes three of these, most with nothing to read.
+__attribute__((always_inline)) inline void readOwnEdgeGroup(EdgeLengths &group, const OwnStyle &style, int firstSlot,
+                                                            __RenderPropertyList *properties, float scale,
+                                                            const PropertyValue &defaultValue,
+                                                            const ConvertedZero *zero = nullptr)
 {
     // The default converted once, for the edges that take it.
     EdgeLengths converted;
