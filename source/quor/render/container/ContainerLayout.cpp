@@ -3,6 +3,8 @@
 // helpers the layout policies call (content size under a rotation, shrink, final offsets
 // and knockout regions).
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 
 #include "Container.h"
 #include "PropertyChecks.h"
@@ -31,6 +33,16 @@ double sizingEdges(SymbolID kind, const EdgeLengths &margin, const EdgeLengths &
     if (kind == quorsdk::kSym_padding_bounds) return p;
     if (kind == quorsdk::kSym_margin_bounds) return m + b + p;
     return 0;
+}
+
+// True for a group resolveEdgeGroup leaves as it is (unset and plain entries with finite
+// values): layout then does not call it.
+inline bool isResolved(const EdgeLengths &group)
+{
+    uint32_t units;
+    std::memcpy(&units, group.units, sizeof units);
+    return (units & ~0x80808080u) == 0 && std::isfinite(group.values[0]) && std::isfinite(group.values[1]) &&
+           std::isfinite(group.values[2]) && std::isfinite(group.values[3]);
 }
 
 }  // namespace
@@ -83,9 +95,15 @@ bool Container::layout(float width, float height, bool *widthFits, bool *heightF
     const LengthReference vertical(list, m_parent ? m_parent->getContentHeight() : height);
     const LengthReference &edgeVertical = (m_flags & kPercentOfWidth) ? horizontal : vertical;
 
-    resolveEdgeGroup(m_margin, edgeVertical, horizontal);
-    resolveEdgeGroup(m_padding, edgeVertical, horizontal);
-    clampEdgesToView();
+    if (!isResolved(m_margin)) resolveEdgeGroup(m_margin, edgeVertical, horizontal);
+    if (!isResolved(m_padding)) resolveEdgeGroup(m_padding, edgeVertical, horizontal);
+    // clampEdgesToView changes nothing when neither axis's margins and paddings sum above 0.
+    auto axisSum = [this](int first, int second) {
+        return static_cast<double>(m_margin.valueOr0(first)) + m_margin.valueOr0(second) +
+               m_padding.valueOr0(second) + m_padding.valueOr0(first);
+    };
+    if (axisSum(EdgeLengths::kTop, EdgeLengths::kBottom) > 0 || axisSum(EdgeLengths::kLeft, EdgeLengths::kRight) > 0)
+        clampEdgesToView();
     if (!answersDefaultFor(quorsdk::kSym_position) &&
         getSymbolProperty(quorsdk::kSym_position, quorsdk::kSym_default) == quorsdk::kSym_relative) {
         const PropertyValue zero = PropertyValue::setInteger(0, quorsdk::kUnitNone);
@@ -94,8 +112,8 @@ bool Container::layout(float width, float height, bool *widthFits, bool *heightF
         m_offsets.setPlain(EdgeLengths::kLeft, 0);
         m_offsets.setPlain(EdgeLengths::kTop, 0);
     }
-    resolveEdgeGroup(m_offsets, vertical, horizontal);
-    resolveEdgeGroup(m_border, vertical, horizontal);
+    if (!isResolved(m_offsets)) resolveEdgeGroup(m_offsets, vertical, horizontal);
+    if (!isResolved(m_border)) resolveEdgeGroup(m_border, vertical, horizontal);
 
     typedef EdgeLengths E;
     bool wFits = true, hFits = true;
@@ -120,8 +138,9 @@ bool Container::layout(float width, float height, bool *widthFits, bool *heightF
                m_padding.valueOr0(nearEdge) == 0 && m_padding.valueOr0(farEdge) == 0;
     };
     // One axis: the size from the property, else from both offsets, else the containing size.
+    // Inlined: each axis then reads its own members directly.
     auto axis = [&](const PropertyValue &size, const LengthReference &reference, int nearEdge, int farEdge,
-                    float &containing, bool &fits) {
+                    float &containing, bool &fits) __attribute__((always_inline)) {
         double content;
         SymbolID k = quorsdk::kSym_border_bounds;
         if (size.isUnset()) {
