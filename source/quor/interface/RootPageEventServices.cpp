@@ -24,15 +24,14 @@ public:
     }
     bool getViewport(RenderDocPage &page, int32_t out[4]) override { return base().getViewport(page, out); }
     // The position at the point in the nearest selectable unit, else in the nearest
-    // container that takes point positions.
+    // scale-to-fit container.
     ResultCode getPositionAt(RenderDocPage &page, float x, float y, int32_t, quorsdk::Position &out) override
     {
         quorsdk::Position end;
         SelectablePredicate selectable(x, y, kNoDistanceLimit);
         HitListPtr hits = hitTest(&page, selectable);
         if (!hits->empty()) return getPositionAtPoint(x, y, hits, out, end);
-        SupportsGHLPredicate points(x, y, kNoDistanceLimit);
-        return getPositionAtPoint(x, y, hitTest(&page, points), out, end);
+        return page.hitTestScaleFit(out, PointF{x, y}, kNoDistanceLimit);
     }
     Container *findContent(RenderDocPage &page, int32_t contentId) override
     {

@@ -223,16 +223,17 @@ public:
 
     // The view that owns the page's set; null when the set is gone.
     PageSetOwner *getOwner() const;
-    // The first set of the next section (forward), or the last set of the previous one;
-    // create: lay the section out when it is not cached. Empty at either end of the book.
-    std::shared_ptr<PageObjectBase> getAdjacentSectionPage(bool forward, bool create);
-    // The page of that set: the first page of the next section, or the last of the previous
-    // one; empty at either end of the book or when the section is not laid out (create: lay
-    // it out).
+    // The page next to this one across a section boundary: the first page of the next
+    // section (forward), or the last page of the previous one, reached by following that
+    // section's chain from its first page to its end (laying out the rest of it). Empty at
+    // either end of the reading order, or when the section is not laid out and create is
+    // false.
     std::shared_ptr<RenderDocPage> findNeighbourPage(bool forward, bool create);
+    // The set that holds that page: the step of the page state sets across sections.
+    std::shared_ptr<PageObjectBase> getAdjacentSectionPage(bool forward, bool create);
     // The position at the point in the nearest scale-to-fit container within the radius;
-    // 1005 when none lies that near. The view is not consulted.
-    int32_t hitTestScaleFit(quorsdk::Position &out, DocRenderImpl *view, const PointF &point, float radius);
+    // 1005 when none lies that near.
+    int32_t hitTestScaleFit(quorsdk::Position &out, const PointF &point, float radius);
 
 private:
     std::vector<Container *> &scaleFitContainers();

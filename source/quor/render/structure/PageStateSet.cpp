@@ -685,7 +685,7 @@ PageSetOwner *RenderDocPage::getOwner() const
 
 DocRenderImpl *RenderDocPage::getDocRender() { return DocRenderImpl::fromOwner(getOwner()); }
 
-std::shared_ptr<PageObjectBase> RenderDocPage::getAdjacentSectionPage(bool forward, bool create)
+std::shared_ptr<RenderDocPage> RenderDocPage::findNeighbourPage(bool forward, bool create)
 {
     std::shared_ptr<PageStateSet> set = m_stateSet.lock();
     PageSetOwner *owner = set ? set->getOwner() : nullptr;
@@ -698,22 +698,24 @@ std::shared_ptr<PageObjectBase> RenderDocPage::getAdjacentSectionPage(bool forwa
     std::shared_ptr<__RenderDocSection> section = cache->getSection(id, create);
     if (!section) return nullptr;
     std::shared_ptr<PageObjectBase> first = cache->getFirstPage(section);
-    if (forward || !first) return first;
+    if (forward || !first) return first ? first->getPage() : nullptr;
+    // Backward: the page just before this section's first is the end of the previous
+    // section's chain, not its start.
     std::shared_ptr<PageObjectBase> last = first;
     while (std::shared_ptr<PageObjectBase> next = last->getNext(PageObjectBase::kLayoutInSection)) {
         if (next->sectionId() != id) break;
         last = next;
     }
-    return last;
+    return last->getPage();
 }
 
-std::shared_ptr<RenderDocPage> RenderDocPage::findNeighbourPage(bool forward, bool create)
+std::shared_ptr<PageObjectBase> RenderDocPage::getAdjacentSectionPage(bool forward, bool create)
 {
-    std::shared_ptr<PageObjectBase> set = getAdjacentSectionPage(forward, create);
-    return set ? set->getPage() : nullptr;
+    std::shared_ptr<RenderDocPage> page = findNeighbourPage(forward, create);
+    return page ? std::shared_ptr<PageObjectBase>(page->getStateSet().lock()) : nullptr;
 }
 
-int32_t RenderDocPage::hitTestScaleFit(quorsdk::Position &out, DocRenderImpl *, const PointF &point, float radius)
+int32_t RenderDocPage::hitTestScaleFit(quorsdk::Position &out, const PointF &point, float radius)
 {
     IsScale2FitContainerPredicate predicate(point.x, point.y, radius);
     HitListPtr hits = quor::hitTest(this, predicate);

@@ -343,7 +343,7 @@ TEST(HitTest, ThePageAnswersThePositionInTheNearestScaleFitContainerWithinTheRad
             fit = tree.add(nullptr, Rectangle(100, 0, 100, 100), false, 9,
                            {{quorsdk::kSym_layout, quorsdk::PropertyValue::initSymbol(quorsdk::kSym_scale_fit)}});
         quorsdk::Position out;
-        EXPECT_EQ(tree.root->hitTestScaleFit(out, nullptr, PointF{c.x, c.y}, c.radius), c.result) << c.x << " r " << c.radius;
+        EXPECT_EQ(tree.root->hitTestScaleFit(out, PointF{c.x, c.y}, c.radius), c.result) << c.x << " r " << c.radius;
         if (fit && c.result == 1001) {
             // The position the fit box gives at the point itself (its placement is the identity).
             EXPECT_EQ(out, fit->at(static_cast<uint32_t>(c.x))) << c.x;

@@ -431,31 +431,46 @@ TEST_F(PageStateSetTest, PagesInstalledOnTheLoaderWhileTheRenderThreadSelectsAnd
 
 namespace {
 
-// A page's neighbour across sections: the first page of the next section, the last page of
-// the previous one (laid out on the way), nothing at the ends or, without create, for a
-// section not laid out.
+// A page's neighbour across sections: the first page of the next section; backward, the
+// previous section's chain followed from its first page to its end (the rest of it laid out
+// on the way), not that first page. Nothing at the ends or, without create, for a section
+// not laid out. A first page's set steps back to the set holding that same page.
 TEST(PageNeighbours, TheNeighbourPageIsTheAdjacentSectionsNearEdge)
 {
     struct Case {
         int32_t from;
         bool forward;
         bool create;
+        int32_t warm;      // a section whose first page is laid out beforehand, 0 for none
         int32_t expected;  // position id of the page, -1 for none
     };
     const Case cases[] = {
-        {2, true, true, 3000}, {2, false, true, 1002}, {1, false, true, -1},
-        {3, true, true, -1},   {2, true, false, -1},   {3, false, true, 2001},
+        {2, true, true, 0, 3000},  {2, false, true, 0, 1002}, {1, false, true, 0, -1},
+        {3, true, true, 0, -1},    {2, true, false, 0, -1},   {3, false, true, 0, 2001},
+        {2, false, false, 1, 1002}, {2, false, false, 0, -1},  {2, true, false, 3, 3000},
     };
     for (const Case &c : cases) {
         PageSetBook book;
         book.setBook({{1, 3}, {2, 2}, {3, 1}});
+        book.currentSection = c.from;  // the cache keeps the sections around it
+        if (c.warm) {
+            ASSERT_TRUE(book.cache->getFirstPage(book.section(c.warm)));
+        }
         std::shared_ptr<PageObjectBase> set = book.cache->getFirstPage(book.section(c.from));
         ASSERT_TRUE(set);
         std::shared_ptr<RenderDocPage> page = set->getPage();
         ASSERT_TRUE(page);
         std::shared_ptr<RenderDocPage> neighbour = page->findNeighbourPage(c.forward, c.create);
         int32_t id = neighbour && book.indexOf.count(neighbour.get()) ? book.indexOf[neighbour.get()] : -1;
-        EXPECT_EQ(id, c.expected) << c.from << (c.forward ? " forward" : " backward");
+        EXPECT_EQ(id, c.expected) << c.from << (c.forward ? " forward" : " backward") << " warm " << c.warm;
+        if (!c.forward) {
+            const int mode = c.create ? PageObjectBase::kLayoutAndCross : PageObjectBase::kExistingOnly;
+            std::shared_ptr<PageObjectBase> previous = set->getPrevious(mode).lock();
+            EXPECT_EQ(book.pageId(previous), c.expected) << c.from << " warm " << c.warm;
+            if (previous) {
+                EXPECT_EQ(previous->getPage(), neighbour);
+            }
+        }
     }
 }
 

@@ -328,6 +328,48 @@ TEST_F(RenderPageTest, PositionsAtAPointComeFromTheNearestLine)
     EXPECT_EQ(events.getPositionAt(*empty, 5, 5, 0, out), quor::kResultFailure);
 }
 
+// Without a line at hand the position comes from the nearest scale-to-fit container; a
+// container that only takes point positions is not one.
+TEST_F(RenderPageTest, WithoutALineAPositionComesFromTheNearestScaleFitContainer)
+{
+    struct Case {
+        bool line, fit;
+        float x, y;
+        int32_t result;
+        uint32_t id;
+    };
+    const Case cases[] = {
+        {true, true, 80, 305, 1001, 30},   // the line wins over the fit box under the point
+        {false, true, 80, 305, 1001, 20},  // inside the fit box
+        {false, true, 80, 900, 1001, 20},  // far below it: no radius limits the view's query
+        {false, false, 80, 105, 1005, 0},  // only a point-taking box
+    };
+    for (const Case &c : cases) {
+        std::shared_ptr<RenderDocPage> p = page();
+        p->getRenderProperties()->setProperty(quorsdk::kSym_visibility, PropertyValue::makeTrue());
+        hit_test::Box *points = TreeBuilder::add<hit_test::Box>(p.get(), {hit_test::visible()},
+                                                                quor::Rectangle(0, 100, 200, 20), false);
+        points->setId(40);
+        points->pointPositions = true;
+        if (c.fit) {
+            hit_test::Box *fit = TreeBuilder::add<hit_test::Box>(
+                p.get(), {hit_test::visible(), {quorsdk::kSym_layout, PropertyValue::initSymbol(quorsdk::kSym_scale_fit)}},
+                quor::Rectangle(0, 200, 200, 200), false);
+            fit->setId(20);
+        }
+        if (c.line) {
+            hit_test::Box *line = TreeBuilder::add<hit_test::Box>(p.get(), {hit_test::visible()},
+                                                                  quor::Rectangle(0, 300, 200, 20), true);
+            line->setId(30);
+        }
+        quorsdk::Position out;
+        EXPECT_EQ(quor::services().pageEvents->getPositionAt(*p, c.x, c.y, 0, out), c.result) << c.line << c.fit << c.y;
+        if (c.result == 1001) {
+            EXPECT_EQ(out.elementId, c.id) << c.line << c.fit << c.y;
+        }
+    }
+}
+
 TEST_F(RenderPageTest, APageEventIsConsumedWhenItsHitTestAnswers)
 {
     std::shared_ptr<RenderDocPage> p = page();
