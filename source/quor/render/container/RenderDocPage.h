@@ -129,6 +129,9 @@ public:
     // Clears the canvas to its theme's background, then draws the tree.
     int32_t draw(DrawContext *context, int32_t pass, const Rectangle &clip) override;
     bool isAnimating() const { return m_animating.load(); }
+    // A second animation byte, true from construction; the page itself neither reads nor
+    // changes it.
+    bool getAnimationFlag() const { return m_animationFlag.load(); }
     // Whether the page is drawn from its render image (a content view draws itself) and
     // whether it is a virtual-panel view.
     virtual bool hasRenderImage() const { return true; }
@@ -261,6 +264,7 @@ private:
     float m_scaleFitOffsets[4] = {0, 0, 0, 0};
     std::vector<NoteAnchor> m_noteAnchors;
     std::atomic<bool> m_animating{false};
+    std::atomic<bool> m_animationFlag{true};
     std::atomic<bool> m_preloading{false};
     std::atomic<int32_t> m_resourceMode{0};
     mutable std::shared_mutex m_decorationLock;

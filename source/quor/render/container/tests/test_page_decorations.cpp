@@ -134,6 +134,18 @@ TEST_F(PageStateTest, UndrainedIdentifiersGoWithThePage)
     page.reset();  // the leak checker sees the items freed
 }
 
+// Animation bytes.
+
+TEST_F(PageStateTest, ANewPageIsNotAnimatingAndItsSecondAnimationByteIsSet)
+{
+    auto page = std::make_shared<RenderDocPage>();
+    EXPECT_FALSE(page->isAnimating());
+    EXPECT_TRUE(page->getAnimationFlag());
+    EXPECT_FALSE(page->updateAnimations(0));
+    EXPECT_FALSE(page->isAnimating());
+    EXPECT_TRUE(page->getAnimationFlag());
+}
+
 // Render image.
 
 TEST_F(PageStateTest, TheRenderImageIsMadeOnceOverAWeakReferenceToThePage)

@@ -443,9 +443,12 @@ TEST_F(RenderPageTest, APageDrawsOverItsThemeBackgroundAndItsHandlersAnimateIt)
     zoomable->getPanZoomHandler()->zoomTo(2.0);
     EXPECT_TRUE(pages.stepAnimations(*p, nullptr));
     EXPECT_TRUE(p->isAnimating());
+    EXPECT_TRUE(p->getAnimationFlag());
     EXPECT_TRUE(containers.needsUpdate(*p, false));
     EXPECT_FALSE(pages.stepAnimations(*p, nullptr));
     EXPECT_FALSE(p->isAnimating());
+    // The second animation byte stays as it was made.
+    EXPECT_TRUE(p->getAnimationFlag());
     EXPECT_FALSE(containers.needsUpdate(*p, false));
 
     // Nothing to load: ready at once, nothing to draw again.
