@@ -92,8 +92,11 @@ RenderDocPage::RenderDocPage(bool asContentView, const std::shared_ptr<__RenderD
 
 RenderDocPage::~RenderDocPage()
 {
+    // The map goes first, under its lock. The members then release the rest (the missing
+    // queue and set, the note anchors and scale-to-fit list, the exclusion regions, the
+    // render image, the section and the set reference) before the base destroys the tree
+    // those lists point into.
     clearDecorationMap();
-    m_noteAnchors.clear();
 }
 
 void RenderDocPage::recordHitCandidate(Container *container, double distanceSquared)

@@ -134,6 +134,36 @@ TEST_F(PageStateTest, UndrainedIdentifiersGoWithThePage)
     page.reset();  // the leak checker sees the items freed
 }
 
+// A page going away frees what it holds: its map, its render image, the identifiers never
+// drained, and the lists pointing into its tree (the leak checker sees the rest).
+TEST_F(PageStateTest, DestroyingAPageReleasesItsMapImageAndQueue)
+{
+    auto page = std::make_shared<RenderDocPage>();
+    quor::Container *fit = quor::testing::TreeBuilder::add(
+        page.get(), {{quorsdk::kSym_layout, quorsdk::PropertyValue::initSymbol(quorsdk::kSym_scale_fit)}});
+    fit->setId(5);
+    EXPECT_EQ(page->getAdjacentScaleFitContainer(fit, true), nullptr);
+    quor::NoteAnchor anchor;
+    anchor.container = fit;
+    page->noteAnchors().push_back(anchor);
+    page->exclusionRegions().push_back(quor::KnockoutBand());
+    auto image = std::make_shared<CountingImage>();
+    EXPECT_CALL(fakes.resources, createPageImage(_)).WillOnce(Return(image));
+    ASSERT_EQ(page->getRenderImage(), image);
+    page->attachDecorations();
+    std::weak_ptr<DecorationInfoMap> map = page->getDecorationMap();
+    std::weak_ptr<quor::VariableQualityImage> held = image;
+    image.reset();
+    quor::MissingContainerItem::push(*page, "drained");
+    page->drainMissingContainers();
+    quor::MissingContainerItem::push(*page, "queued");
+    ASSERT_FALSE(map.expired());
+    ASSERT_FALSE(held.expired());
+    page.reset();
+    EXPECT_TRUE(map.expired());
+    EXPECT_TRUE(held.expired());
+}
+
 // Animation bytes.
 
 TEST_F(PageStateTest, ANewPageIsNotAnimatingAndItsSecondAnimationByteIsSet)
