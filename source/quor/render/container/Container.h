@@ -251,6 +251,10 @@ public:
     // 47, 48
     virtual void getTransform(QuorTransform &out, int32_t flag) const;
     virtual void getTransformToAncestor(QuorTransform &out, const Container *ancestor) const;
+    // The transforms of the container and its ancestors below the ancestor, child first;
+    // without scale-to-fit views a scale-to-fit container's own pan/zoom view is left out.
+    // getTransformToAncestor keeps every view.
+    void composeTransformToAncestor(QuorTransform &out, const Container *ancestor, bool scaleFitViews) const;
     // The container's coordinates (its pan/zoom container's when it has one) to the root's.
     QuorTransform getTransformToRoot();
     // 49, 50: {position id, kind 1, word 0}.

@@ -296,10 +296,15 @@ void Container::getTransform(QuorTransform &out, int32_t flag) const
 
 void Container::getTransformToAncestor(QuorTransform &out, const Container *ancestor) const
 {
+    composeTransformToAncestor(out, ancestor, true);
+}
+
+void Container::composeTransformToAncestor(QuorTransform &out, const Container *ancestor, bool scaleFitViews) const
+{
     out = QuorTransform();
     for (const Container *c = this; c && c != ancestor; c = c->m_parent) {
         QuorTransform own;
-        c->getTransform(own, 1);
+        c->getTransform(own, scaleFitViews || !c->isScaleFitLayout() ? 1 : 0);
         then(out, own);
     }
 }

@@ -251,13 +251,8 @@ void RenderDocPage::updateScaleFitOffsets()
 {
     float x = 0, y = 0;
     if (const Container *main = findMainScaleFitContainer()) {
-        // Child first: each ancestor's transform maps after its child's.
         QuorTransform total;
-        for (const Container *c = main; c; c = c->getParent()) {
-            QuorTransform own;
-            c->getTransform(own, c->isScaleFitLayout() ? 0 : 1);
-            QuorTransform::multiply(own, total, total);
-        }
+        main->composeTransformToAncestor(total, nullptr, false);
         x = static_cast<float>(total.m20);
         y = static_cast<float>(total.m21);
     }

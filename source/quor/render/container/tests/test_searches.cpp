@@ -1,6 +1,7 @@
 // Container tree searches: finds, collects, the scroll/zoom walk, skips and the depth cap.
 #include <string>
 
+#include "render/container/PanZoomHandler.h"
 #include "render/container/RenderDocPage.h"
 #include "render/property/tests/PropertyFixture.h"
 #include "services/testing/TreeBuilder.h"
@@ -243,6 +244,39 @@ TEST_F(ScaleFitOffsetsTest, OffsetsAreTheTranslationOfTheChainToThePage)
         ASSERT_EQ(p->findMainScaleFitContainer(), child);
         p->updateScaleFitOffsets();
         expectOffsets(*p, c.vertical, c.horizontal);
+    }
+}
+
+// The walk keeps every pan/zoom view but the scale-to-fit container's own: a panned parent
+// moves the offsets, a panned scale-to-fit container does not. The transform to the root
+// keeps both.
+TEST_F(ScaleFitOffsetsTest, OnlyTheScaleFitContainersOwnViewIsLeftOut)
+{
+    const struct {
+        bool parentPanned, fitPanned;
+        float vertical, horizontal;        // the offsets
+        float rootVertical, rootHorizontal; // the child's translation to the root
+    } cases[] = {{false, false, 24, 13, 24, 13}, {true, false, 18, 8, 18, 8}, {false, true, 24, 13, 18, 8},
+                 {true, true, 18, 8, 12, 3}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.parentPanned * 2 + c.fitPanned);
+        auto p = std::make_shared<quor::RenderDocPage>(TreeBuilder::list());
+        Container *parent = TreeBuilder::add(p.get());
+        parent->setPosition(10, 20);
+        Container *child = TreeBuilder::add(parent, {scaleFit()});
+        child->setPosition(3, 4);
+        for (Container *panned : {c.parentPanned ? parent : nullptr, c.fitPanned ? child : nullptr}) {
+            if (!panned) continue;
+            panned->attachPanZoomHandler();
+            panned->getPanZoomHandler()->setTargetOffset(5, 6);
+            panned->getPanZoomHandler()->commitTarget();
+        }
+        p->updateScaleFitOffsets();
+        expectOffsets(*p, c.vertical, c.horizontal);
+        quor::QuorTransform all;
+        child->getTransformToAncestor(all, nullptr);
+        EXPECT_FLOAT_EQ(static_cast<float>(all.m21), c.rootVertical);
+        EXPECT_FLOAT_EQ(static_cast<float>(all.m20), c.rootHorizontal);
     }
 }
 
