@@ -2,7 +2,10 @@
 // parent, the subtree's root last) and hands each out as a content node; a detached node
 // when the walk has nothing to give. An explicit stack keeps deep trees off the call stack.
 // next() walks a few dozen containers ahead of the one it hands out, in one tight loop
-// whose cache misses overlap; the tree is read as it stood then.
+// whose cache misses overlap; the tree is read as it stood then. That needs no check: a
+// page's tree is complete before anything can walk it (the layout adds the page's root
+// last) and is never changed afterwards (a new layout makes a new page), and the iterator
+// keeps the tree's owner alive; the walk's stack holds raw pointers into it just the same.
 #ifndef QUOR_RENDER_CONTAINER_CONTAINERITERATOR_H
 #define QUOR_RENDER_CONTAINER_CONTAINERITERATOR_H
 
