@@ -162,18 +162,22 @@ constexpr bool slotIdsFit()
 }
 static_assert(slotIdsFit(), "a slot id lies outside the slot table");
 
-const int8_t *slotTable()
+// Built at compile time, so that a read needs no guard.
+struct SlotTable {
+    int8_t slots[kSlotTableSize];
+};
+
+constexpr SlotTable makeSlotTable()
 {
-    static const struct Table {
-        Table()
-        {
-            std::fill(std::begin(slots), std::end(slots), static_cast<int8_t>(-1));
-            for (int slot = 0; slot < kSlotCount; ++slot) slots[kSlotIds[slot]] = static_cast<int8_t>(slot);
-        }
-        int8_t slots[kSlotTableSize];
-    } table;
-    return table.slots;
+    SlotTable table{};
+    for (int id = 0; id < kSlotTableSize; ++id) table.slots[id] = -1;
+    for (int slot = 0; slot < kSlotCount; ++slot) table.slots[kSlotIds[slot]] = static_cast<int8_t>(slot);
+    return table;
 }
+
+constexpr SlotTable kSlotTable = makeSlotTable();
+
+inline const int8_t *slotTable() { return kSlotTable.slots; }
 
 // Lists with more own entries than this are searched per slot rather than walked.
 const size_t kMaxWalkedEntries = 48;
@@ -189,6 +193,7 @@ public:
     {
         if (!m_sdk) return;
         uint32_t held = entriesHeld(*m_sdk, ~0u, m_own);
+        m_held = held;
         m_asked = held;
         // An inherited slot that no list above holds answers the default too: the lists
         // above are walked once for all of them rather than once a read.
@@ -205,7 +210,7 @@ public:
     // again.
     const PropertyValue &get(int slot, const PropertyValue &defaultValue, PropertyValue &scratch) const
     {
-        const PropertyValue *own = m_own[slot];
+        const PropertyValue *own = ((m_held >> slot) & 1u) ? m_own[slot] : nullptr;
         if (own && !own->isPropertyReference() &&
             !(own->isSymbol() && own->getPayload() == static_cast<int32_t>(quorsdk::kSym_inherit)))
             return *own;
@@ -271,7 +276,9 @@ private:
     const quorsdk::__PropertyList *m_sdk;
     // Slots that get must look at: an own entry, or an inheritable property below a parent.
     uint32_t m_asked = 0;
-    const PropertyValue *m_own[kSlotCount] = {};
+    // The own entries, set for the slots of m_held only.
+    uint32_t m_held = 0;
+    const PropertyValue *m_own[kSlotCount];
 };
 static_assert(kSlotCount <= 32, "the slots do not fit the mask");
 
