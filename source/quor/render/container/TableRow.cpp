@@ -239,13 +239,28 @@ const SymbolID kLayoutIds[] = {quorsdk::kSym_position,   quorsdk::kSym_left,    
                                quorsdk::kSym_min_height, quorsdk::kSym_min_width, quorsdk::kSym_max_height,
                                quorsdk::kSym_max_width,  quorsdk::kSym_sizing_bounds};
 const uint32_t kSizingBit = 1u << 7;
+static_assert(sizeof kLayoutIds / sizeof kLayoutIds[0] == 8, "layoutIdBit answers each id its index");
+
+// The bit of an id of kLayoutIds; 0 for the others.
+inline uint32_t layoutIdBit(SymbolID id)
+{
+    switch (id) {
+    case quorsdk::kSym_position: return 1u << 0;
+    case quorsdk::kSym_left: return 1u << 1;
+    case quorsdk::kSym_top: return 1u << 2;
+    case quorsdk::kSym_min_height: return 1u << 3;
+    case quorsdk::kSym_min_width: return 1u << 4;
+    case quorsdk::kSym_max_height: return 1u << 5;
+    case quorsdk::kSym_max_width: return 1u << 6;
+    case quorsdk::kSym_sizing_bounds: return 1u << 7;
+    default: return 0;
+    }
+}
 
 uint32_t layoutIdBits(const quorsdk::__PropertyList &list)
 {
     uint32_t bits = 0;
-    for (const auto &entry : list.properties)
-        for (uint32_t i = 0; i < sizeof kLayoutIds / sizeof kLayoutIds[0]; ++i)
-            if (entry.first == kLayoutIds[i]) bits |= 1u << i;
+    for (const auto &entry : list.properties) bits |= layoutIdBit(entry.first);
     return bits;
 }
 
