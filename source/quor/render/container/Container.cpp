@@ -7,6 +7,7 @@
 #include "IStructure.h"
 #include "render/container/LayoutPolicy.h"
 #include "render/container/LayoutResult.h"
+#include "render/property/BlockCache.h"
 
 namespace quor {
 
@@ -79,6 +80,24 @@ OwnTransform *OwnTransform::sharedIdentity()
 }
 
 // Construction and the tree.
+
+void *Container::operator new(std::size_t size) { return SizedBlockCache::allocate(size); }
+
+void Container::operator delete(void *block, std::size_t size) noexcept { SizedBlockCache::deallocate(block, size); }
+
+void *Container::operator new(std::size_t size, const std::nothrow_t &) noexcept
+{
+    try {
+        return SizedBlockCache::allocate(size);
+    } catch (const std::bad_alloc &) {
+        return nullptr;
+    }
+}
+
+void Container::operator delete(void *block, std::size_t size, const std::nothrow_t &) noexcept
+{
+    SizedBlockCache::deallocate(block, size);
+}
 
 Container::Container(const RenderPropertyListPtr &properties)
     : m_renderProperties(properties), m_ownTransform(OwnTransform::sharedIdentity())

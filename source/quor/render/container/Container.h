@@ -5,8 +5,10 @@
 #ifndef QUOR_RENDER_CONTAINER_CONTAINER_H
 #define QUOR_RENDER_CONTAINER_CONTAINER_H
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "Position.h"
@@ -160,6 +162,14 @@ public:
     explicit Container(const RenderPropertyListPtr &properties = RenderPropertyListPtr());
     Container(const Container &) = delete;
     Container &operator=(const Container &) = delete;
+    // Containers are made and dropped by the thousand: their blocks come from per-thread
+    // caches by size (the placement and nothrow forms stay as the global ones).
+    static void *operator new(std::size_t size);
+    static void operator delete(void *block, std::size_t size) noexcept;
+    static void *operator new(std::size_t size, const std::nothrow_t &) noexcept;
+    static void operator delete(void *block, std::size_t size, const std::nothrow_t &) noexcept;
+    static void *operator new(std::size_t, void *where) noexcept { return where; }
+    static void operator delete(void *, void *) noexcept {}
 
     // 1
     virtual ~Container();

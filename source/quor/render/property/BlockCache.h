@@ -1,13 +1,15 @@
 // Per-thread caches of freed memory blocks of one size, for the small objects that layout
-// makes and drops by the thousand (style nodes, their property lists, table cells). A
+// makes and drops by the thousand (style nodes, their property lists, containers). A
 // block comes from the global operator new and goes back to it when the cache is full or
 // its thread has ended; a cache keeps at most about 2 MB. Under the address sanitizer the
 // cached blocks are poisoned, so that a use after free is still reported.
 #ifndef QUOR_RENDER_PROPERTY_BLOCKCACHE_H
 #define QUOR_RENDER_PROPERTY_BLOCKCACHE_H
 
+#include <array>
 #include <cstddef>
 #include <new>
+#include <utility>
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
@@ -91,6 +93,50 @@ private:
 
 template <std::size_t Size>
 thread_local typename BlockCache<Size>::State BlockCache<Size>::s_state = {nullptr, 0, BlockCache<Size>::kUnused};
+
+namespace blockcache {
+
+const std::size_t kStep = 16;
+const std::size_t kMaxSize = 1024;
+const std::size_t kClasses = kMaxSize / kStep;
+typedef void *(*Allocate)();
+typedef void (*Deallocate)(void *) noexcept;
+
+template <std::size_t... I>
+constexpr std::array<Allocate, sizeof...(I)> allocators(std::index_sequence<I...>)
+{
+    return {{&BlockCache<(I + 1) * kStep>::allocate...}};
+}
+template <std::size_t... I>
+constexpr std::array<Deallocate, sizeof...(I)> deallocators(std::index_sequence<I...>)
+{
+    return {{&BlockCache<(I + 1) * kStep>::deallocate...}};
+}
+
+inline constexpr std::array<Allocate, kClasses> kAllocate = allocators(std::make_index_sequence<kClasses>());
+inline constexpr std::array<Deallocate, kClasses> kDeallocate = deallocators(std::make_index_sequence<kClasses>());
+
+}  // namespace blockcache
+
+// Blocks of any size up to 1024 bytes, from the cache of the size rounded up to a multiple
+// of 16; larger ones from the global operator new. The size given back must be the one
+// asked for.
+class SizedBlockCache {
+public:
+    static void *allocate(std::size_t size)
+    {
+        if (size == 0 || size > blockcache::kMaxSize) return ::operator new(size);
+        return blockcache::kAllocate[(size - 1) / blockcache::kStep]();
+    }
+    static void deallocate(void *block, std::size_t size) noexcept
+    {
+        if (size == 0 || size > blockcache::kMaxSize) {
+            ::operator delete(block);
+            return;
+        }
+        blockcache::kDeallocate[(size - 1) / blockcache::kStep](block);
+    }
+};
 
 // An allocator over the caches: single objects of a type come from the cache of its size,
 // arrays from the global operator new.

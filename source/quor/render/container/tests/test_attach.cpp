@@ -550,3 +550,37 @@ TEST_F(AttachTest, CopiesOfTheListOnlyWhereWritesWouldReachOthers)
     EXPECT_EQ(alone.copyRenderProperties().get(), kept);
     EXPECT_EQ(alone.getProperty(sym::kSym_height, PropertyValue()).getInt(), 40);
 }
+
+namespace {
+
+// A container of a size no other test makes, so that its block cache holds only its own.
+class OddSizedContainer : public Container {
+public:
+    using Container::Container;
+    static_assert(sizeof(Container) < 1000, "room for the payload");
+    char payload[1000 - sizeof(Container)] = {};
+};
+
+TEST(ContainerBlocks, ADroppedContainersBlockMakesTheNextOfItsSize)
+{
+    static_assert(sizeof(OddSizedContainer) > 992 && sizeof(OddSizedContainer) <= 1008, "one size class");
+    Container *first = new OddSizedContainer(quor::__RenderPropertyList::create(nullptr));
+    const void *block = first;
+    delete first;
+    Container *second = new OddSizedContainer(quor::__RenderPropertyList::create(nullptr));
+    EXPECT_EQ(static_cast<const void *>(second), block);
+    EXPECT_TRUE(second->getChildren().empty());
+    EXPECT_EQ(second->getParent(), nullptr);
+    EXPECT_LT(second->getFillOpacity(), 0.0f);
+    delete second;
+    // The nothrow form comes from the same cache; placement stays placement.
+    Container *third = new (std::nothrow) OddSizedContainer(quor::__RenderPropertyList::create(nullptr));
+    EXPECT_EQ(static_cast<const void *>(third), block);
+    delete third;
+    alignas(OddSizedContainer) unsigned char storage[sizeof(OddSizedContainer)];
+    Container *placed = new (storage) OddSizedContainer(quor::__RenderPropertyList::create(nullptr));
+    EXPECT_EQ(static_cast<void *>(placed), static_cast<void *>(storage));
+    placed->~Container();
+}
+
+}  // namespace

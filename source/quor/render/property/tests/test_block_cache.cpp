@@ -114,3 +114,29 @@ TEST(BlockCache, ANodeMadeAfterOthersWereDroppedStartsEmpty)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(BlockCache, SizesShareTheCacheOfTheirClassOfSixteenBytesUpTo1024)
+{
+    // 945 to 960 bytes: one class that nothing else here uses.
+    void *block = quor::SizedBlockCache::allocate(950);
+    quor::SizedBlockCache::deallocate(block, 950);
+    void *again = quor::SizedBlockCache::allocate(960);
+    EXPECT_EQ(again, block);
+    quor::SizedBlockCache::deallocate(again, 960);
+    again = quor::SizedBlockCache::allocate(945);
+    EXPECT_EQ(again, block);
+    // The next class up is another cache.
+    void *larger = quor::SizedBlockCache::allocate(961);
+    EXPECT_NE(larger, block);
+    quor::SizedBlockCache::deallocate(larger, 961);
+    quor::SizedBlockCache::deallocate(again, 945);
+    // Beyond 1024 bytes and for nothing at all, the global heap.
+    void *huge = quor::SizedBlockCache::allocate(4096);
+    quor::SizedBlockCache::deallocate(huge, 4096);
+    void *empty = quor::SizedBlockCache::allocate(0);
+    quor::SizedBlockCache::deallocate(empty, 0);
+}
+
+}  // namespace
