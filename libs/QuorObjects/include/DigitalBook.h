@@ -178,8 +178,10 @@ public:
 
     // 0 with the object manager; 1 for a book without one (a book file).
     int getObjectManager(SharedPtr<ObjectManager> &out) override;
-    // An edit transaction is open (false when that cannot be asked).
-    bool isInTransaction();
+    // An edit transaction is open (false when that cannot be asked). Read without the write
+    // lock, on any thread, also inside a save that holds it: the answer is kept by the
+    // branch operations, which run under the lock.
+    bool isInTransaction() const { return m_inTransaction.load(std::memory_order_acquire); }
     IonReaderPool *getIonReaderPool() { return m_readerPool; }
     IonOwnerHolder *getIonMemoryOwner() { return m_ionOwner; }
     std::string getStorageName() const { return m_storageName; }
@@ -252,6 +254,12 @@ private:
     std::thread m_releaser;
     // The thread whose save stream is open (none while no stream is).
     std::atomic<std::thread::id> m_streamThread{};
+    // Whether the database holds an edit transaction: read at opening and after each branch
+    // operation (under the write lock), answered by isInTransaction.
+    std::atomic<bool> m_inTransaction{false};
+    // Reads the database's answer into m_inTransaction; under the write lock or while no
+    // other thread has the book.
+    void noteTransactionState();
     // The code of the first metadata load (a failed categorised metadata parse included).
     int m_metadataLoadResult;
 };

@@ -309,6 +309,7 @@ int DigitalBook::relocateDatabase(const SharedPtr<IDBStorage> &target)
     bool reopened = copy && copy != target;
     if (rc != 0 && !reopened) return mapStorageError(rc);
     if (ovr->setDBStorage(copy) != 0) return kResultMissingArgument;
+    noteTransactionState();
     return rc != 0 ? mapStorageError(rc) : 0;
 }
 
@@ -581,6 +582,7 @@ public:
         book.waitForRelease();
         if (mergeBranch && book.isInTransaction()) {
             int merged = m_db->commitBranch();
+            book.noteTransactionState();
             if (merged != 0) return finished(mapStorageError(merged));
         }
         if (streamed && book.isInTransaction()) return finished(kResultNotSupported);

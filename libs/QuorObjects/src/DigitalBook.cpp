@@ -123,6 +123,7 @@ int DigitalBook::initFromDatabase(const SharedPtr<IDBStorage> &database, const c
     createServices();
     adoptShared<ObjectManager>(m_objectManager, new ObjectManager(this));
 
+    noteTransactionState();
     bool pending = false;
     rc = database ? database->hasPendingChanges(pending) : kDBFailure;
     if (rc != 0 && rc != kDBNotSupported) return mapStorageError(rc);
@@ -450,11 +451,12 @@ bool DigitalBook::supportsTransactions()
     return db && db->type() == kLocalSqlLiteDB;
 }
 
-bool DigitalBook::isInTransaction()
+void DigitalBook::noteTransactionState()
 {
-    if (!supportsTransactions()) return false;
+    SharedPtr<IDBStorage> db = database();
     bool open = false;
-    return database()->hasBranch(open) == 0 && open;
+    const bool known = db && db->type() == kLocalSqlLiteDB && db->hasBranch(open) == 0;
+    m_inTransaction.store(known && open, std::memory_order_release);
 }
 
 int DigitalBook::beginTransaction()
@@ -464,7 +466,9 @@ int DigitalBook::beginTransaction()
     // thread whose save stream is open it would wait for itself.
     if (m_streamThread.load() == std::this_thread::get_id()) return kResultNotSupported;
     std::unique_lock<boost::shared_mutex> lock(m_writeLock);
-    return mapStorageError(database()->createBranch());
+    const int rc = database()->createBranch();
+    noteTransactionState();
+    return mapStorageError(rc);
 }
 
 int DigitalBook::rollback()
@@ -472,7 +476,9 @@ int DigitalBook::rollback()
     if (!supportsTransactions()) return kResultNotSupported;
     if (m_streamThread.load() == std::this_thread::get_id()) return kResultNotSupported;
     std::unique_lock<boost::shared_mutex> lock(m_writeLock);
-    return mapStorageError(database()->dropBranch());
+    const int rc = database()->dropBranch();
+    noteTransactionState();
+    return mapStorageError(rc);
 }
 
 int DigitalBook::validate(int unused)

@@ -1215,6 +1215,39 @@ TEST_F(SaveStreamTest, AnEditTransactionBegunOnAnotherThreadWaitsForItsEnd)
     }
 }
 
+// Whether an edit transaction is open is answered on any thread while saves, streams and
+// transactions come and go on another (under ThreadSanitizer: without a race), and each
+// answer is one the book had.
+TEST_F(SaveStreamTest, WhetherATransactionIsOpenIsAnsweredOnAnyThreadBesideSaves)
+{
+    growTo(2);
+    std::atomic<bool> done{false};
+    std::atomic<int> open{0}, closed{0};
+    std::thread asker([&] {
+        while (!done.load()) (book().isInTransaction() ? open : closed).fetch_add(1);
+    });
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        std::unique_ptr<DigitalBook::SaveStream> save = stream();
+        Page page = makePage(("Round " + std::to_string(round)).c_str());
+        ASSERT_EQ(save->write(page.section), 0);
+        EXPECT_FALSE(book().isInTransaction());
+        ASSERT_EQ(save->finish(true), 0);
+        ASSERT_EQ(m_book->beginTransaction(), 0);
+        EXPECT_TRUE(book().isInTransaction());
+        Page edited = makePage(("Edited " + std::to_string(round)).c_str());
+        ASSERT_EQ(m_book->commit(true), 0);
+        EXPECT_FALSE(book().isInTransaction());
+        ASSERT_EQ(m_book->beginTransaction(), 0);
+        ASSERT_EQ(m_book->rollback(), 0);
+        EXPECT_FALSE(book().isInTransaction());
+    }
+    done = true;
+    asker.join();
+    EXPECT_GT(open.load() + closed.load(), 0);
+    EXPECT_FALSE(book().isInTransaction());
+}
+
 TEST_F(SaveStreamTest, AnEditTransactionOrTheCallersOwnSavesAtOnceInstead)
 {
     growTo(2);
