@@ -15,6 +15,12 @@ public:
 
     const std::string &getKey() const override { return m_key; }
     const std::string &getValue() const override { return m_value; }
+    // Both texts anew, in the room of the ones before.
+    void assign(const char *key, const char *value, std::size_t length)
+    {
+        m_key.assign(key);
+        m_value.assign(value, length);
+    }
 
 private:
     std::string m_key;

@@ -440,27 +440,32 @@ public:
         return m_failed;
     }
 
-    // A buffer for the next fragment: one whose fragment is stored, else a new one. The
-    // stored fragments are released here, on the thread that made them.
-    SharedPtr<ByteVector> buffer()
+    // A buffer for the next fragment: one whose fragment is stored, else a new one; with it,
+    // when nothing else holds them, that stored fragment (its payload the buffer), to be
+    // filled again. The stored fragments are released here, on the thread that made them.
+    SharedPtr<ByteVector> buffer(SharedPtr<IFragment> &fragment)
     {
+        fragment.reset();
         if (m_spare.empty()) {
             {
                 std::lock_guard<std::mutex> lock(m_mutex);
                 m_released.swap(m_done);
             }
             for (Item &item : m_released) {
-                item.fragment.reset();
+                if (!reusableWithBytes(item.fragment, item.buffer)) item.fragment.reset();
                 // Nothing but the item holds the buffer once its fragment is gone.
-                if (item.buffer && item.buffer.use_count() == 1) m_spare.push_back(item.buffer);
+                if (item.fragment || (item.buffer && item.buffer.use_count() == 1)) m_spare.push_back(std::move(item));
             }
             m_released.clear();
         }
         if (!m_spare.empty()) {
-            SharedPtr<ByteVector> reused = m_spare.back();
+            Item &reused = m_spare.back();
+            SharedPtr<ByteVector> buffer;
+            buffer.swap(reused.buffer);
+            fragment.swap(reused.fragment);
             m_spare.pop_back();
-            reused->clear();
-            return reused;
+            buffer->clear();
+            return buffer;
         }
         return SharedPtr<ByteVector>(new ByteVector());
     }
@@ -531,9 +536,10 @@ private:
     std::condition_variable m_room;
     std::vector<Item> m_queue;
     std::vector<Item> m_done;
-    // Only the calling thread's: the stored items being released, and their buffers.
+    // Only the calling thread's: the stored items being released, and their buffers (with
+    // their fragments when those can be filled again).
     std::vector<Item> m_released;
-    std::vector<SharedPtr<ByteVector>> m_spare;
+    std::vector<Item> m_spare;
     bool m_closing = false;
     bool m_idle = false;
     int m_failed = 0;
@@ -542,10 +548,11 @@ private:
 // Saves with fewer dirty objects than this store them on the calling thread.
 const std::size_t kPipedObjects = 64;
 
-// A fresh buffer and a writer over it.
+// A fresh buffer and a writer over it, and a stored fragment to fill again (or none).
 struct FragmentOutput {
     SharedPtr<ByteVector> buffer;
     SharedPtr<IIonWriter> writer;
+    SharedPtr<IFragment> fragment;
 };
 
 }  // namespace
@@ -670,7 +677,7 @@ private:
     int newOutput()
     {
         m_output.writer.reset();
-        m_output.buffer = m_pipe->buffer();
+        m_output.buffer = m_pipe->buffer(m_output.fragment);
         SharedPtr<__ISimpleOStream> stream(new __SimpleOStream_SharedBuffer(m_output.buffer));
         IonWriter *plain = dynamic_cast<IonWriter *>(m_spareWriter.get());
         if (plain && !plain->isOpen() && m_spareWriter.use_count() == 1) {
@@ -686,6 +693,7 @@ private:
     int send(const UlxObjectInfo &reference)
     {
         SharedPtr<IFragment> fragment;
+        fragment.swap(m_output.fragment);
         int sent = m_book.writeFragment(reference, m_output.writer, m_output.buffer, fragment);
         if (sent == 0) m_spareWriter = m_output.writer;
         m_output.writer.reset();
@@ -752,6 +760,7 @@ private:
             dropLocalSymbolTable(*m_output.buffer);
             if (holdsValue(*m_output.buffer)) {
                 SharedPtr<IFragment> fragment;
+                fragment.swap(m_output.fragment);
                 if ((rc = book.makeFragment(UlxObjectInfo(kSym_book_navigation, kSym_book_navigation),
                                             m_output.buffer, fragment)) != 0 ||
                     (rc = m_pipe->put(fragment, m_output.buffer)) != 0)
@@ -759,6 +768,7 @@ private:
             }
             m_output.writer.reset();
             m_output.buffer.reset();
+            m_output.fragment.reset();
         }
 
         // What the manager holds, taken once: its lock is not held while objects are read.

@@ -59,6 +59,7 @@ public:
     const unsigned char *getData() override;
     int getSize() override;
     int getType() override { return kPayloadObject; }
+    const SharedPtr<ByteVector> &bytes() const { return m_bytes; }
 
 private:
     SharedPtr<ByteVector> m_bytes;
@@ -97,12 +98,22 @@ public:
     virtual void addProperty(const SharedPtr<IFragmentProperty> &property);
     // Room for this many properties in all (none is made when there is no memory for it).
     void reserveProperties(std::size_t count);
+    // Nothing but the fragment holds its payload, its property list or any property: it can
+    // be filled again as another fragment.
+    bool heldAlone() const;
+    // The id's text anew, in the room of the one before.
+    void setId(const char *text, std::size_t length);
 
 private:
     std::string m_id;
     SharedPtr<IPayload> m_payload;
     SharedPtr<FragmentPropertyVector> m_properties;
 };
+
+// Whether the fragment, of a save before, can be filled again with the bytes as its payload:
+// the caller's reference is the only one to it, nothing but the fragment holds its payload or
+// properties, and that payload wraps the bytes, which nothing else holds but the caller.
+QUORSDK_API bool reusableWithBytes(const SharedPtr<IFragment> &fragment, const SharedPtr<ByteVector> &bytes);
 
 // Reads the bytes of one payload, which it keeps alive. An empty payload gives a stream
 // that is not valid.

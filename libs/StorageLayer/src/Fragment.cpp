@@ -123,6 +123,32 @@ void NoteFragment::reserveProperties(std::size_t count)
     }
 }
 
+bool NoteFragment::heldAlone() const
+{
+    if (m_payload && m_payload.use_count() != 1) return false;
+    if (!m_properties) return true;
+    if (m_properties.use_count() != 1) return false;
+    for (const SharedPtr<IFragmentProperty> &property : *m_properties)
+        if (property && property.use_count() != 1) return false;
+    return true;
+}
+
+void NoteFragment::setId(const char *text, std::size_t length)
+{
+    m_id.assign(text, length);
+}
+
+bool reusableWithBytes(const SharedPtr<IFragment> &fragment, const SharedPtr<ByteVector> &bytes)
+{
+    if (!fragment || fragment.use_count() != 1 || !bytes || bytes.use_count() != 2) return false;
+    NoteFragment *note = dynamic_cast<NoteFragment *>(fragment.get());
+    if (!note || !note->heldAlone()) return false;
+    SharedPtr<IPayload> payload;
+    note->getPayload(payload);
+    VectorNotePayload *vector = dynamic_cast<VectorNotePayload *>(payload.get());
+    return vector && vector->bytes() == bytes;
+}
+
 // ---- payload stream
 
 __SimpleIStream_NotePayload_Buffer::__SimpleIStream_NotePayload_Buffer(const SharedPtr<IPayload> &payload)

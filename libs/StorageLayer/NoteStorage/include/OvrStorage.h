@@ -51,7 +51,8 @@ public:
     // The fragment of the record (element_type and child properties) with the payload.
     virtual int putObject(const SharedPtr<ObjectRecord> &record, const SharedPtr<IPayload> &payload);
     // The fragment putObjectData stores, made without storing it (for the database's
-    // putFragment, on whichever thread writes the database).
+    // putFragment, on whichever thread writes the database). A fragment out holds that
+    // nothing else does (one stored before) is filled again.
     int makeObjectFragment(const SharedPtr<ObjectRecord> &record, const SharedPtr<ByteVector> &data,
                            SharedPtr<IFragment> &out);
 
@@ -73,6 +74,8 @@ private:
     // The fragment of the record with the payload (both given).
     int makeFragment(const SharedPtr<ObjectRecord> &record, const SharedPtr<IPayload> &payload,
                      SharedPtr<IFragment> &out);
+    // Fills the fragment as the fragment of the record with the payload.
+    int refillFragment(NoteFragment &fragment, const ObjectRecord &record, const SharedPtr<IPayload> &payload);
     // The file named by a stored path payload; false, with one logged line, for an absolute
     // path or one that leaves the database's folder.
     bool payloadFile(const SharedPtr<IPayload> &payload, const SharedPtr<IDBStorage> &db, std::string &out);

@@ -318,14 +318,89 @@ int OvrStorage::putObject(const SharedPtr<ObjectRecord> &record, const SharedPtr
     return rc ? mapStorageError(rc) : 0;
 }
 
+namespace {
+
+// The fragment out holds when it can be filled again: nothing else holds it, its payload or
+// its properties, and each property is a NoteFragmentProperty.
+NoteFragment *refillable(const SharedPtr<IFragment> &out)
+{
+    if (!out || out.use_count() != 1) return nullptr;
+    NoteFragment *fragment = dynamic_cast<NoteFragment *>(out.get());
+    if (!fragment || !fragment->heldAlone()) return nullptr;
+    SharedPtr<FragmentPropertyVector> properties = fragment->getProperties();
+    if (properties)
+        for (const SharedPtr<IFragmentProperty> &property : *properties)
+            if (!dynamic_cast<NoteFragmentProperty *>(property.get())) return nullptr;
+    return fragment;
+}
+
+}  // namespace
+
 int OvrStorage::makeObjectFragment(const SharedPtr<ObjectRecord> &record, const SharedPtr<ByteVector> &data,
                                    SharedPtr<IFragment> &out)
 {
+    if (!record) return kResultMissingArgument;
+    // A fragment of a save before that nothing else holds is filled again: its texts and
+    // property objects keep their room, and its payload stays when it wraps these bytes.
     SharedPtr<IPayload> payload;
-    int rc = createVectorNotePayload(payload, data);
-    if (rc != 0) return rc;
-    if (!record || !payload) return kResultMissingArgument;
-    return makeFragment(record, payload, out);
+    NoteFragment *again = refillable(out);
+    if (again) {
+        again->getPayload(payload);
+        VectorNotePayload *vector = dynamic_cast<VectorNotePayload *>(payload.get());
+        if (!vector || vector->bytes() != data) payload.reset();
+    }
+    if (!payload) {
+        int rc = createVectorNotePayload(payload, data);
+        if (rc != 0) return rc;
+    }
+    if (!payload) return kResultMissingArgument;
+    if (!again) return makeFragment(record, payload, out);
+    int rc = refillFragment(*again, *record, payload);
+    if (rc != 0) out.reset();
+    return rc;
+}
+
+int OvrStorage::refillFragment(NoteFragment &fragment, const ObjectRecord &record, const SharedPtr<IPayload> &payload)
+{
+    VersionedSymbolTable *symbols = getSymbolTable();
+    int32_t length = 0;
+    const char *text = symbols->getSymbolName(record.id, &length);
+    if (!text) return mapStorageError(kDBFailure);
+    fragment.setId(text, static_cast<std::size_t>(length > 0 ? length : 0));
+    fragment.setPayload(payload);
+    SharedPtr<FragmentPropertyVector> properties = fragment.getProperties();
+    if (!properties) {
+        fragment.reserveProperties(1 + record.children.size());
+        properties = fragment.getProperties();
+        if (!properties) return kResultOutOfMemory;
+    }
+    // The properties in place, as makeFragment adds them; the ones left over go.
+    std::size_t used = 0;
+    auto put = [&](const char *key, SymbolID id) {
+        const char *value = symbols->getSymbolName(id, &length);
+        if (!value) return true;
+        const std::size_t size = static_cast<std::size_t>(length > 0 ? length : 0);
+        try {
+            if (used < properties->size()) {
+                static_cast<NoteFragmentProperty *>((*properties)[used].get())->assign(key, value, size);
+            } else {
+                SharedPtr<IFragmentProperty> property;
+                if (!adoptShared<IFragmentProperty>(property,
+                                                    new NoteFragmentProperty(key, std::string(value, size))))
+                    return false;
+                properties->push_back(property);
+            }
+        } catch (const std::bad_alloc &) {
+            return false;
+        }
+        ++used;
+        return true;
+    };
+    if (!put(kFragmentElementType, record.type)) return kResultOutOfMemory;
+    for (int child : record.children)
+        if (!put(kFragmentChild, child)) return kResultOutOfMemory;
+    properties->resize(used);
+    return 0;
 }
 
 int OvrStorage::makeFragment(const SharedPtr<ObjectRecord> &record, const SharedPtr<IPayload> &payload,

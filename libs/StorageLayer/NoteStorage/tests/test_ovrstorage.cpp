@@ -141,6 +141,105 @@ TEST_F(OvrStorageTest, PutObjectWritesTypeAndChildren)
     EXPECT_EQ(storage->putObjectData(SharedPtr<ObjectRecord>(new ObjectRecord(99999, 0)), data), 25);
 }
 
+namespace {
+
+// The id, payload bytes and (key, value) properties of a fragment.
+std::vector<std::string> describe(const SharedPtr<IFragment> &fragment)
+{
+    std::vector<std::string> out{fragment->getId()};
+    SharedPtr<IPayload> payload;
+    fragment->getPayload(payload);
+    out.push_back(payload && payload->getSize() > 0
+                      ? std::string(reinterpret_cast<const char *>(payload->getData()), payload->getSize())
+                      : std::string());
+    if (SharedPtr<FragmentPropertyVector> properties = fragment->getProperties())
+        for (const SharedPtr<IFragmentProperty> &property : *properties)
+            out.push_back(property->getKey() + "|" + property->getValue());
+    return out;
+}
+
+}  // namespace
+
+// A fragment made before that nothing else holds is filled again in place, as a new one of the
+// same record would be (more, fewer or no children; the same or other bytes); one held
+// elsewhere, or whose payload or a property is held elsewhere, stays as it was and a new one
+// is made.
+TEST_F(OvrStorageTest, AFragmentHeldByNoOneElseIsFilledAgainLikeANewOne)
+{
+    struct Case {
+        const char *name;
+        std::vector<const char *> firstChildren, children;
+        bool sameBytes;
+        int holdElsewhere;  // 0 none, 1 the fragment, 2 its payload, 3 a property
+    };
+    const Case cases[] = {
+        {"fewer children", {"c_1", "c_2", "c_3"}, {"c_4"}, false, 0},
+        {"more children", {"c_1"}, {"c_2", "a_much_longer_child_name_3", "c_4"}, false, 0},
+        {"no children", {"c_1", "c_2"}, {}, false, 0},
+        {"the same bytes", {"c_1"}, {"c_5"}, true, 0},
+        {"fragment held", {"c_1"}, {"c_2"}, false, 1},
+        {"payload held", {"c_1"}, {"c_2"}, false, 2},
+        {"property held", {"c_1", "c_2"}, {"c_3"}, false, 3},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SharedPtr<ObjectRecord> first(new ObjectRecord(symbol("first_fragment_with_a_long_id"), kSym_book_metadata));
+        for (const char *child : c.firstChildren) first->children.push_back(symbol(child));
+        SharedPtr<ByteVector> firstBytes(new ByteVector{'o', 'l', 'd'});
+        SharedPtr<IFragment> fragment;
+        ASSERT_EQ(ovr->makeObjectFragment(first, firstBytes, fragment), 0);
+        const std::vector<std::string> before = describe(fragment);
+        IFragment *made = fragment.get();
+
+        SharedPtr<IFragment> elsewhere;
+        SharedPtr<IPayload> payload;
+        SharedPtr<IFragmentProperty> property;
+        if (c.holdElsewhere == 1) elsewhere = fragment;
+        if (c.holdElsewhere == 2) fragment->getPayload(payload);
+        if (c.holdElsewhere == 3) property = fragment->getProperties()->back();
+
+        SharedPtr<ObjectRecord> second(new ObjectRecord(symbol("second"), kSym_section));
+        for (const char *child : c.children) second->children.push_back(symbol(child));
+        SharedPtr<ByteVector> bytes = c.sameBytes ? firstBytes : SharedPtr<ByteVector>(new ByteVector{'n', 'e', 'w'});
+        if (c.sameBytes) *bytes = ByteVector{'s', 'a', 'm', 'e'};
+        SharedPtr<IFragment> fresh;
+        ASSERT_EQ(ovr->makeObjectFragment(second, bytes, fresh), 0);
+        ASSERT_EQ(ovr->makeObjectFragment(second, bytes, fragment), 0);
+        EXPECT_EQ(describe(fragment), describe(fresh));
+        EXPECT_EQ(fragment.get() == made, c.holdElsewhere == 0);
+        if (elsewhere) {
+            EXPECT_EQ(describe(elsewhere), before);
+        }
+        if (payload) {
+            EXPECT_EQ(std::string(reinterpret_cast<const char *>(payload->getData()), 3), "old");
+        }
+        if (property) {
+            EXPECT_EQ(property->getKey() + "|" + property->getValue(), before.back());
+        }
+    }
+}
+
+// A stored fragment and its buffer go round again only when nothing but the caller and the
+// fragment's own payload hold them.
+TEST_F(OvrStorageTest, AFragmentAndItsBytesAreReusableOnlyWhenHeldByNoOneElse)
+{
+    for (int holder = 0; holder < 5; ++holder) {
+        SCOPED_TRACE(holder);
+        SharedPtr<ObjectRecord> record(new ObjectRecord(symbol("held"), kSym_section));
+        SharedPtr<ByteVector> bytes(new ByteVector{'b'});
+        SharedPtr<IFragment> fragment;
+        ASSERT_EQ(ovr->makeObjectFragment(record, bytes, fragment), 0);
+        SharedPtr<IFragment> fragmentCopy;
+        SharedPtr<ByteVector> bytesCopy, other(new ByteVector{'b'});
+        SharedPtr<FragmentPropertyVector> properties;
+        if (holder == 1) fragmentCopy = fragment;
+        if (holder == 2) bytesCopy = bytes;
+        if (holder == 3) properties = fragment->getProperties();
+        EXPECT_EQ(reusableWithBytes(fragment, holder == 4 ? other : bytes), holder == 0);
+    }
+    EXPECT_FALSE(reusableWithBytes(SharedPtr<IFragment>(), SharedPtr<ByteVector>(new ByteVector())));
+}
+
 TEST_F(OvrStorageTest, InsertedResourceIsAFileAndAPathFragment)
 {
     EXPECT_FALSE(fs::exists(book + "/res"));
