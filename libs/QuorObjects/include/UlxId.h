@@ -44,6 +44,11 @@ QUORSDK_API SymbolID getAuxiliaryDataId(SymbolID id, IDigitalBook *book);
 
 // A new id name: 22 characters over A-Z a-z 0-9 _ -, from a random version-4 UUID.
 QUORSDK_API std::string generateIdName();
+enum { kIdNameLength = 22 };
+// The same into out (no terminating zero).
+QUORSDK_API void generateIdName(char out[kIdNameLength]);
+// The name of the 16 bytes: their Base64 form without its padding, '_' for '+' and '-' for '/'.
+QUORSDK_API void idNameOf(const unsigned char bytes[16], char out[kIdNameLength]);
 
 }  // namespace quorsdk
 

@@ -26,9 +26,10 @@ namespace {
 // A new random name made a symbol of the book (0 without a symbol table).
 SymbolID newIdSymbol(IDigitalBook *book)
 {
-    std::string name = generateIdName();
+    char name[kIdNameLength];
+    generateIdName(name);
     ISymbolTable *symbols = book ? book->getSymbolTable() : nullptr;
-    return symbols ? symbols->addSymbol(name.c_str(), static_cast<int32_t>(name.size())) : 0;
+    return symbols ? symbols->addSymbol(name, kIdNameLength) : 0;
 }
 
 }  // namespace

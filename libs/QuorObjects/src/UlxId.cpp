@@ -1,8 +1,7 @@
 #include "UlxId.h"
 
+#include <cstdint>
 #include <cstring>
-
-#include <b64/encode.h>
 
 #include "IDigitalBook.h"
 #include "RandomUuid.h"
@@ -30,27 +29,34 @@ SymbolID getAuxiliaryDataId(SymbolID id, IDigitalBook *book)
     return book->getSymbolTable()->addSymbol(name.c_str(), static_cast<int32_t>(name.size()));
 }
 
-std::string generateIdName()
+void idNameOf(const unsigned char bytes[16], char out[kIdNameLength])
+{
+    static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_-";
+    int o = 0;
+    for (int i = 0; i < 15; i += 3) {
+        const uint32_t group = uint32_t(bytes[i]) << 16 | uint32_t(bytes[i + 1]) << 8 | bytes[i + 2];
+        out[o++] = kAlphabet[group >> 18 & 63];
+        out[o++] = kAlphabet[group >> 12 & 63];
+        out[o++] = kAlphabet[group >> 6 & 63];
+        out[o++] = kAlphabet[group & 63];
+    }
+    // The last byte gives two characters; the padding after them is not part of the name.
+    out[o++] = kAlphabet[bytes[15] >> 2];
+    out[o] = kAlphabet[(bytes[15] & 3) << 4];
+}
+
+void generateIdName(char out[kIdNameLength])
 {
     unsigned char uuid[16];
     generateRandomUuid(uuid);
+    idNameOf(uuid, out);
+}
 
-    // 16 bytes give 24 Base64 characters, the last two padding.
-    char encoded[64];
-    base64::base64_encodestate state;
-    base64::base64_init_encodestate(&state);
-    int count = base64::base64_encode_block(reinterpret_cast<const char *>(uuid), 16, encoded, &state);
-    count += base64::base64_encode_blockend(encoded + count, &state);
-    std::string name;
-    name.reserve(22);
-    for (int i = 0; i < count && name.size() < 22; ++i) {
-        char c = encoded[i];
-        if (c == '\n' || c == '\r') continue;
-        if (c == '/') c = '-';
-        else if (c == '+') c = '_';
-        name += c;
-    }
-    return name;
+std::string generateIdName()
+{
+    char name[kIdNameLength];
+    generateIdName(name);
+    return std::string(name, kIdNameLength);
 }
 
 }  // namespace quorsdk

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
 #include "AuxiliaryData.h"
@@ -18,6 +19,7 @@
 #include "Structure.h"
 #include "SymbolTable.h"
 #include "TestTempDir.h"
+#include "UlxId.h"
 
 using namespace quorsdk;
 
@@ -100,6 +102,43 @@ TEST_F(ObjectFactoryTest, NewObjectsAreNamedByDistinctRegisteredIds)
     ASSERT_NE(strings, nullptr);
     EXPECT_EQ(strings->count(), 0);
     strings->release();
+}
+
+// An id's name is the Base64 form of its 16 bytes without the padding, '_' for '+' and '-'
+// for '/'; new names are 22 such characters, and distinct.
+TEST(IdNames, AreTheBytesInBase64WithoutPaddingAndSlashOrPlus)
+{
+    struct Case {
+        unsigned char bytes[16];
+        const char *name;
+    };
+    const Case cases[] = {
+        {{0}, "AAAAAAAAAAAAAAAAAAAAAA"},
+        {{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
+         "---------------------w"},
+        {{0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F},
+         "AAECAwQFBgcICQoLDA0ODw"},
+        {{0xF0, 0xF1, 0xF2, 0xF3, 0xF4, 0xF5, 0xF6, 0xF7, 0xF8, 0xF9, 0xFA, 0xFB, 0xFC, 0xFD, 0xFE, 0xFF},
+         "8PHy8-T19vf4_fr7-P3_-w"},
+        {{0xFB, 0xEF, 0xBE, 0xFB, 0xEF, 0xBE, 0xFB, 0xEF, 0xBE, 0xFB, 0xEF, 0xBE, 0xFB, 0xEF, 0xBE, 0xFC},
+         "____________________-A"},
+        {{0x3E, 0xF0, 0x40, 0x9A, 0x11, 0x7D, 0xC5, 0x08, 0x88, 0xFE, 0x01, 0xAB, 0xCD, 0xEF, 0x73, 0x03},
+         "PvBAmhF9xQiI-gGrze9zAw"},
+    };
+    for (const Case &c : cases) {
+        char name[kIdNameLength];
+        idNameOf(c.bytes, name);
+        EXPECT_EQ(std::string(name, kIdNameLength), c.name);
+    }
+    std::set<std::string> names;
+    for (int i = 0; i < 1000; ++i) {
+        const std::string name = generateIdName();
+        ASSERT_EQ(name.size(), 22u);
+        EXPECT_EQ(name.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_-"),
+                  std::string::npos);
+        names.insert(name);
+    }
+    EXPECT_EQ(names.size(), 1000u);
 }
 
 TEST_F(ObjectFactoryTest, AttachedAuxiliaryDataIsNamedInTheObject)
