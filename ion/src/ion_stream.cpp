@@ -746,6 +746,17 @@ iERR ion_stream_write(ION_STREAM *stream, BYTE *buf, SIZE len, SIZE *p_bytes_wri
     if (p_bytes_written) *p_bytes_written = 0;
     if (!stream || !_ion_stream_can_write(stream) || len < 0 || (!buf && len > 0))
         return ion_fail(IERR_INVALID_ARG);
+    // A few bytes that fit on the page right after the dirty bytes (the usual case of a
+    // writer appending headers and var ints): copied in place, the dirty range grown.
+    if (len > 0 && len <= 16 && stream->_dirty_start && stream->_curr == stream->_dirty_start + stream->_dirty_length &&
+        stream->_buffer + stream->_buffer_size - stream->_curr >= len) {
+        for (SIZE i = 0; i < len; i++) stream->_curr[i] = buf[i];
+        stream->_curr += len;
+        stream->_dirty_length += len;
+        if (stream->_curr > stream->_limit) stream->_limit = stream->_curr;
+        if (p_bytes_written) *p_bytes_written = len;
+        return IERR_OK;
+    }
     return write_bytes(stream, buf, len, p_bytes_written);
 }
 

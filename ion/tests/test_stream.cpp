@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -111,6 +112,60 @@ TEST(MemoryStream, SingleByteWritesAndOverwrite)
     ASSERT_EQ(ion_stream_read_byte(s, &c), 0);
     EXPECT_EQ(c, 2);
     ion_stream_close(s);
+}
+
+// Writes of 1 to 17 bytes, over page ends, after seeks back into written bytes and after
+// overwrites, read back as one write of the same bytes would be; the dirty range covers them.
+TEST(MemoryStream, SmallWritesAcrossPagesAndAfterSeeksReadBack)
+{
+    for (int seekEvery : {0, 7, 50}) {
+        SCOPED_TRACE(seekEvery);
+        ION_STREAM *s = nullptr;
+        ASSERT_EQ(ion_stream_open_memory(&s), 0);
+        auto data = pattern(20000);
+        std::vector<BYTE> expected;
+        size_t at = 0;
+        for (int i = 0; at < data.size(); i++) {
+            SIZE n = (SIZE)std::min<size_t>(1 + i % 17, data.size() - at);
+            SIZE written = 0;
+            ASSERT_EQ(ion_stream_write(s, data.data() + at, n, &written), 0);
+            EXPECT_EQ(written, n);
+            expected.insert(expected.end(), data.begin() + (long)at, data.begin() + (long)at + n);
+            at += (size_t)n;
+            EXPECT_TRUE(ion_stream_is_dirty(s));
+            if (seekEvery && i % seekEvery == 0 && expected.size() > 40) {
+                // Back into the written bytes: two bytes changed, then on at the end again.
+                POSITION back = (POSITION)expected.size() - 37;
+                ASSERT_EQ(ion_stream_seek(s, back), 0);
+                BYTE two[2] = {(BYTE)i, (BYTE)(i + 1)};
+                ASSERT_EQ(ion_stream_write(s, two, 2, &written), 0);
+                expected[(size_t)back] = two[0];
+                expected[(size_t)back + 1] = two[1];
+                ASSERT_EQ(ion_stream_seek(s, (POSITION)expected.size()), 0);
+            }
+        }
+        EXPECT_EQ(ion_stream_get_position(s), (POSITION)expected.size());
+        ASSERT_EQ(ion_stream_seek(s, 0), 0);
+        iERR err;
+        EXPECT_EQ(read_all(s, 30000, &err), expected);
+        ion_stream_close(s);
+    }
+}
+
+TEST(HandlerOutStream, SmallWritesReachTheHandlerInOrder)
+{
+    Sink sink;
+    sink.piece = 100;
+    ION_STREAM *s = nullptr;
+    ASSERT_EQ(ion_stream_open_handler_out(Sink::handler, &sink, &s), 0);
+    auto data = pattern(30000);
+    for (size_t at = 0, i = 0; at < data.size(); i++) {
+        SIZE n = (SIZE)std::min<size_t>(1 + i % 16, data.size() - at);
+        ASSERT_EQ(ion_stream_write(s, data.data() + at, n, nullptr), 0);
+        at += (size_t)n;
+    }
+    ASSERT_EQ(ion_stream_close(s), 0);
+    EXPECT_EQ(sink.data, data);
 }
 
 TEST(BufferStream, EmptyBuffer)
