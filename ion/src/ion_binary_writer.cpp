@@ -172,14 +172,64 @@ iERR open_start(ION_WRITER *w, int32_t type)
     return push_patch(w, type);
 }
 
+// The VarUInt of value at p; the end of it.
+inline BYTE *put_var_uint(BYTE *p, uint64_t value)
+{
+    BYTE bytes[ION_BINARY_MAX_VAR_LEN];
+    int n = ION_BINARY_MAX_VAR_LEN;
+    bytes[--n] = (BYTE)(0x80 | (value & 0x7F));
+    for (value >>= 7; value; value >>= 7) bytes[--n] = (BYTE)(value & 0x7F);
+    while (n < ION_BINARY_MAX_VAR_LEN) *p++ = bytes[n++];
+    return p;
+}
+
+// The type descriptor of type with len content bytes at p; the end of it.
+inline BYTE *put_type_desc(BYTE *p, int type, int64_t len)
+{
+    if (len < ION_lnIsVarLen) {
+        *p++ = (BYTE)((type << 4) | (int)len);
+        return p;
+    }
+    *p++ = (BYTE)((type << 4) | ION_lnIsVarLen);
+    return put_var_uint(p, (uint64_t)len);
+}
+
+// Annotations a scalar's header is built with in one piece; more go the long way.
+const SIZE kHeaderAnnotations = 8;
+
 // A scalar of the binary type with len content bytes: its field id, wrapper and type
-// descriptor, then body() writes the contents (not called for an empty value).
+// descriptor, then body() writes the contents (not called for an empty value). With few
+// annotations the header is made in place and written at once.
 template <class Body>
 iERR write_scalar(ION_WRITER *w, int type, int64_t len, Body body)
 {
     POSITION start = 0;
-    ION_CHECK(scalar_start(w, header_len(len) + len, &start));
-    ION_CHECK(ion_binary_write_type_desc(w->binary.values, type, len));
+    if (w->annotation_count > kHeaderAnnotations) {
+        ION_CHECK(scalar_start(w, header_len(len) + len, &start));
+        ION_CHECK(ion_binary_write_type_desc(w->binary.values, type, len));
+    } else {
+        SID field = 0;
+        AnnotationIds a;
+        ION_CHECK(value_ids(w, &field, &a));
+        start = value_pos(w);
+        // Field, wrapper, annotation list and type descriptor: at most 10 + 11 + 10 + 8 * 5 + 11 bytes.
+        BYTE head[96];
+        BYTE *p = head;
+        if (w->in_struct) p = put_var_uint(p, (uint64_t)field);
+        if (a.count > 0) {
+            const int64_t wrapper = ion_binary_len_var_uint_64((uint64_t)a.len) + a.len + header_len(len) + len;
+            p = put_type_desc(p, TID_UTA, wrapper);
+            p = put_var_uint(p, (uint64_t)a.len);
+            for (SIZE i = 0; i < a.count; i++) p = put_var_uint(p, (uint64_t)a.ids[i]);
+        }
+        p = put_type_desc(p, type, len);
+        const SIZE n = (SIZE)(p - head);
+        SIZE written = 0;
+        ION_CHECK(ion_stream_write(w->binary.values, head, n, &written));
+        if (written != n) return ion_fail(IERR_WRITE_ERROR);
+        if (w->in_struct) ion_writer_consume_field_name(w);
+        if (a.count > 0) ion_writer_clear_annotations_internal(w);
+    }
     if (len > 0) ION_CHECK(body(w->binary.values));
     scalar_end(w, start);
     return IERR_OK;

@@ -748,7 +748,7 @@ iERR ion_stream_write(ION_STREAM *stream, BYTE *buf, SIZE len, SIZE *p_bytes_wri
         return ion_fail(IERR_INVALID_ARG);
     // A few bytes that fit on the page right after the dirty bytes (the usual case of a
     // writer appending headers and var ints): copied in place, the dirty range grown.
-    if (len > 0 && len <= 16 && stream->_dirty_start && stream->_curr == stream->_dirty_start + stream->_dirty_length &&
+    if (len > 0 && len <= 32 && stream->_dirty_start && stream->_curr == stream->_dirty_start + stream->_dirty_length &&
         stream->_buffer + stream->_buffer_size - stream->_curr >= len) {
         for (SIZE i = 0; i < len; i++) stream->_curr[i] = buf[i];
         stream->_curr += len;

@@ -159,6 +159,30 @@ const ScalarCase kScalars[] = {
          EXPECT_EQ(ion_writer_add_annotation_sids(w, ids, 2), 0);
          EXPECT_EQ(ion_writer_write_int(w, 1), 0);
      }, "E5 82 8A 8B 21 01"},
+    {"annotated long string field", [](ION_WRITER *w, decContext *) {
+         EXPECT_EQ(ion_writer_start_container(w, tid_STRUCT), 0);
+         EXPECT_EQ(ion_writer_write_field_sid(w, 4), 0);
+         EXPECT_EQ(ion_writer_add_annotation_sid(w, 300), 0);
+         ION_STRING s = S("abcdefghijklmnopqrstuv");
+         EXPECT_EQ(ion_writer_write_string(w, &s), 0);
+         EXPECT_EQ(ion_writer_finish_container(w), 0);
+     }, "DE 9E 84 EE 9B 82 02 AC 8E 96 61 62 63 64 65 66 67 68 69 6A 6B 6C 6D 6E 6F 70 71 72 73 74 75 76"},
+    {"eight annotations", [](ION_WRITER *w, decContext *) {
+         SID ids[8] = {10, 11, 12, 13, 14, 15, 16, 17};
+         EXPECT_EQ(ion_writer_add_annotation_sids(w, ids, 8), 0);
+         EXPECT_EQ(ion_writer_write_int(w, 1), 0);
+     }, "EB 88 8A 8B 8C 8D 8E 8F 90 91 21 01"},
+    {"nine annotations", [](ION_WRITER *w, decContext *) {
+         SID ids[9] = {10, 11, 12, 13, 14, 15, 16, 17, 18};
+         EXPECT_EQ(ion_writer_add_annotation_sids(w, ids, 9), 0);
+         EXPECT_EQ(ion_writer_write_int(w, 1), 0);
+     }, "EC 89 8A 8B 8C 8D 8E 8F 90 91 92 21 01"},
+    {"two-byte field id", [](ION_WRITER *w, decContext *) {
+         EXPECT_EQ(ion_writer_start_container(w, tid_STRUCT), 0);
+         EXPECT_EQ(ion_writer_write_field_sid(w, 200), 0);
+         EXPECT_EQ(ion_writer_write_int(w, 5), 0);
+         EXPECT_EQ(ion_writer_finish_container(w), 0);
+     }, "D4 01 C8 21 05"},
     {"annotated list", [](ION_WRITER *w, decContext *) {
          EXPECT_EQ(ion_writer_add_annotation_sid(w, 10), 0);
          EXPECT_EQ(ion_writer_start_container(w, tid_LIST), 0);

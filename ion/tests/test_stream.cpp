@@ -114,7 +114,7 @@ TEST(MemoryStream, SingleByteWritesAndOverwrite)
     ion_stream_close(s);
 }
 
-// Writes of 1 to 17 bytes, over page ends, after seeks back into written bytes and after
+// Writes of 1 to 41 bytes, over page ends, after seeks back into written bytes and after
 // overwrites, read back as one write of the same bytes would be; the dirty range covers them.
 TEST(MemoryStream, SmallWritesAcrossPagesAndAfterSeeksReadBack)
 {
@@ -126,7 +126,7 @@ TEST(MemoryStream, SmallWritesAcrossPagesAndAfterSeeksReadBack)
         std::vector<BYTE> expected;
         size_t at = 0;
         for (int i = 0; at < data.size(); i++) {
-            SIZE n = (SIZE)std::min<size_t>(1 + i % 17, data.size() - at);
+            SIZE n = (SIZE)std::min<size_t>(1 + i % 41, data.size() - at);
             SIZE written = 0;
             ASSERT_EQ(ion_stream_write(s, data.data() + at, n, &written), 0);
             EXPECT_EQ(written, n);
@@ -160,7 +160,7 @@ TEST(HandlerOutStream, SmallWritesReachTheHandlerInOrder)
     ASSERT_EQ(ion_stream_open_handler_out(Sink::handler, &sink, &s), 0);
     auto data = pattern(30000);
     for (size_t at = 0, i = 0; at < data.size(); i++) {
-        SIZE n = (SIZE)std::min<size_t>(1 + i % 16, data.size() - at);
+        SIZE n = (SIZE)std::min<size_t>(1 + i % 40, data.size() - at);
         ASSERT_EQ(ion_stream_write(s, data.data() + at, n, nullptr), 0);
         at += (size_t)n;
     }
