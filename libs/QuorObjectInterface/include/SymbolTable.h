@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 
 #include <boost/thread/shared_mutex.hpp>
 
@@ -90,7 +91,8 @@ public:
 protected:
     ION_SYMBOL_TABLE *m_table;
     hOWNER m_owner;
-    boost::shared_mutex m_lock;
+    // Every use holds it alone: a plain mutex.
+    std::mutex m_lock;
 
 private:
     // Times the raw table was handed out.

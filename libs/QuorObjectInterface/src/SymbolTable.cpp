@@ -48,12 +48,12 @@ ION_STRING ionText(const char *bytes, int32_t length)
 // use(table, text) under the lock for the name (length 0 or less: up to its NUL); 0 without
 // a name or a table.
 template <class Use>
-SymbolID withSymbolName(boost::shared_mutex &lock, ION_SYMBOL_TABLE *const &table, const char *name, int32_t length,
+SymbolID withSymbolName(std::mutex &lock, ION_SYMBOL_TABLE *const &table, const char *name, int32_t length,
                         Use use)
 {
     if (!name) return 0;
     if (length <= 0) length = static_cast<int32_t>(std::strlen(name));
-    std::unique_lock<boost::shared_mutex> held(lock);
+    std::unique_lock<std::mutex> held(lock);
     if (!table) return 0;
     ION_STRING text = ionText(name, length);
     return use(table, &text);
@@ -155,7 +155,7 @@ ION_SYMBOL_TABLE *MasterSymbolTable::getIonSymbolTable()
 
 ReadSymbolTable MasterSymbolTable::getReadTable(bool aByText)
 {
-    std::unique_lock<boost::shared_mutex> lock(m_lock);
+    std::unique_lock<std::mutex> lock(m_lock);
     if (!m_table) return ReadSymbolTable();
     // Tables only grow: the same table with as many symbols and the same max id is unchanged.
     // Symbols added since (the ids of objects as they are read) are in no data yet.
@@ -217,7 +217,7 @@ SymbolID MasterSymbolTable::mapSymbolID(SymbolID id)
 const char *MasterSymbolTable::getSymbolName(SymbolID id, int32_t *length)
 {
     if (id <= 0) return nullptr;
-    std::unique_lock<boost::shared_mutex> lock(m_lock);
+    std::unique_lock<std::mutex> lock(m_lock);
     // Ids without a symbol are unknown: no made-up "$id" text.
     ION_STRING text;
     if (!ionSymbolText(m_table, id, &text)) return nullptr;
@@ -229,7 +229,7 @@ void MasterSymbolTable::dumpLocalSymbols()
 {
     SID maxId = 0;
     {
-        std::unique_lock<boost::shared_mutex> lock(m_lock);
+        std::unique_lock<std::mutex> lock(m_lock);
         if (!m_table || ion_symbol_table_get_max_sid(m_table, &maxId) != IERR_OK) return;
     }
     for (SID id = kUlxLastVocabularyId + 1; id <= maxId; ++id) {
@@ -279,7 +279,7 @@ SymbolID VersionedSymbolTable::mapSymbolID(SymbolID id)
 void VersionedSymbolTable::importSharedTable(MasterSymbolTable *master)
 {
     if (!master) return;
-    std::unique_lock<boost::shared_mutex> lock(m_lock);
+    std::unique_lock<std::mutex> lock(m_lock);
     ScopedMutexLock importLock(&importMutex());
     ION_SYMBOL_TABLE *shared = master->getIonSymbolTable();
     if (m_table && shared) ion_symbol_table_add_import(m_table, shared);
@@ -287,7 +287,7 @@ void VersionedSymbolTable::importSharedTable(MasterSymbolTable *master)
 
 int VersionedSymbolTable::importSymbols(const SharedPtr<__ISimpleIStream> &stream)
 {
-    std::unique_lock<boost::shared_mutex> lock(m_lock);
+    std::unique_lock<std::mutex> lock(m_lock);
     ScopedMutexLock importLock(&importMutex());
     if (!stream || !m_owner) return kResultSymbolImportSetup;
 
