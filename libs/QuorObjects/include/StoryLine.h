@@ -64,16 +64,25 @@ public:
     void retreat(int32_t count);
 
 private:
-    void loadParagraphs();
+    // Onto the structure under the cursor: its paragraphs are read on first need.
+    void enterStructure();
+    // The paragraphs of the structure under the cursor (read now when not yet read).
+    const ParagraphVector &paragraphs() const
+    {
+        if (!m_paragraphsRead) readParagraphs();
+        return m_paragraphs;
+    }
+    void readParagraphs() const;
 
     SharedPtr<IStoryLine> m_owner;
     // Cursors are indices, so copies keep their places.
     std::size_t m_structureCursor;
     std::size_t m_paragraphCursor;
     StructureVector *m_contentList;
-    ParagraphVector m_paragraphs;
+    mutable ParagraphVector m_paragraphs;
     int32_t m_offset;
     bool m_paragraphsOnly;
+    mutable bool m_paragraphsRead = true;
     SharedPtr<IStructure> m_structure;
     Vector<SharedPtr<__StructureIterator>> m_children;
 };

@@ -19,7 +19,7 @@ __StructureIterator::__StructureIterator(const SharedPtr<IStoryLine> &owner, Str
       m_offset(0),
       m_paragraphsOnly(false)
 {
-    loadParagraphs();
+    enterStructure();
 }
 
 __StructureIterator::__StructureIterator(const SharedPtr<IStoryLine> &owner, StructureVector *contentList,
@@ -42,7 +42,7 @@ __StructureIterator::__StructureIterator(const SharedPtr<IStructure> &structure)
       m_paragraphsOnly(false),
       m_structure(structure)
 {
-    loadParagraphs();
+    enterStructure();
 }
 
 __StructureIterator::~__StructureIterator()
@@ -65,26 +65,32 @@ void __StructureIterator::addChildIterator(const SharedPtr<__StructureIterator> 
     if (child && child.get() != this) m_children.push_back(child);
 }
 
-void __StructureIterator::loadParagraphs()
+void __StructureIterator::enterStructure()
 {
+    if (!m_paragraphs.empty()) m_paragraphs.clear();
+    m_paragraphsRead = false;
+    // The walk reads the next structure soon: its object is fetched while this one is laid out.
+    if (m_contentList && m_structureCursor + 1 < m_contentList->size()) {
+        const char *next = reinterpret_cast<const char *>((*m_contentList)[m_structureCursor + 1].get());
+        if (next) {
+            __builtin_prefetch(next);
+            __builtin_prefetch(next + 64);
+            __builtin_prefetch(next + 128);
+        }
+    }
+    m_paragraphCursor = 0;
+    m_offset = 0;
+}
+
+void __StructureIterator::readParagraphs() const
+{
+    m_paragraphsRead = true;
     m_paragraphs.clear();
     if (m_contentList && m_structureCursor < m_contentList->size()) {
-        // The walk reads the next structure soon: its object is fetched while this one is
-        // laid out.
-        if (m_structureCursor + 1 < m_contentList->size()) {
-            const char *next = reinterpret_cast<const char *>((*m_contentList)[m_structureCursor + 1].get());
-            if (next) {
-                __builtin_prefetch(next);
-                __builtin_prefetch(next + 64);
-                __builtin_prefetch(next + 128);
-            }
-        }
         const SharedPtr<IStructure> &structure = (*m_contentList)[m_structureCursor];
         if (structure && structure->getType() == kSym_text)
             m_paragraphs = structure->getParagraphs();
     }
-    m_paragraphCursor = 0;
-    m_offset = 0;
 }
 
 bool __StructureIterator::isAtEnd() const
@@ -99,8 +105,10 @@ bool __StructureIterator::isAtEnd() const
 bool __StructureIterator::hasPrevious() const
 {
     const bool firstStructure = !m_contentList || m_structureCursor == 0;
-    const bool firstCharacter = m_paragraphs.empty() || (m_paragraphCursor == 0 && m_offset == 0);
-    return !(firstStructure && firstCharacter);
+    if (!firstStructure)
+        return true;
+    const bool firstCharacter = paragraphs().empty() || (m_paragraphCursor == 0 && m_offset == 0);
+    return !firstCharacter;
 }
 
 SharedPtr<IStructure> __StructureIterator::getCurrentStructure() const
@@ -116,7 +124,7 @@ void __StructureIterator::getCurrentParagraph(SharedPtr<__Paragraph> &out, int32
     out.reset();
     if (offset)
         *offset = 0;
-    if (!m_contentList || isAtEnd() || m_paragraphCursor >= m_paragraphs.size())
+    if (!m_contentList || isAtEnd() || m_paragraphCursor >= paragraphs().size())
         return;
     out = m_paragraphs[m_paragraphCursor];
     if (offset)
@@ -134,7 +142,7 @@ void __StructureIterator::nextStructure()
         return;
     if (++m_structureCursor >= m_contentList->size())
         return;
-    loadParagraphs();
+    enterStructure();
 }
 
 bool __StructureIterator::previousStructure()
@@ -142,7 +150,7 @@ bool __StructureIterator::previousStructure()
     if (m_paragraphsOnly || !m_contentList || m_structureCursor == 0)
         return false;
     --m_structureCursor;
-    loadParagraphs();
+    enterStructure();
     return true;
 }
 
@@ -152,7 +160,7 @@ void __StructureIterator::advance(int32_t count)
         return;
     m_offset += count;
     int32_t length = 0;
-    if (m_paragraphCursor < m_paragraphs.size())
+    if (m_paragraphCursor < paragraphs().size())
         length = m_paragraphs[m_paragraphCursor]->getCharacterCount();
     if (m_offset < length)
         return;
@@ -174,12 +182,12 @@ void __StructureIterator::retreat(int32_t count)
     if (count <= 0)
         return;
     if (m_paragraphCursor == 0) {
-        if (!previousStructure() || m_paragraphs.empty())
+        if (!previousStructure() || paragraphs().empty())
             return;
         m_paragraphCursor = m_paragraphs.size() - 1;
     } else {
         --m_paragraphCursor;
-        if (m_paragraphCursor >= m_paragraphs.size()) {
+        if (m_paragraphCursor >= paragraphs().size()) {
             if (m_paragraphs.empty())
                 return;
             m_paragraphCursor = m_paragraphs.size() - 1;
