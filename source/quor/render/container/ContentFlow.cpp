@@ -196,20 +196,32 @@ std::unique_ptr<Container> __ContentFlowIterator::takeCurrentContainer() { retur
 
 std::shared_ptr<__RenderParagraph> __ContentFlowIterator::getCurrentParagraph(int32_t *pieceOffset)
 {
+    if (pieceOffset) {
+        quorsdk::SharedPtr<quorsdk::__Paragraph> piece;
+        m_iterator->getCurrentParagraph(piece, pieceOffset);
+        // The held paragraph of the item is answered with the item marked.
+        const StructurePtr &structure = peekCurrentStructure();
+        if (m_paragraph && m_paragraph->getStructure() == structure) {
+            if (m_parent) mark(structure);
+            return m_paragraph;
+        }
+    }
+    if (m_paragraph && m_paragraph->getStructure() == peekCurrentStructure()) return m_paragraph;
+    return currentParagraph(m_owner.lock().get());
+}
+
+const std::shared_ptr<__RenderParagraph> &__ContentFlowIterator::currentParagraph(LayoutFlowOwner *owner)
+{
     // The structure stays in the walked list for the whole call.
     const StructurePtr &structure = peekCurrentStructure();
     // The held paragraph of the item under the cursor: its structure was marked when the
     // paragraph was taken.
-    if (!pieceOffset && m_paragraph && m_paragraph->getStructure() == structure) return m_paragraph;
-    if (pieceOffset) {
-        quorsdk::SharedPtr<quorsdk::__Paragraph> piece;
-        m_iterator->getCurrentParagraph(piece, pieceOffset);
+    if (m_paragraph) {
+        if (m_paragraph->getStructure() == structure) return m_paragraph;
+        m_paragraph.reset();
     }
-    if (m_paragraph && m_paragraph->getStructure() != structure) m_paragraph.reset();
-    if (structure && !m_paragraph && !(m_parkedParagraph && m_parkedParagraph->getStructure() == structure)) {
-        std::shared_ptr<LayoutFlowOwner> owner = m_owner.lock();
-        std::shared_ptr<__LayoutState> state = owner ? owner->getLayoutState() : std::shared_ptr<__LayoutState>();
-        m_paragraph = std::make_shared<__RenderParagraph>(structure, state);
+    if (structure && !(m_parkedParagraph && m_parkedParagraph->getStructure() == structure)) {
+        m_paragraph = std::make_shared<__RenderParagraph>(structure, owner ? owner->getLayoutState() : nullptr);
         // Marks the structure too, giving it a property list when it has none.
         if (m_parent && structure.get() != m_marked) {
             m_paragraph->markStorylineContent();
@@ -218,7 +230,7 @@ std::shared_ptr<__RenderParagraph> __ContentFlowIterator::getCurrentParagraph(in
         return m_paragraph;
     }
     if (m_parent) mark(structure);
-    if (structure && !m_paragraph) m_paragraph = std::move(m_parkedParagraph);
+    if (structure) m_paragraph = std::move(m_parkedParagraph);
     return m_paragraph;
 }
 

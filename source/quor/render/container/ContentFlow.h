@@ -123,6 +123,9 @@ public:
     // The paragraph of the current item: the held one, the parked one when it belongs to
     // this item, or a new one. The out-argument gets the offset within the text piece.
     std::shared_ptr<__RenderParagraph> getCurrentParagraph(int32_t *pieceOffset = nullptr);
+    // The same without the piece offset, for a caller that holds the flow's owner (null when
+    // the flow has none).
+    const std::shared_ptr<__RenderParagraph> &currentParagraph(LayoutFlowOwner *owner);
     // When the paragraph belongs to the current item it becomes the current one (the held
     // one is parked).
     void setPosition(int32_t pieceIndex, const std::shared_ptr<__RenderParagraph> &paragraph);

@@ -1,6 +1,7 @@
 #include "RenderParagraph.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "PropertyList.h"
 #include "UlxSymbols.h"
@@ -8,8 +9,8 @@
 
 namespace quor {
 
-__RenderParagraph::__RenderParagraph(const StructurePtr &structure, const std::shared_ptr<__LayoutState> &state)
-    : m_structure(structure), m_state(state)
+__RenderParagraph::__RenderParagraph(const StructurePtr &structure, std::shared_ptr<__LayoutState> state)
+    : m_structure(structure), m_state(std::move(state))
 {
 }
 

@@ -21,7 +21,7 @@ class __RenderParagraph {
 public:
     typedef quorsdk::SharedPtr<quorsdk::IStructure> StructurePtr;
 
-    __RenderParagraph(const StructurePtr &structure, const std::shared_ptr<__LayoutState> &state);
+    __RenderParagraph(const StructurePtr &structure, std::shared_ptr<__LayoutState> state);
     __RenderParagraph(const __RenderParagraph &) = delete;
     __RenderParagraph &operator=(const __RenderParagraph &) = delete;
 

@@ -204,7 +204,7 @@ void TextContent::layoutFlow(const std::shared_ptr<__ContentFlowIterator> &flow)
         quorsdk::IStructure *current = flow->peekCurrentStructure().get();
         if (current && current->getType() == quorsdk::kSym_text) {
             // The paragraph marks the item's structure and holds it for the pass.
-            std::shared_ptr<__RenderParagraph> paragraph = flow->getCurrentParagraph();
+            std::shared_ptr<__RenderParagraph> paragraph = flow->currentParagraph(owner.get());
             if (paragraph) {
                 const StructurePtr &structure = paragraph->getStructure();
                 SymbolID breakBefore, breakAfter;
