@@ -397,6 +397,41 @@ void __TextFlowState::handOver(const HandOverTarget &target, Container *child, i
     }
 }
 
+void __TextFlowState::handOverLines(const HandOverTarget &target, const FlowEntryList &lines, size_t &plain)
+{
+    if (!target.owner) {
+        for (const __FlowEntry &e : lines) delete e.container;
+        return;
+    }
+    // The owner's first and last flow children are set once, from the run's bounds.
+    Container &owner = *target.owner;
+    int32_t smallest = *target.smallest, largest = *target.largest;
+    Container *first = nullptr, *last = nullptr;
+    for (const __FlowEntry &e : lines) {
+        Container *child = e.container;
+        if (!child) continue;
+        owner.addChild(child);
+        plain = child->getRenderProperties() ? 0 : plain + 1;
+        if (child->isBlank()) continue;
+        if (e.index < smallest) {
+            smallest = e.index;
+            first = child;
+        }
+        if (e.index > largest) {
+            largest = e.index;
+            last = child;
+        }
+    }
+    if (first) {
+        *target.smallest = smallest;
+        owner.setFirstFlowChild(first);
+    }
+    if (last) {
+        *target.largest = largest;
+        owner.setLastFlowChild(last);
+    }
+}
+
 float __TextFlowState::finishPass()
 {
     float used = 0;
@@ -439,10 +474,7 @@ float __TextFlowState::finishPass()
                 ruleBottom = bottomOf(last);
             }
             bottom = sum(bottomOf(last), last.resolveMarginBottom());
-            for (const __FlowEntry &e : *column.lines) {
-                handOver(target, e.container, e.index);
-                countPlain(e.container);
-            }
+            handOverLines(target, *column.lines, plain);
         }
         column.lines.reset();
         column.boxes.reset();

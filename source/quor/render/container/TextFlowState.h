@@ -215,6 +215,9 @@ private:
     };
     // Gives the child to the owner (counting the run of those without a property list).
     void handOver(const HandOverTarget &target, Container *child, int32_t index);
+    // handOver for each of a column's lines, counting the run of those without a property
+    // list into plain.
+    void handOverLines(const HandOverTarget &target, const FlowEntryList &lines, size_t &plain);
     __FlowColumn *columnOf(const TextLine &line);
     // Deletes what the flow still holds and drops the columns.
     void discardContent();
