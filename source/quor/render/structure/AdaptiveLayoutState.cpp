@@ -63,8 +63,9 @@ std::shared_ptr<quorsdk::__PositionSet> collectPositions(Container *root)
             if (span.start.elementId != 0) set->add(span);
         }
         if (level >= Container::kMaxSearchDepth) continue;
+        // A child without an id or children of its own (a text line) adds nothing.
         for (Container *child : at->getChildren())
-            if (child) pending.emplace_back(child, level + 1);
+            if (child && (child->getId() != 0 || !child->getChildren().empty())) pending.emplace_back(child, level + 1);
     }
     return set;
 }
