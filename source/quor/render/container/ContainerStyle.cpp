@@ -602,9 +602,22 @@ void Container::clampEdgesToView()
 
 // Min and max sizes.
 
+namespace {
+
+// Unset without the full look-up: a property that is not inherited and that the container's
+// own list does not hold.
+bool absentFromOwnList(const __RenderPropertyList *list, quorsdk::SymbolID id)
+{
+    const quorsdk::__PropertyList *own = list ? list->getPropertyList().get() : nullptr;
+    return own && !own->properties.contains(id) && !quorsdk::SymbolTable::isInheritable(id);
+}
+
+}  // namespace
+
 float Container::getMinHeight(const LengthReference *reference)
 {
     if (m_noSizeLimits) return 0.0f;
+    if (answersFromOwnList() && absentFromOwnList(m_renderProperties.get(), quorsdk::kSym_min_height)) return 0.0f;
     LengthReference r = reference ? *reference
                                   : LengthReference(m_renderProperties.get(),
                                                     m_parent ? m_parent->m_contentHeight : m_contentHeight);
@@ -616,6 +629,7 @@ float Container::getMinHeight(const LengthReference *reference)
 float Container::getMinWidth(const LengthReference *reference)
 {
     if (m_noSizeLimits) return 0.0f;
+    if (answersFromOwnList() && absentFromOwnList(m_renderProperties.get(), quorsdk::kSym_min_width)) return 0.0f;
     LengthReference r = reference ? *reference
                                   : LengthReference(m_renderProperties.get(),
                                                     m_parent ? m_parent->m_contentWidth : m_contentWidth);
