@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <string>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -123,6 +122,8 @@ int depthOf(const Container *c)
 void collectContentIds(const quorsdk::SharedPtr<quorsdk::IStructure> &structure, std::vector<uint32_t> &out)
 {
     std::vector<quorsdk::IStructure *> pending;
+    pending.reserve(8);
+    out.reserve(out.size() + 8);
     if (structure) pending.push_back(structure.get());
     while (!pending.empty()) {
         quorsdk::IStructure *s = pending.back();
@@ -346,10 +347,12 @@ std::shared_ptr<RenderDocPage> __AdaptiveLayoutState::layoutPage(bool &finished,
         }
         finished = isComplete();
         if (finished) break;
-        const std::unordered_set<uint32_t> own(templateIds.begin(), templateIds.end());
+        // The template's own ids, sorted in place: they are not needed in order any more.
+        std::sort(templateIds.begin(), templateIds.end());
         bool placedFlowing = false;
         for (const auto &entry : result.properties)
-            if (!own.count(static_cast<uint32_t>(entry.first))) placedFlowing = true;
+            if (!std::binary_search(templateIds.begin(), templateIds.end(), static_cast<uint32_t>(entry.first)))
+                placedFlowing = true;
         if (placedFlowing && m_retryState->isUsed() && m_retryState->pending().empty()) {
             m_policy->reset();
             break;
