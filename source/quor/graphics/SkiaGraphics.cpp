@@ -321,6 +321,12 @@ void __SkiaCanvas::endDrawing()
     m_paint.reset();
 }
 
+void __SkiaCanvas::resetCachedState(int32_t level)
+{
+    endDrawing();
+    if (level == 0) m_strokeColor = 0xFF000000u;
+}
+
 void __SkiaCanvas::paintPath(gfx::Paint::Style style)
 {
     m_paint.setStyle(style);

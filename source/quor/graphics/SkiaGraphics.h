@@ -134,6 +134,8 @@ public:
     PointF mapToDevice(const PointF &point) const override;
     void saveFrame() override;
     void restoreFrame() override;
+    // Drops the current path and the paint; level 0 also returns the stroke colour to black.
+    void resetCachedState(int32_t level) override;
 
     // The colour (components 0 to 1) over the whole canvas, source-over.
     void fillColor(float r, float g, float b, float a);

@@ -173,6 +173,8 @@ public:
     virtual void saveFrame() {}
     virtual void restoreFrame() {}
     virtual bool reservedFlag() const { return false; }
+    // Drops the drawing state the canvas keeps between calls; level 0 drops all of it.
+    virtual void resetCachedState(int32_t level) { (void)level; }
 
     // One drawing pass: a saved frame.
     void begin() { saveFrame(); }

@@ -135,6 +135,39 @@ TEST_F(SkiaCanvasTest, PaintIsResetAfterEachStroke)
     }
 }
 
+// Dropping the kept state empties the path and the paint; level 0 also forgets the stroke
+// colour of drawPath, other levels keep it.
+TEST_F(SkiaCanvasTest, ResetCachedStateDropsPathAndPaint)
+{
+    struct Case {
+        int32_t level;
+        Bgra edge;
+    };
+    const Case cases[] = {{0, kBlack}, {1, Bgra{255, 0, 0, 255}}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.level);
+        canvas->resetCanvasToColor(0xFFFFFFFFu);
+        canvas->setStrokeColor(0xFF0000FFu);
+        canvas->setFillColor(0xFFFF0000u);
+        canvas->setLineWidth(4);
+        canvas->rectangle(0, 0, 64, 64);
+        canvas->resetCachedState(c.level);
+        EXPECT_TRUE(canvas->getCurrentPath().isEmpty());
+        canvas->fill();
+        EXPECT_EQ(at(30, 30), kWhite);
+
+        // The fill falls back to the default black paint; the edge shows the stroke colour.
+        canvas->setStrokeColor(0xFF0000FFu);
+        canvas->rectangle(10, 10, 40, 40);
+        canvas->resetCachedState(c.level);
+        canvas->rectangle(10, 10, 40, 40);
+        canvas->setLineWidth(4);
+        canvas->drawPath(4);
+        EXPECT_EQ(at(30, 30), kBlack);
+        EXPECT_EQ(at(10, 30), c.edge);
+    }
+}
+
 TEST_F(SkiaCanvasTest, DashReadings)
 {
     canvas->resetCanvasToColor(0xFFFFFFFFu);

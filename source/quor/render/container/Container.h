@@ -313,8 +313,9 @@ public:
     // 76, 77
     virtual bool matchesA(const void *) const { return false; }
     virtual bool matchesB(const char *) const { return false; }
-    // 78, 79
-    virtual void preloadResources(DrawContext *context, const Rectangle &clip, int32_t quality);
+    // 78, 79. Preloading passes the mode and quality words to the background image and the
+    // bind flag (whether images may bind to the view's graphics context) on to the children.
+    virtual void preloadResources(int32_t mode, int32_t quality, bool bind);
     virtual void setResourceQuality(int32_t quality);
     // 80: copies the pair.
     virtual void mapPosition(uint32_t out[2], const uint32_t in[2]) const;

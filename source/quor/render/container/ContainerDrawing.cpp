@@ -314,12 +314,11 @@ bool Container::isBackgroundReady(DrawContext *, const Rectangle &, int32_t qual
     return m_backgroundImage->isReady(nullptr, quality, wait ? 1 : 0, 0);
 }
 
-void Container::preloadResources(DrawContext *context, const Rectangle &clip, int32_t quality)
+void Container::preloadResources(int32_t mode, int32_t quality, bool bind)
 {
     if (!isVisible()) return;
-    if (m_backgroundImage) m_backgroundImage->preload(nullptr, quality, 0);
-    for (auto it = m_children.rbegin(); it != m_children.rend(); ++it)
-        (*it)->preloadResources(context, clip, quality);
+    if (m_backgroundImage) m_backgroundImage->preload(nullptr, mode, quality);
+    for (auto it = m_children.rbegin(); it != m_children.rend(); ++it) (*it)->preloadResources(mode, quality, bind);
 }
 
 void Container::setResourceQuality(int32_t quality)

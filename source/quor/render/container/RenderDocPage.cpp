@@ -339,21 +339,24 @@ int32_t RenderDocPage::draw(DrawContext *context, int32_t pass, const Rectangle 
         uint32_t background = 0;
         canvas->resetCanvasToColor(theme->getBackgroundColor(background));
     }
+    // An animating page is drawn anew each step: a software canvas keeps nothing from the
+    // last one.
+    if (canvas && m_animating.load() && canvas->getGraphicsKind() == kGraphicsSkia) canvas->resetCachedState(0);
     int32_t result = Container::draw(context, pass, clip);
     if (context) drawPageDecorationOverlay(*this, *context);
     return result;
 }
 
-void RenderDocPage::requestResources(int32_t mode, int32_t quality)
+void RenderDocPage::requestResources(int32_t mode, int32_t quality, bool bind)
 {
     m_resourceMode.exchange(mode);
-    preloadResources(nullptr, getPageRect(), quality);
+    preloadResources(mode, quality, bind && !m_animating.load());
 }
 
 bool RenderDocPage::prepareContent(int32_t mode, bool fullQuality, bool request)
 {
     const int32_t quality = fullQuality && m_suppress == 0 ? 1 : 0;
-    if (request) requestResources(mode, quality);
+    if (request) requestResources(mode, quality, true);
     return isReadyToDraw(nullptr, getPageRect(), quality, false);
 }
 
@@ -362,7 +365,7 @@ void RenderDocPage::preparePage(int32_t flag, bool fullQuality)
     const int32_t quality = fullQuality ? 1 : 0;
     setResourceQuality(quality);
     prepareImages(quality);
-    requestResources(flag, quality);
+    requestResources(flag, quality, true);
 }
 
 bool RenderDocPage::needsUpdate() { return isVisible() && (m_animating.load() || hasActiveAnimation()); }

@@ -126,7 +126,8 @@ public:
     bool isReadyToDraw(DrawContext *context, const Rectangle &clip, int32_t quality, bool wait) override;
     bool updateAnimations(int64_t time) override;
     bool locatePosition(const quorsdk::Position &position) override;
-    // Clears the canvas to its theme's background, then draws the tree.
+    // Clears the canvas to its theme's background (and, while animating, a software canvas's
+    // kept state), then draws the tree.
     int32_t draw(DrawContext *context, int32_t pass, const Rectangle &clip) override;
     bool isAnimating() const { return m_animating.load(); }
     // A second animation byte, true from construction; the page itself neither reads nor
@@ -136,8 +137,9 @@ public:
     // whether it is a virtual-panel view.
     virtual bool hasRenderImage() const { return true; }
     virtual bool isVirtualPanelView() const { return false; }
-    // Exchanges the resource mode and preloads the page's resources at the quality.
-    void requestResources(int32_t mode, int32_t quality);
+    // Exchanges the resource mode and preloads the page's resources with the mode and the
+    // quality; images may bind to the view's context (bind) only while the page is still.
+    void requestResources(int32_t mode, int32_t quality, bool bind);
     int32_t getResourceMode() const { return m_resourceMode.load(); }
     // Preloads (request) and answers whether the page can be drawn at the quality: full
     // quality only while the suppress byte is clear.

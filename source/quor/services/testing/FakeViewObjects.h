@@ -4,6 +4,8 @@
 #ifndef QUOR_SERVICES_TESTING_FAKEVIEWOBJECTS_H
 #define QUOR_SERVICES_TESTING_FAKEVIEWOBJECTS_H
 
+#include <vector>
+
 #include <gmock/gmock.h>
 
 #include "services/Canvas.h"
@@ -37,9 +39,11 @@ public:
     // A pass's begin and end save and restore the frame.
     void saveFrame() override { ++begins; }
     void restoreFrame() override { ++ends; }
+    void resetCachedState(int32_t level) override { resets.push_back(level); }
 
     int begins = 0;
     int ends = 0;
+    std::vector<int32_t> resets;
 
 private:
     std::shared_ptr<AbstractGC> m_gc;

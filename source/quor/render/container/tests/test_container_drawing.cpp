@@ -3,6 +3,7 @@
 // border and outline, plain boxes and readiness.
 #include <limits>
 #include <stdexcept>
+#include <utility>
 
 #include "render/container/BorderPainting.h"
 #include "render/container/Container.h"
@@ -78,12 +79,17 @@ public:
     bool isReady(quor::CacheManager *, int32_t, int32_t, int32_t) override { return ready; }
     std::shared_ptr<quor::ImageDrawable> getDrawable(quor::CacheManager *) override { return drawable; }
     void setQuality(int32_t q) override { quality = q; }
-    void preload(quor::CacheManager *, int32_t, int32_t) override { ++preloads; }
+    void preload(quor::CacheManager *, int32_t a, int32_t b) override
+    {
+        ++preloads;
+        preloaded = {a, b};
+    }
     void releaseResources() override { ++releases; }
 
     bool ready = true;
     int32_t quality = 0;
     int preloads = 0;
+    std::pair<int32_t, int32_t> preloaded{-1, -1};
     int releases = 0;
     std::shared_ptr<TileDrawable> drawable = std::make_shared<TileDrawable>();
 };
@@ -389,10 +395,11 @@ TEST_F(ContainerDrawingTest, ReadinessAsksTheBackgroundThenTheChildrenLastFirst)
 
     // Quality, preloading and release reach the image.
     c->setResourceQuality(3);
-    c->preloadResources(nullptr, Rectangle(), 1);
+    c->preloadResources(2, 1, true);
     c->releaseResources();
     EXPECT_EQ(image->quality, 3);
     EXPECT_EQ(image->preloads, 1);
+    EXPECT_EQ(image->preloaded, std::make_pair(2, 1));
     EXPECT_EQ(image->releases, 1);
 }
 

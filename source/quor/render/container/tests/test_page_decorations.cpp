@@ -19,11 +19,13 @@
 #include "render/container/TextLine.h"
 #include "render/structure/tests/HitFixtures.h"
 #include "render/resource/VariableQualityImage.h"
+#include "render/structure/DrawContext.h"
 #include "services/Canvas.h"
 #include "services/DecorationTypes.h"
 #include "services/PageEvents.h"
 #include "services/testing/FakeDrawing.h"
 #include "services/testing/FakeServices.h"
+#include "services/testing/FakeViewObjects.h"
 #include "services/testing/TreeBuilder.h"
 
 using quor::DecorationInfoMap;
@@ -58,6 +60,29 @@ public:
 struct PageStateTest : ::testing::Test {
     quor::testing::FakeServiceSet<NiceMock> fakes;
     ContainerBook book;
+};
+
+// A child whose animation step answers `moving`; it records the resets its canvas had seen
+// when it was drawn and the last preload request it was given.
+class Stepper : public quor::Container {
+public:
+    using quor::Container::Container;
+    bool updateAnimations(int64_t) override { return moving; }
+    int32_t draw(quor::DrawContext *context, int32_t pass, const Rectangle &clip) override
+    {
+        auto *canvas = dynamic_cast<quor::testing::FakeCanvas *>(context->canvas);
+        resetsBeforeDraw = canvas ? canvas->resets : std::vector<int32_t>{-1};
+        return quor::Container::draw(context, pass, clip);
+    }
+    void preloadResources(int32_t mode, int32_t quality, bool bind) override
+    {
+        preloaded = {mode, quality, bind ? 1 : 0};
+        quor::Container::preloadResources(mode, quality, bind);
+    }
+
+    bool moving = false;
+    std::vector<int32_t> resetsBeforeDraw{-1};
+    std::vector<int32_t> preloaded;
 };
 
 // Missing containers.
@@ -174,6 +199,65 @@ TEST_F(PageStateTest, ANewPageIsNotAnimatingAndItsSecondAnimationByteIsSet)
     EXPECT_FALSE(page->updateAnimations(0));
     EXPECT_FALSE(page->isAnimating());
     EXPECT_TRUE(page->getAnimationFlag());
+}
+
+// A software canvas drops its kept state before an animating page is drawn; other canvases,
+// and a still page, keep theirs.
+TEST_F(PageStateTest, DrawingAnAnimatingPageResetsOnlyASoftwareCanvas)
+{
+    struct Case {
+        bool animating;
+        int32_t kind;
+        std::vector<int32_t> resets;
+    };
+    const Case cases[] = {
+        {true, quor::kGraphicsSkia, {0}},
+        {false, quor::kGraphicsSkia, {}},
+        {true, quor::kGraphicsOpenGL, {}},
+        {true, quor::kGraphicsVector, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.animating << " kind " << c.kind);
+        auto page = std::make_shared<RenderDocPage>();
+        Stepper *child = quor::testing::TreeBuilder::add<Stepper>(page.get());
+        child->moving = c.animating;
+        EXPECT_EQ(page->updateAnimations(0), c.animating);
+        ASSERT_EQ(page->isAnimating(), c.animating);
+        quor::testing::FakeCanvas canvas(std::make_shared<quor::testing::FakeGC>(c.kind));
+        quor::DrawContext context(&canvas, false);
+        page->draw(&context, 0, Rectangle(0, 0, 600, 800));
+        EXPECT_EQ(canvas.resets, c.resets);
+        EXPECT_EQ(child->resetsBeforeDraw, c.resets);
+    }
+}
+
+// The preload request takes the new mode and binds images only while the page is still.
+TEST_F(PageStateTest, RequestingResourcesExchangesTheModeAndBindsOnlyAStillPage)
+{
+    struct Case {
+        bool animating;
+        int32_t mode;
+        bool bind;
+        int32_t passedBind;
+    };
+    const Case cases[] = {
+        {false, 3, true, 1},
+        {true, 4, true, 0},
+        {false, 5, false, 0},
+        {true, 6, false, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.animating << " mode " << c.mode << " bind " << c.bind);
+        auto page = std::make_shared<RenderDocPage>();
+        Stepper *child = quor::testing::TreeBuilder::add<Stepper>(page.get());
+        child->moving = c.animating;
+        page->updateAnimations(0);
+        page->requestResources(c.mode, 2, c.bind);
+        EXPECT_EQ(page->getResourceMode(), c.mode);
+        EXPECT_EQ(child->preloaded, (std::vector<int32_t>{c.mode, 2, c.passedBind}));
+        page->requestResources(7, 1, c.bind);
+        EXPECT_EQ(page->getResourceMode(), 7);
+    }
 }
 
 // Render image.
