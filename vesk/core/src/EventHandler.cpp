@@ -1,5 +1,7 @@
 #include <Vesk/Core/EventHandler.h>
 
+#include "EndingThreads.h"
+
 #include <Vesk/Feature/ThreadInfo.h>
 #include <Vesk/Utils/ThreadSafeQueue.h>
 
@@ -13,6 +15,7 @@
 #include <exception>
 #include <list>
 #include <typeinfo>
+#include <utility>
 
 namespace Vesk {
 namespace Core {
@@ -231,7 +234,7 @@ EventHandler::~EventHandler()
     m_state->running.store(false);
     m_state->queue.stop();
     if (boost::this_thread::get_id() == m_state->threadId)
-        m_state->thread.detach(); // it delivers what is left, then ends on its own
+        handOverEndingThread(std::move(m_state->thread)); // it delivers what is left, then ends
     else
         m_state->thread.join();
     --s_count;

@@ -12,6 +12,8 @@
 #include <Vesk/Core/ViewSettings.h>
 #include <Vesk/Feature/ThreadInfo.h>
 
+#include "EndingThreads.h"
+
 #include <GLWorks/GLContextInterface.h>
 
 #include <GLES2/gl2.h>
@@ -24,6 +26,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
+#include <utility>
 #include <exception>
 
 namespace Vesk {
@@ -431,7 +434,7 @@ void PluginHost::stop()
         // the context is current, and let the thread end on its own.
         releaseGraphics();
         m_renderThreadDetached->store(true);
-        m_renderThread.detach();
+        handOverEndingThread(std::move(m_renderThread));
         m_renderThreadId = boost::thread::id();
         return;
     }

@@ -8,6 +8,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <future>
 #include <stdexcept>
@@ -17,6 +20,7 @@
 #include <vector>
 
 #include <pthread.h>
+#include <unistd.h>
 
 using namespace Vesk::Core;
 
@@ -300,6 +304,47 @@ TEST(VeskEventBus, BusDestroyedOnItsOwnThreadLetsTheThreadFinish)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     EXPECT_EQ(list({"last:42", "queued:44"}), journal.entries());
     EXPECT_EQ(before, EventHandler::s_count.load());
+}
+
+// The thread of a bus destroyed on that thread is joined before the process ends: what it
+// still delivers is delivered, instead of being cut off by the exit or racing its clean-up.
+TEST(VeskEventBusDeathTest, BusEndedOnItsOwnThreadFinishesBeforeTheProcessExits)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The child runs this body again: it takes the parent's path from the environment.
+    char const* const given = std::getenv("VESK_TEST_EXIT_MARKER");
+    std::string const marker =
+        given ? given : ::testing::TempDir() + "vesk_bus_exit_" + std::to_string(getpid());
+    setenv("VESK_TEST_EXIT_MARKER", marker.c_str(), 1);
+    std::remove(marker.c_str());
+    EXPECT_EXIT(
+        {
+            Journal journal;
+            boost::shared_ptr<EventHandler> bus = boost::make_shared<EventHandler>();
+            auto* holder = new boost::shared_ptr<EventHandler>(bus);
+            std::promise<void> destroyed;
+            bus->registerListener(kTest, boost::make_shared<Recorder>(journal, "last", [holder, &destroyed](Event const&) {
+                                      delete holder;
+                                      destroyed.set_value();
+                                  }));
+            bus->registerListener(static_cast<Event::EventType>(44),
+                                  boost::make_shared<Recorder>(journal, "slow", [marker](Event const&) {
+                                      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                                      std::ofstream(marker) << "delivered";
+                                  }));
+            bus->postEvent(Event(kTest));
+            bus->postEvent(Event(static_cast<Event::EventType>(44)));
+            bus.reset();
+            destroyed.get_future().wait();
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    unsetenv("VESK_TEST_EXIT_MARKER");
+    std::ifstream written(marker);
+    std::string text;
+    written >> text;
+    EXPECT_EQ("delivered", text);
+    std::remove(marker.c_str());
 }
 
 TEST(VeskEventBus, ThreadIsNamed)
