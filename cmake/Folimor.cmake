@@ -53,6 +53,22 @@ function(folimor_unity_test_sources name)
   endif()
 endfunction()
 
+# The larger libraries compile in batches too, for the same reason: most of a source's time
+# there goes to parsing the headers the library's sources share. A source whose file-local names
+# clash with another source's in its batch is listed after EXCLUDE and compiles alone.
+option(FOLIMOR_UNITY_LIBS "Compile the sources of the larger libraries in batches (unity build)" ON)
+function(folimor_unity_library name)
+  cmake_parse_arguments(U "" "" "EXCLUDE" ${ARGN})
+  if(FOLIMOR_UNITY_LIBS)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON
+                                              UNITY_BUILD_BATCH_SIZE ${FOLIMOR_UNITY_BATCH_SIZE})
+    target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+    if(U_EXCLUDE)
+      set_source_files_properties(${U_EXCLUDE} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endif()
+endfunction()
+
 # folimor_add_test(NAME SOURCES src... LIBS lib... [LOCKED_TESTS filter RESOURCE_LOCK lock])
 # One GoogleTest executable; every test case runs in its own process under CTest,
 # so tests of process-wide state do not see each other. The cases matching the GoogleTest

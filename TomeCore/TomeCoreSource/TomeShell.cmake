@@ -123,3 +123,5 @@ if(FOLIMOR_BUILD_TESTS AND TOMECORE_XVFB_RUN AND TOMECORE_OPENBOX AND TOMECORE_X
             ${CMAKE_CURRENT_BINARY_DIR}/command_line_open)
   set_tests_properties(tomecore_command_line_open PROPERTIES LABELS gui TIMEOUT 240 RUN_SERIAL TRUE)
 endif()
+
+folimor_unity_library(tomecore_qt EXCLUDE TomeAppController.cpp)
