@@ -62,7 +62,8 @@ function(folimor_unity_library name)
   if(FOLIMOR_UNITY_LIBS)
     set_target_properties(${name} PROPERTIES UNITY_BUILD ON
                                               UNITY_BUILD_BATCH_SIZE ${FOLIMOR_UNITY_BATCH_SIZE})
-    target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+    # GCC's warning only (the fuzz build's clang has none).
+    target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
     if(U_EXCLUDE)
       set_source_files_properties(${U_EXCLUDE} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
     endif()
