@@ -1,8 +1,5 @@
-// Per-thread caches of freed memory blocks of one size, for the small objects that layout
-// makes and drops by the thousand (style nodes, their property lists, containers). A
-// block comes from the global operator new and goes back to it when the cache is full or
-// its thread has ended; a cache keeps at most about 2 MB. Under the address sanitizer the
-// cached blocks are poisoned, so that a use after free is still reported.
+// Per-thread stocks of freed nodes and memory blocks, for the small objects that layout makes
+// and drops by the thousand (style nodes, their property lists, containers).
 #ifndef QUOR_RENDER_PROPERTY_BLOCKCACHE_H
 #define QUOR_RENDER_PROPERTY_BLOCKCACHE_H
 
@@ -22,77 +19,98 @@
 
 namespace quor {
 
-template <std::size_t Size>
-class BlockCache {
-    static_assert(Size >= sizeof(void *), "a block holds the link to the next one");
-
+// A per-thread stack of spare nodes (each with a `next` link), at most Max of them. Spare
+// nodes are poisoned under the address sanitizer (the first PoisonSize bytes), so that a use
+// after free is still reported. When the thread ends, Free takes the nodes left, and from then
+// on the stock takes none: the caller frees what give refuses.
+template <class Node, std::size_t Max, std::size_t PoisonSize, void (*Free)(Node *) noexcept>
+class ThreadStock {
 public:
-    static void *allocate()
+    // A spare node, or null.
+    static Node *take() noexcept
     {
         State &state = s_state;
-        if (Link *block = state.head) {
-            QUOR_BLOCK_UNPOISON(block, Size);
-            state.head = block->next;
+        Node *node = state.head;
+        if (node) {
+            QUOR_BLOCK_UNPOISON(node, PoisonSize);
+            state.head = node->next;
             --state.count;
-            return block;
         }
-        return ::operator new(Size);
+        return node;
     }
 
-    static void deallocate(void *block) noexcept
+    // Keeps the node as a spare; false when the stock is full or its thread is ending.
+    static bool give(Node *node) noexcept
     {
         State &state = s_state;
-        if (state.phase == kUnused) start(state);
-        if (state.phase != kRunning || state.count >= kMaxBlocks) {
-            ::operator delete(block);
-            return;
+        if (state.phase == kUnused) {
+            thread_local Drain drain;
+            (void)drain;
+            state.phase = kRunning;
         }
-        Link *link = static_cast<Link *>(block);
-        link->next = state.head;
-        state.head = link;
+        if (state.phase != kRunning || state.count >= Max) return false;
+        node->next = state.head;
+        state.head = node;
         ++state.count;
-        QUOR_BLOCK_POISON(block, Size);
+        QUOR_BLOCK_POISON(node, PoisonSize);
+        return true;
     }
 
 private:
-    static constexpr std::size_t kMaxBlocks = Size < (std::size_t(2) << 20) / 64 ? (std::size_t(2) << 20) / Size : 64;
     enum Phase : unsigned char { kUnused, kRunning, kEnded };
-    struct Link {
-        Link *next;
-    };
     // Plain data, so that it is there before and after the thread's destructors run.
     struct State {
-        Link *head;
+        Node *head;
         std::size_t count;
         Phase phase;
     };
-    // Gives the cached blocks back when the thread ends; from then on blocks are freed at once.
     struct Drain {
         ~Drain()
         {
             State &state = s_state;
             state.phase = kEnded;
-            while (Link *block = state.head) {
-                QUOR_BLOCK_UNPOISON(block, Size);
-                state.head = block->next;
-                ::operator delete(block);
-            }
-            state.count = 0;
+            while (Node *node = take()) Free(node);
         }
     };
-
-    static void start(State &state)
-    {
-        thread_local Drain drain;
-        (void)drain;
-        state.phase = kRunning;
-    }
 
     static thread_local State s_state;
 };
 
+template <class Node, std::size_t Max, std::size_t PoisonSize, void (*Free)(Node *) noexcept>
+thread_local typename ThreadStock<Node, Max, PoisonSize, Free>::State ThreadStock<Node, Max, PoisonSize, Free>::s_state = {
+    nullptr, 0, ThreadStock<Node, Max, PoisonSize, Free>::kUnused};
+
+namespace blockcache {
+
+struct Link {
+    Link *next;
+};
+
+inline void freeBlock(Link *block) noexcept { ::operator delete(block); }
+
+}  // namespace blockcache
+
+// Freed memory blocks of one size, for the small objects that layout makes and drops by the
+// thousand: a block comes from the global operator new and goes back to it when the thread's
+// stock is full or its thread has ended; a stock keeps at most about 2 MB.
 template <std::size_t Size>
-thread_local typename BlockCache<Size>::State BlockCache<Size>::s_state = {nullptr, 0, BlockCache<Size>::kUnused};
+class BlockCache {
+    static_assert(Size >= sizeof(void *), "a block holds the link to the next one");
+    static constexpr std::size_t kMaxBlocks = Size < (std::size_t(2) << 20) / 64 ? (std::size_t(2) << 20) / Size : 64;
+    typedef ThreadStock<blockcache::Link, kMaxBlocks, Size, &blockcache::freeBlock> Stock;
+
+public:
+    static void *allocate()
+    {
+        if (blockcache::Link *block = Stock::take()) return block;
+        return ::operator new(Size);
+    }
+
+    static void deallocate(void *block) noexcept
+    {
+        if (!Stock::give(static_cast<blockcache::Link *>(block))) ::operator delete(block);
+    }
+};
 
 namespace blockcache {
 

@@ -88,79 +88,38 @@ public:
     // A new empty list of the book; throws bad_alloc.
     static SharedPtr<quorsdk::__PropertyList> make(quorsdk::IDigitalBook *owner)
     {
-        State &state = s_state;
-        Item *item = state.head;
-        if (item) {
-            QUOR_BLOCK_UNPOISON(item, sizeof(Item));
-            state.head = item->next;
-            --state.count;
+        Item *item = Stock::take();
+        if (item)
             item->list.owner = owner;
-        } else {
+        else
             item = new Item(owner);
-        }
         // The count in a block of the cache; should that fail, the list goes back at once.
         return boost::shared_ptr<quorsdk::__PropertyList>(&item->list, Recycle{item},
                                                           CachedAllocator<quorsdk::__PropertyList>());
     }
 
 private:
-    static const std::size_t kMaxItems = 16384;
     struct Item {
         explicit Item(quorsdk::IDigitalBook *owner) : list(owner) {}
         quorsdk::__PropertyList list;
         Item *next = nullptr;
     };
-    enum Phase : unsigned char { kUnused, kRunning, kEnded };
-    struct State {
-        Item *head;
-        std::size_t count;
-        Phase phase;
-    };
-    struct Drain {
-        ~Drain()
-        {
-            State &state = s_state;
-            state.phase = kEnded;
-            while (Item *item = state.head) {
-                QUOR_BLOCK_UNPOISON(item, sizeof(Item));
-                state.head = item->next;
-                delete item;
-            }
-            state.count = 0;
-        }
-    };
+    static void free(Item *item) noexcept { delete item; }
+    typedef ThreadStock<Item, 16384, sizeof(Item), &ListStock::free> Stock;
+
     struct Recycle {
         Item *item;
-        void operator()(quorsdk::__PropertyList *) const noexcept { recycle(item); }
+        void operator()(quorsdk::__PropertyList *) const noexcept
+        {
+            // What the list held goes now, as when it is destroyed (a parent may come back
+            // here first).
+            item->list.properties.clear();
+            item->list.parent.reset();
+            item->list.owner = nullptr;
+            if (!Stock::give(item)) delete item;
+        }
     };
-
-    static void recycle(Item *item) noexcept
-    {
-        State &state = s_state;
-        if (state.phase == kUnused) {
-            thread_local Drain drain;
-            (void)drain;
-            state.phase = kRunning;
-        }
-        if (state.phase != kRunning || state.count >= kMaxItems) {
-            delete item;
-            return;
-        }
-        // What the list held goes now, as when it is destroyed (a parent may come back
-        // here first).
-        item->list.properties.clear();
-        item->list.parent.reset();
-        item->list.owner = nullptr;
-        item->next = state.head;
-        state.head = item;
-        ++state.count;
-        QUOR_BLOCK_POISON(item, sizeof(Item));
-    }
-
-    static thread_local State s_state;
 };
-
-thread_local ListStock::State ListStock::s_state = {nullptr, 0, ListStock::kUnused};
 
 // A new empty property list of the book from the stock; empty when memory is short.
 SharedPtr<quorsdk::__PropertyList> makeList(quorsdk::IDigitalBook *owner)
