@@ -153,6 +153,8 @@ PropertyValue Container::getProperty(SymbolID id, const PropertyValue &defaultVa
 
 SymbolID Container::getSymbolProperty(SymbolID id, SymbolID defaultValue) const
 {
+    // Most reads are of properties that nothing sets: no value is built for them.
+    if (answersDefaultFor(id)) return defaultValue;
     PropertyValue v = getProperty(id, PropertyValue::initSymbol(defaultValue));
     return v.isSymbol() ? static_cast<SymbolID>(v.getPayload()) : defaultValue;
 }
