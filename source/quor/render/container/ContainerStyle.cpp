@@ -443,12 +443,21 @@ void resolveEdgeGroup(EdgeLengths &group, const LengthReference &vertical, const
 void readEdgeGroup(EdgeLengths &group, __RenderPropertyList *properties, const SymbolID (&ids)[4], float scale,
                    const PropertyValue &defaultValue)
 {
+    // The default converted once, for the edges that take it without a read.
+    EdgeLengths fallback;
+    bool converted = false;
     for (int edge = 0; edge < 4; ++edge) {
-        if (!properties) {
-            storeEdge(group, edge, defaultValue, properties, scale);
+        if (properties && !properties->answersDefaultFor(ids[edge])) {
+            storeEdge(group, edge, properties->getProperty(ids[edge], defaultValue), properties, scale);
             continue;
         }
-        storeEdge(group, edge, properties->getProperty(ids[edge], defaultValue), properties, scale);
+        if (defaultValue.isUnset()) continue;
+        if (!converted) {
+            storeEdge(fallback, 0, defaultValue, properties, scale);
+            converted = true;
+        }
+        group.values[edge] = fallback.values[0];
+        group.units[edge] = fallback.units[0];
     }
 }
 

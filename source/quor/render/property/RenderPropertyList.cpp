@@ -10,6 +10,7 @@
 
 #include "DocumentData.h"
 #include "IBookContent.h"
+#include "SymbolTable.h"
 #include "interface/Settings.h"
 #include "render/property/BlockCache.h"
 #include "services/Services.h"
@@ -234,6 +235,14 @@ PropertyValue __RenderPropertyList::getProperty(SymbolID id, const PropertyValue
         if (isNoBorder(style)) return PropertyValue::setNumber(0.0f, quorsdk::kUnitNone);
     }
     return m_propertyList->getPropertyWithDefault(id, defaultValue);
+}
+
+bool __RenderPropertyList::answersDefaultFor(SymbolID id) const
+{
+    const quorsdk::__PropertyList *own = m_propertyList.get();
+    if (!own) return true;
+    if (borderStyleFor(id) != quorsdk::kNoSymbol || own->properties.contains(id)) return false;
+    return !own->parent || !quorsdk::SymbolTable::isInheritable(id);
 }
 
 void __RenderPropertyList::setProperty(SymbolID id, const PropertyValue &value)

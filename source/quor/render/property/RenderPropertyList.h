@@ -107,6 +107,9 @@ public:
     // default when absent. A border weight whose style is none or null answers 0.
     quorsdk::PropertyValue getProperty(quorsdk::SymbolID id) const;
     quorsdk::PropertyValue getProperty(quorsdk::SymbolID id, const quorsdk::PropertyValue &defaultValue) const;
+    // True when getProperty answers the default it is given without a look-up: the id is
+    // not a border weight, the own list does not hold it and no parent list can supply it.
+    bool answersDefaultFor(quorsdk::SymbolID id) const;
     // Sets the value in the node's own list (shorthands expanded); metrics reset when the
     // list reports a metrics change.
     void setProperty(quorsdk::SymbolID id, const quorsdk::PropertyValue &value);
