@@ -14,10 +14,10 @@ namespace {
 
 enum Visit { kTake = 1, kNoDescent = 2, kStop = 4 };
 
+// The default differs from the wanted symbol: a value that is not a symbol is not it.
 bool hasSymbol(const Container &c, SymbolID property, SymbolID defaultValue, SymbolID wanted)
 {
-    PropertyValue v = c.getProperty(property, PropertyValue::initSymbol(defaultValue));
-    return v.isSymbol() && v.getPayload() == static_cast<int32_t>(wanted);
+    return c.getSymbolProperty(property, defaultValue) == wanted;
 }
 
 template <class Predicate>

@@ -835,9 +835,7 @@ bool Container::hasFixedLayoutAncestor() const
 {
     using namespace quorsdk;
     for (const Container *c = this; c; c = c->m_parent) {
-        PropertyValue layout = c->getProperty(kSym_layout, PropertyValue::initSymbol(kSym_null));
-        if (!layout.isSymbol()) continue;
-        switch (layout.getPayload()) {
+        switch (c->getSymbolProperty(kSym_layout, kSym_null)) {
         case kSym_fixed:
         case kSym_overflow:
         case kSym_scale_fit:
