@@ -443,21 +443,22 @@ void resolveEdgeGroup(EdgeLengths &group, const LengthReference &vertical, const
 void readEdgeGroup(EdgeLengths &group, __RenderPropertyList *properties, const SymbolID (&ids)[4], float scale,
                    const PropertyValue &defaultValue)
 {
-    // The default converted once, for the edges that take it without a read.
-    EdgeLengths fallback;
-    bool converted = false;
+    // A value the list answers without a look-up is converted once for the edges taking it.
+    EdgeLengths converted;
+    const PropertyValue *convertedFrom = nullptr;
     for (int edge = 0; edge < 4; ++edge) {
-        if (properties && !properties->answersDefaultFor(ids[edge])) {
+        const PropertyValue *settled = properties ? properties->settledValue(ids[edge], defaultValue) : &defaultValue;
+        if (!settled) {
             storeEdge(group, edge, properties->getProperty(ids[edge], defaultValue), properties, scale);
             continue;
         }
-        if (defaultValue.isUnset()) continue;
-        if (!converted) {
-            storeEdge(fallback, 0, defaultValue, properties, scale);
-            converted = true;
+        if (settled->isUnset()) continue;
+        if (settled != convertedFrom) {
+            storeEdge(converted, 0, *settled, properties, scale);
+            convertedFrom = settled;
         }
-        group.values[edge] = fallback.values[0];
-        group.units[edge] = fallback.units[0];
+        group.values[edge] = converted.values[0];
+        group.units[edge] = converted.units[0];
     }
 }
 

@@ -245,6 +245,16 @@ bool __RenderPropertyList::answersDefaultFor(SymbolID id) const
     return !own->parent || !quorsdk::SymbolTable::isInheritable(id);
 }
 
+const PropertyValue *__RenderPropertyList::settledValue(SymbolID id, const PropertyValue &defaultValue) const
+{
+    if (!m_propertyList) return &defaultValue;
+    const SymbolID styleId = borderStyleFor(id);
+    if (styleId == quorsdk::kNoSymbol) return answersDefaultFor(id) ? &defaultValue : nullptr;
+    if (!answersDefaultFor(styleId) || !answersDefaultFor(quorsdk::kSym_border_style)) return nullptr;
+    static const PropertyValue zero = PropertyValue::setNumber(0.0f, quorsdk::kUnitNone);
+    return &zero;
+}
+
 void __RenderPropertyList::setProperty(SymbolID id, const PropertyValue &value)
 {
     if (!m_propertyList) return;

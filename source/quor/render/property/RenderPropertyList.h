@@ -110,6 +110,9 @@ public:
     // True when getProperty answers the default it is given without a look-up: the id is
     // not a border weight, the own list does not hold it and no parent list can supply it.
     bool answersDefaultFor(quorsdk::SymbolID id) const;
+    // What getProperty answers when no look-up is needed for it (the default, or 0 for a
+    // border weight whose styles no list can supply); null when it takes a look-up.
+    const quorsdk::PropertyValue *settledValue(quorsdk::SymbolID id, const quorsdk::PropertyValue &defaultValue) const;
     // Sets the value in the node's own list (shorthands expanded); metrics reset when the
     // list reports a metrics change.
     void setProperty(quorsdk::SymbolID id, const quorsdk::PropertyValue &value);

@@ -1,6 +1,7 @@
 // Render property lists: lookups, the border and colour rules, cached font metrics and the
 // style generation.
 #include "PropertyFixture.h"
+#include "SymbolTable.h"
 
 using quor_test::PropertyTest;
 using quorsdk::PropertyValue;
@@ -241,6 +242,44 @@ TEST_F(PropertyTest, BorderWeightsFollowTheirStyle)
     own[sym::kSym_border_style_left] = symbol(sym::kSym_solid);
     EXPECT_EQ(n->getProperty(sym::kSym_border_weight_left).getFloat(), 3.0f);
     EXPECT_EQ(n->getProperty(sym::kSym_border_weight_top).getFloat(), 0.0f);  // no style at all
+}
+
+TEST_F(PropertyTest, SettledValuesAreWhatGetPropertyAnswers)
+{
+    ASSERT_FALSE(quorsdk::SymbolTable::isInheritable(sym::kSym_margin_top));
+    ASSERT_TRUE(quorsdk::SymbolTable::isInheritable(sym::kSym_font_size));
+    auto parent = node();
+    parent->setProperty(sym::kSym_font_size, number(20));
+    auto n = child(parent);
+    auto &own = n->getPropertyList()->properties;
+    own[sym::kSym_margin_left] = number(4);
+    own[sym::kSym_margin_right] = symbol(sym::kSym_inherit);
+    auto lone = node();
+    lone->getPropertyList()->properties[sym::kSym_border_style_left] = symbol(sym::kSym_solid);
+    lone->getPropertyList()->properties[sym::kSym_border_weight_left] = number(2);
+    struct Case {
+        quor::RenderPropertyListPtr list;
+        quorsdk::SymbolID id;
+        bool settled;
+    };
+    const Case cases[] = {
+        {n, sym::kSym_margin_top, true},            // absent and not inherited
+        {n, sym::kSym_margin_left, false},          // an own value
+        {n, sym::kSym_margin_right, false},         // inherit
+        {n, sym::kSym_font_size, false},            // inherited from the parent
+        {lone, sym::kSym_font_size, true},          // nothing above
+        {lone, sym::kSym_border_weight_top, true},  // no style: 0
+        {lone, sym::kSym_border_weight_left, false},
+    };
+    const PropertyValue fallback = number(7);
+    for (const Case &c : cases) {
+        const PropertyValue *settled = c.list->settledValue(c.id, fallback);
+        EXPECT_EQ(settled != nullptr, c.settled) << c.id;
+        if (!settled) continue;
+        const PropertyValue read = c.list->getProperty(c.id, fallback);
+        EXPECT_EQ(settled->getType(), read.getType()) << c.id;
+        EXPECT_EQ(settled->getFloat(), read.getFloat()) << c.id;
+    }
 }
 
 TEST_F(PropertyTest, ColoursAndShadows)
