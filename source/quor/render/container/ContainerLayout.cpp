@@ -64,11 +64,11 @@ bool holdsSizeLimits(const quorsdk::__PropertyList *own)
 
 bool Container::answersDefaultFor(SymbolID id) const
 {
-    if (!answersFromOwnList()) return false;
+    // The list is asked first: it settles most reads before the virtual question.
     const quorsdk::__PropertyList *own = m_renderProperties ? m_renderProperties->getPropertyList().get() : nullptr;
-    if (!own) return true;
-    if (own->properties.contains(id)) return false;
-    return !own->parent || !quorsdk::SymbolTable::isInheritable(id);
+    if (own && (own->properties.contains(id) || (own->parent && quorsdk::SymbolTable::isInheritable(id))))
+        return false;
+    return answersFromOwnList();
 }
 
 bool sizeLimitsInherit()
