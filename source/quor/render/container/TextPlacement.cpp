@@ -138,7 +138,8 @@ __LineSlot TextContent::findLineBox(const LineHeights &heights, const __LineSlot
     __TextFlowState *own = m_flowSlots == &m_flowState ? &m_flowState : nullptr;
     const float h = std::max(heights.first, heights.other);
     const float startHeight = std::max(incoming.height, heights.first);
-    if (firstLine && m_flowSlots->columnHasLines(0)) firstLine = false;
+    if (firstLine && (own ? own->__TextFlowState::columnHasLines(0) : m_flowSlots->columnHasLines(0)))
+        firstLine = false;
     if (m_fitText) firstLine = true;
     // The first line of a footnote gets the spacing on top when its column has no footnote yet.
     const float extra = incoming.footnoteStart && !m_flowSlots->columnHasFootnotes(std::max(incoming.column, 0))
@@ -176,7 +177,6 @@ __LineSlot TextContent::findLineBox(const LineHeights &heights, const __LineSlot
     // A line height below one pixel still moves the search on by one pixel, so that it ends
     // within the content's height.
     const double step = std::max(static_cast<double>(h), 1.0);
-    const double limit = std::max(static_cast<double>(getContentHeight()), 0.0) + step;
     // Tried again from the incoming slot while the bands leave it too narrow.
     slot = incoming;
     for (double shift = 0;; shift += step) {
@@ -202,7 +202,7 @@ __LineSlot TextContent::findLineBox(const LineHeights &heights, const __LineSlot
             slot.y += extra;
         }
         if (minWidth < slot.width + kTolerance || !narrowed) return slot;
-        if (!(h > 0) || shift + step > limit) break;
+        if (!(h > 0) || shift + step > std::max(static_cast<double>(getContentHeight()), 0.0) + step) break;
         slot = incoming;
     }
     slot = emptyLineSlot();
