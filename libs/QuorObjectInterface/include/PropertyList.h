@@ -34,6 +34,9 @@ public:
 
     // Same owner and parent, a copy of the local properties (complex data shared).
     SharedPtr<__PropertyList> clone() const;
+    // As clone, the copy's list made by the given function (as create: empty when memory is
+    // short).
+    SharedPtr<__PropertyList> clone(SharedPtr<__PropertyList> (*make)(IDigitalBook *owner)) const;
     // The owner's string table, or the global one without an owner.
     IStringTable *getStringTable() const;
 

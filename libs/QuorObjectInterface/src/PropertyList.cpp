@@ -140,9 +140,11 @@ SharedPtr<__PropertyList> __PropertyList::create(IDigitalBook *owner)
     }
 }
 
-SharedPtr<__PropertyList> __PropertyList::clone() const
+SharedPtr<__PropertyList> __PropertyList::clone() const { return clone(&create); }
+
+SharedPtr<__PropertyList> __PropertyList::clone(SharedPtr<__PropertyList> (*make)(IDigitalBook *owner)) const
 {
-    SharedPtr<__PropertyList> copy = create(owner);
+    SharedPtr<__PropertyList> copy = make(owner);
     if (!copy) return copy;
     try {
         copy->properties = properties;

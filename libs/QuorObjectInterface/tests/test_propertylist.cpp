@@ -650,6 +650,33 @@ TEST_F(PropertyList, CloneCopiesLocalsAndSharesParentAndData)
     EXPECT_FALSE(l->hasProperty(701, false));
 }
 
+// The lists a clone with a maker takes: the maker's, asked with the owner; none without one.
+SharedPtr<__PropertyList> g_made;
+IDigitalBook *g_askedOwner = nullptr;
+SharedPtr<__PropertyList> makeRecorded(IDigitalBook *owner)
+{
+    g_askedOwner = owner;
+    return g_made;
+}
+
+TEST_F(PropertyList, CloneWithAMakerFillsTheMadeList)
+{
+    BookDouble book;
+    SharedPtr<__PropertyList> parent = list(&book);
+    SharedPtr<__PropertyList> l = list(&book);
+    l->parent = parent;
+    l->setProperty(700, pt(1), true);
+    l->setProperty(702, pt(3), true);
+    g_made = __PropertyList::create(&book);
+    SharedPtr<__PropertyList> copy = l->clone(&makeRecorded);
+    EXPECT_EQ(g_askedOwner, &book);
+    EXPECT_EQ(copy.get(), g_made.get());
+    EXPECT_EQ(copy->parent.get(), parent.get());
+    EXPECT_TRUE(copy->properties == l->properties);
+    g_made.reset();
+    EXPECT_FALSE(l->clone(&makeRecorded));
+}
+
 std::vector<std::string> dumpLines(const __PropertyList &l, int indent)
 {
     FILE *file = std::tmpfile();

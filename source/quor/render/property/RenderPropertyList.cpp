@@ -182,19 +182,8 @@ RenderPropertyListPtr __RenderPropertyList::makeForAttach(const StyleContext *co
 
 RenderPropertyListPtr __RenderPropertyList::clone() const
 {
-    // The property list's clone: same owner and parent, a copy of the entries.
-    SharedPtr<quorsdk::__PropertyList> list;
-    if (m_propertyList) {
-        list = makeList(m_propertyList->owner);
-        if (list) {
-            try {
-                list->properties = m_propertyList->properties;
-                list->parent = m_propertyList->parent;
-            } catch (const std::bad_alloc &) {
-                list.reset();
-            }
-        }
-    }
+    // The property list's clone (same owner and parent, a copy of the entries) from the stock.
+    const SharedPtr<quorsdk::__PropertyList> list = m_propertyList ? m_propertyList->clone(&makeList) : nullptr;
     RenderPropertyListPtr copy = makeNode(list, m_context);
     if (copy) {
         copy->m_parent = m_parent;
