@@ -106,18 +106,8 @@ int32_t readTableSpan(const PropertyValue &value, int32_t cap)
     return std::min(std::max(span, 1), std::max(cap, 1));
 }
 
-void *TableCell::operator new(std::size_t size)
-{
-    return size == sizeof(TableCell) ? BlockCache<sizeof(TableCell)>::allocate() : ::operator new(size);
-}
-
-void TableCell::operator delete(void *block, std::size_t size) noexcept
-{
-    if (size == sizeof(TableCell))
-        BlockCache<sizeof(TableCell)>::deallocate(block);
-    else
-        ::operator delete(block);
-}
+// Cells are made and dropped by the thousand: their blocks come from Container's caches.
+static_assert(sizeof(TableCell) <= blockcache::kMaxSize, "a cell fits a size class of the block caches");
 
 void TableCell::setParent(Container *parent, const RenderPropertyListPtr &inheritFrom)
 {

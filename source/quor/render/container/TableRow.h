@@ -26,9 +26,6 @@ public:
     static constexpr uint32_t kKind = 8;
 
     explicit TableCell(const RenderPropertyListPtr &properties) : Container(properties) {}
-    // Cells are made and dropped by the thousand: their blocks come from a per-thread cache.
-    static void *operator new(std::size_t size);
-    static void operator delete(void *block, std::size_t size) noexcept;
     uint32_t getKind() const override { return kKind; }
     // With table_border_collapse the borders are halved once attached.
     void setParent(Container *parent, const RenderPropertyListPtr &inheritFrom = RenderPropertyListPtr()) override;
