@@ -3,6 +3,7 @@
 #include "TableRow.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <iterator>
@@ -225,27 +226,32 @@ namespace {
 
 // The ids layout asks getProperty for, as bits: position (left and top with it), the four
 // size limits, and sizing_bounds when a width or height is set.
-const SymbolID kLayoutIds[] = {quorsdk::kSym_position,   quorsdk::kSym_left,      quorsdk::kSym_top,
-                               quorsdk::kSym_min_height, quorsdk::kSym_min_width, quorsdk::kSym_max_height,
-                               quorsdk::kSym_max_width,  quorsdk::kSym_sizing_bounds};
-const uint32_t kSizingBit = 1u << 7;
-static_assert(sizeof kLayoutIds / sizeof kLayoutIds[0] == 8, "layoutIdBit answers each id its index");
+constexpr SymbolID kLayoutIds[] = {quorsdk::kSym_position,   quorsdk::kSym_left,      quorsdk::kSym_top,
+                                   quorsdk::kSym_min_height, quorsdk::kSym_min_width, quorsdk::kSym_max_height,
+                                   quorsdk::kSym_max_width,  quorsdk::kSym_sizing_bounds};
+constexpr uint32_t kLayoutIdCount = sizeof kLayoutIds / sizeof kLayoutIds[0];
+
+constexpr SymbolID kFirstLayoutId = *std::min_element(std::begin(kLayoutIds), std::end(kLayoutIds));
+constexpr SymbolID kLastLayoutId = *std::max_element(std::begin(kLayoutIds), std::end(kLayoutIds));
+
+// The bits of the ids from the first layout id to the last: each id of kLayoutIds its index.
+constexpr std::array<uint8_t, kLastLayoutId - kFirstLayoutId + 1> layoutIdTable()
+{
+    std::array<uint8_t, kLastLayoutId - kFirstLayoutId + 1> table{};
+    for (uint32_t i = 0; i < kLayoutIdCount; ++i) table[kLayoutIds[i] - kFirstLayoutId] = static_cast<uint8_t>(1u << i);
+    return table;
+}
+constexpr auto kLayoutIdTable = layoutIdTable();
 
 // The bit of an id of kLayoutIds; 0 for the others.
-inline uint32_t layoutIdBit(SymbolID id)
+constexpr uint32_t layoutIdBit(SymbolID id)
 {
-    switch (id) {
-    case quorsdk::kSym_position: return 1u << 0;
-    case quorsdk::kSym_left: return 1u << 1;
-    case quorsdk::kSym_top: return 1u << 2;
-    case quorsdk::kSym_min_height: return 1u << 3;
-    case quorsdk::kSym_min_width: return 1u << 4;
-    case quorsdk::kSym_max_height: return 1u << 5;
-    case quorsdk::kSym_max_width: return 1u << 6;
-    case quorsdk::kSym_sizing_bounds: return 1u << 7;
-    default: return 0;
-    }
+    const uint32_t offset = static_cast<uint32_t>(id) - static_cast<uint32_t>(kFirstLayoutId);
+    return offset < kLayoutIdTable.size() ? kLayoutIdTable[offset] : 0;
 }
+
+constexpr uint32_t kSizingBit = layoutIdBit(quorsdk::kSym_sizing_bounds);
+static_assert(kLayoutIdCount <= 8, "a layout id's bit fits a byte");
 
 uint32_t layoutIdBits(const quorsdk::__PropertyList &list)
 {
@@ -259,7 +265,7 @@ uint32_t layoutIdBits(const quorsdk::__PropertyList &list)
 uint32_t TableCell::inheritedLayoutIds()
 {
     uint32_t bits = 0;
-    for (uint32_t i = 0; i < sizeof kLayoutIds / sizeof kLayoutIds[0]; ++i)
+    for (uint32_t i = 0; i < kLayoutIdCount; ++i)
         if (quorsdk::SymbolTable::isInheritable(kLayoutIds[i])) bits |= 1u << i;
     return bits;
 }
@@ -274,7 +280,7 @@ bool TableCell::layoutIgnoresContent(uint32_t inherited) const
     // The rest is getProperty's default: the content's own entries lack it and it is not
     // inherited.
     const quorsdk::__PropertyList *entries = ownEntriesOf(m_children.front());
-    const uint32_t all = (1u << (sizeof kLayoutIds / sizeof kLayoutIds[0])) - 1;
+    const uint32_t all = (1u << kLayoutIdCount) - 1;
     if (!(asked & all)) return true;
     return entries && !(asked & (inherited | layoutIdBits(*entries)));
 }
