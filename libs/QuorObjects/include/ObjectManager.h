@@ -4,9 +4,8 @@
 #ifndef QUORSDK_OBJECTMANAGER_H
 #define QUORSDK_OBJECTMANAGER_H
 
+#include <shared_mutex>
 #include <unordered_map>
-
-#include <boost/thread/shared_mutex.hpp>
 
 #include "SDKExport.h"
 #include "SDKMemory.h"
@@ -30,7 +29,7 @@ public:
         const ObjectMap &objects() const { return m_objects; }
 
     private:
-        boost::shared_lock<boost::shared_mutex> m_lock;
+        std::shared_lock<std::shared_mutex> m_lock;
         const ObjectMap &m_objects;
     };
 
@@ -61,7 +60,9 @@ public:
 private:
     IDigitalBook *m_book;
     ObjectMap m_objects;
-    mutable boost::shared_mutex m_lock;
+    // A reader-writer lock without the condition variables of Boost's: look-ups and
+    // changes here are many and short.
+    mutable std::shared_mutex m_lock;
 };
 
 }  // namespace quorsdk

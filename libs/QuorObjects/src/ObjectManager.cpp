@@ -12,7 +12,7 @@ enum { kResultNotFound = 13 };
 
 int ObjectManager::findObject(SymbolID id, SharedPtr<IUlxObject> &out) const
 {
-    boost::shared_lock<boost::shared_mutex> lock(m_lock);
+    std::shared_lock<std::shared_mutex> lock(m_lock);
     ObjectMap::const_iterator found = m_objects.find(id);
     if (found == m_objects.end()) return kResultNotFound;
     out = found->second;
@@ -22,7 +22,7 @@ int ObjectManager::findObject(SymbolID id, SharedPtr<IUlxObject> &out) const
 int ObjectManager::addObject(SymbolID id, const SharedPtr<IUlxObject> &object)
 {
     SharedPtr<IUlxObject> previous;
-    std::unique_lock<boost::shared_mutex> lock(m_lock);
+    std::unique_lock<std::shared_mutex> lock(m_lock);
     SharedPtr<IUlxObject> &slot = m_objects[id];
     previous.swap(slot);
     slot = object;
@@ -34,7 +34,7 @@ int ObjectManager::addObject(SymbolID id, const SharedPtr<IUlxObject> &object)
 int ObjectManager::removeObject(SymbolID id)
 {
     SharedPtr<IUlxObject> removed;
-    std::unique_lock<boost::shared_mutex> lock(m_lock);
+    std::unique_lock<std::shared_mutex> lock(m_lock);
     ObjectMap::iterator found = m_objects.find(id);
     if (found == m_objects.end()) return kResultNotFound;
     removed.swap(found->second);
@@ -46,7 +46,7 @@ int ObjectManager::removeObject(SymbolID id)
 int ObjectManager::purge(int mode)
 {
     ObjectMap removed;
-    std::unique_lock<boost::shared_mutex> lock(m_lock);
+    std::unique_lock<std::shared_mutex> lock(m_lock);
     if (mode == 0) {
         removed.swap(m_objects);
         return 0;
@@ -65,7 +65,7 @@ int ObjectManager::purge(int mode)
 
 void ObjectManager::dumpObjects() const
 {
-    boost::shared_lock<boost::shared_mutex> lock(m_lock);
+    std::shared_lock<std::shared_mutex> lock(m_lock);
     for (const ObjectMap::value_type &entry : m_objects) {
         if (!entry.second) continue;
         SharedPtr<IUlxId> id;
@@ -76,7 +76,7 @@ void ObjectManager::dumpObjects() const
 
 bool ObjectManager::checkAllObjects() const
 {
-    boost::shared_lock<boost::shared_mutex> lock(m_lock);
+    std::shared_lock<std::shared_mutex> lock(m_lock);
     for (const ObjectMap::value_type &entry : m_objects)
         if (entry.second && !entry.second->isClean()) return false;
     return true;
@@ -89,7 +89,7 @@ SharedPtr<ObjectManager::ReadView> ObjectManager::getReadView() const
 
 std::size_t ObjectManager::size() const
 {
-    boost::shared_lock<boost::shared_mutex> lock(m_lock);
+    std::shared_lock<std::shared_mutex> lock(m_lock);
     return m_objects.size();
 }
 
