@@ -5,9 +5,8 @@
 #ifndef QUORSDK_OBJECTFACTORY_H
 #define QUORSDK_OBJECTFACTORY_H
 
+#include <mutex>
 #include <string>
-
-#include <boost/thread/shared_mutex.hpp>
 
 #include "PropertyValue.h"
 #include "SDKExport.h"
@@ -99,7 +98,8 @@ private:
     SymbolID newIdValue();
 
     IDigitalBook *m_book;
-    boost::shared_mutex m_lock;
+    // Taken only exclusively, around making an id: a plain mutex.
+    std::mutex m_lock;
 };
 
 }  // namespace quorsdk

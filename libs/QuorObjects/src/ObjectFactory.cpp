@@ -36,7 +36,7 @@ SymbolID newIdSymbol(IDigitalBook *book)
 
 int ObjectFactory::generateId(SharedPtr<IUlxId> &out)
 {
-    std::lock_guard<boost::shared_mutex> lock(m_lock);
+    std::lock_guard<std::mutex> lock(m_lock);
     out = SharedPtr<IUlxId>(new UlxIdBase(newIdSymbol(m_book), m_book));
     return 0;
 }
@@ -44,7 +44,7 @@ int ObjectFactory::generateId(SharedPtr<IUlxId> &out)
 // The value alone: no id object is made for it.
 SymbolID ObjectFactory::newIdValue()
 {
-    std::lock_guard<boost::shared_mutex> lock(m_lock);
+    std::lock_guard<std::mutex> lock(m_lock);
     return newIdSymbol(m_book);
 }
 
