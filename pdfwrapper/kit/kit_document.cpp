@@ -314,12 +314,14 @@ FS_RESULT loadDocument(fz_context* ctx, FSKitFile* file, const char* password, p
   return code;
 }
 
-// Reads the page's bounds and its PDF-to-page transform. Throws (fz).
+// Reads the page's bounds and its PDF-to-page transform. Throws (fz). The bounds are
+// the page's box turned by the transform, as MuPDF bounds a PDF page: the box and
+// transform are not worked out a second time for them.
 void measurePage(fz_context* ctx, FSKitPage* p) {
   fz_rect mediabox;
   fz_matrix ctm;
   pdf_page_transform(ctx, pdf_page_from_fz_page(ctx, p->page), &mediabox, &ctm);
-  p->bounds = fz_bound_page(ctx, p->page);
+  p->bounds = fz_transform_rect(mediabox, ctm);
   p->toPage = ctm;
   p->toPdf = fz_invert_matrix(ctm);
 }

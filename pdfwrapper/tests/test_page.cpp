@@ -41,6 +41,7 @@ TEST(PdfPageGeometry, SizesAndRotations) {
     std::optional<int> rotate;
     float width, height;
     PDFPageRotation rotation;
+    std::optional<std::array<float, 4>> crop = std::nullopt;  // the size is then its part inside the media box
   } cases[] = {
       {{0, 0, 595.3f, 841.9f}, std::nullopt, 595.3f, 841.9f, PDF_ROTATION_0},
       {{0, 0, 300, 400}, 90, 400, 300, PDF_ROTATION_90},
@@ -49,17 +50,21 @@ TEST(PdfPageGeometry, SizesAndRotations) {
       {{0, 0, 300, 400}, 450, 400, 300, PDF_ROTATION_90},
       {{0, 0, 300, 400}, 45, -1, -1, PDF_ROTATION_INVALID},
       {{50, 60, 250, 460}, std::nullopt, 200, 400, PDF_ROTATION_0},
+      {{50, 60, 250, 460}, 90, 400, 200, PDF_ROTATION_90},
+      {{0, 0, 300, 400}, 180, 279.5f, 360.25f, PDF_ROTATION_180, std::array<float, 4>{10.5f, 20, 290, 380.25f}},
+      {{-40, -30, 260, 370}, 270, 370, 240, PDF_ROTATION_270, std::array<float, 4>{-60, 0, 200, 500}},
+      {{0, 0, 300, 400}, -90, 50, 20, PDF_ROTATION_270, std::array<float, 4>{100, 100, 120, 150}},
   };
   for (const Case& c : cases) {
     TempDir dir;
-    auto page = open(dir, pageWith(c.media, c.rotate))->getPage(0);
+    auto page = open(dir, pageWith(c.media, c.rotate, c.crop))->getPage(0);
     EXPECT_EQ(page->getRotation(), c.rotation);
     if (c.width < 0)
       continue;
     float w = 0, h = 0;
     page->getSize(w, h);
-    EXPECT_EQ(w, c.width);
-    EXPECT_EQ(h, c.height);
+    EXPECT_EQ(w, c.width) << c.media[0] << " " << c.rotate.value_or(0);
+    EXPECT_EQ(h, c.height) << c.media[0] << " " << c.rotate.value_or(0);
   }
 }
 
