@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <new>
 #include <string>
@@ -656,8 +657,7 @@ private:
     {
         if (m_pipe) m_pipe->finish();
         if (m_owned) m_db->rollbackTransaction();
-        for (const SharedPtr<IUlxObject> &object : m_written)
-            if (UlxObject *written = dynamic_cast<UlxObject *>(object.get())) written->setWritten(false);
+        for (const Written &written : m_written) written.plain->setWritten(false);
         return finished(code);
     }
     // The save is over: the write lock goes (a finished stream may outlive its book).
@@ -720,7 +720,7 @@ private:
                 (rc = send(*entry.second)) != 0)
                 return rc;
             serializable->setWritten(true);
-            m_written.push_back(object);
+            m_written.push_back(Written{object, serializable});
         }
         return 0;
     }
@@ -786,13 +786,26 @@ private:
         // dirty object is stored and unchanged since has nothing left to look for.
         VisitedObjectMap visited;
         std::vector<SharedPtr<UlxObjectInfo>> roots;
+        // The objects this save stored are found by address, without a cast each.
         bool unstored = !m_streamed;
+        std::vector<Stored> stored;
+        if (!unstored) {
+            stored.reserve(m_written.size());
+            for (const Written &written : m_written) stored.push_back(Stored{written.object.get(), written.plain});
+            std::sort(stored.begin(), stored.end(),
+                      [](const Stored &a, const Stored &b) { return std::less<const IUlxObject *>()(a.object, b.object); });
+        }
         for (std::size_t i = 0; i < held.size() && !unstored; ++i) {
             IUlxObject *object = held[i].get();
             if (!object->isDirty() || object->isDeleted()) continue;
-            UlxObject *serializable = dynamic_cast<UlxObject *>(object);
+            auto found = std::lower_bound(stored.begin(), stored.end(), object, [](const Stored &a, const IUlxObject *b) {
+                return std::less<const IUlxObject *>()(a.object, b);
+            });
+            UlxObject *serializable =
+                found != stored.end() && found->object == object ? found->plain : dynamic_cast<UlxObject *>(object);
             unstored = serializable && !serializable->isWritten();
         }
+        std::vector<Stored>().swap(stored);
         for (const SharedPtr<IUlxObject> &object : held) {
             if (!unstored) break;
             if (object->getObjectType() != kSym_section) continue;
@@ -846,8 +859,8 @@ private:
         }
         m_owned = false;
         if (m_capabilitiesNow) book.m_capabilitiesWritten = true;
-        for (const SharedPtr<IUlxObject> &object : m_written) object->resetState();
-        std::vector<SharedPtr<IUlxObject>>().swap(m_written);
+        for (const Written &written : m_written) written.object->resetState();
+        std::vector<Written>().swap(m_written);
         if (book.m_objectManager)
             for (SymbolID id : forget) book.m_objectManager->removeObject(id);
         // A streamed save's objects (a whole converted book) are freed beside what the caller
@@ -865,8 +878,17 @@ private:
     std::unique_ptr<FragmentPipe> m_pipe;
     FragmentOutput m_output;
     SharedPtr<IIonWriter> m_spareWriter;
-    // The objects this save stored; they become clean once it has landed.
-    std::vector<SharedPtr<IUlxObject>> m_written;
+    // The objects this save stored, with their common part; they become clean once it has
+    // landed.
+    struct Written {
+        SharedPtr<IUlxObject> object;
+        UlxObject *plain;
+    };
+    std::vector<Written> m_written;
+    struct Stored {
+        const IUlxObject *object;
+        UlxObject *plain;
+    };
     bool m_owned = false;
     bool m_streamed = false;
     bool m_capabilitiesNow = false;
