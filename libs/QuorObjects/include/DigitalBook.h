@@ -215,9 +215,10 @@ private:
     // object is read from the database), and those missing are not logged.
     int walkReferences(VisitedObjectMap &visited, const SharedPtr<UlxObjectInfo> &reference, bool heldOnly);
     // Lets go of the objects on a thread of its own (a streamed save's book objects, no
-    // longer in the manager: many, freed while the caller goes on), waiting for the one
-    // before first; on this thread when none can be started.
-    void releaseInBackground(std::vector<SharedPtr<IUlxObject>> &objects);
+    // longer in the manager: many, freed while the caller goes on), and after them of what
+    // comes alongside (the save's spare fragments), waiting for the one before first; on
+    // this thread when none can be started.
+    void releaseInBackground(std::vector<SharedPtr<IUlxObject>> &objects, SharedPtr<void> alongside = SharedPtr<void>());
     // The objects handed to the background are freed.
     void waitForRelease();
     // Writes the book's text form into the open writer (the caller holds the write lock).

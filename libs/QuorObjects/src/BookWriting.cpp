@@ -864,8 +864,16 @@ private:
         if (book.m_objectManager)
             for (SymbolID id : forget) book.m_objectManager->removeObject(id);
         // A streamed save's objects (a whole converted book) are freed beside what the caller
-        // does next.
-        if (m_streamed && commit) book.releaseInBackground(held);
+        // does next, and so is its finished pipe with the fragments it kept to fill again.
+        if (m_streamed && commit) {
+            SharedPtr<void> pipe;
+            try {
+                pipe = SharedPtr<void>(m_pipe.release());
+            } catch (const std::bad_alloc &) {
+                // The pipe went with the failed hand-over: it is freed here.
+            }
+            book.releaseInBackground(held, std::move(pipe));
+        }
         return finished(0);
     }
 
@@ -895,21 +903,23 @@ private:
     bool m_done = false;
 };
 
-void DigitalBook::releaseInBackground(std::vector<SharedPtr<IUlxObject>> &objects)
+void DigitalBook::releaseInBackground(std::vector<SharedPtr<IUlxObject>> &objects, SharedPtr<void> alongside)
 {
     waitForRelease();
     try {
         std::vector<SharedPtr<IUlxObject>> taken;
         taken.swap(objects);
-        m_releaser = std::thread([](std::vector<SharedPtr<IUlxObject>> released) {
+        m_releaser = std::thread([](std::vector<SharedPtr<IUlxObject>> released, SharedPtr<void> rest) {
             pthread_setname_np(pthread_self(), "book-release");
             released.clear();
-        }, std::move(taken));
+            rest.reset();
+        }, std::move(taken), std::move(alongside));
     } catch (const std::system_error &) {
     } catch (const std::bad_alloc &) {
     }
-    // Without a thread the objects go here, with the vector.
+    // Without a thread the objects go here, with the vector, and what came alongside.
     std::vector<SharedPtr<IUlxObject>>().swap(objects);
+    alongside.reset();
 }
 
 void DigitalBook::waitForRelease()
