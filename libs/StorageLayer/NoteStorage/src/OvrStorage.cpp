@@ -214,9 +214,12 @@ int OvrStorage::insertResource(const SharedPtr<__ISimpleIStream> &content, const
                path.parent_path().string().c_str());
         return kResultFileSystem;
     }
-    // Written beside the target first, so a failed write leaves any earlier file whole.
+    // Written beside the target first, so a failed write leaves any earlier file whole, and
+    // its bytes are on the disk before it takes the target's name: a crash after the commit
+    // cannot leave the name without them.
     fs::path temporary = storagepaths::temporaryBeside(path);
-    bool written = FileSystemUtils::writeStreamToFile(content, temporary.string().c_str());
+    bool written = FileSystemUtils::writeStreamToFile(content, temporary.string().c_str()) &&
+                   FileSystemUtils::syncToDisk(temporary.string().c_str(), false) == 0;
     if (!storagepaths::replaceWith(temporary, path, written)) return kResultFileSystem;
 
     // The stored path keeps the backslash form that existing books use.

@@ -243,9 +243,10 @@ TEST_F(OvrStorageTest, AFragmentAndItsBytesAreReusableOnlyWhenHeldByNoOneElse)
 TEST_F(OvrStorageTest, InsertedResourceIsAFileAndAPathFragment)
 {
     EXPECT_FALSE(fs::exists(book + "/res"));
-    const long folderSyncs = FileSystemUtils::folderSyncs();
+    const long fileSyncs = FileSystemUtils::fileSyncs(), folderSyncs = FileSystemUtils::folderSyncs();
     ASSERT_EQ(storage->insertResource(streamOf("PNG DATA"), "img.png"), 0);
-    // The file's name is on the disk once it answers.
+    // The file's bytes and its name are on the disk once it answers.
+    EXPECT_EQ(FileSystemUtils::fileSyncs() - fileSyncs, 1);
     EXPECT_EQ(FileSystemUtils::folderSyncs() - folderSyncs, 1);
     EXPECT_EQ(storage_test::TempDir::read(book + "/res/img.png"), "PNG DATA");
     EXPECT_EQ(rows("select id, payload_type, payload_value from fragments"),
