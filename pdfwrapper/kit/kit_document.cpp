@@ -182,13 +182,18 @@ int repairPageTree(fz_context* ctx, pdf_document* doc) {
   if (!pdf_is_dict(ctx, root) || !pdf_is_dict(ctx, pages))
     fz_throw(ctx, FZ_ERROR_SYNTAX, "no page tree");
   TreeWalk w{};
-  w.wantInherited = true;
   fz_var(w);
   fz_try(ctx) {
     walkPages(ctx, &w, pages);
     if (w.broken && w.count == 0)
       fz_throw(ctx, FZ_ERROR_SYNTAX, "no page in a broken page tree");
     if (w.broken || (w.misparented && w.count > 0)) {
+      // Only a tree to repair needs what its pages inherit: it is walked again for it.
+      freeWalk(ctx, &w);
+      fz_free(ctx, w.leaves);
+      w = TreeWalk{};
+      w.wantInherited = true;
+      walkPages(ctx, &w, pages);
       pdf_obj* target = pages;
       if (pdf_name_eq(ctx, pdf_dict_get(ctx, pages, PDF_NAME(Type)), PDF_NAME(Page)) ||
           !pdf_is_indirect(ctx, pages)) {
