@@ -9,6 +9,7 @@
 #define QUORSDK_LOCALDBSTORAGE_H
 
 #include <map>
+#include <memory>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -121,6 +122,10 @@ private:
     // The integer value of a pragma (0 when it cannot be read).
     int pragmaValue(const char *name);
 
+    // The statement of a fragment write: inside a batch the fragment and property inserts
+    // stay checked out from one fragment to the next (given back when the transaction
+    // ends); any other is checked out into handle.
+    int writeStatement(int queryId, StatementHandle &handle, sqlite3_stmt *&out);
     int writeFragmentRow(int queryId, const char *id, IPayload &payload);
     int writeFragmentProperties(int queryId, const char *id, const FragmentPropertyVector &properties);
     // Both run the id's delete statement of the query id.
@@ -163,6 +168,9 @@ private:
     // (temp_store) before the own transaction changed them.
     int m_cacheSize = 0;
     int m_tempStore = 0;
+    // The batch's fragment and property inserts, kept checked out while it runs.
+    std::unique_ptr<StatementHandle> m_batchFragmentStatement;
+    std::unique_ptr<StatementHandle> m_batchPropertyStatement;
 };
 
 }  // namespace quorsdk

@@ -220,6 +220,8 @@ void LocalDBStorage::restorePaths(std::vector<SharedPtr<IFragment>> &paths)
 void LocalDBStorage::endOwnTransaction()
 {
     if (!m_ownTransaction) return;
+    m_batchFragmentStatement.reset();
+    m_batchPropertyStatement.reset();
     m_ownTransaction = false;
     m_branchKnown = -1;
     m_batch = false;

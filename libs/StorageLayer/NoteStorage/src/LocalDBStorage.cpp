@@ -380,12 +380,34 @@ int LocalDBStorage::getFragment(const char *id, SharedPtr<IFragment> &out)
     return makeNoteFragment(out, id, buffer, size, type);
 }
 
+int LocalDBStorage::writeStatement(int queryId, StatementHandle &handle, sqlite3_stmt *&out)
+{
+    out = nullptr;
+    std::unique_ptr<StatementHandle> *kept = nullptr;
+    if (inBatch() && queryId == kQueryPutFragment) kept = &m_batchFragmentStatement;
+    if (inBatch() && queryId == kQueryPutProperty) kept = &m_batchPropertyStatement;
+    if (!kept) {
+        int rc = m_pool.checkOut(queryId, handle);
+        out = handle.get();
+        return rc;
+    }
+    if (!*kept) {
+        std::unique_ptr<StatementHandle> fresh(new (std::nothrow) StatementHandle());
+        if (!fresh) return kDBNoMemory;
+        int rc = m_pool.checkOut(queryId, *fresh);
+        if (rc != 0) return rc;
+        *kept = std::move(fresh);
+    }
+    out = (*kept)->get();
+    return 0;
+}
+
 int LocalDBStorage::writeFragmentRow(int queryId, const char *id, IPayload &payload)
 {
     StatementHandle handle;
-    int rc = m_pool.checkOut(queryId, handle);
+    sqlite3_stmt *statement = nullptr;
+    int rc = writeStatement(queryId, handle, statement);
     if (rc != 0) return rc;
-    sqlite3_stmt *statement = handle.get();
     if ((rc = bindText(statement, 1, id)) != 0) return rc;
     if ((rc = bindText(statement, 2, payload.getType() == kPayloadPath ? "path" : "blob")) != 0) return rc;
     if ((rc = bindBlob(statement, 3, payload.getData(), payload.getSize())) != 0) return rc;
@@ -395,9 +417,9 @@ int LocalDBStorage::writeFragmentRow(int queryId, const char *id, IPayload &payl
 int LocalDBStorage::writeFragmentProperties(int queryId, const char *id, const FragmentPropertyVector &properties)
 {
     StatementHandle handle;
-    int rc = m_pool.checkOut(queryId, handle);
+    sqlite3_stmt *statement = nullptr;
+    int rc = writeStatement(queryId, handle, statement);
     if (rc != 0) return rc;
-    sqlite3_stmt *statement = handle.get();
     // A reset keeps the bindings: the id is bound once.
     if ((rc = bindText(statement, 1, id)) != 0) return rc;
     for (const SharedPtr<IFragmentProperty> &property : properties) {

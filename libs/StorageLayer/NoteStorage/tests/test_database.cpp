@@ -618,6 +618,36 @@ TEST(DatabaseBatch, AFailedBatchIsRolledBackWhole)
     EXPECT_EQ(raw.rows("select id, value from fragment_properties"), (std::vector<std::string>{"a|c"}));
 }
 
+// A batch keeps its fragment and property inserts from one fragment to the next and gives
+// them back however it ends, a close in the middle of it included (a statement kept past the
+// close would leak with its connection), and the next batch writes as the first did.
+TEST(DatabaseBatch, ItsInsertsAreGivenBackHoweverItEnds)
+{
+    for (const char *end : {"commit", "rollback", "close"}) {
+        SCOPED_TRACE(end);
+        storage_test::TempDir dir;
+        SharedPtr<IDBStorage> db;
+        ASSERT_EQ(openLocalDBStorage(db, dir.file("book.ovlb"), "book", DBStorageConfig()), 0);
+        LocalDBStorage &local = static_cast<LocalDBStorage &>(*db);
+        ASSERT_EQ(db->beginBatchTransaction(), 0);
+        for (const char *id : {"a", "b", "c"}) ASSERT_EQ(db->putFragment(fragmentOf(id, id, {{"child", "x"}})), 0);
+        if (std::string(end) == "close") {
+            ASSERT_EQ(local.close(), 0);
+            ASSERT_EQ(openLocalDBStorage(db, dir.file("book.ovlb"), "book", DBStorageConfig()), 0);
+        } else {
+            ASSERT_EQ(std::string(end) == "commit" ? db->commitTransaction() : db->rollbackTransaction(), 0);
+        }
+        ASSERT_EQ(db->beginBatchTransaction(), 0);
+        ASSERT_EQ(db->putFragment(fragmentOf("d", "d", {{"child", "y"}})), 0);
+        ASSERT_EQ(db->commitTransaction(), 0);
+        RawDatabase raw(dir.file("book.ovlb"));
+        EXPECT_EQ(raw.rows("select id, value from fragment_properties order by id"),
+                  std::string(end) == "commit"
+                      ? (std::vector<std::string>{"a|x", "b|x", "c|x", "d|y"})
+                      : (std::vector<std::string>{"d|y"}));
+    }
+}
+
 // A resource's path row written inside a batch is there after the batch is rolled back or
 // its commit fails (its file is already in place); the batch's other writes are not. A batch
 // that commits keeps it once.
