@@ -235,15 +235,10 @@ bool Container::alignChild(Container *target, float availableWidth, float availa
                            bool keepFloat)
 {
     if (!target) return false;
-    PropertyValue align = target->getProperty(quorsdk::kSym_box_align, PropertyValue::initSymbol(quorsdk::kSym_left));
-    if (axis != quorsdk::kSym_horizontal && axis != quorsdk::kSym_vertical) {
-        PropertyValue mode =
-            target->getProperty(quorsdk::kSym_writing_mode, PropertyValue::initSymbol(quorsdk::kSym_vertical_lr));
-        axis = isSymbolValue(mode, quorsdk::kSym_horizontal_tb) ? quorsdk::kSym_vertical : quorsdk::kSym_horizontal;
-    }
-    // Offsets move by the free space beside the child's margin box.
-    const double freeWidth = static_cast<double>(availableWidth) - target->getMarginBoxWidth();
-    const double freeHeight = static_cast<double>(availableHeight) - target->getMarginBoxHeight();
+    // Offsets move by the free space beside the child's margin box; what an answer does not
+    // use is not read.
+    auto freeWidth = [&]() { return static_cast<double>(availableWidth) - target->getMarginBoxWidth(); };
+    auto freeHeight = [&]() { return static_cast<double>(availableHeight) - target->getMarginBoxHeight(); };
     int32_t bits = target->getFloatBits();
     if (bits) {
         if (keepFloat) return true;
@@ -252,15 +247,21 @@ bool Container::alignChild(Container *target, float availableWidth, float availa
         if (!horizontal && !vertical) return false;
         double fx = (bits & kFloatRight) ? 1.0 : (bits & kFloatHCenter) ? 0.5 : 0.0;
         double fy = (bits & kFloatBottom) ? 1.0 : (bits & kFloatVCenter) ? 0.5 : 0.0;
-        target->addOffset(static_cast<float>(freeHeight * fy), static_cast<float>(freeWidth * fx));
+        target->addOffset(static_cast<float>(freeHeight() * fy), static_cast<float>(freeWidth() * fx));
         return true;
     }
-    double factor = isSymbolValue(align, quorsdk::kSym_center) ? 0.5 : isSymbolValue(align, quorsdk::kSym_right) ? 1.0 : 0.0;
+    PropertyValue align = target->getProperty(quorsdk::kSym_box_align, PropertyValue::initSymbol(quorsdk::kSym_left));
     if (isSymbolValue(align, quorsdk::kSym_left)) return true;
+    double factor = isSymbolValue(align, quorsdk::kSym_center) ? 0.5 : isSymbolValue(align, quorsdk::kSym_right) ? 1.0 : 0.0;
+    if (axis != quorsdk::kSym_horizontal && axis != quorsdk::kSym_vertical) {
+        PropertyValue mode =
+            target->getProperty(quorsdk::kSym_writing_mode, PropertyValue::initSymbol(quorsdk::kSym_vertical_lr));
+        axis = isSymbolValue(mode, quorsdk::kSym_horizontal_tb) ? quorsdk::kSym_vertical : quorsdk::kSym_horizontal;
+    }
     if (axis == quorsdk::kSym_vertical)
-        target->addOffset(0, static_cast<float>(freeWidth * factor));
+        target->addOffset(0, static_cast<float>(freeWidth() * factor));
     else
-        target->addOffset(static_cast<float>(freeHeight * factor), 0);
+        target->addOffset(static_cast<float>(freeHeight() * factor), 0);
     return true;
 }
 
