@@ -280,8 +280,10 @@ void __ColumnGrid::readRule(const Container *owner, const quorsdk::__PropertyLis
 {
     __RenderPropertyList *ownerList = owner ? owner->getRenderProperties().get() : nullptr;
     __RenderPropertyList *themeList = ownerList ? ownerList : properties.get();
-    std::shared_ptr<IColorTheme> theme = themeList ? themeList->getColorTheme() : nullptr;
-    if (!theme) theme = std::make_shared<IColorTheme>();
+    const std::shared_ptr<IColorTheme> held = themeList ? themeList->getColorTheme() : nullptr;
+    // A bare theme answers as the default one and stores nothing: one on the stack will do.
+    const IColorTheme bare;
+    const IColorTheme *theme = held ? held.get() : &bare;
     uint32_t defaultColor = 0;
     theme->getTextColor(defaultColor);
 
