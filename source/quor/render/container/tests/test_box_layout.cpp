@@ -228,6 +228,55 @@ TEST_F(BoxLayoutTest, AlignShrinkAndFinalOffsets)
     EXPECT_EQ(right->offsets().values[EdgeLengths::kTop], 7.0f);
 }
 
+// The child moves by the free space beside its margin box: its float bits first (kept with
+// keepFloat), else box_align along the given axis or, without one, the axis its writing
+// mode gives.
+TEST_F(BoxLayoutTest, AlignChildByFloatBitsOrBoxAlign)
+{
+    const sym::SymbolID none = sym::kSym_null;
+    struct Case {
+        sym::SymbolID align;  // kSym_null: unset
+        sym::SymbolID mode;   // kSym_null: unset
+        sym::SymbolID axis;
+        int32_t floatBits;
+        bool keepFloat;
+        bool answer;
+        float top, left;
+    } cases[] = {
+        {none, none, sym::kSym_vertical, 0, false, true, 0, 0},
+        {sym::kSym_left, none, none, 0, false, true, 0, 0},
+        {sym::kSym_right, none, sym::kSym_vertical, 0, false, true, 0, 150},
+        {sym::kSym_center, none, sym::kSym_horizontal, 0, false, true, 30, 0},
+        {sym::kSym_center, none, none, 0, false, true, 30, 0},
+        {sym::kSym_center, sym::kSym_horizontal_tb, none, 0, false, true, 0, 75},
+        {sym::kSym_right, sym::kSym_horizontal_tb, none, 0, false, true, 0, 150},
+        {sym::kSym_center, none, sym::kSym_vertical, Container::kFloatRight, true, true, 0, 0},
+        {sym::kSym_center, none, sym::kSym_vertical, Container::kFloatRight | Container::kFloatBottom, false, true,
+         60, 150},
+        {none, none, sym::kSym_vertical, Container::kFloatHCenter | Container::kFloatVCenter, false, true, 30, 75},
+        {sym::kSym_right, none, sym::kSym_vertical, Container::kFloatLeft, false, false, 0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "align " << c.align << " mode " << c.mode << " axis " << c.axis
+                                        << " float " << c.floatBits);
+        std::unique_ptr<Container> target;
+        if (c.align != none && c.mode != none)
+            target = child({{sym::kSym_box_align, symbol(c.align)}, {sym::kSym_writing_mode, symbol(c.mode)}});
+        else if (c.align != none)
+            target = child({{sym::kSym_box_align, symbol(c.align)}});
+        else
+            target = child({});
+        target->setFloatMode(c.floatBits);
+        target->setContentSize(40, 30);
+        target->margin().setPlain(EdgeLengths::kLeft, 10);
+        target->offsets().setPlain(EdgeLengths::kTop, 0);
+        target->offsets().setPlain(EdgeLengths::kLeft, 0);
+        EXPECT_EQ(parent->alignChild(target.get(), 200, 90, c.axis, c.keepFloat), c.answer);
+        EXPECT_EQ(target->offsets().values[EdgeLengths::kTop], c.top);
+        EXPECT_EQ(target->offsets().values[EdgeLengths::kLeft], c.left);
+    }
+}
+
 TEST_F(BoxLayoutTest, KnockoutRegionsStaySortedAndNeverFlat)
 {
     std::vector<quor::KnockoutBand> regions;
