@@ -1,71 +1,128 @@
 #include "EndingThreads.h"
 
 #include <boost/chrono/duration.hpp>
+#include <boost/thread/condition_variable.hpp>
 #include <boost/thread/lock_guard.hpp>
 #include <boost/thread/mutex.hpp>
 
+#include <cstdlib>
+#include <map>
+#include <utility>
 #include <vector>
 
 namespace Vesk {
 namespace Core {
 namespace {
 
-class EndingThreads {
-public:
-    ~EndingThreads()
-    {
-        std::vector<boost::thread> threads;
-        {
-            boost::lock_guard<boost::mutex> lock(m_lock);
-            threads.swap(m_threads);
-        }
-        for (boost::thread& thread : threads) {
-            // A thread that never ends would hold the process open: it is let go after a while.
-            if (thread.get_id() == boost::this_thread::get_id() ||
-                !thread.try_join_for(boost::chrono::seconds(10)))
-                thread.detach();
-        }
-    }
+// How long the exit waits for one owner or thread; one that never ends would hold the process
+// open, and is let go after that.
+boost::chrono::seconds const kExitWait(10);
 
+class Threads {
+public:
     void add(boost::thread&& thread)
     {
         boost::lock_guard<boost::mutex> lock(m_lock);
         std::vector<boost::thread> running;
-        for (boost::thread& held : m_threads)
+        for (boost::thread& held : m_ending)
             if (!held.try_join_for(boost::chrono::milliseconds(0)))
                 running.push_back(std::move(held));
         running.push_back(std::move(thread));
-        m_threads.swap(running);
+        m_ending.swap(running);
     }
 
-    size_t count()
+    size_t endingCount()
     {
         boost::lock_guard<boost::mutex> lock(m_lock);
-        return m_threads.size();
+        return m_ending.size();
+    }
+
+    uint64_t enter(std::function<bool()> stopAtExit)
+    {
+        boost::lock_guard<boost::mutex> lock(m_lock);
+        uint64_t const key = ++m_lastKey;
+        m_running.emplace(key, std::move(stopAtExit));
+        return key;
+    }
+
+    void leave(uint64_t key)
+    {
+        boost::lock_guard<boost::mutex> lock(m_lock);
+        if (m_running.erase(key) != 0)
+            m_left.notify_all();
+    }
+
+    void endAll()
+    {
+        for (;;) {
+            uint64_t key = 0;
+            std::function<bool()> stopAtExit;
+            {
+                boost::lock_guard<boost::mutex> lock(m_lock);
+                if (m_running.empty())
+                    break;
+                key = m_running.begin()->first;
+                stopAtExit = m_running.begin()->second;
+            }
+            if (!stopAtExit()) {
+                boost::unique_lock<boost::mutex> lock(m_lock);
+                m_left.wait_for(lock, kExitWait, [this, key] { return m_running.count(key) == 0; });
+            }
+            leave(key);
+        }
+        std::vector<boost::thread> ending;
+        {
+            boost::lock_guard<boost::mutex> lock(m_lock);
+            ending.swap(m_ending);
+        }
+        for (boost::thread& thread : ending) {
+            if (thread.get_id() == boost::this_thread::get_id() || !thread.try_join_for(kExitWait))
+                thread.detach();
+        }
     }
 
 private:
     boost::mutex m_lock;
-    std::vector<boost::thread> m_threads;
+    boost::condition_variable m_left;
+    uint64_t m_lastKey = 0;
+    std::map<uint64_t, std::function<bool()>> m_running;
+    std::vector<boost::thread> m_ending;
 };
 
-EndingThreads& endingThreads()
+void endAtExit();
+
+Threads& threads()
 {
-    // Made at the first hand-over, so destroyed before anything made earlier (the sanitizers'
-    // exit checks among them) and after the statics of whoever handed a thread over.
-    static EndingThreads threads;
-    return threads;
+    // Never destroyed, so that it serves threads that end during the exit too. The exit runs
+    // endAtExit once the statics made since the first use are destroyed: before those made
+    // earlier and before the libraries' own clean-up (Mesa's and its EGL's among them).
+    static Threads* const registry = [] {
+        Threads* const made = new Threads();
+        std::atexit(&endAtExit);
+        return made;
+    }();
+    return *registry;
 }
+
+void endAtExit() { threads().endAll(); }
 
 } // namespace
 
 void handOverEndingThread(boost::thread&& thread)
 {
     if (thread.joinable())
-        endingThreads().add(std::move(thread));
+        threads().add(std::move(thread));
 }
 
-size_t endingThreadCount() { return endingThreads().count(); }
+size_t endingThreadCount() { return threads().endingCount(); }
+
+uint64_t registerRunningThread(std::function<bool()> stopAtExit) { return threads().enter(std::move(stopAtExit)); }
+
+void unregisterRunningThread(uint64_t key)
+{
+    if (key != 0)
+        threads().leave(key);
+}
 
 } // namespace Core
 } // namespace Vesk

@@ -104,7 +104,7 @@ PluginHost::PluginHost()
     : m_stageTable(boost::make_shared<StageTable>()), m_stages(m_stageTable->stages), m_stageLock(m_stageTable->lock),
       m_backingScaleFactor(1.0f), m_pageTransitionStyle(2), m_eventHandler(boost::make_shared<EventHandler>()),
       m_historyManager(boost::make_shared<HistoryManager>()), m_eventAmalgamator(boost::make_shared<EventAmalgamator>()),
-      m_contextHandshake(false), m_pauseHandshake(false),
+      m_exitRegistration(0), m_contextHandshake(false), m_pauseHandshake(false),
       m_runGate(true), m_memoryWarningHandshake(false), m_graphicsUpdateHandshake(true), m_hostFramebuffer(0),
       m_frameCounter(0), m_microSecondsPerFrame(16666), m_pluginInstances(11), m_firstUse(boost::make_shared<FirstUse>())
 {
@@ -436,12 +436,16 @@ void PluginHost::stop()
         m_renderThreadDetached->store(true);
         handOverEndingThread(std::move(m_renderThread));
         m_renderThreadId = boost::thread::id();
+        unregisterRunningThread(m_exitRegistration);
+        m_exitRegistration = 0;
         return;
     }
     m_messageQueue.push(RenderThreadMessage(eStop, boost::any()));
     m_runGate.signal();
     m_renderThread.join();
     m_renderThreadId = boost::thread::id();
+    unregisterRunningThread(m_exitRegistration);
+    m_exitRegistration = 0;
 }
 
 void PluginHost::pause(bool clear)
@@ -539,6 +543,17 @@ void PluginHost::renderLoop()
     boost::shared_ptr<boost::atomic<bool>> const detached = m_renderThreadDetached;
     boost::shared_ptr<StageTable> const table = m_stageTable;
     m_firstUse->wait();
+    // A host owned by shared pointers may be let go of on this thread, after which nobody joins
+    // it: the process stops it, or waits for it to end, before it exits.
+    boost::weak_ptr<PluginHost> const self = weak_from_this();
+    if (!self.expired())
+        m_exitRegistration = registerRunningThread([self] {
+            boost::shared_ptr<PluginHost> const host = self.lock();
+            if (!host)
+                return false;
+            host->PluginHost::stop();
+            return true;
+        });
     bool running = true;
     bool fullRedraw = true;
     while (running) {

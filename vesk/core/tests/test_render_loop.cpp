@@ -20,6 +20,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -27,6 +29,7 @@
 #include <vector>
 
 #include <dirent.h>
+#include <unistd.h>
 
 using namespace Vesk::Core;
 using Vesk::Types::Rect25D;
@@ -131,6 +134,12 @@ public:
             m_journal.add("dropped");
             owner.reset();
         }
+        if (holdUntilExit.exchange(false)) {
+            boost::shared_ptr<PluginHost> const held = getPluginHost().lock();
+            holding = true;
+            for (int i = 0; i < 2000 && !s_exiting; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
         if (throwOnDraw)
             throw std::runtime_error("draw refused");
         if (stopHost)
@@ -162,6 +171,10 @@ public:
     std::atomic<int> draws{0};
     std::atomic<bool> wants{false}, safeGL{false}, throwOnDraw{false}, stopHost{false}, paintRed{false},
         journalDraws{false}, dropOwner{false};
+    // Set before a draw: the plug-in holds its host through that draw until the process begins
+    // to exit (s_exiting), and sets holding meanwhile.
+    std::atomic<bool> holdUntilExit{false}, holding{false};
+    static std::atomic<bool> s_exiting;
     // Set before dropOwner: the reference the plug-in lets go of while it draws.
     boost::shared_ptr<PluginHost> owner;
     // Where the plug-in lets go of owner instead, once the test has let go of its own
@@ -193,6 +206,8 @@ private:
     Journal& m_journal;
     std::string m_name;
 };
+
+std::atomic<bool> Probe::s_exiting{false};
 
 std::vector<std::string> threadNames()
 {
@@ -570,4 +585,66 @@ TEST_F(RenderLoop, APlugInLettingGoOfTheLastOwnerInAMessageWalkEndsTheHostSafely
         EXPECT_EQ(entries.end(), std::find(dropped, entries.end(), "init b"));
         EXPECT_EQ(entries.end(), std::find(dropped, entries.end(), "resume b"));
     }
+}
+
+namespace {
+
+// Where the exiting process writes what is left of the hosts and their threads.
+char const* g_exitReport = nullptr;
+
+void beginExit() { Probe::s_exiting = true; }
+
+void reportWhatIsLeft()
+{
+    if (FILE* out = std::fopen(g_exitReport, "w")) {
+        std::vector<std::string> const names = threadNames();
+        std::fprintf(out, "hosts %d render threads %d", PluginHost::s_count.load(),
+                     static_cast<int>(std::count(names.begin(), names.end(), "Vesk Render Thr")));
+        std::fclose(out);
+    }
+}
+
+} // namespace
+
+// A host whose last owner lets go while its render thread holds it is then let go of on that
+// thread, with nobody left to join it. When the process exits meanwhile, the exit waits for
+// that host and its thread before the clean-up of what was made before them: neither runs on
+// into the destruction of the statics and the libraries' own clean-up (where Mesa's thread
+// data was freed twice, or a destroyed mutex was locked).
+TEST(RenderLoopDeathTest, AHostLetGoWhileItsThreadHoldsItEndsBeforeTheExitCleansUp)
+{
+    FOLIMOR_REQUIRE_GL_DISPLAY();
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The child runs this body again: it takes the parent's path from the environment.
+    char const* const given = std::getenv("VESK_TEST_EXIT_REPORT");
+    std::string const report = given ? given : ::testing::TempDir() + "vesk_host_exit_" + std::to_string(getpid());
+    setenv("VESK_TEST_EXIT_REPORT", report.c_str(), 1);
+    std::remove(report.c_str());
+    EXPECT_EXIT(
+        {
+            g_exitReport = report.c_str();
+            // Registered before the first host, so it runs after the exit has ended the threads.
+            std::atexit(&reportWhatIsLeft);
+            Journal journal;
+            auto host = boost::make_shared<PluginHost>();
+            auto probe = boost::make_shared<Probe>(journal, "a");
+            host->getRootContainer(1)->addPlugin(probe);
+            host->setGLContext(boost::make_shared<RecordingContext>(journal));
+            probe->wants = true;
+            probe->holdUntilExit = true;
+            for (int i = 0; i < 2000 && !probe->holding; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            // Registered last, so it runs first: the exit has begun when the thread lets go.
+            std::atexit(&beginExit);
+            host.reset();
+            probe.reset();
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    unsetenv("VESK_TEST_EXIT_REPORT");
+    std::ifstream written(report);
+    std::string text;
+    std::getline(written, text);
+    EXPECT_EQ("hosts 0 render threads 0", text);
+    std::remove(report.c_str());
 }

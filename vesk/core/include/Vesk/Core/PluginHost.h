@@ -206,6 +206,9 @@ private:
     boost::thread::id m_renderThreadId;
     // Set when the render thread stopped itself; the thread keeps its own reference.
     boost::shared_ptr<boost::atomic<bool>> m_renderThreadDetached;
+    // The render thread's registration with the threads the process ends before it exits; set
+    // by the thread, read once it has been joined or by the thread itself.
+    uint64_t m_exitRegistration;
     boost::recursive_mutex m_threadLock;
     Utils::SynchronizationCondition m_contextHandshake;
     Utils::SynchronizationCondition m_pauseHandshake;
