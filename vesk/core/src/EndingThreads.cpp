@@ -20,6 +20,19 @@ boost::chrono::seconds const kExitWait(10);
 
 class Threads {
 public:
+    // Made under the lock, a child of fork starts with the lock free and without the parent's
+    // threads: it has none of them to stop or join (their handles are kept, never used).
+    void prepareFork() { m_lock.lock(); }
+    void parentForked() { m_lock.unlock(); }
+    void childForked()
+    {
+        m_running.clear();
+        for (boost::thread& thread : m_ending)
+            m_parentsThreads.push_back(std::move(thread));
+        m_ending.clear();
+        m_lock.unlock();
+    }
+
     void add(boost::thread&& thread)
     {
         boost::lock_guard<boost::mutex> lock(m_lock);
@@ -87,9 +100,15 @@ private:
     uint64_t m_lastKey = 0;
     std::map<uint64_t, std::function<bool()>> m_running;
     std::vector<boost::thread> m_ending;
+    std::vector<boost::thread> m_parentsThreads;
 };
 
-void endAtExit();
+Threads* g_threads = nullptr;
+
+void endAtExit() { g_threads->endAll(); }
+void prepareFork() { g_threads->prepareFork(); }
+void parentForked() { g_threads->parentForked(); }
+void childForked() { g_threads->childForked(); }
 
 Threads& threads()
 {
@@ -97,14 +116,13 @@ Threads& threads()
     // endAtExit once the statics made since the first use are destroyed: before those made
     // earlier and before the libraries' own clean-up (Mesa's and its EGL's among them).
     static Threads* const registry = [] {
-        Threads* const made = new Threads();
+        g_threads = new Threads();
+        pthread_atfork(&prepareFork, &parentForked, &childForked);
         std::atexit(&endAtExit);
-        return made;
+        return g_threads;
     }();
     return *registry;
 }
-
-void endAtExit() { threads().endAll(); }
 
 } // namespace
 

@@ -648,3 +648,17 @@ TEST(RenderLoopDeathTest, AHostLetGoWhileItsThreadHoldsItEndsBeforeTheExitCleans
     EXPECT_EQ("hosts 0 render threads 0", text);
     std::remove(report.c_str());
 }
+
+// A child made by fork has none of its parent's render threads: its exit neither stops nor
+// waits for them (it would wait for good for a thread that is not there).
+using RenderLoopForkDeathTest = RenderLoop;
+
+TEST_F(RenderLoopForkDeathTest, AForkedChildExitsWithoutThreadsOfItsParent)
+{
+    addProbe(1, "a");
+    host->setGLContext(context);
+    settle();
+    GTEST_FLAG_SET(death_test_style, "fast");
+    EXPECT_EXIT(std::exit(0), ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(context, host->getRenderLoopContext());
+}
