@@ -33,10 +33,12 @@ protected:
         log->listenTo(host->getEventHandler().lock(), log);
         context = boost::make_shared<PresentingContext>(kWidth, kHeight, true);
         host->setGLContext(context);
+        // The plug-in goes in before the book: the screen then shows the start page only through
+        // the plug-in, once it is attached and set up (a gesture sent before is not its own).
+        ASSERT_TRUE(host->setPageTransitionPlugin("SwipeTurnPlugin"));
         book = boost::make_shared<Book>(navigation);
         book->setRect(Rect25D(0, 0, kWidth, kHeight, 0));
         host->getRootContainer(1)->addPlugin(book);
-        ASSERT_TRUE(host->setPageTransitionPlugin("SwipeTurnPlugin"));
         ASSERT_TRUE(waitFor([this] { return uniform(context->lastRow(), 0, kWidth - 1, kGreen); }))
             << "the start page never showed";
         navigation->takeCalls();
