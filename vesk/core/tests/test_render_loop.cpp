@@ -650,15 +650,17 @@ TEST(RenderLoopDeathTest, AHostLetGoWhileItsThreadHoldsItEndsBeforeTheExitCleans
 }
 
 // A child made by fork has none of its parent's render threads: its exit neither stops nor
-// waits for them (it would wait for good for a thread that is not there).
+// waits for them (it would wait for good for a thread that is not there). The host has no
+// context: the GL driver's own threads would not be there either.
 using RenderLoopForkDeathTest = RenderLoop;
 
 TEST_F(RenderLoopForkDeathTest, AForkedChildExitsWithoutThreadsOfItsParent)
 {
     addProbe(1, "a");
-    host->setGLContext(context);
     settle();
     GTEST_FLAG_SET(death_test_style, "fast");
     EXPECT_EXIT(std::exit(0), ::testing::ExitedWithCode(0), "");
-    EXPECT_EQ(context, host->getRenderLoopContext());
+    // The parent's thread runs on.
+    host->setGLContext(context);
+    EXPECT_EQ(1, context->initializes);
 }
