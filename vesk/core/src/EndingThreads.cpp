@@ -67,6 +67,8 @@ public:
 
     void endAll()
     {
+        // The newest first: a thread may still use what was made before it (a host's render
+        // thread posts to the host's bus).
         for (;;) {
             uint64_t key = 0;
             std::function<bool()> stopAtExit;
@@ -74,8 +76,8 @@ public:
                 boost::lock_guard<boost::mutex> lock(m_lock);
                 if (m_running.empty())
                     break;
-                key = m_running.begin()->first;
-                stopAtExit = m_running.begin()->second;
+                key = m_running.rbegin()->first;
+                stopAtExit = m_running.rbegin()->second;
             }
             if (!stopAtExit()) {
                 boost::unique_lock<boost::mutex> lock(m_lock);

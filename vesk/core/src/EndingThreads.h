@@ -23,10 +23,10 @@ void handOverEndingThread(boost::thread&& thread);
 // The number of handed-over threads not joined yet (tests).
 size_t endingThreadCount();
 
-// Registers a running thread. At exit stopAtExit is called, without any lock held, while the
-// registration lasts: it stops and joins the thread, or hands it over, and returns true; it
-// returns false when the owner is already ending, and the exit then waits until the owner
-// unregisters. Returns the key of the registration.
+// Registers a running thread. At exit stopAtExit is called, newest registration first and
+// without any lock held, while the registration lasts: it stops and joins the thread, or hands
+// it over, and returns true; it returns false when the owner is already ending, and the exit
+// then waits until the owner unregisters. Returns the key of the registration.
 uint64_t registerRunningThread(std::function<bool()> stopAtExit);
 
 // Ends a registration once its thread has been joined or handed over; 0 and unknown keys are

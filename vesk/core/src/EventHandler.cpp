@@ -6,7 +6,9 @@
 #include <Vesk/Utils/ThreadSafeQueue.h>
 
 #include <boost/bind/bind.hpp>
+#include <boost/thread/condition_variable.hpp>
 #include <boost/thread/locks.hpp>
+#include <boost/thread/mutex.hpp>
 #include <boost/thread/recursive_mutex.hpp>
 #include <boost/thread/thread.hpp>
 #include <boost/unordered_map.hpp>
@@ -184,7 +186,7 @@ private:
 // Everything the bus thread uses lives here, shared by the bus and its thread, so that a bus
 // destroyed on its own thread leaves the thread a valid state to finish with.
 struct EventHandler::State {
-    State() : running(true) {}
+    State() : running(true), exitRegistration(0), ownerEnding(false), exitStops(false), exitStopped(false) {}
 
     void deliver(std::string const& channel, Event const& event)
     {
@@ -214,29 +216,87 @@ struct EventHandler::State {
         }
     }
 
+    // The owner's end: the thread delivers what is queued and ends. On the thread itself it is
+    // handed over; elsewhere it is joined, or waited for when the exit is stopping it.
+    void end()
+    {
+        bool const onThread = boost::this_thread::get_id() == threadId;
+        bool join = false;
+        {
+            boost::unique_lock<boost::mutex> lock(endLock);
+            ownerEnding = true;
+            running.store(false);
+            queue.stop();
+            if (exitStops) {
+                while (!onThread && !exitStopped)
+                    stopped.wait(lock);
+            } else if (onThread) {
+                handOverEndingThread(std::move(thread));
+            } else {
+                join = true;
+            }
+        }
+        if (join)
+            thread.join();
+        unregisterRunningThread(exitRegistration);
+    }
+
+    // The exit's end of a bus still owned: false when the owner is ending it already.
+    bool endAtExit()
+    {
+        {
+            boost::lock_guard<boost::mutex> lock(endLock);
+            if (ownerEnding)
+                return false;
+            exitStops = true;
+            running.store(false);
+            queue.stop();
+        }
+        // Not under the lock: an observer may let the bus go meanwhile, on the thread.
+        if (boost::this_thread::get_id() == threadId)
+            handOverEndingThread(std::move(thread));
+        else
+            thread.join();
+        {
+            boost::lock_guard<boost::mutex> lock(endLock);
+            exitStopped = true;
+        }
+        stopped.notify_all();
+        return true;
+    }
+
     ListenerMap<std::string> channels;
     ListenerMap<int32_t> types;
     boost::atomic<bool> running;
     boost::thread thread;
     boost::thread::id threadId;
     Utils::ThreadSafeQueue<EventPayload> queue;
+    uint64_t exitRegistration;
+    // Between the owner's end and the exit's: whichever comes first ends the thread.
+    boost::mutex endLock;
+    boost::condition_variable stopped;
+    bool ownerEnding;
+    bool exitStops;
+    bool exitStopped;
 };
 
 EventHandler::EventHandler() : m_state(boost::make_shared<State>())
 {
     m_state->thread = boost::thread(boost::bind(&State::run, m_state));
     m_state->threadId = m_state->thread.get_id();
+    // The bus may be let go of on its thread, or held until the exit: the process ends the
+    // thread before it exits.
+    boost::weak_ptr<State> const state = m_state;
+    m_state->exitRegistration = registerRunningThread([state] {
+        boost::shared_ptr<State> const held = state.lock();
+        return held && held->endAtExit();
+    });
     ++s_count;
 }
 
 EventHandler::~EventHandler()
 {
-    m_state->running.store(false);
-    m_state->queue.stop();
-    if (boost::this_thread::get_id() == m_state->threadId)
-        handOverEndingThread(std::move(m_state->thread)); // it delivers what is left, then ends
-    else
-        m_state->thread.join();
+    m_state->end();
     --s_count;
 }
 

@@ -2,10 +2,13 @@
 #include <Vesk/Utils/SynchronizationCondition.h>
 #include <Vesk/Utils/ThreadSafeQueue.h>
 
+#include "ThreadNames.h"
+
 #include <boost/make_shared.hpp>
 #include <boost/thread/mutex.hpp>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -345,6 +348,99 @@ TEST(VeskEventBusDeathTest, BusEndedOnItsOwnThreadFinishesBeforeTheProcessExits)
     written >> text;
     EXPECT_EQ("delivered", text);
     std::remove(marker.c_str());
+}
+
+namespace {
+
+// Where the exiting process writes what is left of the buses and their threads.
+char const* g_exitReport = nullptr;
+std::atomic<bool> g_exiting{false};
+
+void beginExit() { g_exiting = true; }
+
+void reportWhatIsLeft()
+{
+    if (FILE* out = std::fopen(g_exitReport, "w")) {
+        std::vector<std::string> const names = threadNames();
+        std::fprintf(out, "buses %d bus threads %d", EventHandler::s_count.load(),
+                     static_cast<int>(std::count(names.begin(), names.end(), "Vesk EventHandl")));
+        std::fclose(out);
+    }
+}
+
+} // namespace
+
+// A bus whose last owner lets go while an observer holds it is then let go of on its own
+// thread, with nobody left to join it; a bus held by a static is destroyed only after the exit
+// has begun to clean up. Either way the exit ends the bus's thread before the clean-up of what
+// was made before the bus, instead of leaving it running into the destruction of the statics
+// and the libraries' own clean-up.
+TEST(VeskEventBusDeathTest, ABusLetGoOnItsThreadOrHeldUntilTheExitEndsItsThreadBeforeTheExitCleansUp)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The child runs this body again: it takes the parent's path from the environment.
+    char const* const given = std::getenv("VESK_TEST_EXIT_REPORT");
+    std::string const base = given ? given : ::testing::TempDir() + "vesk_bus_left_" + std::to_string(getpid());
+    setenv("VESK_TEST_EXIT_REPORT", base.c_str(), 1);
+    struct Case {
+        bool letGoOnItsThread;
+        char const* left;
+    } const cases[] = {{true, "buses 0 bus threads 0"}, {false, "buses 1 bus threads 0"}};
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.letGoOnItsThread ? "let go on its thread" : "held until the exit");
+        std::string const report = base + (c.letGoOnItsThread ? "_let_go" : "_held");
+        std::remove(report.c_str());
+        EXPECT_EXIT(
+            {
+                // Made before the bus, so it is destroyed after the report.
+                static boost::shared_ptr<EventHandler> heldUntilExit;
+                g_exitReport = report.c_str();
+                // Registered before the first bus, so it runs after the exit has ended its thread.
+                std::atexit(&reportWhatIsLeft);
+                Journal journal;
+                {
+                    // An earlier bus let go of on its thread: the exit's end of the threads is
+                    // set up before this bus.
+                    auto* first = new boost::shared_ptr<EventHandler>(boost::make_shared<EventHandler>());
+                    std::promise<void> posted;
+                    std::promise<void> gone;
+                    std::shared_future<void> const gate = posted.get_future().share();
+                    (*first)->registerListener(kTest, boost::make_shared<Recorder>(journal, "first", [first, gate, &gone](Event const&) {
+                                                   gate.wait();
+                                                   delete first;
+                                                   gone.set_value();
+                                               }));
+                    (*first)->postEvent(Event(kTest));
+                    posted.set_value();
+                    gone.get_future().wait();
+                }
+                auto bus = boost::make_shared<EventHandler>();
+                boost::weak_ptr<EventHandler> const weak = bus;
+                std::atomic<bool> holding{false};
+                bus->registerListener(kTest, boost::make_shared<Recorder>(journal, "holder", [weak, &holding](Event const&) {
+                                          boost::shared_ptr<EventHandler> const held = weak.lock();
+                                          holding = true;
+                                          for (int i = 0; i < 2000 && !g_exiting; ++i)
+                                              std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                                      }));
+                if (!c.letGoOnItsThread)
+                    heldUntilExit = bus;
+                bus->postEvent(Event(kTest));
+                for (int i = 0; i < 2000 && !holding; ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                // Registered last, so it runs first: the exit has begun when the observer lets go.
+                std::atexit(&beginExit);
+                bus.reset();
+                std::exit(0);
+            },
+            ::testing::ExitedWithCode(0), "");
+        std::ifstream written(report);
+        std::string text;
+        std::getline(written, text);
+        EXPECT_EQ(c.left, text);
+        std::remove(report.c_str());
+    }
+    unsetenv("VESK_TEST_EXIT_REPORT");
 }
 
 TEST(VeskEventBus, ThreadIsNamed)

@@ -9,6 +9,7 @@
 #include <GLWorks/GLContext.h>
 
 #include "GLTestDisplay.h"
+#include "ThreadNames.h"
 
 #include <GLES2/gl2.h>
 
@@ -28,7 +29,6 @@
 #include <thread>
 #include <vector>
 
-#include <dirent.h>
 #include <unistd.h>
 
 using namespace Vesk::Core;
@@ -208,24 +208,6 @@ private:
 };
 
 std::atomic<bool> Probe::s_exiting{false};
-
-std::vector<std::string> threadNames()
-{
-    std::vector<std::string> names;
-    DIR* tasks = opendir("/proc/self/task");
-    if (!tasks)
-        return names;
-    while (dirent* entry = readdir(tasks)) {
-        if (entry->d_name[0] == '.')
-            continue;
-        std::ifstream comm(std::string("/proc/self/task/") + entry->d_name + "/comm");
-        std::string name;
-        std::getline(comm, name);
-        names.push_back(name);
-    }
-    closedir(tasks);
-    return names;
-}
 
 bool contains(std::vector<std::string> const& entries, std::string const& entry)
 {

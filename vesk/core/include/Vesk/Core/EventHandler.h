@@ -25,7 +25,8 @@ namespace Core {
 // delivered gets the event too; one deregistered is not notified again and leaves the list
 // after the walk. A synchronous event posted on the bus thread itself is delivered at once.
 // The destructor delivers what is queued; run on the bus thread it lets the thread finish on
-// its own.
+// its own. The process ends the thread of a bus still owned at exit the same way, and waits
+// for one ending on its own thread, before the statics made before the bus are destroyed.
 class VESK_CORE_API EventHandler : private boost::noncopyable {
 public:
     // The number of live buses.
