@@ -1,5 +1,6 @@
 // The host's render thread over a real GL ES context: context hand-over, pause and resume,
 // redraws, frame records, and failures that must not end the thread.
+#include <Vesk/Core/EventHandler.h>
 #include <Vesk/Core/PerformanceLogger.h>
 #include <Vesk/Core/PluginContainer.h>
 #include <Vesk/Core/PluginHost.h>
@@ -110,6 +111,8 @@ public:
     bool failInitialize = false;
 };
 
+Event::EventType const kPostedAtExit = static_cast<Event::EventType>(77);
+
 class Probe : public GLESPlugin {
 public:
     Probe(Journal& journal, std::string name) : m_journal(journal), m_name(std::move(name))
@@ -139,6 +142,8 @@ public:
             holding = true;
             for (int i = 0; i < 2000 && !s_exiting; ++i)
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            if (boost::shared_ptr<EventHandler> bus = held->getEventHandler().lock())
+                bus->postEvent(Event(kPostedAtExit));
         }
         if (throwOnDraw)
             throw std::runtime_error("draw refused");
@@ -172,7 +177,8 @@ public:
     std::atomic<bool> wants{false}, safeGL{false}, throwOnDraw{false}, stopHost{false}, paintRed{false},
         journalDraws{false}, dropOwner{false};
     // Set before a draw: the plug-in holds its host through that draw until the process begins
-    // to exit (s_exiting), and sets holding meanwhile.
+    // to exit (s_exiting), and sets holding meanwhile; then it posts kPostedAtExit to the host's
+    // bus.
     std::atomic<bool> holdUntilExit{false}, holding{false};
     static std::atomic<bool> s_exiting;
     // Set before dropOwner: the reference the plug-in lets go of while it draws.
@@ -573,6 +579,14 @@ namespace {
 
 // Where the exiting process writes what is left of the hosts and their threads.
 char const* g_exitReport = nullptr;
+std::atomic<int> g_deliveredAtExit{0};
+// A host held until the process ends, never destroyed.
+boost::shared_ptr<PluginHost>* g_heldHost = nullptr;
+
+class DeliveryCounter : public EventObserver {
+public:
+    void notifyEvent(Event const&) override { ++g_deliveredAtExit; }
+};
 
 void beginExit() { Probe::s_exiting = true; }
 
@@ -580,8 +594,10 @@ void reportWhatIsLeft()
 {
     if (FILE* out = std::fopen(g_exitReport, "w")) {
         std::vector<std::string> const names = threadNames();
-        std::fprintf(out, "hosts %d render threads %d", PluginHost::s_count.load(),
-                     static_cast<int>(std::count(names.begin(), names.end(), "Vesk Render Thr")));
+        std::fprintf(out, "hosts %d render threads %d bus threads %d delivered %d", PluginHost::s_count.load(),
+                     static_cast<int>(std::count(names.begin(), names.end(), "Vesk Render Thr")),
+                     static_cast<int>(std::count(names.begin(), names.end(), "Vesk EventHandl")),
+                     g_deliveredAtExit.load());
         std::fclose(out);
     }
 }
@@ -589,46 +605,59 @@ void reportWhatIsLeft()
 } // namespace
 
 // A host whose last owner lets go while its render thread holds it is then let go of on that
-// thread, with nobody left to join it. When the process exits meanwhile, the exit waits for
-// that host and its thread before the clean-up of what was made before them: neither runs on
-// into the destruction of the statics and the libraries' own clean-up (where Mesa's thread
-// data was freed twice, or a destroyed mutex was locked).
-TEST(RenderLoopDeathTest, AHostLetGoWhileItsThreadHoldsItEndsBeforeTheExitCleansUp)
+// thread, with nobody left to join it; a host still owned when the process exits keeps its
+// threads running. Either way the exit ends the host's threads before the clean-up of what was
+// made before them: none runs on into the destruction of the statics and the libraries' own
+// clean-up (where Mesa's thread data was freed twice, or a destroyed mutex was locked). The
+// render thread ends before its bus, which still delivers what the last frame posts.
+TEST(RenderLoopDeathTest, AHostLetGoWhileItsThreadHoldsItOrHeldUntilTheExitEndsBeforeTheExitCleansUp)
 {
     FOLIMOR_REQUIRE_GL_DISPLAY();
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     // The child runs this body again: it takes the parent's path from the environment.
     char const* const given = std::getenv("VESK_TEST_EXIT_REPORT");
-    std::string const report = given ? given : ::testing::TempDir() + "vesk_host_exit_" + std::to_string(getpid());
-    setenv("VESK_TEST_EXIT_REPORT", report.c_str(), 1);
-    std::remove(report.c_str());
-    EXPECT_EXIT(
-        {
-            g_exitReport = report.c_str();
-            // Registered before the first host, so it runs after the exit has ended the threads.
-            std::atexit(&reportWhatIsLeft);
-            Journal journal;
-            auto host = boost::make_shared<PluginHost>();
-            auto probe = boost::make_shared<Probe>(journal, "a");
-            host->getRootContainer(1)->addPlugin(probe);
-            host->setGLContext(boost::make_shared<RecordingContext>(journal));
-            probe->wants = true;
-            probe->holdUntilExit = true;
-            for (int i = 0; i < 2000 && !probe->holding; ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            // Registered last, so it runs first: the exit has begun when the thread lets go.
-            std::atexit(&beginExit);
-            host.reset();
-            probe.reset();
-            std::exit(0);
-        },
-        ::testing::ExitedWithCode(0), "");
+    std::string const base = given ? given : ::testing::TempDir() + "vesk_host_exit_" + std::to_string(getpid());
+    setenv("VESK_TEST_EXIT_REPORT", base.c_str(), 1);
+    struct Case {
+        bool letGo;
+        char const* left;
+    } const cases[] = {{true, "hosts 0 render threads 0 bus threads 0 delivered 1"},
+                       {false, "hosts 1 render threads 0 bus threads 0 delivered 1"}};
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.letGo ? "let go while its thread holds it" : "held until the exit");
+        std::string const report = base + (c.letGo ? "_let_go" : "_held");
+        std::remove(report.c_str());
+        EXPECT_EXIT(
+            {
+                g_exitReport = report.c_str();
+                // Registered before the first host, so it runs after the exit has ended the threads.
+                std::atexit(&reportWhatIsLeft);
+                Journal journal;
+                auto host = boost::make_shared<PluginHost>();
+                host->getEventHandler().lock()->registerListener(kPostedAtExit, boost::make_shared<DeliveryCounter>());
+                auto probe = boost::make_shared<Probe>(journal, "a");
+                host->getRootContainer(1)->addPlugin(probe);
+                host->setGLContext(boost::make_shared<RecordingContext>(journal));
+                probe->wants = true;
+                probe->holdUntilExit = true;
+                for (int i = 0; i < 2000 && !probe->holding; ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                if (!c.letGo)
+                    g_heldHost = new boost::shared_ptr<PluginHost>(host);
+                // Registered last, so it runs first: the exit has begun when the thread lets go.
+                std::atexit(&beginExit);
+                host.reset();
+                probe.reset();
+                std::exit(0);
+            },
+            ::testing::ExitedWithCode(0), "");
+        std::ifstream written(report);
+        std::string text;
+        std::getline(written, text);
+        EXPECT_EQ(c.left, text);
+        std::remove(report.c_str());
+    }
     unsetenv("VESK_TEST_EXIT_REPORT");
-    std::ifstream written(report);
-    std::string text;
-    std::getline(written, text);
-    EXPECT_EQ("hosts 0 render threads 0", text);
-    std::remove(report.c_str());
 }
 
 // A child made by fork has none of its parent's render threads: its exit neither stops nor
