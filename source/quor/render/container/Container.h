@@ -32,7 +32,6 @@ class __ContentFlowIterator;
 class __LayoutState;
 class __RenderDocSection;
 class Container;
-class ContainerAttributes;
 class ContainerIterator;
 class __ContentNode;
 class DocRenderImpl;
@@ -584,20 +583,23 @@ protected:
     // list alone, the list lacks the entry and no parent list can supply it.
     virtual bool answersDefaultFor(quorsdk::SymbolID id) const;
 
-    Container *m_parent = nullptr;
+    // What the destructor reads comes first, so that dropping a container touches few of its
+    // cache lines.
     std::vector<Container *> m_children;
     Container *m_firstFlowChild = nullptr;
     Container *m_lastFlowChild = nullptr;
     RenderPropertyListPtr m_renderProperties;
-    std::shared_ptr<void> m_reserved;
-    std::shared_ptr<ContainerAttributes> m_attributes;
+    quorsdk::SharedPtr<quorsdk::IStructure> m_structure;
+    std::shared_ptr<PanZoomHandler> m_panZoomHandler;
+    std::shared_ptr<VariableQualityImage> m_backgroundImage;
+    OwnTransform *m_ownTransform;
     quorsdk::PropertyValue m_width;
     quorsdk::PropertyValue m_height;
+    Container *m_parent = nullptr;
     EdgeLengths m_offsets;
     EdgeLengths m_margin;
     EdgeLengths m_padding;
     EdgeLengths m_border;
-    OwnTransform *m_ownTransform;
     float m_positionX = 0;
     float m_positionY = 0;
     float m_containingWidth = 0;
@@ -611,9 +613,6 @@ protected:
     uint32_t m_id = 0;
     int32_t m_floatMode = 0;
     uint32_t m_suppressedBorderEdges = 0;
-    quorsdk::SharedPtr<quorsdk::IStructure> m_structure;
-    std::shared_ptr<PanZoomHandler> m_panZoomHandler;
-    std::shared_ptr<VariableQualityImage> m_backgroundImage;
     void *m_tapTarget = nullptr;
     uint8_t m_flags = kVisible | kUserFlag;
     // Not part of the flag byte: the linear pass's mark on a child it aligned.
