@@ -140,7 +140,7 @@ void advanceStyleGeneration() { g_styleGeneration.fetch_add(1, std::memory_order
 bool isOrderedListStyle(SymbolID symbol) { return symbol >= 343 && symbol <= 347; }
 
 __RenderPropertyList::__RenderPropertyList(const SharedPtr<quorsdk::__PropertyList> &list, const StyleContext *context)
-    : m_generation(getStyleGeneration()), m_propertyList(list), m_context(context)
+    : m_propertyList(list), m_context(context), m_generation(getStyleGeneration())
 {
 }
 

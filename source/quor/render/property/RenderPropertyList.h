@@ -203,7 +203,13 @@ private:
     void setFontInstance(FontInstance *instance);
     double fontSizeForLineHeight();
 
+    // What the destructor reads comes first, so that dropping a node touches few of its cache
+    // lines.
+    quorsdk::SharedPtr<quorsdk::__PropertyList> m_propertyList;
+    RenderPropertyListPtr m_parent;
+    std::shared_ptr<IColorTheme> m_colorTheme;
     FontInstance *m_fontInstance = nullptr;
+    const StyleContext *m_context = nullptr;
     const LanguageOptions *m_locale = nullptr;
     double m_fontSize = -1.0;
     double m_rootFontSize = -1.0;
@@ -212,15 +218,11 @@ private:
     double m_chSize = -1.0;
     double m_referenceWidth = -1.0;
     int32_t m_generation;
+    uint32_t m_color = 0xFF000000u;
+    int32_t m_dpi = 0;
     bool m_lineHeightIsAuto = false;
     bool m_fontRefreshPending = false;
-    quorsdk::SharedPtr<quorsdk::__PropertyList> m_propertyList;
-    RenderPropertyListPtr m_parent;
-    std::shared_ptr<IColorTheme> m_colorTheme;
-    const StyleContext *m_context = nullptr;
-    uint32_t m_color = 0xFF000000u;
     bool m_hasColor = false;
-    int32_t m_dpi = 0;
 };
 
 // True for the ordered list styles numeric, roman and alpha.
