@@ -130,7 +130,8 @@ void Container::deleteChildren()
 {
     std::vector<Container *> children;
     children.swap(m_children);
-    for (Container *c : children) delete c;
+    // The last made first: they are the ones still in the cache.
+    for (auto it = children.rbegin(); it != children.rend(); ++it) delete *it;
     m_firstFlowChild = m_lastFlowChild = nullptr;
 }
 
