@@ -69,13 +69,14 @@ private:
     void buildCache();
     int writeStyleEvents(const SharedPtr<IIonWriter> &writer);
 
+    // The list and the type, which a walk over the structures reads, share a cache line.
     SharedPtr<__PropertyList> m_properties;
-    StructureVector m_children;
-    SharedPtr<EventsVector> m_styleEvents;
-    int32_t m_versionInfoResult;
     // Worked out on first use, by whichever reader comes first: the first value stays.
     std::atomic<SymbolID> m_cachedId;
     std::atomic<SymbolID> m_cachedType;
+    int32_t m_versionInfoResult;
+    StructureVector m_children;
+    SharedPtr<EventsVector> m_styleEvents;
     ParagraphElementVector m_elements;
     SharedPtr<ParagraphVector> m_paragraphCache;
 };

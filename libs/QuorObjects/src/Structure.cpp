@@ -34,10 +34,10 @@ int removeAt(V &vector, uint32_t index)
 Structure::Structure(IDigitalBook *book, SymbolID id)
     : UlxObject(book, SharedPtr<IUlxId>(new UlxIdBase(id, book))),
       m_properties(__PropertyList::create(book)),
-      m_styleEvents(new EventsVector()),
-      m_versionInfoResult(0),
       m_cachedId(0),
-      m_cachedType(0)
+      m_cachedType(0),
+      m_versionInfoResult(0),
+      m_styleEvents(new EventsVector())
 {
     if (id != 0)
         m_properties->setProperty(kSym_ulx_id, PropertyValue::initSymbol(id), false);
@@ -48,11 +48,11 @@ Structure::Structure(const Structure &other)
       IStructure(other),
       UlxObject(other),
       m_properties(other.m_properties),
-      m_children(other.m_children),
-      m_styleEvents(other.m_styleEvents),
-      m_versionInfoResult(other.m_versionInfoResult),
       m_cachedId(other.m_cachedId.load(std::memory_order_acquire)),
       m_cachedType(other.m_cachedType.load(std::memory_order_acquire)),
+      m_versionInfoResult(other.m_versionInfoResult),
+      m_children(other.m_children),
+      m_styleEvents(other.m_styleEvents),
       m_elements(other.m_elements),
       m_paragraphCache(other.m_paragraphCache)
 {
