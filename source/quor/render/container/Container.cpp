@@ -105,6 +105,15 @@ Container::Container(const RenderPropertyListPtr &properties)
     for (SymbolID &s : m_borderStyles) s = quorsdk::kSym_none;
 }
 
+const std::shared_ptr<PanZoomHandler> Container::s_noPanZoomHandler;
+const std::shared_ptr<VariableQualityImage> Container::s_noBackgroundImage;
+
+Container::Extras &Container::extras()
+{
+    if (!m_extras) m_extras.reset(new Extras());
+    return *m_extras;
+}
+
 Container::~Container()
 {
     deleteChildren();

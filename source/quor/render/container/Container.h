@@ -370,13 +370,19 @@ public:
     Container *findPanZoomContainer();
     // A handler of its own, and `clip` true so that zoomed content stays in the box.
     void attachPanZoomHandler();
-    const std::shared_ptr<PanZoomHandler> &getPanZoomHandler() const { return m_panZoomHandler; }
+    const std::shared_ptr<PanZoomHandler> &getPanZoomHandler() const
+    {
+        return m_extras ? m_extras->panZoomHandler : s_noPanZoomHandler;
+    }
     // A handler of the container or of a descendant is zoomed or moved.
     bool hasZoomedHandler() const;
     // What a double tap on the container hands the document view when nothing else answers
     // (not owned); null for none.
-    void *getTapTarget() const { return m_tapTarget; }
-    void setTapTarget(void *target) { m_tapTarget = target; }
+    void *getTapTarget() const { return m_extras ? m_extras->tapTarget : nullptr; }
+    void setTapTarget(void *target)
+    {
+        if (target || m_extras) extras().tapTarget = target;
+    }
     // A content node over the container, and a post-order walk of its subtree; both keep to
     // the page that holds the tree (held by a shared pointer): outside one the node is
     // detached and the walk empty.
@@ -522,7 +528,10 @@ public:
     // The width and height properties read at attach time (auto unset).
     const quorsdk::PropertyValue &getWidthValue() const { return m_width; }
     const quorsdk::PropertyValue &getHeightValue() const { return m_height; }
-    const std::shared_ptr<VariableQualityImage> &getBackgroundImage() const { return m_backgroundImage; }
+    const std::shared_ptr<VariableQualityImage> &getBackgroundImage() const
+    {
+        return m_extras ? m_extras->backgroundImage : s_noBackgroundImage;
+    }
     // The fill area of a bounds kind (null: the container's fill_bounds) in the parent's
     // content coordinates, and the corner of the background_origin box relative to it.
     void computeFillArea(Rectangle &area, PointF &origin, quorsdk::SymbolID bounds) const;
@@ -583,6 +592,17 @@ protected:
     // list alone, the list lacks the entry and no parent list can supply it.
     virtual bool answersDefaultFor(quorsdk::SymbolID id) const;
 
+    // What few containers have, made on first write.
+    struct Extras {
+        std::shared_ptr<PanZoomHandler> panZoomHandler;
+        std::shared_ptr<VariableQualityImage> backgroundImage;
+        void *tapTarget = nullptr;
+    };
+    Extras &extras();
+    static const std::shared_ptr<PanZoomHandler> s_noPanZoomHandler;
+    static const std::shared_ptr<VariableQualityImage> s_noBackgroundImage;
+    void setPanZoomHandler(std::shared_ptr<PanZoomHandler> handler) { extras().panZoomHandler = std::move(handler); }
+
     // What the destructor reads comes first, so that dropping a container touches few of its
     // cache lines.
     std::vector<Container *> m_children;
@@ -590,8 +610,7 @@ protected:
     Container *m_lastFlowChild = nullptr;
     RenderPropertyListPtr m_renderProperties;
     quorsdk::SharedPtr<quorsdk::IStructure> m_structure;
-    std::shared_ptr<PanZoomHandler> m_panZoomHandler;
-    std::shared_ptr<VariableQualityImage> m_backgroundImage;
+    std::unique_ptr<Extras> m_extras;
     OwnTransform *m_ownTransform;
     quorsdk::PropertyValue m_width;
     quorsdk::PropertyValue m_height;
@@ -613,7 +632,6 @@ protected:
     uint32_t m_id = 0;
     int32_t m_floatMode = 0;
     uint32_t m_suppressedBorderEdges = 0;
-    void *m_tapTarget = nullptr;
     uint8_t m_flags = kVisible | kUserFlag;
     // Not part of the flag byte: the linear pass's mark on a child it aligned.
     bool m_aligned = false;

@@ -100,8 +100,8 @@ int32_t Container::drawChildren(DrawContext *context, int32_t pass, const Rectan
 
 void Container::applyPanZoom(__AbstractCanvas *canvas)
 {
-    if (!canvas || !m_panZoomHandler) return;
-    PanZoomState state = m_panZoomHandler->getState();
+    if (!canvas || !getPanZoomHandler()) return;
+    PanZoomState state = getPanZoomHandler()->getState();
     canvas->translate(static_cast<float>(-state.x), static_cast<float>(-state.y));
     if (state.zoom != 1) canvas->scale(static_cast<float>(state.zoom), static_cast<float>(state.zoom));
 }
@@ -188,8 +188,8 @@ void Container::drawBackground(__AbstractCanvas *canvas, const Rectangle &)
 
 void Container::drawBackgroundImage(__AbstractCanvas *canvas, const Rectangle &area)
 {
-    if (!canvas || !m_backgroundImage || !(opacityOf(*this) > 0)) return;
-    std::shared_ptr<ImageDrawable> image = m_backgroundImage->getDrawable(nullptr);
+    if (!canvas || !getBackgroundImage() || !(opacityOf(*this) > 0)) return;
+    std::shared_ptr<ImageDrawable> image = getBackgroundImage()->getDrawable(nullptr);
     if (!image) return;
     const double iw = image->getWidth(), ih = image->getHeight();
     if (!(iw > 0) || !(ih > 0)) return;
@@ -200,7 +200,7 @@ void Container::drawBackgroundImage(__AbstractCanvas *canvas, const Rectangle &a
     PropertyValue sizeY = getProperty(quorsdk::kSym_background_sizey, PropertyValue());
     if (sizeX.isUnset() || sizeY.isUnset()) {
         float pw = 0, ph = 0;
-        if (m_backgroundImage->getPreferredSize(pw, ph)) sx = pw / iw, sy = ph / ih;
+        if (getBackgroundImage()->getPreferredSize(pw, ph)) sx = pw / iw, sy = ph / ih;
     } else {
         __RenderPropertyList *list = m_renderProperties.get();
         sx = resolveLengthValue(sizeX, LengthReference(list, area.width)) / iw;
@@ -240,7 +240,7 @@ void Container::drawBackgroundImage(__AbstractCanvas *canvas, const Rectangle &a
         y /= sy;
     }
     __AbstractImage *native = image->isNativeImage() ? image->getNativeImage() : nullptr;
-    const bool vector = m_backgroundImage->getKind() == VariableQualityImage::kVectorImage;
+    const bool vector = getBackgroundImage()->getKind() == VariableQualityImage::kVectorImage;
     double drawn = 0;
     for (double row = 0; row < rows && drawn < kMaxBackgroundTiles; ++row) {
         for (double column = 0; column < columns && drawn < kMaxBackgroundTiles; ++column, ++drawn) {
@@ -310,26 +310,26 @@ bool Container::isReadyToDraw(DrawContext *context, const Rectangle &clip, int32
 
 bool Container::isBackgroundReady(DrawContext *, const Rectangle &, int32_t quality, bool wait)
 {
-    if (!m_backgroundImage || !(getBorderBoxWidth() > 0) || !(getBorderBoxHeight() > 0)) return true;
-    return m_backgroundImage->isReady(nullptr, quality, wait ? 1 : 0, 0);
+    if (!getBackgroundImage() || !(getBorderBoxWidth() > 0) || !(getBorderBoxHeight() > 0)) return true;
+    return getBackgroundImage()->isReady(nullptr, quality, wait ? 1 : 0, 0);
 }
 
 void Container::preloadResources(int32_t mode, int32_t quality, bool bind)
 {
     if (!isVisible()) return;
-    if (m_backgroundImage) m_backgroundImage->preload(nullptr, mode, quality);
+    if (getBackgroundImage()) getBackgroundImage()->preload(nullptr, mode, quality);
     for (auto it = m_children.rbegin(); it != m_children.rend(); ++it) (*it)->preloadResources(mode, quality, bind);
 }
 
 void Container::setResourceQuality(int32_t quality)
 {
-    if (m_backgroundImage) m_backgroundImage->setQuality(quality);
+    if (getBackgroundImage()) getBackgroundImage()->setQuality(quality);
     for (Container *child : m_children) child->setResourceQuality(quality);
 }
 
 void Container::releaseResources()
 {
-    if (m_backgroundImage) m_backgroundImage->releaseResources();
+    if (getBackgroundImage()) getBackgroundImage()->releaseResources();
     for (Container *child : m_children) child->releaseResources();
 }
 

@@ -218,7 +218,7 @@ void Container::setContentSize(float width, float height)
 {
     m_contentWidth = width;
     m_contentHeight = height;
-    if (m_panZoomHandler) m_panZoomHandler->setViewSize(width, height, false);
+    if (getPanZoomHandler()) getPanZoomHandler()->setViewSize(width, height, false);
     if (m_ownTransform == OwnTransform::sharedIdentity() || hasPositionOffsets()) return;
     const float *m = m_ownTransform->matrix;
     const double a = m[0], b = m[1], c = m[2], d = m[3];

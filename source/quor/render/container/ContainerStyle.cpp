@@ -797,7 +797,7 @@ void Container::setParent(Container *parent, const RenderPropertyListPtr &inheri
     }
 
     const PropertyValue &image = read(kSlotBackgroundImage, defaults.unset);
-    if (image.isSymbol()) m_backgroundImage = services().resources->createImage(image.getPayload(), 1.0);
+    if (image.isSymbol()) extras().backgroundImage = services().resources->createImage(image.getPayload(), 1.0);
 }
 
 void Container::resolveBorderEdge(SymbolID styleId, SymbolID colorId, int edge, int index)

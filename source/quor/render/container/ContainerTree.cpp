@@ -162,7 +162,7 @@ Container *Container::findPanZoomContainer()
         Document *document = view->getDocument();
         if (!document || !document->hasPublisherPanels()) return nullptr;
     }
-    if (m_panZoomHandler && !isInsideScrollOrScaleContainer()) return this;
+    if (getPanZoomHandler() && !isInsideScrollOrScaleContainer()) return this;
     for (Container *c : m_children)
         if (Container *found = c->findPanZoomContainer()) return found;
     return nullptr;
@@ -174,7 +174,7 @@ bool Container::hasZoomedHandler() const
     while (!pending.empty()) {
         const Container *c = pending.back();
         pending.pop_back();
-        if (c->m_panZoomHandler && c->m_panZoomHandler->isZoomedOrPanned()) return true;
+        if (c->getPanZoomHandler() && c->getPanZoomHandler()->isZoomedOrPanned()) return true;
         pending.insert(pending.end(), c->m_children.begin(), c->m_children.end());
     }
     return false;
@@ -182,21 +182,21 @@ bool Container::hasZoomedHandler() const
 
 void Container::attachPanZoomHandler()
 {
-    m_panZoomHandler = std::make_shared<PanZoomHandler>(this);
+    setPanZoomHandler(std::make_shared<PanZoomHandler>(this));
     if (m_renderProperties) getUniqueRenderProperties()->setProperty(quorsdk::kSym_clip, PropertyValue::makeTrue());
 }
 
 bool Container::updateAnimations(int64_t time)
 {
     (void)time;
-    bool changed = m_panZoomHandler ? m_panZoomHandler->takeChanged(false) : false;
+    bool changed = getPanZoomHandler() ? getPanZoomHandler()->takeChanged(false) : false;
     for (Container *c : m_children) changed = c->updateAnimations(time) || changed;
     return changed;
 }
 
 bool Container::hasActiveAnimation() const
 {
-    if (m_panZoomHandler && m_panZoomHandler->isZoomAnimating()) return true;
+    if (getPanZoomHandler() && getPanZoomHandler()->isZoomAnimating()) return true;
     for (Container *c : m_children)
         if (c->hasActiveAnimation()) return true;
     return false;
@@ -204,7 +204,7 @@ bool Container::hasActiveAnimation() const
 
 void Container::resetZoom(bool keep)
 {
-    if (!keep && m_panZoomHandler) m_panZoomHandler->zoomTo(1.0);
+    if (!keep && getPanZoomHandler()) getPanZoomHandler()->zoomTo(1.0);
     for (Container *c : m_children) c->resetZoom(keep);
 }
 
@@ -282,7 +282,7 @@ void Container::getTransform(QuorTransform &out, int32_t flag) const
     const bool own = m_ownTransform != OwnTransform::sharedIdentity() &&
                      !(m[0] == 1 && m[1] == 0 && m[2] == 0 && m[3] == 1);
     out = QuorTransform();
-    if (flag && m_panZoomHandler) out = panZoomViewTransform(*m_panZoomHandler);
+    if (flag && getPanZoomHandler()) out = panZoomViewTransform(*getPanZoomHandler());
     if (own) {
         const double ox = m_ownTransform->originX, oy = m_ownTransform->originY;
         double c[9] = {m[0], m[1], 0, m[2], m[3], 0, 0, 0, 1};
@@ -444,15 +444,15 @@ bool Container::hitTest(HitRequest &request)
 bool Container::hitTestPanZoom(HitRequest &request)
 {
     request.result = HitResult();
-    if (!m_panZoomHandler) return false;
+    if (!getPanZoomHandler()) return false;
     // A double tap on a zoomed view zooms back and is answered by nothing else.
-    if (request.kind == 4 && m_panZoomHandler->isZoomed()) {
-        m_panZoomHandler->zoomTo(1.0);
+    if (request.kind == 4 && getPanZoomHandler()->isZoomed()) {
+        getPanZoomHandler()->zoomTo(1.0);
         return false;
     }
     PointF point = request.point;
     offsetPoint(point, -getContentLeft(), -getContentTop());
-    request.result = m_panZoomHandler->handleEvent(request, point);
+    request.result = getPanZoomHandler()->handleEvent(request, point);
     return request.result.found();
 }
 
@@ -477,14 +477,14 @@ bool Container::hitTestContent(HitRequest &request)
             if (!view || !view->forbidsUnconfirmedClicks()) result.flags[0] = 1;
         }
     }
-    if (!result.found() && m_tapTarget) {
+    if (!result.found() && getTapTarget()) {
         if (request.kind == 2) {
             result.flags[0] = 1;
         } else if (request.kind == 4) {
             if (DocRenderImpl *view = page->getDocRender()) {
                 Rectangle bounds;
                 getBounds(bounds, quorsdk::kSym_border_bounds);
-                view->receiveTapTarget(m_tapTarget, bounds);
+                view->receiveTapTarget(getTapTarget(), bounds);
             }
             result.flags[0] = result.flags[1] = 1;
         }

@@ -475,7 +475,7 @@ public:
     GestureHandler *useGestureHandler()
     {
         auto handler = std::make_shared<GestureHandler>(this);
-        m_panZoomHandler = handler;
+        setPanZoomHandler(handler);
         return handler.get();
     }
 };
