@@ -57,13 +57,13 @@ private:
     PropertyValue m_previous;
 };
 
-// The output file is written beside its target and put in place only when complete.
+// A file written beside its target and put in place only when complete.
 class PendingFile {
 public:
-    explicit PendingFile(const fs::path &target) : m_target(target), m_done(false)
+    // The temporary name does not grow the target's, which may be as long as a name can be.
+    explicit PendingFile(const fs::path &target)
+        : m_target(target), m_temporary(target.parent_path() / fs::unique_path(".%%%%-%%%%-%%%%.tmp")), m_done(false)
     {
-        m_temporary = target;
-        m_temporary += fs::unique_path(".%%%%-%%%%.tmp");
     }
     ~PendingFile()
     {
@@ -72,14 +72,15 @@ public:
         fs::remove(m_temporary, ec);
     }
     const fs::path &temporary() const { return m_temporary; }
+    // The written file's bytes go to the disk before it takes the target's name, so a crash
+    // cannot leave the name without them; the caller syncs the folder, once for all its files.
     bool commit()
     {
+        if (FileSystemUtils::syncToDisk(m_temporary.c_str(), false) != 0) return false;
         boost::system::error_code ec;
         fs::rename(m_temporary, m_target, ec);
         m_done = !ec;
-        // The new name is on the disk with its folder's entries.
-        const fs::path folder = m_target.has_parent_path() ? m_target.parent_path() : fs::path(".");
-        return m_done && FileSystemUtils::syncToDisk(folder.c_str(), true) == 0;
+        return m_done;
     }
 
 private:
@@ -87,6 +88,12 @@ private:
     fs::path m_temporary;
     bool m_done;
 };
+
+// The new names in the folder are on the disk with its entries.
+bool syncFolder(const fs::path &folder)
+{
+    return FileSystemUtils::syncToDisk(folder.c_str(), true) == 0;
+}
 
 }  // namespace
 
@@ -128,7 +135,7 @@ int DigitalBook::serialize(const char *path, bool copyResources)
         if (rc != 0) return rc;
         if ((rc = serializeInto(writer, folder.string(), copyResources)) != 0) return rc;
         if ((rc = writer->close()) != 0) return rc;
-        if (!file->close() || !pending.commit()) return kResultFileNotOpened;
+        if (!file->close() || !pending.commit() || !syncFolder(folder)) return kResultFileNotOpened;
     } catch (const std::bad_alloc &) {
         return kResultOutOfMemory;
     } catch (const fs::filesystem_error &) {
@@ -206,14 +213,17 @@ int DigitalBook::serializeInto(const SharedPtr<IIonWriter> &writer, const std::s
             name = std::string(kResourceFolder) + "\\" + id;
             SharedPtr<__ISimpleIStream> stream;
             if (resource->getContentStream(stream) != 0 || !stream) return kResultFileNotOpened;
-            fs::path target = fs::path(folder) / kResourceFolder / id;
-            if (!FileSystemUtils::writeStreamToFile(stream, target.string().c_str())) return kResultFileNotOpened;
+            PendingFile copy(fs::path(folder) / kResourceFolder / id);
+            if (!FileSystemUtils::writeStreamToFile(stream, copy.temporary().string().c_str()) || !copy.commit())
+                return kResultFileNotOpened;
             copied.emplace(key, name);
         }
         LocationRestorer restore(resource, location);
         resource->setProperty(kSym_location, PropertyValue::makeString(m_stringTable, name.c_str(), -1));
         if ((rc = serializable->serialize(writer, true)) != 0) return rc;
     }
+    // The copies' names reach the disk before the book file that points at them takes its own.
+    if (!copied.empty() && !syncFolder(fs::path(folder) / kResourceFolder)) return kResultFileNotOpened;
     return 0;
 }
 

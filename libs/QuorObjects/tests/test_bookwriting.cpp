@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <set>
@@ -536,10 +537,15 @@ TEST_F(BookWritingTest, SerializedBookOpensAsATextBook)
 
     folimor_test::TempDir out{"folimor-serialized"};
     std::string path = out.file("book.ion");
-    const long folderSyncs = FileSystemUtils::folderSyncs();
+    const long fileSyncs = FileSystemUtils::fileSyncs(), folderSyncs = FileSystemUtils::folderSyncs();
     ASSERT_EQ(m_book->serialize(path.c_str(), true), 0);
-    // The book file's name is on the disk once serialize answers.
-    EXPECT_EQ(FileSystemUtils::folderSyncs() - folderSyncs, 1);
+    // The copied resource's and the book file's bytes, then the resource folder's and the
+    // book's folder's entries, are on the disk once serialize answers.
+    EXPECT_EQ(FileSystemUtils::fileSyncs() - fileSyncs, 2);
+    EXPECT_EQ(FileSystemUtils::folderSyncs() - folderSyncs, 2);
+    EXPECT_EQ(std::distance(boost::filesystem::directory_iterator(out.file("resource")),
+                            boost::filesystem::directory_iterator()),
+              1);
     EXPECT_EQ(std::string(image->getLocation()), originalLocation);
     EXPECT_TRUE(m_book->isClean());
     EXPECT_EQ(folimor_test::TempDir::read(out.file("resource/" + imageName)), "PNGDATA");
