@@ -1,7 +1,8 @@
 // The book database beside raw SQLite running the same statements on the same schema:
 // autocommit puts (4 KiB, 3 properties), 10,000 puts in one transaction, random reads, and
 // committing a branch of 1,000 and 10,000 pending fragments. Raw SQLite also runs the put
-// without its savepoint (five commits instead of one).
+// without its savepoint (five commits instead of one). The file storage saves 500 fragments,
+// a file each, and its index.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -339,6 +340,26 @@ void BM_CommitBranch_RawSqlite(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * pending);
 }
 
+// ---- 500 fragments saved as files of their own, then the index
+
+const int kFileBookSize = 500;
+
+void BM_Put500_LocalFileStorage(benchmark::State &state)
+{
+    TempDir folder;
+    SharedPtr<IDBStorage> files;
+    if (createLocalFileStorage(files, folder.path(), "book") != 0) {
+        state.SkipWithError("no storage");
+        return;
+    }
+    for (auto _ : state) {
+        for (int i = 0; i < kFileBookSize; ++i)
+            if (files->putFragment(fragmentOf(i)) != 0) state.SkipWithError("put failed");
+        if (files->saveIndex() != 0) state.SkipWithError("index failed");
+    }
+    state.SetItemsProcessed(state.iterations() * kFileBookSize);
+}
+
 }  // namespace
 
 // Wall time throughout: synchronous commits wait for the disk, not the CPU.
@@ -351,3 +372,4 @@ BENCHMARK(BM_GetRandom_Storage)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_GetRandom_RawSqlite)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_CommitBranch_Storage)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_CommitBranch_RawSqlite)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_Put500_LocalFileStorage)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
