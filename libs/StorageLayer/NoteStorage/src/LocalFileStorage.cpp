@@ -47,13 +47,15 @@ public:
     SharedPtr<__SimpleOStream_File> stream() const { return m_stream; }
     bool write(const void *data, int length) { return m_stream->write(data, length) == length; }
 
-    // Closes the file and puts it in the target's place; false when anything failed.
+    // Closes the file and puts it in the target's place, its bytes on the disk before it takes
+    // the name, so a crash cannot leave the name without them; false when anything failed.
     bool commit()
     {
-        bool closed = m_stream->close();
+        bool written = m_stream->close();
         m_stream.reset();
         m_committed = true;
-        return storagepaths::replaceWith(m_temporary, m_target, closed);
+        written = written && FileSystemUtils::syncToDisk(m_temporary.string().c_str(), false) == 0;
+        return storagepaths::replaceWith(m_temporary, m_target, written);
     }
 
 private:

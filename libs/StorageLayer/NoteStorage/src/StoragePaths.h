@@ -34,9 +34,9 @@ boost::filesystem::path systemPath(const std::string &text);
 bool syncFolderOf(const boost::filesystem::path &file);
 // A fresh name in the target's folder for a file that is to take the target's place.
 boost::filesystem::path temporaryBeside(const boost::filesystem::path &target);
-// When written, renames the temporary over the target and syncs the target's folder;
-// otherwise, or when the rename fails, removes the temporary. True when the target was
-// replaced and its new name is on the disk.
+// When written (its bytes already on the disk), renames the temporary over the target and
+// syncs the target's folder; otherwise, or when the rename fails, removes the temporary.
+// True when the target was replaced and its new name is on the disk.
 bool replaceWith(const boost::filesystem::path &temporary, const boost::filesystem::path &target, bool written);
 
 }  // namespace storagepaths

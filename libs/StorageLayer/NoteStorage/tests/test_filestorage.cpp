@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 
 #include <boost/filesystem.hpp>
 
+#include "FileSystemUtils.h"
 #include "LocalFileStorage.h"
 #include "LogCapture.h"
 #include "NoteStorageTestSupport.h"
@@ -152,6 +154,28 @@ TEST_F(FileStorageTest, ShortWriteGivesSevenAndKeepsTheEarlierFile)
     std::vector<std::string> names;
     for (const auto &entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
     EXPECT_EQ(names, (std::vector<std::string>{"a"}));
+}
+
+// Each file's bytes and then its name are on the disk once the call answers: a crash after
+// it cannot leave the name without the bytes.
+TEST_F(FileStorageTest, EveryFileAndItsNameAreSyncedBeforeTheCallAnswers)
+{
+    const struct {
+        const char *what;
+        const char *id;  // null for the index
+    } cases[] = {{"new fragment", "a"}, {"replaced fragment", "a"}, {"fragment in a sub-folder", "x/y"}, {"index", nullptr}};
+    for (const auto &c : cases) {
+        const long files = FileSystemUtils::fileSyncs(), folders = FileSystemUtils::folderSyncs();
+        ASSERT_EQ(c.id ? storage->putFragment(fragmentOf(c.id, c.what)) : storage->saveIndex(), 0) << c.what;
+        EXPECT_EQ(FileSystemUtils::fileSyncs() - files, 1) << c.what;
+        EXPECT_EQ(FileSystemUtils::folderSyncs() - folders, 1) << c.what;
+    }
+    EXPECT_EQ(bytes("a"), "replaced fragment");
+    std::vector<std::string> names;
+    for (const auto &entry : fs::recursive_directory_iterator(folder))
+        names.push_back(entry.path().lexically_relative(folder).string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"a", "notes", "x", "x/y"}));
 }
 
 TEST_F(FileStorageTest, SubFolderThatCannotBeMadeIsLogged)
