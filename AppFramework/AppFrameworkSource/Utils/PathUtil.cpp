@@ -228,12 +228,20 @@ int removeAll(const std::string &path)
     return mapError(ec);
 }
 
-int syncFolder(const std::string &path)
+namespace {
+
+int syncPath(const std::string &path, bool folder)
 {
     if (path.empty()) return kAppInvalidArgument;
-    const int error = quorsdk::FileSystemUtils::syncToDisk(path.c_str(), true);
+    const int error = quorsdk::FileSystemUtils::syncToDisk(path.c_str(), folder);
     return error == 0 ? kAppSuccess : mapSystemError(error);
 }
+
+}  // namespace
+
+int syncFolder(const std::string &path) { return syncPath(path, true); }
+
+int syncFile(const std::string &path) { return syncPath(path, false); }
 
 int clearFolder(const std::string &path)
 {

@@ -48,6 +48,8 @@ int removeAll(const std::string &path);
 // Puts the folder's entries (names made, renamed or removed in it) on the disk; the mapped
 // system error when it cannot be opened or synced.
 int syncFolder(const std::string &path);
+// Puts the file's bytes on the disk; the mapped system error when it cannot be opened or synced.
+int syncFile(const std::string &path);
 int clearFolder(const std::string &path);
 int renamePath(const std::string &from, const std::string &to);
 // Copies a regular file onto a path that must not exist. A source that exists but is not

@@ -84,8 +84,11 @@ TEST(Package, EntriesDigestsAndTheStoredManifestLast)
 {
     Project p;
     const std::string package = p.folder + "/Biology.ovb";  // inside the project
+    const long fileSyncs = quorsdk::FileSystemUtils::fileSyncs();
     const long folderSyncs = quorsdk::FileSystemUtils::folderSyncs();
     ASSERT_EQ(0, exportPackage(p.folder, p.cache, p.manifest, package));
+    // The package's bytes before it is renamed into place.
+    EXPECT_EQ(1, quorsdk::FileSystemUtils::fileSyncs() - fileSyncs);
     // The manifest's copy and the manifest written, then the package renamed into place.
     EXPECT_EQ(3, quorsdk::FileSystemUtils::folderSyncs() - folderSyncs);
 

@@ -166,6 +166,9 @@ int exportPackage(const std::string &aProjectFolder, const std::string &aCacheFo
         kAppSuccess)
         return rc;
     if ((rc = checkSize(archive.path, aMaxSize)) != kAppSuccess) return rc;
+    // The package's bytes are on the disk before it takes its name: a crash after the export
+    // cannot leave the name on an empty or partial archive.
+    if ((rc = pathutil::syncFile(archive.path)) != kAppSuccess) return rc;
     if ((rc = aManifest->setContentHash(digests)) != kAppSuccess) return rc;
     if ((rc = aManifest->save()) != kAppSuccess) return rc;
     if ((rc = pathutil::renamePath(archive.path, aPackagePath)) != kAppSuccess) return rc;
