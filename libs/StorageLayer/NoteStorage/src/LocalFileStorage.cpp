@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <new>
+#include <vector>
 
 #include <boost/filesystem/operations.hpp>
 
@@ -170,12 +171,19 @@ int LocalFileStorage::putFragment(const SharedPtr<IFragment> &fragment)
     fs::path parent = path.parent_path();
     boost::system::error_code ec;
     if (!fs::is_directory(parent, ec)) {
+        // The folders about to be made, innermost first.
+        std::vector<fs::path> made;
+        for (fs::path folder = parent; !folder.empty() && !fs::is_directory(folder, ec); folder = folder.parent_path())
+            made.push_back(folder);
         fs::create_directories(parent, ec);
         if (ec) {
             sdkLog(0, __FILE__, __LINE__, "%s:Unable to create directories: [%s]!\r", kLogWarn,
                    parent.string().c_str());
             return kDBFailure;
         }
+        // Each new folder's name is on the disk with the entries of the folder holding it.
+        for (const fs::path &folder : made)
+            if (!storagepaths::syncFolderOf(folder)) return kDBIOError;
     }
 
     ReplacingFile file(path);

@@ -156,26 +156,30 @@ TEST_F(FileStorageTest, ShortWriteGivesSevenAndKeepsTheEarlierFile)
     EXPECT_EQ(names, (std::vector<std::string>{"a"}));
 }
 
-// Each file's bytes and then its name are on the disk once the call answers: a crash after
-// it cannot leave the name without the bytes.
+// Each file's bytes and then its name, and the names of the folders made for it, are on the
+// disk once the call answers: a crash after it cannot leave a name without what it names.
 TEST_F(FileStorageTest, EveryFileAndItsNameAreSyncedBeforeTheCallAnswers)
 {
     const struct {
         const char *what;
         const char *id;  // null for the index
-    } cases[] = {{"new fragment", "a"}, {"replaced fragment", "a"}, {"fragment in a sub-folder", "x/y"}, {"index", nullptr}};
+        long folders;
+    } cases[] = {
+        {"new fragment", "a", 1},    {"replaced fragment", "a", 1},    {"in a new folder", "x/y", 2},
+        {"in that folder", "x/z", 1}, {"two folders deep", "p/q/r", 3}, {"index", nullptr, 1},
+    };
     for (const auto &c : cases) {
         const long files = FileSystemUtils::fileSyncs(), folders = FileSystemUtils::folderSyncs();
         ASSERT_EQ(c.id ? storage->putFragment(fragmentOf(c.id, c.what)) : storage->saveIndex(), 0) << c.what;
         EXPECT_EQ(FileSystemUtils::fileSyncs() - files, 1) << c.what;
-        EXPECT_EQ(FileSystemUtils::folderSyncs() - folders, 1) << c.what;
+        EXPECT_EQ(FileSystemUtils::folderSyncs() - folders, c.folders) << c.what;
     }
     EXPECT_EQ(bytes("a"), "replaced fragment");
     std::vector<std::string> names;
     for (const auto &entry : fs::recursive_directory_iterator(folder))
         names.push_back(entry.path().lexically_relative(folder).string());
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"a", "notes", "x", "x/y"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"a", "notes", "p", "p/q", "p/q/r", "x", "x/y", "x/z"}));
 }
 
 TEST_F(FileStorageTest, SubFolderThatCannotBeMadeIsLogged)
