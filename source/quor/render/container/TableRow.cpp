@@ -54,14 +54,18 @@ float readSpacing(const Container &row, SymbolID id)
     return spacing > 0 ? spacing : 0;
 }
 
-// The box properties move from the content onto the cell, so that they are drawn once; the
-// content's list (which others may hold) is first replaced by a copy of its own. A content
-// without box entries of its own keeps its list.
-void takeBoxProperties(__RenderPropertyList &cellList, Container *content)
+// True when the content's list holds box entries of its own.
+bool holdsBoxEntries(const Container *content)
 {
-    if (!content || !content->getRenderProperties() || !content->getRenderProperties()->holdsBoxProperties()) return;
-    content->copyRenderProperties();
-    cellList.moveBoxProperties(content->getRenderProperties());
+    return content && content->getRenderProperties() && content->getRenderProperties()->holdsBoxProperties();
+}
+
+// The box properties move from a content holding some onto the cell, so that they are drawn
+// once; the content's list (which others may hold) is first replaced by a copy of its own.
+void takeBoxProperties(__RenderPropertyList &cellList, Container &content)
+{
+    content.copyRenderProperties();
+    cellList.moveBoxProperties(content.getRenderProperties());
 }
 
 // Makes the cell over the style, the content its child, the row its parent.
@@ -420,8 +424,8 @@ void TableRow::measureRow(const std::shared_ptr<__LayoutState> &state,
         if (!item) continue;
         // Made unattached: the content is attached once, to its cell.
         std::unique_ptr<Container> content = owner->createContainerForContent(item, nullptr);
-        const bool ownEntries = spacing > 0 || (content && content->getRenderProperties() &&
-                                                content->getRenderProperties()->holdsBoxProperties());
+        const bool boxEntries = holdsBoxEntries(content.get());
+        const bool ownEntries = spacing > 0 || boxEntries;
         RenderPropertyListPtr style;
         float borders = 0;
         if (ownEntries || !plainStyle) {
@@ -431,7 +435,7 @@ void TableRow::measureRow(const std::shared_ptr<__LayoutState> &state,
             style = plainStyle;
             borders = plainBorders;
         }
-        takeBoxProperties(*style, content.get());
+        if (boxEntries) takeBoxProperties(*style, *content);
         const bool firstColumn = m_columnCursor == 1;
         float extra = 1.0f;
         if (spacing > 0) {
@@ -558,7 +562,8 @@ bool TableRow::constructRow(LayoutResult &result, const std::shared_ptr<__Layout
         }
     } else {
         while (slots.size() < cap && !copy->isAtEnd()) {
-            const StructurePtr item = copy->getCurrentStructure();
+            // take() marks it.
+            const StructurePtr &item = copy->peekCurrentStructure();
             const bool caption = item && item->getType() == quorsdk::kSym_caption;
             if (!take() || caption) break;
         }
@@ -602,7 +607,8 @@ bool TableRow::placeNewCell(LayoutResult &result, const std::shared_ptr<__Layout
                             const std::shared_ptr<__ContentFlowIterator> &flow, std::unique_ptr<Container> content,
                             uint32_t edges)
 {
-    const StructurePtr item = flow->getCurrentStructure();
+    // Marked when its content was taken.
+    const StructurePtr &item = flow->peekCurrentStructure();
     const bool caption = item && item->getType() == quorsdk::kSym_caption;
     const int32_t cap = static_cast<int32_t>(kMaxTableColumns);
     const int64_t firstColumn = static_cast<int64_t>(m_columnCursor) + 1;
@@ -614,7 +620,7 @@ bool TableRow::placeNewCell(LayoutResult &result, const std::shared_ptr<__Layout
     RenderPropertyListPtr style = base ? base->createChild() : __RenderPropertyList::create(nullptr);
     if (!style) return false;
     if (item && item->getPropertyList()) style->mergeProperties(item->getPropertyList().get());
-    takeBoxProperties(*style, content.get());
+    if (holdsBoxEntries(content.get())) takeBoxProperties(*style, *content);
     const float vertical = m_spacingVertical;
     if (vertical > 0) {
         const PropertyValue value = PropertyValue::setNumber(vertical, quorsdk::kUnitNone);
