@@ -304,11 +304,17 @@ void pushStyleChain(const Container &container, const __ContentFlowIterator::Str
 std::shared_ptr<__ContentFlowIterator> __ContentFlowIterator::createChildFlow()
 {
     std::shared_ptr<LayoutFlowOwner> owner = m_owner.lock();
-    StructurePtr structure = getCurrentStructure();
+    const StructurePtr &current = peekCurrentStructure();
+    if (m_parent) mark(current);
+    // The held container may answer another structure; else the walked list's is used as
+    // it stands.
+    StructurePtr held;
     if (m_container) {
-        m_container->getStructure(structure);
-        pushStyleChain(*m_container, structure);
+        held = current;
+        m_container->getStructure(held);
+        pushStyleChain(*m_container, held);
     }
+    const StructurePtr &structure = m_container ? held : current;
     std::shared_ptr<__ContentFlowIterator> child;
     if (owner && structure) child = owner->createContentFlowIterator(structure, m_key);
     return child ? child : std::make_shared<__ContentFlowIterator>(m_owner, m_key);

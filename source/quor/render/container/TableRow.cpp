@@ -274,18 +274,22 @@ uint32_t TableCell::inheritedLayoutIds()
     return bits;
 }
 
-bool TableCell::layoutIgnoresContent(uint32_t inherited) const
+uint32_t TableCell::layoutIdsAskedOfContent() const
 {
-    // As getProperty: without a list or a content the cell answers alone.
-    if (!m_renderProperties || m_children.empty()) return true;
     uint32_t asked = m_width.isUnset() && m_height.isUnset() ? ~kSizingBit : ~0u;
     // What the cell's own list holds is answered by it.
-    if (const quorsdk::__PropertyList *own = m_renderProperties->getPropertyList().get()) asked &= ~layoutIdBits(*own);
+    if (m_renderProperties)
+        if (const quorsdk::__PropertyList *own = m_renderProperties->getPropertyList().get()) asked &= ~layoutIdBits(*own);
+    return asked & ((1u << kLayoutIdCount) - 1);
+}
+
+bool TableCell::layoutIgnoresContent(uint32_t asked, uint32_t inherited) const
+{
+    // As getProperty: without a list or a content the cell answers alone.
+    if (!m_renderProperties || m_children.empty() || !asked) return true;
     // The rest is getProperty's default: the content's own entries lack it and it is not
     // inherited.
     const quorsdk::__PropertyList *entries = ownEntriesOf(m_children.front());
-    const uint32_t all = (1u << kLayoutIdCount) - 1;
-    if (!(asked & all)) return true;
     return entries && !(asked & (inherited | layoutIdBits(*entries)));
 }
 
@@ -412,6 +416,8 @@ void TableRow::measureRow(const std::shared_ptr<__LayoutState> &state,
     float plainBorders = 0;
     std::unique_ptr<TableCell> plainCell;
     TableCell::Box plainBox;
+    // What its layout asks beyond its own list and size (the same for every content).
+    uint32_t plainAsked = 0;
     // The measuring cell's box after a layout over a content it ignores: the same for the
     // next such content.
     TableCell::Box plainLaidOut;
@@ -462,6 +468,7 @@ void TableRow::measureRow(const std::shared_ptr<__LayoutState> &state,
             if (!plainCell) {
                 plainCell = makeCell(style, nullptr, this);
                 plainBox = plainCell->saveBox();
+                plainAsked = plainCell->layoutIdsAskedOfContent();
             }
             plainCell->measureAgain(plainBox, std::move(content));
             cell = plainCell.get();
@@ -475,7 +482,7 @@ void TableRow::measureRow(const std::shared_ptr<__LayoutState> &state,
         for (int64_t c = m_columnCursor; c <= last && !measure; ++c)
             measure = !(getColumnWidth(m_table->getColumn(static_cast<uint32_t>(c)), *m_table) > 0);
         if (measure) {
-            const bool sameLayout = cell == plainCell.get() && cell->layoutIgnoresContent(inheritedLayoutIds);
+            const bool sameLayout = cell == plainCell.get() && cell->layoutIgnoresContent(plainAsked, inheritedLayoutIds);
             if (sameLayout && plainLaidOutSet) {
                 cell->restoreBox(plainLaidOut);
             } else {

@@ -67,10 +67,17 @@ public:
     Box saveBox() const;
     // Puts the saved box back.
     void restoreBox(const Box &box);
-    // True when every property layout reads through getProperty is answered without the
-    // content (by the cell's own list, or by default whatever the content holds), so that
-    // the cell lays out the same over any content; inherited: inheritedLayoutIds().
-    bool layoutIgnoresContent(uint32_t inherited) const;
+    // The properties layout reads through getProperty that neither the cell's own list nor
+    // its size answers, as bits for layoutIgnoresContent: what the content may answer.
+    uint32_t layoutIdsAskedOfContent() const;
+    // True when every one of those (asked: layoutIdsAskedOfContent()) is answered without
+    // the content (by default whatever the content holds), so that the cell lays out the
+    // same over any content; inherited: inheritedLayoutIds().
+    bool layoutIgnoresContent(uint32_t asked, uint32_t inherited) const;
+    bool layoutIgnoresContent(uint32_t inherited) const
+    {
+        return layoutIgnoresContent(layoutIdsAskedOfContent(), inherited);
+    }
     // Those properties that are inherited, as bits for layoutIgnoresContent.
     static uint32_t inheritedLayoutIds();
     // A measuring cell made again for another content over the same style and row: the
