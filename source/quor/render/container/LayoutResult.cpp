@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <new>
 #include <utility>
 
@@ -109,6 +110,9 @@ void LayoutResult::PropertyMap::assignFrom(PropertyMap &&other)
     if (&other == this) return;
     if (empty())
         *this = std::move(other);
+    else if (!other.empty() && other.m_data[0].first > m_data[m_size - 1].first)
+        // Ids after ours: the entries move to our end.
+        append(std::make_move_iterator(other.begin()), std::make_move_iterator(other.end()));
     else
         assignFrom(static_cast<const PropertyMap &>(other));
     other.clear();
