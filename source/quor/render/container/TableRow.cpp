@@ -425,7 +425,8 @@ void TableRow::measureRow(const std::shared_ptr<__LayoutState> &state,
     const uint32_t inheritedLayoutIds = TableCell::inheritedLayoutIds();
     m_columnCursor = 1;
     for (; !flow->isAtEnd() && m_columnCursor <= static_cast<int32_t>(kMaxTableColumns); flow->next()) {
-        if (flow->isLayoutAborted()) return;
+        // The flow's owner, held since the start.
+        if (owner->isLayoutAborted()) return;
         const StructurePtr item = flow->getCurrentStructure();
         if (!item) continue;
         // Made unattached: the content is attached once, to its cell.
