@@ -303,7 +303,11 @@ void pushStyleChain(const Container &container, const __ContentFlowIterator::Str
 
 std::shared_ptr<__ContentFlowIterator> __ContentFlowIterator::createChildFlow()
 {
-    std::shared_ptr<LayoutFlowOwner> owner = m_owner.lock();
+    return createChildFlow(m_owner.lock().get());
+}
+
+std::shared_ptr<__ContentFlowIterator> __ContentFlowIterator::createChildFlow(LayoutFlowOwner *owner)
+{
     const StructurePtr &current = peekCurrentStructure();
     if (m_parent) mark(current);
     // The held container may answer another structure; else the walked list's is used as

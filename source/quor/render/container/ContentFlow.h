@@ -138,6 +138,8 @@ public:
     int countListItems() const;
     std::shared_ptr<__ContentFlowIterator> copyPosition() const;
     std::shared_ptr<__ContentFlowIterator> createChildFlow();
+    // The same for a caller that holds the flow's owner (null when the flow has none).
+    std::shared_ptr<__ContentFlowIterator> createChildFlow(LayoutFlowOwner *owner);
     FlowKey getFlowKey();
     // Hands the flow to its owner under the id of the structure it walks (0 without one).
     void saveToOwner(bool copy);

@@ -498,7 +498,7 @@ void TableRow::measureRow(const std::shared_ptr<__LayoutState> &state,
             if (s_measuringDepth < kMaxMeasuringDepth) {
                 ++s_measuringDepth;
                 LayoutResult result;
-                cell->doLayout(result, state, flow->createChildFlow());
+                cell->doLayout(result, state, flow->createChildFlow(owner.get()));
                 --s_measuringDepth;
             }
             float minimum = 10.0f;
@@ -592,7 +592,7 @@ bool TableRow::constructRow(LayoutResult &result, const std::shared_ptr<__Layout
         if (i == 0) edges |= TableCell::kOuterLeft;
         if (i + 1 == slots.size()) edges |= TableCell::kOuterRight;
         if (m_firstOnPage) edges |= TableCell::kOuterTop;
-        const bool go = placeNewCell(result, state, flow, std::move(taken[nextTaken++]), edges);
+        const bool go = placeNewCell(result, state, flow, owner.get(), std::move(taken[nextTaken++]), edges);
         flow->next();
         if (!go) break;
         placedAny = true;
@@ -612,8 +612,8 @@ bool TableRow::constructRow(LayoutResult &result, const std::shared_ptr<__Layout
 }
 
 bool TableRow::placeNewCell(LayoutResult &result, const std::shared_ptr<__LayoutState> &state,
-                            const std::shared_ptr<__ContentFlowIterator> &flow, std::unique_ptr<Container> content,
-                            uint32_t edges)
+                            const std::shared_ptr<__ContentFlowIterator> &flow, LayoutFlowOwner *owner,
+                            std::unique_ptr<Container> content, uint32_t edges)
 {
     // Marked when its content was taken.
     const StructurePtr &item = flow->peekCurrentStructure();
@@ -686,7 +686,7 @@ bool TableRow::placeNewCell(LayoutResult &result, const std::shared_ptr<__Layout
     if (m_continuing && m_columnFlows[index])
         columnFlow = m_columnFlows[index];
     else
-        columnFlow = m_columnFlows[index] = flow->createChildFlow();
+        columnFlow = m_columnFlows[index] = flow->createChildFlow(owner);
 
     LayoutResult cellResult;
     cell->doLayout(cellResult, state, columnFlow);

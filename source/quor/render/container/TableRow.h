@@ -148,9 +148,10 @@ public:
 private:
     struct Slot;
     // Makes and places the cell of a new-cell slot; false when the walk ends.
+    // The owner is the flow's.
     bool placeNewCell(LayoutResult &result, const std::shared_ptr<__LayoutState> &state,
-                      const std::shared_ptr<__ContentFlowIterator> &flow, std::unique_ptr<Container> content,
-                      uint32_t edges);
+                      const std::shared_ptr<__ContentFlowIterator> &flow, LayoutFlowOwner *owner,
+                      std::unique_ptr<Container> content, uint32_t edges);
     // The rows above this one on the page, nearest first, at most count.
     float heightOfRowsAbove(int32_t count) const;
 
