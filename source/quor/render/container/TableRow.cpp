@@ -433,15 +433,14 @@ void TableRow::measureRow(const std::shared_ptr<__LayoutState> &state,
         std::unique_ptr<Container> content = owner->createContainerForContent(item, nullptr);
         const bool boxEntries = holdsBoxEntries(content.get());
         const bool ownEntries = spacing > 0 || boxEntries;
-        RenderPropertyListPtr style;
-        float borders = 0;
+        // A copy for a cell with entries of its own (and for the first plain one).
+        RenderPropertyListPtr made;
         if (ownEntries || !plainStyle) {
-            style = m_renderProperties ? m_renderProperties->createChild() : __RenderPropertyList::create(nullptr);
-            if (!style) return;
-        } else {
-            style = plainStyle;
-            borders = plainBorders;
+            made = m_renderProperties ? m_renderProperties->createChild() : __RenderPropertyList::create(nullptr);
+            if (!made) return;
         }
+        const RenderPropertyListPtr &style = made ? made : plainStyle;
+        float borders = made ? 0 : plainBorders;
         if (boxEntries) takeBoxProperties(*style, *content);
         const bool firstColumn = m_columnCursor == 1;
         float extra = 1.0f;
@@ -451,7 +450,7 @@ void TableRow::measureRow(const std::shared_ptr<__LayoutState> &state,
             if (firstColumn) style->setProperty(quorsdk::kSym_margin_left, value);
             extra += firstColumn ? 2 * spacing : spacing;
         }
-        if (ownEntries || !plainStyle) {
+        if (made) {
             borders = sideBorders(*style);
             if (!ownEntries) {
                 plainStyle = style;
