@@ -1,11 +1,17 @@
 #pragma once
 
-// The names of the process's threads, as the system shows them (15 characters at most).
+// The names of the process's threads, as the system shows them (15 characters at most), and
+// the reports of the exit tests.
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include <dirent.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
 
 inline std::vector<std::string> threadNames()
 {
@@ -23,4 +29,26 @@ inline std::vector<std::string> threadNames()
     }
     closedir(tasks);
     return names;
+}
+
+// Exit tests: where a death test's child writes what its exit left. The child runs the test body
+// again and takes the parent's path from the environment.
+inline std::string exitReportBase(char const* prefix)
+{
+    char const* const given = std::getenv("VESK_TEST_EXIT_REPORT");
+    std::string const base = given ? given : ::testing::TempDir() + prefix + std::to_string(getpid());
+    setenv("VESK_TEST_EXIT_REPORT", base.c_str(), 1);
+    return base;
+}
+
+// The report's first line; the report is removed.
+inline std::string takeExitReport(std::string const& path)
+{
+    std::string text;
+    {
+        std::ifstream written(path);
+        std::getline(written, text);
+    }
+    std::remove(path.c_str());
+    return text;
 }

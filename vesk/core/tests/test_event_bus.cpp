@@ -378,10 +378,7 @@ void reportWhatIsLeft()
 TEST(VeskEventBusDeathTest, ABusLetGoOnItsThreadOrHeldUntilTheExitEndsItsThreadBeforeTheExitCleansUp)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    // The child runs this body again: it takes the parent's path from the environment.
-    char const* const given = std::getenv("VESK_TEST_EXIT_REPORT");
-    std::string const base = given ? given : ::testing::TempDir() + "vesk_bus_left_" + std::to_string(getpid());
-    setenv("VESK_TEST_EXIT_REPORT", base.c_str(), 1);
+    std::string const base = exitReportBase("vesk_bus_left_");
     struct Case {
         bool letGoOnItsThread;
         char const* left;
@@ -434,11 +431,7 @@ TEST(VeskEventBusDeathTest, ABusLetGoOnItsThreadOrHeldUntilTheExitEndsItsThreadB
                 std::exit(0);
             },
             ::testing::ExitedWithCode(0), "");
-        std::ifstream written(report);
-        std::string text;
-        std::getline(written, text);
-        EXPECT_EQ(c.left, text);
-        std::remove(report.c_str());
+        EXPECT_EQ(c.left, takeExitReport(report));
     }
     unsetenv("VESK_TEST_EXIT_REPORT");
 }

@@ -614,10 +614,7 @@ TEST(RenderLoopDeathTest, AHostLetGoWhileItsThreadHoldsItOrHeldUntilTheExitEndsB
 {
     FOLIMOR_REQUIRE_GL_DISPLAY();
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    // The child runs this body again: it takes the parent's path from the environment.
-    char const* const given = std::getenv("VESK_TEST_EXIT_REPORT");
-    std::string const base = given ? given : ::testing::TempDir() + "vesk_host_exit_" + std::to_string(getpid());
-    setenv("VESK_TEST_EXIT_REPORT", base.c_str(), 1);
+    std::string const base = exitReportBase("vesk_host_exit_");
     struct Case {
         bool letGo;
         char const* left;
@@ -651,11 +648,7 @@ TEST(RenderLoopDeathTest, AHostLetGoWhileItsThreadHoldsItOrHeldUntilTheExitEndsB
                 std::exit(0);
             },
             ::testing::ExitedWithCode(0), "");
-        std::ifstream written(report);
-        std::string text;
-        std::getline(written, text);
-        EXPECT_EQ(c.left, text);
-        std::remove(report.c_str());
+        EXPECT_EQ(c.left, takeExitReport(report));
     }
     unsetenv("VESK_TEST_EXIT_REPORT");
 }
