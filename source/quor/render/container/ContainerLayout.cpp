@@ -65,9 +65,7 @@ bool holdsSizeLimits(const quorsdk::__PropertyList *own)
 bool Container::answersDefaultFor(SymbolID id) const
 {
     // The list is asked first: it settles most reads before the virtual question.
-    const quorsdk::__PropertyList *own = m_renderProperties ? m_renderProperties->getPropertyList().get() : nullptr;
-    if (own && (own->properties.contains(id) || (own->parent && quorsdk::SymbolTable::isInheritable(id))))
-        return false;
+    if (m_renderProperties && !m_renderProperties->answersDefaultFor(id)) return false;
     return answersFromOwnList();
 }
 
