@@ -4,6 +4,7 @@
 #ifndef QUOR_RENDER_CONTAINER_TEXTCONTENT_H
 #define QUOR_RENDER_CONTAINER_TEXTCONTENT_H
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <memory>
@@ -133,7 +134,11 @@ public:
     void collectExclusions(float &usableWidth);
     // The box of the next line: at least the minimum width wide, moved down one line height
     // at a time past the bands that make it narrower; the empty slot when there is no room.
+    // Inline for the common case (the own flow, nothing to narrow the slot, no footnote start);
+    // anything else is searched by findLineBoxSlow.
     __LineSlot findLineBox(const LineHeights &heights, const __LineSlot &incoming, float minWidth, bool firstLine);
+    __LineSlot findLineBoxSlow(const LineHeights &heights, const __LineSlot &incoming, float minWidth,
+                               bool firstLine);
     // The flow's rectangle for a box, pushed down below the occupied boxes it overlaps.
     Rectangle placeBox(__RenderPropertyList &box, bool nextColumn, bool &outsideColumns, float margins[4]);
     // Takes the child's knockout bands and its margin box.
@@ -226,6 +231,28 @@ protected:
     // The flow of the block laid out last.
     std::shared_ptr<__ContentFlowIterator> m_blockFlow;
 };
+
+inline __LineSlot TextContent::findLineBox(const LineHeights &heights, const __LineSlot &incoming, float minWidth,
+                                           bool firstLine)
+{
+    const bool narrows = m_wrapRule != quorsdk::kSym_none && !m_knockoutRegions.empty();
+    if (m_flowSlots != &m_flowState || incoming.footnoteStart || m_wrapRule == quorsdk::kSym_null || narrows)
+        return findLineBoxSlow(heights, incoming, minWidth, firstLine);
+    // The first slot the own flow gives is the answer; the flow sets every field but these.
+    __LineSlot slot;
+    slot.spareWord = incoming.spareWord;
+    slot.extraTop = incoming.extraTop;
+    slot.column = incoming.column;
+    slot.intruded = incoming.intruded;
+    slot.lineFlag = incoming.lineFlag;
+    if (m_fitText)
+        firstLine = true;
+    else if (firstLine && m_flowState.__TextFlowState::columnHasLines(0))
+        firstLine = false;
+    m_flowState.__TextFlowState::slotAtColumnStart(slot, 0.0f, std::max(heights.first, heights.other), firstLine);
+    if (slot.width == 0) return emptyLineSlot();
+    return slot;
+}
 
 }  // namespace quor
 

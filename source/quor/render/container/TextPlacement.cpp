@@ -128,8 +128,8 @@ void TextContent::collectExclusions(float &usableWidth)
     }
 }
 
-__LineSlot TextContent::findLineBox(const LineHeights &heights, const __LineSlot &incoming, float minWidth,
-                                    bool firstLine)
+__LineSlot TextContent::findLineBoxSlow(const LineHeights &heights, const __LineSlot &incoming, float minWidth,
+                                        bool firstLine)
 {
     // Every path answers this one slot, built in the caller's result.
     __LineSlot slot;
