@@ -105,24 +105,33 @@ SymbolID getEventActionProperty(const HitRequest &request)
 
 // Children.
 
+namespace {
+
+// Only a knockout child adds regions to the page (its band alone is not kept). Out of line,
+// so that a plain child's append needs no frame for the scratch list.
+__attribute__((noinline)) void addKnockoutRegionsToPage(Container &parent, Container &child)
+{
+    RenderDocPage *page = parent.getPage();
+    if (!page) return;
+    std::vector<KnockoutBand> scratch;
+    if (child.addKnockoutRegion(scratch) && !scratch.empty()) {
+        std::vector<KnockoutBand> &regions = page->exclusionRegions();
+        // An empty page list takes the child's regions as they are.
+        if (!regions.empty()) {
+            Rectangle bounds;
+            child.getBounds(bounds, quorsdk::kSym_margin_bounds);
+            translateKnockoutBands(scratch, bounds.x, bounds.y);
+        }
+        mergeKnockoutBands(scratch, regions);
+    }
+}
+
+}  // namespace
+
 void Container::addChild(Container *child)
 {
     if (!child) return;
-    // Only a knockout child adds regions to the page (its band alone is not kept).
-    RenderDocPage *page = (child->getFlags() & kKnockout) ? getPage() : nullptr;
-    if (page) {
-        std::vector<KnockoutBand> scratch;
-        if (child->addKnockoutRegion(scratch) && !scratch.empty()) {
-            std::vector<KnockoutBand> &regions = page->exclusionRegions();
-            // An empty page list takes the child's regions as they are.
-            if (!regions.empty()) {
-                Rectangle bounds;
-                child->getBounds(bounds, quorsdk::kSym_margin_bounds);
-                translateKnockoutBands(scratch, bounds.x, bounds.y);
-            }
-            mergeKnockoutBands(scratch, regions);
-        }
-    }
+    if (child->getFlags() & kKnockout) addKnockoutRegionsToPage(*this, *child);
     if (m_flags & kReverseChildren)
         m_children.insert(m_children.begin(), child);
     else

@@ -134,11 +134,13 @@ public:
     void collectExclusions(float &usableWidth);
     // The box of the next line: at least the minimum width wide, moved down one line height
     // at a time past the bands that make it narrower; the empty slot when there is no room.
-    // Inline for the common case (the own flow, nothing to narrow the slot, no footnote start);
+    // Inline for the common case (the own flow, no band beside the slot, no footnote start);
     // anything else is searched by findLineBoxSlow.
     __LineSlot findLineBox(const LineHeights &heights, const __LineSlot &incoming, float minWidth, bool firstLine);
     __LineSlot findLineBoxSlow(const LineHeights &heights, const __LineSlot &incoming, float minWidth,
                                bool firstLine);
+    // A knockout band reaches the slot's height.
+    bool bandBesideSlot(const __LineSlot &slot) const;
     // The flow's rectangle for a box, pushed down below the occupied boxes it overlaps.
     Rectangle placeBox(__RenderPropertyList &box, bool nextColumn, bool &outsideColumns, float margins[4]);
     // Takes the child's knockout bands and its margin box.
@@ -232,13 +234,15 @@ protected:
     std::shared_ptr<__ContentFlowIterator> m_blockFlow;
 };
 
-inline __LineSlot TextContent::findLineBox(const LineHeights &heights, const __LineSlot &incoming, float minWidth,
-                                           bool firstLine)
+// Kept inline in the engine's line loop (its size would otherwise make it a call).
+inline __attribute__((always_inline)) __LineSlot TextContent::findLineBox(const LineHeights &heights,
+                                                                          const __LineSlot &incoming,
+                                                                          float minWidth, bool firstLine)
 {
-    const bool narrows = m_wrapRule != quorsdk::kSym_none && !m_knockoutRegions.empty();
-    if (m_flowSlots != &m_flowState || incoming.footnoteStart || m_wrapRule == quorsdk::kSym_null || narrows)
+    if (m_flowSlots != &m_flowState || incoming.footnoteStart || m_wrapRule == quorsdk::kSym_null)
         return findLineBoxSlow(heights, incoming, minWidth, firstLine);
-    // The first slot the own flow gives is the answer; the flow sets every field but these.
+    // The first slot the own flow gives is the answer unless a band lies beside it; the flow
+    // sets every field but these.
     __LineSlot slot;
     slot.spareWord = incoming.spareWord;
     slot.extraTop = incoming.extraTop;
@@ -251,6 +255,8 @@ inline __LineSlot TextContent::findLineBox(const LineHeights &heights, const __L
         firstLine = false;
     m_flowState.__TextFlowState::slotAtColumnStart(slot, 0.0f, std::max(heights.first, heights.other), firstLine);
     if (slot.width == 0) return emptyLineSlot();
+    if (m_wrapRule != quorsdk::kSym_none && !m_knockoutRegions.empty() && bandBesideSlot(slot))
+        return findLineBoxSlow(heights, incoming, minWidth, firstLine);
     return slot;
 }
 

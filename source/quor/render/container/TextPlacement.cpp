@@ -37,9 +37,17 @@ Span verticalSpan(const Rectangle &r)
     return {std::min(a, b), std::max(a, b)};
 }
 
+// The band starts below the slot's bottom: neither it nor a later one (bands are sorted by
+// top) reaches the slot.
+bool bandStartsBelowSlot(const KnockoutBand &band, const __LineSlot &slot)
+{
+    const double a = slot.y, b = static_cast<double>(slot.y) + slot.height;
+    return band.top > std::max(a, b);
+}
+
 // The band ends above the slot's top (the first test of KnockoutBand::narrowSlot, which
 // then leaves the slot alone).
-bool endsAboveSlot(const KnockoutBand &band, const __LineSlot &slot)
+bool bandEndsAboveSlot(const KnockoutBand &band, const __LineSlot &slot)
 {
     const float top = static_cast<float>(static_cast<double>(slot.y) + std::min(slot.height, 0.0f));
     return top + kTolerance > static_cast<double>(band.top) + band.height;
@@ -190,8 +198,8 @@ __LineSlot TextContent::findLineBoxSlow(const LineHeights &heights, const __Line
         bool narrowed = false;
         for (const KnockoutBand &band : m_knockoutRegions) {
             // Sorted by top: no later band reaches the slot.
-            if (band.top > verticalSpan(Rectangle(slot.x, slot.y, slot.width, slot.height)).high) break;
-            if (endsAboveSlot(band, slot)) continue;
+            if (bandStartsBelowSlot(band, slot)) break;
+            if (bandEndsAboveSlot(band, slot)) continue;
             if (narrowByBand(slot, band)) {
                 narrowed = true;
                 if (slot.width < minWidth + kTolerance) break;
@@ -207,6 +215,15 @@ __LineSlot TextContent::findLineBoxSlow(const LineHeights &heights, const __Line
     }
     slot = emptyLineSlot();
     return slot;
+}
+
+bool TextContent::bandBesideSlot(const __LineSlot &slot) const
+{
+    for (const KnockoutBand &band : m_knockoutRegions) {
+        if (bandStartsBelowSlot(band, slot)) return false;
+        if (!bandEndsAboveSlot(band, slot)) return true;
+    }
+    return false;
 }
 
 Rectangle TextContent::placeBox(__RenderPropertyList &box, bool nextColumn, bool &outsideColumns, float margins[4])

@@ -182,6 +182,17 @@ private:
     int32_t m_next = 0;
 };
 
+// A keep content whose single column is 300 by 500.
+class TallContent : public KeepContent {
+public:
+    explicit TallContent(const quor::RenderPropertyListPtr &properties) : KeepContent(properties)
+    {
+        setContentSize(300, 500);
+        m_flowState.resetForPassFixed(properties, 300);
+        m_flowState.beginItem(*quorsdk::__PropertyList::create(nullptr), nullptr);
+    }
+};
+
 class KeepContentTest : public quor_test::PropertyTest {
 protected:
     std::shared_ptr<quor::__RenderParagraph> paragraph(int32_t keep, size_t length)
@@ -242,6 +253,59 @@ TEST_F(KeepContentTest, ALineWithoutParagraphOrCharactersTakesNothingWrongly)
     // (5 - 3) / 1 + 0.9 = 2.9: two lines would follow, three are wanted: the empty line goes.
     EXPECT_EQ(content.applyKeepLines(*empty), 0);
     EXPECT_EQ(content.lineCount(), 1u);
+}
+
+// The inline line search over the content's own flow answers as the full search does, bands
+// beside, above or below the line, ignored or not, first line or not.
+TEST_F(KeepContentTest, TheOwnFlowsLineSearchMatchesTheFullSearch)
+{
+    auto band = [](float top, float height, float left) {
+        quor::KnockoutBand b;
+        b.top = top;
+        b.height = height;
+        b.leftTop = b.leftBottom = left;
+        b.rightTop = b.rightBottom = 300;
+        return b;
+    };
+    struct Case {
+        const char *name;
+        quorsdk::SymbolID wrap;
+        std::vector<quor::KnockoutBand> bands;
+        int linesBefore;
+        bool firstLine;
+    };
+    const Case cases[] = {
+        {"no bands", quorsdk::kSym_always, {}, 0, true},
+        {"a band beside the line", quorsdk::kSym_always, {band(0, 30, 200)}, 0, false},
+        {"a band too wide beside the line", quorsdk::kSym_always, {band(0, 15, 295)}, 0, false},
+        {"a band above the line", quorsdk::kSym_always, {band(0, 15, 200)}, 3, false},
+        {"a band below the line", quorsdk::kSym_always, {band(100, 15, 200)}, 0, true},
+        {"above, then beside", quorsdk::kSym_always, {band(0, 5, 100), band(25, 20, 200)}, 3, false},
+        {"bands ignored", quorsdk::kSym_none, {band(0, 30, 200)}, 0, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        quor::RenderPropertyListPtr list = node();
+        list->setProperty(quorsdk::kSym_wrap_rule, quorsdk::PropertyValue::initSymbol(c.wrap));
+        TallContent content(list);
+        content.addLines(paragraph(0, 100), 0, c.linesBefore);
+        content.knockoutRegions() = c.bands;
+        quor::TextContent::LineHeights heights;
+        heights.first = heights.other = 10;
+        quor::__LineSlot incoming;
+        incoming.column = 0;
+        incoming.lineFlag = 3;
+        const quor::__LineSlot full = content.findLineBoxSlow(heights, incoming, 20, c.firstLine);
+        const quor::__LineSlot quick = content.findLineBox(heights, incoming, 20, c.firstLine);
+        EXPECT_FLOAT_EQ(full.x, quick.x);
+        EXPECT_FLOAT_EQ(full.y, quick.y);
+        EXPECT_FLOAT_EQ(full.width, quick.width);
+        EXPECT_FLOAT_EQ(full.height, quick.height);
+        EXPECT_FLOAT_EQ(full.leftIntrusion, quick.leftIntrusion);
+        EXPECT_EQ(full.column, quick.column);
+        EXPECT_EQ(full.intruded, quick.intruded);
+        EXPECT_EQ(full.lineFlag, quick.lineFlag);
+    }
 }
 
 }  // namespace
