@@ -408,11 +408,16 @@ void __TextFlowState::handOverLines(const HandOverTarget &target, const FlowEntr
     int32_t smallest = *target.smallest, largest = *target.largest;
     Container *first = nullptr, *last = nullptr;
     for (const __FlowEntry &e : lines) {
-        Container *child = e.container;
+        TextLine *child = lineOf(e);
         if (!child) continue;
         owner.addChild(child);
-        plain = child->getRenderProperties() ? 0 : plain + 1;
-        if (child->isBlank()) continue;
+        // Only a line with a list of its own can be blank.
+        if (!child->getRenderProperties()) {
+            ++plain;
+        } else {
+            plain = 0;
+            if (child->TextLine::isBlank()) continue;
+        }
         if (e.index < smallest) {
             smallest = e.index;
             first = child;
