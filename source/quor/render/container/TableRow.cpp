@@ -68,19 +68,42 @@ void takeBoxProperties(__RenderPropertyList &cellList, Container &content)
     cellList.moveBoxProperties(content.getRenderProperties());
 }
 
-// Makes the cell over the style, the content its child, the row its parent.
+// Makes the cell over the style, the content its child, the row its parent (attached as the
+// saved cell was, when given).
 std::unique_ptr<TableCell> makeCell(const RenderPropertyListPtr &style, std::unique_ptr<Container> content,
-                                    TableRow *row)
+                                    TableRow *row, const TableCell::Attached *attached = nullptr)
 {
     std::unique_ptr<TableCell> cell(new TableCell(style));
     cell->setRow(row);
-    cell->setParent(row);
+    if (attached)
+        cell->attachAs(row, *attached);
+    else
+        cell->setParent(row);
     if (content) {
         Container *child = content.release();
         cell->addChild(child);
         child->setParent(cell.get());
     }
     return cell;
+}
+
+// Entries that only name their item: neither an attach nor a layout reads them.
+bool namesItem(SymbolID id) { return id == quorsdk::kSym_ulx_id || id == quorsdk::kSym_PRIVATE_is_storyline_content; }
+
+// Lists that an attach and a layout read alike: the same entries but for those naming the
+// item, each of the same type and payload, none of them complex or a reference.
+bool sameEntries(const quorsdk::PropertyMap &a, const quorsdk::PropertyMap &b)
+{
+    auto i = a.begin(), j = b.begin();
+    for (;; ++i, ++j) {
+        while (i != a.end() && namesItem(i->first)) ++i;
+        while (j != b.end() && namesItem(j->first)) ++j;
+        if (i == a.end() || j == b.end()) return i == a.end() && j == b.end();
+        const PropertyValue &x = i->second, &y = j->second;
+        if (i->first != j->first || x.getType() != y.getType() || x.getPayload() != y.getPayload() ||
+            x.isComplex() || x.isPropertyReference())
+            return false;
+    }
 }
 
 // The cell's vertical margins, borders and paddings; unset and plain ones are read as they
@@ -291,6 +314,33 @@ bool TableCell::layoutIgnoresContent(uint32_t asked, uint32_t inherited) const
     // inherited.
     const quorsdk::__PropertyList *entries = ownEntriesOf(m_children.front());
     return entries && !(asked & (inherited | layoutIdBits(*entries)));
+}
+
+bool TableCell::saveAttached(Attached &out) const
+{
+    if (m_ownTransform != OwnTransform::sharedIdentity() || m_extras) return false;
+    out.box = saveBox();
+    out.width = m_width;
+    out.height = m_height;
+    out.fillOpacity = m_fillOpacity;
+    out.floatMode = m_floatMode;
+    std::copy(std::begin(m_fullBorders), std::end(m_fullBorders), out.fullBorders);
+    std::copy(std::begin(m_fullUnits), std::end(m_fullUnits), out.fullUnits);
+    return true;
+}
+
+void TableCell::attachAs(TableRow *row, const Attached &attached)
+{
+    m_parent = row;
+    // The list is linked under the row's, as an attach links it.
+    if (m_renderProperties) m_renderProperties->setParent(row ? row->getRenderProperties() : RenderPropertyListPtr());
+    restoreBox(attached.box);
+    m_width = attached.width;
+    m_height = attached.height;
+    m_fillOpacity = attached.fillOpacity;
+    m_floatMode = attached.floatMode;
+    std::copy(std::begin(attached.fullBorders), std::end(attached.fullBorders), m_fullBorders);
+    std::copy(std::begin(attached.fullUnits), std::end(attached.fullUnits), m_fullUnits);
 }
 
 void TableCell::restoreBox(const Box &box)
@@ -578,6 +628,7 @@ bool TableRow::constructRow(LayoutResult &result, const std::shared_ptr<__Layout
 
     size_t nextTaken = 0;
     bool placedAny = false;
+    CellModel model;
     for (size_t i = 0; i < slots.size(); ++i) {
         if (slots[i].carried) {
             const TableCellRecord &record = slots[i].record;
@@ -591,7 +642,7 @@ bool TableRow::constructRow(LayoutResult &result, const std::shared_ptr<__Layout
         if (i == 0) edges |= TableCell::kOuterLeft;
         if (i + 1 == slots.size()) edges |= TableCell::kOuterRight;
         if (m_firstOnPage) edges |= TableCell::kOuterTop;
-        const bool go = placeNewCell(result, state, flow, owner.get(), std::move(taken[nextTaken++]), edges);
+        const bool go = placeNewCell(result, state, flow, owner.get(), std::move(taken[nextTaken++]), edges, model);
         flow->next();
         if (!go) break;
         placedAny = true;
@@ -612,7 +663,7 @@ bool TableRow::constructRow(LayoutResult &result, const std::shared_ptr<__Layout
 
 bool TableRow::placeNewCell(LayoutResult &result, const std::shared_ptr<__LayoutState> &state,
                             const std::shared_ptr<__ContentFlowIterator> &flow, LayoutFlowOwner *owner,
-                            std::unique_ptr<Container> content, uint32_t edges)
+                            std::unique_ptr<Container> content, uint32_t edges, CellModel &model)
 {
     // Marked when its content was taken.
     const StructurePtr &item = flow->peekCurrentStructure();
@@ -640,8 +691,26 @@ bool TableRow::placeNewCell(LayoutResult &result, const std::shared_ptr<__Layout
         style->setProperty(quorsdk::kSym_margin_right, value);
         if (edges & TableCell::kOuterLeft) style->setProperty(quorsdk::kSym_margin_left, value);
     }
-    std::unique_ptr<TableCell> cell = makeCell(style, std::move(content), this);
-    cell->restoreOuterBorders(edges);
+    // A cell over the entries of the model's, from its base and on its edges, is attached
+    // as the model was (the row's style chain stays as it is while the row is made).
+    const quorsdk::__PropertyList *entries = style->getPropertyList().get();
+    const bool like = model.set && entries && model.base == base.get() && model.edges == edges &&
+                      sameEntries(entries->properties, model.entries);
+    std::unique_ptr<TableCell> cell;
+    if (like) {
+        cell = makeCell(style, std::move(content), this, &model.attached);
+    } else {
+        cell = makeCell(style, std::move(content), this);
+        cell->restoreOuterBorders(edges);
+        model.set = entries && cell->saveAttached(model.attached);
+        if (model.set) {
+            model.base = base.get();
+            model.edges = edges;
+            model.entries = entries->properties;
+            model.asked = cell->layoutIdsAskedOfContent();
+            model.laidOutSet = false;
+        }
+    }
 
     // Spans and width.
     const int32_t columnSpan =
@@ -657,7 +726,29 @@ bool TableRow::placeNewCell(LayoutResult &result, const std::shared_ptr<__Layout
     const int32_t right = roundToInt(static_cast<float>(m_rowWidth + width));
     const float offered = static_cast<float>(right - left);
     bool widthFits = true, heightFits = true;
-    cell->layout(offered, getContentHeight(), &widthFits, &heightFits);
+    const float offeredHeight = getContentHeight();
+    // Such a cell, offered the model's size, lays out as the model did when neither one's
+    // layout takes an answer from its content: the content's entries hold none of the ids
+    // asked, and what it inherits comes from the cell's list, under which its list hangs.
+    const quorsdk::__PropertyList *contentEntries = ownEntriesOf(cell->getContent());
+    const bool sameLayout = model.set && contentEntries && contentEntries->parent.get() == entries &&
+                            cell->layoutIgnoresContent(model.asked, 0);
+    if (like && sameLayout && model.laidOutSet && model.offeredWidth == offered &&
+        model.offeredHeight == offeredHeight) {
+        cell->restoreBox(model.laidOut);
+        widthFits = model.widthFits;
+        heightFits = model.heightFits;
+    } else {
+        cell->layout(offered, offeredHeight, &widthFits, &heightFits);
+        if (sameLayout) {
+            model.laidOut = cell->saveBox();
+            model.offeredWidth = offered;
+            model.offeredHeight = offeredHeight;
+            model.widthFits = widthFits;
+            model.heightFits = heightFits;
+            model.laidOutSet = true;
+        }
+    }
     if (!heightFits) {
         // Taller than the room the row has: the row does not fit here.
         result.setFlag(LayoutResult::kNothingPlaced, true);

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "PropertyMap.h"
 #include "render/container/Container.h"
 #include "render/container/ContentFlow.h"
 #include "render/container/LayoutResult.h"
@@ -67,6 +68,21 @@ public:
     Box saveBox() const;
     // Puts the saved box back.
     void restoreBox(const Box &box);
+    // All that an attach under a row resolves: the box, the set sizes, fill and float, and
+    // the full borders a collapse kept.
+    struct Attached {
+        Box box;
+        quorsdk::PropertyValue width, height;
+        float fillOpacity = -1.0f;
+        int32_t floatMode = 0;
+        float fullBorders[4] = {0, 0, 0, 0};
+        uint8_t fullUnits[4] = {0, 0, 0, 0};
+    };
+    // False when the attach made more than that (a transform of its own, a background image).
+    bool saveAttached(Attached &out) const;
+    // Attached to the row as the saved cell was: a cell over a list with the same entries
+    // from the same base, attached to the same row, resolves the same.
+    void attachAs(TableRow *row, const Attached &attached);
     // The properties layout reads through getProperty that neither the cell's own list nor
     // its size answers, as bits for layoutIgnoresContent: what the content may answer.
     uint32_t layoutIdsAskedOfContent() const;
@@ -147,11 +163,25 @@ public:
 
 private:
     struct Slot;
+    // The last new cell of the row that was attached and laid out by itself: what the next
+    // cell over a list with the same entries takes from it instead (see placeNewCell).
+    struct CellModel {
+        bool set = false;
+        const __RenderPropertyList *base = nullptr;
+        uint32_t edges = 0;
+        quorsdk::PropertyMap entries;
+        TableCell::Attached attached;
+        uint32_t asked = 0;
+        bool laidOutSet = false;
+        float offeredWidth = 0, offeredHeight = 0;
+        bool widthFits = true, heightFits = true;
+        TableCell::Box laidOut;
+    };
     // Makes and places the cell of a new-cell slot; false when the walk ends.
     // The owner is the flow's.
     bool placeNewCell(LayoutResult &result, const std::shared_ptr<__LayoutState> &state,
                       const std::shared_ptr<__ContentFlowIterator> &flow, LayoutFlowOwner *owner,
-                      std::unique_ptr<Container> content, uint32_t edges);
+                      std::unique_ptr<Container> content, uint32_t edges, CellModel &model);
     // The rows above this one on the page, nearest first, at most count.
     float heightOfRowsAbove(int32_t count) const;
 

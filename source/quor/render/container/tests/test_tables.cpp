@@ -908,6 +908,79 @@ TEST_F(TableTest, CellsTakeTheBoxEntriesOfTheirContentButNotFromTheBooksList)
     EXPECT_FLOAT_EQ(second->getContent()->getContentHeight(), 10);
 }
 
+// A cell over the entries of the cell before it takes that one's attach and layout: every
+// cell gets the box a table whose cells all differ gives it (there each one is attached and
+// laid out by itself).
+TEST_F(TableTest, CellsLikeThePreviousOneGetTheBoxesOfTheirOwnEntries)
+{
+    const Properties solid = {{sym::kSym_border_style, symbol(sym::kSym_solid)}, {sym::kSym_border_weight, number(3)}};
+    const Properties padded = {{sym::kSym_padding_left, number(4)}};
+    const Properties moved = {{sym::kSym_position, symbol(sym::kSym_relative)}, {sym::kSym_left, number(5)}};
+    const Properties wide = {{sym::kSym_width, number(30)}, {sym::kSym_padding_right, number(2)}};
+    const Properties filled = {{sym::kSym_fill_color, PropertyValue::setInteger(0x336699, sym::kUnitNone)}};
+    // Runs of cells alike, on columns (of one list) of two widths, the first and last on the
+    // outer edges.
+    const std::vector<const Properties *> cells = {&solid, &solid,  &solid, &padded, &padded, &moved,
+                                                   &moved, &wide,   &wide,  &filled, &solid,  &solid};
+    const float widths[] = {40, 40, 60, 60, 40, 60, 60, 40, 40, 60, 60, 40};
+    std::vector<TableCell::Box> boxes[2];
+    std::vector<float> fills[2];
+    for (int distinct = 0; distinct < 2; ++distinct) {
+        table = make(nullptr, sym::kSym_table, {});
+        flow.reset();
+        table->getPropertyList()->setProperty(sym::kSym_table_border_collapse, PropertyValue::makeTrue(), false);
+        StructurePtr row = make(table, sym::kSym_table_row, {});
+        for (size_t c = 0; c < cells.size(); ++c) {
+            Properties p = *cells[c];
+            // An entry neither attach nor layout reads, different in every cell.
+            if (distinct) p.emplace_back(sym::kSym_text_indent, number(static_cast<float>(c + 1)));
+            owner->specs[make(row, sym::kSym_text, p).get()].preferred = widths[c];
+        }
+        LayoutResult result;
+        std::unique_ptr<TableContent> page = layoutPage(800, 100, result);
+        std::vector<TableRow *> rows = rowsOf(*page);
+        ASSERT_EQ(rows.size(), 1u);
+        for (size_t c = 0; c < cells.size(); ++c) {
+            TableCell *cell = cellOf(*rows[0], c);
+            ASSERT_TRUE(cell) << c;
+            boxes[distinct].push_back(cell->saveBox());
+            fills[distinct].push_back(cell->getFillOpacity());
+        }
+    }
+    auto same = [](const quor::EdgeLengths &a, const quor::EdgeLengths &b) {
+        for (int e = 0; e < 4; ++e)
+            if (a.values[e] != b.values[e] || a.units[e] != b.units[e]) return false;
+        return true;
+    };
+    for (size_t c = 0; c < cells.size(); ++c) {
+        const TableCell::Box &a = boxes[0][c], &b = boxes[1][c];
+        EXPECT_TRUE(same(a.margin, b.margin) && same(a.padding, b.padding) && same(a.border, b.border) &&
+                    same(a.offsets, b.offsets))
+            << c;
+        EXPECT_FLOAT_EQ(a.contentWidth, b.contentWidth) << c;
+        EXPECT_FLOAT_EQ(a.contentHeight, b.contentHeight) << c;
+        EXPECT_FLOAT_EQ(a.positionX, b.positionX) << c;
+        EXPECT_FLOAT_EQ(a.offeredWidth, b.offeredWidth) << c;
+        EXPECT_EQ(a.flags, b.flags) << c;
+        EXPECT_FLOAT_EQ(fills[0][c], fills[1][c]) << c;
+        for (int e = 0; e < 4; ++e) EXPECT_EQ(a.borderStyles[e], b.borderStyles[e]) << c;
+    }
+    // The runs are told apart: borders halved inside, restored on the outer edges, and the
+    // moved, padded and sized cells kept as such.
+    EXPECT_FLOAT_EQ(boxes[0][0].border.values[quor::EdgeLengths::kLeft], 3);
+    EXPECT_FLOAT_EQ(boxes[0][1].border.values[quor::EdgeLengths::kLeft], 2);
+    EXPECT_FLOAT_EQ(boxes[0][11].border.values[quor::EdgeLengths::kRight], 3);
+    EXPECT_FLOAT_EQ(boxes[0][10].border.values[quor::EdgeLengths::kRight], 1);
+    EXPECT_FLOAT_EQ(boxes[0][4].padding.values[quor::EdgeLengths::kLeft], 4);
+    EXPECT_FLOAT_EQ(boxes[0][5].padding.values[quor::EdgeLengths::kLeft], 0);
+    EXPECT_FLOAT_EQ(boxes[0][6].positionX, 5);
+    EXPECT_FLOAT_EQ(boxes[0][7].positionX, 0);
+    EXPECT_FLOAT_EQ(boxes[0][8].contentWidth, 28);
+    EXPECT_GT(fills[0][9], 0);
+    EXPECT_FLOAT_EQ(fills[0][10], 0);
+    EXPECT_NE(boxes[0][2].offeredWidth, boxes[0][1].offeredWidth);
+}
+
 // A cell's content is attached once, to its cell: the move of its transform counts once.
 TEST_F(TableTest, ACellsContentIsAttachedOnlyToItsCell)
 {
