@@ -210,6 +210,16 @@ int32_t TableCell::getRowSpan()
     return m_rowSpan;
 }
 
+bool TableCell::spansFromOwnList() const
+{
+    if (m_children.empty()) return true;
+    const quorsdk::__PropertyList *entries = ownEntriesOf(m_children.front());
+    const quorsdk::__PropertyList *own = m_renderProperties ? m_renderProperties->getPropertyList().get() : nullptr;
+    return entries && own && entries->parent.get() == own &&
+           !entries->properties.contains(quorsdk::kSym_table_column_span) &&
+           !entries->properties.contains(quorsdk::kSym_table_row_span);
+}
+
 TableCell::Box TableCell::saveBox() const
 {
     Box box;
@@ -472,6 +482,9 @@ void TableRow::measureRow(const std::shared_ptr<__LayoutState> &state,
     // next such content.
     TableCell::Box plainLaidOut;
     bool plainLaidOutSet = false;
+    // Its spans while they are its list's.
+    int32_t plainColumnSpan = 1, plainRowSpan = 1;
+    bool plainSpansSet = false;
     const uint32_t inheritedLayoutIds = TableCell::inheritedLayoutIds();
     m_columnCursor = 1;
     for (; !flow->isAtEnd() && m_columnCursor <= static_cast<int32_t>(kMaxTableColumns); flow->next()) {
@@ -524,9 +537,23 @@ void TableRow::measureRow(const std::shared_ptr<__LayoutState> &state,
             cell = plainCell.get();
         }
         cell->setMeasuring(true);
-        const int32_t columnSpan = readTableSpan(cell->getProperty(quorsdk::kSym_table_column_span, PropertyValue()),
-                                                 static_cast<int32_t>(kMaxTableColumns));
-        const int32_t rowSpan = cell->getRowSpan();
+        // The measuring cell's spans, when they are its list's, are those of the first content.
+        const bool plainSpans = cell == plainCell.get() && cell->spansFromOwnList();
+        int32_t columnSpan, rowSpan;
+        if (plainSpans && plainSpansSet) {
+            columnSpan = plainColumnSpan;
+            rowSpan = plainRowSpan;
+            cell->setRowSpan(rowSpan);
+        } else {
+            columnSpan = readTableSpan(cell->getProperty(quorsdk::kSym_table_column_span, PropertyValue()),
+                                       static_cast<int32_t>(kMaxTableColumns));
+            rowSpan = cell->getRowSpan();
+            if (plainSpans) {
+                plainColumnSpan = columnSpan;
+                plainRowSpan = rowSpan;
+                plainSpansSet = true;
+            }
+        }
         const int64_t last = std::min<int64_t>(static_cast<int64_t>(m_columnCursor) + columnSpan - 1, kMaxTableColumns);
         bool measure = false;
         for (int64_t c = m_columnCursor; c <= last && !measure; ++c)
@@ -708,15 +735,29 @@ bool TableRow::placeNewCell(LayoutResult &result, const std::shared_ptr<__Layout
             model.edges = edges;
             model.entries = entries->properties;
             model.asked = cell->layoutIdsAskedOfContent();
-            model.laidOutSet = false;
+            model.spansSet = model.laidOutSet = false;
         }
     }
+    // The cell the model was just taken from.
+    const bool isModel = !like && model.set;
 
-    // Spans and width.
-    const int32_t columnSpan =
-        caption ? readTableSpan(getProperty(quorsdk::kSym_column_span, PropertyValue()), cap)
-                : readTableSpan(cell->getProperty(quorsdk::kSym_table_column_span, PropertyValue()), cap);
-    const int32_t rowSpan = cell->getRowSpan();
+    // Spans (the model's for a cell like it whose spans are its list's) and width.
+    const bool spansFromList = (like || isModel) && cell->spansFromOwnList();
+    int32_t columnSpan, rowSpan;
+    if (spansFromList && model.spansSet) {
+        columnSpan = model.columnSpan;
+        rowSpan = model.rowSpan;
+        cell->setRowSpan(rowSpan);
+    } else {
+        columnSpan = caption ? readTableSpan(getProperty(quorsdk::kSym_column_span, PropertyValue()), cap)
+                             : readTableSpan(cell->getProperty(quorsdk::kSym_table_column_span, PropertyValue()), cap);
+        rowSpan = cell->getRowSpan();
+        if (spansFromList) {
+            model.columnSpan = columnSpan;
+            model.rowSpan = rowSpan;
+            model.spansSet = true;
+        }
+    }
     const int64_t lastColumn = std::min<int64_t>(firstColumn + columnSpan - 1, cap);
     m_columnCursor = static_cast<int32_t>(lastColumn);
     double width = 0;

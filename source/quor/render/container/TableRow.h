@@ -44,6 +44,12 @@ public:
     Container *getContent() const { return m_children.empty() ? nullptr : m_children.front(); }
     // table_row_span read once (a span, at least 1).
     int32_t getRowSpan();
+    // Gives getRowSpan its answer: the span a cell like this one read.
+    void setRowSpan(int32_t span) { m_rowSpan = span; }
+    // True when the cell's spans are its own list's answers: its content's own entries hold
+    // neither span and its content's list hangs under the cell's (cells over lists with the
+    // same entries then have the same spans).
+    bool spansFromOwnList() const;
     // A cell made only to measure its content: it is dropped after measuring, so its empty
     // look is not set.
     void setMeasuring(bool on) { m_measuring = on; }
@@ -172,6 +178,8 @@ private:
         quorsdk::PropertyMap entries;
         TableCell::Attached attached;
         uint32_t asked = 0;
+        bool spansSet = false;
+        int32_t columnSpan = 1, rowSpan = 1;
         bool laidOutSet = false;
         float offeredWidth = 0, offeredHeight = 0;
         bool widthFits = true, heightFits = true;
