@@ -862,9 +862,10 @@ void TableRow::computeRowHeight()
         const int32_t left = record.rowSpan < 0 ? span : record.rowSpan;
         if (left == 1 || m_continues) ending.emplace_back(record.cell, span);
     }
+    // The row height already holds the margin boxes of the cells of one row (placing took them).
     for (const auto &entry : ending) {
-        const float above = entry.second >= 2 ? heightOfRowsAbove(entry.second - 1) : 0.0f;
-        m_rowHeight = std::max(m_rowHeight, entry.first->getMarginBoxHeight() - above);
+        if (entry.second < 2) continue;
+        m_rowHeight = std::max(m_rowHeight, entry.first->getMarginBoxHeight() - heightOfRowsAbove(entry.second - 1));
     }
     const float y = m_offsets.isSet(EdgeLengths::kTop) ? m_offsets.values[EdgeLengths::kTop] : 0.0f;
     m_rowHeight = static_cast<float>(roundToInt(y + m_rowHeight) - roundToInt(y));
