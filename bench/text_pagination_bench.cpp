@@ -136,6 +136,8 @@ void BM_PaginatedTextContents(benchmark::State &state)
                                                                  settings, view,
                                                                  quorsdk::SharedPtr<quorsdk::__PropertyList>());
         int64_t pages = 0, lines = 0;
+        // The walk counting a page's lines, kept across pages so that the count allocates nothing.
+        std::vector<const quor::Container *> pending;
         for (auto _ : state) {
             auto paginator = std::make_shared<quor::__AdaptiveLayoutState>(layoutState);
             paginator->addStoryFlow(kStory, std::make_shared<quor::__ContentFlowIterator>(paginator, kStory, story.root));
@@ -144,7 +146,7 @@ void BM_PaginatedTextContents(benchmark::State &state)
             pages = lines = 0;
             while (std::shared_ptr<quor::RenderDocPage> at = paginator->layoutNextPage()) {
                 ++pages;
-                std::vector<const quor::Container *> pending(1, at.get());
+                pending.assign(1, at.get());
                 while (!pending.empty()) {
                     const quor::Container *c = pending.back();
                     pending.pop_back();
