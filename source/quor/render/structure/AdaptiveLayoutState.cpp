@@ -49,8 +49,9 @@ std::shared_ptr<quorsdk::__PositionSet> collectPositions(Container *root)
 {
     std::shared_ptr<quorsdk::__PositionSet> set = std::make_shared<quorsdk::__PositionSet>();
     if (!root) return set;
-    std::vector<std::pair<Container *, int>> pending;
-    pending.reserve(64);
+    // The walk's stack, kept for the next page (the walk calls nothing that walks again).
+    thread_local std::vector<std::pair<Container *, int>> pending;
+    pending.clear();
     pending.emplace_back(root, 0);
     while (!pending.empty()) {
         Container *at = pending.back().first;
@@ -121,8 +122,9 @@ int depthOf(const Container *c)
 
 void collectContentIds(const quorsdk::SharedPtr<quorsdk::IStructure> &structure, std::vector<uint32_t> &out)
 {
-    std::vector<quorsdk::IStructure *> pending;
-    pending.reserve(8);
+    // The walk's stack, kept for the next call (the walk calls nothing that walks again).
+    thread_local std::vector<quorsdk::IStructure *> pending;
+    pending.clear();
     out.reserve(out.size() + 8);
     if (structure) pending.push_back(structure.get());
     while (!pending.empty()) {
@@ -298,10 +300,16 @@ std::shared_ptr<RenderDocPage> __AdaptiveLayoutState::layoutPage(bool &finished,
     const bool copyFlows = flowRetry(m_layoutState.get());
     std::shared_ptr<RenderDocPage> page;
     std::unique_ptr<Container> root;
-    // The flows as they stood before an attempt, put back when the page is tried again.
-    SavedFlows savedStories, savedContinuations;
     // The page takes its box from the section: without one there is no page to make.
     if (!m_section) return nullptr;
+    // The flows as they stood before an attempt, put back when the page is tried again; the
+    // scratch lets go of them whichever way the page ends.
+    struct ScratchRelease {
+        PageScratch &scratch;
+        ~ScratchRelease() { scratch.clear(); }
+    } release{m_scratch};
+    SavedFlows &savedStories = m_scratch.stories, &savedContinuations = m_scratch.continuations;
+    std::vector<uint32_t> &templateIds = m_scratch.templateIds;
     for (;;) {
         root.reset();  // a root made by an earlier attempt
         page = std::make_shared<RenderDocPage>(false, m_section);
@@ -339,7 +347,7 @@ std::shared_ptr<RenderDocPage> __AdaptiveLayoutState::layoutPage(bool &finished,
         root.reset(layoutPageContent(*page, structure, result));
         if (result.hasFlag(LayoutResult::kAborted)) return nullptr;
 
-        std::vector<uint32_t> templateIds;
+        templateIds.clear();
         collectContentIds(structure, templateIds);
         for (uint32_t id : templateIds) {
             m_continuations.erase(id);

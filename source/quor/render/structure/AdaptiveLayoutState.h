@@ -97,8 +97,23 @@ private:
     // The one empty flow that the finished contents' entries share.
     const std::shared_ptr<__ContentFlowIterator> &finishedFlow();
 
+    // What a page's layout fills and empties again, kept so that its blocks serve the next
+    // page: the flows as they stood before an attempt and the template's content ids.
+    typedef std::vector<std::pair<uint32_t, std::shared_ptr<__ContentFlowIterator>>> SavedFlows;
+    struct PageScratch {
+        SavedFlows stories, continuations;
+        std::vector<uint32_t> templateIds;
+        void clear()
+        {
+            stories.clear();
+            continuations.clear();
+            templateIds.clear();
+        }
+    };
+
     std::shared_ptr<__LayoutState> m_layoutState;
     __AdaptiveLayoutState *m_parent;
+    PageScratch m_scratch;
     FlowMap m_storyFlows;
     FlowMap m_continuations;
     FlowMap m_finishedFlows;
