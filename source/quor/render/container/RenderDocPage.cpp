@@ -44,11 +44,7 @@ private:
     quorsdk::IBookPositionInfo &m_info;
 };
 
-float numberOf(const __RenderPropertyList &list, quorsdk::SymbolID id)
-{
-    PropertyValue value = list.getProperty(id);
-    return value.isNumeric() ? value.getFloat() : 0.0f;
-}
+float numberOf(const PropertyValue &value) { return value.isNumeric() ? value.getFloat() : 0.0f; }
 
 RenderPropertyListPtr pageList(const std::shared_ptr<__RenderDocSection> &section)
 {
@@ -81,8 +77,8 @@ RenderDocPage::RenderDocPage(bool asContentView, const std::shared_ptr<__RenderD
     if (settings && !settings->getPreloading()) m_resourceMode.store(1);
     setParent(nullptr);
     if (!m_renderProperties) return;
-    const __RenderPropertyList &list = *m_renderProperties;
-    const float width = numberOf(list, quorsdk::kSym_width), height = numberOf(list, quorsdk::kSym_height);
+    // The attach above has read the list's width and height.
+    const float width = numberOf(getWidthValue()), height = numberOf(getHeightValue());
     setContainingSize(width, height);
     setContentSize(width - resolvePaddingLeft() - resolvePaddingRight(),
                    height - resolvePaddingTop() - resolvePaddingBottom());
