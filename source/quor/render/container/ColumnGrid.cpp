@@ -117,9 +117,9 @@ void __ColumnGrid::fromColumnCount(const quorsdk::__PropertyList &item, const Pr
                            quorsdk::kSym_fixed);
     if (!(fixedParent && !manyWanted)) {
         const float M = viewEm();
-        const float minWidth = resolveMinWidth(item);
         gap = resolveGap(item);
         if (manyWanted) {
+            const float minWidth = resolveMinWidth(item);
             // t(n) = (W - (n - 1) gap) / n >= min exactly when n <= (W + gap) / (min + gap), so the
             // count starts there (one above, for rounding) instead of counting down from the
             // wanted number; no grid has more columns than cells.
