@@ -350,7 +350,8 @@ void TextContent::finishLayout(const std::shared_ptr<__ContentFlowIterator> &flo
 
     const bool fitWidth =
         getProperty(quorsdk::kSym_fit_width, PropertyValue::makeFalse()).isTrue() && m_width.isUnset();
-    const bool fitText = getSymbolProperty(quorsdk::kSym_fit_text, quorsdk::kSym_auto) != quorsdk::kSym_auto;
+    // As the pass read it when it began.
+    const bool fitText = m_fitText;
     // The widest child matters only to fitting.
     double widest = 0;
     if (fitWidth || fitText) {
