@@ -146,12 +146,16 @@ void BM_PaginatedTextContents(benchmark::State &state)
             pages = lines = 0;
             while (std::shared_ptr<quor::RenderDocPage> at = paginator->layoutNextPage()) {
                 ++pages;
+                // A child without children of its own is counted where it is met, not stacked.
+                lines += at->isTextLine() ? 1 : 0;
                 pending.assign(1, at.get());
                 while (!pending.empty()) {
                     const quor::Container *c = pending.back();
                     pending.pop_back();
-                    lines += c->isTextLine() ? 1 : 0;
-                    for (const quor::Container *child : c->getChildren()) pending.push_back(child);
+                    for (const quor::Container *child : c->getChildren()) {
+                        lines += child->isTextLine() ? 1 : 0;
+                        if (!child->getChildren().empty()) pending.push_back(child);
+                    }
                 }
             }
         }
