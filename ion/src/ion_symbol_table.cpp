@@ -733,9 +733,10 @@ iERR ion_symbol_table_add_symbol(ION_SYMBOL_TABLE *table, ION_STRING *name, SID 
 
 namespace {
 
-// The id of the text, found by find() or added; the symbol's add count goes up.
+// The id of the text, found by find() or added; the symbol's add count goes up (for a
+// symbol found, only with count_found).
 template <class Find>
-iERR add_found_or_new(ION_SYMBOL_TABLE *table, ION_STRING *name, SID *p_sid, Find find)
+iERR add_found_or_new(ION_SYMBOL_TABLE *table, ION_STRING *name, SID *p_sid, Find find, bool count_found = true)
 {
     if (!table || text_is_missing(name)) return ion_fail(IERR_INVALID_ARG);
     SID sid = 0;
@@ -755,6 +756,8 @@ iERR add_found_or_new(ION_SYMBOL_TABLE *table, ION_STRING *name, SID *p_sid, Fin
         // the text is known to be new: append without looking it up again
         ION_CHECK(ion_symbol_table_append_symbol(table, name, (SID)next, table, &sym));
         sid = sym->sid;
+    } else if (!count_found) {
+        sym = nullptr;
     }
     if (sym) __atomic_fetch_add(&sym->add_count, 1, __ATOMIC_RELAXED);
     if (p_sid) *p_sid = sid;
@@ -771,6 +774,12 @@ iERR ion_symbol_table_add_text(ION_SYMBOL_TABLE *table, ION_STRING *name, SID *p
 iERR ion_symbol_table_intern_text(ION_SYMBOL_TABLE *table, ION_STRING *name, SID *p_sid)
 {
     return add_found_or_new(table, name, p_sid, ion_symbol_table_find_symbol_by_text);
+}
+
+iERR ion_symbol_table_find_or_add_symbol(ION_SYMBOL_TABLE *table, ION_STRING *name, SID *p_sid)
+{
+    if (!table || text_is_empty(name)) return ion_fail(IERR_INVALID_ARG);
+    return add_found_or_new(table, name, p_sid, ion_symbol_table_find_symbol_by_name, false);
 }
 
 BOOL ion_symbol_table_needs_quotes(const ION_STRING *text)

@@ -52,6 +52,9 @@ SID ion_symbol_table_sid_of_id_text(const ION_STRING *text);
 iERR ion_symbol_table_add_text(ION_SYMBOL_TABLE *table, ION_STRING *name, SID *p_sid);
 // As ion_symbol_table_add_text, but "$<digits>" is interned as a text, never taken as an id.
 iERR ion_symbol_table_intern_text(ION_SYMBOL_TABLE *table, ION_STRING *name, SID *p_sid);
+// As ion_symbol_table_add_symbol in one look-up, but a symbol found is not counted: only a
+// symbol it adds has its add count raised.
+iERR ion_symbol_table_find_or_add_symbol(ION_SYMBOL_TABLE *table, ION_STRING *name, SID *p_sid);
 // Record of an id, or null.
 iERR ion_symbol_table_find_symbol_by_sid(ION_SYMBOL_TABLE *table, SID sid, ION_SYMBOL **p_sym);
 // Builds the by-id array and the by-name index; 41 when a text occurs twice.

@@ -173,6 +173,49 @@ TEST_F(SymbolTableTest, AddingATextTwiceGivesOneSymbol)
     EXPECT_EQ(find(t, "y"), 14);
 }
 
+TEST_F(SymbolTableTest, FindOrAddCountsOnlyTheSymbolsItAdds)
+{
+    ION_SYMBOL_TABLE *t = local();
+    EXPECT_EQ(add(t, "abc"), 10);
+    struct Case {
+        const char *text;
+        SID sid;
+        int32_t count;  // the symbol's add count afterwards; -1: no symbol
+    } const cases[] = {
+        {"abc", 10, 1},   // found: its count stays
+        {"def", 11, 1},   // new: added and counted once
+        {"def", 11, 1},   // found the second time
+        {"name", 4, 0},   // a system symbol found
+        {"$25", 25, -1},  // an id by its text: nothing made
+        {"$2x", 12, 1},   // not an id: a new text
+    };
+    for (const Case &c : cases) {
+        ION_STRING text = S(c.text);
+        SID sid = -1;
+        ASSERT_EQ(ion_symbol_table_find_or_add_symbol(t, &text, &sid), 0) << c.text;
+        EXPECT_EQ(sid, c.sid) << c.text;
+        ION_SYMBOL *sym = nullptr;
+        ASSERT_EQ(ion_symbol_table_find_symbol_by_sid(t, c.sid, &sym), 0);
+        if (c.count < 0) {
+            EXPECT_EQ(sym, nullptr) << c.text;
+        } else {
+            ASSERT_NE(sym, nullptr) << c.text;
+            EXPECT_EQ(sym->add_count, c.count) << c.text;
+        }
+    }
+    EXPECT_EQ(t->symbols._count, 12);
+    SID dummy = 0;
+    EXPECT_EQ(ion_symbol_table_find_or_add_symbol(t, nullptr, &dummy), IERR_INVALID_ARG);
+    ION_STRING empty = S("");
+    EXPECT_EQ(ion_symbol_table_find_or_add_symbol(t, &empty, &dummy), IERR_INVALID_ARG);
+    ion_symbol_table_lock(t);
+    ION_STRING fresh = S("fresh");
+    EXPECT_EQ(ion_symbol_table_find_or_add_symbol(t, &fresh, &dummy), IERR_SYMBOL_TABLE_LOCKED);
+    ION_STRING known = S("abc");
+    EXPECT_EQ(ion_symbol_table_find_or_add_symbol(t, &known, &dummy), 0);
+    EXPECT_EQ(dummy, 10);
+}
+
 TEST_F(SymbolTableTest, LockedTableRefusesChanges)
 {
     ION_SYMBOL_TABLE *t = local();

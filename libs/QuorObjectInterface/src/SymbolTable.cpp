@@ -202,9 +202,7 @@ SymbolID MasterSymbolTable::addSymbol(const char *name, int32_t length)
 {
     return withSymbolName(m_lock, m_table, name, length, [](ION_SYMBOL_TABLE *table, ION_STRING *text) -> SymbolID {
         SID sid = 0;
-        if (ion_symbol_table_find_by_name(table, text, &sid) == IERR_OK && sid != 0) return sid;
-        sid = 0;
-        if (ion_symbol_table_add_symbol(table, text, &sid) != IERR_OK) return 0;
+        if (ion_symbol_table_find_or_add_symbol(table, text, &sid) != IERR_OK) return 0;
         return sid;
     });
 }
