@@ -22,11 +22,24 @@ std::string UlxIdBase::toString() const
 
 SymbolID getAuxiliaryDataId(SymbolID id, IDigitalBook *book)
 {
-    if (id == 0 || !book) return 0;
-    std::string name = UlxIdBase(id, book).toString();
-    if (name.empty()) return 0;
-    name += "-ad";
-    return book->getSymbolTable()->addSymbol(name.c_str(), static_cast<int32_t>(name.size()));
+    ISymbolTable *symbols = id != 0 && book ? book->getSymbolTable() : nullptr;
+    if (!symbols) return 0;
+    int32_t length = 0;
+    const char *owner = symbols->getSymbolName(id, &length);
+    if (!owner || length <= 0) return 0;
+    // The name is put together on the stack when it fits (an id's always does).
+    static const char kSuffix[] = "-ad";
+    const std::size_t size = static_cast<std::size_t>(length) + sizeof kSuffix - 1;
+    char local[64];
+    std::string longer;
+    char *name = local;
+    if (size > sizeof local) {
+        longer.resize(size);
+        name = &longer[0];
+    }
+    std::memcpy(name, owner, static_cast<std::size_t>(length));
+    std::memcpy(name + length, kSuffix, sizeof kSuffix - 1);
+    return symbols->addSymbol(name, static_cast<int32_t>(size));
 }
 
 void idNameOf(const unsigned char bytes[16], char out[kIdNameLength])

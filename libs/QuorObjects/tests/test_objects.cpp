@@ -91,11 +91,15 @@ TEST_F(ObjectsTest, GeneratedIdsAreDistinctRegisteredNames)
 
 TEST_F(ObjectsTest, AuxiliaryDataIdsFollowTheName)
 {
-    SymbolID n = symbol("N");
-    SymbolID ad = getAuxiliaryDataId(n, m_book.get());
-    EXPECT_NE(ad, 0u);
-    EXPECT_EQ(UlxIdBase(ad, m_book.get()).toString(), "N-ad");
-    EXPECT_EQ(getAuxiliaryDataId(n, m_book.get()), ad);
+    // Short names, an id's length and names longer than any id.
+    for (const std::string &name : {std::string("N"), std::string(22, 'i'), std::string(61, 'm'),
+                                   std::string(62, 'l'), std::string(300, 'x')}) {
+        SymbolID n = symbol(name.c_str());
+        SymbolID ad = getAuxiliaryDataId(n, m_book.get());
+        EXPECT_NE(ad, 0u) << name;
+        EXPECT_EQ(UlxIdBase(ad, m_book.get()).toString(), name + "-ad");
+        EXPECT_EQ(getAuxiliaryDataId(n, m_book.get()), ad) << name;
+    }
     EXPECT_EQ(getAuxiliaryDataId(0, m_book.get()), 0u);
     EXPECT_EQ(UlxIdBase(0, m_book.get()).toString(), "");
 }
