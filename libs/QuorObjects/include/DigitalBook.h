@@ -166,9 +166,6 @@ public:
     int beginSaveStream(bool binary, std::unique_ptr<SaveStream> &out);
     // The categorised metadata as one book_metadata struct (nothing when there is none).
     int writeBookMetadata(const SharedPtr<IIonWriter> &writer);
-    // Finishes the writer and makes the fragment of the reference from the bytes.
-    int writeFragment(const UlxObjectInfo &reference, const SharedPtr<IIonWriter> &writer,
-                      const SharedPtr<ByteVector> &buffer, SharedPtr<IFragment> &out);
     // The fragment of the reference holding the written bytes (to be stored).
     int makeFragment(const UlxObjectInfo &reference, const SharedPtr<ByteVector> &buffer, SharedPtr<IFragment> &out);
     // The names every root depends on (with the whole-book entities) into keep.

@@ -11,6 +11,7 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "AuxiliaryData.h"
@@ -87,12 +88,12 @@ void dropLocalSymbolTable(ByteVector &bytes)
     bytes.erase(bytes.begin() + 4, bytes.begin() + static_cast<std::ptrdiff_t>(end));
 }
 
-// Closes a fragment's writer. The book's symbol table is not written into the fragment: the
-// stored fragment carries none, and the whole table in every fragment made a save quadratic
-// in the book's symbols.
-int closeFragmentWriter(const SharedPtr<IIonWriter> &writer)
+// Closes a fragment's writer (plain: the same writer as an IonWriter, when it is one). The
+// book's symbol table is not written into the fragment: the stored fragment carries none,
+// and the whole table in every fragment made a save quadratic in the book's symbols.
+int closeFragmentWriter(const SharedPtr<IIonWriter> &writer, IonWriter *plain)
 {
-    IonWriter *plain = dynamic_cast<IonWriter *>(writer.get());
+    if (!writer) return kResultMissingArgument;
     return plain ? plain->closeWithoutSymbolTable() : writer->close();
 }
 
@@ -352,15 +353,6 @@ int DigitalBook::writeBookMetadata(const SharedPtr<IIonWriter> &writer)
     return writer->finishContainer();
 }
 
-int DigitalBook::writeFragment(const UlxObjectInfo &reference, const SharedPtr<IIonWriter> &writer,
-                               const SharedPtr<ByteVector> &buffer, SharedPtr<IFragment> &out)
-{
-    if (!writer) return kResultMissingArgument;
-    int rc = closeFragmentWriter(writer);
-    if (rc != 0) return rc;
-    return makeFragment(reference, buffer, out);
-}
-
 int DigitalBook::makeFragment(const UlxObjectInfo &reference, const SharedPtr<ByteVector> &buffer,
                               SharedPtr<IFragment> &out)
 {
@@ -549,10 +541,12 @@ private:
 // Saves with fewer dirty objects than this store them on the calling thread.
 const std::size_t kPipedObjects = 64;
 
-// A fresh buffer and a writer over it, and a stored fragment to fill again (or none).
+// A fresh buffer and a writer over it (plain: the writer as an IonWriter, when it is one),
+// and a stored fragment to fill again (or none).
 struct FragmentOutput {
     SharedPtr<ByteVector> buffer;
     SharedPtr<IIonWriter> writer;
+    IonWriter *plain = nullptr;
     SharedPtr<IFragment> fragment;
 };
 
@@ -677,15 +671,20 @@ private:
     int newOutput()
     {
         m_output.writer.reset();
+        m_output.plain = nullptr;
         m_output.buffer = m_pipe->buffer(m_output.fragment);
         SharedPtr<__ISimpleOStream> stream(new __SimpleOStream_SharedBuffer(m_output.buffer));
-        IonWriter *plain = dynamic_cast<IonWriter *>(m_spareWriter.get());
-        if (plain && !plain->isOpen() && m_spareWriter.use_count() == 1) {
+        if (m_sparePlain && !m_sparePlain->isOpen() && m_spareWriter.use_count() == 1) {
             m_output.writer.swap(m_spareWriter);
-            return plain->open(stream);
+            std::swap(m_output.plain, m_sparePlain);
+            return m_output.plain->open(stream);
         }
         m_spareWriter.reset();
-        return m_book.createWriter(m_output.writer, stream, m_binary);
+        m_sparePlain = nullptr;
+        int rc = m_book.createWriter(m_output.writer, stream, m_binary);
+        // Cast once for all the fragments the writer object serves.
+        if (rc == 0) m_output.plain = dynamic_cast<IonWriter *>(m_output.writer.get());
+        return rc;
     }
 
     // Finishes the output's writer and hands its fragment to the pipe; the output lets go
@@ -694,9 +693,14 @@ private:
     {
         SharedPtr<IFragment> fragment;
         fragment.swap(m_output.fragment);
-        int sent = m_book.writeFragment(reference, m_output.writer, m_output.buffer, fragment);
-        if (sent == 0) m_spareWriter = m_output.writer;
+        int sent = closeFragmentWriter(m_output.writer, m_output.plain);
+        if (sent == 0) sent = m_book.makeFragment(reference, m_output.buffer, fragment);
+        if (sent == 0) {
+            m_spareWriter = m_output.writer;
+            m_sparePlain = m_output.plain;
+        }
         m_output.writer.reset();
+        m_output.plain = nullptr;
         if (sent == 0) sent = m_pipe->put(fragment, m_output.buffer);
         m_output.buffer.reset();
         return sent;
@@ -753,7 +757,7 @@ private:
         SharedPtr<IBookNavigationInfo> navigation;
         if (book.getBookNavigationInfo(navigation) == 0 && navigation) {
             if ((rc = newOutput()) != 0 || (rc = navigation->serialize(m_output.writer, true)) != 0 ||
-                (rc = closeFragmentWriter(m_output.writer)) != 0)
+                (rc = closeFragmentWriter(m_output.writer, m_output.plain)) != 0)
                 return fail(rc);
             // A navigation that wrote nothing (none, or one that could not be read) leaves
             // the stored one as it is.
@@ -767,6 +771,7 @@ private:
                     return fail(rc);
             }
             m_output.writer.reset();
+            m_output.plain = nullptr;
             m_output.buffer.reset();
             m_output.fragment.reset();
         }
@@ -886,6 +891,7 @@ private:
     std::unique_ptr<FragmentPipe> m_pipe;
     FragmentOutput m_output;
     SharedPtr<IIonWriter> m_spareWriter;
+    IonWriter *m_sparePlain = nullptr;
     // The objects this save stored, with their common part; they become clean once it has
     // landed.
     struct Written {
