@@ -420,11 +420,17 @@ int LocalDBStorage::writeFragmentProperties(int queryId, const char *id, const F
     sqlite3_stmt *statement = nullptr;
     int rc = writeStatement(queryId, handle, statement);
     if (rc != 0) return rc;
-    // A reset keeps the bindings: the id is bound once.
+    // A reset keeps the bindings: the id is bound once, and a key only when it differs from
+    // the row's before (a fragment's children share theirs).
     if ((rc = bindText(statement, 1, id)) != 0) return rc;
+    const std::string *boundKey = nullptr;
     for (const SharedPtr<IFragmentProperty> &property : properties) {
         if (!property) continue;
-        if ((rc = bindText(statement, 2, property->getKey().c_str())) != 0) return rc;
+        const std::string &key = property->getKey();
+        if (!boundKey || *boundKey != key) {
+            if ((rc = bindText(statement, 2, key.c_str())) != 0) return rc;
+            boundKey = &key;
+        }
         if ((rc = bindText(statement, 3, property->getValue().c_str())) != 0) return rc;
         if ((rc = runStatement(statement)) != 0) return rc;
     }

@@ -588,6 +588,33 @@ TEST(DatabaseBatch, ABatchWritesTheSameFileAsFragmentByFragmentWrites)
     }
 }
 
+// Many ids written twice in one batch keep only their second properties, each row under its
+// own key, however the keys of a fragment follow one another.
+TEST(DatabaseBatch, IdsWrittenAgainInABatchKeepOnlyTheirLastProperties)
+{
+    storage_test::TempDir dir;
+    SharedPtr<IDBStorage> db;
+    ASSERT_EQ(openLocalDBStorage(db, dir.file("book.ovlb"), "book", DBStorageConfig()), 0);
+    const int kIds = 300;
+    ASSERT_EQ(db->beginBatchTransaction(), 0);
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < kIds; ++i) {
+            const std::string id = "id" + std::to_string(i), r = std::to_string(round);
+            ASSERT_EQ(db->putFragment(fragmentOf(id, "b",
+                                                 {{"child", "x" + r}, {"type", "t" + r}, {"child", "y" + r},
+                                                  {"child", "z" + r}, {"type", "u" + r}})),
+                      0);
+        }
+    }
+    ASSERT_EQ(db->commitTransaction(), 0);
+    RawDatabase raw(dir.file("book.ovlb"));
+    EXPECT_EQ(raw.rows("select count(*) from fragment_properties"), (std::vector<std::string>{std::to_string(kIds * 5)}));
+    EXPECT_EQ(raw.rows("select count(*) from fragment_properties where value like '%0'"),
+              (std::vector<std::string>{"0"}));
+    EXPECT_EQ(raw.rows("select key, value from fragment_properties where id = 'id7' order by key, value"),
+              (std::vector<std::string>{"child|x1", "child|y1", "child|z1", "type|t1", "type|u1"}));
+}
+
 // A failed write inside a batch is undone with the whole transaction; the storage stays
 // usable and the next transaction clears properties again.
 TEST(DatabaseBatch, AFailedBatchIsRolledBackWhole)
