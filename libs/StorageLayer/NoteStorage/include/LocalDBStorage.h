@@ -11,7 +11,6 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "IDBStorage.h"
@@ -163,7 +162,20 @@ private:
     // known (-1: not asked yet, 0: too many to list), and the hashes of those ids, with the
     // ids given properties since (an id sharing a hash is only cleared without need).
     int m_propertiesKnown = -1;
-    std::unordered_set<std::size_t> m_propertyIds;
+    // Hashes in one table of slots (open addressing): no allocation per id.
+    class HashSet {
+    public:
+        // Adds the hash: false when it was there already.
+        bool insert(std::size_t hash);
+        void clear();
+
+    private:
+        // Room for twice as many (at least 64); what is held stays when that fails.
+        void grow();
+        std::vector<std::size_t> m_slots;  // 0: free (a hash of 0 is held as 1)
+        std::size_t m_count = 0;
+    };
+    HashSet m_propertyIds;
     // The page cache's size (SQLite's cache_size) and where temporary data went
     // (temp_store) before the own transaction changed them.
     int m_cacheSize = 0;

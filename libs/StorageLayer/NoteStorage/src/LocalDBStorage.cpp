@@ -336,11 +336,45 @@ int LocalDBStorage::mayHoldProperties(const char *id, bool &out)
     }
     if (m_propertiesKnown == 0) return 0;
     try {
-        out = !m_propertyIds.insert(idHash(id)).second;
+        out = !m_propertyIds.insert(idHash(id));
     } catch (const std::bad_alloc &) {
         return kDBNoMemory;
     }
     return 0;
+}
+
+bool LocalDBStorage::HashSet::insert(std::size_t hash)
+{
+    if (hash == 0) hash = 1;
+    if ((m_count + 1) * 2 > m_slots.size()) grow();
+    const std::size_t mask = m_slots.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+        if (m_slots[i] == hash) return false;
+        if (m_slots[i] == 0) {
+            m_slots[i] = hash;
+            ++m_count;
+            return true;
+        }
+    }
+}
+
+void LocalDBStorage::HashSet::clear()
+{
+    std::vector<std::size_t>().swap(m_slots);
+    m_count = 0;
+}
+
+void LocalDBStorage::HashSet::grow()
+{
+    std::vector<std::size_t> slots(m_slots.empty() ? 64 : m_slots.size() * 2, 0);
+    const std::size_t mask = slots.size() - 1;
+    for (std::size_t hash : m_slots) {
+        if (hash == 0) continue;
+        std::size_t i = hash & mask;
+        while (slots[i] != 0) i = (i + 1) & mask;
+        slots[i] = hash;
+    }
+    m_slots.swap(slots);
 }
 
 // ---- fragments
