@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <limits>
 #include <map>
 
@@ -279,6 +280,19 @@ int copyFile(const std::string &from, const std::string &to)
     if (!fs::is_regular_file(s)) return kAppSuccess;
     fs::copy_file(from, to, fs::copy_option::fail_if_exists, ec);
     return mapError(ec);
+}
+
+int copyFileUnsynced(const std::string &from, const std::string &to)
+{
+    error_code ec;
+    const fs::file_status s = fs::status(from, ec);
+    if (s.type() == fs::file_not_found) return kAppNotFound;
+    if (ec) return mapError(ec);
+    if (!fs::is_regular_file(s)) return kAppSuccess;
+    // The standard library's copy does not sync the target.
+    std::error_code sec;
+    std::filesystem::copy_file(from, to, std::filesystem::copy_options::none, sec);
+    return sec ? mapSystemError(sec.value()) : kAppSuccess;
 }
 
 int copyFolder(const std::string &source, const std::string &target,

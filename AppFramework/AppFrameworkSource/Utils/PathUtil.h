@@ -55,6 +55,9 @@ int renamePath(const std::string &from, const std::string &to);
 // Copies a regular file onto a path that must not exist. A source that exists but is not
 // a regular file copies nothing and gives 0; a missing source gives 20.
 int copyFile(const std::string &from, const std::string &to);
+// The same copy, its bytes left to the system's write-back (no sync): for a file that a
+// synced write replaces before anything relies on it.
+int copyFileUnsynced(const std::string &from, const std::string &to);
 // Folder walks skip links to folders: they neither descend into them nor list them.
 int copyFolder(const std::string &source, const std::string &target,
                const std::vector<std::string> &exclusions);

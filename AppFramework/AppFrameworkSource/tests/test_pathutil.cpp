@@ -54,6 +54,9 @@ TEST(AppPathUtil, ResultCodesOfTheCases)
         {"copyFile onto an existing file", pathutil::copyFile(file, other), kAppFailure},
         {"copyFile missing source", pathutil::copyFile(missing, dir.file("c")), kAppNotFound},
         {"copyFile of a folder copies nothing", pathutil::copyFile(dir.path(), dir.file("d")), kAppSuccess},
+        {"copyFileUnsynced onto an existing file", pathutil::copyFileUnsynced(file, other), kAppFailure},
+        {"copyFileUnsynced missing source", pathutil::copyFileUnsynced(missing, dir.file("c")), kAppNotFound},
+        {"copyFileUnsynced of a folder copies nothing", pathutil::copyFileUnsynced(dir.path(), dir.file("d")), kAppSuccess},
         {"canReadFile missing", pathutil::canReadFile(missing), kAppNotReadable},
         {"canReadFile existing", pathutil::canReadFile(file), kAppSuccess},
         {"checkWritable under a file", pathutil::checkWritable(underFile), kAppNotWritable},
@@ -69,6 +72,19 @@ TEST(AppPathUtil, ResultCodesOfTheCases)
         {"createUniqueFile empty folder", [&] { std::string n = "a"; return pathutil::createUniqueFile(n, out, ""); }(), kAppInvalidArgument},
     };
     for (const Case &c : cases) EXPECT_EQ(c.expected, c.got) << c.what;
+}
+
+TEST(AppPathUtil, BothCopiesTakeTheWholeFile)
+{
+    TempDir dir("pathutil-copy");
+    const std::string source = dir.file("m.tomeb");
+    const std::string bytes(100000, 'q');
+    ASSERT_TRUE(TempDir::write(source, bytes));
+    for (bool synced : {true, false}) {
+        const std::string target = dir.file(synced ? "synced" : "unsynced");
+        ASSERT_EQ(kAppSuccess, synced ? pathutil::copyFile(source, target) : pathutil::copyFileUnsynced(source, target));
+        EXPECT_EQ(bytes, TempDir::read(target)) << synced;
+    }
 }
 
 TEST(AppPathUtil, NamesAndExtensions)

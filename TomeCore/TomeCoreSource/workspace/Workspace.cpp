@@ -327,7 +327,8 @@ int Workspace::relocateManifest(const std::string &aOldFolder)
         std::string oldName, oldPath;
         if ((rc = pathutil::getFileName(oldName, fManifest->getPath())) != kAppSuccess) return rc;
         if ((rc = pathutil::joinPath(aOldFolder, oldName, oldPath)) != kAppSuccess) return rc;
-        if ((rc = pathutil::copyFile(oldPath, newPath)) != kAppSuccess) return rc;
+        // Replaced by the synced manifest write that ends the save.
+        if ((rc = pathutil::copyFileUnsynced(oldPath, newPath)) != kAppSuccess) return rc;
         if (!pathutil::isRegularFile(newPath)) return kAppFailure;
     }
     std::lock_guard<std::mutex> lock(fFieldsMutex);
