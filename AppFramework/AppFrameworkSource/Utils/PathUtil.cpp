@@ -271,29 +271,30 @@ int renamePath(const std::string &from, const std::string &to)
     return mapError(ec);
 }
 
-int copyFile(const std::string &from, const std::string &to)
-{
-    error_code ec;
-    const fs::file_status s = fs::status(from, ec);
-    if (s.type() == fs::file_not_found) return kAppNotFound;
-    if (ec) return mapError(ec);
-    if (!fs::is_regular_file(s)) return kAppSuccess;
-    fs::copy_file(from, to, fs::copy_option::fail_if_exists, ec);
-    return mapError(ec);
-}
+namespace {
 
-int copyFileUnsynced(const std::string &from, const std::string &to)
+// Boost's copy syncs the target; the standard library's does not.
+int copyRegularFile(const std::string &from, const std::string &to, bool synced)
 {
     error_code ec;
     const fs::file_status s = fs::status(from, ec);
     if (s.type() == fs::file_not_found) return kAppNotFound;
     if (ec) return mapError(ec);
     if (!fs::is_regular_file(s)) return kAppSuccess;
-    // The standard library's copy does not sync the target.
+    if (synced) {
+        fs::copy_file(from, to, fs::copy_option::fail_if_exists, ec);
+        return mapError(ec);
+    }
     std::error_code sec;
     std::filesystem::copy_file(from, to, std::filesystem::copy_options::none, sec);
     return sec ? mapSystemError(sec.value()) : kAppSuccess;
 }
+
+}  // namespace
+
+int copyFile(const std::string &from, const std::string &to) { return copyRegularFile(from, to, true); }
+
+int copyFileUnsynced(const std::string &from, const std::string &to) { return copyRegularFile(from, to, false); }
 
 int copyFolder(const std::string &source, const std::string &target,
                const std::vector<std::string> &exclusions)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <vector>
 
 #include <boost/chrono.hpp>
 
@@ -226,8 +227,9 @@ void PageManagerController::updateVisibleRange()
 void PageManagerController::loaderLoop()
 {
     int first = -1, last = -1;
+    uint64_t invalidations = 0;
     for (;;) {
-        if (!hasRangeChanged(first, last)) {
+        if (!hasRangeChanged(first, last, invalidations)) {
             boost::this_thread::sleep_for(kPollInterval);
             continue;
         }
@@ -235,58 +237,71 @@ void PageManagerController::loaderLoop()
             boost::lock_guard<boost::mutex> guard(fRangeMutex);
             first = fFirstVisible;
             last = fLastVisible;
+            invalidations = fInvalidations;
         }
-        loadRange(first, last);
+        loadRange(first, last, invalidations);
     }
 }
 
-bool PageManagerController::hasRangeChanged(int aFirst, int aLast)
+bool PageManagerController::hasRangeChanged(int aFirst, int aLast, uint64_t aInvalidations)
 {
     boost::this_thread::interruption_point();
     bool changed;
     {
         boost::lock_guard<boost::mutex> guard(fRangeMutex);
-        changed = aFirst != fFirstVisible || aLast != fLastVisible;
+        changed = aFirst != fFirstVisible || aLast != fLastVisible || aInvalidations != fInvalidations;
     }
     if (changed)
         logInfo("Visual range has changed");
     return changed;
 }
 
-void PageManagerController::loadRange(int aFirst, int aLast)
+void PageManagerController::loadRange(int aFirst, int aLast, uint64_t aInvalidations)
 {
     for (int i = aFirst; i <= aLast; ++i) {
         loadPage(i);
-        if (hasRangeChanged(aFirst, aLast))
+        if (hasRangeChanged(aFirst, aLast, aInvalidations))
             return;
     }
     for (int i = aLast + 1; i <= aLast + kNeighbours && i < fPageCount; ++i) {
         loadPage(i);
-        if (hasRangeChanged(aFirst, aLast))
+        if (hasRangeChanged(aFirst, aLast, aInvalidations))
             return;
     }
     for (int i = aFirst - 1; i >= aFirst - kNeighbours && i >= 0; --i) {
         loadPage(i);
-        if (hasRangeChanged(aFirst, aLast))
+        if (hasRangeChanged(aFirst, aLast, aInvalidations))
             return;
     }
-    for (std::set<int>::iterator it = fLoadedPages.begin(); it != fLoadedPages.end();) {
-        const int index = *it;
-        if (index < aFirst - kNeighbours || index > aLast + kNeighbours) {
-            publish(new tomeevents::UnloadPageEvent(index));
-            it = fLoadedPages.erase(it);
-        } else {
-            ++it;
+    std::vector<int> far;
+    {
+        boost::lock_guard<boost::mutex> guard(fRangeMutex);
+        for (std::set<int>::iterator it = fLoadedPages.begin(); it != fLoadedPages.end();) {
+            const int index = *it;
+            if (index < aFirst - kNeighbours || index > aLast + kNeighbours) {
+                far.push_back(index);
+                it = fLoadedPages.erase(it);
+            } else {
+                ++it;
+            }
         }
-        if (hasRangeChanged(aFirst, aLast))
+    }
+    for (int index : far) {
+        publish(new tomeevents::UnloadPageEvent(index));
+        if (hasRangeChanged(aFirst, aLast, aInvalidations))
             return;
     }
 }
 
 void PageManagerController::loadPage(int aIndex)
 {
-    if (fLoadedPages.count(aIndex))
-        return;
+    uint64_t invalidations;
+    {
+        boost::lock_guard<boost::mutex> guard(fRangeMutex);
+        if (fLoadedPages.count(aIndex))
+            return;
+        invalidations = fInvalidations;
+    }
     logDebug("Error in loading page");
     {
         // The thumbnail is finished once begun: the loader stops at its own checks only.
@@ -296,7 +311,10 @@ void PageManagerController::loadPage(int aIndex)
             fResourceManager->getResource(id);
     }
     publish(new tomeevents::LoadPageEvent(aIndex));
-    fLoadedPages.insert(aIndex);
+    // A page invalidated meanwhile is loaded again when the loader takes its range up.
+    boost::lock_guard<boost::mutex> guard(fRangeMutex);
+    if (invalidations == fInvalidations)
+        fLoadedPages.insert(aIndex);
 }
 
 void PageManagerController::onLoadPage(int aIndex)
@@ -309,7 +327,10 @@ void PageManagerController::onLoadPage(int aIndex)
 
 void PageManagerController::invalidatePages(int aFirst, int aLast)
 {
+    // A loader running through the edit takes its range up again, even when it is unchanged.
+    boost::lock_guard<boost::mutex> guard(fRangeMutex);
     fLoadedPages.erase(fLoadedPages.lower_bound(std::max(aFirst - 1, 0)), fLoadedPages.lower_bound(aLast));
+    ++fInvalidations;
 }
 
 void PageManagerController::onPagesInserted(int aPosition, int aCount)

@@ -5,12 +5,13 @@
 //
 // Every operation runs on the UI thread, except the loader (loaderLoop, loadRange,
 // loadPage), which reports only by publishing load and unload events. The visible range
-// is the only state both threads touch while both run (fRangeMutex); the list callbacks
-// change the loaded set and the page count only while an edit has stopped the loader. The
-// edit's end starts it again on the visible range.
+// and the loaded set are what both threads touch (fRangeMutex): a loader started again
+// within an edit (a page the edit goes to) sees the pages the list's callbacks invalidate
+// and loads them anew. The edit's end starts a stopped loader again on the visible range.
 #ifndef TOMECORE_PAGEMANAGERCONTROLLER_H
 #define TOMECORE_PAGEMANAGERCONTROLLER_H
 
+#include <cstdint>
 #include <set>
 #include <string>
 
@@ -87,8 +88,10 @@ private:
     // The page count of the book, or of the list without a project.
     int pageLimit();
     void loaderLoop();
-    bool hasRangeChanged(int aFirst, int aLast);
-    void loadRange(int aFirst, int aLast);
+    // The range differs from the one taken, or pages were invalidated since (the count of
+    // invalidations then was aInvalidations).
+    bool hasRangeChanged(int aFirst, int aLast, uint64_t aInvalidations);
+    void loadRange(int aFirst, int aLast, uint64_t aInvalidations);
     void loadPage(int aIndex);
     void onLoadPage(int aIndex);
     void invalidatePages(int aFirst, int aLast);
@@ -100,7 +103,10 @@ private:
     void showError(const std::string &aKey, const std::string &aArgument);
 
     boost::thread fLoaderThread;
+    // Shared by the loader and the list's edits: under fRangeMutex, as is the count of
+    // invalidations, which makes a running loader take its range up again.
     std::set<int> fLoadedPages;
+    uint64_t fInvalidations = 0;
     boost::shared_ptr<ThumbnailManager> fResourceManager;
     int fPageCount;
     int fFirstVisible = 0;
