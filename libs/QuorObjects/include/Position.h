@@ -5,6 +5,7 @@
 #define QUORSDK_POSITION_H
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,9 +24,6 @@ public:
     TaggedValue() : tag(kOneWord), first(0), second(0), bytes(nullptr) {}
     TaggedValue(const TaggedValue &other);
     TaggedValue &operator=(const TaggedValue &other);
-    // Takes the other's bytes; the other is left tag 0, word 0.
-    TaggedValue(TaggedValue &&other) noexcept;
-    TaggedValue &operator=(TaggedValue &&other) noexcept;
     ~TaggedValue();
 
     void setWord(uint32_t word);
@@ -108,8 +106,7 @@ struct QUORSDK_API PositionSpan {
 class QUORSDK_API __PositionSet {
 public:
     QUORSDK_DECLARE_ALLOCATION
-    // Sorted by element id; a page holds a few spans, so a flat vector beats a tree of nodes.
-    typedef std::vector<std::pair<uint32_t, PositionSpan>> Spans;
+    typedef std::multimap<uint32_t, PositionSpan> Spans;
     typedef Spans::const_iterator const_iterator;
 
     void clear() { m_spans.clear(); }

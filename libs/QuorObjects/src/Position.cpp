@@ -29,28 +29,6 @@ TaggedValue &TaggedValue::operator=(const TaggedValue &other)
     return *this;
 }
 
-TaggedValue::TaggedValue(TaggedValue &&other) noexcept
-    : tag(other.tag), first(other.first), second(other.second), bytes(other.bytes)
-{
-    other.tag = kOneWord;
-    other.first = other.second = 0;
-    other.bytes = nullptr;
-}
-
-TaggedValue &TaggedValue::operator=(TaggedValue &&other) noexcept
-{
-    if (this == &other) return *this;
-    release();
-    tag = other.tag;
-    first = other.first;
-    second = other.second;
-    bytes = other.bytes;
-    other.tag = kOneWord;
-    other.first = other.second = 0;
-    other.bytes = nullptr;
-    return *this;
-}
-
 TaggedValue::~TaggedValue()
 {
     release();
@@ -355,18 +333,9 @@ bool PositionSpan::merge(PositionSpan &target, const PositionSpan &other)
     return true;
 }
 
-namespace {
-
-struct ElementOrder {
-    bool operator()(const std::pair<uint32_t, PositionSpan> &entry, uint32_t id) const { return entry.first < id; }
-    bool operator()(uint32_t id, const std::pair<uint32_t, PositionSpan> &entry) const { return id < entry.first; }
-};
-
-}  // namespace
-
 void __PositionSet::add(const PositionSpan &span)
 {
-    auto range = std::equal_range(m_spans.begin(), m_spans.end(), span.start.elementId, ElementOrder());
+    auto range = m_spans.equal_range(span.start.elementId);
     bool newHasExtent = hasExtent(span.extent);
     for (auto it = range.first; it != range.second; ++it) {
         PositionSpan &stored = it->second;
@@ -377,13 +346,7 @@ void __PositionSet::add(const PositionSpan &span)
         }
         if (PositionSpan::merge(stored, span)) return;
     }
-    // Sets hold a few spans: room for several is made at once.
-    if (m_spans.size() == m_spans.capacity()) {
-        const size_t at = static_cast<size_t>(range.second - m_spans.begin());
-        m_spans.reserve(std::max<size_t>(8, 2 * m_spans.size()));
-        range.second = m_spans.begin() + static_cast<std::ptrdiff_t>(at);
-    }
-    m_spans.emplace(range.second, span.start.elementId, span);
+    m_spans.insert(range.second, Spans::value_type(span.start.elementId, span));
 }
 
 void __PositionSet::addAll(const __PositionSet &other)
@@ -394,7 +357,7 @@ void __PositionSet::addAll(const __PositionSet &other)
 
 bool __PositionSet::contains(const Position &position) const
 {
-    auto range = spansOf(position.elementId);
+    auto range = m_spans.equal_range(position.elementId);
     for (auto it = range.first; it != range.second; ++it)
         if (PositionSpan::contains(it->second, position)) return true;
     return false;
@@ -402,13 +365,13 @@ bool __PositionSet::contains(const Position &position) const
 
 std::pair<__PositionSet::const_iterator, __PositionSet::const_iterator> __PositionSet::spansOf(uint32_t elementId) const
 {
-    return std::equal_range(m_spans.begin(), m_spans.end(), elementId, ElementOrder());
+    return m_spans.equal_range(elementId);
 }
 
 void __PositionSet::trim(uint32_t elementId, int32_t count)
 {
     if (count <= 0) return;
-    auto range = std::equal_range(m_spans.begin(), m_spans.end(), elementId, ElementOrder());
+    auto range = m_spans.equal_range(elementId);
     if (range.first == range.second) return;
     auto last = std::prev(range.second);
     uint32_t extent;
