@@ -26,7 +26,7 @@ using quorsdk::SymbolID;
 
 namespace {
 
-typedef std::vector<std::pair<uint32_t, std::shared_ptr<__ContentFlowIterator>>> SavedFlows;
+typedef __AdaptiveLayoutState::SavedFlows SavedFlows;
 
 // The map's entries (copy: each flow's position copied rather than the flow kept).
 void saveFlows(SavedFlows &out, const __AdaptiveLayoutState::FlowMap &flows, bool copy)
@@ -49,9 +49,8 @@ std::shared_ptr<quorsdk::__PositionSet> collectPositions(Container *root)
 {
     std::shared_ptr<quorsdk::__PositionSet> set = std::make_shared<quorsdk::__PositionSet>();
     if (!root) return set;
-    // The walk's stack, kept for the next page (the walk calls nothing that walks again).
-    thread_local std::vector<std::pair<Container *, int>> pending;
-    pending.clear();
+    std::vector<std::pair<Container *, int>> pending;
+    pending.reserve(64);
     pending.emplace_back(root, 0);
     while (!pending.empty()) {
         Container *at = pending.back().first;
@@ -122,9 +121,8 @@ int depthOf(const Container *c)
 
 void collectContentIds(const quorsdk::SharedPtr<quorsdk::IStructure> &structure, std::vector<uint32_t> &out)
 {
-    // The walk's stack, kept for the next call (the walk calls nothing that walks again).
-    thread_local std::vector<quorsdk::IStructure *> pending;
-    pending.clear();
+    std::vector<quorsdk::IStructure *> pending;
+    pending.reserve(8);
     out.reserve(out.size() + 8);
     if (structure) pending.push_back(structure.get());
     while (!pending.empty()) {

@@ -28,6 +28,8 @@ class __AdaptiveLayoutState : public LayoutFlowOwner, public std::enable_shared_
 public:
     typedef quorsdk::SharedPtr<quorsdk::IStructure> StructurePtr;
     typedef std::unordered_map<uint32_t, std::shared_ptr<__ContentFlowIterator>> FlowMap;
+    // A map's entries as they stood, to put back.
+    typedef std::vector<std::pair<uint32_t, std::shared_ptr<__ContentFlowIterator>>> SavedFlows;
     // Containers nested this deep are refused.
     static const int kMaxNesting = 256;
 
@@ -99,7 +101,6 @@ private:
 
     // What a page's layout fills and empties again, kept so that its blocks serve the next
     // page: the flows as they stood before an attempt and the template's content ids.
-    typedef std::vector<std::pair<uint32_t, std::shared_ptr<__ContentFlowIterator>>> SavedFlows;
     struct PageScratch {
         SavedFlows stories, continuations;
         std::vector<uint32_t> templateIds;
