@@ -141,6 +141,19 @@ public:
                                bool firstLine);
     // A knockout band reaches the slot's height.
     bool bandBesideSlot(const __LineSlot &slot) const;
+    // The own flow's slot at its column start: the flow sets every field but those taken
+    // from the incoming slot, read field by field (its caller may have stored one of them
+    // just before).
+    void ownFlowSlot(__LineSlot &slot, const __LineSlot &incoming, float height, bool force)
+    {
+        slot.spareWord = incoming.spareWord;
+        slot.extraTop = incoming.extraTop;
+        slot.column = incoming.column;
+        slot.intruded = incoming.intruded;
+        slot.footnoteStart = incoming.footnoteStart;
+        slot.lineFlag = incoming.lineFlag;
+        m_flowState.__TextFlowState::slotAtColumnStart(slot, 0.0f, height, force);
+    }
     // The flow's rectangle for a box, pushed down below the occupied boxes it overlaps.
     Rectangle placeBox(__RenderPropertyList &box, bool nextColumn, bool &outsideColumns, float margins[4]);
     // Takes the child's knockout bands and its margin box.
@@ -241,19 +254,13 @@ inline __attribute__((always_inline)) __LineSlot TextContent::findLineBox(const 
 {
     if (m_flowSlots != &m_flowState || incoming.footnoteStart || m_wrapRule == quorsdk::kSym_null)
         return findLineBoxSlow(heights, incoming, minWidth, firstLine);
-    // The first slot the own flow gives is the answer unless a band lies beside it; the flow
-    // sets every field but these.
-    __LineSlot slot;
-    slot.spareWord = incoming.spareWord;
-    slot.extraTop = incoming.extraTop;
-    slot.column = incoming.column;
-    slot.intruded = incoming.intruded;
-    slot.lineFlag = incoming.lineFlag;
+    // The first slot the own flow gives is the answer unless a band lies beside it.
     if (m_fitText)
         firstLine = true;
     else if (firstLine && m_flowState.__TextFlowState::columnHasLines(0))
         firstLine = false;
-    m_flowState.__TextFlowState::slotAtColumnStart(slot, 0.0f, std::max(heights.first, heights.other), firstLine);
+    __LineSlot slot;
+    ownFlowSlot(slot, incoming, std::max(heights.first, heights.other), firstLine);
     if (slot.width == 0) return emptyLineSlot();
     if (m_wrapRule != quorsdk::kSym_none && !m_knockoutRegions.empty() && bandBesideSlot(slot))
         return findLineBoxSlow(heights, incoming, minWidth, firstLine);

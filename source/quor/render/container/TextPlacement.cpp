@@ -158,15 +158,7 @@ __LineSlot TextContent::findLineBoxSlow(const LineHeights &heights, const __Line
     if (!wraps || m_knockoutRegions.empty()) {
         // Nothing narrows the slot: the first one the flow gives is the answer.
         if (own) {
-            // The own flow sets every other field of a slot it finds. The incoming slot is
-            // read field by field: its caller may have stored one of them just before.
-            slot.spareWord = incoming.spareWord;
-            slot.extraTop = incoming.extraTop;
-            slot.column = incoming.column;
-            slot.intruded = incoming.intruded;
-            slot.footnoteStart = incoming.footnoteStart;
-            slot.lineFlag = incoming.lineFlag;
-            own->__TextFlowState::slotAtColumnStart(slot, 0.0f, h + extra, firstLine);
+            ownFlowSlot(slot, incoming, h + extra, firstLine);
         } else {
             slot = incoming;
             slot.height = startHeight;
