@@ -741,8 +741,9 @@ bool TableRow::placeNewCell(LayoutResult &result, const std::shared_ptr<__Layout
     // The cell the model was just taken from.
     const bool isModel = !like && model.set;
 
-    // Spans (the model's for a cell like it whose spans are its list's) and width.
-    const bool spansFromList = (like || isModel) && cell->spansFromOwnList();
+    // Spans (the model's for a cell like it whose spans are its list's; a caption reads the
+    // row's) and width.
+    const bool spansFromList = !caption && (like || isModel) && cell->spansFromOwnList();
     int32_t columnSpan, rowSpan;
     if (spansFromList && model.spansSet) {
         columnSpan = model.columnSpan;
