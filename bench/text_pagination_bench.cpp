@@ -3,6 +3,7 @@
 // FixedFont, beside the same engine calls (a slot per line, the line broken and made) on the
 // same text without containers, flow or paginator. Counters: pages and lines.
 #include <benchmark/benchmark.h>
+#include <boost/make_shared.hpp>
 
 #include <memory>
 #include <random>
@@ -62,7 +63,7 @@ quor::Container *createFloat(const quor::RenderPropertyListPtr &node) { return n
 
 StructurePtr structure(uint32_t id, sym::SymbolID type)
 {
-    StructurePtr s(new quorsdk::Structure(nullptr, static_cast<sym::SymbolID>(id)));
+    StructurePtr s(boost::make_shared<quorsdk::Structure>(nullptr, static_cast<sym::SymbolID>(id)));
     s->setType(type);
     return s;
 }

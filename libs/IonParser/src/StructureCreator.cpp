@@ -1,5 +1,7 @@
 #include "StructureCreator.h"
 
+#include <boost/make_shared.hpp>
+
 #include "IBookContent.h"
 #include "IDigitalBook.h"
 #include "LoadingGuard.h"
@@ -98,7 +100,7 @@ StructureCreator::~StructureCreator() {}
 int StructureCreator::create(const SharedPtr<__ISimpleIStream> &input, SharedPtr<IStructure> &out)
 {
     StreamParser parser(m_book, input);
-    SharedPtr<IStructure> structure(new Structure(m_book, 0));
+    SharedPtr<IStructure> structure(boost::make_shared<Structure>(m_book, 0));
     StructureHandler handler(m_book, structure, SharedPtr<IStoryLine>());
     int rc = parser.next();
     if (rc == 0) rc = parser.parseContainer(&handler);
@@ -258,7 +260,7 @@ int ContentListHandler::handleValue(StreamParser *, SymbolID, PropertyValue valu
 
 int ContentListHandler::handleStruct(StreamParser *parser, SymbolID)
 {
-    return parseChildStructure(parser, SharedPtr<IStructure>(new Structure(m_book, 0)));
+    return parseChildStructure(parser, SharedPtr<IStructure>(boost::make_shared<Structure>(m_book, 0)));
 }
 
 int ContentListHandler::parseChildStructure(StreamParser *parser, const SharedPtr<IStructure> &child)

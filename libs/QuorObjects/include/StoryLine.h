@@ -42,7 +42,13 @@ public:
     void addChildIterator(const SharedPtr<__StructureIterator> &child);
     const Vector<SharedPtr<__StructureIterator>> &getChildIterators() const { return m_children; }
 
-    bool isAtEnd() const;
+    // Inline: a flow asks before every item.
+    bool isAtEnd() const
+    {
+        if (!m_contentList) return true;
+        if (m_paragraphsOnly) return m_paragraphCursor >= m_paragraphs.size();
+        return m_structureCursor >= m_contentList->size();
+    }
     bool hasPrevious() const;
     SharedPtr<IStructure> getCurrentStructure() const;
     // The same structure as the content list holds it, without a new reference: null where

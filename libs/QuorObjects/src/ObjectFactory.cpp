@@ -4,6 +4,8 @@
 #include <new>
 #include <string>
 
+#include <boost/make_shared.hpp>
+
 #include "AuxiliaryData.h"
 #include "BookMetadata.h"
 #include "DocSection.h"
@@ -50,7 +52,7 @@ SymbolID ObjectFactory::newIdValue()
 
 SharedPtr<IStructure> ObjectFactory::createStructure()
 {
-    return SharedPtr<IStructure>(new Structure(m_book, newIdValue()));
+    return SharedPtr<IStructure>(boost::make_shared<Structure>(m_book, newIdValue()));
 }
 
 StringTable *ObjectFactory::createStringTable()

@@ -93,15 +93,6 @@ void __StructureIterator::readParagraphs() const
     }
 }
 
-bool __StructureIterator::isAtEnd() const
-{
-    if (!m_contentList)
-        return true;
-    if (m_paragraphsOnly)
-        return m_paragraphCursor >= m_paragraphs.size();
-    return m_structureCursor >= m_contentList->size();
-}
-
 bool __StructureIterator::hasPrevious() const
 {
     const bool firstStructure = !m_contentList || m_structureCursor == 0;

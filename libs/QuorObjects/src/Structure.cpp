@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <boost/make_shared.hpp>
+
 #include "DigitalBook.h"
 #include "IIonWriter.h"
 #include "PropertyList.h"
@@ -62,7 +64,7 @@ Structure::~Structure() {}
 
 SharedPtr<IStructure> Structure::clone()
 {
-    return SharedPtr<IStructure>(new Structure(*this));
+    return SharedPtr<IStructure>(boost::make_shared<Structure>(*this));
 }
 
 SymbolID Structure::getId()
