@@ -31,14 +31,14 @@ struct GreedyBook {
     // Paragraphs laid out as footnotes of their column.
     std::unordered_set<const quorsdk::IStructure *> footnotes;
 
-    // Adds the paragraph's text. Texts added in reading order are kept in that order beside
-    // the map, so that the engine, walking them in order, finds each by its index.
+    // Adds the paragraph's text. Texts added in reading order are also kept, in that order,
+    // in one block beside the map, so that the engine, walking them in order, finds each by
+    // its index.
     void add(const quorsdk::IStructure *paragraph, const std::string &text)
     {
-        std::string &stored = texts[paragraph];
-        stored = text;
+        texts[paragraph] = text;
         positions[paragraph] = order.size();
-        order.emplace_back(paragraph, &stored);
+        order.emplace_back(paragraph, text);
     }
 
     // The paragraph's text: the next in reading order or the last one found (a paragraph
@@ -46,12 +46,12 @@ struct GreedyBook {
     // from there).
     const std::string &text(const quorsdk::IStructure *paragraph)
     {
-        if (cursor < order.size() && order[cursor].first == paragraph) return *order[cursor++].second;
-        if (cursor > 0 && order[cursor - 1].first == paragraph) return *order[cursor - 1].second;
+        if (cursor < order.size() && order[cursor].first == paragraph) return order[cursor++].second;
+        if (cursor > 0 && order[cursor - 1].first == paragraph) return order[cursor - 1].second;
         const auto found = positions.find(paragraph);
         if (found == positions.end()) return texts[paragraph];
         cursor = found->second + 1;
-        return *order[found->second].second;
+        return order[found->second].second;
     }
 
     // The book the engine reads; set by the test or benchmark.
@@ -62,7 +62,7 @@ struct GreedyBook {
     }
 
 private:
-    std::vector<std::pair<const quorsdk::IStructure *, const std::string *>> order;
+    std::vector<std::pair<const quorsdk::IStructure *, std::string>> order;
     std::unordered_map<const quorsdk::IStructure *, size_t> positions;
     size_t cursor = 0;
 };
