@@ -194,7 +194,7 @@ Container *__ContentFlowIterator::getCurrentContainer(Container *parent)
 
 std::unique_ptr<Container> __ContentFlowIterator::takeCurrentContainer() { return std::move(m_container); }
 
-std::shared_ptr<__RenderParagraph> __ContentFlowIterator::getCurrentParagraph(int32_t *pieceOffset)
+std::shared_ptr<__RenderParagraph> __ContentFlowIterator::findCurrentParagraph(int32_t *pieceOffset)
 {
     if (pieceOffset) {
         quorsdk::SharedPtr<quorsdk::__Paragraph> piece;

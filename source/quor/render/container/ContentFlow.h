@@ -122,7 +122,12 @@ public:
 
     // The paragraph of the current item: the held one, the parked one when it belongs to
     // this item, or a new one. The out-argument gets the offset within the text piece.
-    std::shared_ptr<__RenderParagraph> getCurrentParagraph(int32_t *pieceOffset = nullptr);
+    // Inline for the engine's ask without an offset, which the held paragraph answers.
+    std::shared_ptr<__RenderParagraph> getCurrentParagraph(int32_t *pieceOffset = nullptr)
+    {
+        if (!pieceOffset && m_paragraph && m_paragraph->getStructure() == peekCurrentStructure()) return m_paragraph;
+        return findCurrentParagraph(pieceOffset);
+    }
     // The same without the piece offset, for a caller that holds the flow's owner (null when
     // the flow has none).
     const std::shared_ptr<__RenderParagraph> &currentParagraph(LayoutFlowOwner *owner);
@@ -157,6 +162,8 @@ private:
     // Moves the walk into a shared block (once) and answers it.
     const std::shared_ptr<quorsdk::__StructureIterator> &shareIterator() const;
     void parkParagraph();
+    // getCurrentParagraph past its inline answer.
+    std::shared_ptr<__RenderParagraph> findCurrentParagraph(int32_t *pieceOffset);
     // The storyline mark on the structure of the item under the cursor, once per item.
     void mark(const StructurePtr &structure) const;
 
