@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "SDKExport.h"
 #include "SharedPtr.h"
@@ -38,7 +39,30 @@ QUORSDK_API int syncToDisk(const char *path, bool folder);
 // missing) and puts the copy on the disk with one sync: 0, or the system's error number
 // (EINVAL when both name the same file, which is left as it is).
 QUORSDK_API int copyToDisk(const char *from, const char *to);
-// Files and folders synced by syncToDisk and copyToDisk in this process (for tests).
+
+// Copies that go to the disk together: each starts on its way there once it is written, and
+// finish waits for all of them, so the disk writes them at once instead of one by one.
+class QUORSDK_API DiskCopies {
+public:
+    DiskCopies();
+    // Copies not finished are closed without waiting for the disk.
+    ~DiskCopies();
+    DiskCopies(const DiskCopies &) = delete;
+    DiskCopies &operator=(const DiskCopies &) = delete;
+
+    // Copies as copyToDisk does, without waiting for the disk: 0, or the system's error
+    // number. Many pending copies are finished before the next one.
+    int add(const char *from, const char *to);
+    // Waits until every copy added is on the disk, one sync each: 0, or the first copy's
+    // error number.
+    int finish();
+
+private:
+    std::vector<int> m_pending;
+};
+
+// Files and folders synced by syncToDisk, copyToDisk and DiskCopies in this process (for
+// tests).
 QUORSDK_API long fileSyncs();
 QUORSDK_API long folderSyncs();
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <new>
 
 #include "SDKLog.h"
 #include "SimpleIStream.h"
@@ -133,42 +134,105 @@ int copyContent(int in, int out)
     }
 }
 
-}  // namespace
-
-int copyToDisk(const char *from, const char *to)
+// Copies from over to without waiting for the disk: the open target, or -1 with the error
+// number in error.
+int copyOver(const char *from, const char *to, int &error)
 {
-    if (!from || !*from || !to || !*to) return EINVAL;
+    error = 0;
+    if (!from || !*from || !to || !*to) {
+        error = EINVAL;
+        return -1;
+    }
     const int in = openRetrying(nativePath(from).c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) return errno;
+    if (in < 0) {
+        error = errno;
+        return -1;
+    }
     struct stat source;
     if (::fstat(in, &source) != 0) {
-        const int error = errno;
+        error = errno;
         ::close(in);
-        return error;
+        return -1;
     }
     // Not truncated on opening: a target that is the source itself keeps its bytes.
     const int out = openRetrying(nativePath(to).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, source.st_mode & 07777);
     if (out < 0) {
-        const int error = errno;
+        error = errno;
         ::close(in);
-        return error;
+        return -1;
     }
     struct stat target;
-    int error = ::fstat(out, &target) != 0 ? errno : 0;
+    error = ::fstat(out, &target) != 0 ? errno : 0;
     if (error == 0 && target.st_dev == source.st_dev && target.st_ino == source.st_ino) error = EINVAL;
     if (error == 0 && ::ftruncate(out, 0) != 0) error = errno;
     if (error == 0) error = copyContent(in, out);
-    if (error == 0) {
-        int rc;
-        do {
-            rc = ::fsync(out);
-        } while (rc != 0 && errno == EINTR);
-        if (rc != 0) error = errno;
-    }
-    if (::close(out) != 0 && error == 0 && errno != EINTR) error = errno;
     ::close(in);
+    if (error == 0) return out;
+    ::close(out);
+    return -1;
+}
+
+// Waits until the file's bytes are on the disk and closes it: 0 or the error number. Only
+// its content and size matter, so its other metadata is not waited for.
+int syncAndClose(int fd)
+{
+    int rc;
+    do {
+        rc = ::fdatasync(fd);
+    } while (rc != 0 && errno == EINTR);
+    int error = rc != 0 ? errno : 0;
+    if (::close(fd) != 0 && error == 0 && errno != EINTR) error = errno;
     if (error == 0) g_fileSyncs.fetch_add(1, std::memory_order_relaxed);
     return error;
+}
+
+// Copies kept open until finish: enough for the disk to write many at once.
+const std::size_t kMostPendingCopies = 64;
+
+}  // namespace
+
+DiskCopies::DiskCopies() {}
+
+DiskCopies::~DiskCopies()
+{
+    for (int fd : m_pending) ::close(fd);
+}
+
+int DiskCopies::add(const char *from, const char *to)
+{
+    if (m_pending.size() >= kMostPendingCopies) {
+        const int error = finish();
+        if (error != 0) return error;
+    }
+    int error = 0;
+    const int fd = copyOver(from, to, error);
+    if (fd < 0) return error;
+    // Only a start: the sync in finish waits for it, and reports what went wrong.
+    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    try {
+        m_pending.push_back(fd);
+    } catch (const std::bad_alloc &) {
+        return syncAndClose(fd);
+    }
+    return 0;
+}
+
+int DiskCopies::finish()
+{
+    int first = 0;
+    for (int fd : m_pending) {
+        const int error = syncAndClose(fd);
+        if (first == 0) first = error;
+    }
+    m_pending.clear();
+    return first;
+}
+
+int copyToDisk(const char *from, const char *to)
+{
+    DiskCopies copy;
+    const int error = copy.add(from, to);
+    return error != 0 ? error : copy.finish();
 }
 
 long fileSyncs() { return g_fileSyncs.load(std::memory_order_relaxed); }

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string>
 #include <vector>
+
+#include <boost/filesystem.hpp>
 
 #include "BytePattern.h"
 #include "FileSystemUtils.h"
@@ -299,4 +303,58 @@ TEST(SdkOStream, CopyToDiskReplacesTheTargetWithOneSync)
               ENOENT);
     EXPECT_EQ(FileSystemUtils::copyToDisk(nullptr, dir.file("target.bin").c_str()), EINVAL);
     EXPECT_EQ(FileSystemUtils::fileSyncs() - syncs, 2);
+}
+
+namespace {
+
+// Descriptors open in this process.
+int openDescriptors()
+{
+    int count = 0;
+    for (boost::filesystem::directory_iterator it("/proc/self/fd"), end; it != end; ++it) ++count;
+    return count;
+}
+
+}  // namespace
+
+// Copies added together are synced only by finish, once each, and are then complete; a
+// failed copy is reported without stopping the others. Many copies keep a bounded number of
+// files open, and copies never finished leave none open.
+TEST(SdkOStream, DiskCopiesAreSyncedTogetherByFinish)
+{
+    TempDir dir("sdk-io");
+    const int count = 150;
+    for (int i = 0; i < count; ++i)
+        ASSERT_TRUE(TempDir::write(dir.file("in" + std::to_string(i)), std::string(100 + i, char('a' + i % 26))));
+    const int descriptors = openDescriptors();
+    const long syncs = FileSystemUtils::fileSyncs();
+    {
+        FileSystemUtils::DiskCopies copies;
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(copies.add(dir.file("in" + std::to_string(i)).c_str(), dir.file("out" + std::to_string(i)).c_str()), 0);
+        EXPECT_EQ(copies.add(dir.file("missing").c_str(), dir.file("out-missing").c_str()), ENOENT);
+        EXPECT_EQ(FileSystemUtils::fileSyncs() - syncs, 0);
+        EXPECT_EQ(copies.finish(), 0);
+        EXPECT_EQ(FileSystemUtils::fileSyncs() - syncs, 3);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(TempDir::read(dir.file("out" + std::to_string(i))), TempDir::read(dir.file("in" + std::to_string(i))));
+        EXPECT_EQ(copies.finish(), 0);
+        EXPECT_EQ(FileSystemUtils::fileSyncs() - syncs, 3);
+
+        int most = 0;
+        for (int i = 0; i < count; ++i) {
+            EXPECT_EQ(copies.add(dir.file("in" + std::to_string(i)).c_str(), dir.file("many" + std::to_string(i)).c_str()), 0);
+            most = std::max(most, openDescriptors() - descriptors);
+        }
+        EXPECT_LE(most, 64);
+        EXPECT_EQ(copies.finish(), 0);
+        EXPECT_EQ(FileSystemUtils::fileSyncs() - syncs, 3 + count);
+        EXPECT_EQ(openDescriptors(), descriptors);
+        for (int i = 0; i < count; ++i)
+            EXPECT_EQ(TempDir::read(dir.file("many" + std::to_string(i))), TempDir::read(dir.file("in" + std::to_string(i))));
+
+        EXPECT_EQ(copies.add(dir.file("in0").c_str(), dir.file("unfinished").c_str()), 0);
+    }
+    EXPECT_EQ(openDescriptors(), descriptors);
+    EXPECT_EQ(FileSystemUtils::fileSyncs() - syncs, 3 + count);
 }

@@ -272,16 +272,6 @@ fs::path folderOf(const fs::path &file)
     return file.has_parent_path() ? file.parent_path() : fs::path(".");
 }
 
-// Copies the file over the target through a temporary file beside it, so the target is
-// either the old file or a complete copy. The copy is on the disk before it takes the
-// target's name, and the name before this answers.
-bool replaceWithCopy(const fs::path &source, const fs::path &target)
-{
-    fs::path temporary = storagepaths::temporaryBeside(target);
-    const bool written = FileSystemUtils::copyToDisk(source.c_str(), temporary.c_str()) == 0;
-    return storagepaths::replaceWith(temporary, target, written);
-}
-
 bool sameFile(const fs::path &a, const fs::path &b)
 {
     boost::system::error_code ec;
@@ -352,24 +342,29 @@ int LocalDBStorage::saveAs(SharedPtr<IDBStorage> &target)
         return rc;
     }
 
-    // Resources first, on the disk with their names: the target's database changes only
-    // when they are all there.
+    // The resources and the database are copied, the database beside its target, and go to
+    // the disk together; the resources' names follow. Only then does the database take the
+    // target's name (a failed copy leaves the target as it was), and its folder's entries
+    // reach the disk before this answers.
     bool copied = true;
     std::set<fs::path> folders;
+    FileSystemUtils::DiskCopies copies;
     for (const fs::path &resource : resources) {
         fs::path folder = (there / resource).parent_path();
         boost::system::error_code ec;
         fs::create_directories(folder, ec);
         if (!fs::is_regular_file(here / resource, ec) ||
-            FileSystemUtils::copyToDisk((here / resource).c_str(), (folder / resource.filename()).c_str()) != 0) {
+            copies.add((here / resource).c_str(), (folder / resource.filename()).c_str()) != 0) {
             copied = false;
             break;
         }
         folders.insert(folder);
     }
+    const fs::path temporary = storagepaths::temporaryBeside(fs::path(targetPath));
+    if (copied) copied = copies.add(m_path.c_str(), temporary.c_str()) == 0 && copies.finish() == 0;
     for (const fs::path &folder : folders)
         if (copied && folder != folderOf(fs::path(targetPath))) copied = FileSystemUtils::syncToDisk(folder.c_str(), true) == 0;
-    if (copied) copied = replaceWithCopy(fs::path(m_path), fs::path(targetPath));
+    copied = storagepaths::replaceWith(temporary, fs::path(targetPath), copied);
     if (!copied) {
         if (targetWasOpen) other->reopen();
         reopen();
