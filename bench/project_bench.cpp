@@ -349,7 +349,8 @@ void BM_SaveAs(benchmark::State &state)
     }
     p.settle(200);
     Steps steps;
-    int run = 0;
+    // Counted over repetitions too: each run writes a folder of its own, never over an earlier one.
+    static int run = 0;
     for (auto _ : state) {
         auto target = [&] {
             p.platform->saveAnswer =
@@ -408,7 +409,8 @@ void BM_ConvertPdf(benchmark::State &state)
     p.project(int(state.range(0)));
     const std::string pdf = p.pdfs[int(state.range(0))];
     long base = 0, peak = 0;
-    int run = 0;
+    // Counted over repetitions too: each run writes a folder of its own, never over an earlier one.
+    static int run = 0;
     for (auto _ : state) {
         state.PauseTiming();
         quorsdk::SharedPtr<quorsdk::IDBStorage> storage;
@@ -448,7 +450,8 @@ void copyFolder(benchmark::State &state, bool aSynced)
 {
     Program &p = program();
     const std::string folder = boost::filesystem::path(p.project(int(state.range(0)))).parent_path().string();
-    int run = 0;
+    // Counted over repetitions too: each run writes a folder of its own, never over an earlier one.
+    static int run = 0;
     for (auto _ : state) {
         state.PauseTiming();
         const std::string target = p.folder.file((aSynced ? "SyncedCopy" : "Copy") + std::to_string(state.range(0)) +
