@@ -218,7 +218,8 @@ int Properties::saveToFile(const std::string &aPath)
         }
         struct stat st;
         if (::stat(aPath.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::fchmod(fd, st.st_mode & 07777);
-        const bool written = writeAll(fd, text) && ::fsync(fd) == 0;
+        // Its bytes and size are on the disk before it takes the name; its times need not be.
+        const bool written = writeAll(fd, text) && ::fdatasync(fd) == 0;
         const bool closed = ::close(fd) == 0;
         if (!written || !closed) {
             ::unlink(temp.c_str());
