@@ -358,7 +358,10 @@ int LocalDBStorage::saveAs(SharedPtr<IDBStorage> &target)
             copied = false;
             break;
         }
-        folders.insert(folder);
+        // Each folder down to the file may be new, its entry in the one above with it.
+        for (fs::path made = folder; made != there && made.native().size() > there.native().size();
+             made = made.parent_path())
+            folders.insert(made);
     }
     const fs::path temporary = storagepaths::temporaryBeside(fs::path(targetPath));
     if (copied) copied = copies.add(m_path.c_str(), temporary.c_str()) == 0 && copies.finish() == 0;

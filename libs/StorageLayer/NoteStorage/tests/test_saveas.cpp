@@ -185,6 +185,21 @@ TEST_F(SaveAsTest, CopiesAndTheirNamesAreSynced)
     EXPECT_EQ(storage_test::TempDir::read(dir.file("target/cover.png")), "cover");
 }
 
+// A resource in a folder below another gets both folders made in the copy, and each folder's
+// new entry is on the disk before the database takes its name.
+TEST_F(SaveAsTest, NestedResourceFoldersAreSynced)
+{
+    fs::create_directories(dir.file("source/res/deep"));
+    storage_test::TempDir::write(dir.file("source/res/deep/inner.png"), "inner");
+    ASSERT_EQ(source->putFragment(fragmentOf("inner.png", "res\\deep\\inner.png", {}, kPayloadPath)), 0);
+    const long files = FileSystemUtils::fileSyncs(), folders = FileSystemUtils::folderSyncs();
+    ASSERT_EQ(source->saveAs(target), 0);
+    // The resource and the database; res/deep, res and the database's folder.
+    EXPECT_EQ(FileSystemUtils::fileSyncs() - files, 2);
+    EXPECT_EQ(FileSystemUtils::folderSyncs() - folders, 3);
+    EXPECT_EQ(storage_test::TempDir::read(dir.file("target/res/deep/inner.png")), "inner");
+}
+
 // Closing a connection would roll its open transaction back: save-as refuses while either
 // book has one, and the transaction's edits stay.
 TEST_F(SaveAsTest, OpenTransactionIsRefusedAndKept)
