@@ -405,6 +405,18 @@ void TableCell::setContentSize(float width, float height)
     if (Container *content = getContent()) content->setContentSize(width, height);
 }
 
+__RenderPropertyList *TableCell::takeOwnStyle()
+{
+    const quorsdk::__PropertyList *shared = m_renderProperties ? m_renderProperties->getPropertyList().get() : nullptr;
+    const RenderPropertyListPtr &own = getUniqueRenderProperties();
+    Container *content = getContent();
+    __RenderPropertyList *contentList = content ? content->getRenderProperties().get() : nullptr;
+    if (own && own->getPropertyList().get() != shared && contentList && contentList->getPropertyList() &&
+        contentList->getPropertyList()->parent.get() == shared)
+        contentList->setParent(own);
+    return own.get();
+}
+
 void TableCell::doLayout(LayoutResult &out, const std::shared_ptr<__LayoutState> &state,
                          const std::shared_ptr<__ContentFlowIterator> &flow)
 {
@@ -428,7 +440,7 @@ void TableCell::doLayout(LayoutResult &out, const std::shared_ptr<__LayoutState>
     const bool nothingToShow =
         !content || (flowEmpty && content->getChildren().empty() && (kind == 0 || kind == 9));
     if (nothingToShow && !m_measuring && m_renderProperties && readRowFlag(quorsdk::kSym_hide_empty_cells)) {
-        __RenderPropertyList *list = m_renderProperties.get();
+        __RenderPropertyList *list = takeOwnStyle();
         list->setProperty(quorsdk::kSym_border_style, PropertyValue::initSymbol(quorsdk::kSym_none));
         list->setProperty(quorsdk::kSym_fill_color, PropertyValue());
         list->setProperty(quorsdk::kSym_fill_gradient, PropertyValue());
@@ -702,27 +714,44 @@ bool TableRow::placeNewCell(LayoutResult &result, const std::shared_ptr<__Layout
     // The style: under the column's list (the row's for a caption), with the item's own.
     const TableColumn &column = m_table->getColumn(static_cast<uint32_t>(firstColumn));
     const RenderPropertyListPtr &base = caption || !column.properties ? m_renderProperties : column.properties;
-    RenderPropertyListPtr style = base ? base->createChild() : __RenderPropertyList::create(nullptr);
-    if (!style) return false;
-    if (item && item->getPropertyList()) style->mergeProperties(item->getPropertyList().get());
-    if (holdsBoxEntries(content.get())) takeBoxProperties(*style, *content);
-    const float vertical = m_spacingVertical;
-    if (vertical > 0) {
-        const PropertyValue value = PropertyValue::setNumber(vertical, quorsdk::kUnitNone);
-        style->setProperty(quorsdk::kSym_margin_bottom, value);
-        if (edges & TableCell::kOuterTop) style->setProperty(quorsdk::kSym_margin_top, value);
-    }
-    const float horizontal = m_spacingHorizontal;
-    if (horizontal > 0) {
-        const PropertyValue value = PropertyValue::setNumber(horizontal, quorsdk::kUnitNone);
-        style->setProperty(quorsdk::kSym_margin_right, value);
-        if (edges & TableCell::kOuterLeft) style->setProperty(quorsdk::kSym_margin_left, value);
+    const quorsdk::__PropertyList *itemList = item ? item->getPropertyList().get() : nullptr;
+    const bool boxEntries = holdsBoxEntries(content.get());
+    // A cell from the model's base and on its edges, over an item with the entries of the
+    // model's and a content without box entries, would make the model's style again: it
+    // takes that one (a cell that writes into its list first takes a copy of its own).
+    const bool sharesStyle = model.set && model.style && model.base == base.get() && model.edges == edges &&
+                             !boxEntries && itemList && sameEntries(itemList->properties, model.itemEntries);
+    RenderPropertyListPtr style;
+    if (sharesStyle) {
+        style = model.style;
+    } else {
+        style = base ? base->createChild() : __RenderPropertyList::create(nullptr);
+        if (!style) return false;
+        if (itemList) {
+            style->mergeProperties(itemList);
+            // The entries naming the item stay with the content, which answers them for the cell.
+            for (SymbolID id : {quorsdk::kSym_ulx_id, quorsdk::kSym_PRIVATE_is_storyline_content})
+                if (style->getPropertyList() && style->getPropertyList()->properties.contains(id)) style->removeProperty(id);
+        }
+        if (boxEntries) takeBoxProperties(*style, *content);
+        const float vertical = m_spacingVertical;
+        if (vertical > 0) {
+            const PropertyValue value = PropertyValue::setNumber(vertical, quorsdk::kUnitNone);
+            style->setProperty(quorsdk::kSym_margin_bottom, value);
+            if (edges & TableCell::kOuterTop) style->setProperty(quorsdk::kSym_margin_top, value);
+        }
+        const float horizontal = m_spacingHorizontal;
+        if (horizontal > 0) {
+            const PropertyValue value = PropertyValue::setNumber(horizontal, quorsdk::kUnitNone);
+            style->setProperty(quorsdk::kSym_margin_right, value);
+            if (edges & TableCell::kOuterLeft) style->setProperty(quorsdk::kSym_margin_left, value);
+        }
     }
     // A cell over the entries of the model's, from its base and on its edges, is attached
     // as the model was (the row's style chain stays as it is while the row is made).
     const quorsdk::__PropertyList *entries = style->getPropertyList().get();
-    const bool like = model.set && entries && model.base == base.get() && model.edges == edges &&
-                      sameEntries(entries->properties, model.entries);
+    const bool like = sharesStyle || (model.set && entries && model.base == base.get() && model.edges == edges &&
+                                      sameEntries(entries->properties, model.entries));
     std::unique_ptr<TableCell> cell;
     if (like) {
         cell = makeCell(style, std::move(content), this, &model.attached);
@@ -736,6 +765,9 @@ bool TableRow::placeNewCell(LayoutResult &result, const std::shared_ptr<__Layout
             model.entries = entries->properties;
             model.asked = cell->layoutIdsAskedOfContent();
             model.spansSet = model.laidOutSet = false;
+            // Its style is the one to share while nothing but the item's entries went into it.
+            model.style = !boxEntries && itemList ? style : RenderPropertyListPtr();
+            if (model.style) model.itemEntries = itemList->properties;
         }
     }
     // The cell the model was just taken from.

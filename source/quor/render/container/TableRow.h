@@ -117,6 +117,10 @@ protected:
     bool answersDefaultFor(quorsdk::SymbolID id) const override;
 
 private:
+    // The cell's list, first replaced by a copy of its own when cells share it; a content
+    // that hung under it hangs under the copy.
+    __RenderPropertyList *takeOwnStyle();
+
     float m_fullBorders[4] = {0, 0, 0, 0};
     uint8_t m_fullUnits[4] = {0, 0, 0, 0};
     int32_t m_rowSpan = 0;
@@ -176,6 +180,10 @@ private:
         const __RenderPropertyList *base = nullptr;
         uint32_t edges = 0;
         quorsdk::PropertyMap entries;
+        // The style the cells like it share (null when it holds more than the item's entries),
+        // and the entries of the item it was made over.
+        RenderPropertyListPtr style;
+        quorsdk::PropertyMap itemEntries;
         TableCell::Attached attached;
         uint32_t asked = 0;
         bool spansSet = false;

@@ -834,6 +834,41 @@ TEST_F(TableTest, AnEmptyHiddenCellDrawsNoBorderOrFill)
     EXPECT_FALSE(row->getChildren()[1]->getPropertyList()->getProperty(sym::kSym_fill_color).isUnset());
 }
 
+// Cells over the same entries share their style: the look an empty cell writes stays its own.
+TEST_F(TableTest, AnEmptyCellsHiddenLookStaysOffTheCellsLikeIt)
+{
+    // Five bordered columns over one list; the cells between the first and the last are alike.
+    auto format = quorsdk::__PropertyList::create(nullptr);
+    format->setProperty(sym::kSym_width, number(40), false);
+    format->setProperty(sym::kSym_column_span, number(5), false);
+    format->setProperty(sym::kSym_border_style, symbol(sym::kSym_solid), false);
+    table->getPropertyList()->setProperty(
+        sym::kSym_column_format, PropertyValue::makeVector({PropertyValue::makePropertyList(format)}), false);
+    StructurePtr row = make(table, sym::kSym_table_row, {});
+    for (int i = 0; i < 5; ++i)
+        make(row, sym::kSym_text, {{sym::kSym_hide_empty_cells, PropertyValue::makeTrue()}});
+    for (int i : {0, 2, 4}) make(row->getChildren()[i], sym::kSym_text, {});
+    LayoutResult result;
+    std::unique_ptr<TableContent> page = layoutPage(300, 100, result);
+    std::vector<TableRow *> rows = rowsOf(*page);
+    ASSERT_EQ(rows.size(), 1u);
+    for (size_t c = 0; c < 5; ++c) {
+        TableCell *cell = cellOf(*rows[0], c);
+        ASSERT_TRUE(cell) << c;
+        EXPECT_EQ(cell->getRenderProperties()->getProperty(sym::kSym_border_style_top).getPayload(),
+                  static_cast<int32_t>(c % 2 ? sym::kSym_none : sym::kSym_solid))
+            << c;
+        // The content inherits from its own cell's list.
+        EXPECT_EQ(cell->getContent()->getRenderProperties()->getPropertyList()->parent.get(),
+                  cell->getRenderProperties()->getPropertyList().get())
+            << c;
+        // The cell answers its item's id from its content.
+        EXPECT_EQ(cell->getProperty(sym::kSym_ulx_id, PropertyValue()).getPayload(),
+                  static_cast<int32_t>(row->getChildren()[c]->getId()))
+            << c;
+    }
+}
+
 // The table's hide_empty_cells reaches every empty cell whose own entries do not say otherwise.
 TEST_F(TableTest, TheTablesHideEmptyCellsYieldsToACellsOwnEntry)
 {
