@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "IStructure.h"
 #include "render/container/LayoutPolicy.h"
@@ -142,6 +143,86 @@ void Container::deleteChildren()
     // The last made first: they are the ones still in the cache.
     for (auto it = children.rbegin(); it != children.rend(); ++it) delete *it;
     m_firstFlowChild = m_lastFlowChild = nullptr;
+}
+
+Container::Box Container::saveBox() const
+{
+    Box box;
+    box.offsets = m_offsets;
+    box.margin = m_margin;
+    box.padding = m_padding;
+    box.border = m_border;
+    box.positionX = m_positionX;
+    box.positionY = m_positionY;
+    box.containingWidth = m_containingWidth;
+    box.containingHeight = m_containingHeight;
+    box.offeredWidth = m_offeredInnerWidth;
+    box.offeredHeight = m_offeredInnerHeight;
+    box.contentWidth = m_contentWidth;
+    box.contentHeight = m_contentHeight;
+    std::copy(std::begin(m_borderStyles), std::end(m_borderStyles), box.borderStyles);
+    box.edgeBits = m_suppressedBorderEdges;
+    box.flags = m_flags;
+    return box;
+}
+
+void Container::restoreBox(const Box &box)
+{
+    m_offsets = box.offsets;
+    m_margin = box.margin;
+    m_padding = box.padding;
+    m_border = box.border;
+    m_positionX = box.positionX;
+    m_positionY = box.positionY;
+    m_containingWidth = box.containingWidth;
+    m_containingHeight = box.containingHeight;
+    m_offeredInnerWidth = box.offeredWidth;
+    m_offeredInnerHeight = box.offeredHeight;
+    m_contentWidth = box.contentWidth;
+    m_contentHeight = box.contentHeight;
+    std::copy(std::begin(box.borderStyles), std::end(box.borderStyles), m_borderStyles);
+    m_suppressedBorderEdges = box.edgeBits;
+    m_flags = box.flags;
+}
+
+namespace {
+
+// The flags an attach sets.
+const uint8_t kAttachFlags = Container::kVisible | Container::kPercentOfWidth | Container::kHasVisibleBorder;
+
+}  // namespace
+
+bool Container::saveAttachState(AttachState &out) const
+{
+    if (m_ownTransform != OwnTransform::sharedIdentity() || m_extras) return false;
+    out.offsets = m_offsets;
+    out.margin = m_margin;
+    out.padding = m_padding;
+    out.border = m_border;
+    std::copy(std::begin(m_borderStyles), std::end(m_borderStyles), out.borderStyles);
+    out.width = m_width;
+    out.height = m_height;
+    out.fillOpacity = m_fillOpacity;
+    out.floatMode = m_floatMode;
+    out.flags = m_flags & kAttachFlags;
+    return true;
+}
+
+void Container::attachAs(Container *parent, const AttachState &state)
+{
+    m_parent = parent;
+    // The list is linked under the parent's, as an attach links it.
+    if (m_renderProperties) m_renderProperties->setParent(parent ? parent->m_renderProperties : RenderPropertyListPtr());
+    m_offsets = state.offsets;
+    m_margin = state.margin;
+    m_padding = state.padding;
+    m_border = state.border;
+    std::copy(std::begin(state.borderStyles), std::end(state.borderStyles), m_borderStyles);
+    m_width = state.width;
+    m_height = state.height;
+    m_fillOpacity = state.fillOpacity;
+    m_floatMode = state.floatMode;
+    m_flags = static_cast<uint8_t>((m_flags & ~kAttachFlags) | state.flags);
 }
 
 quorsdk::IStringTable *Container::getStringTable() const

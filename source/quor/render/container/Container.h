@@ -558,6 +558,38 @@ public:
     // structure it was made over; a list that no one else holds is kept.
     const RenderPropertyListPtr &copyRenderProperties();
 
+    // The box an attach resolves and that layout rewrites.
+    struct Box {
+        EdgeLengths offsets, margin, padding, border;
+        float positionX = 0, positionY = 0;
+        float containingWidth = 0, containingHeight = 0;
+        float offeredWidth = 0, offeredHeight = 0;
+        float contentWidth = 0, contentHeight = 0;
+        quorsdk::SymbolID borderStyles[4] = {};
+        uint32_t edgeBits = 0;
+        uint8_t flags = 0;
+    };
+    Box saveBox() const;
+    // Puts the saved box back.
+    void restoreBox(const Box &box);
+    // All that an attach resolves: the edges and border styles, the set sizes, fill, float
+    // and the flags it sets. A container of the same class over a list with the same entries,
+    // attached to a parent over a list with the same entries in the same chain, resolves the
+    // same.
+    struct AttachState {
+        EdgeLengths offsets, margin, padding, border;
+        quorsdk::SymbolID borderStyles[4] = {};
+        quorsdk::PropertyValue width, height;
+        float fillOpacity = -1.0f;
+        int32_t floatMode = 0;
+        uint8_t flags = 0;
+    };
+    // False when the attach made more than that (a transform of its own, a background image).
+    bool saveAttachState(AttachState &out) const;
+    // Attached to the parent as the saved container was, without reading the lists again; the
+    // list, which no one else may hold, is linked under the parent's.
+    void attachAs(Container *parent, const AttachState &state);
+
     // Tree searches; they start at the children and stop descending below 256 levels.
     static const int kMaxSearchDepth = 256;
     bool isScaleFitLayout() const;

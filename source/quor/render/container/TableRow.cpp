@@ -68,8 +68,8 @@ void takeBoxProperties(__RenderPropertyList &cellList, Container &content)
     cellList.moveBoxProperties(content.getRenderProperties());
 }
 
-// Makes the cell over the style, the content its child, the row its parent (attached as the
-// saved cell was, when given).
+// Makes the cell over the style, the content (if any) its child, the row its parent (attached
+// as the saved cell was, when given).
 std::unique_ptr<TableCell> makeCell(const RenderPropertyListPtr &style, std::unique_ptr<Container> content,
                                     TableRow *row, const TableCell::Attached *attached = nullptr)
 {
@@ -220,28 +220,7 @@ bool TableCell::spansFromOwnList() const
            !entries->properties.contains(quorsdk::kSym_table_row_span);
 }
 
-TableCell::Box TableCell::saveBox() const
-{
-    Box box;
-    box.offsets = m_offsets;
-    box.margin = m_margin;
-    box.padding = m_padding;
-    box.border = m_border;
-    box.positionX = m_positionX;
-    box.positionY = m_positionY;
-    box.containingWidth = m_containingWidth;
-    box.containingHeight = m_containingHeight;
-    box.offeredWidth = m_offeredInnerWidth;
-    box.offeredHeight = m_offeredInnerHeight;
-    box.contentWidth = m_contentWidth;
-    box.contentHeight = m_contentHeight;
-    std::copy(std::begin(m_borderStyles), std::end(m_borderStyles), box.borderStyles);
-    box.edgeBits = m_suppressedBorderEdges;
-    box.flags = m_flags;
-    return box;
-}
-
-void TableCell::measureAgain(const Box &box, std::unique_ptr<Container> content)
+void TableCell::measureAgain(const Box &box)
 {
     // The former content goes; the room for a child stays.
     std::vector<Container *> children;
@@ -252,11 +231,6 @@ void TableCell::measureAgain(const Box &box, std::unique_ptr<Container> content)
     m_firstFlowChild = m_lastFlowChild = nullptr;
     restoreBox(box);
     m_rowSpan = 0;
-    if (content) {
-        Container *child = content.release();
-        addChild(child);
-        child->setParent(this);
-    }
 }
 
 namespace {
@@ -328,12 +302,7 @@ bool TableCell::layoutIgnoresContent(uint32_t asked, uint32_t inherited) const
 
 bool TableCell::saveAttached(Attached &out) const
 {
-    if (m_ownTransform != OwnTransform::sharedIdentity() || m_extras) return false;
-    out.box = saveBox();
-    out.width = m_width;
-    out.height = m_height;
-    out.fillOpacity = m_fillOpacity;
-    out.floatMode = m_floatMode;
+    if (!saveAttachState(out.state)) return false;
     std::copy(std::begin(m_fullBorders), std::end(m_fullBorders), out.fullBorders);
     std::copy(std::begin(m_fullUnits), std::end(m_fullUnits), out.fullUnits);
     return true;
@@ -341,35 +310,9 @@ bool TableCell::saveAttached(Attached &out) const
 
 void TableCell::attachAs(TableRow *row, const Attached &attached)
 {
-    m_parent = row;
-    // The list is linked under the row's, as an attach links it.
-    if (m_renderProperties) m_renderProperties->setParent(row ? row->getRenderProperties() : RenderPropertyListPtr());
-    restoreBox(attached.box);
-    m_width = attached.width;
-    m_height = attached.height;
-    m_fillOpacity = attached.fillOpacity;
-    m_floatMode = attached.floatMode;
+    Container::attachAs(row, attached.state);
     std::copy(std::begin(attached.fullBorders), std::end(attached.fullBorders), m_fullBorders);
     std::copy(std::begin(attached.fullUnits), std::end(attached.fullUnits), m_fullUnits);
-}
-
-void TableCell::restoreBox(const Box &box)
-{
-    m_offsets = box.offsets;
-    m_margin = box.margin;
-    m_padding = box.padding;
-    m_border = box.border;
-    m_positionX = box.positionX;
-    m_positionY = box.positionY;
-    m_containingWidth = box.containingWidth;
-    m_containingHeight = box.containingHeight;
-    m_offeredInnerWidth = box.offeredWidth;
-    m_offeredInnerHeight = box.offeredHeight;
-    m_contentWidth = box.contentWidth;
-    m_contentHeight = box.contentHeight;
-    std::copy(std::begin(box.borderStyles), std::end(box.borderStyles), m_borderStyles);
-    m_suppressedBorderEdges = box.edgeBits;
-    m_flags = box.flags;
 }
 
 void TableCell::collapseBorders()
@@ -497,6 +440,7 @@ void TableRow::measureRow(const std::shared_ptr<__LayoutState> &state,
     // Its spans while they are its list's.
     int32_t plainColumnSpan = 1, plainRowSpan = 1;
     bool plainSpansSet = false;
+    ContentModel plainContent;
     const uint32_t inheritedLayoutIds = TableCell::inheritedLayoutIds();
     m_columnCursor = 1;
     for (; !flow->isAtEnd() && m_columnCursor <= static_cast<int32_t>(kMaxTableColumns); flow->next()) {
@@ -545,8 +489,10 @@ void TableRow::measureRow(const std::shared_ptr<__LayoutState> &state,
                 plainBox = plainCell->saveBox();
                 plainAsked = plainCell->layoutIdsAskedOfContent();
             }
-            plainCell->measureAgain(plainBox, std::move(content));
+            plainCell->measureAgain(plainBox);
             cell = plainCell.get();
+            // Every content of the measuring cell hangs under the one list.
+            attachContent(std::move(content), *cell, plainContent, true);
         }
         cell->setMeasuring(true);
         // The measuring cell's spans, when they are its list's, are those of the first content.
@@ -754,9 +700,9 @@ bool TableRow::placeNewCell(LayoutResult &result, const std::shared_ptr<__Layout
                                       sameEntries(entries->properties, model.entries));
     std::unique_ptr<TableCell> cell;
     if (like) {
-        cell = makeCell(style, std::move(content), this, &model.attached);
+        cell = makeCell(style, nullptr, this, &model.attached);
     } else {
-        cell = makeCell(style, std::move(content), this);
+        cell = makeCell(style, nullptr, this);
         cell->restoreOuterBorders(edges);
         model.set = entries && cell->saveAttached(model.attached);
         if (model.set) {
@@ -770,6 +716,8 @@ bool TableRow::placeNewCell(LayoutResult &result, const std::shared_ptr<__Layout
             if (model.style) model.itemEntries = itemList->properties;
         }
     }
+    // A content under a cell like the model is attached as the model's content was.
+    attachContent(std::move(content), *cell, model.content, like);
     // The cell the model was just taken from.
     const bool isModel = !like && model.set;
 
@@ -868,6 +816,27 @@ bool TableRow::placeNewCell(LayoutResult &result, const std::shared_ptr<__Layout
         m_rowHeight = std::max(m_rowHeight, cell->getMarginBoxHeight());
     addChild(cell.release());
     return true;
+}
+
+void TableRow::attachContent(std::unique_ptr<Container> content, TableCell &cell, ContentModel &model, bool alike)
+{
+    if (!content) return;
+    Container *child = content.release();
+    cell.addChild(child);
+    const RenderPropertyListPtr &list = child->getRenderProperties();
+    const quorsdk::__PropertyList *entries = list ? list->getPropertyList().get() : nullptr;
+    // A table cell attaches more than a container does.
+    const bool fresh = entries && list.use_count() == 1 && !child->getParent() && child->getFillOpacity() < 0 &&
+                       child->getChildren().empty() && child->getKind() != TableCell::kKind;
+    if (alike && fresh && model.set && typeid(*child) == *model.type && sameEntries(entries->properties, model.entries)) {
+        child->attachAs(&cell, model.state);
+        return;
+    }
+    child->setParent(&cell);
+    model.set = fresh && child->saveAttachState(model.state);
+    if (!model.set) return;
+    model.type = &typeid(*child);
+    model.entries = entries->properties;
 }
 
 float TableRow::heightOfRowsAbove(int32_t count) const

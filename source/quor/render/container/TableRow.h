@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <typeinfo>
 #include <vector>
 
 #include "PropertyMap.h"
@@ -60,27 +61,10 @@ public:
     // The row that makes the cell (its flags are read from there while it is the parent).
     void setRow(TableRow *row) { m_row = row; }
 
-    // The box an attach resolved and that layout rewrites.
-    struct Box {
-        EdgeLengths offsets, margin, padding, border;
-        float positionX = 0, positionY = 0;
-        float containingWidth = 0, containingHeight = 0;
-        float offeredWidth = 0, offeredHeight = 0;
-        float contentWidth = 0, contentHeight = 0;
-        quorsdk::SymbolID borderStyles[4] = {};
-        uint32_t edgeBits = 0;
-        uint8_t flags = 0;
-    };
-    Box saveBox() const;
-    // Puts the saved box back.
-    void restoreBox(const Box &box);
-    // All that an attach under a row resolves: the box, the set sizes, fill and float, and
-    // the full borders a collapse kept.
+    // All that an attach under a row resolves: the container's attach and the full borders a
+    // collapse kept.
     struct Attached {
-        Box box;
-        quorsdk::PropertyValue width, height;
-        float fillOpacity = -1.0f;
-        int32_t floatMode = 0;
+        AttachState state;
         float fullBorders[4] = {0, 0, 0, 0};
         uint8_t fullUnits[4] = {0, 0, 0, 0};
     };
@@ -103,9 +87,9 @@ public:
     // Those properties that are inherited, as bits for layoutIgnoresContent.
     static uint32_t inheritedLayoutIds();
     // A measuring cell made again for another content over the same style and row: the
-    // content goes, the box saved after its attach comes back, the row span is read anew and
-    // the new content is attached, as in a cell just made.
-    void measureAgain(const Box &attached, std::unique_ptr<Container> content);
+    // content goes, the box saved after its attach comes back and the row span is read anew,
+    // as in a cell just made.
+    void measureAgain(const Box &attached);
 
 protected:
     bool answersFromOwnList() const override { return m_children.empty(); }
@@ -173,6 +157,14 @@ public:
 
 private:
     struct Slot;
+    // The last content attached by itself to a cell: what a later content takes from it instead
+    // of an attach of its own (see attachContent).
+    struct ContentModel {
+        bool set = false;
+        const std::type_info *type = nullptr;
+        quorsdk::PropertyMap entries;
+        Container::AttachState state;
+    };
     // The last new cell of the row that was attached and laid out by itself: what the next
     // cell over a list with the same entries takes from it instead (see placeNewCell).
     struct CellModel {
@@ -185,6 +177,8 @@ private:
         RenderPropertyListPtr style;
         quorsdk::PropertyMap itemEntries;
         TableCell::Attached attached;
+        // The contents of the cells like it.
+        ContentModel content;
         uint32_t asked = 0;
         bool spansSet = false;
         int32_t columnSpan = 1, rowSpan = 1;
@@ -198,6 +192,11 @@ private:
     bool placeNewCell(LayoutResult &result, const std::shared_ptr<__LayoutState> &state,
                       const std::shared_ptr<__ContentFlowIterator> &flow, LayoutFlowOwner *owner,
                       std::unique_ptr<Container> content, uint32_t edges, CellModel &model);
+    // Adds the content to the cell and attaches it: as the model was when the model was taken
+    // under a cell like this one (alike), both are of one class over the same entries and
+    // the content is new (never attached, no children, its list no one else's); else by
+    // itself, and it becomes the model.
+    static void attachContent(std::unique_ptr<Container> content, TableCell &cell, ContentModel &model, bool alike);
     // The rows above this one on the page, nearest first, at most count.
     float heightOfRowsAbove(int32_t count) const;
 

@@ -39,13 +39,14 @@ struct BoxSpec {
 
 class Box : public Container {
 public:
-    Box(const quor::RenderPropertyListPtr &list, const BoxSpec &spec, int &measured)
-        : Container(list), m_spec(spec), m_measured(measured)
+    Box(const quor::RenderPropertyListPtr &list, const BoxSpec &spec, int &measured, PropertyValue &measuredWidth)
+        : Container(list), m_spec(spec), m_measured(measured), m_measuredWidth(measuredWidth)
     {
     }
     float getIntrinsicWidth(float, float &minWidth) override
     {
         ++m_measured;
+        m_measuredWidth = getWidthValue();
         minWidth = m_spec.minimum;
         return m_spec.preferred;
     }
@@ -60,6 +61,7 @@ public:
 private:
     BoxSpec m_spec;
     int &m_measured;
+    PropertyValue &m_measuredWidth;
 };
 
 class TableOwner : public quor_test::StubFlowOwner {
@@ -82,6 +84,8 @@ public:
 
     std::map<const quorsdk::IStructure *, BoxSpec> specs;
     std::map<const quorsdk::IStructure *, int> measured;
+    // The width each box was attached with when it was last measured.
+    std::map<const quorsdk::IStructure *, PropertyValue> measuredWidths;
     int maxDepth = 0;
     bool shareLists = false;
 
@@ -91,7 +95,8 @@ protected:
     {
         if (structure->getType() == sym::kSym_table_row) return std::unique_ptr<Container>(TableRow::create(list));
         if (structure->getType() == sym::kSym_table) return std::unique_ptr<Container>(TableContent::create(list));
-        return std::unique_ptr<Container>(new Box(list, specs[structure.get()], measured[structure.get()]));
+        return std::unique_ptr<Container>(
+            new Box(list, specs[structure.get()], measured[structure.get()], measuredWidths[structure.get()]));
     }
 };
 
@@ -832,6 +837,34 @@ TEST_F(TableTest, AnEmptyHiddenCellDrawsNoBorderOrFill)
     EXPECT_EQ(empty->getFillOpacity(), 0);
     // The book's cell structure keeps its own properties.
     EXPECT_FALSE(row->getChildren()[1]->getPropertyList()->getProperty(sym::kSym_fill_color).isUnset());
+}
+
+// Contents over the same entries are attached alike; one over entries of its own reads them,
+// while measured and when placed.
+TEST_F(TableTest, AContentOverEntriesOfItsOwnIsAttachedByItself)
+{
+    StructurePtr row = make(table, sym::kSym_table_row, {});
+    const Properties items[] = {{},
+                                {},
+                                {{sym::kSym_width, number(30)}},
+                                {{sym::kSym_visibility, PropertyValue::makeFalse()}},
+                                {},
+                                {}};
+    for (const Properties &p : items) make(row, sym::kSym_text, p);
+    LayoutResult result;
+    std::unique_ptr<TableContent> page = layoutPage(400, 100, result);
+    std::vector<TableRow *> rows = rowsOf(*page);
+    ASSERT_EQ(rows.size(), 1u);
+    for (size_t c = 0; c < 6; ++c) {
+        const quorsdk::IStructure *item = row->getChildren()[c].get();
+        const bool sized = c == 2;
+        EXPECT_EQ(owner->measuredWidths[item].isUnset(), !sized) << c;
+        TableCell *cell = cellOf(*rows[0], c);
+        ASSERT_TRUE(cell && cell->getContent()) << c;
+        EXPECT_EQ(cell->getContent()->getWidthValue().isUnset(), !sized) << c;
+        EXPECT_EQ(cell->getContent()->isVisible(), c != 3) << c;
+        EXPECT_EQ(cell->getContent()->getParent(), cell) << c;
+    }
 }
 
 // Cells over the same entries share their style: the look an empty cell writes stays its own.
