@@ -480,6 +480,7 @@ void TableRow::measureRow(const std::shared_ptr<__LayoutState> &state,
 
         std::unique_ptr<TableCell> ownCell;
         TableCell *cell = nullptr;
+        bool modelLike = false;
         if (ownEntries) {
             ownCell = makeCell(style, std::move(content), this);
             cell = ownCell.get();
@@ -492,11 +493,17 @@ void TableRow::measureRow(const std::shared_ptr<__LayoutState> &state,
             plainCell->measureAgain(plainBox);
             cell = plainCell.get();
             // Every content of the measuring cell hangs under the one list.
-            attachContent(std::move(content), *cell, plainContent, true);
+            modelLike = attachContent(std::move(content), *cell, plainContent, true);
+            if (modelLike && !plainContent.answered) {
+                plainContent.spansFromList = cell->spansFromOwnList();
+                plainContent.layoutIgnored = cell->layoutIgnoresContent(plainAsked, inheritedLayoutIds);
+                plainContent.answered = true;
+            }
         }
         cell->setMeasuring(true);
         // The measuring cell's spans, when they are its list's, are those of the first content.
-        const bool plainSpans = cell == plainCell.get() && cell->spansFromOwnList();
+        const bool plainSpans =
+            cell == plainCell.get() && (modelLike ? plainContent.spansFromList : cell->spansFromOwnList());
         int32_t columnSpan, rowSpan;
         if (plainSpans && plainSpansSet) {
             columnSpan = plainColumnSpan;
@@ -517,7 +524,9 @@ void TableRow::measureRow(const std::shared_ptr<__LayoutState> &state,
         for (int64_t c = m_columnCursor; c <= last && !measure; ++c)
             measure = !(getColumnWidth(m_table->getColumn(static_cast<uint32_t>(c)), *m_table) > 0);
         if (measure) {
-            const bool sameLayout = cell == plainCell.get() && cell->layoutIgnoresContent(plainAsked, inheritedLayoutIds);
+            const bool sameLayout =
+                cell == plainCell.get() &&
+                (modelLike ? plainContent.layoutIgnored : cell->layoutIgnoresContent(plainAsked, inheritedLayoutIds));
             if (sameLayout && plainLaidOutSet) {
                 cell->restoreBox(plainLaidOut);
             } else {
@@ -717,13 +726,27 @@ bool TableRow::placeNewCell(LayoutResult &result, const std::shared_ptr<__Layout
         }
     }
     // A content under a cell like the model is attached as the model's content was.
-    attachContent(std::move(content), *cell, model.content, like);
+    const bool modelLike = attachContent(std::move(content), *cell, model.content, like) && model.set;
     // The cell the model was just taken from.
     const bool isModel = !like && model.set;
+    // Such a cell, offered the model's size, lays out as the model did when neither one's
+    // layout takes an answer from its content: the content's entries hold none of the ids
+    // asked, and what it inherits comes from the cell's list, under which its list hangs.
+    auto ignoresContent = [&]() {
+        const quorsdk::__PropertyList *contentEntries = ownEntriesOf(cell->getContent());
+        return model.set && contentEntries && contentEntries->parent.get() == entries &&
+               cell->layoutIgnoresContent(model.asked, 0);
+    };
+    if (modelLike && !model.content.answered) {
+        model.content.spansFromList = cell->spansFromOwnList();
+        model.content.layoutIgnored = ignoresContent();
+        model.content.answered = true;
+    }
 
     // Spans (the model's for a cell like it whose spans are its list's; a caption reads the
     // row's) and width.
-    const bool spansFromList = !caption && (like || isModel) && cell->spansFromOwnList();
+    const bool spansFromList =
+        !caption && (like || isModel) && (modelLike ? model.content.spansFromList : cell->spansFromOwnList());
     int32_t columnSpan, rowSpan;
     if (spansFromList && model.spansSet) {
         columnSpan = model.columnSpan;
@@ -749,12 +772,7 @@ bool TableRow::placeNewCell(LayoutResult &result, const std::shared_ptr<__Layout
     const float offered = static_cast<float>(right - left);
     bool widthFits = true, heightFits = true;
     const float offeredHeight = getContentHeight();
-    // Such a cell, offered the model's size, lays out as the model did when neither one's
-    // layout takes an answer from its content: the content's entries hold none of the ids
-    // asked, and what it inherits comes from the cell's list, under which its list hangs.
-    const quorsdk::__PropertyList *contentEntries = ownEntriesOf(cell->getContent());
-    const bool sameLayout = model.set && contentEntries && contentEntries->parent.get() == entries &&
-                            cell->layoutIgnoresContent(model.asked, 0);
+    const bool sameLayout = modelLike ? model.content.layoutIgnored : ignoresContent();
     if (like && sameLayout && model.laidOutSet && model.offeredWidth == offered &&
         model.offeredHeight == offeredHeight) {
         cell->restoreBox(model.laidOut);
@@ -818,9 +836,9 @@ bool TableRow::placeNewCell(LayoutResult &result, const std::shared_ptr<__Layout
     return true;
 }
 
-void TableRow::attachContent(std::unique_ptr<Container> content, TableCell &cell, ContentModel &model, bool alike)
+bool TableRow::attachContent(std::unique_ptr<Container> content, TableCell &cell, ContentModel &model, bool alike)
 {
-    if (!content) return;
+    if (!content) return false;
     Container *child = content.release();
     cell.addChild(child);
     const RenderPropertyListPtr &list = child->getRenderProperties();
@@ -830,13 +848,15 @@ void TableRow::attachContent(std::unique_ptr<Container> content, TableCell &cell
                        child->getChildren().empty() && child->getKind() != TableCell::kKind;
     if (alike && fresh && model.set && typeid(*child) == *model.type && sameEntries(entries->properties, model.entries)) {
         child->attachAs(&cell, model.state);
-        return;
+        return true;
     }
     child->setParent(&cell);
     model.set = fresh && child->saveAttachState(model.state);
-    if (!model.set) return;
+    model.answered = false;
+    if (!model.set) return false;
     model.type = &typeid(*child);
     model.entries = entries->properties;
+    return true;
 }
 
 float TableRow::heightOfRowsAbove(int32_t count) const

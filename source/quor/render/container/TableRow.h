@@ -164,6 +164,10 @@ private:
         const std::type_info *type = nullptr;
         quorsdk::PropertyMap entries;
         Container::AttachState state;
+        // What a cell over the model answered of its content (its spans are its list's, its
+        // layout ignores the content), while answered.
+        bool answered = false;
+        bool spansFromList = false, layoutIgnored = false;
     };
     // The last new cell of the row that was attached and laid out by itself: what the next
     // cell over a list with the same entries takes from it instead (see placeNewCell).
@@ -195,8 +199,9 @@ private:
     // Adds the content to the cell and attaches it: as the model was when the model was taken
     // under a cell like this one (alike), both are of one class over the same entries and
     // the content is new (never attached, no children, its list no one else's); else by
-    // itself, and it becomes the model.
-    static void attachContent(std::unique_ptr<Container> content, TableCell &cell, ContentModel &model, bool alike);
+    // itself, and it becomes the model. True when the content is the model or attached as it:
+    // the cell then answers of it what it answered of the model.
+    static bool attachContent(std::unique_ptr<Container> content, TableCell &cell, ContentModel &model, bool alike);
     // The rows above this one on the page, nearest first, at most count.
     float heightOfRowsAbove(int32_t count) const;
 
