@@ -376,8 +376,9 @@ void TableCell::doLayout(LayoutResult &out, const std::shared_ptr<__LayoutState>
         }
         content->setOffsets(content->resolveMarginLeft(), content->resolveMarginTop());
         content->doLayout(out, state, flow);
-        // The cell is as tall as its content until the row sets its height.
-        m_contentHeight = content->getMarginBoxHeight();
+        // The cell is as tall as its content until the row sets its height (nothing reads the
+        // height of a cell that only measures).
+        if (!m_measuring) m_contentHeight = content->getMarginBoxHeight();
     }
     const uint32_t kind = content ? content->getKind() : 0;
     const bool nothingToShow =
