@@ -368,7 +368,27 @@ void TableCell::doLayout(LayoutResult &out, const std::shared_ptr<__LayoutState>
     const bool flowEmpty = !flow || flow->isAtEnd();
     if (content) {
         bool widthFits = true, heightFits = true;
-        content->layout(m_contentWidth, m_contentHeight, &widthFits, &heightFits);
+        ContentLayout *record = m_contentLayout;
+        m_contentLayout = nullptr;
+        if (record && record->set && record->width == m_contentWidth && record->height == m_contentHeight) {
+            // Layout writes neither the flags nor the edge bits.
+            Box box = record->box;
+            box.flags = content->getFlags();
+            box.edgeBits = content->getEdgeBits();
+            content->restoreBox(box);
+            widthFits = record->widthFits;
+            heightFits = record->heightFits;
+        } else {
+            content->layout(m_contentWidth, m_contentHeight, &widthFits, &heightFits);
+            if (record) {
+                record->set = true;
+                record->width = m_contentWidth;
+                record->height = m_contentHeight;
+                record->box = content->saveBox();
+                record->widthFits = widthFits;
+                record->heightFits = heightFits;
+            }
+        }
         // Content taller than the room left does not fit; a wider one overflows the cell.
         if (!heightFits) {
             out.setFlag(LayoutResult::kNothingPlaced, true);
@@ -542,6 +562,8 @@ void TableRow::measureRow(const std::shared_ptr<__LayoutState> &state,
             if (s_measuringDepth < kMaxMeasuringDepth) {
                 ++s_measuringDepth;
                 LayoutResult result;
+                // A content attached as the model was is laid out as it was.
+                if (modelLike && cell->getContent()->laysOutFromAttach()) cell->useContentLayout(&plainContent.layout);
                 cell->doLayout(result, state, flow->createChildFlow(owner.get()));
                 --s_measuringDepth;
             }
@@ -820,6 +842,8 @@ bool TableRow::placeNewCell(LayoutResult &result, const std::shared_ptr<__Layout
         columnFlow = m_columnFlows[index] = flow->createChildFlow(owner);
 
     LayoutResult cellResult;
+    // A content attached as the model's was is laid out as it was.
+    if (modelLike && cell->getContent()->laysOutFromAttach()) cell->useContentLayout(&model.content.layout);
     cell->doLayout(cellResult, state, columnFlow);
     const bool incomplete = cellResult.hasFlag(LayoutResult::kIncomplete);
     result.merge(std::move(cellResult));
@@ -854,6 +878,7 @@ bool TableRow::attachContent(std::unique_ptr<Container> content, TableCell &cell
     child->setParent(&cell);
     model.set = fresh && child->saveAttachState(model.state);
     model.answered = false;
+    model.layout.set = false;
     if (!model.set) return false;
     model.type = &typeid(*child);
     model.entries = entries->properties;

@@ -60,6 +60,17 @@ public:
     bool readRowFlag(quorsdk::SymbolID id) const;
     // The row that makes the cell (its flags are read from there while it is the parent).
     void setRow(TableRow *row) { m_row = row; }
+    // The layout of a content attached as another was (see Container::laysOutFromAttach):
+    // the box it was laid out to in the size, once set.
+    struct ContentLayout {
+        bool set = false;
+        float width = 0, height = 0;
+        Box box;
+        bool widthFits = true, heightFits = true;
+    };
+    // The next layout of the content takes the record's box when offered its size, else lays
+    // the content out and fills the record; null: the content is laid out by itself.
+    void useContentLayout(ContentLayout *record) { m_contentLayout = record; }
 
     // All that an attach under a row resolves: the container's attach and the full borders a
     // collapse kept.
@@ -111,6 +122,7 @@ private:
     bool m_collapsed = false;
     bool m_measuring = false;
     TableRow *m_row = nullptr;
+    ContentLayout *m_contentLayout = nullptr;
 };
 
 struct TableCellRecord {
@@ -168,6 +180,8 @@ private:
         // layout ignores the content), while answered.
         bool answered = false;
         bool spansFromList = false, layoutIgnored = false;
+        // The layout of the model, and of the contents attached as it.
+        TableCell::ContentLayout layout;
     };
     // The last new cell of the row that was attached and laid out by itself: what the next
     // cell over a list with the same entries takes from it instead (see placeNewCell).

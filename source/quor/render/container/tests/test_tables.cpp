@@ -867,6 +867,29 @@ TEST_F(TableTest, AContentOverEntriesOfItsOwnIsAttachedByItself)
     }
 }
 
+// Contents attached alike take one another's layout only in the same size: each fills its cell.
+TEST_F(TableTest, AContentAttachedAlikeIsLaidOutInItsOwnCellsWidth)
+{
+    StructurePtr row = make(table, sym::kSym_table_row, {});
+    const float preferred[] = {20, 20, 50, 20, 20};
+    for (float p : preferred) {
+        BoxSpec spec;
+        spec.preferred = p;
+        owner->specs[make(row, sym::kSym_text, {}).get()] = spec;
+    }
+    LayoutResult result;
+    std::unique_ptr<TableContent> page = layoutPage(400, 100, result);
+    std::vector<TableRow *> rows = rowsOf(*page);
+    ASSERT_EQ(rows.size(), 1u);
+    for (size_t c = 0; c < 5; ++c) {
+        TableCell *cell = cellOf(*rows[0], c);
+        ASSERT_TRUE(cell && cell->getContent()) << c;
+        // The content was offered its cell's width (the row then gives it the cell's size).
+        EXPECT_FLOAT_EQ(cell->getContent()->getContainingWidth(), cell->getContentWidth()) << c;
+    }
+    EXPECT_FLOAT_EQ(cellOf(*rows[0], 2)->getContentWidth(), cellOf(*rows[0], 1)->getContentWidth() + 30);
+}
+
 // Cells over the same entries share their style: the look an empty cell writes stays its own.
 TEST_F(TableTest, AnEmptyCellsHiddenLookStaysOffTheCellsLikeIt)
 {
