@@ -371,7 +371,7 @@ void TableCell::doLayout(LayoutResult &out, const std::shared_ptr<__LayoutState>
         ContentLayout *record = m_contentLayout;
         m_contentLayout = nullptr;
         if (record && record->set && record->width == m_contentWidth && record->height == m_contentHeight) {
-            // Layout writes neither the flags nor the edge bits.
+            // The box placed as well; layout and placing write neither the flags nor the edge bits.
             Box box = record->box;
             box.flags = content->getFlags();
             box.edgeBits = content->getEdgeBits();
@@ -380,6 +380,7 @@ void TableCell::doLayout(LayoutResult &out, const std::shared_ptr<__LayoutState>
             heightFits = record->heightFits;
         } else {
             content->layout(m_contentWidth, m_contentHeight, &widthFits, &heightFits);
+            if (heightFits) content->setOffsets(content->resolveMarginLeft(), content->resolveMarginTop());
             if (record) {
                 record->set = true;
                 record->width = m_contentWidth;
@@ -394,7 +395,6 @@ void TableCell::doLayout(LayoutResult &out, const std::shared_ptr<__LayoutState>
             out.setFlag(LayoutResult::kNothingPlaced, true);
             return;
         }
-        content->setOffsets(content->resolveMarginLeft(), content->resolveMarginTop());
         content->doLayout(out, state, flow);
         // The cell is as tall as its content until the row sets its height (nothing reads the
         // height of a cell that only measures).

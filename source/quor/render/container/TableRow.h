@@ -61,7 +61,7 @@ public:
     // The row that makes the cell (its flags are read from there while it is the parent).
     void setRow(TableRow *row) { m_row = row; }
     // The layout of a content attached as another was (see Container::laysOutFromAttach):
-    // the box it was laid out to in the size, once set.
+    // the box it was laid out and placed to in the size, once set.
     struct ContentLayout {
         bool set = false;
         float width = 0, height = 0;
