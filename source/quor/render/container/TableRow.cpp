@@ -366,10 +366,10 @@ void TableCell::doLayout(LayoutResult &out, const std::shared_ptr<__LayoutState>
     out = LayoutResult();
     Container *content = getContent();
     const bool flowEmpty = !flow || flow->isAtEnd();
+    ContentLayout *record = m_contentLayout;
+    m_contentLayout = nullptr;
     if (content) {
         bool widthFits = true, heightFits = true;
-        ContentLayout *record = m_contentLayout;
-        m_contentLayout = nullptr;
         if (record && record->set && record->width == m_contentWidth && record->height == m_contentHeight) {
             // The box placed as well; layout and placing write neither the flags nor the edge bits.
             Box box = record->box;
@@ -403,7 +403,14 @@ void TableCell::doLayout(LayoutResult &out, const std::shared_ptr<__LayoutState>
     const uint32_t kind = content ? content->getKind() : 0;
     const bool nothingToShow =
         !content || (flowEmpty && content->getChildren().empty() && (kind == 0 || kind == 9));
-    if (nothingToShow && !m_measuring && m_renderProperties && readRowFlag(quorsdk::kSym_hide_empty_cells)) {
+    // A cell over a content laid out as the model was answers the flag as the model's did.
+    auto hidesEmpty = [&]() {
+        if (record && record->hidesEmpty >= 0) return record->hidesEmpty > 0;
+        const bool hides = readRowFlag(quorsdk::kSym_hide_empty_cells);
+        if (record) record->hidesEmpty = hides ? 1 : 0;
+        return hides;
+    };
+    if (nothingToShow && !m_measuring && m_renderProperties && hidesEmpty()) {
         __RenderPropertyList *list = takeOwnStyle();
         list->setProperty(quorsdk::kSym_border_style, PropertyValue::initSymbol(quorsdk::kSym_none));
         list->setProperty(quorsdk::kSym_fill_color, PropertyValue());
@@ -878,7 +885,7 @@ bool TableRow::attachContent(std::unique_ptr<Container> content, TableCell &cell
     child->setParent(&cell);
     model.set = fresh && child->saveAttachState(model.state);
     model.answered = false;
-    model.layout.set = false;
+    model.layout = TableCell::ContentLayout();
     if (!model.set) return false;
     model.type = &typeid(*child);
     model.entries = entries->properties;

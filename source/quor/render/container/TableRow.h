@@ -67,6 +67,8 @@ public:
         float width = 0, height = 0;
         Box box;
         bool widthFits = true, heightFits = true;
+        // The cell's hide_empty_cells (readRowFlag) once read: -1 until then.
+        int8_t hidesEmpty = -1;
     };
     // The next layout of the content takes the record's box when offered its size, else lays
     // the content out and fills the record; null: the content is laid out by itself.
