@@ -715,8 +715,9 @@ bool TableRow::placeNewCell(LayoutResult &result, const std::shared_ptr<__Layout
         if (itemList) {
             style->mergeProperties(itemList);
             // The entries naming the item stay with the content, which answers them for the cell.
+            const quorsdk::__PropertyList *own = style->getPropertyList().get();
             for (SymbolID id : {quorsdk::kSym_ulx_id, quorsdk::kSym_PRIVATE_is_storyline_content})
-                if (style->getPropertyList() && style->getPropertyList()->properties.contains(id)) style->removeProperty(id);
+                if (own && own->properties.contains(id)) style->removeProperty(id);
         }
         if (boxEntries) takeBoxProperties(*style, *content);
         const float vertical = m_spacingVertical;
@@ -878,7 +879,8 @@ bool TableRow::attachContent(std::unique_ptr<Container> content, TableCell &cell
     // A table cell attaches more than a container does.
     const bool fresh = entries && list.use_count() == 1 && !child->getParent() && child->getFillOpacity() < 0 &&
                        child->getChildren().empty() && child->getKind() != TableCell::kKind;
-    if (alike && fresh && model.set && typeid(*child) == *model.type && sameEntries(entries->properties, model.entries)) {
+    if (alike && fresh && model.set && typeid(*child) == *model.type &&
+        sameEntries(entries->properties, model.entries)) {
         child->attachAs(&cell, model.state);
         return true;
     }
