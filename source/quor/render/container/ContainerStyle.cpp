@@ -194,15 +194,22 @@ public:
         if (!m_sdk) return;
         uint32_t held = entriesHeld(*m_sdk, ~0u, m_own);
         m_held = held;
-        m_asked = held;
-        // An inherited slot that no list above holds answers the default too: the lists
-        // above are walked once for all of them rather than once a read.
+        // An own inherit entry is looked up from the parent on: like an inherited slot
+        // without an entry, it answers the default when no list above holds the property.
+        uint32_t redirected = 0;
+        for (uint32_t bits = held; bits; bits &= bits - 1) {
+            const int slot = __builtin_ctz(bits);
+            if (isInherit(*m_own[slot])) redirected |= 1u << slot;
+        }
+        m_asked = held & ~redirected;
+        // The lists above are walked once for all of these slots rather than once a read.
         if (m_sdk->parent) {
-            uint32_t pending = inheritableSlots() & ~held;
+            const uint32_t wanted = (inheritableSlots() & ~held) | redirected;
+            uint32_t pending = wanted;
             for (const quorsdk::__PropertyList *above = m_sdk->parent.get(); above && pending;
                  above = above->parent.get())
                 pending &= ~entriesHeld(*above, pending, nullptr);
-            m_asked |= inheritableSlots() & ~held & ~pending;
+            m_asked |= wanted & ~pending;
         }
     }
 
@@ -211,16 +218,14 @@ public:
     const PropertyValue &get(int slot, const PropertyValue &defaultValue, PropertyValue &scratch) const
     {
         const PropertyValue *own = ((m_held >> slot) & 1u) ? m_own[slot] : nullptr;
-        if (own && !own->isPropertyReference() &&
-            !(own->isSymbol() && own->getPayload() == static_cast<int32_t>(quorsdk::kSym_inherit)))
-            return *own;
+        if (own && !own->isPropertyReference() && !isInherit(*own)) return *own;
         if (answersDefault(slot)) return defaultValue;
         scratch = m_list->getProperty(kSlotIds[slot], defaultValue);
         return scratch;
     }
 
-    // True when get answers the default: no own entry, and nothing above the list to take
-    // the property from.
+    // True when get answers the default: no own entry (or an inherit one), and nothing above
+    // the list to take the property from.
     bool answersDefault(int slot) const { return ((m_asked >> slot) & 1u) == 0; }
     // The same for the four slots of an edge group.
     bool groupAnswersDefault(int firstSlot) const { return ((m_asked >> firstSlot) & 0xFu) == 0; }
@@ -228,6 +233,10 @@ public:
     bool allAnswerDefault(uint32_t mask) const { return (m_asked & mask) == 0; }
 
 private:
+    static bool isInherit(const PropertyValue &v)
+    {
+        return v.isSymbol() && v.getPayload() == static_cast<int32_t>(quorsdk::kSym_inherit);
+    }
     // Lists above with more entries than this are searched per slot rather than walked.
     static constexpr size_t kMaxWalkedAbove = 16;
     // The wanted slots whose entries the list holds itself; their values go to found when

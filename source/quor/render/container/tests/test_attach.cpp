@@ -405,6 +405,46 @@ TEST_F(AttachTest, InheritedEntriesFromListsFurtherUp)
     }
 }
 
+// An own `inherit` entry reads from the parent list on: the value a list above holds (for a
+// property that is not inherited, only the parent's own or redirected one), else the default.
+TEST_F(AttachTest, OwnInheritEntriesReadFromTheListsAbove)
+{
+    const PropertyValue inherit = symbol(sym::kSym_inherit);
+    struct Case {
+        sym::SymbolID id;
+        PropertyValue parent, grandparent;  // unset: the list has no entry
+        float padding;                      // padding_top
+        bool visible;
+        PropertyValue width;
+    } cases[] = {
+        {sym::kSym_padding_top, number(6), PropertyValue(), 6, true, PropertyValue()},
+        {sym::kSym_padding_top, PropertyValue(), PropertyValue(), 0, true, PropertyValue()},
+        {sym::kSym_padding_top, PropertyValue(), number(6), 0, true, PropertyValue()},
+        {sym::kSym_padding_top, inherit, number(6), 6, true, PropertyValue()},
+        {sym::kSym_visibility, PropertyValue(), PropertyValue::makeFalse(), 0, false, PropertyValue()},
+        {sym::kSym_visibility, PropertyValue(), PropertyValue(), 0, true, PropertyValue()},
+        {sym::kSym_width, number(30), PropertyValue(), 0, true, number(30)},
+        {sym::kSym_width, PropertyValue(), number(30), 0, true, PropertyValue()},
+    };
+    int row = 0;
+    for (const Case &c : cases) {
+        auto grandparent = node();
+        if (!c.grandparent.isUnset()) grandparent->setProperty(c.id, c.grandparent);
+        auto parent = node();
+        if (!c.parent.isUnset()) parent->setProperty(c.id, c.parent);
+        parent->setParent(grandparent);
+        Container top(parent);
+        auto own = node();
+        own->setProperty(c.id, inherit);
+        Container child(own);
+        child.setParent(&top);
+        EXPECT_FLOAT_EQ(child.resolvePaddingTop(), c.padding) << row;
+        EXPECT_EQ(child.isVisible(), c.visible) << row;
+        EXPECT_EQ(child.getWidthValue(), c.width) << row;
+        ++row;
+    }
+}
+
 TEST_F(AttachTest, MinAndMaxSizesFromProperties)
 {
     Container parent(node());
