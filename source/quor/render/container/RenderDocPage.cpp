@@ -46,6 +46,20 @@ private:
 
 float numberOf(const PropertyValue &value) { return value.isNumeric() ? value.getFloat() : 0.0f; }
 
+// A reflowable page's own entries: its paddings, width and height inherited, made once.
+const quorsdk::__PropertyList::PropertyMap &inheritedEntries()
+{
+    static const quorsdk::__PropertyList::PropertyMap entries = [] {
+        quorsdk::__PropertyList::PropertyMap made;
+        const PropertyValue inherit = PropertyValue::initSymbol(quorsdk::kSym_inherit);
+        for (quorsdk::SymbolID id : {quorsdk::kSym_padding_top, quorsdk::kSym_padding_left, quorsdk::kSym_padding_bottom,
+                                     quorsdk::kSym_padding_right, quorsdk::kSym_height, quorsdk::kSym_width})
+            made.insert_or_assign(id, inherit);
+        return made;
+    }();
+    return entries;
+}
+
 RenderPropertyListPtr pageList(const std::shared_ptr<__RenderDocSection> &section)
 {
     IDocument *document = section ? section->getDocument() : nullptr;
@@ -66,10 +80,8 @@ RenderDocPage::RenderDocPage(bool asContentView, const std::shared_ptr<__RenderD
 {
     IDocument *document = section ? section->getDocument() : nullptr;
     if (m_renderProperties && !asContentView && !(document && document->isFixedLayout())) {
-        const PropertyValue inherit = PropertyValue::initSymbol(quorsdk::kSym_inherit);
-        for (quorsdk::SymbolID id : {quorsdk::kSym_padding_top, quorsdk::kSym_padding_left, quorsdk::kSym_padding_bottom,
-                                     quorsdk::kSym_padding_right, quorsdk::kSym_height, quorsdk::kSym_width})
-            m_renderProperties->setProperty(id, inherit);
+        // The new list takes the entries as one block.
+        if (const auto &own = m_renderProperties->getPropertyList()) own->properties = inheritedEntries();
     }
     // A view that does not preload starts its pages at resource mode 1; without settings
     // the view's defaults (preloading) apply.
