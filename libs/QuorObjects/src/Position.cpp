@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
 
 #include <b64/decode.h>
@@ -335,7 +336,9 @@ bool PositionSpan::merge(PositionSpan &target, const PositionSpan &other)
 
 void __PositionSet::add(const PositionSpan &span)
 {
-    auto range = m_spans.equal_range(span.start.elementId);
+    // A span of an element after every stored one is appended without a search.
+    const bool after = m_spans.empty() || std::prev(m_spans.end())->first < span.start.elementId;
+    auto range = after ? std::make_pair(m_spans.end(), m_spans.end()) : m_spans.equal_range(span.start.elementId);
     bool newHasExtent = hasExtent(span.extent);
     for (auto it = range.first; it != range.second; ++it) {
         PositionSpan &stored = it->second;
@@ -346,7 +349,7 @@ void __PositionSet::add(const PositionSpan &span)
         }
         if (PositionSpan::merge(stored, span)) return;
     }
-    m_spans.insert(range.second, Spans::value_type(span.start.elementId, span));
+    m_spans.emplace_hint(range.second, span.start.elementId, span);
 }
 
 void __PositionSet::addAll(const __PositionSet &other)
