@@ -162,6 +162,25 @@ constexpr bool slotIdsFit()
 }
 static_assert(slotIdsFit(), "a slot id lies outside the slot table");
 
+// The smallest and the largest id among some slots.
+struct SlotIdRange {
+    SymbolID lowest = kSlotTableSize;
+    SymbolID highest = 0;
+};
+
+constexpr SlotIdRange slotIdRange(uint32_t mask)
+{
+    SlotIdRange range;
+    for (mask &= static_cast<uint32_t>((1ull << kSlotCount) - 1); mask; mask &= mask - 1) {
+        const SymbolID id = kSlotIds[__builtin_ctz(mask)];
+        if (id < range.lowest) range.lowest = id;
+        if (id > range.highest) range.highest = id;
+    }
+    return range;
+}
+
+constexpr SlotIdRange kAllSlotIds = slotIdRange(~0u);
+
 // Built at compile time, so that a read needs no guard.
 struct SlotTable {
     int8_t slots[kSlotTableSize];
@@ -192,7 +211,7 @@ public:
         : m_list(list), m_sdk(list ? list->getPropertyList().get() : nullptr)
     {
         if (!m_sdk) return;
-        uint32_t held = entriesHeld(*m_sdk, ~0u, m_own);
+        uint32_t held = entriesHeld(*m_sdk, ~0u, kAllSlotIds, m_own);
         m_held = held;
         // An own inherit entry is looked up from the parent on: like an inherited slot
         // without an entry, it answers the default when no list above holds the property.
@@ -205,10 +224,17 @@ public:
         // The lists above are walked once for all of these slots rather than once a read.
         if (m_sdk->parent) {
             const uint32_t wanted = (inheritableSlots() & ~held) | redirected;
+            // The inherited slots' ids bound those of them still wanted.
+            SlotIdRange range = inheritableIds();
+            if (redirected) {
+                const SlotIdRange own = slotIdRange(redirected);
+                range.lowest = std::min(range.lowest, own.lowest);
+                range.highest = std::max(range.highest, own.highest);
+            }
             uint32_t pending = wanted;
             for (const quorsdk::__PropertyList *above = m_sdk->parent.get(); above && pending;
                  above = above->parent.get())
-                pending &= ~entriesHeld(*above, pending, nullptr);
+                pending &= ~entriesHeld(*above, pending, range, nullptr);
             m_asked |= wanted & ~pending;
         }
     }
@@ -240,19 +266,22 @@ private:
     // Lists above with more entries than this are searched per slot rather than walked.
     static constexpr size_t kMaxWalkedAbove = 16;
     // The wanted slots whose entries the list holds itself; their values go to found when
-    // given.
+    // given. range bounds the wanted slots' ids: the entries being in id order, a list
+    // whose ids all lie outside it is passed over, and a walk ends past it.
     // Inlined: the own list's walk and the walks above differ in what they keep.
     __attribute__((always_inline)) static uint32_t entriesHeld(const quorsdk::__PropertyList &list, uint32_t wanted,
-                                                               const PropertyValue **found)
+                                                               const SlotIdRange &range, const PropertyValue **found)
     {
         const quorsdk::__PropertyList::PropertyMap &entries = list.properties;
         uint32_t held = 0;
         if (entries.empty()) return 0;
         // A list above is asked for a few slots: a long one is searched for each.
         if (entries.size() <= (found ? kMaxWalkedEntries : kMaxWalkedAbove)) {
+            if (entries.begin()->first > range.highest || std::prev(entries.end())->first < range.lowest) return 0;
             const int8_t *slots = slotTable();
             for (const auto &entry : entries) {
-                if (entry.first <= 0 || entry.first >= kSlotTableSize) continue;
+                if (entry.first > range.highest) break;
+                if (entry.first < range.lowest) continue;
                 const int slot = slots[entry.first];
                 if (slot < 0 || !((wanted >> slot) & 1u)) continue;
                 held |= 1u << slot;
@@ -279,6 +308,11 @@ private:
             return bits;
         }();
         return mask;
+    }
+    static const SlotIdRange &inheritableIds()
+    {
+        static const SlotIdRange range = slotIdRange(inheritableSlots());
+        return range;
     }
 
     __RenderPropertyList *m_list;
