@@ -117,7 +117,8 @@ Container::Extras &Container::extras()
 
 Container::~Container()
 {
-    deleteChildren();
+    // Most containers (the lines) have no children: nothing to take apart.
+    if (!m_children.empty()) deleteChildren();
     if (m_ownTransform != OwnTransform::sharedIdentity()) {
         delete[] m_ownTransform->matrix;
         delete m_ownTransform;
