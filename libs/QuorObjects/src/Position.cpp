@@ -22,7 +22,7 @@ TaggedValue &TaggedValue::operator=(const TaggedValue &other)
     if (other.tag == kBytes)
         assignBytes(other.bytes, other.bytes ? other.second : 0);
     else {
-        release();
+        if (bytes) release();
         tag = other.tag;
         first = other.first;
         second = other.second;
@@ -30,9 +30,10 @@ TaggedValue &TaggedValue::operator=(const TaggedValue &other)
     return *this;
 }
 
+// Most values own no bytes: release is called only for those that do.
 TaggedValue::~TaggedValue()
 {
-    release();
+    if (bytes) release();
 }
 
 void TaggedValue::release()
@@ -43,7 +44,7 @@ void TaggedValue::release()
 
 void TaggedValue::setWord(uint32_t word)
 {
-    release();
+    if (bytes) release();
     tag = kOneWord;
     first = word;
     second = 0;
@@ -51,7 +52,7 @@ void TaggedValue::setWord(uint32_t word)
 
 void TaggedValue::setWords(uint32_t a, uint32_t b)
 {
-    release();
+    if (bytes) release();
     tag = kTwoWords;
     first = a;
     second = b;
