@@ -800,9 +800,11 @@ void Container::setParent(Container *parent, const RenderPropertyListPtr &inheri
     // Border widths (3 points without a weight) and sides. A side whose style is none ends
     // with width 0 whatever its weight, so its weight is not read.
     setFlag(kHasVisibleBorder, false);
+    // A list that answers every side's style with the default (none) needs no read.
+    const bool noStyles = direct && style.groupAnswersDefault(kSlotBorderStyle);
     for (int side = 0; side < 4; ++side) {
-        const PropertyValue &sideStyle = read(kSlotBorderStyle + side, defaults.none);
-        if (isSymbolValue(sideStyle, quorsdk::kSym_none)) {
+        const PropertyValue &sideStyle = noStyles ? defaults.none : read(kSlotBorderStyle + side, defaults.none);
+        if (noStyles || isSymbolValue(sideStyle, quorsdk::kSym_none)) {
             // What applyBorderEdge makes of a side without style.
             m_borderStyles[side] = quorsdk::kSym_none;
             m_border.setPlain(side, 0);
