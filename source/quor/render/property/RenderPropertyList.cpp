@@ -36,19 +36,6 @@ enum { kNone = 0, kPoint, kPercent, kEm, kEx, kLh, kGridlines, kRem, kCh };
 
 double roundHalfAway(double x) { return x > 0 ? std::floor(x + 0.5) : std::ceil(x - 0.5); }
 
-// The style property that decides whether a border weight counts.
-SymbolID borderStyleFor(SymbolID weight)
-{
-    switch (weight) {
-    case quorsdk::kSym_border_weight: return quorsdk::kSym_border_style;
-    case quorsdk::kSym_border_weight_top: return quorsdk::kSym_border_style_top;
-    case quorsdk::kSym_border_weight_left: return quorsdk::kSym_border_style_left;
-    case quorsdk::kSym_border_weight_bottom: return quorsdk::kSym_border_style_bottom;
-    case quorsdk::kSym_border_weight_right: return quorsdk::kSym_border_style_right;
-    default: return quorsdk::kNoSymbol;
-    }
-}
-
 bool isNoBorder(const PropertyValue &style)
 {
     return isSymbol(style, quorsdk::kSym_none) || isSymbol(style, quorsdk::kSym_null);
@@ -224,14 +211,6 @@ PropertyValue __RenderPropertyList::getProperty(SymbolID id, const PropertyValue
         if (isNoBorder(style)) return PropertyValue::setNumber(0.0f, quorsdk::kUnitNone);
     }
     return m_propertyList->getPropertyWithDefault(id, defaultValue);
-}
-
-bool __RenderPropertyList::answersDefaultFor(SymbolID id) const
-{
-    const quorsdk::__PropertyList *own = m_propertyList.get();
-    if (!own) return true;
-    if (borderStyleFor(id) != quorsdk::kNoSymbol || own->properties.contains(id)) return false;
-    return !own->parent || !quorsdk::SymbolTable::isInheritable(id);
 }
 
 const PropertyValue *__RenderPropertyList::settledValue(SymbolID id, const PropertyValue &defaultValue) const

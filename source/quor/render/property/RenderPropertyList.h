@@ -14,6 +14,7 @@
 #include "PropertyList.h"
 #include "PropertyValue.h"
 #include "SharedPtr.h"
+#include "SymbolTable.h"
 #include "UlxSymbols.h"
 
 namespace quor {
@@ -59,6 +60,19 @@ struct Shadow {
     float blur = 0;
     uint32_t color = 0;
 };
+
+// The style property that decides whether a border weight counts; none for any other id.
+inline quorsdk::SymbolID borderStyleFor(quorsdk::SymbolID weight)
+{
+    switch (weight) {
+    case quorsdk::kSym_border_weight: return quorsdk::kSym_border_style;
+    case quorsdk::kSym_border_weight_top: return quorsdk::kSym_border_style_top;
+    case quorsdk::kSym_border_weight_left: return quorsdk::kSym_border_style_left;
+    case quorsdk::kSym_border_weight_bottom: return quorsdk::kSym_border_style_bottom;
+    case quorsdk::kSym_border_weight_right: return quorsdk::kSym_border_style_right;
+    default: return quorsdk::kNoSymbol;
+    }
+}
 
 // The process-wide style generation.
 int32_t getStyleGeneration();
@@ -224,6 +238,15 @@ private:
     bool m_fontRefreshPending = false;
     bool m_hasColor = false;
 };
+
+// Inline: most property reads ask it first.
+inline bool __RenderPropertyList::answersDefaultFor(quorsdk::SymbolID id) const
+{
+    const quorsdk::__PropertyList *own = m_propertyList.get();
+    if (!own) return true;
+    if (borderStyleFor(id) != quorsdk::kNoSymbol || own->properties.contains(id)) return false;
+    return !own->parent || !quorsdk::SymbolTable::isInheritable(id);
+}
 
 // True for the ordered list styles numeric, roman and alpha.
 bool isOrderedListStyle(quorsdk::SymbolID symbol);
