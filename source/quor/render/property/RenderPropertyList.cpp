@@ -199,17 +199,13 @@ quorsdk::IStringTable *__RenderPropertyList::getStringTable() const
 
 PropertyValue __RenderPropertyList::getProperty(SymbolID id) const { return getProperty(id, PropertyValue()); }
 
-PropertyValue __RenderPropertyList::getProperty(SymbolID id, const PropertyValue &defaultValue) const
+PropertyValue __RenderPropertyList::getBorderWeight(SymbolID id, SymbolID styleId, const PropertyValue &defaultValue) const
 {
-    if (!m_propertyList) return defaultValue;
-    SymbolID styleId = borderStyleFor(id);
-    if (styleId != quorsdk::kNoSymbol) {
-        const PropertyValue none = PropertyValue::initSymbol(quorsdk::kSym_none);
-        PropertyValue style = m_propertyList->getPropertyWithDefault(styleId, none);
-        if (styleId != quorsdk::kSym_border_style && isNoBorder(style))
-            style = m_propertyList->getPropertyWithDefault(quorsdk::kSym_border_style, none);
-        if (isNoBorder(style)) return PropertyValue::setNumber(0.0f, quorsdk::kUnitNone);
-    }
+    const PropertyValue none = PropertyValue::initSymbol(quorsdk::kSym_none);
+    PropertyValue style = m_propertyList->getPropertyWithDefault(styleId, none);
+    if (styleId != quorsdk::kSym_border_style && isNoBorder(style))
+        style = m_propertyList->getPropertyWithDefault(quorsdk::kSym_border_style, none);
+    if (isNoBorder(style)) return PropertyValue::setNumber(0.0f, quorsdk::kUnitNone);
     return m_propertyList->getPropertyWithDefault(id, defaultValue);
 }
 

@@ -214,6 +214,9 @@ public:
     bool applySettings(const Settings &settings, const Settings *previous);
 
 private:
+    // getProperty for a border weight: 0 when no style of its side counts.
+    quorsdk::PropertyValue getBorderWeight(quorsdk::SymbolID id, quorsdk::SymbolID styleId,
+                                           const quorsdk::PropertyValue &defaultValue) const;
     void setFontInstance(FontInstance *instance);
     double fontSizeForLineHeight();
 
@@ -238,6 +241,16 @@ private:
     bool m_fontRefreshPending = false;
     bool m_hasColor = false;
 };
+
+// Inline, like answersDefaultFor: containers read through them.
+inline quorsdk::PropertyValue __RenderPropertyList::getProperty(quorsdk::SymbolID id,
+                                                                const quorsdk::PropertyValue &defaultValue) const
+{
+    if (!m_propertyList) return defaultValue;
+    const quorsdk::SymbolID styleId = borderStyleFor(id);
+    if (styleId != quorsdk::kNoSymbol) return getBorderWeight(id, styleId, defaultValue);
+    return m_propertyList->getPropertyWithDefault(id, defaultValue);
+}
 
 // Inline: most property reads ask it first.
 inline bool __RenderPropertyList::answersDefaultFor(quorsdk::SymbolID id) const
