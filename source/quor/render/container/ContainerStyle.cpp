@@ -657,12 +657,12 @@ void Container::clampEdgesToView()
 
 namespace {
 
-// Unset without the full look-up: a property that is not inherited and that the container's
-// own list does not hold.
-bool absentFromOwnList(const __RenderPropertyList *list, quorsdk::SymbolID id)
+// Unset without the full look-up: a size limit that the container's own list does not hold,
+// size limits not being inherited.
+bool limitAbsentFromOwnList(const __RenderPropertyList *list, quorsdk::SymbolID id)
 {
     const quorsdk::__PropertyList *own = list ? list->getPropertyList().get() : nullptr;
-    return own && !own->properties.contains(id) && !quorsdk::SymbolTable::isInheritable(id);
+    return own && !sizeLimitsInherit() && !own->properties.contains(id);
 }
 
 }  // namespace
@@ -670,7 +670,7 @@ bool absentFromOwnList(const __RenderPropertyList *list, quorsdk::SymbolID id)
 float Container::getMinHeight(const LengthReference *reference)
 {
     if (m_noSizeLimits) return 0.0f;
-    if (answersFromOwnList() && absentFromOwnList(m_renderProperties.get(), quorsdk::kSym_min_height)) return 0.0f;
+    if (answersFromOwnList() && limitAbsentFromOwnList(m_renderProperties.get(), quorsdk::kSym_min_height)) return 0.0f;
     LengthReference r = reference ? *reference
                                   : LengthReference(m_renderProperties.get(),
                                                     m_parent ? m_parent->m_contentHeight : m_contentHeight);
@@ -682,7 +682,7 @@ float Container::getMinHeight(const LengthReference *reference)
 float Container::getMinWidth(const LengthReference *reference)
 {
     if (m_noSizeLimits) return 0.0f;
-    if (answersFromOwnList() && absentFromOwnList(m_renderProperties.get(), quorsdk::kSym_min_width)) return 0.0f;
+    if (answersFromOwnList() && limitAbsentFromOwnList(m_renderProperties.get(), quorsdk::kSym_min_width)) return 0.0f;
     LengthReference r = reference ? *reference
                                   : LengthReference(m_renderProperties.get(),
                                                     m_parent ? m_parent->m_contentWidth : m_contentWidth);
