@@ -182,13 +182,12 @@ void SaveBookAction::saveWorker(boost::shared_ptr<IWorkspace> aWorkspace, std::s
         if (!workspace) {
             logError("Error in saving book:: workspace is in invalid state");
         } else if (!aFolder.empty()) {
+            // The book in memory is the one saved: the views showing it have nothing to read again.
             status = workspace->saveAs(aFolder, aReplaceConfirmed);
             if (status == kAppTargetExists)
                 logInfo("Saving book:: the target folder holds a project");
             else if (status != kAppSuccess)
                 logError("Error in saving book:: unable to move the workspace to new location");
-            else
-                getDispatcher()->publishEvent(quorsdk::SharedPtr<Event>(new Event(kEventRefreshDocument)));
         } else {
             status = workspace->save();
             if (status != kAppSuccess) logError("Error in saving book");

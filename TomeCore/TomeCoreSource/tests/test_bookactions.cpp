@@ -174,7 +174,7 @@ TEST_F(BookActionsTest, NewProjectAlwaysAsksForItsFolderEvenOnPlainSave)
     EXPECT_EQ(1, platform->saveDialogs);
     EXPECT_EQ((std::vector<std::string>{dir.file("Biology")}), workspace->savedAs);
     EXPECT_EQ(0, workspace->saves);
-    EXPECT_EQ(1, refreshes());
+    EXPECT_EQ(0, refreshes());  // the book in memory is the one saved
     EXPECT_TRUE(platform->errors.empty());
     // The writability check leaves nothing where the project goes.
     EXPECT_FALSE(boost::filesystem::exists(dir.file("Biology")));
@@ -345,7 +345,7 @@ TEST_F(BookActionsTest, AProjectInTheTargetIsReplacedOnlyWhenTheAuthorAgrees)
     // The question comes between the two runs of the worker, with no busy dialog over it.
     EXPECT_EQ(0, platform->busyDialogsWhileAsked);
     EXPECT_FALSE(QApplication::activeModalWidget());
-    EXPECT_EQ(1, refreshes());
+    EXPECT_EQ(0, refreshes());  // the book in memory is the one saved
     EXPECT_TRUE(platform->errors.empty());
     // Each save pauses the page list once and resumes it once.
     EXPECT_EQ((std::vector<int>{tomecore::kEventEditStarted, tomecore::kEventEditFinished, tomecore::kEventEditStarted,

@@ -14,6 +14,7 @@
 #include <QMainWindow>
 
 #include <boost/any.hpp>
+#include <boost/filesystem/path.hpp>
 #include <gtest/gtest.h>
 
 #include "AppContext.h"
@@ -108,6 +109,22 @@ protected:
         return window && window->window() ? window->window()->findChild<tomeqt::PageManagerView *>() : nullptr;
     }
     QListWidget *items() const { return pageList() ? pageList()->form().thumbnailWidget : nullptr; }
+    quordoc::QuorDocView *documentView() const
+    {
+        auto window = boost::dynamic_pointer_cast<tomeqt::QtMainWindow>(controller->getMainWindow());
+        return window && window->window() ? window->window()->findChild<quordoc::QuorDocView *>() : nullptr;
+    }
+    // Runs the event loop until the document pane shows page aIndex drawn; false after 20 s.
+    bool waitForPage(unsigned aIndex)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        for (;;) {
+            quordoc::QuorDocView *view = documentView();
+            if (view && view->currentSection() == aIndex && !view->pageImage().isNull()) return true;
+            if (std::chrono::steady_clock::now() > end) return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+    }
     // A page of the width shows as a thumbnail of this width (fitted into 190 x 190).
     static int thumbnailWidth(int aPageWidth) { return static_cast<int>(std::lround(190.0 * aPageWidth / 300.0)); }
     // The widths of the thumbnails the list shows, numbered 1..N; waits for them to arrive.
@@ -193,5 +210,40 @@ TEST_F(EditorRoadTest, EveryEditInTheEditorIsSavedAsItsPageListShowsIt)
     std::vector<int> inserted = deleted;
     inserted.insert(inserted.begin() + 4, {150, 160, 170});
     expectSavedAsShown(inserted);
+    EXPECT_TRUE(platform->errors.empty());
+}
+
+// The book in memory is the book saved: a Save As, of a new book into its folder and of the
+// saved book into another, reads no page of it again and draws nothing again; the pane goes
+// on showing the book from the new folder.
+TEST_F(EditorRoadTest, SaveAsReadsAndDrawsNothingAgainAndThePaneGoesOnShowingTheBook)
+{
+    const std::vector<int> widths = {200, 220, 240, 260};
+    platform->pdfAnswer = writePdf("four.pdf", widths);
+    publish(new Event(kEventNewBook));
+    ASSERT_TRUE(workspace());
+    std::vector<int> thumbnails;
+    for (int width : widths) thumbnails.push_back(thumbnailWidth(width));
+    ASSERT_EQ(thumbnails, shown(thumbnails));  // every page read
+    ASSERT_TRUE(waitForPage(0));
+    quordoc::QuorDocView *view = documentView();
+    boost::shared_ptr<quordoc::PageSource> pages = quordoc::PageSource::forBook(getDigitalBook(workspace())->getBook());
+    const std::size_t reads = pages->sectionReads();
+    EXPECT_EQ(widths.size(), reads);
+    for (const char *name : {"First", "Second"}) {
+        const qint64 drawn = view->pageImage().cacheKey();
+        platform->saveAnswer = dir.file(name);
+        publish(new Event(kEventSaveBookAs));
+        ASSERT_FALSE(workspace()->isNew()) << name;
+        EXPECT_EQ(dir.file(name), boost::filesystem::path(workspace()->getManifestPath()).parent_path().string());
+        EXPECT_EQ(view, documentView()) << name;
+        EXPECT_EQ(drawn, view->pageImage().cacheKey()) << name;
+        EXPECT_EQ(reads, pages->sectionReads()) << name;
+    }
+    publish(new tomeevents::PageChangedEvent(3));
+    ASSERT_TRUE(waitForPage(3));
+    const QImage &last = view->pageImage();
+    EXPECT_NEAR(260.0 / 300.0, double(last.width()) / double(last.height()), 0.02);
+    EXPECT_EQ(thumbnails, shown(thumbnails));
     EXPECT_TRUE(platform->errors.empty());
 }
