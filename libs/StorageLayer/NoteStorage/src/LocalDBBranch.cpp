@@ -381,9 +381,11 @@ int LocalDBStorage::saveAs(SharedPtr<IDBStorage> &target)
     }
 
     // This book's own file goes back to its last committed state; this object stays closed.
+    // Without a branch it is there already: closed with no transaction open.
+    if (!hadBranch) return 0;
     SharedPtr<IDBStorage> own;
     rc = openLocalDBStorage(own, m_path, m_name, m_config);
-    if (rc == 0 && hadBranch) rc = own->dropBranch();
+    if (rc == 0) rc = own->dropBranch();
     return rc;
 }
 

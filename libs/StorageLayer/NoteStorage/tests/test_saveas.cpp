@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -224,7 +225,8 @@ TEST_F(SaveAsTest, OpenTransactionIsRefusedAndKept)
 
 namespace {
 
-// The default VFS with a count of the syncs of every file it opens, while it lives.
+// The default VFS with a count of the syncs of every file it opens, and the names of the
+// databases it opens, while it lives.
 class SyncCounter {
 public:
     SyncCounter()
@@ -235,6 +237,7 @@ public:
         fVfs.szOsFile = s_base->szOsFile + static_cast<int>(sizeof(Header));
         fVfs.xOpen = &SyncCounter::open;
         s_syncs = 0;
+        s_opened.clear();
         sqlite3_vfs_register(&fVfs, 1);
     }
     ~SyncCounter()
@@ -243,6 +246,8 @@ public:
         sqlite3_vfs_register(s_base, 1);
     }
     int syncs() const { return s_syncs; }
+    // How often the database file was opened.
+    long opens(const std::string &aFile) const { return std::count(s_opened.begin(), s_opened.end(), aFile); }
 
 private:
     // Our methods first, the base file after them.
@@ -257,6 +262,7 @@ private:
         h->file.pMethods = nullptr;
         const int rc = s_base->xOpen(s_base, name, base(f), flags, outFlags);
         if (rc != SQLITE_OK || !base(f)->pMethods) return rc;
+        if ((flags & SQLITE_OPEN_MAIN_DB) && name) s_opened.push_back(name);
         h->methods = *base(f)->pMethods;
         h->methods.xClose = [](sqlite3_file *g) { return base(g)->pMethods->xClose(base(g)); };
         h->methods.xRead = [](sqlite3_file *g, void *b, int n, sqlite3_int64 o) {
@@ -292,9 +298,11 @@ private:
     sqlite3_vfs fVfs;
     static sqlite3_vfs *s_base;
     static int s_syncs;
+    static std::vector<std::string> s_opened;
 };
 sqlite3_vfs *SyncCounter::s_base = nullptr;
 int SyncCounter::s_syncs = 0;
+std::vector<std::string> SyncCounter::s_opened;
 
 // The syncs of creating a book, filling it with aFragments fragments in one transaction and
 // saving it as a new book.
@@ -336,4 +344,36 @@ TEST(SaveAsSyncs, CountDoesNotGrowWithTheBook)
     EXPECT_EQ(createLarge, createSmall);
     EXPECT_EQ(large, small);
     EXPECT_LE(small, 3);
+}
+
+// After the copy, the book's own file is opened again only to drop the branch it held: a
+// book without one is left closed as it was, in its committed state.
+TEST_F(SaveAsTest, TheOwnFileIsOpenedAgainOnlyToDropABranch)
+{
+    for (const bool branched : {false, true}) {
+        const std::string name = branched ? "branched" : "plain";
+        fs::create_directories(dir.file(name + "/source"));
+        fs::create_directories(dir.file(name + "/target"));
+        const std::string own = dir.file(name + "/source/book.ovlb");
+        SharedPtr<IDBStorage> book, copy;
+        ASSERT_EQ(openLocalDBStorage(book, own, "source", DBStorageConfig()), 0);
+        ASSERT_EQ(openLocalDBStorage(copy, dir.file(name + "/target/book.ovlb"), "target", DBStorageConfig()), 0);
+        ASSERT_EQ(book->putFragment(fragmentOf("a", "committed")), 0);
+        if (branched) {
+            ASSERT_EQ(book->createBranch(), 0);
+            ASSERT_EQ(book->putFragment(fragmentOf("a", "edited")), 0);
+        }
+        {
+            SyncCounter counter;
+            ASSERT_EQ(book->saveAs(copy), 0) << name;
+            EXPECT_EQ(branched ? 1 : 0, counter.opens(own)) << name;
+            EXPECT_EQ(1, counter.opens(dir.file(name + "/target/book.ovlb"))) << name;
+        }
+        EXPECT_EQ(bytes(copy, "a"), "committed") << name;
+        EXPECT_EQ(branch(copy), branched) << name;
+        SharedPtr<IDBStorage> reopened;
+        ASSERT_EQ(openLocalDBStorage(reopened, own, "source", DBStorageConfig()), 0);
+        EXPECT_FALSE(branch(reopened)) << name;
+        EXPECT_EQ(bytes(reopened, "a"), "committed") << name;
+    }
 }
