@@ -372,7 +372,8 @@ void TomeAppController::updateRecentWorkspaces()
     boost::shared_ptr<IAppData> appData = fAppContext->getAppData();
     if (appData->addRecentWorkspace(workspace->getManifestPath()) != kAppSuccess)
         logError("Error adding the book to the recent list");
-    if (appData->save() != kAppSuccess) logError("Error saving AppData");
+    // Off the UI thread: the list in memory is shown at once, the file follows.
+    if (appData->saveInBackground() != kAppSuccess) logError("Error saving AppData");
     showRecentBooks();
 }
 

@@ -35,6 +35,12 @@ public:
     // again to the file this store last wrote, while nobody changed that file, writes
     // nothing.
     virtual int saveToFile(const std::string &aPath) = 0;
+    // As saveToFile, but the file is written on a thread of its own: the text is taken now and
+    // the call returns at once (2 as saveToFile answers it). The next save of this store and
+    // its end wait for that write first.
+    virtual int saveToFileInBackground(const std::string &aPath) = 0;
+    // Waits for the write saveToFileInBackground started: its result, 0 when there was none.
+    virtual int waitForSave() = 0;
     // 17 not a regular file, 10 (or the mapped system error) cannot be opened, 3 no memory,
     // 11 short read, 12 not a JSON object; the store is unchanged on failure.
     virtual int loadFromFile(const std::string &aPath) = 0;

@@ -63,7 +63,7 @@ Properties::Properties(const std::shared_ptr<Json::Value> &aOwner, Json::Value *
 {
 }
 
-Properties::~Properties() {}
+Properties::~Properties() { waitForSave(); }
 
 int Properties::lookup(const std::string &aKey, const std::function<bool(const Json::Value &)> &aIsKind,
                        Json::Value *&aFound)
@@ -191,13 +191,47 @@ void identify(const struct stat &aStatus, unsigned long long &aDevice, unsigned 
 
 int Properties::saveToFile(const std::string &aPath)
 {
+    waitForSave();
     if (fRoot->isNull()) return kAppInvalidArgument;
     if (aPath.empty()) return kAppInvalidArgument;
+    std::string text;
+    try {
+        text = styled(*fRoot);
+    } catch (const std::exception &) {
+        return kAppNotWritable;
+    }
+    return write(aPath, text);
+}
+
+int Properties::saveToFileInBackground(const std::string &aPath)
+{
+    waitForSave();
+    if (fRoot->isNull()) return kAppInvalidArgument;
+    if (aPath.empty()) return kAppInvalidArgument;
+    try {
+        // The tree stays with the caller's thread: the writer gets its text.
+        std::string text = styled(*fRoot);
+        fWriter = std::thread([this, aPath, text = std::move(text)] { fWriterResult = write(aPath, text); });
+    } catch (const std::exception &) {
+        return saveToFile(aPath);
+    }
+    return kAppSuccess;
+}
+
+int Properties::waitForSave()
+{
+    if (fWriter.joinable()) fWriter.join();
+    const int result = fWriterResult;
+    fWriterResult = kAppSuccess;
+    return result;
+}
+
+int Properties::write(const std::string &aPath, const std::string &aText)
+{
     std::string temp;
     try {
-        const std::string text = styled(*fRoot);
         struct stat current;
-        if (aPath == fWritten.path && text == fWritten.text && ::stat(aPath.c_str(), &current) == 0) {
+        if (aPath == fWritten.path && aText == fWritten.text && ::stat(aPath.c_str(), &current) == 0) {
             Written now;
             identify(current, now.device, now.inode, now.size, now.modifiedSeconds, now.modifiedNanos);
             if (now.device == fWritten.device && now.inode == fWritten.inode && now.size == fWritten.size &&
@@ -219,7 +253,7 @@ int Properties::saveToFile(const std::string &aPath)
         struct stat st;
         if (::stat(aPath.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::fchmod(fd, st.st_mode & 07777);
         // Its bytes and size are on the disk before it takes the name; its times need not be.
-        const bool written = writeAll(fd, text) && ::fdatasync(fd) == 0;
+        const bool written = writeAll(fd, aText) && ::fdatasync(fd) == 0;
         const bool closed = ::close(fd) == 0;
         if (!written || !closed) {
             ::unlink(temp.c_str());
@@ -238,7 +272,7 @@ int Properties::saveToFile(const std::string &aPath)
             identify(replaced, fWritten.device, fWritten.inode, fWritten.size, fWritten.modifiedSeconds,
                      fWritten.modifiedNanos);
             fWritten.path = aPath;
-            fWritten.text = text;
+            fWritten.text = aText;
         }
     } catch (const std::exception &) {
         if (!temp.empty()) ::unlink(temp.c_str());

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <thread>
 
 #include <json/value.h>
 
@@ -33,6 +34,8 @@ public:
                           const std::vector<boost::shared_ptr<IProperties>> &aValues) override;
     int getPropertiesList(const std::string &aKey, std::vector<boost::shared_ptr<IProperties>> &aValues) override;
     int saveToFile(const std::string &aPath) override;
+    int saveToFileInBackground(const std::string &aPath) override;
+    int waitForSave() override;
     int loadFromFile(const std::string &aPath) override;
 
     const Json::Value &root() const { return *fRoot; }
@@ -40,6 +43,8 @@ public:
 private:
     int lookup(const std::string &aKey, const std::function<bool(const Json::Value &)> &aIsKind,
                Json::Value *&aFound);
+    // Replaces the file with the text, unless this store last wrote the same text to it.
+    int write(const std::string &aPath, const std::string &aText);
 
     std::shared_ptr<Json::Value> fOwner;
     Json::Value *fRoot;
@@ -51,6 +56,9 @@ private:
         unsigned long long device = 0, inode = 0, size = 0;
         long long modifiedSeconds = 0, modifiedNanos = 0;
     } fWritten;
+    // The background write, the only user of fWritten while it runs, and its result.
+    std::thread fWriter;
+    int fWriterResult = 0;
 };
 
 }  // namespace tomeutils

@@ -261,3 +261,42 @@ TEST(AppProperties, UnchangedTextIsNotWrittenAgain)
     EXPECT_NE(before, inodeOf(path));
     EXPECT_NE(std::string::npos, TempDir::read(path).find("added"));
 }
+
+// A background save writes the text of the store when it was called, as saveToFile would,
+// its new name synced with its folder; the next save and the store's end wait for it, and
+// its result comes from waitForSave.
+TEST(AppProperties, ABackgroundSaveWritesTheTextOfItsCallAndIsWaitedFor)
+{
+    TempDir dir("properties");
+    const std::string path = dir.file("p.json"), other = dir.file("q.json");
+    Store s = fixture();
+    const long folderSyncs = quorsdk::FileSystemUtils::folderSyncs();
+    ASSERT_EQ(kAppSuccess, s->saveToFileInBackground(path));
+    s->setString("later", "1");  // while the write may still run
+    EXPECT_EQ(kAppSuccess, s->waitForSave());
+    EXPECT_EQ(kFixtureText, TempDir::read(path));
+    EXPECT_EQ(1, quorsdk::FileSystemUtils::folderSyncs() - folderSyncs);
+    EXPECT_EQ(kAppSuccess, s->waitForSave());  // nothing left to wait for
+
+    // Saves right after one another, of either kind: the last text wins.
+    ASSERT_EQ(kAppSuccess, s->saveToFileInBackground(path));
+    s->setString("last", "1");
+    ASSERT_EQ(kAppSuccess, s->saveToFile(path));
+    EXPECT_NE(std::string::npos, TempDir::read(path).find("last"));
+    const ino_t written = inodeOf(path);
+    ASSERT_EQ(kAppSuccess, s->saveToFileInBackground(path));
+    EXPECT_EQ(kAppSuccess, s->waitForSave());
+    EXPECT_EQ(written, inodeOf(path)) << "the same text is not written again";
+
+    {
+        Store gone = fixture();
+        ASSERT_EQ(kAppSuccess, gone->saveToFileInBackground(other));
+    }
+    EXPECT_EQ(kFixtureText, TempDir::read(other));
+
+    ASSERT_EQ(kAppSuccess, s->saveToFileInBackground(path + "/under/a/file"));
+    EXPECT_EQ(kAppFailure, s->waitForSave());
+    EXPECT_EQ(kAppSuccess, s->waitForSave());
+    EXPECT_EQ(kAppInvalidArgument, store()->saveToFileInBackground(path));
+    EXPECT_EQ(kAppInvalidArgument, s->saveToFileInBackground(""));
+}

@@ -39,7 +39,7 @@ AppData::AppData()
     if (tomeutils::createProperties(fStore) == kAppSuccess) initialize();
 }
 
-AppData::~AppData() {}
+AppData::~AppData() { waitForSave(); }
 
 int AppData::getDataFolder(std::string &aFolder)
 {
@@ -231,7 +231,20 @@ int AppData::removeRecentWorkspace(const std::string &aPath)
 
 int AppData::save()
 {
+    waitForSave();
     return fStore->saveToFile(fFilePath);
+}
+
+int AppData::saveInBackground()
+{
+    waitForSave();
+    return fStore->saveToFileInBackground(fFilePath);
+}
+
+void AppData::waitForSave()
+{
+    const int result = fStore ? fStore->waitForSave() : kAppSuccess;
+    if (result != kAppSuccess) logError("Error saving AppData in the background: %d", result);
 }
 
 }  // namespace tomecore

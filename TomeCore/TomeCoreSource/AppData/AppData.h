@@ -29,6 +29,7 @@ public:
     int addRecentWorkspace(const std::string &aPath) override;
     int removeRecentWorkspace(const std::string &aPath) override;
     int save() override;
+    int saveInBackground() override;
 
     const std::string &getFilePath() const { return fFilePath; }
     // <user folder>/.ovello/Tome, created when missing.
@@ -42,6 +43,8 @@ private:
     int loadExisting();
     int getMostRecentWorkspacePath(std::string &aPath);
     int userFolder(std::string &aFolder);
+    // Waits for a write saveInBackground started, logging its failure.
+    void waitForSave();
 
     boost::shared_ptr<tomeutils::IProperties> fStore;
     std::string fFilePath;

@@ -50,6 +50,9 @@ public:
     virtual int removeRecentWorkspace(const std::string &aPath) = 0;
     // Replaces the file whole (written beside it and renamed over it).
     virtual int save() = 0;
+    // As save, but the file is written on a thread of its own and the call returns at once:
+    // the next save and the end of this object wait for that write (a failed one is logged).
+    virtual int saveInBackground() = 0;
     virtual ~IAppData() {}
 };
 

@@ -155,6 +155,30 @@ TEST_F(AppDataTest, AFailedSaveKeepsTheFileThatWasThere)
     EXPECT_EQ((std::vector<std::string>{"/kept/book.tomeb"}), recent(reread));
 }
 
+// A save in the background writes the list as it was at the call; a later save, and the end
+// of the object (the end of the program), wait for it, so the file holds the latest list.
+TEST_F(AppDataTest, ABackgroundSaveIsWaitedForByTheNextSaveAndTheEnd)
+{
+    {
+        AppData data;
+        ASSERT_EQ(0, data.addRecentWorkspace("/first/book.tomeb"));
+        ASSERT_EQ(0, data.saveInBackground());
+        ASSERT_EQ(0, data.addRecentWorkspace("/second/book.tomeb"));
+        ASSERT_EQ(0, data.save());
+        EXPECT_EQ("/second/book.tomeb", readFile()["RECENT_WORKSPACES"][0]["PATH"].asString());
+        ASSERT_EQ(0, data.addRecentWorkspace("/third/book.tomeb"));
+        ASSERT_EQ(0, data.saveInBackground());
+        ASSERT_EQ(0, data.addRecentWorkspace("/unsaved/book.tomeb"));
+    }
+    AppData reread;
+    EXPECT_EQ((std::vector<std::string>{"/third/book.tomeb", "/second/book.tomeb", "/first/book.tomeb"}),
+              recent(reread));
+    int entries = 0;
+    for (auto &e : boost::filesystem::directory_iterator(shell_test::dataFolder()))
+        if (boost::filesystem::is_regular_file(e.path())) ++entries;
+    EXPECT_EQ(1, entries);
+}
+
 TEST_F(AppDataTest, BrokenOrIncompleteFilesGetNewDefaults)
 {
     boost::filesystem::create_directories(shell_test::dataFolder());
