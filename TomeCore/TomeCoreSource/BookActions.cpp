@@ -117,10 +117,11 @@ void SaveBookAction::startWorker()
 {
     if (fWorker.joinable()) fWorker.join();
     // The busy dialog exists only while the worker runs: every question and message of the
-    // save comes before or after it, never under it.
+    // save comes before or after it, never under it. It is made while the worker already
+    // writes, whose completion reaches this thread only once the dialog runs.
+    fWorker = std::thread(&SaveBookAction::saveWorker, this, fWorkspace, fTarget, fReplaceConfirmed);
     boost::shared_ptr<ITomePlatform> platform = fContext->getPlatform();
     fProgressDialog = platform->createProgressDialog(platform->createLocaleString("saveProgressDialogText"));
-    fWorker = std::thread(&SaveBookAction::saveWorker, this, fWorkspace, fTarget, fReplaceConfirmed);
 }
 
 void SaveBookAction::closeProgressDialog()
