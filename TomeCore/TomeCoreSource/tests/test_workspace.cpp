@@ -287,6 +287,25 @@ TEST_F(WorkspaceTest, SaveAsWritesTheBookOnlyWithChanges)
     }
 }
 
+// Save As of a saved project takes the old project's cache away, and only that, by the time
+// it answers, also when the copy failed; the new project starts with an empty cache.
+TEST_F(WorkspaceTest, SaveAsRemovesTheOldCacheBeforeItAnswers)
+{
+    for (const int moveResult : {0, 36}) {
+        const std::string old = "Old" + std::to_string(moveResult), copy = "Copy" + std::to_string(moveResult);
+        boost::shared_ptr<IWorkspace> workspace = savedProject(old);
+        TempDir::write(dir.file(old + "/resources/.cache/1.png"), "thumb");
+        TempDir::write(dir.file(old + "/mine.txt"), "mine");
+        textBook(workspace).moveResult = moveResult;
+        EXPECT_EQ(moveResult ? 1 : 0, workspace->saveAs(dir.file(copy))) << moveResult;
+        EXPECT_FALSE(fs::exists(dir.file(old + "/resources/.cache"))) << moveResult;
+        EXPECT_EQ("mine", TempDir::read(dir.file(old + "/mine.txt"))) << moveResult;
+        EXPECT_TRUE(fs::is_regular_file(dir.file(old + "/" + old + ".tomeb"))) << moveResult;
+        EXPECT_TRUE(fs::is_directory(dir.file(copy + "/resources/.cache"))) << moveResult;
+        EXPECT_TRUE(fs::is_empty(dir.file(copy + "/resources/.cache"))) << moveResult;
+    }
+}
+
 // Save As puts the project folder's entries and the folder's own name on the disk.
 TEST_F(WorkspaceTest, SaveAsSyncsTheProjectFolderAndItsParent)
 {

@@ -1,6 +1,8 @@
 #include "Workspace.h"
 
 #include <algorithm>
+#include <future>
+#include <system_error>
 
 #include <boost/filesystem.hpp>
 
@@ -50,6 +52,18 @@ bool isAtOrBelow(const fs::path &aPath, const fs::path &aFolder)
         if (p == aPath.end() || *p != *f) return false;
     }
     return true;
+}
+
+// Removes the folder on a thread of its own, waited for by the future (an invalid one when
+// no thread could be started: the folder is removed already).
+std::future<void> removeMeanwhile(const std::string &aFolder)
+{
+    try {
+        return std::async(std::launch::async, [aFolder] { pathutil::removeAll(aFolder); });
+    } catch (const std::system_error &) {
+        pathutil::removeAll(aFolder);
+        return std::future<void>();
+    }
 }
 
 // A folder holding the manifest of a project this tool made, named after the folder.
@@ -285,7 +299,9 @@ int Workspace::saveAs(const std::string &aTarget, bool aReplaceConfirmed)
     if (pathutil::exists(folder) && pathutil::equivalent(folder, fPath, same) == kAppSuccess && same) return save();
     if ((rc = checkSaveAsTarget(folder, aReplaceConfirmed)) != kAppSuccess) return rc;
 
-    pathutil::removeAll(fCacheFolder);
+    // The old project's cache goes while the copy is written, which takes nothing from it;
+    // on any return from here the future's end waits for it.
+    std::future<void> oldCache = removeMeanwhile(fCacheFolder);
     pathutil::removeAll(folder);
     setFolder(folder, fName);
     if ((rc = prepareFolder(false)) != kAppSuccess) return rc;
@@ -299,6 +315,7 @@ int Workspace::saveAs(const std::string &aTarget, bool aReplaceConfirmed)
     // saved there.
     if ((rc = fManifest->save()) != kAppSuccess) return rc;
     if ((rc = pathutil::syncFolder(parent)) != kAppSuccess) return rc;
+    if (oldCache.valid()) oldCache.wait();
     if (fNew) pathutil::removeAll(oldFolder);
     setFlags(false, true);
     return kAppSuccess;
