@@ -41,6 +41,14 @@ public:
     virtual int saveToFileInBackground(const std::string &aPath) = 0;
     // Waits for the write saveToFileInBackground started: its result, 0 when there was none.
     virtual int waitForSave() = 0;
+    // saveToFile in two halves, for a caller with other work to do between them: prepareFile
+    // takes the text now and writes it beside the file, on the disk, on a thread of its own;
+    // commitFile waits for that and renames it over the file, the folder synced. A store
+    // changed in between, or a failed write, is written again whole by commitFile (2 without
+    // a prepared file). discardFile, any other save and the store's end remove a prepared file.
+    virtual int prepareFile(const std::string &aPath) = 0;
+    virtual int commitFile() = 0;
+    virtual void discardFile() = 0;
     // 17 not a regular file, 10 (or the mapped system error) cannot be opened, 3 no memory,
     // 11 short read, 12 not a JSON object; the store is unchanged on failure.
     virtual int loadFromFile(const std::string &aPath) = 0;

@@ -63,7 +63,7 @@ Properties::Properties(const std::shared_ptr<Json::Value> &aOwner, Json::Value *
 {
 }
 
-Properties::~Properties() { waitForSave(); }
+Properties::~Properties() { discardFile(); }
 
 int Properties::lookup(const std::string &aKey, const std::function<bool(const Json::Value &)> &aIsKind,
                        Json::Value *&aFound)
@@ -191,7 +191,7 @@ void identify(const struct stat &aStatus, unsigned long long &aDevice, unsigned 
 
 int Properties::saveToFile(const std::string &aPath)
 {
-    waitForSave();
+    discardFile();
     if (fRoot->isNull()) return kAppInvalidArgument;
     if (aPath.empty()) return kAppInvalidArgument;
     std::string text;
@@ -205,7 +205,7 @@ int Properties::saveToFile(const std::string &aPath)
 
 int Properties::saveToFileInBackground(const std::string &aPath)
 {
-    waitForSave();
+    discardFile();
     if (fRoot->isNull()) return kAppInvalidArgument;
     if (aPath.empty()) return kAppInvalidArgument;
     try {
@@ -228,7 +228,6 @@ int Properties::waitForSave()
 
 int Properties::write(const std::string &aPath, const std::string &aText)
 {
-    std::string temp;
     try {
         struct stat current;
         if (aPath == fWritten.path && aText == fWritten.text && ::stat(aPath.c_str(), &current) == 0) {
@@ -238,18 +237,26 @@ int Properties::write(const std::string &aPath, const std::string &aText)
                 now.modifiedSeconds == fWritten.modifiedSeconds && now.modifiedNanos == fWritten.modifiedNanos)
                 return kAppSuccess;
         }
+    } catch (const std::exception &) {
+        return kAppNotWritable;
+    }
+    std::string temp;
+    const int rc = writeBeside(aPath, aText, temp);
+    return rc != kAppSuccess ? rc : replaceWith(temp, aPath, aText);
+}
+
+int Properties::writeBeside(const std::string &aPath, const std::string &aText, std::string &aTemp)
+{
+    aTemp.clear();
+    try {
         fWritten = Written();
         // Written beside the target and renamed over it: the old file stays whole until
         // the new one is complete.
         std::string unique;
         if (pathutil::generateUniqueName(unique) != kAppSuccess) return kAppNotWritable;
-        temp = aPath + ".tmp-" + unique;
+        const std::string temp = aPath + ".tmp-" + unique;
         const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0) {
-            const int err = errno;
-            temp.clear();
-            return fileError(err);
-        }
+        if (fd < 0) return fileError(errno);
         struct stat st;
         if (::stat(aPath.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::fchmod(fd, st.st_mode & 07777);
         // Its bytes and size are on the disk before it takes the name; its times need not be.
@@ -259,9 +266,21 @@ int Properties::write(const std::string &aPath, const std::string &aText)
             ::unlink(temp.c_str());
             return kAppNotWritable;
         }
-        if (::rename(temp.c_str(), aPath.c_str()) != 0) {
+        aTemp = temp;
+    } catch (const std::exception &) {
+        if (!aTemp.empty()) ::unlink(aTemp.c_str());
+        aTemp.clear();
+        return kAppNotWritable;
+    }
+    return kAppSuccess;
+}
+
+int Properties::replaceWith(const std::string &aTemp, const std::string &aPath, const std::string &aText)
+{
+    try {
+        if (::rename(aTemp.c_str(), aPath.c_str()) != 0) {
             const int err = errno;
-            ::unlink(temp.c_str());
+            ::unlink(aTemp.c_str());
             return fileError(err);
         }
         // The new name is on the disk with its folder's entries.
@@ -275,10 +294,52 @@ int Properties::write(const std::string &aPath, const std::string &aText)
             fWritten.text = aText;
         }
     } catch (const std::exception &) {
-        if (!temp.empty()) ::unlink(temp.c_str());
         return kAppNotWritable;
     }
     return kAppSuccess;
+}
+
+int Properties::prepareFile(const std::string &aPath)
+{
+    discardFile();
+    if (fRoot->isNull()) return kAppInvalidArgument;
+    if (aPath.empty()) return kAppInvalidArgument;
+    try {
+        fPrepared.path = aPath;
+        fPrepared.text = styled(*fRoot);
+        fWriter = std::thread([this] { fWriterResult = writeBeside(fPrepared.path, fPrepared.text, fPrepared.temp); });
+    } catch (const std::exception &) {
+        fPrepared = Prepared();
+        return kAppNotWritable;
+    }
+    return kAppSuccess;
+}
+
+int Properties::commitFile()
+{
+    const int written = waitForSave();
+    Prepared prepared;
+    std::swap(prepared, fPrepared);
+    if (prepared.path.empty()) return kAppInvalidArgument;
+    std::string text;
+    try {
+        text = styled(*fRoot);
+    } catch (const std::exception &) {
+        text.clear();
+    }
+    // A store changed since, or a write that failed: written again whole.
+    if (written != kAppSuccess || prepared.temp.empty() || text != prepared.text) {
+        if (!prepared.temp.empty()) ::unlink(prepared.temp.c_str());
+        return saveToFile(prepared.path);
+    }
+    return replaceWith(prepared.temp, prepared.path, prepared.text);
+}
+
+void Properties::discardFile()
+{
+    waitForSave();
+    if (!fPrepared.temp.empty()) ::unlink(fPrepared.temp.c_str());
+    fPrepared = Prepared();
 }
 
 int Properties::loadFromFile(const std::string &aPath)

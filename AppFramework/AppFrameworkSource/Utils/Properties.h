@@ -36,6 +36,9 @@ public:
     int saveToFile(const std::string &aPath) override;
     int saveToFileInBackground(const std::string &aPath) override;
     int waitForSave() override;
+    int prepareFile(const std::string &aPath) override;
+    int commitFile() override;
+    void discardFile() override;
     int loadFromFile(const std::string &aPath) override;
 
     const Json::Value &root() const { return *fRoot; }
@@ -45,6 +48,10 @@ private:
                Json::Value *&aFound);
     // Replaces the file with the text, unless this store last wrote the same text to it.
     int write(const std::string &aPath, const std::string &aText);
+    // The text in a new file beside aPath, on the disk: its name in aTemp.
+    int writeBeside(const std::string &aPath, const std::string &aText, std::string &aTemp);
+    // Renames aTemp over aPath and syncs the folder.
+    int replaceWith(const std::string &aTemp, const std::string &aPath, const std::string &aText);
 
     std::shared_ptr<Json::Value> fOwner;
     Json::Value *fRoot;
@@ -56,9 +63,13 @@ private:
         unsigned long long device = 0, inode = 0, size = 0;
         long long modifiedSeconds = 0, modifiedNanos = 0;
     } fWritten;
-    // The background write, the only user of fWritten while it runs, and its result.
+    // The background write, the only user of fWritten and fPrepared while it runs, and its result.
     std::thread fWriter;
     int fWriterResult = 0;
+    // The file prepareFile writes, its text and the file it is to replace.
+    struct Prepared {
+        std::string path, text, temp;
+    } fPrepared;
 };
 
 }  // namespace tomeutils

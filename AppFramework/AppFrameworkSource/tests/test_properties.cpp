@@ -300,3 +300,53 @@ TEST(AppProperties, ABackgroundSaveWritesTheTextOfItsCallAndIsWaitedFor)
     EXPECT_EQ(kAppInvalidArgument, store()->saveToFileInBackground(path));
     EXPECT_EQ(kAppInvalidArgument, s->saveToFileInBackground(""));
 }
+
+// A prepared file is on the disk beside the file it replaces, which stays as it was, and takes
+// its name (the folder synced) only when committed; a store changed in between is written
+// again whole; discarded, or at the store's end, it goes and nothing is replaced.
+TEST(AppProperties, APreparedFileTakesItsNameOnlyWhenCommitted)
+{
+    TempDir dir("properties");
+    const std::string path = dir.file("p.json"), other = dir.file("q.json");
+    auto files = [&] {
+        std::vector<std::string> found;
+        pathutil::listFilesRecursive(found, dir.path(), {});
+        return found.size();
+    };
+    TempDir::write(path, "{}\n");
+    Store s = fixture();
+    const long folderSyncs = quorsdk::FileSystemUtils::folderSyncs();
+    ASSERT_EQ(kAppSuccess, s->prepareFile(path));
+    EXPECT_EQ(kAppSuccess, s->waitForSave());
+    EXPECT_EQ("{}\n", TempDir::read(path));
+    EXPECT_EQ(2u, files());
+    EXPECT_EQ(0, quorsdk::FileSystemUtils::folderSyncs() - folderSyncs);
+    ASSERT_EQ(kAppSuccess, s->commitFile());
+    EXPECT_EQ(kFixtureText, TempDir::read(path));
+    EXPECT_EQ(1u, files());
+    EXPECT_EQ(1, quorsdk::FileSystemUtils::folderSyncs() - folderSyncs);
+    EXPECT_EQ(kAppInvalidArgument, s->commitFile());
+
+    ASSERT_EQ(kAppSuccess, s->prepareFile(path));
+    s->setString("added", "1");
+    ASSERT_EQ(kAppSuccess, s->commitFile());
+    EXPECT_NE(std::string::npos, TempDir::read(path).find("added"));
+    EXPECT_EQ(1u, files());
+
+    const std::string kept = TempDir::read(path);
+    s->setString("dropped", "1");
+    ASSERT_EQ(kAppSuccess, s->prepareFile(path));
+    s->discardFile();
+    EXPECT_EQ(kept, TempDir::read(path));
+    EXPECT_EQ(1u, files());
+    {
+        Store gone = fixture();
+        ASSERT_EQ(kAppSuccess, gone->prepareFile(other));
+    }
+    EXPECT_FALSE(boost::filesystem::exists(other));
+    EXPECT_EQ(1u, files());
+
+    ASSERT_EQ(kAppSuccess, s->prepareFile(path + "/under/a/file"));
+    EXPECT_EQ(kAppFailure, s->commitFile());
+    EXPECT_EQ(kAppInvalidArgument, store()->prepareFile(path));
+}

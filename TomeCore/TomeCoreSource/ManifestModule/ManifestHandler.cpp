@@ -191,6 +191,23 @@ int ManifestHandler::save()
     return fDocument->saveToFile(fPath);
 }
 
+int ManifestHandler::prepareSave()
+{
+    if (!fLoaded || !fDocument) return kAppFailure;
+    return fDocument->prepareFile(fPath);
+}
+
+int ManifestHandler::commitSave()
+{
+    if (!fLoaded || !fDocument) return kAppFailure;
+    return fDocument->commitFile();
+}
+
+void ManifestHandler::discardSave()
+{
+    if (fDocument) fDocument->discardFile();
+}
+
 int ManifestHandler::saveCopyWithContentHash(const boost::shared_ptr<IProperties> &aDigests,
                                              const std::string &aPath) const
 {

@@ -47,6 +47,12 @@ public:
     // Replaces content_hash with a copy of the digests (entry name -> hex digest).
     int setContentHash(const boost::shared_ptr<tomeutils::IProperties> &aDigests);
     int save();
+    // save in two halves: prepareSave writes the document as it is now beside the manifest
+    // and gets it on the disk meanwhile; commitSave gives it the manifest's name (the document
+    // changed since is written again whole); discardSave removes it instead.
+    int prepareSave();
+    int commitSave();
+    void discardSave();
     // Writes the document as save would after setContentHash, but to another file; the
     // handler and its own file stay as they are.
     int saveCopyWithContentHash(const boost::shared_ptr<tomeutils::IProperties> &aDigests,

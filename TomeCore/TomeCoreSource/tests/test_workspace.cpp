@@ -306,6 +306,25 @@ TEST_F(WorkspaceTest, SaveAsRemovesTheOldCacheBeforeItAnswers)
     }
 }
 
+// The manifest written beside its place while the book is copied takes its name only after
+// a successful copy; a failed Save As leaves no file of it in the new folder.
+TEST_F(WorkspaceTest, SaveAsLeavesNoManifestWrittenBesideItsPlace)
+{
+    for (const int moveResult : {0, 36}) {
+        const std::string copy = "Beside" + std::to_string(moveResult);
+        boost::shared_ptr<IWorkspace> workspace = savedProject("From" + copy);
+        textBook(workspace).moveResult = moveResult;
+        EXPECT_EQ(moveResult ? 1 : 0, workspace->saveAs(dir.file(copy))) << moveResult;
+        std::vector<std::string> names;
+        for (auto &e : fs::directory_iterator(dir.file(copy))) names.push_back(e.path().filename().string());
+        for (const std::string &name : names) EXPECT_EQ(std::string::npos, name.find(".tmp-")) << name;
+        if (moveResult == 0) {
+            boost::shared_ptr<IWorkspace> reopened;
+            EXPECT_EQ(0, createWorkspace(reopened, dir.file(copy + "/" + copy + ".tomeb"), books)) << moveResult;
+        }
+    }
+}
+
 // Save As puts the project folder's entries and the folder's own name on the disk.
 TEST_F(WorkspaceTest, SaveAsSyncsTheProjectFolderAndItsParent)
 {

@@ -305,15 +305,18 @@ int Workspace::saveAs(const std::string &aTarget, bool aReplaceConfirmed)
     pathutil::removeAll(folder);
     setFolder(folder, fName);
     if ((rc = prepareFolder(false)) != kAppSuccess) return rc;
-    if ((rc = moveTo(oldFolder)) != kAppSuccess) return rc;
     // The copy holds everything a saved project's book has committed: it is written only
     // with unsaved changes (a new project's book always has them).
-    if ((fNew || !fBook->isSaved()) && (rc = toAppErrorCode(fBook->save(0))) != kAppSuccess) return rc;
-    if ((rc = fManifest->updateLastModifiedTime()) != kAppSuccess) return rc;
-    // Writing the manifest syncs the project folder (its own name and the book folder's, made
-    // before it); the project folder's own name reaches the disk before the project counts as
-    // saved there.
-    if ((rc = fManifest->save()) != kAppSuccess) return rc;
+    if ((rc = moveTo(oldFolder)) == kAppSuccess && (fNew || !fBook->isSaved()))
+        rc = toAppErrorCode(fBook->save(0));
+    if (rc != kAppSuccess) {
+        fManifest->discardSave();
+        return rc;
+    }
+    // The manifest moveTo wrote takes its name only after the book: that syncs the project
+    // folder (its own name and the book folder's, made before it); the project folder's own
+    // name reaches the disk before the project counts as saved there.
+    if ((rc = fManifest->commitSave()) != kAppSuccess) return rc;
     if ((rc = pathutil::syncFolder(parent)) != kAppSuccess) return rc;
     if (oldCache.valid()) oldCache.wait();
     if (fNew) pathutil::removeAll(oldFolder);
@@ -331,6 +334,9 @@ int Workspace::moveTo(const std::string &aOldFolder)
     if (fCacheFolder.empty()) return kAppFailure;
     if (!pathutil::isDirectory(fCacheFolder) && (rc = pathutil::createDirectories(fCacheFolder)) != kAppSuccess)
         return rc;
+    // The manifest's new text goes to the disk while the book is copied, beside the manifest.
+    if ((rc = fManifest->updateLastModifiedTime()) != kAppSuccess) return rc;
+    if ((rc = fManifest->prepareSave()) != kAppSuccess) return rc;
     return openBook();
 }
 
