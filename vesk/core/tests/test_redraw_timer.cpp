@@ -15,20 +15,20 @@ namespace bc = boost::chrono;
 
 namespace {
 
-bool flagSet(bool& flag) { return __atomic_load_n(&flag, __ATOMIC_ACQUIRE); }
-void clearFlag(bool& flag) { __atomic_store_n(&flag, false, __ATOMIC_RELEASE); }
+// Takes the flag and clears it in one step, so that a tick set between a look and a clear is
+// not lost.
+bool takeFlag(bool& flag) { return __atomic_exchange_n(&flag, false, __ATOMIC_ACQ_REL); }
 
 // Waits up to the timeout for the flag, clears it and answers whether it came. The default
 // only ends a hang: a loaded machine may be slow to run the timer thread.
 bool takeTick(bool& flag, std::chrono::milliseconds timeout = std::chrono::milliseconds(30000))
 {
     auto const end = std::chrono::steady_clock::now() + timeout;
-    while (!flagSet(flag)) {
+    while (!takeFlag(flag)) {
         if (std::chrono::steady_clock::now() > end)
             return false;
         std::this_thread::yield();
     }
-    clearFlag(flag);
     return true;
 }
 
@@ -41,12 +41,15 @@ TEST(RedrawTimer, CountedRunTicksThatManyTimesAndStaysRunningUntilStopped)
     EXPECT_FALSE(timer.running());
     EXPECT_EQ(0u, timer.advanceFrames());
     auto const started = std::chrono::steady_clock::now();
-    timer.start(bc::milliseconds(0), bc::microseconds(16666), 3);
+    // A period long against a descheduled test thread: two ticks between two looks of the
+    // test would set the one flag once.
+    int const periodUs = 60000;
+    timer.start(bc::milliseconds(0), bc::microseconds(periodUs), 3);
     EXPECT_TRUE(timer.running());
     for (int i = 0; i < 3; ++i)
         ASSERT_TRUE(takeTick(flag)) << "tick " << i;
     // Three distinct ticks: the third comes two periods after the first.
-    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::microseconds(2 * 16666));
+    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::microseconds(2 * periodUs));
     EXPECT_FALSE(takeTick(flag, std::chrono::milliseconds(100))) << "a fourth tick";
     EXPECT_EQ(0u, timer.advanceFrames());
     EXPECT_TRUE(timer.running());
