@@ -27,6 +27,7 @@ const double kBoundSeconds = 0.010;
 class Cell : public quor::Container {
 public:
     using Container::Container;
+    bool laysOutFromAttach() const override { return true; }
     float getIntrinsicWidth(float, float &minWidth) override
     {
         minWidth = 10;

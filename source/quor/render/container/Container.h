@@ -339,9 +339,9 @@ public:
     virtual bool findPositionAt(const PointF &point, quorsdk::Position &out) const;
     // True when layout's outcome follows from the attach, the size offered, the parent's size
     // and the lists alone: a container of the same class attached as another was (attachAs)
-    // and offered the same size may take that one's laid-out box. A class whose layout or
-    // size limits read state of its own answers false.
-    virtual bool laysOutFromAttach() const { return true; }
+    // and offered the same size may take that one's laid-out box. A class answers true only
+    // when neither its layout nor its size limits read state of its own.
+    virtual bool laysOutFromAttach() const { return false; }
 
     // Children in the order of the addChild calls (backwards with reverse), whatever the
     // stored order.

@@ -41,6 +41,7 @@ public:
                   const std::shared_ptr<__ContentFlowIterator> &flow) override;
     void setContentSize(float width, float height) override;
     quorsdk::SymbolID getLayoutKind() const { return m_layoutKind; }
+    bool laysOutFromAttach() const override { return true; }
 
 private:
     quorsdk::SymbolID m_layoutKind;

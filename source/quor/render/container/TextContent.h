@@ -66,6 +66,8 @@ public:
     static TextContent *create(const StructurePtr &structure, const RenderPropertyListPtr &properties);
 
     uint32_t getKind() const override { return 9; }
+    // Its size limits come from its lists (line height, font size).
+    bool laysOutFromAttach() const override { return true; }
     // Drawing and hit tests wait for content only once a pass placed some.
     bool isReadyToDraw(DrawContext *context, const Rectangle &clip, int32_t quality, bool wait) override;
     bool anyMatchesA(const void *argument) override;

@@ -27,8 +27,6 @@ public:
     uint32_t getKind() const override { return m_kind; }
     float getMinWidth(const LengthReference * = nullptr) override { return minWidth; }
     float getMinHeight(const LengthReference * = nullptr) override { return minHeight; }
-    // Its minimum size and the record of its layout are its own.
-    bool laysOutFromAttach() const override { return false; }
     bool layout(float width, float height, bool *widthFits, bool *heightFits) override
     {
         laidOutWidth = width;

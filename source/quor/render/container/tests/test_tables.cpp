@@ -43,6 +43,7 @@ public:
         : Container(list), m_spec(spec), m_measured(measured), m_measuredWidth(measuredWidth)
     {
     }
+    bool laysOutFromAttach() const override { return true; }
     float getIntrinsicWidth(float, float &minWidth) override
     {
         ++m_measured;
