@@ -3,11 +3,15 @@
 // than a node per entry and a bucket array. Iteration runs in ascending id order.
 // Inserting or erasing an entry invalidates iterators and references into the map; the key
 // of an entry must not be changed through an iterator.
+// Beside the block, a 64-bit mask has a bit set for every id held (by its low six bits, so
+// ids can share a bit): a look-up of an id whose bit is clear answers "missing" without
+// reading the block, which is what most look-ups along a chain of lists find.
 #ifndef QUORSDK_PROPERTYMAP_H
 #define QUORSDK_PROPERTYMAP_H
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <utility>
 
 #include "PropertyValue.h"
@@ -39,17 +43,27 @@ public:
     size_type size() const noexcept { return m_entries.size(); }
     size_type capacity() const noexcept { return m_entries.capacity(); }
     // The block is kept for the next entries.
-    void clear() noexcept { m_entries.clear(); }
+    void clear() noexcept
+    {
+        m_entries.clear();
+        m_held = 0;
+    }
     void reserve(size_type count) { m_entries.reserve(count); }
-    void swap(PropertyMap &other) noexcept { m_entries.swap(other.m_entries); }
+    void swap(PropertyMap &other) noexcept
+    {
+        m_entries.swap(other.m_entries);
+        std::swap(m_held, other.m_held);
+    }
 
     iterator find(SymbolID id)
     {
+        if (!(m_held & bitOf(id))) return m_entries.end();
         iterator it = lowerBound(m_entries.begin(), m_entries.end(), id);
         return it != m_entries.end() && it->first == id ? it : m_entries.end();
     }
     const_iterator find(SymbolID id) const
     {
+        if (!(m_held & bitOf(id))) return m_entries.end();
         const_iterator it = lowerBound(m_entries.begin(), m_entries.end(), id);
         return it != m_entries.end() && it->first == id ? it : m_entries.end();
     }
@@ -79,13 +93,24 @@ public:
         return result;
     }
 
-    iterator erase(const_iterator position) { return m_entries.erase(position); }
-    iterator erase(const_iterator first, const_iterator last) { return m_entries.erase(first, last); }
+    // An erased id's bit stays set until the map is emptied: it may be shared.
+    iterator erase(const_iterator position)
+    {
+        iterator next = m_entries.erase(position);
+        if (m_entries.empty()) m_held = 0;
+        return next;
+    }
+    iterator erase(const_iterator first, const_iterator last)
+    {
+        iterator next = m_entries.erase(first, last);
+        if (m_entries.empty()) m_held = 0;
+        return next;
+    }
     size_type erase(SymbolID id)
     {
         iterator it = find(id);
         if (it == m_entries.end()) return 0;
-        m_entries.erase(it);
+        erase(it);
         return 1;
     }
 
@@ -97,6 +122,8 @@ private:
     static constexpr std::ptrdiff_t kWalkedEntries = 16;
     // The first block a list gets, in entries.
     static constexpr size_type kFirstCapacity = 4;
+
+    static uint64_t bitOf(SymbolID id) noexcept { return uint64_t(1) << (static_cast<uint32_t>(id) & 63); }
 
     // The first entry whose id is not below the given one.
     template <class It>
@@ -121,10 +148,12 @@ private:
         if (m_entries.size() == m_entries.capacity())
             m_entries.reserve(std::max(kFirstCapacity, m_entries.size() * 2));
         it = m_entries.emplace(m_entries.begin() + index, id, std::move(value));
+        m_held |= bitOf(id);
         return std::make_pair(it, true);
     }
 
     Storage m_entries;
+    uint64_t m_held = 0;
 };
 
 inline void swap(PropertyMap &a, PropertyMap &b) noexcept { a.swap(b); }

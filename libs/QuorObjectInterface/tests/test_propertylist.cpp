@@ -284,6 +284,46 @@ TEST_F(PropertyList, StoreAgreesWithAnOrderedMap)
     }
 }
 
+// Ids 64 apart share the store's quick test: each is still found or missed by itself, after
+// erasures, a clear, a swap and a copy; a swap carries each side's test with its entries.
+TEST_F(PropertyList, IdsSharingAQuickTestBitAreToldApart)
+{
+    const SymbolID a = 130, b = a + 64, c = a + 128, d = a + 1;
+    __PropertyList::PropertyMap store;
+    store[a] = pt(1);
+    EXPECT_TRUE(store.contains(a));
+    EXPECT_FALSE(store.contains(b));
+    store[c] = pt(3);
+    EXPECT_FALSE(store.contains(b));
+    EXPECT_EQ(store.erase(a), 1u);
+    EXPECT_FALSE(store.contains(a));
+    EXPECT_TRUE(store.contains(c));
+
+    __PropertyList::PropertyMap other;
+    other[b] = pt(2);
+    other[d] = pt(6);
+    store.swap(other);
+    EXPECT_TRUE(store.contains(b));
+    EXPECT_TRUE(store.contains(d));
+    EXPECT_FALSE(other.contains(d));
+    EXPECT_FALSE(store.contains(c));
+    EXPECT_TRUE(other.contains(c));
+    EXPECT_FALSE(other.contains(b));
+
+    const __PropertyList::PropertyMap copy = other;
+    EXPECT_TRUE(copy.contains(c));
+    other.erase(other.begin(), other.end());
+    EXPECT_FALSE(other.contains(c));
+    other.emplace(a, pt(4));
+    EXPECT_TRUE(other.contains(a));
+    EXPECT_FALSE(other.contains(c));
+    store.clear();
+    EXPECT_FALSE(store.contains(b));
+    store.insert_or_assign(b, pt(5));
+    EXPECT_EQ(store.find(b)->second, pt(5));
+    EXPECT_TRUE(copy.contains(c));
+}
+
 // Merging keeps the target's own ids, takes the source's values for the ids both hold and
 // adds the rest, in id order.
 TEST_F(PropertyList, MergeOfOverlappingLists)
