@@ -160,8 +160,6 @@ void __ContentFlowIterator::reset()
 
 void __ContentFlowIterator::forgetContainer() { m_container.reset(); }
 
-bool __ContentFlowIterator::isAtEnd() const { return m_iterator->isAtEnd(); }
-
 bool __ContentFlowIterator::isAtStart() const { return !m_iterator->hasPrevious(); }
 
 __ContentFlowIterator::StructurePtr __ContentFlowIterator::getCurrentStructure() const

@@ -99,7 +99,8 @@ public:
     // Frees the held container only (one made under a page that is done must not be
     // handed to the next).
     void forgetContainer();
-    bool isAtEnd() const;
+    // Asked before every item: inline.
+    bool isAtEnd() const { return m_iterator->isAtEnd(); }
     // Still on the first item of its list (the content did not begin on an earlier page).
     bool isAtStart() const;
     int32_t getItemsPassed() const { return m_itemsPassed; }
