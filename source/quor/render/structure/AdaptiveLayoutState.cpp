@@ -473,7 +473,7 @@ Container *__AdaptiveLayoutState::layoutPageContent(RenderDocPage &page, const S
     root->setOffsets(marginLeft + (width < 0 ? width + x : x), marginTop + (height < 0 ? height + y : y));
     LayoutResult content;
     root->doLayout(content, m_layoutState, flow);
-    result.merge(content);
+    result.merge(std::move(content));
     root->setOffsets(marginLeft, marginTop);
     page.clearLayoutPolicy();
     PropertyValue layout = structure->getPropertyList()
