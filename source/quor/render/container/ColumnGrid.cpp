@@ -23,18 +23,30 @@ PropertyValue chainProperty(const quorsdk::__PropertyList &item, SymbolID id)
 {
     const quorsdk::__PropertyList *list = &item;
     for (int depth = 0; list && depth < kMaxChainDepth; ++depth, list = list->parent.get()) {
-        if (quorsdk::__PropertyList::hasLocalProperty(id, list)) return list->getProperty(id);
+        if (list->properties.contains(id)) return list->getProperty(id);
     }
     return PropertyValue();
 }
 
-bool hasInChain(const quorsdk::__PropertyList &item, SymbolID id)
+// What the chain holds of the grid properties, found in one walk: whether a list holds a
+// grid system, and the nearest list holding a column count (null when none does).
+struct GridHolders {
+    bool system = false;
+    const quorsdk::__PropertyList *count = nullptr;
+};
+
+GridHolders gridHolders(const quorsdk::__PropertyList &item)
 {
+    GridHolders out;
     const quorsdk::__PropertyList *list = &item;
     for (int depth = 0; list && depth < kMaxChainDepth; ++depth, list = list->parent.get()) {
-        if (quorsdk::__PropertyList::hasLocalProperty(id, list)) return true;
+        if (!out.count && list->properties.contains(quorsdk::kSym_column_count)) out.count = list;
+        if (list->properties.contains(quorsdk::kSym_grid_system)) {
+            out.system = true;
+            break;
+        }
     }
-    return false;
+    return out;
 }
 
 // Cells in all: before + per column x columns + after, without wrapping.
@@ -316,12 +328,13 @@ void __ColumnGrid::readRule(const Container *owner, const quorsdk::__PropertyLis
 void __ColumnGrid::selectGrid(const Container *owner, bool inFixedLayout, const quorsdk::__PropertyList &item)
 {
     readRule(owner, item);
-    if (hasInChain(item, quorsdk::kSym_grid_system) ||
-        quorsdk::__PropertyList::hasLocalProperty(quorsdk::kSym_column_count, &item)) {
+    const GridHolders holders = gridHolders(item);
+    if (holders.system || holders.count == &item) {
         fromGridSystem(item);
         return;
     }
-    const PropertyValue count = chainProperty(item, quorsdk::kSym_column_count);
+    const PropertyValue count =
+        holders.count ? holders.count->getProperty(quorsdk::kSym_column_count) : PropertyValue();
     if (inFixedLayout || !isSymbolValue(count, quorsdk::kSym_auto)) {
         fromColumnCount(item, count);
         return;
