@@ -659,10 +659,15 @@ namespace {
 
 // Unset without the full look-up: a size limit that the container's own list does not hold,
 // size limits not being inherited.
-bool limitAbsentFromOwnList(const __RenderPropertyList *list, quorsdk::SymbolID id)
+// Inlined: layout asks it for every fit test of a child.
+__attribute__((always_inline)) inline bool limitAbsentFromOwnList(const __RenderPropertyList *list,
+                                                                  quorsdk::SymbolID id)
 {
     const quorsdk::__PropertyList *own = list ? list->getPropertyList().get() : nullptr;
-    return own && !sizeLimitsInherit() && !own->properties.contains(id);
+    if (!own || own->properties.contains(id)) return false;
+    // The answer is fixed once the symbol table is: asked once, without a call each time.
+    static const bool inherited = sizeLimitsInherit();
+    return !inherited;
 }
 
 }  // namespace
