@@ -243,10 +243,8 @@ PropertyValue Container::getProperty(SymbolID id, const PropertyValue &defaultVa
     return m_renderProperties->getProperty(id, defaultValue);
 }
 
-SymbolID Container::getSymbolProperty(SymbolID id, SymbolID defaultValue) const
+SymbolID Container::readSymbolProperty(SymbolID id, SymbolID defaultValue) const
 {
-    // Most reads are of properties that nothing sets: no value is built for them.
-    if (answersDefaultFor(id)) return defaultValue;
     PropertyValue v = getProperty(id, PropertyValue::initSymbol(defaultValue));
     return v.isSymbol() ? static_cast<SymbolID>(v.getPayload()) : defaultValue;
 }

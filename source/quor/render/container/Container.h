@@ -427,8 +427,12 @@ public:
     // container's own: the inverse transforms from the top down to this container.
     PointF mapToLocal(const Container *ancestor, float x, float y) const;
     const RenderPropertyListPtr &getRenderProperties() const { return m_renderProperties; }
-    // A symbol property (with inheritance); the default when absent or not a symbol.
-    quorsdk::SymbolID getSymbolProperty(quorsdk::SymbolID id, quorsdk::SymbolID defaultValue) const;
+    // A symbol property (with inheritance); the default when absent or not a symbol. Inline:
+    // most reads are of properties that nothing sets, and they build no value.
+    quorsdk::SymbolID getSymbolProperty(quorsdk::SymbolID id, quorsdk::SymbolID defaultValue) const
+    {
+        return answersDefaultFor(id) ? defaultValue : readSymbolProperty(id, defaultValue);
+    }
     quorsdk::IStringTable *getStringTable() const;
     void setStructure(const quorsdk::SharedPtr<quorsdk::IStructure> &structure);
 
@@ -628,6 +632,8 @@ protected:
     // True when getProperty answers the id's default without a look-up: it answers from the
     // list alone, the list lacks the entry and no parent list can supply it.
     virtual bool answersDefaultFor(quorsdk::SymbolID id) const;
+    // getSymbolProperty for an id that takes a look-up.
+    quorsdk::SymbolID readSymbolProperty(quorsdk::SymbolID id, quorsdk::SymbolID defaultValue) const;
 
     // What few containers have, made on first write.
     struct Extras {
