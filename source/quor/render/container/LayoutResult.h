@@ -152,6 +152,13 @@ struct LayoutResult {
     void merge(LayoutResult &&other);
     // Clears 0x01 and 0x04 and empties the map.
     void clear();
+    // As a new result (no flags, no entries, value 0); the map keeps its block.
+    void reset() noexcept
+    {
+        properties.clear();
+        value = 0;
+        flags = 0;
+    }
     bool isEmpty() const { return properties.empty(); }
     bool hasFlag(uint8_t flag) const { return (flags & flag) != 0; }
     void setFlag(uint8_t flag, bool on) { flags = on ? (flags | flag) : (flags & ~flag); }

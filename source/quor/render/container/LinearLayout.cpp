@@ -51,7 +51,7 @@ void LinearLayoutPolicy::layout(LayoutResult &out, const std::shared_ptr<__Layou
                                 const std::shared_ptr<__ContentFlowIterator> &flow, float width, float height,
                                 bool fitContent)
 {
-    out = LayoutResult();
+    out.reset();
     if (!container) return;
     LayoutResult &R = out;
     beginPass(container, width, height);
@@ -172,7 +172,7 @@ void LinearLayoutPolicy::layout(LayoutResult &out, const std::shared_ptr<__Layou
         } else {
             // A child the container does not accept goes on with the last result.
             if (container->acceptsChild(child)) {
-                childResult = LayoutResult();
+                childResult.reset();
                 child->doLayout(childResult, state, childFlow);
             }
             if (childResult.isEmpty()) {
