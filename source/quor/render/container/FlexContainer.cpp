@@ -15,7 +15,8 @@ namespace {
 bool hasOwn(const Container &c, SymbolID id)
 {
     const RenderPropertyListPtr &list = c.getRenderProperties();
-    return list && !list->getProperty(id).isUnset();
+    // A list that answers the default (unset) needs no look-up.
+    return list && !list->answersDefaultFor(id) && !list->getProperty(id).isUnset();
 }
 
 bool ownListLacks(const RenderPropertyListPtr &list, SymbolID id)
