@@ -41,6 +41,8 @@ inline bool isResolved(const EdgeLengths &group)
 {
     uint32_t units;
     std::memcpy(&units, group.units, sizeof units);
+    // Unset entries stay whatever their values.
+    if (units == 0) return true;
     return (units & ~0x80808080u) == 0 && std::isfinite(group.values[0]) && std::isfinite(group.values[1]) &&
            std::isfinite(group.values[2]) && std::isfinite(group.values[3]);
 }
