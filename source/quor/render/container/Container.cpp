@@ -340,6 +340,8 @@ bool Container::alignChild(Container *target, float availableWidth, float availa
         target->addOffset(static_cast<float>(freeHeight() * fy), static_cast<float>(freeWidth() * fx));
         return true;
     }
+    // Left, the default, moves nothing; most targets set no alignment.
+    if (target->answersDefaultFor(quorsdk::kSym_box_align)) return true;
     PropertyValue align = target->getProperty(quorsdk::kSym_box_align, PropertyValue::initSymbol(quorsdk::kSym_left));
     if (isSymbolValue(align, quorsdk::kSym_left)) return true;
     double factor = isSymbolValue(align, quorsdk::kSym_center) ? 0.5 : isSymbolValue(align, quorsdk::kSym_right) ? 1.0 : 0.0;

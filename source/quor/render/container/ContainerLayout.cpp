@@ -273,7 +273,8 @@ void Container::finalizeOffsets()
 
 bool Container::addKnockoutRegion(std::vector<KnockoutBand> &regions)
 {
-    if (getProperty(quorsdk::kSym_knockout_region, PropertyValue()).isUnset()) {
+    if (answersDefaultFor(quorsdk::kSym_knockout_region) ||
+        getProperty(quorsdk::kSym_knockout_region, PropertyValue()).isUnset()) {
         KnockoutBand band;
         double height = getMarginBoxHeight();
         double width = getMarginBoxWidth();

@@ -430,6 +430,8 @@ int32_t TextContent::takeBackLines(int32_t count, std::shared_ptr<__RenderParagr
 
 void TextContent::applyTextAnchors()
 {
+    // Without either anchor (most contents) nothing moves.
+    if (answersDefaultFor(quorsdk::kSym_text_vert_anchor) && answersDefaultFor(quorsdk::kSym_text_hori_anchor)) return;
     const PropertyValue vertical = getProperty(quorsdk::kSym_text_vert_anchor, PropertyValue());
     const PropertyValue horizontal = getProperty(quorsdk::kSym_text_hori_anchor, PropertyValue());
     if (!vertical.isSymbol() && !horizontal.isSymbol()) return;
