@@ -427,6 +427,9 @@ public:
     // container's own: the inverse transforms from the top down to this container.
     PointF mapToLocal(const Container *ancestor, float x, float y) const;
     const RenderPropertyListPtr &getRenderProperties() const { return m_renderProperties; }
+    // True when getProperty answers the id's default without a look-up: it answers from the
+    // list alone, the list lacks the entry and no parent list can supply it.
+    virtual bool answersDefaultFor(quorsdk::SymbolID id) const;
     // A symbol property (with inheritance); the default when absent or not a symbol. Inline:
     // most reads are of properties that nothing sets, and they build no value.
     quorsdk::SymbolID getSymbolProperty(quorsdk::SymbolID id, quorsdk::SymbolID defaultValue) const
@@ -629,9 +632,6 @@ protected:
     // True when getProperty answers min_height, min_width, max_height and max_width with
     // their defaults (layout then reads none of them).
     virtual bool sizeLimitsAreDefaults() const;
-    // True when getProperty answers the id's default without a look-up: it answers from the
-    // list alone, the list lacks the entry and no parent list can supply it.
-    virtual bool answersDefaultFor(quorsdk::SymbolID id) const;
     // getSymbolProperty for an id that takes a look-up.
     quorsdk::SymbolID readSymbolProperty(quorsdk::SymbolID id, quorsdk::SymbolID defaultValue) const;
 
