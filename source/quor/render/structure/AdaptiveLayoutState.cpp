@@ -44,13 +44,14 @@ void restoreFlows(__AdaptiveLayoutState::FlowMap &flows, const SavedFlows &saved
 
 // The positions of the laid-out content: every container with a position id adds its
 // range. Like the tree searches, the walk stops descending below kMaxSearchDepth levels, so
-// a tree corrupted into a cycle ends.
-std::shared_ptr<quorsdk::__PositionSet> collectPositions(Container *root)
+// a tree corrupted into a cycle ends. pending is the walk's stack, kept by the caller so
+// that a page's walk allocates nothing.
+std::shared_ptr<quorsdk::__PositionSet> collectPositions(Container *root,
+                                                         std::vector<std::pair<Container *, int>> &pending)
 {
     std::shared_ptr<quorsdk::__PositionSet> set = std::make_shared<quorsdk::__PositionSet>();
     if (!root) return set;
-    std::vector<std::pair<Container *, int>> pending;
-    pending.reserve(64);
+    pending.clear();
     pending.emplace_back(root, 0);
     while (!pending.empty()) {
         Container *at = pending.back().first;
@@ -372,7 +373,7 @@ std::shared_ptr<RenderDocPage> __AdaptiveLayoutState::layoutPage(bool &finished,
         tableContinuations() = savedTables;
     }
     m_policy->reset();
-    page->setPositionSet(collectPositions(root.get()));
+    page->setPositionSet(collectPositions(root.get(), m_scratch.positionWalk));
     if (root) page->addChild(root.release());
     applyMagazineScale(*page);
     page->updateScaleFitOffsets();

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "IStructure.h"
@@ -104,6 +105,7 @@ private:
     struct PageScratch {
         SavedFlows stories, continuations;
         std::vector<uint32_t> templateIds;
+        std::vector<std::pair<Container *, int>> positionWalk;
         void clear()
         {
             stories.clear();
