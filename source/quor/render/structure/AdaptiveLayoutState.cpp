@@ -124,6 +124,13 @@ void collectContentIds(const quorsdk::SharedPtr<quorsdk::IStructure> &structure,
 {
     std::vector<quorsdk::IStructure *> pending;
     pending.reserve(8);
+    collectContentIds(structure, out, pending);
+}
+
+void collectContentIds(const quorsdk::SharedPtr<quorsdk::IStructure> &structure, std::vector<uint32_t> &out,
+                       std::vector<quorsdk::IStructure *> &pending)
+{
+    pending.clear();
     out.reserve(out.size() + 8);
     if (structure) pending.push_back(structure.get());
     while (!pending.empty()) {
@@ -347,7 +354,7 @@ std::shared_ptr<RenderDocPage> __AdaptiveLayoutState::layoutPage(bool &finished,
         if (result.hasFlag(LayoutResult::kAborted)) return nullptr;
 
         templateIds.clear();
-        collectContentIds(structure, templateIds);
+        collectContentIds(structure, templateIds, m_scratch.structureWalk);
         for (uint32_t id : templateIds) {
             m_continuations.erase(id);
             m_finishedFlows.erase(id);

@@ -106,6 +106,7 @@ private:
         SavedFlows stories, continuations;
         std::vector<uint32_t> templateIds;
         std::vector<std::pair<Container *, int>> positionWalk;
+        std::vector<quorsdk::IStructure *> structureWalk;
         void clear()
         {
             stories.clear();
@@ -131,6 +132,9 @@ private:
 
 // The content ids of the structure and all its descendants, walked without recursion.
 void collectContentIds(const quorsdk::SharedPtr<quorsdk::IStructure> &structure, std::vector<uint32_t> &out);
+// The same with the walk's stack given, so that a caller walking again allocates nothing.
+void collectContentIds(const quorsdk::SharedPtr<quorsdk::IStructure> &structure, std::vector<uint32_t> &out,
+                       std::vector<quorsdk::IStructure *> &pending);
 
 }  // namespace quor
 
