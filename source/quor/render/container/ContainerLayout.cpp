@@ -26,12 +26,13 @@ const float kFitTolerance = 0.0001f;
 double sizingEdges(SymbolID kind, const EdgeLengths &margin, const EdgeLengths &border, const EdgeLengths &padding,
                    int nearEdge, int farEdge)
 {
-    double m = static_cast<double>(margin.valueOr0(nearEdge)) + margin.valueOr0(farEdge);
-    double b = static_cast<double>(border.valueOr0(nearEdge)) + border.valueOr0(farEdge);
-    double p = static_cast<double>(padding.valueOr0(nearEdge)) + padding.valueOr0(farEdge);
-    if (kind == quorsdk::kSym_border_bounds) return b + p;
-    if (kind == quorsdk::kSym_padding_bounds) return p;
-    if (kind == quorsdk::kSym_margin_bounds) return m + b + p;
+    // Only the sums the kind counts are made.
+    auto sum = [&](const EdgeLengths &group) {
+        return static_cast<double>(group.valueOr0(nearEdge)) + group.valueOr0(farEdge);
+    };
+    if (kind == quorsdk::kSym_border_bounds) return sum(border) + sum(padding);
+    if (kind == quorsdk::kSym_padding_bounds) return sum(padding);
+    if (kind == quorsdk::kSym_margin_bounds) return sum(margin) + sum(border) + sum(padding);
     return 0;
 }
 
