@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 
 namespace {
@@ -63,15 +64,19 @@ TEST(SdkLibrary, StartAndEndThroughTheLibrary)
     auto initialize = (void (*)())dlsym(lib.handle, "_ZN7quorsdk11SymbolTable10initializeEv");
     auto terminate = (void (*)())dlsym(lib.handle, "_ZN7quorsdk11SymbolTable9terminateEv");
     auto maxId = (int32_t (*)())dlsym(lib.handle, "_ZN7quorsdk11SymbolTable14getMasterMaxIdEv");
-    auto inheritable = (bool (*)(int32_t))dlsym(lib.handle, "_ZN7quorsdk11SymbolTable13isInheritableEi");
-    ASSERT_TRUE(initialize && terminate && maxId && inheritable);
+    // The inheritance flags the inline test reads, built at start-up.
+    auto flags = static_cast<std::atomic<unsigned char *> *>(dlsym(lib.handle, "_ZN7quorsdk11SymbolTable13s_inheritableE"));
+    ASSERT_TRUE(initialize && terminate && maxId && flags);
     EXPECT_EQ(maxId(), -1);
+    EXPECT_EQ(flags->load(), nullptr);
     initialize();
     EXPECT_EQ(maxId(), 609);
-    EXPECT_FALSE(inheritable(46));
-    EXPECT_TRUE(inheritable(45));
+    ASSERT_NE(flags->load(), nullptr);
+    EXPECT_EQ(flags->load()[46], 0);
+    EXPECT_EQ(flags->load()[45], 1);
     terminate();
     EXPECT_EQ(maxId(), -1);
+    EXPECT_EQ(flags->load(), nullptr);
 }
 
 TEST(SdkLibraryExports, PropertyAndWriterApi)

@@ -15,6 +15,7 @@
 #include "SDKMemory.h"
 #include "SharedPtr.h"
 #include "UlxSymbols.h"
+#include "UlxVocabulary.h"
 #include "ion_string.h"
 #include "ion_types.h"
 
@@ -151,8 +152,18 @@ public:
     // The master's max id: -1 before start-up, 609 after.
     static SymbolID getMasterMaxId();
     // Whether an unset property of this name comes from the parent list: true above 609,
-    // false for 0 and negative ids, else the vocabulary's flag.
-    static bool isInheritable(SymbolID id);
+    // false for 0 and negative ids, else the vocabulary's flag. Inline: every look-up that
+    // misses a list asks it.
+    static bool isInheritable(SymbolID id)
+    {
+        if (static_cast<uint32_t>(id) > static_cast<uint32_t>(kUlxLastVocabularyId)) return id > 0;
+        const unsigned char *flags = s_inheritable.load(std::memory_order_acquire);
+        return flags ? flags[id] != 0 : ulxVocabularyInheritable(id);
+    }
+
+private:
+    // The vocabulary's inheritance flags by id, built at start-up; null before and after.
+    static std::atomic<unsigned char *> s_inheritable;
 };
 
 }  // namespace quorsdk

@@ -34,7 +34,6 @@ constexpr int kFlagCount = kUlxLastVocabularyId + 1;
 std::atomic<StringTable *> g_stringTable{nullptr};
 std::atomic<IonOwnerHolder *> g_holder{nullptr};
 std::atomic<MasterSymbolTable *> g_master{nullptr};
-std::atomic<unsigned char *> g_flags{nullptr};
 std::atomic<SymbolID> g_masterMaxId{-1};
 
 ION_STRING ionText(const char *bytes, int32_t length)
@@ -381,7 +380,7 @@ void SymbolTable::initialize()
             ion_symbol_table_lock(table);
         }
     }
-    g_flags.store(flags, std::memory_order_release);
+    SymbolTable::s_inheritable.store(flags, std::memory_order_release);
     g_master.store(master, std::memory_order_release);
 
     SID maxId = kUlxLastVocabularyId;
@@ -393,7 +392,7 @@ void SymbolTable::initialize()
 void SymbolTable::terminate()
 {
     __PropertyList::releaseDefaultProperties();
-    sdkFree(g_flags.exchange(nullptr));
+    sdkFree(s_inheritable.exchange(nullptr));
     delete g_master.exchange(nullptr);
     if (StringTable *strings = g_stringTable.exchange(nullptr)) strings->release();
     delete g_holder.exchange(nullptr);
@@ -421,12 +420,6 @@ SymbolID SymbolTable::getMasterMaxId()
     return g_masterMaxId.load(std::memory_order_acquire);
 }
 
-bool SymbolTable::isInheritable(SymbolID id)
-{
-    if (id < 0) return false;
-    if (id > kUlxLastVocabularyId) return true;
-    unsigned char *flags = g_flags.load(std::memory_order_acquire);
-    return flags ? flags[id] != 0 : ulxVocabularyInheritable(id);
-}
+std::atomic<unsigned char *> SymbolTable::s_inheritable{nullptr};
 
 }  // namespace quorsdk
