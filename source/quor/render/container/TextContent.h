@@ -249,23 +249,28 @@ protected:
     std::shared_ptr<__ContentFlowIterator> m_blockFlow;
 };
 
-// Kept inline in the engine's line loop (its size would otherwise make it a call).
+// Kept inline in the engine's line loop (its size would otherwise make it a call). Every
+// path answers the one slot, so that it is built in the caller's result; the own flow sets
+// every field of it but those it keeps from the incoming slot.
 inline __attribute__((always_inline)) __LineSlot TextContent::findLineBox(const LineHeights &heights,
                                                                           const __LineSlot &incoming,
                                                                           float minWidth, bool firstLine)
 {
-    if (m_flowSlots != &m_flowState || incoming.footnoteStart || m_wrapRule == quorsdk::kSym_null)
-        return findLineBoxSlow(heights, incoming, minWidth, firstLine);
+    __LineSlot slot = incoming;
+    if (m_flowSlots != &m_flowState || incoming.footnoteStart || m_wrapRule == quorsdk::kSym_null) {
+        slot = findLineBoxSlow(heights, incoming, minWidth, firstLine);
+        return slot;
+    }
     // The first slot the own flow gives is the answer unless a band lies beside it.
     if (m_fitText)
         firstLine = true;
     else if (firstLine && m_flowState.__TextFlowState::columnHasLines(0))
         firstLine = false;
-    __LineSlot slot;
-    ownFlowSlot(slot, incoming, std::max(heights.first, heights.other), firstLine);
-    if (slot.width == 0) return emptyLineSlot();
-    if (m_wrapRule != quorsdk::kSym_none && !m_knockoutRegions.empty() && bandBesideSlot(slot))
-        return findLineBoxSlow(heights, incoming, minWidth, firstLine);
+    m_flowState.__TextFlowState::slotAtColumnStart(slot, 0.0f, std::max(heights.first, heights.other), firstLine);
+    if (slot.width == 0)
+        slot = emptyLineSlot();
+    else if (m_wrapRule != quorsdk::kSym_none && !m_knockoutRegions.empty() && bandBesideSlot(slot))
+        slot = findLineBoxSlow(heights, incoming, minWidth, firstLine);
     return slot;
 }
 

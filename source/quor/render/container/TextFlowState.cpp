@@ -95,7 +95,7 @@ bool readSalience(const __RenderPropertyList &box, __Salience &out)
     return true;
 }
 
-__TextFlowState::__TextFlowState(TextFlowOwner *owner) : m_owner(owner) {}
+__TextFlowState::__TextFlowState(TextFlowOwner *owner) : m_owner(owner) { currentGridChanged(); }
 
 __TextFlowState::~__TextFlowState() { discardContent(); }
 
@@ -128,6 +128,7 @@ void __TextFlowState::resetForPassFixed(const RenderPropertyListPtr &properties,
     m_currentGrid.columns = 0;
     m_currentGrid.properties = properties;
     m_currentGrid.totalWidth = width;
+    currentGridChanged();
 }
 
 void __TextFlowState::selectGrid(__ColumnGrid &grid, const quorsdk::__PropertyList &item)
@@ -165,6 +166,7 @@ void __TextFlowState::beginItem(const quorsdk::__PropertyList &item, __LineSlot 
     // grid was copied from it then.
     if (!readsItemParent(item)) return;
     selectGrid(m_currentGrid, item);
+    currentGridChanged();
     if (m_columns.empty()) {
         buildColumns(0);
         for (const __FlowEntry &entry : m_pending) {
@@ -197,7 +199,7 @@ void __TextFlowState::findLineSlot(__LineSlot &slot, const std::vector<KnockoutB
         if (col >= static_cast<int64_t>(m_columns.size())) col = static_cast<int64_t>(m_columns.size()) - 1;
         while (col > 0 && !hasEntries(m_columns[static_cast<size_t>(col)].lines)) --col;
     }
-    const float span = m_currentGrid.columnWidth();
+    const float span = m_columnWidth;
     double extra = slot.extraTop;
     for (size_t i = static_cast<size_t>(std::max<int64_t>(col, 0)); i < m_columns.size(); ++i) {
         const __FlowColumn &column = m_columns[i];
@@ -558,6 +560,7 @@ float __TextFlowState::finishPassBalanced()
     }
     if (balance) {
         __ColumnGrid::deriveSingleColumn(m_activeGrid, m_currentGrid);
+        currentGridChanged();
         balanceColumns();
     }
     return finishPass();
@@ -790,12 +793,6 @@ Rectangle __TextFlowState::computeBoxRect(const __RenderPropertyList &box, bool 
         if (maxHeight > 0) r.height = std::min(r.height, maxHeight);
     }
     return r;
-}
-
-bool __TextFlowState::columnHasLines(int32_t column) const
-{
-    return column >= 0 && static_cast<size_t>(column) < m_columns.size() &&
-           hasEntries(m_columns[static_cast<size_t>(column)].lines);
 }
 
 bool __TextFlowState::columnHasFootnotes(int32_t column) const

@@ -158,7 +158,13 @@ public:
     // the margins then left alone). A box narrower than a column gets the gap as the margin
     // of its free side.
     Rectangle boxForColumn(uint32_t column, float margins[4], const __RenderPropertyList &box);
-    bool columnHasLines(int32_t column) const override;
+    // Inline: the text content asks it on every paragraph's first line.
+    bool columnHasLines(int32_t column) const override
+    {
+        if (column < 0 || static_cast<size_t>(column) >= m_columns.size()) return false;
+        const FlowEntryList *lines = m_columns[static_cast<size_t>(column)].lines.get();
+        return lines && !lines->empty();
+    }
     bool columnHasFootnotes(int32_t column) const override;
     // The last line of the column (null when none), handed back to the caller.
     TextLine *popLastLine(int32_t column);
@@ -219,10 +225,14 @@ private:
     // list into plain.
     void handOverLines(const HandOverTarget &target, const FlowEntryList &lines, size_t &plain);
     __FlowColumn *columnOf(const TextLine &line);
+    // Called after every write to the current grid.
+    void currentGridChanged() { m_columnWidth = m_currentGrid.columnWidth(); }
     // Deletes what the flow still holds and drops the columns.
     void discardContent();
 
     __ColumnGrid m_currentGrid;
+    // The current grid's column width, which every line's slot takes.
+    float m_columnWidth = 0;
     __ColumnGrid m_activeGrid;
     std::vector<__FlowColumn> m_columns;
     __FlowArea m_leftArea;
@@ -240,16 +250,15 @@ private:
 inline void __TextFlowState::placeLine(TextLine *line, bool footnote, int32_t index)
 {
     if (line && !footnote && !m_columns.empty()) {
-        __FlowColumn &column = m_columns[std::min<size_t>(line->column, m_columns.size() - 1)];
-        FlowEntryList *lines = column.lines.get();
-        if (lines && lines->size() < lines->capacity()) {
-            // Set in place: a copied entry would be read back whole right after its two stores.
-            lines->emplace_back();
-            __FlowEntry &entry = lines->back();
-            entry.container = line;
-            entry.index = index;
+        // The line's column, the last one for a column past it.
+        __FlowColumn *column = m_columns.data() + line->column;
+        __FlowColumn *const end = m_columns.data() + m_columns.size();
+        if (column >= end) column = end - 1;
+        FlowEntryList *lines = column->lines.get();
+        if (lines && lines->size() != lines->capacity()) {
+            lines->push_back(__FlowEntry{line, index});
             const EdgeLengths &offsets = line->offsets();
-            column.used = offsets.isSet(EdgeLengths::kBottom) ? offsets.values[EdgeLengths::kBottom] : 0.0f;
+            column->used = offsets.isSet(EdgeLengths::kBottom) ? offsets.values[EdgeLengths::kBottom] : 0.0f;
             return;
         }
     }
@@ -266,7 +275,7 @@ inline void __TextFlowState::slotAtColumnStart(__LineSlot &slot, float addedTop,
         const double reach = std::max(height, 0.0f);
         double y0 = static_cast<double>(slot.extraTop) + addedTop;
         slot.height = height;
-        slot.width = m_currentGrid.columnWidth();
+        slot.width = m_columnWidth;
         slot.leftIntrusion = slot.rightIntrusion = 0;
         for (; i < count; ++i) {
             const __FlowColumn &column = m_columns[i];
