@@ -126,16 +126,26 @@ __attribute__((noinline)) void addKnockoutRegionsToPage(Container &parent, Conta
     }
 }
 
+// addChild's full path: a knockout child's regions, reversed children, a list to grow.
+__attribute__((noinline)) void addChildInFull(Container &parent, std::vector<Container *> &children, Container *child)
+{
+    if (child->getFlags() & Container::kKnockout) addKnockoutRegionsToPage(parent, *child);
+    if (parent.getFlags() & Container::kReverseChildren)
+        children.insert(children.begin(), child);
+    else
+        children.push_back(child);
+}
+
 }  // namespace
 
 void Container::addChild(Container *child)
 {
     if (!child) return;
-    if (child->getFlags() & kKnockout) addKnockoutRegionsToPage(*this, *child);
-    if (m_flags & kReverseChildren)
-        m_children.insert(m_children.begin(), child);
-    else
+    // Most children are appended to a list with room, which needs no frame.
+    if (!(child->m_flags & kKnockout) && !(m_flags & kReverseChildren) && m_children.size() != m_children.capacity())
         m_children.push_back(child);
+    else
+        addChildInFull(*this, m_children, child);
 }
 
 Container::ChildIterator Container::childRangeBegin(bool reverse) const
