@@ -186,6 +186,14 @@ TEST_F(TextFlowTest, EqualGridsOfOtherWidthsKeepTheColumnsOpen)
     EXPECT_EQ(flow->selections, 2);
     EXPECT_EQ(lineCount(column(0)), 3u);
     EXPECT_TRUE(owner->getChildren().empty());
+    // The open columns' slots take the new grid's column width (145 before it).
+    __LineSlot atStart;
+    atStart.column = 0;
+    flow->slotAtColumnStart(atStart, 0, 10, false);
+    EXPECT_FLOAT_EQ(atStart.width, 200);
+    __LineSlot found;
+    flow->findLineSlot(found, nullptr, 190, 10, false, false);
+    EXPECT_FLOAT_EQ(found.width, 190);
 }
 
 TEST_F(TextFlowTest, AnotherGridFinishesTheColumnsAndOpensNewOnesBelow)
