@@ -136,13 +136,14 @@ public:
     void collectExclusions(float &usableWidth);
     // The box of the next line: at least the minimum width wide, moved down one line height
     // at a time past the bands that make it narrower; the empty slot when there is no room.
-    // Inline for the common case (the own flow, no band beside the slot, no footnote start);
-    // anything else is searched by findLineBoxSlow.
+    // Inline for the common case (the own flow, no band leaving the slot too narrow, no
+    // footnote start); anything else is searched by findLineBoxSlow.
     __LineSlot findLineBox(const LineHeights &heights, const __LineSlot &incoming, float minWidth, bool firstLine);
     __LineSlot findLineBoxSlow(const LineHeights &heights, const __LineSlot &incoming, float minWidth,
                                bool firstLine);
-    // A knockout band reaches the slot's height.
-    bool bandBesideSlot(const __LineSlot &slot) const;
+    // Narrows the slot by the knockout bands beside it, as each step of the line search does;
+    // false when a band took room and left it narrower than the minimum width.
+    bool narrowByBands(__LineSlot &slot, float minWidth) const;
     // The own flow's slot at its column start: the flow sets every field but those taken
     // from the incoming slot, read field by field (its caller may have stored one of them
     // just before).
@@ -261,7 +262,8 @@ inline __attribute__((always_inline)) __LineSlot TextContent::findLineBox(const 
         slot = findLineBoxSlow(heights, incoming, minWidth, firstLine);
         return slot;
     }
-    // The first slot the own flow gives is the answer unless a band lies beside it.
+    // The first slot the own flow gives, narrowed by the bands beside it, is the answer unless
+    // they leave it too narrow.
     if (m_fitText)
         firstLine = true;
     else if (firstLine && m_flowState.__TextFlowState::columnHasLines(0))
@@ -269,7 +271,7 @@ inline __attribute__((always_inline)) __LineSlot TextContent::findLineBox(const 
     m_flowState.__TextFlowState::slotAtColumnStart(slot, 0.0f, std::max(heights.first, heights.other), firstLine);
     if (slot.width == 0)
         slot = emptyLineSlot();
-    else if (m_wrapRule != quorsdk::kSym_none && !m_knockoutRegions.empty() && bandBesideSlot(slot))
+    else if (m_wrapRule != quorsdk::kSym_none && !m_knockoutRegions.empty() && !narrowByBands(slot, minWidth))
         slot = findLineBoxSlow(heights, incoming, minWidth, firstLine);
     return slot;
 }

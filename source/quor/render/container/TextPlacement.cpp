@@ -187,21 +187,12 @@ __LineSlot TextContent::findLineBoxSlow(const LineHeights &heights, const __Line
             m_flowSlots->slotAtColumnStart(slot, static_cast<float>(shift), h + extra, firstLine);
         if (slot.width == 0) break;
 
-        bool narrowed = false;
-        for (const KnockoutBand &band : m_knockoutRegions) {
-            // Sorted by top: no later band reaches the slot.
-            if (bandStartsBelowSlot(band, slot)) break;
-            if (bandEndsAboveSlot(band, slot)) continue;
-            if (narrowByBand(slot, band)) {
-                narrowed = true;
-                if (slot.width < minWidth + kTolerance) break;
-            }
-        }
+        const bool wideEnough = narrowByBands(slot, minWidth);
         if (extra > 0) {
             slot.height -= extra;
             slot.y += extra;
         }
-        if (minWidth < slot.width + kTolerance || !narrowed) return slot;
+        if (wideEnough) return slot;
         if (!(h > 0) || shift + step > std::max(static_cast<double>(getContentHeight()), 0.0) + step) break;
         slot = incoming;
     }
@@ -209,13 +200,19 @@ __LineSlot TextContent::findLineBoxSlow(const LineHeights &heights, const __Line
     return slot;
 }
 
-bool TextContent::bandBesideSlot(const __LineSlot &slot) const
+bool TextContent::narrowByBands(__LineSlot &slot, float minWidth) const
 {
+    bool narrowed = false;
     for (const KnockoutBand &band : m_knockoutRegions) {
-        if (bandStartsBelowSlot(band, slot)) return false;
-        if (!bandEndsAboveSlot(band, slot)) return true;
+        // Sorted by top: no later band reaches the slot.
+        if (bandStartsBelowSlot(band, slot)) break;
+        if (bandEndsAboveSlot(band, slot)) continue;
+        if (narrowByBand(slot, band)) {
+            narrowed = true;
+            if (slot.width < minWidth + kTolerance) break;
+        }
     }
-    return false;
+    return minWidth < slot.width + kTolerance || !narrowed;
 }
 
 Rectangle TextContent::placeBox(__RenderPropertyList &box, bool nextColumn, bool &outsideColumns, float margins[4])

@@ -273,15 +273,20 @@ TEST_F(KeepContentTest, TheOwnFlowsLineSearchMatchesTheFullSearch)
         std::vector<quor::KnockoutBand> bands;
         int linesBefore;
         bool firstLine;
+        float y;  // the slot's top
     };
     const Case cases[] = {
-        {"no bands", quorsdk::kSym_always, {}, 0, true},
-        {"a band beside the line", quorsdk::kSym_always, {band(0, 30, 200)}, 0, false},
-        {"a band too wide beside the line", quorsdk::kSym_always, {band(0, 15, 295)}, 0, false},
-        {"a band above the line", quorsdk::kSym_always, {band(0, 15, 200)}, 3, false},
-        {"a band below the line", quorsdk::kSym_always, {band(100, 15, 200)}, 0, true},
-        {"above, then beside", quorsdk::kSym_always, {band(0, 5, 100), band(25, 20, 200)}, 3, false},
-        {"bands ignored", quorsdk::kSym_none, {band(0, 30, 200)}, 0, false},
+        {"no bands", quorsdk::kSym_always, {}, 0, true, 0},
+        {"a band beside the line", quorsdk::kSym_always, {band(0, 30, 200)}, 0, false, 0},
+        {"a band too wide beside the line", quorsdk::kSym_always, {band(0, 15, 295)}, 0, false, 0},
+        {"a band above the line", quorsdk::kSym_always, {band(0, 15, 200)}, 3, false, 30},
+        {"a band below the line", quorsdk::kSym_always, {band(100, 15, 200)}, 0, true, 0},
+        {"above, then beside", quorsdk::kSym_always, {band(0, 5, 100), band(25, 20, 200)}, 3, false, 30},
+        {"bands ignored", quorsdk::kSym_none, {band(0, 30, 200)}, 0, false, 0},
+        // Moved down a line height at a time past the band leaving less than the minimum width.
+        {"a band leaving too little room", quorsdk::kSym_always, {band(0, 15, 10)}, 0, true, 20},
+        {"two bands beside, the second leaving too little", quorsdk::kSym_always,
+         {band(0, 30, 250), band(5, 10, 10)}, 0, false, 20},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -295,16 +300,24 @@ TEST_F(KeepContentTest, TheOwnFlowsLineSearchMatchesTheFullSearch)
         quor::__LineSlot incoming;
         incoming.column = 0;
         incoming.lineFlag = 3;
+        incoming.spareWord = 7;
+        incoming.foundWord = 9;
         const quor::__LineSlot full = content.findLineBoxSlow(heights, incoming, 20, c.firstLine);
         const quor::__LineSlot quick = content.findLineBox(heights, incoming, 20, c.firstLine);
+        EXPECT_FLOAT_EQ(quick.y, c.y);
         EXPECT_FLOAT_EQ(full.x, quick.x);
         EXPECT_FLOAT_EQ(full.y, quick.y);
         EXPECT_FLOAT_EQ(full.width, quick.width);
         EXPECT_FLOAT_EQ(full.height, quick.height);
         EXPECT_FLOAT_EQ(full.leftIntrusion, quick.leftIntrusion);
+        EXPECT_FLOAT_EQ(full.rightIntrusion, quick.rightIntrusion);
         EXPECT_EQ(full.column, quick.column);
         EXPECT_EQ(full.intruded, quick.intruded);
         EXPECT_EQ(full.lineFlag, quick.lineFlag);
+        EXPECT_EQ(full.spareWord, quick.spareWord);
+        EXPECT_EQ(full.foundWord, quick.foundWord);
+        EXPECT_EQ(full.extraTop, quick.extraTop);
+        EXPECT_EQ(full.footnoteStart, quick.footnoteStart);
     }
 }
 
