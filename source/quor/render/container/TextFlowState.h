@@ -225,6 +225,14 @@ private:
     // list into plain.
     void handOverLines(const HandOverTarget &target, const FlowEntryList &lines, size_t &plain);
     __FlowColumn *columnOf(const TextLine &line);
+    // index < m_columns.size(), compared by address: the count takes a division by the
+    // column's size, which every line would pay.
+    bool isColumnIndex(size_t index) const
+    {
+        const uintptr_t first = reinterpret_cast<uintptr_t>(m_columns.data());
+        const uintptr_t end = reinterpret_cast<uintptr_t>(m_columns.data() + m_columns.size());
+        return first + index * sizeof(__FlowColumn) < end;
+    }
     // Called after every write to the current grid.
     void currentGridChanged() { m_columnWidth = m_currentGrid.columnWidth(); }
     // Deletes what the flow still holds and drops the columns.
@@ -251,9 +259,7 @@ inline void __TextFlowState::placeLine(TextLine *line, bool footnote, int32_t in
 {
     if (line && !footnote && !m_columns.empty()) {
         // The line's column, the last one for a column past it.
-        __FlowColumn *column = m_columns.data() + line->column;
-        __FlowColumn *const end = m_columns.data() + m_columns.size();
-        if (column >= end) column = end - 1;
+        __FlowColumn *column = isColumnIndex(line->column) ? &m_columns[line->column] : &m_columns.back();
         FlowEntryList *lines = column->lines.get();
         if (lines && lines->size() != lines->capacity()) {
             lines->push_back(__FlowEntry{line, index});
@@ -268,25 +274,25 @@ inline void __TextFlowState::placeLine(TextLine *line, bool footnote, int32_t in
 // Inline: the text content asks for a slot once per line.
 inline void __TextFlowState::slotAtColumnStart(__LineSlot &slot, float addedTop, float height, bool force)
 {
-    const size_t count = m_columns.size();
-    size_t i = static_cast<size_t>(std::max(slot.column, 0));
-    if (i < count) {
+    int32_t i = std::max(slot.column, 0);
+    if (isColumnIndex(static_cast<size_t>(i))) {
+        const __FlowColumn *column = m_columns.data() + i;
+        const __FlowColumn *const end = m_columns.data() + m_columns.size();
         // Every column tried gives the slot the same height and width.
         const double reach = std::max(height, 0.0f);
         double y0 = static_cast<double>(slot.extraTop) + addedTop;
         slot.height = height;
         slot.width = m_columnWidth;
         slot.leftIntrusion = slot.rightIntrusion = 0;
-        for (; i < count; ++i) {
-            const __FlowColumn &column = m_columns[i];
-            slot.x = column.x;
-            slot.y = static_cast<float>(static_cast<double>(column.used) + y0);
+        for (; column != end; ++column, ++i) {
+            slot.x = column->x;
+            slot.y = static_cast<float>(static_cast<double>(column->used) + y0);
             y0 = 0;
-            if (static_cast<double>(slot.y) + reach <= column.limit || force) {
-                slot.column = static_cast<int32_t>(i);
+            if (static_cast<double>(slot.y) + reach <= column->limit || force) {
+                slot.column = i;
                 slot.extraTop = 0;
                 slot.foundWord = 0;
-                m_currentColumn = static_cast<int32_t>(i);
+                m_currentColumn = i;
                 return;
             }
         }
