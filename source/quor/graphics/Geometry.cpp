@@ -14,8 +14,9 @@ struct Extents {
     float left, right, top, bottom;
 };
 
-// Each sum in double, rounded to float.
-Extents extents(const Rectangle &r)
+// Each sum in double, rounded to float. Inline: a slot beside a knockout band is narrowed
+// through it on every line.
+inline __attribute__((always_inline)) Extents extents(const Rectangle &r)
 {
     Extents e;
     e.left = static_cast<float>(static_cast<double>(r.x) + std::min(r.width, 0.0f));
@@ -23,11 +24,6 @@ Extents extents(const Rectangle &r)
     e.top = static_cast<float>(static_cast<double>(r.y) + std::min(r.height, 0.0f));
     e.bottom = static_cast<float>(static_cast<double>(r.y) + std::max(r.height, 0.0f));
     return e;
-}
-
-bool finite(const Rectangle &r)
-{
-    return std::isfinite(r.x) && std::isfinite(r.y) && std::isfinite(r.width) && std::isfinite(r.height);
 }
 
 // A double as a float, held within the float range.
@@ -80,9 +76,11 @@ void addRoundedRectanglePath(const Rectangle &rect, __AbstractCanvas &canvas, co
 bool KnockoutBand::narrowSlot(Rectangle &slot) const
 {
     const double kTolerance = 1e-4;
-    if (!std::isfinite(top) || !std::isfinite(height) || !std::isfinite(leftTop) || !std::isfinite(leftBottom) ||
-        !std::isfinite(rightTop) || !std::isfinite(rightBottom) || !finite(slot))
-        return false;
+    // The sum in double of the ten floats is finite exactly when each of them is (finite
+    // floats cannot add up past the double range).
+    const double sum = static_cast<double>(top) + height + leftTop + leftBottom + rightTop + rightBottom + slot.x +
+                       slot.y + slot.width + slot.height;
+    if (!std::isfinite(sum)) return false;
     Extents r = extents(slot);
     const double bandTop = top;
     const double bandBottom = bandTop + height;

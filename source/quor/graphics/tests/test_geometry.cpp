@@ -120,6 +120,7 @@ TEST(KnockoutBand, NarrowsTheSlotToThePartClearOfTheBand)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
+    const float big = std::numeric_limits<float>::max();
     const Rectangle line(0, 0, 100, 10);
     const std::vector<SlotCase> cases = {
         {"centred band keeps the left part", band(-5, 20, 40, 40, 60, 60), line, true, Rectangle(0, 0, 40, 10)},
@@ -139,6 +140,11 @@ TEST(KnockoutBand, NarrowsTheSlotToThePartClearOfTheBand)
         {"height 0 takes the top edges", band(5, 0, 40, 90, 60, 95), line, true, Rectangle(0, 0, 40, 10)},
         {"a NaN edge touches nothing", band(-5, 20, nan, 40, 60, 60), line, false, line},
         {"an infinite height touches nothing", band(-5, inf, 40, 40, 60, 60), line, false, line},
+        {"infinite edges of both signs touch nothing", band(-5, 20, -inf, -inf, inf, inf), line, false, line},
+        {"a slot of infinite width is left alone", band(-5, 20, 40, 40, 60, 60), Rectangle(0, 0, inf, 10), false,
+         Rectangle(0, 0, inf, 10)},
+        // Finite values whose sum leaves the float range still count as finite.
+        {"the largest edges are finite", band(-5, 20, 40, 40, big, big), line, true, Rectangle(0, 0, 40, 10)},
     };
     for (const SlotCase &c : cases) {
         Rectangle slot = c.slot;
