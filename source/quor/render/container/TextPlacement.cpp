@@ -67,6 +67,23 @@ bool narrowByBand(__LineSlot &slot, const KnockoutBand &band)
     return true;
 }
 
+// narrowByBands from the first band beside the slot.
+__attribute__((noinline)) bool narrowByBandsFrom(const KnockoutBand *band, const KnockoutBand *end, __LineSlot &slot,
+                                                 float minWidth)
+{
+    bool narrowed = false;
+    for (; band != end; ++band) {
+        // Sorted by top: no later band reaches the slot.
+        if (bandStartsBelowSlot(*band, slot)) break;
+        if (bandEndsAboveSlot(*band, slot)) continue;
+        if (narrowByBand(slot, *band)) {
+            narrowed = true;
+            if (slot.width < minWidth + kTolerance) break;
+        }
+    }
+    return minWidth < slot.width + kTolerance || !narrowed;
+}
+
 const SymbolID kBorderIds[4] = {quorsdk::kSym_border_weight_top, quorsdk::kSym_border_weight_left,
                                 quorsdk::kSym_border_weight_bottom, quorsdk::kSym_border_weight_right};
 const SymbolID kMarginIds[4] = {quorsdk::kSym_margin_top, quorsdk::kSym_margin_left, quorsdk::kSym_margin_bottom,
@@ -202,17 +219,15 @@ __LineSlot TextContent::findLineBoxSlow(const LineHeights &heights, const __Line
 
 bool TextContent::narrowByBands(__LineSlot &slot, float minWidth) const
 {
-    bool narrowed = false;
-    for (const KnockoutBand &band : m_knockoutRegions) {
-        // Sorted by top: no later band reaches the slot.
-        if (bandStartsBelowSlot(band, slot)) break;
-        if (bandEndsAboveSlot(band, slot)) continue;
-        if (narrowByBand(slot, band)) {
-            narrowed = true;
-            if (slot.width < minWidth + kTolerance) break;
-        }
+    // Most slots have no band beside them: the bands are passed over without the frame the
+    // narrowing needs.
+    const KnockoutBand *band = m_knockoutRegions.data();
+    const KnockoutBand *const end = band + m_knockoutRegions.size();
+    for (; band != end; ++band) {
+        if (bandStartsBelowSlot(*band, slot)) return true;
+        if (!bandEndsAboveSlot(*band, slot)) return narrowByBandsFrom(band, end, slot, minWidth);
     }
-    return minWidth < slot.width + kTolerance || !narrowed;
+    return true;
 }
 
 Rectangle TextContent::placeBox(__RenderPropertyList &box, bool nextColumn, bool &outsideColumns, float margins[4])
