@@ -284,7 +284,7 @@ inline void __TextFlowState::slotAtColumnStart(__LineSlot &slot, float addedTop,
         slot.height = height;
         slot.width = m_columnWidth;
         slot.leftIntrusion = slot.rightIntrusion = 0;
-        for (; column != end; ++column, ++i) {
+        do {
             slot.x = column->x;
             slot.y = static_cast<float>(static_cast<double>(column->used) + y0);
             y0 = 0;
@@ -295,7 +295,8 @@ inline void __TextFlowState::slotAtColumnStart(__LineSlot &slot, float addedTop,
                 m_currentColumn = i;
                 return;
             }
-        }
+            ++i;
+        } while (++column != end);
     }
     slot.width = slot.height = 0;
 }
