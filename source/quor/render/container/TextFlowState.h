@@ -280,7 +280,9 @@ inline void __TextFlowState::slotAtColumnStart(__LineSlot &slot, float addedTop,
         const __FlowColumn *const end = m_columns.data() + m_columns.size();
         // Every column tried gives the slot the same height and width.
         const double reach = std::max(height, 0.0f);
-        double y0 = static_cast<double>(slot.extraTop) + addedTop;
+        // A zero added top changes nothing (the inline callers pass a constant 0).
+        double y0 = slot.extraTop;
+        if (addedTop != 0) y0 += addedTop;
         slot.height = height;
         slot.width = m_columnWidth;
         slot.leftIntrusion = slot.rightIntrusion = 0;
