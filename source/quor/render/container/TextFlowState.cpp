@@ -409,15 +409,16 @@ void __TextFlowState::handOverLines(const HandOverTarget &target, const FlowEntr
     Container &owner = *target.owner;
     int32_t smallest = *target.smallest, largest = *target.largest;
     Container *first = nullptr, *last = nullptr;
+    size_t run = plain;
     for (const __FlowEntry &e : lines) {
         TextLine *child = lineOf(e);
         if (!child) continue;
         owner.addChild(child);
         // Only a line with a list of its own can be blank.
         if (!child->getRenderProperties()) {
-            ++plain;
+            ++run;
         } else {
-            plain = 0;
+            run = 0;
             if (child->TextLine::isBlank()) continue;
         }
         if (e.index < smallest) {
@@ -429,6 +430,7 @@ void __TextFlowState::handOverLines(const HandOverTarget &target, const FlowEntr
             last = child;
         }
     }
+    plain = run;
     if (first) {
         *target.smallest = smallest;
         owner.setFirstFlowChild(first);
