@@ -254,17 +254,17 @@ private:
 };
 
 // Inline: the paragraph engine places every line. A line of a column whose list has room
-// is appended here, anything else is left to placeLineSlow.
+// is appended here, anything else (a column past the last one included) is left to
+// placeLineSlow.
 inline void __TextFlowState::placeLine(TextLine *line, bool footnote, int32_t index)
 {
-    if (line && !footnote && !m_columns.empty()) {
-        // The line's column, the last one for a column past it.
-        __FlowColumn *column = isColumnIndex(line->column) ? &m_columns[line->column] : &m_columns.back();
-        FlowEntryList *lines = column->lines.get();
+    if (line && !footnote && isColumnIndex(line->column)) {
+        __FlowColumn &column = m_columns[line->column];
+        FlowEntryList *lines = column.lines.get();
         if (lines && lines->size() != lines->capacity()) {
             lines->push_back(__FlowEntry{line, index});
             const EdgeLengths &offsets = line->offsets();
-            column->used = offsets.isSet(EdgeLengths::kBottom) ? offsets.values[EdgeLengths::kBottom] : 0.0f;
+            column.used = offsets.isSet(EdgeLengths::kBottom) ? offsets.values[EdgeLengths::kBottom] : 0.0f;
             return;
         }
     }

@@ -845,6 +845,19 @@ TEST_F(TextFlowTest, ALineWithoutColumnsIsHandedOverWithTheBoxes)
     EXPECT_EQ(owner->getChildren()[0], l);
 }
 
+TEST_F(TextFlowTest, ALineOfAColumnPastTheLastGoesToTheLastColumn)
+{
+    start({kTwo});
+    stack(0, 2);
+    stack(1, 1);
+    // The last column's list has room: the line goes there all the same.
+    flow->placeLine(line(5, 10, 15), false, next++);
+    EXPECT_EQ(lineCount(column(0)), 2u);
+    EXPECT_EQ(lineCount(column(1)), 2u);
+    EXPECT_FLOAT_EQ(column(1).used, 25);
+    EXPECT_FLOAT_EQ(column(0).used, 20);
+}
+
 TEST_F(TextFlowTest, AHugeColumnCountBuildsNoMoreColumnsThanALineCanName)
 {
     start({grid(2000000000u, 1, 0, 0.1f)});
