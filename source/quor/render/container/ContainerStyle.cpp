@@ -211,7 +211,7 @@ public:
         : m_list(list), m_sdk(list ? list->getPropertyList().get() : nullptr)
     {
         if (!m_sdk) return;
-        uint32_t held = entriesHeld(*m_sdk, ~0u, kAllSlotIds, m_own);
+        uint32_t held = ownEntries(*m_sdk, m_own);
         m_held = held;
         // An own inherit entry is looked up from the parent on: like an inherited slot
         // without an entry, it answers the default when no list above holds the property.
@@ -221,21 +221,21 @@ public:
             if (isInherit(*m_own[slot])) redirected |= 1u << slot;
         }
         m_asked = held & ~redirected;
-        // The lists above are walked once for all of these slots rather than once a read.
+        // The lists above are searched once for all of these slots rather than once a read.
         if (m_sdk->parent) {
-            const uint32_t wanted = (inheritableSlots() & ~held) | redirected;
-            // The inherited slots' ids bound those of them still wanted.
-            SlotIdRange range = inheritableIds();
-            if (redirected) {
-                const SlotIdRange own = slotIdRange(redirected);
-                range.lowest = std::min(range.lowest, own.lowest);
-                range.highest = std::max(range.highest, own.highest);
-            }
+            const uint32_t inheritable = inheritableSlots();
+            uint32_t wanted = (inheritable & ~held) | redirected;
+            // The opacity is read only for a fill colour, which a list without one answers unset.
+            if (!(((held | inheritable) >> kSlotFillColor) & 1u)) wanted &= ~(1u << kSlotFillOpacity);
             uint32_t pending = wanted;
             for (const quorsdk::__PropertyList *above = m_sdk->parent.get(); above && pending;
-                 above = above->parent.get())
-                pending &= ~entriesHeld(*above, pending, range, nullptr);
-            m_asked |= wanted & ~pending;
+                 above = above->parent.get()) {
+                const uint32_t found = slotsHeld(*above, pending);
+                m_asked |= found;
+                // Past the first list, a property that is not inherited answers the default: an
+                // entry there that redirects it further has been found already.
+                pending &= ~found & inheritable;
+            }
         }
     }
 
@@ -263,38 +263,46 @@ private:
     {
         return v.isSymbol() && v.getPayload() == static_cast<int32_t>(quorsdk::kSym_inherit);
     }
-    // Lists above with more entries than this are searched per slot rather than walked.
-    static constexpr size_t kMaxWalkedAbove = 16;
-    // The wanted slots whose entries the list holds itself; their values go to found when
-    // given. range bounds the wanted slots' ids: the entries being in id order, a list
-    // whose ids all lie outside it is passed over, and a walk ends past it.
-    // Inlined: the own list's walk and the walks above differ in what they keep.
-    __attribute__((always_inline)) static uint32_t entriesHeld(const quorsdk::__PropertyList &list, uint32_t wanted,
-                                                               const SlotIdRange &range, const PropertyValue **found)
+    // The slots whose entries the own list holds, their values into found. The entries
+    // being in id order, a list whose ids all lie outside the slots' is passed over, and a
+    // walk ends past them.
+    static uint32_t ownEntries(const quorsdk::__PropertyList &list, const PropertyValue **found)
     {
         const quorsdk::__PropertyList::PropertyMap &entries = list.properties;
         uint32_t held = 0;
         if (entries.empty()) return 0;
-        // A list above is asked for a few slots: a long one is searched for each.
-        if (entries.size() <= (found ? kMaxWalkedEntries : kMaxWalkedAbove)) {
-            if (entries.begin()->first > range.highest || std::prev(entries.end())->first < range.lowest) return 0;
+        if (entries.size() <= kMaxWalkedEntries) {
+            if (entries.begin()->first > kAllSlotIds.highest || std::prev(entries.end())->first < kAllSlotIds.lowest)
+                return 0;
             const int8_t *slots = slotTable();
             for (const auto &entry : entries) {
-                if (entry.first > range.highest) break;
-                if (entry.first < range.lowest) continue;
+                if (entry.first > kAllSlotIds.highest) break;
+                if (entry.first < kAllSlotIds.lowest) continue;
                 const int slot = slots[entry.first];
-                if (slot < 0 || !((wanted >> slot) & 1u)) continue;
+                if (slot < 0) continue;
                 held |= 1u << slot;
-                if (found) found[slot] = &entry.second;
+                found[slot] = &entry.second;
             }
         } else {
             for (int slot = 0; slot < kSlotCount; ++slot) {
-                if (!((wanted >> slot) & 1u)) continue;
                 auto it = entries.find(kSlotIds[slot]);
                 if (it == entries.end()) continue;
                 held |= 1u << slot;
-                if (found) found[slot] = &it->second;
+                found[slot] = &it->second;
             }
+        }
+        return held;
+    }
+    // The wanted slots whose entries the list holds, each searched for: the few slots asked
+    // of a list above are mostly missing, which the map answers without reading its block.
+    static uint32_t slotsHeld(const quorsdk::__PropertyList &list, uint32_t wanted)
+    {
+        const quorsdk::__PropertyList::PropertyMap &entries = list.properties;
+        if (entries.empty()) return 0;
+        uint32_t held = 0;
+        for (; wanted; wanted &= wanted - 1) {
+            const int slot = __builtin_ctz(wanted);
+            if (entries.contains(kSlotIds[slot])) held |= 1u << slot;
         }
         return held;
     }
@@ -308,11 +316,6 @@ private:
             return bits;
         }();
         return mask;
-    }
-    static const SlotIdRange &inheritableIds()
-    {
-        static const SlotIdRange range = slotIdRange(inheritableSlots());
-        return range;
     }
 
     __RenderPropertyList *m_list;

@@ -405,6 +405,38 @@ TEST_F(AttachTest, InheritedEntriesFromListsFurtherUp)
     }
 }
 
+// The fill opacity a list above holds counts only for a fill colour, the own one or one an
+// own `inherit` entry takes from the parent.
+TEST_F(AttachTest, FillOpacityFromAboveNeedsAFillColour)
+{
+    struct Case {
+        PropertyValue ownColor;  // unset: the own list has no fill colour
+        bool parentColor;
+        float fillOpacity;
+    } cases[] = {
+        {PropertyValue(), true, 0.0f},
+        {PropertyValue(), false, 0.0f},
+        {integer(0xFF112233), false, 0.5f},
+        {symbol(sym::kSym_inherit), true, 0.5f},
+        {symbol(sym::kSym_inherit), false, 0.0f},
+    };
+    int row = 0;
+    for (const Case &c : cases) {
+        auto grandparent = node();
+        grandparent->setProperty(sym::kSym_fill_opacity, number(0.5));
+        auto parent = node();
+        if (c.parentColor) parent->setProperty(sym::kSym_fill_color, integer(0xFF445566));
+        parent->setParent(grandparent);
+        Container top(parent);
+        auto own = node();
+        if (!c.ownColor.isUnset()) own->setProperty(sym::kSym_fill_color, c.ownColor);
+        Container child(own);
+        child.setParent(&top);
+        EXPECT_FLOAT_EQ(child.getFillOpacity(), c.fillOpacity) << row;
+        ++row;
+    }
+}
+
 // An own `inherit` entry reads from the parent list on: the value a list above holds (for a
 // property that is not inherited, only the parent's own or redirected one), else the default.
 TEST_F(AttachTest, OwnInheritEntriesReadFromTheListsAbove)
