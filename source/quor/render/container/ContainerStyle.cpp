@@ -114,7 +114,8 @@ struct AttachDefaults {
     PropertyValue borderWeight = PropertyValue::setInteger(3, quorsdk::kUnitPoint);
 };
 
-const AttachDefaults &attachDefaults()
+// Inlined: the guard is checked in place.
+__attribute__((always_inline)) inline const AttachDefaults &attachDefaults()
 {
     static const AttachDefaults defaults;
     return defaults;
@@ -808,22 +809,29 @@ void Container::setParent(Container *parent, const RenderPropertyListPtr &inheri
     // Border widths (3 points without a weight) and sides. A side whose style is none ends
     // with width 0 whatever its weight, so its weight is not read.
     setFlag(kHasVisibleBorder, false);
-    // A list that answers every side's style with the default (none) needs no read.
-    const bool noStyles = direct && style.groupAnswersDefault(kSlotBorderStyle);
-    for (int side = 0; side < 4; ++side) {
-        const PropertyValue &sideStyle = noStyles ? defaults.none : read(kSlotBorderStyle + side, defaults.none);
-        if (noStyles || isSymbolValue(sideStyle, quorsdk::kSym_none)) {
-            // What applyBorderEdge makes of a side without style.
+    // A list that answers every side's style with the default (none) needs no read: every
+    // side is what applyBorderEdge makes of a side without style.
+    if (direct && style.groupAnswersDefault(kSlotBorderStyle)) {
+        for (int side = 0; side < 4; ++side) {
             m_borderStyles[side] = quorsdk::kSym_none;
             m_border.setPlain(side, 0);
-            continue;
         }
-        // The weight goes through the list: it answers 0 for a side without style.
-        float value = 0;
-        m_border.units[side] = convertToEdgeLength(
-            list ? list->getProperty(kBorderWeightIds[side], defaults.borderWeight) : defaults.borderWeight, value, list);
-        m_border.values[side] = value;
-        applyBorderEdge(sideStyle, kBorderColorIds[side], side, side);
+    } else {
+        for (int side = 0; side < 4; ++side) {
+            const PropertyValue &sideStyle = read(kSlotBorderStyle + side, defaults.none);
+            if (isSymbolValue(sideStyle, quorsdk::kSym_none)) {
+                m_borderStyles[side] = quorsdk::kSym_none;
+                m_border.setPlain(side, 0);
+                continue;
+            }
+            // The weight goes through the list: it answers 0 for a side without style.
+            float value = 0;
+            m_border.units[side] = convertToEdgeLength(
+                list ? list->getProperty(kBorderWeightIds[side], defaults.borderWeight) : defaults.borderWeight, value,
+                list);
+            m_border.values[side] = value;
+            applyBorderEdge(sideStyle, kBorderColorIds[side], side, side);
+        }
     }
 
     // Without a transform and a background image there is nothing more to set.
