@@ -247,8 +247,7 @@ public:
         const PropertyValue *own = ((m_held >> slot) & 1u) ? m_own[slot] : nullptr;
         if (own && !own->isPropertyReference() && !isInherit(*own)) return *own;
         if (answersDefault(slot)) return defaultValue;
-        scratch = m_list->getProperty(kSlotIds[slot], defaultValue);
-        return scratch;
+        return lookUp(slot, defaultValue, scratch);
     }
 
     // True when get answers the default: no own entry (or an inherit one), and nothing above
@@ -260,6 +259,13 @@ public:
     bool allAnswerDefault(uint32_t mask) const { return (m_asked & mask) == 0; }
 
 private:
+    // The list's full look-up, kept out of the attach: few reads need it.
+    __attribute__((noinline)) const PropertyValue &lookUp(int slot, const PropertyValue &defaultValue,
+                                                          PropertyValue &scratch) const
+    {
+        scratch = m_list->getProperty(kSlotIds[slot], defaultValue);
+        return scratch;
+    }
     static bool isInherit(const PropertyValue &v)
     {
         return v.isSymbol() && v.getPayload() == static_cast<int32_t>(quorsdk::kSym_inherit);
