@@ -98,7 +98,7 @@ bool chainHolds(const __RenderPropertyList *from, const __RenderPropertyList *li
 double attachScale(Container *parent)
 {
     RenderDocPage *page = parent ? parent->getPage() : nullptr;
-    const RenderPropertyListPtr &list = page ? page->getRenderProperties() : RenderPropertyListPtr();
+    const __RenderPropertyList *list = page ? page->getRenderProperties().get() : nullptr;
     const StyleContext *state = list ? list->getContext() : nullptr;
     if (!state) return 1.0;
     double scale = state->viewportScale();
@@ -743,14 +743,17 @@ void Container::setParent(Container *parent, const RenderPropertyListPtr &inheri
     for (const Container *above = parent; above; above = above->m_parent)
         if (above == this) return;
     m_parent = parent;
-    const RenderPropertyListPtr &parentList = parent ? parent->m_renderProperties : RenderPropertyListPtr();
+    // Pointers rather than references bound to empty temporaries, which would copy the
+    // parent's list in and out.
+    const __RenderPropertyList *parentList = parent ? parent->m_renderProperties.get() : nullptr;
     if (!m_renderProperties) {
-        const auto &sdkList = parentList ? parentList->getPropertyList() : quorsdk::SharedPtr<quorsdk::__PropertyList>();
+        const quorsdk::__PropertyList *sdkList = parentList ? parentList->getPropertyList().get() : nullptr;
         m_renderProperties = __RenderPropertyList::create(sdkList ? sdkList->owner : nullptr);
     }
     __RenderPropertyList *list = m_renderProperties.get();
     if (list) {
-        const RenderPropertyListPtr &link = inheritFrom ? inheritFrom : parentList;
+        // Without a parent, the parent's list is as empty as inheritFrom.
+        const RenderPropertyListPtr &link = inheritFrom || !parent ? inheritFrom : parent->m_renderProperties;
         // A list that others hold may already be above the new parent: linking it there would
         // close a cycle.
         bool shared = m_renderProperties.use_count() > 1;

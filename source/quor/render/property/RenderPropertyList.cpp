@@ -182,13 +182,20 @@ RenderPropertyListPtr __RenderPropertyList::clone() const
 void __RenderPropertyList::setParent(const RenderPropertyListPtr &parent)
 {
     if (!m_context && parent) m_context = parent->m_context;
-    const SharedPtr<quorsdk::__PropertyList> &list = parent ? parent->m_propertyList : SharedPtr<quorsdk::__PropertyList>();
+    const quorsdk::__PropertyList *list = parent ? parent->m_propertyList.get() : nullptr;
     // Inherited values may change with the parent: the metrics and the locale follow.
-    if (parent != m_parent || (m_propertyList && m_propertyList->parent != list)) {
+    if (parent != m_parent || (m_propertyList && m_propertyList->parent.get() != list)) {
         resetMetrics();
         m_locale = nullptr;
     }
-    if (m_propertyList) m_propertyList->parent = list;
+    // Assigned from the parent's own pointer: an empty temporary bound to a reference would
+    // copy the parent's list in and out.
+    if (m_propertyList) {
+        if (parent)
+            m_propertyList->parent = parent->m_propertyList;
+        else
+            m_propertyList->parent.reset();
+    }
     m_parent = parent;
 }
 
