@@ -212,15 +212,11 @@ public:
         : m_list(list), m_sdk(list ? list->getPropertyList().get() : nullptr)
     {
         if (!m_sdk) return;
-        uint32_t held = ownEntries(*m_sdk, m_own);
-        m_held = held;
         // An own inherit entry is looked up from the parent on: like an inherited slot
         // without an entry, it answers the default when no list above holds the property.
         uint32_t redirected = 0;
-        for (uint32_t bits = held; bits; bits &= bits - 1) {
-            const int slot = __builtin_ctz(bits);
-            if (isInherit(*m_own[slot])) redirected |= 1u << slot;
-        }
+        uint32_t held = ownEntries(*m_sdk, m_own, redirected);
+        m_held = held;
         m_asked = held & ~redirected;
         // The lists above are searched once for all of these slots rather than once a read.
         if (m_sdk->parent) {
@@ -270,10 +266,10 @@ private:
     {
         return v.isSymbol() && v.getPayload() == static_cast<int32_t>(quorsdk::kSym_inherit);
     }
-    // The slots whose entries the own list holds, their values into found. The entries
-    // being in id order, a list whose ids all lie outside the slots' is passed over, and a
-    // walk ends past them.
-    static uint32_t ownEntries(const quorsdk::__PropertyList &list, const PropertyValue **found)
+    // The slots whose entries the own list holds, their values into found and those that are
+    // inherit entries into inherits. The entries being in id order, a list whose ids all lie
+    // outside the slots' is passed over, and a walk ends past them.
+    static uint32_t ownEntries(const quorsdk::__PropertyList &list, const PropertyValue **found, uint32_t &inherits)
     {
         const quorsdk::__PropertyList::PropertyMap &entries = list.properties;
         uint32_t held = 0;
@@ -289,6 +285,7 @@ private:
                 if (slot < 0) continue;
                 held |= 1u << slot;
                 found[slot] = &entry.second;
+                if (isInherit(entry.second)) inherits |= 1u << slot;
             }
         } else {
             for (int slot = 0; slot < kSlotCount; ++slot) {
@@ -296,6 +293,7 @@ private:
                 if (it == entries.end()) continue;
                 held |= 1u << slot;
                 found[slot] = &it->second;
+                if (isInherit(it->second)) inherits |= 1u << slot;
             }
         }
         return held;
