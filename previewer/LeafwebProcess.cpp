@@ -28,6 +28,8 @@ struct LeafwebRun {
     std::mutex mutex;
     std::condition_variable changed;
     bool stop = false;
+    // Set once the process has been started (or failed to start) and its pid recorded.
+    bool started = false;
     bool ended = false;
     qint64 pid = 0;
 };
@@ -112,6 +114,8 @@ void LeafwebProcess::run()
     {
         std::lock_guard<std::mutex> lock(state->mutex);
         state->pid = process->state() == QProcess::NotRunning ? 0 : process->processId();
+        state->started = true;
+        state->changed.notify_all();
     }
     QElapsedTimer clock;
     clock.start();
@@ -155,6 +159,13 @@ void startLeafweb()
         QThreadPool::globalInstance()->start(new LeafwebProcess(run), 0);
     }
     sPort = readLeafwebPort();
+    // The reader can write its port before its start is recorded: the pid is waited for as
+    // long as the port was.
+    if (const std::shared_ptr<LeafwebRun> run = handle()) {
+        std::unique_lock<std::mutex> lock(run->mutex);
+        run->changed.wait_for(lock, std::chrono::milliseconds(sPortWait.load()),
+                              [&run] { return run->started || run->ended; });
+    }
     HTMLRendererFixedLayout::setPort(sPort);
     HTMLRenderer::setPort(sPort);
 }
