@@ -436,6 +436,11 @@ public:
     {
         return answersDefaultFor(id) ? defaultValue : readSymbolProperty(id, defaultValue);
     }
+    // True when the property is unset; no look-up when the list answers its default.
+    bool lacksProperty(quorsdk::SymbolID id) const
+    {
+        return answersDefaultFor(id) || getProperty(id, quorsdk::PropertyValue()).isUnset();
+    }
     quorsdk::IStringTable *getStringTable() const;
     void setStructure(const quorsdk::SharedPtr<quorsdk::IStructure> &structure);
 

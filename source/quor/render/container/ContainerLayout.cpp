@@ -274,8 +274,7 @@ void Container::finalizeOffsets()
 
 bool Container::addKnockoutRegion(std::vector<KnockoutBand> &regions)
 {
-    if (answersDefaultFor(quorsdk::kSym_knockout_region) ||
-        getProperty(quorsdk::kSym_knockout_region, PropertyValue()).isUnset()) {
+    if (lacksProperty(quorsdk::kSym_knockout_region)) {
         KnockoutBand band;
         double height = getMarginBoxHeight();
         double width = getMarginBoxWidth();

@@ -672,10 +672,7 @@ __attribute__((always_inline)) inline bool limitAbsentFromOwnList(const __Render
                                                                   quorsdk::SymbolID id)
 {
     const quorsdk::__PropertyList *own = list ? list->getPropertyList().get() : nullptr;
-    if (!own || own->properties.contains(id)) return false;
-    // The answer is fixed once the symbol table is: asked once, without a call each time.
-    static const bool inherited = sizeLimitsInherit();
-    return !inherited;
+    return own && !own->properties.contains(id) && !sizeLimitsInherit();
 }
 
 }  // namespace
@@ -816,29 +813,22 @@ void Container::setParent(Container *parent, const RenderPropertyListPtr &inheri
     // Border widths (3 points without a weight) and sides. A side whose style is none ends
     // with width 0 whatever its weight, so its weight is not read.
     setFlag(kHasVisibleBorder, false);
-    // A list that answers every side's style with the default (none) needs no read: every
-    // side is what applyBorderEdge makes of a side without style.
-    if (direct && style.groupAnswersDefault(kSlotBorderStyle)) {
-        for (int side = 0; side < 4; ++side) {
+    // A list that answers every side's style with the default (none) needs no read.
+    const bool noStyles = direct && style.groupAnswersDefault(kSlotBorderStyle);
+    for (int side = 0; side < 4; ++side) {
+        const PropertyValue *sideStyle = noStyles ? nullptr : &read(kSlotBorderStyle + side, defaults.none);
+        if (!sideStyle || isSymbolValue(*sideStyle, quorsdk::kSym_none)) {
+            // What applyBorderEdge makes of a side without style.
             m_borderStyles[side] = quorsdk::kSym_none;
             m_border.setPlain(side, 0);
+            continue;
         }
-    } else {
-        for (int side = 0; side < 4; ++side) {
-            const PropertyValue &sideStyle = read(kSlotBorderStyle + side, defaults.none);
-            if (isSymbolValue(sideStyle, quorsdk::kSym_none)) {
-                m_borderStyles[side] = quorsdk::kSym_none;
-                m_border.setPlain(side, 0);
-                continue;
-            }
-            // The weight goes through the list: it answers 0 for a side without style.
-            float value = 0;
-            m_border.units[side] = convertToEdgeLength(
-                list ? list->getProperty(kBorderWeightIds[side], defaults.borderWeight) : defaults.borderWeight, value,
-                list);
-            m_border.values[side] = value;
-            applyBorderEdge(sideStyle, kBorderColorIds[side], side, side);
-        }
+        // The weight goes through the list: it answers 0 for a side without style.
+        float value = 0;
+        m_border.units[side] = convertToEdgeLength(
+            list ? list->getProperty(kBorderWeightIds[side], defaults.borderWeight) : defaults.borderWeight, value, list);
+        m_border.values[side] = value;
+        applyBorderEdge(*sideStyle, kBorderColorIds[side], side, side);
     }
 
     // Without a transform and a background image there is nothing more to set.

@@ -265,8 +265,7 @@ void LinearLayoutPolicy::layout(LayoutResult &out, const std::shared_ptr<__Layou
     float mainSize = fitContent ? maxMainEnd : mainAvail;
     const float oldWidth = container->getContentWidth();
     float crossSize = crossAvail;
-    const SymbolID crossSizeId = getCrossSizePropertyId();
-    if ((container->answersDefaultFor(crossSizeId) || container->getProperty(crossSizeId, PropertyValue()).isUnset()) &&
+    if (container->lacksProperty(getCrossSizePropertyId()) &&
         container->getProperty(quorsdk::kSym_fit_width, PropertyValue::makeFalse()).isTrue())
         crossSize = maxCross;
     if (flowsWithSiblings(*container)) {
