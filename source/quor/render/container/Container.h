@@ -393,7 +393,8 @@ public:
     // detached and the walk empty.
     std::shared_ptr<__ContentNode> createContentNode();
     std::shared_ptr<ContainerIterator> createChildIterator();
-    // Entry n - 1 of out is the property list of a container with ordinal n (1..100000).
+    // Entry n - 1 of out is the property list of a container (or of what it adds, such as a
+    // frame's anchor regions) with ordinal n (1..100000).
     void collectOrdinals(std::vector<quorsdk::SharedPtr<quorsdk::__PropertyList>> &out);
     // Points and rectangles to the coordinates that contain the ancestor (the root's parent's
     // with none), and back.
@@ -626,6 +627,12 @@ public:
     static Container *previousByPositionId(const std::vector<Container *> &range, const Container *container);
 
 protected:
+    // What collectOrdinals takes of this container: its own ordinal.
+    virtual void addOwnOrdinals(std::vector<quorsdk::SharedPtr<quorsdk::__PropertyList>> &out);
+    // Puts the list at entry n - 1 (grown as needed); ordinals outside 1..100000 are ignored.
+    static void recordOrdinal(std::vector<quorsdk::SharedPtr<quorsdk::__PropertyList>> &out,
+                              const quorsdk::PropertyValue &ordinal,
+                              const quorsdk::SharedPtr<quorsdk::__PropertyList> &list);
     // The own transform record's origin from the own transform_origin (left and top against
     // the border box); nothing without an own record.
     void applyTransformOrigin();

@@ -234,17 +234,26 @@ void Container::collectOrdinals(std::vector<quorsdk::SharedPtr<quorsdk::__Proper
     while (!pending.empty()) {
         Container *c = pending.back();
         pending.pop_back();
-        PropertyValue ordinal = c->getProperty(quorsdk::kSym_ordinal, PropertyValue());
-        if (ordinal.isNumeric() && c->m_renderProperties) {
-            const int32_t n = ordinal.getInt();
-            if (n >= 1 && n <= kMaxOrdinal) {
-                const size_t index = static_cast<size_t>(n) - 1;
-                if (index >= out.size()) out.resize(index + 1);
-                out[index] = c->m_renderProperties->getPropertyList();
-            }
-        }
+        c->addOwnOrdinals(out);
         for (auto it = c->m_children.rbegin(); it != c->m_children.rend(); ++it) pending.push_back(*it);
     }
+}
+
+void Container::addOwnOrdinals(std::vector<quorsdk::SharedPtr<quorsdk::__PropertyList>> &out)
+{
+    if (m_renderProperties)
+        recordOrdinal(out, getProperty(quorsdk::kSym_ordinal, PropertyValue()), m_renderProperties->getPropertyList());
+}
+
+void Container::recordOrdinal(std::vector<quorsdk::SharedPtr<quorsdk::__PropertyList>> &out,
+                              const PropertyValue &ordinal, const quorsdk::SharedPtr<quorsdk::__PropertyList> &list)
+{
+    if (!ordinal.isNumeric()) return;
+    const int32_t n = ordinal.getInt();
+    if (n < 1 || n > kMaxOrdinal) return;
+    const size_t index = static_cast<size_t>(n) - 1;
+    if (index >= out.size()) out.resize(index + 1);
+    out[index] = list;
 }
 
 void Container::createStructureIterator(quorsdk::SharedPtr<quorsdk::__StructureIterator> &out)
