@@ -410,6 +410,12 @@ public:
     // own); the icon cache emptied.
     virtual void drawStandardIcon(__AbstractCanvas &canvas, int32_t index, float width, float height) = 0;
     virtual void emptyIconCache() = 0;
+    // The size of an icon of the standard table at scale 1 (its artwork's); false for an
+    // index above 18 or an icon that cannot be made.
+    virtual bool getStandardIconSize(int32_t index, float &width, float &height)
+    {
+        return (void)index, (void)width, (void)height, false;
+    }
     // The theme of a preset: 0 the default theme, 1-4 the preset with contrast adjustment,
     // 6 none (empty); 5 and every other index the default theme.
     virtual std::shared_ptr<IColorTheme> createColorTheme(int32_t index) = 0;
