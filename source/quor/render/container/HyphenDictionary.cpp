@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <limits>
 #include <vector>
 
 #include "SimpleIStream.h"
@@ -81,19 +83,72 @@ bool isPoolString(const std::vector<unsigned char> &pool, int32_t offset)
     return std::memchr(pool.data() + offset, 0, pool.size() - static_cast<size_t>(offset)) != nullptr;
 }
 
+// The states as the checks see them: where each one's transition words begin, how many it
+// has, its fallback (-1 none) and the length of its match string.
+struct StateShape {
+    int64_t firstWord = 0;
+    int32_t transitions = 0;
+    int32_t fallback = -1;
+    size_t matchLength = 0;
+};
+
 // Every fallback chain ends in no fallback instead of running in a circle.
-bool fallbacksEnd(const std::vector<int32_t> &fallbacks)
+bool fallbacksEnd(const std::vector<StateShape> &states)
 {
     enum : unsigned char { kUnseen, kOnChain, kEnds };
-    std::vector<unsigned char> mark(fallbacks.size(), kUnseen);
-    for (size_t first = 0; first < fallbacks.size(); ++first) {
+    std::vector<unsigned char> mark(states.size(), kUnseen);
+    for (size_t first = 0; first < states.size(); ++first) {
         int32_t s = static_cast<int32_t>(first);
         while (s >= 0 && mark[s] == kUnseen) {
             mark[s] = kOnChain;
-            s = fallbacks[s];
+            s = states[s].fallback;
         }
         if (s >= 0 && mark[s] == kOnChain) return false;
-        for (s = static_cast<int32_t>(first); s >= 0 && mark[s] == kOnChain; s = fallbacks[s]) mark[s] = kEnds;
+        for (s = static_cast<int32_t>(first); s >= 0 && mark[s] == kOnChain; s = states[s].fallback) mark[s] = kEnds;
+    }
+    return true;
+}
+
+// Hyphenation lays a state's match string over the characters read so far, ending at the last
+// one: a string longer than them starts before the word. Every state's match must fit the
+// fewest characters that can have been read on entering it. Those are found by a walk that may
+// take any fallback without reading and any transition by reading one character, except that
+// the first character read is always the '.' that marks the word's start.
+bool matchesFitWhatWasRead(const std::vector<StateShape> &states, const std::vector<unsigned char> &words)
+{
+    const int32_t kNever = std::numeric_limits<int32_t>::max();
+    auto target = [&](int64_t word) { return static_cast<int32_t>(uint32At(words.data() + 4 * word) >> 8); };
+    auto character = [&](int64_t word) { return words[static_cast<size_t>(4 * word)]; };
+    std::vector<int32_t> readCount(states.size(), kNever);
+    std::deque<int32_t> queue;
+    auto reach = [&](int32_t s, int32_t count, bool withoutReading) {
+        if (count >= readCount[s]) return;
+        readCount[s] = count;
+        if (withoutReading)
+            queue.push_front(s);
+        else
+            queue.push_back(s);
+    };
+    // After the word's first character: the start state, or where its fallbacks lead on '.'.
+    reach(0, 1, false);
+    bool dotTaken = false;
+    for (int32_t v = 0; v >= 0 && !dotTaken; v = states[v].fallback) {
+        const StateShape &state = states[v];
+        for (int32_t t = 0; t < state.transitions && !dotTaken; ++t) {
+            if (character(state.firstWord + t) != '.') continue;
+            reach(target(state.firstWord + t), 1, false);
+            dotTaken = true;
+        }
+    }
+    while (!queue.empty()) {
+        int32_t u = queue.front();
+        queue.pop_front();
+        const StateShape &state = states[u];
+        if (state.fallback >= 0) reach(state.fallback, readCount[u], true);
+        for (int32_t t = 0; t < state.transitions; ++t) reach(target(state.firstWord + t), readCount[u] + 1, false);
+    }
+    for (size_t s = 0; s < states.size(); ++s) {
+        if (readCount[s] != kNever && states[s].matchLength > static_cast<size_t>(readCount[s])) return false;
     }
     return true;
 }
@@ -142,7 +197,7 @@ HyphenDict *readHyphenLevel(quorsdk::__ISimpleIStream *stream)
         noHyphenBytes += std::strlen(reinterpret_cast<const char *>(pool.data()) + noHyphenBytes) + 1;
     }
 
-    std::vector<int32_t> fallbacks(stateCount);
+    std::vector<StateShape> shapes(stateCount);
     int64_t transitionsUsed = 0;
     for (size_t s = 0; s < stateCount; ++s) {
         const unsigned char *r = records.data() + s * kStateRecordBytes;
@@ -151,14 +206,18 @@ HyphenDict *readHyphenLevel(quorsdk::__ISimpleIStream *stream)
         int8_t transitions = static_cast<int8_t>(r[6]);
         if (match != 0 && !isPoolString(pool, match)) return nullptr;
         if (fallback != kNoFallback && fallback >= stateCount) return nullptr;
-        fallbacks[s] = fallback == kNoFallback ? -1 : fallback;
         if (transitions < 0 || transitionsUsed + transitions > header.transitions) return nullptr;
         for (int32_t t = 0; t < transitions; ++t) {
             if ((uint32At(words.data() + 4 * (transitionsUsed + t)) >> 8) >= stateCount) return nullptr;
         }
+        StateShape &shape = shapes[s];
+        shape.firstWord = transitionsUsed;
+        shape.transitions = transitions;
+        shape.fallback = fallback == kNoFallback ? -1 : fallback;
+        if (match != 0) shape.matchLength = std::strlen(reinterpret_cast<const char *>(pool.data()) + match);
         transitionsUsed += transitions;
     }
-    if (!fallbacksEnd(fallbacks)) return nullptr;
+    if (!fallbacksEnd(shapes) || !matchesFitWhatWasRead(shapes, words)) return nullptr;
 
     DictionaryHold level(static_cast<HyphenDict *>(std::calloc(1, sizeof(HyphenDict))));
     HyphenDict *d = level.get();
@@ -184,7 +243,7 @@ HyphenDict *readHyphenLevel(quorsdk::__ISimpleIStream *stream)
         HyphenState &state = d->states[s];
         int32_t match = int32At(r);
         int8_t transitions = static_cast<int8_t>(r[6]);
-        state.fallback_state = fallbacks[s];
+        state.fallback_state = shapes[s].fallback;
         state.replindex = static_cast<signed char>(r[7]);
         if (match != 0) {
             const unsigned char *text = pool.data() + match;

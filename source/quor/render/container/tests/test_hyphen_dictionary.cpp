@@ -52,7 +52,7 @@ std::string pool(std::initializer_list<std::string> strings)
 LevelFile sampleLevel()
 {
     LevelFile level;
-    level.pool = pool({"-", "'", "012", "2"});
+    level.pool = pool({"-", "'", "01", "2"});
     level.noHyphenEntries = 2;
     StateRecord start;
     start.transitions = 3;
@@ -61,7 +61,7 @@ LevelFile sampleLevel()
     none.fallback = 0;
     none.replacement = -3;
     StateRecord one;
-    one.match = 8;
+    one.match = 7;
     one.fallback = 1;
     one.transitions = 1;
     level.states = {start, none, one};
@@ -173,7 +173,7 @@ TEST(HyphenDictionary, MatchStringsFallbacksOptionsAndNoHyphenEntriesReachTheDic
     ASSERT_TRUE(d);
     EXPECT_EQ(d->states[0].match, nullptr);
     ASSERT_NE(d->states[1].match, nullptr);
-    EXPECT_STREQ(d->states[1].match, "012");
+    EXPECT_STREQ(d->states[1].match, "01");
     EXPECT_STREQ(d->states[2].match, "2");
     for (int s = 0; s < 3; ++s) EXPECT_EQ(d->states[s].repl, nullptr);
     EXPECT_EQ(d->states[0].fallback_state, -1);
@@ -263,6 +263,37 @@ TEST(HyphenDictionary, AnUnsoundCountOffsetOrStateRefusesTheWholeFile)
         EXPECT_FALSE(read(hyphen_test::dictionaryFile({broken})));
         EXPECT_FALSE(read(hyphen_test::dictionaryFile({secondLevel(), broken})));
         EXPECT_FALSE(read(hyphen_test::dictionaryFile({broken, secondLevel()})));
+    }
+}
+
+TEST(HyphenDictionary, AMatchStringLongerThanTheFewestCharactersReadBeforeItsStateIsRefused)
+{
+    // '.' leads to 1, then 'a' to 2 and 'c' to 4; 'b' from the start leads to 3, and so does
+    // 'c', to 4 directly. The word's first character is its '.'.
+    auto level = [](int state, const std::string &match) {
+        LevelFile l;
+        l.pool = pool({"", match});
+        l.states.resize(5);
+        l.states[0].transitions = 3;
+        l.states[1].transitions = 1;
+        l.states[1].fallback = 0;
+        l.states[2].transitions = 1;
+        l.states[2].fallback = 0;
+        l.states[3].fallback = 0;
+        l.states[4].fallback = 0;
+        l.words = {transition('.', 1), transition('b', 3), transition('c', 4), transition('a', 2), transition('c', 4)};
+        l.states[state].match = 1;
+        return l;
+    };
+    struct Case {
+        int state;
+        const char *match;
+        bool read;
+    } cases[] = {{1, "1", true}, {1, "01", false}, {2, "01", true}, {2, "010", false}, {3, "21", true},
+                 {3, "210", false}, {4, "21", true}, {4, "212", false}, {0, "1", true}, {0, "11", false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.state << " " << c.match);
+        EXPECT_EQ(read(hyphen_test::dictionaryFile({level(c.state, c.match)})) != nullptr, c.read);
     }
 }
 
