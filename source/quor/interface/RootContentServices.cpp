@@ -2,8 +2,10 @@
 // rest is left to the defaults.
 #include "interface/Composition.h"
 #include "render/container/Caption.h"
+#include "render/container/ContainerRegistry.h"
 #include "render/container/HorizontalRule.h"
 #include "render/container/ListContent.h"
+#include "render/container/SharedResources.h"
 #include "render/container/TableContent.h"
 #include "render/container/TableRow.h"
 #include "render/container/TextContent.h"
@@ -24,25 +26,30 @@ public:
         if (kind == ContentClass::TableRow) return TableRow::create(node);
         return base().createContent(kind, node);
     }
-    bool openResourceBundle(const char *path) override { return base().openResourceBundle(path); }
-    void createLibraryState() override { base().createLibraryState(); }
-    void destroyLibraryState() override { base().destroyLibraryState(); }
+    bool openResourceBundle(const char *path) override { return quor::openResourceBundle(path); }
+    void createLibraryState() override { initSharedResources(); }
+    // The icons drawn from the bundles go with them.
+    void destroyLibraryState() override
+    {
+        services().graphics->emptyIconCache();
+        releaseSharedResources();
+    }
     std::shared_ptr<ContainerRegistry> createContainerRegistry(Document &document) override
     {
-        return base().createContainerRegistry(document);
+        return std::make_shared<ContainerRegistry>(&document);
     }
     void attachAvailableContainers(const std::shared_ptr<ContainerRegistry> &registry,
                                    std::vector<Container *> &containers) override
     {
-        base().attachAvailableContainers(registry, containers);
+        if (registry) registry->attachAvailable(containers);
     }
     void refreshContainerRegistry(const std::shared_ptr<ContainerRegistry> &registry) override
     {
-        base().refreshContainerRegistry(registry);
+        if (registry) registry->refresh();
     }
     void dropRegistryGraphics(const std::shared_ptr<ContainerRegistry> &registry) override
     {
-        base().dropRegistryGraphics(registry);
+        if (registry) registry->dropGraphics();
     }
     void updatePlugins(DocRenderImpl *view, RenderDocPage &page, int32_t width, int32_t height) override
     {

@@ -87,6 +87,7 @@ public:
         return quor::drawBorderLine(canvas, start, end, style, weight, color, scale);
     }
     std::shared_ptr<AbstractPath> createPath() override { return std::make_shared<SkiaPath>(); }
+    int32_t drawQsh(__AbstractCanvas &canvas, QshObject &drawing) override { return base().drawQsh(canvas, drawing); }
 
 private:
     static GraphicsServices &base() { return *defaultServices().graphics; }

@@ -2,6 +2,7 @@
 #include "interface/Composition.h"
 #include "render/container/PanZoomHandler.h"
 #include "interface/ReaderEvent.h"
+#include "render/container/ContainerActions.h"
 #include "render/container/HitResult.h"
 #include "render/container/RenderDocPage.h"
 #include "render/structure/HitTest.h"
@@ -56,35 +57,12 @@ public:
         return page.getDecorationMap();
     }
     std::shared_ptr<PageResource> getPageResource(RenderDocPage &page) override { return base().getPageResource(page); }
-    // The event as a hit request on the page: a positional one at its point (a double tap
-    // on a zoomed page at the content point under it), any other on the page's content.
     // A hit refreshes the page's render image.
     bool handlePageEvent(RenderDocPage &page, const ReaderEvent &event, uint8_t &answer) override
     {
         answer = 0;
         HitRequest request;
-        request.kind = event.getType();
-        if (event.isPinch()) request.scale = static_cast<const PinchEvent &>(event).getScale();
-        bool found = false;
-        if (event.isLocation()) {
-            const LocationEvent &located = static_cast<const LocationEvent &>(event);
-            request.positional = true;
-            request.point.x = located.getX();
-            request.point.y = located.getY();
-            Container *holder = request.kind == kEventDoubleClick ? page.findPanZoomContainer() : nullptr;
-            if (holder && holder->getPanZoomHandler()) {
-                QuorTransform inverse;
-                panZoomViewTransform(*holder->getPanZoomHandler()).inverted(inverse);
-                const Rectangle mapped = inverse.mapRect(Rectangle(request.point.x, request.point.y, 0, 0));
-                request.point.x = mapped.x;
-                request.point.y = mapped.y;
-            }
-            found = page.hitTest(request);
-        } else {
-            found = page.hitTestContent(request);
-        }
-        found = found || request.result.found();
-        if (!found) return false;
+        if (!hitTestPageEvent(page, event, request)) return false;
         answer = request.result.flags[1];
         services().pages->updateRenderImage(page);
         return true;

@@ -140,6 +140,7 @@ public:
         return false;
     }
     std::shared_ptr<AbstractPath> createPath() override { return nullptr; }
+    int32_t drawQsh(__AbstractCanvas &, QshObject &) override { return 1001; }
 };
 
 class DefaultResourceServices : public ResourceServices {
@@ -178,6 +179,21 @@ public:
     {
     }
     void adjustUsage(int64_t, int64_t) override {}
+    std::shared_ptr<AbstractImageProxy> createImageProxy(quorsdk::IDigitalBook *, quorsdk::SymbolID, int32_t,
+                                                         const ImageRequest &) override
+    {
+        return nullptr;
+    }
+    std::shared_ptr<VariableQualityImage> createTiledImage(quorsdk::SymbolID, const TiledImageSizes &) override
+    {
+        return nullptr;
+    }
+    std::shared_ptr<VariableQualityImage> createVariableQualityImage(const std::shared_ptr<AbstractImageProxy> &,
+                                                                     bool) override
+    {
+        return nullptr;
+    }
+    ImageCache *getImageCache() override { return nullptr; }
 };
 
 class DefaultPageServices : public PageServices {

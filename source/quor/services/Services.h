@@ -66,6 +66,10 @@ class PageRenderProxy;
 class PageResource;
 class PdfDocument;
 class OffscreenBuffer;
+class QshObject;
+class AbstractImageProxy;
+class ImageCache;
+struct ImageRequest;
 class Proxy;
 class RenderDocPage;
 class VariableQualityImage;
@@ -453,6 +457,18 @@ public:
     virtual bool bindOffscreenBuffer(const std::shared_ptr<OffscreenBuffer> &buffer, __AbstractCanvas &canvas) = 0;
     virtual bool drawOffscreenBuffer(const std::shared_ptr<OffscreenBuffer> &buffer, __AbstractCanvas &canvas,
                                      float x, float y, float opacity) = 0;
+    // Draws the vector drawing's elements on the canvas; a drawing result code (1001 drawn).
+    virtual int32_t drawQsh(__AbstractCanvas &canvas, QshObject &drawing) = 0;
+};
+
+// What a tiled image is made with: the device scale, the natural size, the scale the
+// content wants and the page rectangle it is shown in.
+struct TiledImageSizes {
+    double deviceScale = 1.0;
+    float width = 0;
+    float height = 0;
+    double wantedScale = 1.0;
+    Rectangle pageRect;
 };
 
 // Resources and preloading.
@@ -514,6 +530,18 @@ public:
     // Adds the deltas (bytes; negative when freed) to the cache manager's decoded-memory and
     // texture-memory usage.
     virtual void adjustUsage(int64_t memoryDelta, int64_t textureDelta) = 0;
+    // An image proxy that decodes the resource (or thumbnail) with the id of the book at the
+    // quality (1 full) and the request; empty when none can be made.
+    virtual std::shared_ptr<AbstractImageProxy> createImageProxy(quorsdk::IDigitalBook *book, quorsdk::SymbolID id,
+                                                                 int32_t quality, const ImageRequest &request) = 0;
+    // A tiled image of the resource (PDF pages) with the sizes; empty when none can be made.
+    virtual std::shared_ptr<VariableQualityImage> createTiledImage(quorsdk::SymbolID resource,
+                                                                   const TiledImageSizes &sizes) = 0;
+    // A variable-quality image over the proxy's image; empty when none can be made.
+    virtual std::shared_ptr<VariableQualityImage> createVariableQualityImage(
+        const std::shared_ptr<AbstractImageProxy> &image, bool lowQualityAllowed) = 0;
+    // The cache manager's image maps; null while there is no cache manager.
+    virtual ImageCache *getImageCache() = 0;
 };
 
 // Laid-out pages, render sections and section layout states, as page state sets and the

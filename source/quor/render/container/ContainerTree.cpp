@@ -5,6 +5,7 @@
 
 #include "graphics/Geometry.h"
 #include "render/container/Container.h"
+#include "render/container/ContainerActions.h"
 #include "render/container/HitResult.h"
 #include "render/container/PanZoomHandler.h"
 #include "render/container/RenderDocPage.h"
@@ -96,11 +97,6 @@ void HitResult::merge(const HitResult &other)
 bool isZoomInGesture(const HitRequest &request)
 {
     return request.scale > 1.0 || (request.hasDirection && request.second > 0);
-}
-
-SymbolID getEventActionProperty(const HitRequest &request)
-{
-    return request.kind == 4 ? quorsdk::kSym_activate : quorsdk::kSym_null;
 }
 
 // Children.
@@ -489,10 +485,11 @@ bool Container::hitTestContent(HitRequest &request)
     request.result = HitResult();
     RenderDocPage *page = pageOf(request, *this);
     if (!page) return false;
-    const SymbolID action = getEventActionProperty(request);
+    const SymbolID action = getEventActionProperty(request, *this).property;
     const PropertyValue ordinal = getProperty(quorsdk::kSym_ordinal, PropertyValue::fromDouble(0, quorsdk::kUnitNone));
     HitResult result;
-    page->performAction(result, getProperty(action, PropertyValue()), ordinal.isNumeric() ? ordinal.getInt() : 0);
+    page->performAction(result, action ? getProperty(action, PropertyValue()) : PropertyValue(),
+                        ordinal.isNumeric() ? ordinal.getInt() : 0);
     if (isVirtualPanelEnabled()) {
         if (action == quorsdk::kSym_activate || (request.positional && isZoomInGesture(request))) {
             PointF point = request.point;
@@ -523,15 +520,15 @@ bool Container::hitTestContent(HitRequest &request)
 
 bool Container::matchesHitRequest(const HitRequest &request)
 {
-    const SymbolID action = getEventActionProperty(request);
-    if (action != quorsdk::kSym_null && !getProperty(action, PropertyValue()).isUnset()) return true;
+    const SymbolID action = getEventActionProperty(request, *this).property;
+    if (action != 0 && !getProperty(action, PropertyValue()).isUnset()) return true;
     return action == quorsdk::kSym_activate && isVirtualPanelEnabled();
 }
 
 bool Container::acceptsHitRequest(const HitRequest &request) const
 {
-    const SymbolID action = getEventActionProperty(request);
-    if (action != quorsdk::kSym_null && !getProperty(action, PropertyValue()).isUnset()) return true;
+    const SymbolID action = getEventActionProperty(request, *this).property;
+    if (action != 0 && !getProperty(action, PropertyValue()).isUnset()) return true;
     if (action == quorsdk::kSym_activate || (request.positional && isZoomInGesture(request)))
         return isVirtualPanelEnabled();
     return false;

@@ -6,6 +6,7 @@
 #include "IBookContent.h"
 #include "IDigitalBook.h"
 #include "Resource.h"
+#include "render/container/ContainerActions.h"
 #include "render/container/FixedLayout.h"
 #include "render/container/HitResult.h"
 #include "render/container/LayoutPolicy.h"
@@ -340,13 +341,13 @@ bool FixedFrameContent::hitTestContent(HitRequest &request)
     if (Container::hitTestContent(request) || !request.positional) return request.result.found();
     const std::vector<AnchorRegion> &regions = getAnchorRegions();
     if (regions.empty()) return false;
-    const SymbolID action = getEventActionProperty(request);
+    const SymbolID action = getEventActionProperty(request, *this).property;
     const float px = request.point.x - getContentLeft(), py = request.point.y - getContentTop();
     for (auto it = regions.rbegin(); it != regions.rend(); ++it) {
         const AnchorRegion &region = *it;
         if (!region.properties) continue;
         const PropertyValue actionValue =
-            action == quorsdk::kSym_null ? PropertyValue() : region.properties->getProperty(action);
+            action == 0 ? PropertyValue() : region.properties->getProperty(action);
         const bool linked = region.properties->hasProperty(quorsdk::kSym_link_to, true);
         if (actionValue.isUnset() && !linked && request.kind != 2) continue;
         const bool inside = region.x + std::min(region.width, 0.0f) <= px && px < region.x + std::max(region.width, 0.0f) &&
@@ -362,6 +363,12 @@ bool FixedFrameContent::hitTestContent(HitRequest &request)
             HitResult performed;
             page->performAction(performed, actionValue, ordinal.isNumeric() ? ordinal.getInt() : 0);
             request.result.merge(performed);
+        }
+        if (linked) {
+            const LinkResult link = followLink(*this, region.properties->getProperty(quorsdk::kSym_link_to));
+            HitResult followed;
+            followed.flags[0] = link.handled;
+            request.result.merge(followed);
         }
         return request.result.found();
     }

@@ -35,6 +35,8 @@ struct HitRequest {
     // Whether the request answers its direction and positional queries.
     bool hasDirection = false;
     bool positional = false;
+    // The horizontal move of an event with a direction.
+    float deltaX = 0;
     PointF point;
     HitResult result;
     // The page of the walk, looked up once by the container that starts it; with inWalk
@@ -45,9 +47,6 @@ struct HitRequest {
 
 // The scale is above 1, or the request has a direction and its second value is above 0.
 bool isZoomInGesture(const HitRequest &request);
-// The property that names a container's action for the request: activate for a double
-// tap, else none (null).
-quorsdk::SymbolID getEventActionProperty(const HitRequest &request);
 
 }  // namespace quor
 

@@ -174,6 +174,8 @@ public:
     // whoever lays the page out; null until then.
     quorsdk::IDigitalBook *getBook() const { return m_book; }
     void setBook(quorsdk::IDigitalBook *book) { m_book = book; }
+    // The page's book, else the book of its section's document; null without either.
+    quorsdk::IDigitalBook *findBook() const;
 
     // What the page state set and the section cache keep here.
     void setSection(const std::shared_ptr<__RenderDocSection> &section) { m_section = section; }

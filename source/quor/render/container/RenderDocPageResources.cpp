@@ -49,10 +49,16 @@ void RenderDocPage::drainMissingContainers()
     drainMissingLocked();
 }
 
+quorsdk::IDigitalBook *RenderDocPage::findBook() const
+{
+    if (m_book) return m_book;
+    IDocument *document = m_section ? m_section->getDocument() : nullptr;
+    return document ? document->getBook() : nullptr;
+}
+
 bool RenderDocPage::isContainerAvailable(const std::string &identifier)
 {
-    IDocument *document = m_section ? m_section->getDocument() : nullptr;
-    quorsdk::IDigitalBook *book = m_book ? m_book : (document ? document->getBook() : nullptr);
+    quorsdk::IDigitalBook *book = findBook();
     return book && book->isContainerAttached(identifier.c_str()) == 0;
 }
 

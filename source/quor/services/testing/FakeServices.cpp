@@ -1,6 +1,7 @@
 // The fakes' constructors, destructors and strictness wrappers, compiled once for all tests.
 #include "services/testing/FakeServices.h"
 
+#include "graphics/AbstractGraphics.h"
 #include "graphics/OpenGLGraphics.h"
 #include "services/PageEvents.h"
 

@@ -155,6 +155,7 @@ public:
                 (override));
     MOCK_METHOD(bool, drawOffscreenBuffer,
                 (const std::shared_ptr<OffscreenBuffer> &, __AbstractCanvas &, float, float, float), (override));
+    MOCK_METHOD(int32_t, drawQsh, (__AbstractCanvas &, QshObject &), (override));
 };
 
 class FakeResourceServices : public ResourceServices {
@@ -194,6 +195,13 @@ public:
                  const std::shared_ptr<PageRenderProxy> &),
                 (override));
     MOCK_METHOD(void, adjustUsage, (int64_t, int64_t), (override));
+    MOCK_METHOD(std::shared_ptr<AbstractImageProxy>, createImageProxy,
+                (quorsdk::IDigitalBook *, quorsdk::SymbolID, int32_t, const ImageRequest &), (override));
+    MOCK_METHOD(std::shared_ptr<VariableQualityImage>, createTiledImage, (quorsdk::SymbolID, const TiledImageSizes &),
+                (override));
+    MOCK_METHOD(std::shared_ptr<VariableQualityImage>, createVariableQualityImage,
+                (const std::shared_ptr<AbstractImageProxy> &, bool), (override));
+    MOCK_METHOD(ImageCache *, getImageCache, (), (override));
 };
 
 class FakePageServices : public PageServices {

@@ -1,0 +1,126 @@
+#include "render/container/PdfDocuments.h"
+
+#include "IDigitalBook.h"
+#include "PropertyList.h"
+#include "Resource.h"
+#include "SimpleIStream.h"
+#include "SymbolTable.h"
+#include "interface/Log.h"
+#include "services/PdfDocument.h"
+#include "services/Services.h"
+
+namespace quor {
+namespace {
+
+std::mutex &instanceLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+std::shared_ptr<PDFMan> &current()
+{
+    static std::shared_ptr<PDFMan> cache;
+    return cache;
+}
+
+// The key of the resource's document: its location as the book's storage resolves it,
+// else as written; empty without one.
+std::string locationOf(quorsdk::IResource &resource)
+{
+    quorsdk::ImmutableString resolved;
+    if (resource.getResolvedLocation(resolved) == 0 && resolved.c_str() && *resolved.c_str()) return resolved.c_str();
+    const char *location = resource.getLocation();
+    return location ? location : "";
+}
+
+}  // namespace
+
+PDFMan *PDFMan::instance()
+{
+    std::lock_guard<std::mutex> lock(instanceLock());
+    return current().get();
+}
+
+void PDFMan::create()
+{
+    std::lock_guard<std::mutex> lock(instanceLock());
+    if (!current()) current() = std::make_shared<PDFMan>();
+}
+
+void PDFMan::destroy()
+{
+    std::shared_ptr<PDFMan> released;
+    {
+        std::lock_guard<std::mutex> lock(instanceLock());
+        released.swap(current());
+    }
+}
+
+std::shared_ptr<PdfDocument> PDFMan::findDocument(quorsdk::IDigitalBook *book, const std::string &location)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    auto found = m_documents.find(location);
+    if (found == m_documents.end() || found->second.provider != book) return nullptr;
+    return found->second.document.lock();
+}
+
+size_t PDFMan::size()
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_documents.size();
+}
+
+std::shared_ptr<PdfDocument> PDFMan::openDocument(quorsdk::IDigitalBook *book, quorsdk::IResource &resource,
+                                                  const std::string &location)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        auto found = m_documents.find(location);
+        if (found != m_documents.end()) {
+            if (found->second.provider == book) {
+                if (std::shared_ptr<PdfDocument> live = found->second.document.lock()) return live;
+            }
+            m_documents.erase(found);
+        }
+    }
+    // Opened outside the lock: reading a large file must not hold up the other pages.
+    quorsdk::SharedPtr<quorsdk::__ISimpleIStream> stream;
+    if (resource.getContentStream(stream) != 0 || !stream) return nullptr;
+    std::shared_ptr<PdfDocument> opened = services().graphics->openPdfDocument(stream);
+    if (!opened) return nullptr;
+    std::lock_guard<std::mutex> lock(m_lock);
+    Entry &entry = m_documents[location];
+    // Another thread may have opened the same document meanwhile: one copy is kept.
+    if (entry.provider == book)
+        if (std::shared_ptr<PdfDocument> live = entry.document.lock()) return live;
+    entry.document = opened;
+    entry.provider = book;
+    if (isLogLevelEnabled(kLogLevelDebug)) {
+        quorsdk::SymbolID name = 0;
+        resource.getResourceName(name);
+        quorsdk::ISymbolTable *symbols = book ? book->getSymbolTable() : nullptr;
+        const char *text = symbols && name ? symbols->getSymbolName(name, nullptr) : nullptr;
+        logDebug("PDFMan::getImage - Creating new doc: %s\n", text ? text : location.c_str());
+    }
+    return opened;
+}
+
+std::shared_ptr<__AbstractImage> PDFMan::getImage(quorsdk::IDigitalBook *book, quorsdk::IResource &resource,
+                                                  int32_t width, int32_t height, float scale, const Rectangle &clip)
+{
+    const std::string location = locationOf(resource);
+    if (location.empty()) return nullptr;
+    std::shared_ptr<PdfDocument> document = openDocument(book, resource, location);
+    if (!document || !document->isValid()) return nullptr;
+    int32_t index = 1;
+    if (quorsdk::SharedPtr<quorsdk::__PropertyList> properties = resource.getPropertyList()) {
+        const quorsdk::PropertyValue value = properties->getProperty(quorsdk::kSym_page_index);
+        index = value.isNumeric() ? value.getInt() : 0;
+    }
+    if (index < 0) return nullptr;
+    std::shared_ptr<PdfPage> page = document->getPage(index);
+    return page ? page->render(width, height, scale, clip) : nullptr;
+}
+
+}  // namespace quor

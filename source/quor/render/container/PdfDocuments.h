@@ -1,0 +1,58 @@
+// The process-wide cache of open PDF documents that serves the page images of resources
+// whose format is pdf. Documents are kept weakly under the resource's location, with the
+// book that gave it: two resources of one file share the document while either's image
+// lives. The map is read and changed under the cache's lock; pages render outside it.
+#ifndef QUOR_RENDER_CONTAINER_PDFDOCUMENTS_H
+#define QUOR_RENDER_CONTAINER_PDFDOCUMENTS_H
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "render/container/QuorTransform.h"
+
+namespace quorsdk {
+class IDigitalBook;
+class IResource;
+}
+
+namespace quor {
+
+class __AbstractImage;
+class PdfDocument;
+
+class PDFMan {
+public:
+    // The cache between create and destroy; null otherwise.
+    static PDFMan *instance();
+    static void create();
+    static void destroy();
+
+    // The resource's page (`page_index`, 0 by default) rendered at the size and scale (the
+    // clip as PdfPage::render takes it); null when the resource has no location, its
+    // document cannot be opened or the page cannot be rendered.
+    std::shared_ptr<__AbstractImage> getImage(quorsdk::IDigitalBook *book, quorsdk::IResource &resource,
+                                              int32_t width, int32_t height, float scale, const Rectangle &clip);
+    // The live document of the location and book, else null.
+    std::shared_ptr<PdfDocument> findDocument(quorsdk::IDigitalBook *book, const std::string &location);
+    // Entries kept, live or not.
+    size_t size();
+
+private:
+    struct Entry {
+        std::weak_ptr<PdfDocument> document;
+        const quorsdk::IDigitalBook *provider = nullptr;
+    };
+    std::shared_ptr<PdfDocument> openDocument(quorsdk::IDigitalBook *book, quorsdk::IResource &resource,
+                                              const std::string &location);
+
+    std::mutex m_lock;
+    std::map<std::string, Entry> m_documents;
+};
+
+}  // namespace quor
+
+#endif

@@ -1,0 +1,172 @@
+#include "render/container/SharedResources.h"
+
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "BookFactory.h"
+#include "IBookContent.h"
+#include "IDigitalBook.h"
+#include "PropertyList.h"
+#include "Resource.h"
+#include "SimpleIStream.h"
+#include "render/container/PdfDocuments.h"
+#include "services/Services.h"
+
+namespace quor {
+namespace {
+
+struct Bundle {
+    quorsdk::SharedPtr<quorsdk::IDigitalBook> book;
+    quorsdk::SharedPtr<quorsdk::IBookContent> content;
+};
+
+std::recursive_mutex &resourceLock()
+{
+    static std::recursive_mutex lock;
+    return lock;
+}
+
+// Under the resource lock; in load order.
+std::unique_ptr<std::vector<Bundle>> &bundles()
+{
+    static std::unique_ptr<std::vector<Bundle>> list;
+    return list;
+}
+
+quorsdk::SymbolID symbolOf(const quorsdk::PropertyValue &value, quorsdk::SymbolID fallback)
+{
+    return value.isSymbol() && value.getPayload() != 0 ? static_cast<quorsdk::SymbolID>(value.getPayload()) : fallback;
+}
+
+// The properties of the book's resource; false when the book or the resource is missing.
+bool resourceProperties(quorsdk::IDigitalBook *book, quorsdk::SymbolID resource,
+                        quorsdk::SharedPtr<quorsdk::__PropertyList> &out)
+{
+    quorsdk::SharedPtr<quorsdk::IBookContent> content;
+    if (!book || resource == 0 || book->getBookContent(content) != 0 || !content) return false;
+    return content->getResourceProperties(out, resource) == 0 && out;
+}
+
+}  // namespace
+
+int32_t mimeCode(const char *mime)
+{
+    static const struct {
+        const char *text;
+        int32_t code;
+    } table[] = {{"image/png", kMimePng},     {"image/jpeg", kMimeJpeg},      {"image/jpg", kMimeJpeg},
+                 {"image/gif", kMimeGif},     {"image/svg+xml", kMimeSvg},    {"application/pdf", kMimePdf},
+                 {"application/octet-stream", kMimeOctetStream}};
+    if (!mime) return kMimeUnknown;
+    for (const auto &entry : table)
+        if (std::strcmp(entry.text, mime) == 0) return entry.code;
+    return kMimeUnknown;
+}
+
+void initSharedResources()
+{
+    {
+        std::lock_guard<std::recursive_mutex> lock(resourceLock());
+        if (!bundles()) bundles().reset(new std::vector<Bundle>());
+    }
+    PDFMan::create();
+}
+
+bool openResourceBundle(const char *path)
+{
+    if (!path || !*path) return false;
+    {
+        std::lock_guard<std::recursive_mutex> lock(resourceLock());
+        Bundle bundle;
+        if (quorsdk::BookFactory::openTextBook(path, bundle.book) != 0 || !bundle.book) return false;
+        if (bundle.book->getBookContent(bundle.content) != 0 || !bundle.content) return false;
+        if (!bundles()) bundles().reset(new std::vector<Bundle>());
+        bundles()->push_back(bundle);
+    }
+    // Icons found missing before are looked up again.
+    services().graphics->emptyIconCache();
+    return true;
+}
+
+quorsdk::SharedPtr<quorsdk::__ISimpleIStream> openSharedResource(quorsdk::SymbolID *format,
+                                                                 quorsdk::SharedPtr<quorsdk::__PropertyList> *properties,
+                                                                 const char *name, int32_t *mime)
+{
+    quorsdk::SharedPtr<quorsdk::__ISimpleIStream> stream;
+    if (!name || !*name) return stream;
+    std::lock_guard<std::recursive_mutex> lock(resourceLock());
+    if (!bundles()) return stream;
+    for (auto it = bundles()->rbegin(); it != bundles()->rend(); ++it) {
+        int32_t id = 0;
+        quorsdk::SharedPtr<quorsdk::IResource> resource;
+        if (it->content->findSymbolId(id, name) != 0 || id <= 0) continue;
+        if (it->content->getResource(resource, static_cast<quorsdk::SymbolID>(id)) != 0 || !resource) continue;
+        if (resource->getContentStream(stream) != 0 || !stream) {
+            stream.reset();
+            continue;
+        }
+        quorsdk::SharedPtr<quorsdk::__PropertyList> list = resource->getPropertyList();
+        if (format) *format = list ? symbolOf(list->getProperty(quorsdk::kSym_format), quorsdk::kSym_null) : quorsdk::kSym_null;
+        if (properties) *properties = list;
+        if (mime) {
+            const quorsdk::PropertyValue value = list ? list->getProperty(quorsdk::kSym_mime) : quorsdk::PropertyValue();
+            *mime = value.isString() ? mimeCode(value.getCString(it->book->getStringTable())) : kMimeUnknown;
+        }
+        return stream;
+    }
+    return stream;
+}
+
+quorsdk::SharedPtr<quorsdk::__ISimpleIStream> openHyphenationDictionary(const char *name)
+{
+    if (!name || !*name) return quorsdk::SharedPtr<quorsdk::__ISimpleIStream>();
+    const std::string path = std::string("res/bin/") + name;
+    return openSharedResource(nullptr, nullptr, path.c_str());
+}
+
+int32_t getSharedResourceBundleCount()
+{
+    std::lock_guard<std::recursive_mutex> lock(resourceLock());
+    return bundles() ? static_cast<int32_t>(bundles()->size()) : 0;
+}
+
+void releaseSharedResources()
+{
+    std::unique_ptr<std::vector<Bundle>> released;
+    {
+        std::lock_guard<std::recursive_mutex> lock(resourceLock());
+        released = std::move(bundles());
+    }
+    released.reset();
+    PDFMan::destroy();
+}
+
+bool getResourceSize(quorsdk::IDigitalBook *book, quorsdk::SymbolID resource, float &width, float &height)
+{
+    quorsdk::SharedPtr<quorsdk::__PropertyList> properties;
+    if (!resourceProperties(book, resource, properties)) return false;
+    const quorsdk::PropertyValue w = properties->getProperty(quorsdk::kSym_resource_width);
+    const quorsdk::PropertyValue h = properties->getProperty(quorsdk::kSym_resource_height);
+    width = w.isNumeric() ? w.getFloat() : 0.0f;
+    height = h.isNumeric() ? h.getFloat() : 0.0f;
+    return true;
+}
+
+quorsdk::SymbolID getThumbnailId(quorsdk::IDigitalBook *book, quorsdk::SymbolID resource)
+{
+    quorsdk::SharedPtr<quorsdk::__PropertyList> properties;
+    if (!resourceProperties(book, resource, properties)) return 0;
+    return symbolOf(properties->getProperty(quorsdk::kSym_thumbnails), 0);
+}
+
+quorsdk::SymbolID getResourceFormat(quorsdk::IDigitalBook *book, quorsdk::SymbolID resource)
+{
+    quorsdk::SharedPtr<quorsdk::__PropertyList> properties;
+    if (!resourceProperties(book, resource, properties)) return quorsdk::kSym_null;
+    return symbolOf(properties->getProperty(quorsdk::kSym_format), quorsdk::kSym_null);
+}
+
+}  // namespace quor
