@@ -2,6 +2,7 @@
 #include "interface/Composition.h"
 #include "render/container/Container.h"
 #include "render/container/FlexContainer.h"
+#include "render/container/ImageContent.h"
 #include "render/container/PanZoomHandler.h"
 #include "render/container/LayoutState.h"
 #include "render/container/PageDecorations.h"
@@ -118,7 +119,11 @@ public:
     {
         drawPageDecorations(page, context);
     }
-    bool isPdfImage(Container &content) override { return base().isPdfImage(content); }
+    bool isPdfImage(Container &content) override
+    {
+        ImageContent *image = dynamic_cast<ImageContent *>(&content);
+        return image && image->isPdf();
+    }
     bool stepImageQuality(RenderDocPage &page, DocRenderImpl *view, bool gl) override
     {
         return base().stepImageQuality(page, view, gl);

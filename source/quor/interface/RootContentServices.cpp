@@ -4,7 +4,9 @@
 #include "render/container/Caption.h"
 #include "render/container/ContainerRegistry.h"
 #include "render/container/HorizontalRule.h"
+#include "render/container/ImageContent.h"
 #include "render/container/ListContent.h"
+#include "render/container/SVGContent.h"
 #include "render/container/SharedResources.h"
 #include "render/container/TableContent.h"
 #include "render/container/TableRow.h"
@@ -24,6 +26,8 @@ public:
         if (kind == ContentClass::ListItem) return ListItem::create(TextContent::StructurePtr(), node);
         if (kind == ContentClass::Table) return TableContent::create(node);
         if (kind == ContentClass::TableRow) return TableRow::create(node);
+        if (kind == ContentClass::Image) return ImageContent::create(node);
+        if (kind == ContentClass::SVG) return new SVGContent(node);
         return base().createContent(kind, node);
     }
     bool openResourceBundle(const char *path) override { return quor::openResourceBundle(path); }

@@ -208,7 +208,7 @@ TEST(CompositionRootTest, RootMakesTextContentsAndLeavesTheOtherClassesToTheDefa
         EXPECT_EQ(caption->getKind(), 9u);
         EXPECT_NE(dynamic_cast<quor::Caption *>(caption.get()), nullptr);
         EXPECT_EQ(caption->getRenderProperties(), node);
-        EXPECT_EQ(root.createContent(quor::ContentClass::SVG, node), nullptr);
+        EXPECT_EQ(root.createContent(quor::ContentClass::Plugin, node), nullptr);
         EXPECT_FALSE(root.openResourceBundle(nullptr));
     }
     quorsdk::BookFactory::terminate();

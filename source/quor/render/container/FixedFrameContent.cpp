@@ -23,10 +23,10 @@ using quorsdk::SymbolID;
 namespace {
 
 // Fit tests tolerate this much overflow.
-const double kFitTolerance = 0.015;
-const float kDefaultShrink = 0.2f;
+const double kFrameFitTolerance = 0.015;
+const float kDefaultFrameShrink = 0.2f;
 
-PropertyValue plainNumber(double value) { return PropertyValue::fromDouble(value, quorsdk::kUnitNone); }
+PropertyValue plainFrameNumber(double value) { return PropertyValue::fromDouble(value, quorsdk::kUnitNone); }
 
 // A 16.16 fixed-point word: an unsigned one for a corner, a signed one for an extent (an
 // extent may point left or up).
@@ -37,12 +37,12 @@ double signedFixedPoint(uint32_t word)
 }
 
 // A coordinate value: a pair of two words.
-bool isCoordinate(const quorsdk::PositionValue &value)
+bool isCoordinateValue(const quorsdk::PositionValue &value)
 {
     return value.kind == quorsdk::PositionValue::kPair && value.tagged.tag == quorsdk::TaggedValue::kTwoWords;
 }
 
-bool isIdentityMatrix(const OwnTransform *own)
+bool isIdentityOwnMatrix(const OwnTransform *own)
 {
     if (own == OwnTransform::sharedIdentity()) return true;
     const float *m = own->matrix;
@@ -120,13 +120,13 @@ void FixedFrameContent::ensureIntrinsicSize()
     PropertyValue width, height;
     if (getIntrinsicSize(width, height)) return;
     if (loadResource() && getIntrinsicSize(width, height)) return;
-    m_intrinsicWidth = plainNumber(m_contentWidth);
-    m_intrinsicHeight = plainNumber(m_contentHeight);
+    m_intrinsicWidth = plainFrameNumber(m_contentWidth);
+    m_intrinsicHeight = plainFrameNumber(m_contentHeight);
 }
 
 void FixedFrameContent::swapForTransform(double &width, double &height) const
 {
-    if (isIdentityMatrix(m_ownTransform)) return;
+    if (isIdentityOwnMatrix(m_ownTransform)) return;
     const float *m = m_ownTransform->matrix;
     const double w = width, h = height;
     width = std::fabs(m[0] * w + m[1] * h);
@@ -144,7 +144,7 @@ float FixedFrameContent::getMinWidth(const LengthReference *reference)
     const float own = Container::getMinWidth(reference);
     if (!limitsFollowNaturalSize()) return own;
     const PropertyValue shrink = getProperty(quorsdk::kSym_min_auto_shrink, PropertyValue());
-    const float factor = shrink.isNumeric() ? shrink.getFloat() : kDefaultShrink;
+    const float factor = shrink.isNumeric() ? shrink.getFloat() : kDefaultFrameShrink;
     return std::max(own, knownSize(m_intrinsicWidth) * factor);
 }
 
@@ -153,7 +153,7 @@ float FixedFrameContent::getMinHeight(const LengthReference *reference)
     const float own = Container::getMinHeight(reference);
     if (!limitsFollowNaturalSize()) return own;
     const PropertyValue shrink = getProperty(quorsdk::kSym_min_auto_shrink, PropertyValue());
-    const float factor = shrink.isNumeric() ? shrink.getFloat() : kDefaultShrink;
+    const float factor = shrink.isNumeric() ? shrink.getFloat() : kDefaultFrameShrink;
     return std::max(own, knownSize(m_intrinsicHeight) * factor);
 }
 
@@ -249,7 +249,7 @@ void FixedFrameContent::computeFitScale(float offeredWidth, float offeredHeight,
     }
 
     const float minWidth = getMinWidth();
-    if (minWidth > scaledWidth + kFitTolerance) {
+    if (minWidth > scaledWidth + kFrameFitTolerance) {
         fitsWidth = false;
         std::shared_ptr<LayoutPolicy> policy = getLayoutPolicy();
         if (policy && policy->acceptsCrossOverflow()) {
@@ -258,9 +258,9 @@ void FixedFrameContent::computeFitScale(float offeredWidth, float offeredHeight,
             scaledHeight = ih * m_scaleY;
         }
     }
-    if (scaledWidth > m_offeredInnerWidth + kFitTolerance && !clip) fitsWidth = false;
+    if (scaledWidth > m_offeredInnerWidth + kFrameFitTolerance && !clip) fitsWidth = false;
     const float minHeight = getMinHeight();
-    if (minHeight > scaledHeight + kFitTolerance) {
+    if (minHeight > scaledHeight + kFrameFitTolerance) {
         fitsHeight = false;
         std::shared_ptr<LayoutPolicy> policy = getLayoutPolicy();
         if (policy && policy->acceptsMainOverflow()) {
@@ -269,7 +269,7 @@ void FixedFrameContent::computeFitScale(float offeredWidth, float offeredHeight,
             scaledHeight = ih * m_scaleY;
         }
     }
-    if (scaledHeight > m_offeredInnerHeight + kFitTolerance && !clip) fitsHeight = false;
+    if (scaledHeight > m_offeredInnerHeight + kFrameFitTolerance && !clip) fitsHeight = false;
 }
 
 void FixedFrameContent::doLayout(LayoutResult &out, const std::shared_ptr<__LayoutState> &state,
@@ -312,7 +312,7 @@ const std::vector<AnchorRegion> &FixedFrameContent::getAnchorRegions()
     m_regionsBuilt = true;
     const double scale = getScale();
     for (const FrameAnchor &anchor : *m_anchors) {
-        if (!isCoordinate(anchor.start) || !isCoordinate(anchor.end)) continue;
+        if (!isCoordinateValue(anchor.start) || !isCoordinateValue(anchor.end)) continue;
         AnchorRegion region;
         region.x = static_cast<float>(fixedPoint(anchor.start.tagged.first) * scale);
         region.y = static_cast<float>(fixedPoint(anchor.start.tagged.second) * scale);

@@ -15,8 +15,8 @@ using quorsdk::SymbolID;
 
 namespace {
 
-const float kUnlimitedGrowth = 1000.0f;
-const int32_t kDrawn = 1001;
+const float kDrawingGrowthLimit = 1000.0f;
+const int32_t kDrawingDrawn = 1001;
 
 }  // namespace
 
@@ -80,7 +80,7 @@ SVGContent::~SVGContent() { std::free(m_pathBuffer); }
 float SVGContent::getMaxAutoGrow()
 {
     const float grow = FixedFrameContent::getMaxAutoGrow();
-    if (grow <= 1.0f && lacksProperty(quorsdk::kSym_max_auto_grow)) return kUnlimitedGrowth;
+    if (grow <= 1.0f && lacksProperty(quorsdk::kSym_max_auto_grow)) return kDrawingGrowthLimit;
     return grow;
 }
 
@@ -194,11 +194,11 @@ void SVGContent::drawBackground(__AbstractCanvas *canvas, const Rectangle &box)
 int32_t SVGContent::drawChildren(DrawContext *context, int32_t, const Rectangle &clip)
 {
     __AbstractCanvas *canvas = context ? context->canvas : nullptr;
-    if (!canvas) return kDrawn;
+    if (!canvas) return kDrawingDrawn;
     buildElements();
     Rectangle area = clip;
     for (const std::unique_ptr<SVGElement> &element : m_elements) element->draw(*canvas, context, &area);
-    return kDrawn;
+    return kDrawingDrawn;
 }
 
 }  // namespace quor

@@ -9,12 +9,12 @@
 #include <memory>
 #include <vector>
 
+#include "graphics/AbstractGraphics.h"
 #include "render/container/FixedFrameContent.h"
 #include "render/graphics/svg/QshNodes.h"
 
 namespace quor {
 
-class AbstractPath;
 class SVGContent;
 
 // A container shape whose container is found among the owner's children by position id

@@ -8,10 +8,13 @@
 #include <cstdint>
 #include <memory>
 
+#include "render/container/QuorTransform.h"
+
 namespace quor {
 
 class __AbstractCanvas;
 class __AbstractImage;
+class AbstractGC;
 class CacheManager;
 
 // What draws an image: a raster image with its natural size, or a vector shape.
@@ -65,6 +68,42 @@ public:
         (void)width, (void)height;
         return false;
     }
+
+    // What an image content asks of the image it shows (a tiled image for PDF pages).
+    // The resource is not in the book yet; the image waits for it to arrive.
+    virtual bool isWaitingForResource() const { return false; }
+    // The scale it is shown at, and the part of it that is visible at that scale (a tiled
+    // image loads only that part).
+    virtual double getViewScale() const { return 1.0; }
+    virtual void setViewScale(double scale) { (void)scale; }
+    virtual void setVisibleRect(const Rectangle &rect) { (void)rect; }
+    // The graphics context of the view it is shown in.
+    virtual void bindContext(const std::shared_ptr<AbstractGC> &gc) { (void)gc; }
+    // Readies it for the context at the quality words: true when it can be drawn now.
+    virtual bool prepareFor(const std::shared_ptr<AbstractGC> &gc, int32_t a, int32_t b)
+    {
+        (void)gc, (void)a, (void)b;
+        return false;
+    }
+    virtual void preloadFor(const std::shared_ptr<AbstractGC> &gc, int32_t a, int32_t b)
+    {
+        (void)gc, (void)a, (void)b;
+    }
+    // What draws it on the context (the full quality when asked); empty while it is not
+    // ready.
+    virtual std::shared_ptr<ImageDrawable> getDrawableFor(const std::shared_ptr<AbstractGC> &gc, bool fullQuality)
+    {
+        (void)gc, (void)fullQuality;
+        return getDrawable(nullptr);
+    }
+    // Whether it answers the argument for the context (an image content's matchesA).
+    virtual bool matchesContext(const std::shared_ptr<AbstractGC> &gc, const void *argument) const
+    {
+        (void)gc, (void)argument;
+        return false;
+    }
+    // Forgets the zoom it was raised for (keep: only when it is not zoomed).
+    virtual void resetZoom(bool keep) { (void)keep; }
 };
 
 }  // namespace quor

@@ -1,0 +1,339 @@
+// Image content: the scale an image is prepared for, drawing and its result codes, missing
+// resources, the image viewer and the composition root's answers for images.
+#include <cstring>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "IBookContent.h"
+#include "IDigitalBook.h"
+#include "PropertyList.h"
+#include "Resource.h"
+#include "StringTable.h"
+#include "interface/Composition.h"
+#include "render/container/ImageContent.h"
+#include "render/container/PanZoomHandler.h"
+#include "render/container/RenderDocPage.h"
+#include "render/container/SVGContent.h"
+#include "render/container/tests/RecordingCanvas.h"
+#include "render/property/tests/PropertyFixture.h"
+#include "render/resource/VariableQualityImage.h"
+#include "render/structure/DrawContext.h"
+#include "render/structure/RenderDocSection.h"
+#include "services/testing/FakeDocument.h"
+#include "services/testing/TreeBuilder.h"
+
+using quor::ImageContent;
+using quor::RenderDocPage;
+using quor::testing::TreeBuilder;
+using quorsdk::PropertyValue;
+using quorsdk::SharedPtr;
+using ::testing::_;
+using ::testing::Return;
+namespace sym = quorsdk;
+
+namespace {
+
+// The book's resources: one property list per resource id; a container name is attached
+// unless listed as missing.
+class ResourceStore : public quorsdk::IBookContent {
+public:
+    int getStyle(SharedPtr<quorsdk::__PropertyList> &out, quorsdk::SymbolID) override
+    {
+        out.reset();
+        return 2;
+    }
+    int getResource(SharedPtr<quorsdk::IResource> &out, quorsdk::SymbolID id) override
+    {
+        SharedPtr<quorsdk::__PropertyList> properties;
+        if (getResourceProperties(properties, id) != 0) return 13;
+        out = SharedPtr<quorsdk::IResource>(new quorsdk::Resource(properties, book));
+        return 0;
+    }
+    int getResourceProperties(SharedPtr<quorsdk::__PropertyList> &out, quorsdk::SymbolID id) override
+    {
+        for (const auto &entry : resources)
+            if (entry.first == id) {
+                out = entry.second;
+                return 0;
+            }
+        return 2;
+    }
+    std::vector<std::pair<quorsdk::SymbolID, SharedPtr<quorsdk::__PropertyList>>> resources;
+    quorsdk::IDigitalBook *book = nullptr;
+};
+
+class ImageBook : public quorsdk::IDigitalBook {
+public:
+    ImageBook() { store->book = this; }
+    ~ImageBook() override { strings->release(); }
+    int getBookStorage(SharedPtr<quorsdk::IBookStorage> &) override { return 1; }
+    int getBookContent(SharedPtr<quorsdk::IBookContent> &out) override
+    {
+        out = store;
+        return 0;
+    }
+    quorsdk::ISymbolTable *getSymbolTable() override { return nullptr; }
+    quorsdk::IStringTable *getStringTable() override { return strings; }
+    int isContainerAttached(const char *name) override { return missing.count(name) ? 15 : 0; }
+
+    // A resource named by a new string id, with its format and size.
+    quorsdk::SymbolID addResource(const char *name, quorsdk::SymbolID format, double width, double height)
+    {
+        int32_t id = 0;
+        strings->getId(id, name, static_cast<int32_t>(std::strlen(name)), true);
+        SharedPtr<quorsdk::__PropertyList> properties = quorsdk::__PropertyList::create(this);
+        properties->setProperty(sym::kSym_format, PropertyValue::initSymbol(format), false);
+        properties->setProperty(sym::kSym_resource_width, PropertyValue::fromDouble(width, 0), false);
+        properties->setProperty(sym::kSym_resource_height, PropertyValue::fromDouble(height, 0), false);
+        store->resources.push_back({static_cast<quorsdk::SymbolID>(id), properties});
+        return static_cast<quorsdk::SymbolID>(id);
+    }
+
+    quorsdk::StringTable *strings = quorsdk::StringTable::create();
+    SharedPtr<ResourceStore> store{new ResourceStore};
+    std::set<std::string> missing;
+};
+
+class Drawable : public quor::ImageDrawable {
+public:
+    Drawable(float w, float h) : m_width(w), m_height(h) {}
+    float getWidth() const override { return m_width; }
+    float getHeight() const override { return m_height; }
+    bool isNativeImage() const override { return false; }
+    void drawAt(quor::__AbstractCanvas &, float, float) override { ++draws; }
+    int draws = 0;
+
+private:
+    float m_width, m_height;
+};
+
+// An image whose loading state the test sets.
+class TestImage : public quor::VariableQualityImage {
+public:
+    bool isLoaded() const override { return loaded; }
+    bool isWaitingForResource() const override { return waiting; }
+    double getViewScale() const override { return viewScale; }
+    void setViewScale(double scale) override { viewScale = scale; }
+    std::shared_ptr<quor::ImageDrawable> getDrawableFor(const std::shared_ptr<quor::AbstractGC> &, bool) override
+    {
+        return drawable;
+    }
+    bool loaded = true;
+    bool waiting = false;
+    double viewScale = 1.0;
+    std::shared_ptr<Drawable> drawable = std::make_shared<Drawable>(100, 50);
+};
+
+class ImageTest : public quor_test::PropertyTest {
+protected:
+    void SetUp() override
+    {
+        PropertyTest::SetUp();
+        page = std::make_shared<RenderDocPage>(TreeBuilder::list());
+        page->setContentSize(400, 300);
+        page->setBook(&book);
+        ON_CALL(fakes.resources, createImage(_, _)).WillByDefault(Return(image));
+    }
+    // An image content of the resource under the page, laid out in the page's room.
+    ImageContent *content(quorsdk::SymbolID resource, std::vector<TreeBuilder::Property> properties = {})
+    {
+        quor::RenderPropertyListPtr list = quor::__RenderPropertyList::create(&book);
+        list->setProperty(sym::kSym_resource_name, PropertyValue::initSymbol(resource));
+        for (const auto &p : properties) list->setProperty(p.first, p.second);
+        list->setParent(page->getRenderProperties());
+        ImageContent *made = ImageContent::create(list);
+        made->setParent(page.get());
+        page->addChild(made);
+        made->layout(400, 300, nullptr, nullptr);
+        return made;
+    }
+    int32_t draw(ImageContent &image)
+    {
+        quor::DrawContext context(&canvas, false);
+        return image.drawChildren(&context, 0, quor::Rectangle());
+    }
+
+    ImageBook book;
+    std::shared_ptr<RenderDocPage> page;
+    std::shared_ptr<TestImage> image = std::make_shared<TestImage>();
+    quor_test::RecordingCanvas canvas;
+};
+
+TEST_F(ImageTest, TheWantedScaleNeverExceedsOneAndUsesThePageTurnedToTheImage)
+{
+    const struct {
+        const char *name;
+        float pageWidth, pageHeight;
+        double width, height;
+        double wanted;
+    } cases[] = {
+        {"small: the natural size", 400, 300, 100, 50, 1.0},
+        {"wide on a landscape page", 400, 300, 1600, 600, 0.25},
+        // Upright the page is 300 x 400: min(300 / 600, 400 / 1200).
+        {"portrait on a landscape page", 400, 300, 600, 1200, 1.0 / 3},
+        {"landscape on a portrait page", 300, 400, 1200, 600, 1.0 / 3},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        page->setContentSize(c.pageWidth, c.pageHeight);
+        ImageContent *made = content(book.addResource(c.name, sym::kSym_png, c.width, c.height));
+        EXPECT_NEAR(made->getWantedScale(), c.wanted, 1e-6);
+    }
+}
+
+TEST_F(ImageTest, APdfPageGetsATiledImageWithItsSizes)
+{
+    quor::TiledImageSizes seen;
+    EXPECT_CALL(fakes.resources, createTiledImage(_, _)).WillOnce([&](quorsdk::SymbolID, const quor::TiledImageSizes &s) {
+        seen = s;
+        return image;
+    });
+    ImageContent *made = content(book.addResource("page", sym::kSym_pdf, 800, 600));
+    EXPECT_TRUE(made->isPdf());
+    EXPECT_EQ(made->getImage(), image);
+    EXPECT_EQ(made->getImage(), image);  // made once
+    EXPECT_FLOAT_EQ(seen.width, 800);
+    EXPECT_FLOAT_EQ(seen.height, 600);
+    // Laid out at scale 0.5: the device scale, and the page it fills.
+    EXPECT_DOUBLE_EQ(seen.deviceScale, 0.5);
+    EXPECT_DOUBLE_EQ(seen.wantedScale, 0.5);
+    EXPECT_FLOAT_EQ(seen.pageRect.width, 400);
+    EXPECT_FLOAT_EQ(seen.pageRect.height, 300);
+}
+
+TEST_F(ImageTest, OpacityZeroDrawsNothingAndAboveOneDrawsOpaque)
+{
+    const struct {
+        double opacity;
+        int draws;
+    } cases[] = {{0, 0}, {-1, 0}, {0.5, 1}, {2, 1}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.opacity);
+        image->drawable->draws = 0;
+        ImageContent *made =
+            content(book.addResource("picture", sym::kSym_png, 100, 50), {{sym::kSym_fill_opacity, number(c.opacity)}});
+        EXPECT_EQ(draw(*made), 1001);
+        EXPECT_EQ(image->drawable->draws, c.draws);
+    }
+}
+
+TEST_F(ImageTest, FormatNullMakesNoImageAndDrawingIsNotReady)
+{
+    EXPECT_CALL(fakes.resources, createImage(_, _)).Times(0);
+    EXPECT_CALL(fakes.resources, createTiledImage(_, _)).Times(0);
+    ImageContent *made = content(book.addResource("none", sym::kSym_null, 100, 50));
+    EXPECT_EQ(made->getImage(), nullptr);
+    EXPECT_EQ(draw(*made), 1002);
+    // The content still takes its room.
+    EXPECT_FLOAT_EQ(made->getScaleX(), 1);
+    EXPECT_FLOAT_EQ(made->getIntrinsicWidth(), 100);
+}
+
+TEST_F(ImageTest, AnImageStillLoadingIsNotReportedAsDrawn)
+{
+    ImageContent *made = content(book.addResource("loading", sym::kSym_png, 100, 50));
+    image->loaded = false;
+    EXPECT_EQ(draw(*made), 1002);
+    image->loaded = true;
+    EXPECT_EQ(draw(*made), 1001);
+    image->drawable.reset();
+    EXPECT_EQ(draw(*made), 1002);
+}
+
+TEST_F(ImageTest, ZoomingInRaisesAReducedRasterImageToFullQuality)
+{
+    page->attachPanZoomHandler();
+    page->getPanZoomHandler()->setMaxZoom(4);
+    const struct {
+        const char *name;
+        sym::SymbolID format;
+        double zoom;
+        double viewScale;
+    } cases[] = {
+        {"not zoomed", sym::kSym_png, 1.0, 0.5},
+        {"within the threshold", sym::kSym_png, 1.00005, 0.5},
+        {"zoomed in", sym::kSym_png, 2.0, 1.0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        page->getPanZoomHandler()->zoomTo(c.zoom);
+        image->viewScale = 0.5;
+        ImageContent *made = content(book.addResource(c.name, c.format, 100, 50));
+        draw(*made);
+        EXPECT_DOUBLE_EQ(image->viewScale, c.viewScale);
+    }
+}
+
+TEST_F(ImageTest, AMissingImageIsListedOnThePageUntilItArrives)
+{
+    book.missing.insert("absent");
+    ImageContent *made = content(book.addResource("absent", sym::kSym_png, 100, 50));
+    image->waiting = true;
+    EXPECT_EQ(draw(*made), 1004);
+    std::vector<std::string> listed;
+    page->listMissingContainers(listed);
+    EXPECT_EQ(listed, std::vector<std::string>{"absent"});
+
+    book.missing.clear();
+    EXPECT_CALL(fakes.pages, updateRenderImage(::testing::Ref(*page))).Times(1);
+    listed.clear();
+    page->listMissingContainers(listed);
+    EXPECT_TRUE(listed.empty());
+}
+
+TEST_F(ImageTest, ADoubleTapAsksForTheViewerOnlyInAReflowableBook)
+{
+    ::testing::NiceMock<quor::testing::FakeDocument> document;
+    auto settings = std::make_shared<quor::Settings>();
+    page->setSection(std::make_shared<quor::__RenderDocSection>(&document, settings, SharedPtr<quorsdk::IDocSection>(), 1));
+    ImageContent *made = content(book.addResource("figure", sym::kSym_png, 100, 50));
+    auto tap = [&](int32_t kind) {
+        quor::HitRequest request;
+        request.kind = kind;
+        request.positional = true;
+        request.point.x = request.point.y = 10;
+        made->hitTestContent(request);
+        return request.result;
+    };
+    const struct {
+        const char *name;
+        bool fixedLayout;
+        int32_t kind;
+        bool found, viewer;
+    } cases[] = {
+        {"double tap, reflowable", false, 4, true, true},
+        {"unconfirmed click, reflowable", false, 2, true, false},
+        {"tap, reflowable", false, 3, false, false},
+        {"double tap, fixed layout", true, 4, false, false},
+        {"unconfirmed click, fixed layout", true, 2, false, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ON_CALL(document, isFixedLayout()).WillByDefault(Return(c.fixedLayout));
+        const quor::HitResult result = tap(c.kind);
+        EXPECT_EQ(result.found(), c.found);
+        // The second flag: the image viewer was asked for.
+        EXPECT_EQ(result.flags[1] != 0, c.viewer);
+    }
+}
+
+TEST_F(ImageTest, TheCompositionRootMakesImagesAndVectorDrawingsAndKnowsPdfPages)
+{
+    quor::ContentServices &content = quor::rootContentServices();
+    quor::RenderPropertyListPtr list = TreeBuilder::list({{sym::kSym_format, symbol(sym::kSym_pdf)}});
+    std::unique_ptr<quor::Container> pdf(content.createContent(quor::ContentClass::Image, list));
+    std::unique_ptr<quor::Container> raster(content.createContent(
+        quor::ContentClass::Image, TreeBuilder::list({{sym::kSym_format, symbol(sym::kSym_jpg)}})));
+    std::unique_ptr<quor::Container> drawing(content.createContent(quor::ContentClass::SVG, TreeBuilder::list()));
+    ASSERT_TRUE(pdf && raster && drawing);
+    EXPECT_EQ(pdf->getKind(), 2u);
+    EXPECT_EQ(drawing->getKind(), 4u);
+    quor::ContainerServices &containers = quor::rootContainerServices();
+    EXPECT_TRUE(containers.isPdfImage(*pdf));
+    EXPECT_FALSE(containers.isPdfImage(*raster));
+    EXPECT_FALSE(containers.isPdfImage(*drawing));
+}
+
+}  // namespace
