@@ -17,6 +17,7 @@
 #include "render/container/RenderDocPage.h"
 #include "render/container/SVGContent.h"
 #include "render/container/tests/RecordingCanvas.h"
+#include "services/PdfDocument.h"
 #include "render/property/tests/PropertyFixture.h"
 #include "render/resource/VariableQualityImage.h"
 #include "render/structure/DrawContext.h"
@@ -35,6 +36,27 @@ namespace sym = quorsdk;
 
 namespace {
 
+// An empty stream; the PDF layer (faked) opens it.
+class EmptyStream : public quorsdk::__ISimpleIStream {
+public:
+    int read(void *, int) override { return 0; }
+    bool isValid() override { return true; }
+    bool seek(int64_t) override { return false; }
+    int64_t tell() override { return 0; }
+    int64_t getSize() override { return 0; }
+};
+
+// A resource whose data stream is empty.
+class StreamResource : public quorsdk::Resource {
+public:
+    using Resource::Resource;
+    int getContentStream(SharedPtr<quorsdk::__ISimpleIStream> &out) override
+    {
+        out = SharedPtr<quorsdk::__ISimpleIStream>(new EmptyStream);
+        return 0;
+    }
+};
+
 // The book's resources: one property list per resource id; a container name is attached
 // unless listed as missing.
 class ResourceStore : public quorsdk::IBookContent {
@@ -48,7 +70,7 @@ public:
     {
         SharedPtr<quorsdk::__PropertyList> properties;
         if (getResourceProperties(properties, id) != 0) return 13;
-        out = SharedPtr<quorsdk::IResource>(new quorsdk::Resource(properties, book));
+        out = SharedPtr<quorsdk::IResource>(new StreamResource(properties, book));
         return 0;
     }
     int getResourceProperties(SharedPtr<quorsdk::__PropertyList> &out, quorsdk::SymbolID id) override
@@ -85,8 +107,8 @@ public:
         strings->getId(id, name, static_cast<int32_t>(std::strlen(name)), true);
         SharedPtr<quorsdk::__PropertyList> properties = quorsdk::__PropertyList::create(this);
         properties->setProperty(sym::kSym_format, PropertyValue::initSymbol(format), false);
-        properties->setProperty(sym::kSym_resource_width, PropertyValue::fromDouble(width, 0), false);
-        properties->setProperty(sym::kSym_resource_height, PropertyValue::fromDouble(height, 0), false);
+        if (width > 0) properties->setProperty(sym::kSym_resource_width, PropertyValue::fromDouble(width, 0), false);
+        if (height > 0) properties->setProperty(sym::kSym_resource_height, PropertyValue::fromDouble(height, 0), false);
         store->resources.push_back({static_cast<quorsdk::SymbolID>(id), properties});
         return static_cast<quorsdk::SymbolID>(id);
     }
@@ -94,6 +116,34 @@ public:
     quorsdk::StringTable *strings = quorsdk::StringTable::create();
     SharedPtr<ResourceStore> store{new ResourceStore};
     std::set<std::string> missing;
+};
+
+class DecodedImage : public quor::__AbstractImage {
+public:
+    DecodedImage(float w, float h) : m_width(w), m_height(h) {}
+    float getWidth() const override { return m_width; }
+    float getHeight() const override { return m_height; }
+    int32_t getPixelWidth() const override { return static_cast<int32_t>(m_width); }
+    int32_t getPixelHeight() const override { return static_cast<int32_t>(m_height); }
+    int64_t getMemoryUsage() const override { return 0; }
+    int64_t getGPUMemoryUsage() const override { return 0; }
+    int64_t releaseMemory() override { return 0; }
+
+private:
+    float m_width, m_height;
+};
+
+class FakePdfPage : public quor::PdfPage {
+public:
+    MOCK_METHOD(std::shared_ptr<quor::__AbstractImage>, render, (int32_t, int32_t, float, const quor::Rectangle &),
+                (override));
+};
+
+class FakePdfDocument : public quor::PdfDocument {
+public:
+    bool isValid() const override { return true; }
+    std::shared_ptr<quor::PdfPage> getPage(int32_t index) override { return index == 0 ? page : nullptr; }
+    std::shared_ptr<FakePdfPage> page = std::make_shared<FakePdfPage>();
 };
 
 class Drawable : public quor::ImageDrawable {
@@ -181,6 +231,20 @@ TEST_F(ImageTest, TheWantedScaleNeverExceedsOneAndUsesThePageTurnedToTheImage)
         ImageContent *made = content(book.addResource(c.name, sym::kSym_png, c.width, c.height));
         EXPECT_NEAR(made->getWantedScale(), c.wanted, 1e-6);
     }
+}
+
+TEST_F(ImageTest, TheNaturalSizeIsDecodedAtScaleOneWhenTheResourceDoesNotGiveIt)
+{
+    auto document = std::make_shared<FakePdfDocument>();
+    EXPECT_CALL(fakes.graphics, openPdfDocument(_)).WillOnce(Return(document));
+    EXPECT_CALL(*document->page, render(_, _, 1.0f, _)).WillOnce(Return(std::make_shared<DecodedImage>(612, 792)));
+    ImageContent *pdf = content(book.addResource("sized by decoding", sym::kSym_pdf, 0, 0));
+    EXPECT_FLOAT_EQ(pdf->getIntrinsicWidth(), 612);
+    EXPECT_FLOAT_EQ(pdf->getIntrinsicHeight(), 792);
+    // An empty stream decodes to no raster image: the layout's box stands in.
+    ImageContent *raster = content(book.addResource("undecodable", sym::kSym_png, 0, 0));
+    EXPECT_FLOAT_EQ(raster->getIntrinsicWidth(), 400);
+    EXPECT_FLOAT_EQ(raster->getIntrinsicHeight(), 300);
 }
 
 TEST_F(ImageTest, APdfPageGetsATiledImageWithItsSizes)
