@@ -6,6 +6,7 @@
 #include "PropertyList.h"
 #include "graphics/AbstractGraphics.h"
 #include "render/container/SVGContent.h"
+#include "render/container/tests/RecordingCanvas.h"
 #include "render/property/tests/PropertyFixture.h"
 #include "render/structure/DrawContext.h"
 #include "services/testing/TreeBuilder.h"
@@ -49,6 +50,20 @@ PropertyValue vectorOf(std::initializer_list<double> values)
     for (double v : values) vector.push_back(PropertyValue::fromDouble(v, sym::kUnitNone));
     return PropertyValue::makeVector(vector);
 }
+
+// A child that counts its draws and backgrounds.
+class ShapeChild : public Container {
+public:
+    using Container::Container;
+    int32_t draw(quor::DrawContext *, int32_t, const quor::Rectangle &) override
+    {
+        ++draws;
+        return 1001;
+    }
+    void drawBackground(quor::__AbstractCanvas *, const quor::Rectangle &) override { ++backgrounds; }
+    int draws = 0;
+    int backgrounds = 0;
+};
 
 class SvgTest : public quor_test::PropertyTest {
 protected:
@@ -174,6 +189,32 @@ TEST_F(SvgTest, TheElementListComesFromShapeListEntries)
     auto *missing = static_cast<quor::ContainerShape *>(content->getElement(2));
     EXPECT_EQ(missing->getContainer(), nullptr);
     EXPECT_EQ(missing->getClipPath(), nullptr);
+}
+
+TEST_F(SvgTest, AContainerShapeDrawsItsChildAtTheScaleInsideItsClipPath)
+{
+    auto list = listOf({{sym::kSym_type, PropertyValue::initSymbol(sym::kSym_container)},
+                        {sym::kSym_source, PropertyValue::setInteger(12, sym::kUnitNone)},
+                        {sym::kSym_clip_path_index, PropertyValue::setInteger(0, sym::kUnitNone)},
+                        {sym::kSym_clip_rule, PropertyValue::initSymbol(sym::kSym_even_odd)}});
+    quorsdk::PropertyVector entries;
+    entries.push_back(PropertyValue::makePropertyList(list));
+    SVGContent *content = drawing({{sym::kSym_fixed_width, number(100)}, {sym::kSym_fixed_height, number(50)},
+                                   {sym::kSym_shape_list, PropertyValue::makeVector(entries)}});
+    ShapeChild *child = TreeBuilder::add<ShapeChild>(content);
+    child->setId(12);
+    content->addClipPath(std::make_unique<TextPath>());
+    content->layout(400, 400, nullptr, nullptr);  // scale 4
+
+    quor_test::RecordingCanvas canvas;
+    quor::DrawContext context(&canvas, false);
+    EXPECT_EQ(content->drawChildren(&context, 0, quor::Rectangle()), 1001);
+    EXPECT_EQ(child->draws, 1);
+    EXPECT_EQ(canvas.log, (std::vector<std::string>{"save", "antialias", "scale 4 4", "clip path 2 0", "restore"}));
+    canvas.log.clear();
+    content->drawBackground(&canvas, quor::Rectangle());
+    EXPECT_EQ(child->backgrounds, 1);
+    EXPECT_EQ(canvas.count("restore"), 1u);
 }
 
 }  // namespace
