@@ -21,7 +21,11 @@
 #include "render/property/tests/PropertyFixture.h"
 #include "render/resource/VariableQualityImage.h"
 #include "render/structure/DrawContext.h"
+#include "render/container/ContentFactoryTable.h"
+#include "render/container/LayoutState.h"
+#include "render/structure/AdaptiveLayoutState.h"
 #include "render/structure/RenderDocSection.h"
+#include "render/structure/tests/SectionTemplates.h"
 #include "services/testing/FakeDocument.h"
 #include "services/testing/TreeBuilder.h"
 
@@ -398,6 +402,66 @@ TEST_F(ImageTest, TheCompositionRootMakesImagesAndVectorDrawingsAndKnowsPdfPages
     EXPECT_TRUE(containers.isPdfImage(*pdf));
     EXPECT_FALSE(containers.isPdfImage(*raster));
     EXPECT_FALSE(containers.isPdfImage(*drawing));
+}
+
+// A page laid out from a template: a fixed box holding an image and a vector drawing.
+class FrameLayoutTest : public quor_test::PropertyTest {
+protected:
+    void SetUp() override
+    {
+        PropertyTest::SetUp();
+        quor::ContentFactoryTable::add(sym::kSym_container, quor::testing::createBox);
+        quor::ContentFactoryTable::add(sym::kSym_image, [](const quor::RenderPropertyListPtr &node) -> quor::Container * {
+            return ImageContent::create(node);
+        });
+        quor::ContentFactoryTable::add(sym::kSym_qsh, [](const quor::RenderPropertyListPtr &node) -> quor::Container * {
+            return new quor::SVGContent(node);
+        });
+    }
+    void TearDown() override
+    {
+        page.reset();
+        layoutState.reset();
+        section.reset();
+        quor::ContentFactoryTable::destroy();
+        PropertyTest::TearDown();
+    }
+    ::testing::NiceMock<quor::testing::FakeDocument> document;
+    std::shared_ptr<quor::Settings> settings = std::make_shared<quor::Settings>();
+    std::shared_ptr<quor::__RenderDocSection> section;
+    std::shared_ptr<quor::__LayoutState> layoutState;
+    std::shared_ptr<RenderDocPage> page;
+};
+
+TEST_F(FrameLayoutTest, ImagesAndDrawingsOfATemplateTakeTheirFittedBoxes)
+{
+    using quor::testing::makeStructure;
+    auto root = makeStructure(nullptr, 100, sym::kSym_container,
+                              {{sym::kSym_layout, symbol(sym::kSym_fixed)}, {sym::kSym_width, number(800)},
+                               {sym::kSym_height, number(600)}});
+    root->appendChild(makeStructure(nullptr, 110, sym::kSym_image,
+                                    {{sym::kSym_fixed_width, number(200)}, {sym::kSym_fixed_height, number(100)},
+                                     {sym::kSym_max_auto_grow, number(2)}}));
+    root->appendChild(makeStructure(nullptr, 120, sym::kSym_qsh,
+                                    {{sym::kSym_fixed_width, number(100)}, {sym::kSym_fixed_height, number(50)}}));
+    section = std::make_shared<quor::__RenderDocSection>(
+        &document, settings, quor::testing::sectionOf(nullptr, static_cast<sym::SymbolID>(1), {{root, nullptr}}), 1);
+    section->getPropertyList()->setProperty(sym::kSym_PRIVATE_view_width, number(800));
+    section->getPropertyList()->setProperty(sym::kSym_PRIVATE_view_height, number(600));
+    layoutState = section->createLayoutState();
+    page = layoutState->getPaginator()->layoutNextPage();
+    ASSERT_TRUE(page);
+
+    auto *image = dynamic_cast<ImageContent *>(page->findContainer(110));
+    auto *drawing = dynamic_cast<quor::SVGContent *>(page->findContainer(120));
+    ASSERT_TRUE(image && drawing);
+    // The image grows twice its size; the drawing fills the room (800 / 100 across).
+    EXPECT_FLOAT_EQ(image->getScaleX(), 2);
+    EXPECT_FLOAT_EQ(image->getContentWidth(), 400);
+    EXPECT_FLOAT_EQ(image->getContentHeight(), 200);
+    EXPECT_FLOAT_EQ(drawing->getScaleX(), 8);
+    EXPECT_FLOAT_EQ(drawing->getContentWidth(), 800);
+    EXPECT_FLOAT_EQ(drawing->getContentHeight(), 400);
 }
 
 }  // namespace
