@@ -39,11 +39,26 @@ SymbolID formatSymbolOf(const PropertyValue &value, SymbolID fallback)
     return value.isSymbol() ? static_cast<SymbolID>(value.getPayload()) : fallback;
 }
 
-// The own 2x2 matrix as a transform (x' = a x + b y, y' = c x + d y).
+// The own 2x2 matrix as a transform, its coefficients laid out as the container's own
+// transform lays them.
 QuorTransform ownMatrixTransform(const OwnTransform &own)
 {
-    const double m[9] = {own.matrix[0], own.matrix[2], 0, own.matrix[1], own.matrix[3], 0, 0, 0, 1};
+    const double m[9] = {own.matrix[0], own.matrix[1], 0, own.matrix[2], own.matrix[3], 0, 0, 0, 1};
     return QuorTransform::fromCoefficients(m);
+}
+
+bool isIdentityOwn(const OwnTransform &own)
+{
+    const float *m = own.matrix;
+    return m[0] == 1 && m[1] == 0 && m[2] == 0 && m[3] == 1;
+}
+
+Rectangle normalised(const Rectangle &rect)
+{
+    Rectangle out = rect;
+    if (out.width < 0) out.x += out.width, out.width = -out.width;
+    if (out.height < 0) out.y += out.height, out.height = -out.height;
+    return out;
 }
 
 }  // namespace
@@ -207,6 +222,31 @@ void ImageContent::updateImageView(const std::shared_ptr<VariableQualityImage> &
     if (bind) image->bindContext(gc);
 }
 
+void ImageContent::showRegion(VariableQualityImage &image, DrawContext &context)
+{
+    __AbstractCanvas &canvas = *context.canvas;
+    Rectangle region = context.clip;
+    if (region.width == 0) region.width = m_contentWidth;
+    if (region.height == 0) region.height = m_contentHeight;
+    QuorTransform transform, inverse;
+    getTransform(transform, 0);
+    transform.inverted(inverse);
+    const Rectangle mapped = normalised(inverse.mapRect(region));
+    if (!(mapped.width > 0) || !(mapped.height > 0)) return;
+    const double m = std::max(context.target.width / mapped.width, context.target.height / mapped.height);
+    image.setViewScale(m * m_scaleX);
+    const Rectangle visible(static_cast<float>(mapped.x * m), static_cast<float>(mapped.y * m),
+                            static_cast<float>(mapped.width * m), static_cast<float>(mapped.height * m));
+    image.setVisibleRect(visible);
+    canvas.translate(static_cast<float>((region.width * m - visible.width) * 0.5),
+                     static_cast<float>((region.height * m - visible.height) * 0.5));
+    if (isIdentityOwn(*m_ownTransform)) return;
+    const float *own = m_ownTransform->matrix;
+    canvas.translate(visible.width * 0.5f, visible.height * 0.5f);
+    canvas.transform(own[0], own[1], own[2], own[3]);
+    canvas.translate(-visible.width * 0.5f, -visible.height * 0.5f);
+}
+
 void ImageContent::checkMissingResource()
 {
     SymbolID name = 0;
@@ -243,21 +283,28 @@ int32_t ImageContent::drawImage(DrawContext *context, int32_t pass, Rectangle &o
         if (handler && handler->getZoom() > kZoomedInAbove) image->setViewScale(1.0);
     }
 
+    const bool region = context->drawsRegion && isPdf();
+    if (region) showRegion(*image, *context);
     const std::shared_ptr<AbstractGC> gc = canvas->getGraphicsContext();
-    updateImageView(image, false, gc);
+    if (!region) updateImageView(image, false, gc);
     image->bindContext(gc);
     const std::shared_ptr<ImageDrawable> drawable = image->getDrawableFor(gc, pass != 0);
     const bool missing = !drawable;
     if (drawable) {
         CanvasFrameGuard frame(*canvas);
         const double drawnWidth = drawable->getWidth(), drawnHeight = drawable->getHeight();
-        if (drawnWidth > 0 && drawnHeight > 0 && (drawnWidth != out.width || drawnHeight != out.height))
+        if (!region && drawnWidth > 0 && drawnHeight > 0 && (drawnWidth != out.width || drawnHeight != out.height))
             canvas->scale(static_cast<float>(out.width / drawnWidth), static_cast<float>(out.height / drawnHeight));
         __AbstractImage *native = drawable->isNativeImage() ? drawable->getNativeImage() : nullptr;
         if (native)
             canvas->drawNativeImage(*native, 0, 0, opacity, pass);
         else
             drawable->drawAt(*canvas, 0, 0);
+    }
+    if (region) {
+        // Made again for the next request, at the scale that one asks for.
+        std::lock_guard<std::recursive_mutex> hold(m_imageLock);
+        if (m_image == image) m_image.reset();
     }
     if (image->isWaitingForResource()) {
         checkMissingResource();
@@ -274,7 +321,7 @@ int32_t ImageContent::drawChildren(DrawContext *context, int32_t pass, const Rec
     CanvasFrameGuard frame(*canvas);
     Rectangle drawn;
     const int32_t image = drawImage(context, pass, drawn);
-    if (image == kImageNotReady) return image;
+    if (image == kImageNotReady || context->drawsRegion) return image;
     if (m_scaleX != 1.0f || m_scaleY != 1.0f) canvas->scale(m_scaleX, m_scaleY);
     const int32_t children = Container::drawChildren(context, pass, clip);
     return image == kImageWaiting && children == kImageDrawn ? image : children;

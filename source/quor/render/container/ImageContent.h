@@ -29,8 +29,8 @@ public:
     void resetZoom(bool keep) override;
     // Makes the image, then asks the children.
     void prepareImages(int32_t quality) override;
-    // The image, then the children through the two scales. A result of 1002 stops before the
-    // children; a missing resource (1004) is still reported after them.
+    // The image, then the children through the two scales. A result of 1002 and a region draw
+    // stop before the children; a missing resource (1004) is still reported after them.
     int32_t drawChildren(DrawContext *context, int32_t pass, const Rectangle &clip) override;
     // A double tap (or an unconfirmed click) on an image of a reflowable book: the viewer is
     // opened for the double tap; then the anchor regions.
@@ -77,6 +77,9 @@ private:
     // takes the context.
     void updateImageView(const std::shared_ptr<VariableQualityImage> &image, bool bind,
                          const std::shared_ptr<AbstractGC> &gc);
+    // A region draw of a PDF page: the image's scale and visible part for the target, and
+    // the canvas moved to centre it.
+    void showRegion(VariableQualityImage &image, DrawContext &context);
     // Queues the resource on the page when the book reports it missing.
     void checkMissingResource();
 

@@ -442,6 +442,7 @@ ResultCode DocumentPage::drawRegion(const std::shared_ptr<__AbstractCanvas> &can
         if (!image) return kResultFailure;
         Document *document = getDocument();
         DrawContext context(canvas.get(), document && document->supportsGraphicalHighlights());
+        context.drawsRegion = true;
         context.target = target;
         context.clip = clip;
         return image->drawChildren(&context, 0, clip) != 0 ? kResultSuccess : kResultFailure;

@@ -23,6 +23,9 @@ public:
     __AbstractCanvas *canvas;
     std::vector<Container *> ordering;
     bool graphicalHighlights;
+    // A region draw (one image alone): clip is the region of the content and target the
+    // rectangle it is drawn into.
+    bool drawsRegion = false;
     Rectangle target;
     Rectangle clip;
 };

@@ -170,6 +170,8 @@ public:
     bool isWaitingForResource() const override { return waiting; }
     double getViewScale() const override { return viewScale; }
     void setViewScale(double scale) override { viewScale = scale; }
+    void setVisibleRect(const quor::Rectangle &rect) override { visible = rect; }
+    quor::Rectangle visible;
     std::shared_ptr<quor::ImageDrawable> getDrawableFor(const std::shared_ptr<quor::AbstractGC> &, bool) override
     {
         return drawable;
@@ -269,6 +271,38 @@ TEST_F(ImageTest, APdfPageGetsATiledImageWithItsSizes)
     EXPECT_DOUBLE_EQ(seen.wantedScale, 0.5);
     EXPECT_FLOAT_EQ(seen.pageRect.width, 400);
     EXPECT_FLOAT_EQ(seen.pageRect.height, 300);
+}
+
+// A child that counts its draws.
+class ImageChild : public quor::Container {
+public:
+    using Container::Container;
+    int32_t draw(quor::DrawContext *, int32_t, const quor::Rectangle &) override
+    {
+        ++draws;
+        return 1001;
+    }
+    int draws = 0;
+};
+
+TEST_F(ImageTest, ARegionDrawShowsThePdfPageAloneAtTheTargetScale)
+{
+    EXPECT_CALL(fakes.resources, createTiledImage(_, _)).Times(2).WillRepeatedly(Return(image));
+    ImageContent *made = content(book.addResource("page", sym::kSym_pdf, 800, 600));  // scale 0.5
+    ImageChild *child = TreeBuilder::add<ImageChild>(made);
+    quor::DrawContext context(&canvas, false);
+    context.drawsRegion = true;
+    context.target = quor::Rectangle(0, 0, 800, 600);
+    // An empty region is the whole content box, 400 x 300: shown twice as large.
+    EXPECT_EQ(made->drawChildren(&context, 0, quor::Rectangle()), 1001);
+    EXPECT_DOUBLE_EQ(image->viewScale, 1.0);
+    EXPECT_FLOAT_EQ(image->visible.width, 800);
+    EXPECT_FLOAT_EQ(image->visible.height, 600);
+    EXPECT_EQ(image->drawable->draws, 1);
+    EXPECT_EQ(canvas.count("scale"), 0u);
+    EXPECT_EQ(child->draws, 0);
+    // The image is made again for the next request.
+    EXPECT_EQ(made->getImage(), image);
 }
 
 TEST_F(ImageTest, OpacityZeroDrawsNothingAndAboveOneDrawsOpaque)
