@@ -1,5 +1,8 @@
 #include "render/container/PdfDocuments.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "IDigitalBook.h"
 #include "PropertyList.h"
 #include "Resource.h"
@@ -60,9 +63,8 @@ void PDFMan::destroy()
 std::shared_ptr<PdfDocument> PDFMan::findDocument(quorsdk::IDigitalBook *book, const std::string &location)
 {
     std::lock_guard<std::mutex> lock(m_lock);
-    auto found = m_documents.find(location);
-    if (found == m_documents.end() || found->second.provider != book) return nullptr;
-    return found->second.document.lock();
+    auto found = m_documents.find(Key(book, location));
+    return found == m_documents.end() ? nullptr : found->second.lock();
 }
 
 size_t PDFMan::size()
@@ -74,13 +76,12 @@ size_t PDFMan::size()
 std::shared_ptr<PdfDocument> PDFMan::openDocument(quorsdk::IDigitalBook *book, quorsdk::IResource &resource,
                                                   const std::string &location)
 {
+    const Key key(book, location);
     {
         std::lock_guard<std::mutex> lock(m_lock);
-        auto found = m_documents.find(location);
+        auto found = m_documents.find(key);
         if (found != m_documents.end()) {
-            if (found->second.provider == book) {
-                if (std::shared_ptr<PdfDocument> live = found->second.document.lock()) return live;
-            }
+            if (std::shared_ptr<PdfDocument> live = found->second.lock()) return live;
             m_documents.erase(found);
         }
     }
@@ -90,12 +91,15 @@ std::shared_ptr<PdfDocument> PDFMan::openDocument(quorsdk::IDigitalBook *book, q
     std::shared_ptr<PdfDocument> opened = services().graphics->openPdfDocument(stream);
     if (!opened) return nullptr;
     std::lock_guard<std::mutex> lock(m_lock);
-    Entry &entry = m_documents[location];
+    std::weak_ptr<PdfDocument> &entry = m_documents[key];
     // Another thread may have opened the same document meanwhile: one copy is kept.
-    if (entry.provider == book)
-        if (std::shared_ptr<PdfDocument> live = entry.document.lock()) return live;
-    entry.document = opened;
-    entry.provider = book;
+    if (std::shared_ptr<PdfDocument> live = entry.lock()) return live;
+    entry = opened;
+    if (m_documents.size() >= m_sweepAt) {
+        for (auto it = m_documents.begin(); it != m_documents.end();)
+            it = it->second.expired() ? m_documents.erase(it) : std::next(it);
+        m_sweepAt = std::max<size_t>(16, 2 * m_documents.size());
+    }
     if (isLogLevelEnabled(kLogLevelDebug)) {
         quorsdk::SymbolID name = 0;
         resource.getResourceName(name);
