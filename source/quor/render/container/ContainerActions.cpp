@@ -58,6 +58,18 @@ const EventActionKey &getEventActionProperty(const HitRequest &request, const Co
     return noActionKey();
 }
 
+bool storeOrdinal(std::vector<quorsdk::SharedPtr<quorsdk::__PropertyList>> &out, const quorsdk::PropertyValue &ordinal,
+                  const quorsdk::SharedPtr<quorsdk::__PropertyList> &properties)
+{
+    if (!ordinal.isNumeric()) return false;
+    const int32_t n = ordinal.getInt();
+    if (n < 1 || n > kMaxOrdinal) return false;
+    const size_t index = static_cast<size_t>(n) - 1;
+    if (index >= out.size()) out.resize(index + 1);
+    out[index] = properties;
+    return true;
+}
+
 LinkResult activateLink(Container &container, const HitRequest &)
 {
     const quorsdk::PropertyValue target = container.getProperty(quorsdk::kSym_link_to, quorsdk::PropertyValue());

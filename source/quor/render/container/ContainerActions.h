@@ -8,13 +8,16 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "PropertyValue.h"
+#include "SharedPtr.h"
 #include "UlxSymbols.h"
 #include "render/container/HitResult.h"
 
 namespace quorsdk {
 class IDigitalBook;
+class __PropertyList;
 }
 
 namespace quor {
@@ -40,6 +43,14 @@ const EventActionKey &noActionKey();
 // key, elsewhere (or off a page) none; a double tap (kind 4) activate; another event with
 // a direction the zone its horizontal move comes from (left for a move to the right).
 const EventActionKey &getEventActionProperty(const HitRequest &request, const Container &container);
+
+// Ordinals above this are ignored: a crafted one must not size a vector.
+const int32_t kMaxOrdinal = 100000;
+// Stores the properties at entry n - 1 of the reading order of ordinals (grown to n
+// entries when shorter) for an ordinal n (a number, truncated) from 1 to kMaxOrdinal;
+// false, and nothing changes, for any other value.
+bool storeOrdinal(std::vector<quorsdk::SharedPtr<quorsdk::__PropertyList>> &out, const quorsdk::PropertyValue &ordinal,
+                  const quorsdk::SharedPtr<quorsdk::__PropertyList> &properties);
 
 // What following a link gave: handled is 1 when the link went somewhere.
 struct LinkResult {

@@ -20,9 +20,6 @@ using quorsdk::SymbolID;
 
 namespace {
 
-// Ordinals above this are ignored: a crafted one must not size a vector.
-const int32_t kMaxOrdinal = 100000;
-
 PointF apply(const QuorTransform &t, double x, double y)
 {
     PointF p;
@@ -230,15 +227,9 @@ void Container::collectOrdinals(std::vector<quorsdk::SharedPtr<quorsdk::__Proper
     while (!pending.empty()) {
         Container *c = pending.back();
         pending.pop_back();
-        PropertyValue ordinal = c->getProperty(quorsdk::kSym_ordinal, PropertyValue());
-        if (ordinal.isNumeric() && c->m_renderProperties) {
-            const int32_t n = ordinal.getInt();
-            if (n >= 1 && n <= kMaxOrdinal) {
-                const size_t index = static_cast<size_t>(n) - 1;
-                if (index >= out.size()) out.resize(index + 1);
-                out[index] = c->m_renderProperties->getPropertyList();
-            }
-        }
+        if (c->m_renderProperties)
+            storeOrdinal(out, c->getProperty(quorsdk::kSym_ordinal, PropertyValue()),
+                         c->m_renderProperties->getPropertyList());
         for (auto it = c->m_children.rbegin(); it != c->m_children.rend(); ++it) pending.push_back(*it);
     }
 }

@@ -418,4 +418,41 @@ TEST_F(ImageForResourceTest, PdfMakesATiledImageAndOtherFormatsAVariableQualityI
     EXPECT_EQ(quor::createImageForResource(nullptr, 800, sizes), nullptr);
 }
 
+TEST(OrdinalTest, OrdinalsOutsideOneToTheLimitAreIgnored)
+{
+    std::vector<SharedPtr<quorsdk::__PropertyList>> order;
+    SharedPtr<quorsdk::__PropertyList> list = quorsdk::__PropertyList::create(nullptr);
+    const struct {
+        PropertyValue ordinal;
+        bool stored;
+        size_t size;
+    } cases[] = {
+        {PropertyValue::setInteger(3, quorsdk::kUnitNone), true, 3},
+        {PropertyValue::setNumber(1.9f, quorsdk::kUnitNone), true, 3},  // truncated to 1
+        {PropertyValue::setInteger(0, quorsdk::kUnitNone), false, 3},
+        {PropertyValue::setInteger(-7, quorsdk::kUnitNone), false, 3},
+        {PropertyValue::setNumber(0.5f, quorsdk::kUnitNone), false, 3},
+        {PropertyValue::setInteger(quor::kMaxOrdinal + 1, quorsdk::kUnitNone), false, 3},
+        {PropertyValue::setNumber(3.0e9f, quorsdk::kUnitNone), false, 3},
+        {PropertyValue::setInteger(2147483647, quorsdk::kUnitNone), false, 3},
+        {TreeBuilder::symbol(5), false, 3},
+        {PropertyValue(), false, 3},
+        {PropertyValue::setInteger(quor::kMaxOrdinal, quorsdk::kUnitNone), true, size_t(quor::kMaxOrdinal)},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(quor::storeOrdinal(order, c.ordinal, list), c.stored) << c.ordinal.getInt();
+        EXPECT_EQ(order.size(), c.size) << c.ordinal.getInt();
+    }
+    EXPECT_TRUE(order[0] && order[2] && order.back());
+    EXPECT_FALSE(order[1]);
+
+    // A container's own ordinals go the same way.
+    std::unique_ptr<quor::Container> root(TreeBuilder::add(nullptr));
+    TreeBuilder::add(root.get(), {{quorsdk::kSym_ordinal, PropertyValue::setInteger(2, quorsdk::kUnitNone)}});
+    TreeBuilder::add(root.get(), {{quorsdk::kSym_ordinal, PropertyValue::setInteger(quor::kMaxOrdinal + 1, quorsdk::kUnitNone)}});
+    std::vector<SharedPtr<quorsdk::__PropertyList>> collected;
+    root->collectOrdinals(collected);
+    EXPECT_EQ(collected.size(), 2u);
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
@@ -504,6 +505,7 @@ public:
         Page(std::shared_ptr<FakePdf> document, int32_t index) : document(std::move(document)), index(index) {}
         std::shared_ptr<quor::__AbstractImage> render(int32_t, int32_t, float, const quor::Rectangle &) override
         {
+            std::lock_guard<std::mutex> lock(document->lock);
             document->rendered.push_back(index);
             auto image = std::make_shared<TestImage>();
             image->setSource(1, document);
@@ -518,6 +520,7 @@ public:
         return std::make_shared<Page>(shared_from_this(), index);
     }
     bool valid = true;
+    std::mutex lock;
     std::vector<int32_t> rendered;
 };
 
@@ -533,6 +536,7 @@ protected:
                   BundleResource("lost", "", quorsdk::kSym_pdf).at("lost.pdf").page(0).withoutData()});
         ON_CALL(fakes.graphics, openPdfDocument(_)).WillByDefault([this](const SharedPtr<quorsdk::__ISimpleIStream> &) {
             auto document = std::make_shared<FakePdf>();
+            std::lock_guard<std::mutex> lock(openedLock);
             opened.push_back(document);
             return std::shared_ptr<quor::PdfDocument>(document);
         });
@@ -549,6 +553,8 @@ protected:
         SharedPtr<quorsdk::IResource> r = resource(name);
         return r ? quor::PDFMan::instance()->getImage(book.get(), *r, 100, 100, 1.0f, quor::Rectangle()) : nullptr;
     }
+    // Pages of one file may be opened from several threads.
+    std::mutex openedLock;
     std::vector<std::weak_ptr<FakePdf>> opened;
     int level = 0;
 };
