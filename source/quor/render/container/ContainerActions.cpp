@@ -70,8 +70,19 @@ bool storeOrdinal(std::vector<quorsdk::SharedPtr<quorsdk::__PropertyList>> &out,
     return true;
 }
 
-LinkResult activateLink(Container &container, const HitRequest &)
+HitResult LinkResult::asHitResult() const
 {
+    HitResult hit;
+    hit.flags[0] = handled;
+    for (int i = 0; i < 3; ++i) hit.flags[i + 1] = flags[i];
+    return hit;
+}
+
+bool followsLinks(const HitRequest &request) { return request.kind == kEventClick; }
+
+LinkResult activateLink(Container &container, const HitRequest &request)
+{
+    if (!followsLinks(request)) return LinkResult();
     const quorsdk::PropertyValue target = container.getProperty(quorsdk::kSym_link_to, quorsdk::PropertyValue());
     if (target.isUnset()) return LinkResult();
     return followLink(container, target);

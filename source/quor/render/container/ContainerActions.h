@@ -57,9 +57,16 @@ struct LinkResult {
     uint32_t words[2] = {0, 0};
     uint8_t handled = 0;
     uint8_t flags[3] = {0, 0, 0};
+
+    // As a hit to merge: found when handled, naming no content.
+    HitResult asHitResult() const;
 };
 
-// Follows the container's `link_to` (inherited values count); all zero without one.
+// The request follows links: a single tap. The touch, the clicks of a double tap, holds,
+// drags and hovers over a link do not follow it (again).
+bool followsLinks(const HitRequest &request);
+// Follows the container's `link_to` (inherited values count) for a request that follows
+// links; all zero without one or for any other request.
 LinkResult activateLink(Container &container, const HitRequest &request);
 // Resolves the target (an anchor id) in the container's book: an anchor with a position
 // moves the container's view there (handled: the view's answer); one without a position

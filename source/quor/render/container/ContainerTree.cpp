@@ -472,6 +472,7 @@ bool Container::hitTestContent(HitRequest &request)
     HitResult result;
     page->performAction(result, action ? getProperty(action, PropertyValue()) : PropertyValue(),
                         ordinal.isNumeric() ? ordinal.getInt() : 0);
+    result.merge(activateLink(*this, request).asHitResult());
     if (isVirtualPanelEnabled()) {
         if (action == quorsdk::kSym_activate || (request.positional && isZoomInGesture(request))) {
             PointF point = request.point;
