@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <atomic>
 #include <mutex>
 #include <set>
@@ -192,6 +193,38 @@ TEST_F(SharedResourcesTest, BundlesThatCannotBeOpenedAreNotAdded)
     EXPECT_FALSE(quor::openResourceBundle(nullptr));
     EXPECT_EQ(quor::getSharedResourceBundleCount(), 0);
     EXPECT_FALSE(quor::openSharedResource(nullptr, nullptr, "res/img/close_icn"));
+}
+
+TEST_F(SharedResourcesTest, AnEarlierBundleAnswersWhenTheLaterOneCannotBeRead)
+{
+    ASSERT_TRUE(quor::openResourceBundle(bundle({BundleResource("res/img/back_icn", "kept")}).c_str()));
+    const std::string later = bundle({BundleResource("res/img/back_icn", "").withoutData(), BundleResource("res/img/other", "o")});
+    ASSERT_TRUE(quor::openResourceBundle(later.c_str()));
+    // The later bundle names the resource but holds no data for it.
+    EXPECT_EQ(readAll(quor::openSharedResource(nullptr, nullptr, "res/img/back_icn")), "kept");
+    // Names of data entities are not resources.
+    EXPECT_FALSE(quor::openSharedResource(nullptr, nullptr, "res/img/other.data"));
+    // An open bundle keeps answering when its file is cut short and removed under it.
+    storage_test::TempDir::write(later, "");
+    std::remove(later.c_str());
+    EXPECT_EQ(readAll(quor::openSharedResource(nullptr, nullptr, "res/img/other")), "o");
+    EXPECT_EQ(readAll(quor::openSharedResource(nullptr, nullptr, "res/img/back_icn")), "kept");
+}
+
+TEST_F(SharedResourcesTest, BundlesOpenedFromSeveralThreadsAreAllKept)
+{
+    std::vector<std::string> paths;
+    for (int i = 0; i < 6; ++i) paths.push_back(bundle({BundleResource("res/bin/b" + std::to_string(i), "x")}));
+    std::vector<std::thread> threads;
+    std::atomic<int> opened{0};
+    for (const std::string &path : paths)
+        threads.emplace_back([&opened, path] {
+            if (quor::openResourceBundle(path.c_str())) ++opened;
+        });
+    for (std::thread &t : threads) t.join();
+    EXPECT_EQ(opened.load(), 6);
+    EXPECT_EQ(quor::getSharedResourceBundleCount(), 6);
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(readAll(quor::openHyphenationDictionary(("b" + std::to_string(i)).c_str())), "x");
 }
 
 TEST_F(SharedResourcesTest, LookupsWhileBundlesAreLoadedAndReleased)
