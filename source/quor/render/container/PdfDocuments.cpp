@@ -8,6 +8,7 @@
 #include "Resource.h"
 #include "SimpleIStream.h"
 #include "SymbolTable.h"
+#include "graphics/AbstractGraphics.h"
 #include "interface/Log.h"
 #include "services/PdfDocument.h"
 #include "services/Services.h"
@@ -26,6 +27,16 @@ std::shared_ptr<PDFMan> &current()
     static std::shared_ptr<PDFMan> cache;
     return cache;
 }
+
+// What a page image of the cache keeps alive: its own source and the document.
+struct KeptSource {
+    KeptSource(std::shared_ptr<void> source, std::shared_ptr<PdfDocument> document)
+        : source(std::move(source)), document(std::move(document))
+    {
+    }
+    std::shared_ptr<void> source;
+    std::shared_ptr<PdfDocument> document;
+};
 
 // The key of the resource's document: its location as the book's storage resolves it,
 // else as written; empty without one.
@@ -124,7 +135,11 @@ std::shared_ptr<__AbstractImage> PDFMan::getImage(quorsdk::IDigitalBook *book, q
     }
     if (index < 0) return nullptr;
     std::shared_ptr<PdfPage> page = document->getPage(index);
-    return page ? page->render(width, height, scale, clip) : nullptr;
+    std::shared_ptr<__AbstractImage> image = page ? page->render(width, height, scale, clip) : nullptr;
+    // The image keeps what it was made from, which holds the back-end's document but not this
+    // face of it: it keeps the face too, so that the other pages find the document open.
+    if (image) image->setSource(image->getSourceKind(), std::make_shared<KeptSource>(image->getSource(), document));
+    return image;
 }
 
 }  // namespace quor

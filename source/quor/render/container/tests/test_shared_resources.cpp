@@ -14,6 +14,7 @@
 #include "ContainerBuilder.h"
 #include "IBookContent.h"
 #include "IDigitalBook.h"
+#include "PdfWriter.h"
 #include "PropertyList.h"
 #include "Resource.h"
 #include "SimpleIStream.h"
@@ -518,8 +519,8 @@ TEST_F(ImageLookupTest, ConcurrentLookupsOfOneKeyShareOneProxy)
     EXPECT_EQ(made, 1);
 }
 
-// PDF pages: a fake document whose pages render into images that keep the page, and
-// through it the document, alive.
+// PDF pages: a fake document whose pages render into images that keep, as the back-end's
+// do, what the document face is made over but not the face itself.
 class TestImage : public quor::__AbstractImage {
 public:
     float getWidth() const override { return 10; }
@@ -541,7 +542,7 @@ public:
             std::lock_guard<std::mutex> lock(document->lock);
             document->rendered.push_back(index);
             auto image = std::make_shared<TestImage>();
-            image->setSource(1, document);
+            image->setSource(1, document->inner);
             return image;
         }
         std::shared_ptr<FakePdf> document;
@@ -553,6 +554,7 @@ public:
         return std::make_shared<Page>(shared_from_this(), index);
     }
     bool valid = true;
+    std::shared_ptr<int> inner = std::make_shared<int>(0);
     std::mutex lock;
     std::vector<int32_t> rendered;
 };
@@ -630,9 +632,9 @@ TEST_F(PdfTest, TheSameLocationInAnotherBookIsAnotherDocument)
         quor::PDFMan::instance()->getImage(other.get(), *theirs, 10, 10, 1.0f, quor::Rectangle());
     ASSERT_TRUE(image && mine);
     EXPECT_EQ(opened.size(), 2u);
-    EXPECT_NE(image->getSource(), mine->getSource());
-    EXPECT_EQ(quor::PDFMan::instance()->findDocument(book.get(), "book.pdf").get(),
-              static_cast<quor::PdfDocument *>(static_cast<FakePdf *>(mine->getSource().get())));
+    EXPECT_EQ(quor::PDFMan::instance()->findDocument(book.get(), "book.pdf"), opened[0].lock());
+    EXPECT_EQ(quor::PDFMan::instance()->findDocument(other.get(), "book.pdf"), opened[1].lock());
+    EXPECT_FALSE(quor::PDFMan::instance()->findDocument(book.get(), "other.pdf"));
     // The first book's document is still the one its pages get.
     EXPECT_TRUE(page("page2"));
     EXPECT_EQ(opened.size(), 2u);
@@ -673,7 +675,7 @@ TEST_F(PdfTest, CreatingANewDocumentIsLoggedOnlyAboveLevelFour)
     }
 }
 
-TEST_F(PdfTest, ConcurrentPagesOfOneFileOpenItOnce)
+TEST_F(PdfTest, ConcurrentPagesOfOneFileKeepOneDocument)
 {
     std::vector<std::shared_ptr<quor::__AbstractImage>> images(6);
     std::vector<SharedPtr<quorsdk::IResource>> resources;
@@ -684,13 +686,50 @@ TEST_F(PdfTest, ConcurrentPagesOfOneFileOpenItOnce)
             images[i] = quor::PDFMan::instance()->getImage(book.get(), *resources[i], 10, 10, 1.0f, quor::Rectangle());
         });
     for (std::thread &t : threads) t.join();
-    std::set<quor::PdfDocument *> documents;
-    for (const auto &image : images) {
-        ASSERT_TRUE(image);
-        documents.insert(static_cast<FakePdf *>(image->getSource().get()));
-    }
-    EXPECT_EQ(documents.size(), 1u);
+    for (const auto &image : images) ASSERT_TRUE(image);
+    // Documents opened at the same moment are dropped for the one kept: one stays open.
+    size_t live = 0;
+    for (const auto &document : opened) live += document.expired() ? 0 : 1;
+    EXPECT_EQ(live, 1u);
     EXPECT_EQ(quor::PDFMan::instance()->size(), 1u);
+    std::shared_ptr<quor::PdfDocument> kept = quor::PDFMan::instance()->findDocument(book.get(), "book.pdf");
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(static_cast<FakePdf &>(*kept).rendered.size(), images.size());
+}
+
+// The real back-end: pages of one generated PDF file through the root's graphics services.
+TEST_F(BookTest, PagesOfARealPdfShareItsDocumentAndRenderTheirOwnPage)
+{
+    const std::string pdf = pdftest::makePdf(pdftest::widthPages({100, 200, 300}));
+    openBook({BundleResource("p1", pdf, quorsdk::kSym_pdf).at("real.pdf").page(0),
+              BundleResource("p3", pdf, quorsdk::kSym_pdf).at("real.pdf").page(2),
+              BundleResource("far", pdf, quorsdk::kSym_pdf).at("real.pdf").page(40),
+              BundleResource("broken", "%PDF-1.4 not really", quorsdk::kSym_pdf).at("broken.pdf").page(0)});
+    int opens = 0;
+    ON_CALL(fakes.graphics, openPdfDocument(_)).WillByDefault([&opens](const SharedPtr<quorsdk::__ISimpleIStream> &stream) {
+        ++opens;
+        return quor::rootGraphicsServices().openPdfDocument(stream);
+    });
+    // The pages' pixels become images through the root as well.
+    ON_CALL(fakes.graphics, createImageFromBitmap(_, _, _, _))
+        .WillByDefault([](const gfx::Bitmap &bitmap, float width, float height,
+                          const std::shared_ptr<quor::CSourceResource> &source) {
+            return quor::rootGraphicsServices().createImageFromBitmap(bitmap, width, height, source);
+        });
+    auto render = [this](const char *name) {
+        SharedPtr<quorsdk::IResource> r = resource(name);
+        return quor::PDFMan::instance()->getImage(book.get(), *r, 0, 0, 1.0f, quor::Rectangle());
+    };
+    std::shared_ptr<quor::__AbstractImage> first = render("p1");
+    std::shared_ptr<quor::__AbstractImage> third = render("p3");
+    std::shared_ptr<quor::__AbstractImage> past = render("far");  // past the end: the last page
+    ASSERT_TRUE(first && third && past);
+    EXPECT_EQ(opens, 1);
+    EXPECT_NEAR(first->getWidth(), 100, 1);
+    EXPECT_NEAR(third->getWidth(), 300, 1);
+    EXPECT_NEAR(past->getWidth(), 300, 1);
+    EXPECT_FALSE(render("broken"));
+    EXPECT_EQ(opens, 2);
 }
 
 // The document's registry of containers waiting for resources.
