@@ -16,13 +16,13 @@
 namespace quor {
 namespace {
 
-std::mutex &instanceLock()
+std::mutex &pdfManLock()
 {
     static std::mutex lock;
     return lock;
 }
 
-std::shared_ptr<PDFMan> &current()
+std::shared_ptr<PDFMan> &currentPdfMan()
 {
     static std::shared_ptr<PDFMan> cache;
     return cache;
@@ -40,7 +40,7 @@ struct KeptSource {
 
 // The key of the resource's document: its location as the book's storage resolves it,
 // else as written; empty without one.
-std::string locationOf(quorsdk::IResource &resource)
+std::string documentLocationOf(quorsdk::IResource &resource)
 {
     quorsdk::ImmutableString resolved;
     if (resource.getResolvedLocation(resolved) == 0 && resolved.c_str() && *resolved.c_str()) return resolved.c_str();
@@ -52,22 +52,22 @@ std::string locationOf(quorsdk::IResource &resource)
 
 PDFMan *PDFMan::instance()
 {
-    std::lock_guard<std::mutex> lock(instanceLock());
-    return current().get();
+    std::lock_guard<std::mutex> lock(pdfManLock());
+    return currentPdfMan().get();
 }
 
 void PDFMan::create()
 {
-    std::lock_guard<std::mutex> lock(instanceLock());
-    if (!current()) current() = std::make_shared<PDFMan>();
+    std::lock_guard<std::mutex> lock(pdfManLock());
+    if (!currentPdfMan()) currentPdfMan() = std::make_shared<PDFMan>();
 }
 
 void PDFMan::destroy()
 {
     std::shared_ptr<PDFMan> released;
     {
-        std::lock_guard<std::mutex> lock(instanceLock());
-        released.swap(current());
+        std::lock_guard<std::mutex> lock(pdfManLock());
+        released.swap(currentPdfMan());
     }
 }
 
@@ -124,7 +124,7 @@ std::shared_ptr<PdfDocument> PDFMan::openDocument(quorsdk::IDigitalBook *book, q
 std::shared_ptr<__AbstractImage> PDFMan::getImage(quorsdk::IDigitalBook *book, quorsdk::IResource &resource,
                                                   int32_t width, int32_t height, float scale, const Rectangle &clip)
 {
-    const std::string location = locationOf(resource);
+    const std::string location = documentLocationOf(resource);
     if (location.empty()) return nullptr;
     std::shared_ptr<PdfDocument> document = openDocument(book, resource, location);
     if (!document || !document->isValid()) return nullptr;
