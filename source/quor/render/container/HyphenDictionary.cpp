@@ -190,11 +190,14 @@ HyphenDict *readHyphenLevel(quorsdk::__ISimpleIStream *stream)
         !readFully(*stream, pool.data(), header.poolBytes))
         return nullptr;
 
-    // The no-hyphen entries, one after another from the pool's start.
+    // The no-hyphen entries, one after another from the pool's start. libhyphen searches the
+    // word for each: an empty one would be found everywhere, and marked before the word.
     size_t noHyphenBytes = 0;
     for (int16_t entry = 0; entry < header.noHyphenEntries; ++entry) {
         if (!isPoolString(pool, static_cast<int32_t>(noHyphenBytes))) return nullptr;
-        noHyphenBytes += std::strlen(reinterpret_cast<const char *>(pool.data()) + noHyphenBytes) + 1;
+        size_t length = std::strlen(reinterpret_cast<const char *>(pool.data()) + noHyphenBytes);
+        if (length == 0) return nullptr;
+        noHyphenBytes += length + 1;
     }
 
     std::vector<StateShape> shapes(stateCount);

@@ -242,6 +242,7 @@ TEST(HyphenDictionary, AnUnsoundCountOffsetOrStateRefusesTheWholeFile)
         {"a negative match offset", [](LevelFile &l) { l.states[1].match = -1; }},
         {"an unended match string", [](LevelFile &l) { l.pool.back() = '9'; }},
         {"more no-hyphen entries than strings", [](LevelFile &l) { l.noHyphenEntries = 5; }},
+        {"an empty no-hyphen entry", [](LevelFile &l) { l.pool[2] = '\0'; }},
         {"a fallback to the state count", [](LevelFile &l) { l.states[2].fallback = 3; }},
         {"fallbacks in a circle", [](LevelFile &l) { l.states[0].fallback = 2; }},
         {"a fallback to itself", [](LevelFile &l) { l.states[1].fallback = 1; }},
