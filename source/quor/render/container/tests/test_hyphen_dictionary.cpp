@@ -223,6 +223,24 @@ TEST(HyphenDictionary, LevelsAreLinkedFromTheFirstToTheLast)
     EXPECT_EQ(two->nextlevel->states[0].trans[0].ch, 'b');
 }
 
+TEST(HyphenDictionary, ALevelIsReadFromWhereTheStreamStandsAndLinksToNothing)
+{
+    Bytes levels;
+    hyphen_test::writeLevel(levels, secondLevel());
+    hyphen_test::writeLevel(levels, sampleLevel());
+    quorsdk::__SimpleIStream_Buffer stream(levels.data(), static_cast<int>(levels.size()), false);
+    Dictionary first(quor::readHyphenLevel(&stream));
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->num_states, 2);
+    EXPECT_EQ(first->nextlevel, nullptr);
+    Dictionary second(quor::readHyphenLevel(&stream));
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->num_states, 3);
+    EXPECT_EQ(second->nextlevel, nullptr);
+    EXPECT_EQ(stream.tell(), static_cast<int64_t>(levels.size()));
+    EXPECT_FALSE(Dictionary(quor::readHyphenLevel(&stream)));
+}
+
 TEST(HyphenDictionary, AnUnsoundCountOffsetOrStateRefusesTheWholeFile)
 {
     struct Case {
