@@ -5,6 +5,8 @@
 
 #include <memory>
 
+#include <hyphen.h>
+
 #include "render/container/HyphenDictionary.h"
 #include "render/container/tests/HyphenBundle.h"
 #include "render/container/tests/HyphenDictionaryFiles.h"

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <vector>
 
+#include <hyphen.h>
+
 #include "SimpleIStream.h"
 #include "render/container/HyphenDictionary.h"
 

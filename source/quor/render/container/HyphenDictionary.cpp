@@ -7,6 +7,8 @@
 #include <limits>
 #include <vector>
 
+#include <hyphen.h>
+
 #include "SimpleIStream.h"
 
 namespace quor {

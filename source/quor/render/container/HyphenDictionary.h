@@ -27,7 +27,8 @@
 #ifndef QUOR_RENDER_CONTAINER_HYPHENDICTIONARY_H
 #define QUOR_RENDER_CONTAINER_HYPHENDICTIONARY_H
 
-#include <hyphen.h>
+// libhyphen's dictionary (<hyphen.h>, which also declares hnj_hyphen_free).
+typedef struct _HyphenDict HyphenDict;
 
 namespace quorsdk {
 class __ISimpleIStream;

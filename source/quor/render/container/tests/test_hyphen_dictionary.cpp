@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include <hyphen.h>
+
 #include "SimpleIStream.h"
 #include "render/container/HyphenDictionary.h"
 #include "render/container/tests/HyphenBundle.h"
