@@ -74,6 +74,8 @@ private:
 class AbstractPath {
 public:
     virtual ~AbstractPath() {}
+    // Empties the path.
+    virtual void reset() = 0;
     virtual void moveTo(float x, float y) = 0;
     virtual void lineTo(float x, float y) = 0;
     virtual void close() = 0;

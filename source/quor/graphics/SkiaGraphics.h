@@ -21,6 +21,7 @@ namespace quor {
 
 class SkiaPath : public AbstractPath {
 public:
+    void reset() override { m_path.reset(); }
     void moveTo(float x, float y) override { m_path.moveTo(x, y); }
     void lineTo(float x, float y) override { m_path.lineTo(x, y); }
     void close() override { m_path.close(); }
