@@ -12,6 +12,7 @@
 #include "PropertyList.h"
 #include "Resource.h"
 #include "SimpleIStream.h"
+#include "render/container/HyphenDictionary.h"
 #include "render/container/PdfDocuments.h"
 #include "services/Services.h"
 
@@ -125,6 +126,12 @@ quorsdk::SharedPtr<quorsdk::__ISimpleIStream> openHyphenationDictionary(const ch
     if (!name || !*name) return quorsdk::SharedPtr<quorsdk::__ISimpleIStream>();
     const std::string path = std::string("res/bin/") + name;
     return openSharedResource(nullptr, nullptr, path.c_str());
+}
+
+HyphenDict *loadHyphenationDictionary(const char *name)
+{
+    quorsdk::SharedPtr<quorsdk::__ISimpleIStream> stream = openHyphenationDictionary(name);
+    return stream ? readHyphenDictionary(stream.get()) : nullptr;
 }
 
 int32_t getSharedResourceBundleCount()
