@@ -1,7 +1,8 @@
 // Writes the seed corpora of the fuzz targets into <folder>/<target>/: Ion text, the same
 // values in binary from the Ion writer, container files from the storage tests' builder,
 // chunks from the chunk encoder, text-form books, PDFs from the PDF tests' writer and book
-// databases written by the SDK.
+// databases written by the SDK, compiled hyphenation dictionaries of small pattern files and
+// command arrays and outline steps of a few shapes.
 //   fuzz_make_seeds <folder>
 #include <sqlite3.h>
 #include <stdlib.h>
@@ -37,6 +38,7 @@
 #include "ion.h"
 
 #include "FuzzIon.h"
+#include "HyphenDictionaryFiles.h"
 
 namespace {
 
@@ -396,6 +398,51 @@ void bookDatabaseSeeds()
     quorsdk::BookFactory::terminate();
 }
 
+// Small pattern files, compiled through libhyphen: one level with no-hyphen entries, two levels,
+// and a plain one with UTF-8 patterns.
+void hyphenSeeds()
+{
+    struct Patterns {
+        const char *name;
+        const char *text;
+    } files[] = {
+        {"one_level", "UTF-8\nLEFTHYPHENMIN 2\nRIGHTHYPHENMIN 3\nNOHYPHEN -,'\n.ach4\n.ad4der\n1ba\nhy3ph\nhe2n\n"
+                      "hena4\nhen5at\n1na\nn2at\n1tio\n2io\no2n\n"},
+        {"two_levels", "ISO8859-1\n1-1\n1'1\nNEXTLEVEL\n.co4\n1ta\nb2l\n1le\n4op1er\n"},
+        {"utf8", "UTF-8\n\xc3\xa9" "2t\n1\xc3\xa9\nt4\xc3\xa9.\n"},
+    };
+    boost::filesystem::path folder = boost::filesystem::temp_directory_path() / boost::filesystem::unique_path();
+    boost::filesystem::create_directories(folder);
+    for (const Patterns &f : files) {
+        std::string path = (folder / (std::string(f.name) + ".dic")).string();
+        std::ofstream(path) << f.text;
+        Bytes compiled = hyphen_test::compilePatternFile(path.c_str());
+        if (compiled.empty()) {
+            std::fprintf(stderr, "libhyphen cannot load %s\n", f.name);
+            std::exit(1);
+        }
+        save("hyphen_dictionary", std::string(f.name) + ".hyd", compiled);
+    }
+    boost::filesystem::remove_all(folder);
+}
+
+// Command arrays after an even byte and its scale byte; outline steps after an odd byte.
+void pathSeeds()
+{
+    auto commands = [](const std::vector<float> &values) {
+        Bytes out = {0, 2};
+        const unsigned char *bytes = reinterpret_cast<const unsigned char *>(values.data());
+        out.insert(out.end(), bytes, bytes + values.size() * sizeof(float));
+        return out;
+    };
+    save("path_builders", "lines.cmd", commands({0, 1, 2, 1, 3, 4, 4}));
+    save("path_builders", "curves.cmd", commands({0, 0, 0, 2, 1, 2, 3, 0, 3, 1, 1, 2, 2, 3, 3, 4, 7, 1}));
+    save("path_builders", "short.cmd", commands({0, 1, 2, 3, 1, 1, 2}));
+    // Steps: 0 x an on-curve point, 1 x a control point, 2 a close, 4n+3 n x 256 points.
+    save("path_builders", "glyph.otl", Bytes{1, 0, 10, 1, 20, 0, 30, 1, 40, 1, 50, 0, 60, 2, 0, 5, 0, 6, 2});
+    save("path_builders", "many_points.otl", Bytes{1, 0xFF, 0xFF, 0xFF, 0xFF, 2, 0, 1, 2});
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
@@ -411,5 +458,7 @@ int main(int argc, char **argv)
     bookSeeds();
     pdfSeeds();
     bookDatabaseSeeds();
+    hyphenSeeds();
+    pathSeeds();
     return testing::Test::HasFailure() ? 1 : 0;
 }

@@ -629,10 +629,6 @@ public:
 protected:
     // What collectOrdinals takes of this container: its own ordinal.
     virtual void addOwnOrdinals(std::vector<quorsdk::SharedPtr<quorsdk::__PropertyList>> &out);
-    // Puts the list at entry n - 1 (grown as needed); ordinals outside 1..100000 are ignored.
-    static void recordOrdinal(std::vector<quorsdk::SharedPtr<quorsdk::__PropertyList>> &out,
-                              const quorsdk::PropertyValue &ordinal,
-                              const quorsdk::SharedPtr<quorsdk::__PropertyList> &list);
     // The own transform record's origin from the own transform_origin (left and top against
     // the border box); nothing without an own record.
     void applyTransformOrigin();

@@ -58,8 +58,31 @@ const EventActionKey &getEventActionProperty(const HitRequest &request, const Co
     return noActionKey();
 }
 
-LinkResult activateLink(Container &container, const HitRequest &)
+bool storeOrdinal(std::vector<quorsdk::SharedPtr<quorsdk::__PropertyList>> &out, const quorsdk::PropertyValue &ordinal,
+                  const quorsdk::SharedPtr<quorsdk::__PropertyList> &properties)
 {
+    if (!ordinal.isNumeric()) return false;
+    const int32_t n = ordinal.getInt();
+    if (n < 1 || n > kMaxOrdinal) return false;
+    const size_t index = static_cast<size_t>(n) - 1;
+    if (index >= out.size()) out.resize(index + 1);
+    out[index] = properties;
+    return true;
+}
+
+HitResult LinkResult::asHitResult() const
+{
+    HitResult hit;
+    hit.flags[0] = handled;
+    for (int i = 0; i < 3; ++i) hit.flags[i + 1] = flags[i];
+    return hit;
+}
+
+bool followsLinks(const HitRequest &request) { return request.kind == kEventClick; }
+
+LinkResult activateLink(Container &container, const HitRequest &request)
+{
+    if (!followsLinks(request)) return LinkResult();
     const quorsdk::PropertyValue target = container.getProperty(quorsdk::kSym_link_to, quorsdk::PropertyValue());
     if (target.isUnset()) return LinkResult();
     return followLink(container, target);

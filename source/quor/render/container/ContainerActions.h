@@ -8,13 +8,16 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "PropertyValue.h"
+#include "SharedPtr.h"
 #include "UlxSymbols.h"
 #include "render/container/HitResult.h"
 
 namespace quorsdk {
 class IDigitalBook;
+class __PropertyList;
 }
 
 namespace quor {
@@ -41,14 +44,29 @@ const EventActionKey &noActionKey();
 // a direction the zone its horizontal move comes from (left for a move to the right).
 const EventActionKey &getEventActionProperty(const HitRequest &request, const Container &container);
 
+// Ordinals above this are ignored: a crafted one must not size a vector.
+const int32_t kMaxOrdinal = 100000;
+// Stores the properties at entry n - 1 of the reading order of ordinals (grown to n
+// entries when shorter) for an ordinal n (a number, truncated) from 1 to kMaxOrdinal;
+// false, and nothing changes, for any other value.
+bool storeOrdinal(std::vector<quorsdk::SharedPtr<quorsdk::__PropertyList>> &out, const quorsdk::PropertyValue &ordinal,
+                  const quorsdk::SharedPtr<quorsdk::__PropertyList> &properties);
+
 // What following a link gave: handled is 1 when the link went somewhere.
 struct LinkResult {
     uint32_t words[2] = {0, 0};
     uint8_t handled = 0;
     uint8_t flags[3] = {0, 0, 0};
+
+    // As a hit to merge: found when handled, naming no content.
+    HitResult asHitResult() const;
 };
 
-// Follows the container's `link_to` (inherited values count); all zero without one.
+// The request follows links: a single tap. The touch, the clicks of a double tap, holds,
+// drags and hovers over a link do not follow it (again).
+bool followsLinks(const HitRequest &request);
+// Follows the container's `link_to` (inherited values count) for a request that follows
+// links; all zero without one or for any other request.
 LinkResult activateLink(Container &container, const HitRequest &request);
 // Resolves the target (an anchor id) in the container's book: an anchor with a position
 // moves the container's view there (handled: the view's answer); one without a position

@@ -11,7 +11,7 @@ namespace {
 
 // Hash maps that start small and grow as soon as they are full.
 template <class Map>
-void shape(Map &map)
+void shapeRegistryMap(Map &map)
 {
     map.max_load_factor(1.0f);
     map.rehash(8);
@@ -30,8 +30,8 @@ ContainerRegistry::ContainerRegistry(Document *document)
 ContainerRegistry::ContainerRegistry(Document *document, Availability availability)
     : m_document(document), m_availability(std::move(availability))
 {
-    shape(m_waiting);
-    shape(m_entries);
+    shapeRegistryMap(m_waiting);
+    shapeRegistryMap(m_entries);
 }
 
 void ContainerRegistry::addWaiting(Container *container, const std::string &identifier)

@@ -20,9 +20,6 @@ using quorsdk::SymbolID;
 
 namespace {
 
-// Ordinals above this are ignored: a crafted one must not size a vector.
-const int32_t kMaxOrdinal = 100000;
-
 PointF apply(const QuorTransform &t, double x, double y)
 {
     PointF p;
@@ -238,18 +235,7 @@ void Container::collectOrdinals(std::vector<quorsdk::SharedPtr<quorsdk::__Proper
 void Container::addOwnOrdinals(std::vector<quorsdk::SharedPtr<quorsdk::__PropertyList>> &out)
 {
     if (m_renderProperties)
-        recordOrdinal(out, getProperty(quorsdk::kSym_ordinal, PropertyValue()), m_renderProperties->getPropertyList());
-}
-
-void Container::recordOrdinal(std::vector<quorsdk::SharedPtr<quorsdk::__PropertyList>> &out,
-                              const PropertyValue &ordinal, const quorsdk::SharedPtr<quorsdk::__PropertyList> &list)
-{
-    if (!ordinal.isNumeric()) return;
-    const int32_t n = ordinal.getInt();
-    if (n < 1 || n > kMaxOrdinal) return;
-    const size_t index = static_cast<size_t>(n) - 1;
-    if (index >= out.size()) out.resize(index + 1);
-    out[index] = list;
+        storeOrdinal(out, getProperty(quorsdk::kSym_ordinal, PropertyValue()), m_renderProperties->getPropertyList());
 }
 
 void Container::createStructureIterator(quorsdk::SharedPtr<quorsdk::__StructureIterator> &out)
@@ -490,6 +476,7 @@ bool Container::hitTestContent(HitRequest &request)
     HitResult result;
     page->performAction(result, action ? getProperty(action, PropertyValue()) : PropertyValue(),
                         ordinal.isNumeric() ? ordinal.getInt() : 0);
+    result.merge(activateLink(*this, request).asHitResult());
     if (isVirtualPanelEnabled()) {
         if (action == quorsdk::kSym_activate || (request.positional && isZoomInGesture(request))) {
             PointF point = request.point;

@@ -328,7 +328,7 @@ void FixedFrameContent::addOwnOrdinals(std::vector<quorsdk::SharedPtr<quorsdk::_
 {
     Container::addOwnOrdinals(out);
     for (const AnchorRegion &region : getAnchorRegions())
-        if (region.properties) recordOrdinal(out, region.properties->getProperty(quorsdk::kSym_ordinal), region.properties);
+        if (region.properties) storeOrdinal(out, region.properties->getProperty(quorsdk::kSym_ordinal), region.properties);
 }
 
 bool FixedFrameContent::matchesHitRequest(const HitRequest &request)

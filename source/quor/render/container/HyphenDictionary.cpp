@@ -7,6 +7,8 @@
 #include <limits>
 #include <vector>
 
+#include <hyphen.h>
+
 #include "SimpleIStream.h"
 
 namespace quor {
@@ -83,13 +85,15 @@ bool isPoolString(const std::vector<unsigned char> &pool, int32_t offset)
     return std::memchr(pool.data() + offset, 0, pool.size() - static_cast<size_t>(offset)) != nullptr;
 }
 
-// The states as the checks see them: where each one's transition words begin, how many it
-// has, its fallback (-1 none) and the length of its match string.
+// A state record as read: where its transition words begin and how many it has, its fallback
+// (-1 none), its match string's pool offset (0 none) and length, and its replacement index.
 struct StateShape {
     int64_t firstWord = 0;
     int32_t transitions = 0;
     int32_t fallback = -1;
+    int32_t match = 0;
     size_t matchLength = 0;
+    int8_t replacement = 0;
 };
 
 // Every fallback chain ends in no fallback instead of running in a circle.
@@ -190,11 +194,14 @@ HyphenDict *readHyphenLevel(quorsdk::__ISimpleIStream *stream)
         !readFully(*stream, pool.data(), header.poolBytes))
         return nullptr;
 
-    // The no-hyphen entries, one after another from the pool's start.
+    // The no-hyphen entries, one after another from the pool's start. libhyphen searches the
+    // word for each: an empty one would be found everywhere, and marked before the word.
     size_t noHyphenBytes = 0;
     for (int16_t entry = 0; entry < header.noHyphenEntries; ++entry) {
         if (!isPoolString(pool, static_cast<int32_t>(noHyphenBytes))) return nullptr;
-        noHyphenBytes += std::strlen(reinterpret_cast<const char *>(pool.data()) + noHyphenBytes) + 1;
+        size_t length = std::strlen(reinterpret_cast<const char *>(pool.data()) + noHyphenBytes);
+        if (length == 0) return nullptr;
+        noHyphenBytes += length + 1;
     }
 
     std::vector<StateShape> shapes(stateCount);
@@ -214,7 +221,9 @@ HyphenDict *readHyphenLevel(quorsdk::__ISimpleIStream *stream)
         shape.firstWord = transitionsUsed;
         shape.transitions = transitions;
         shape.fallback = fallback == kNoFallback ? -1 : fallback;
+        shape.match = match;
         if (match != 0) shape.matchLength = std::strlen(reinterpret_cast<const char *>(pool.data()) + match);
+        shape.replacement = static_cast<int8_t>(r[7]);
         transitionsUsed += transitions;
     }
     if (!fallbacksEnd(shapes) || !matchesFitWhatWasRead(shapes, words)) return nullptr;
@@ -237,24 +246,21 @@ HyphenDict *readHyphenLevel(quorsdk::__ISimpleIStream *stream)
         d->nohyphenl = header.noHyphenEntries - 1;
     }
 
-    const unsigned char *word = words.data();
     for (size_t s = 0; s < stateCount; ++s) {
-        const unsigned char *r = records.data() + s * kStateRecordBytes;
+        const StateShape &shape = shapes[s];
         HyphenState &state = d->states[s];
-        int32_t match = int32At(r);
-        int8_t transitions = static_cast<int8_t>(r[6]);
-        state.fallback_state = shapes[s].fallback;
-        state.replindex = static_cast<signed char>(r[7]);
-        if (match != 0) {
-            const unsigned char *text = pool.data() + match;
-            state.match = copyOf(text, std::strlen(reinterpret_cast<const char *>(text)) + 1);
+        state.fallback_state = shape.fallback;
+        state.replindex = shape.replacement;
+        if (shape.match != 0) {
+            state.match = copyOf(pool.data() + shape.match, shape.matchLength + 1);
             if (!state.match) return nullptr;
         }
-        if (transitions > 0) {
-            state.trans = static_cast<HyphenTrans *>(std::malloc(sizeof(HyphenTrans) * transitions));
+        if (shape.transitions > 0) {
+            state.trans = static_cast<HyphenTrans *>(std::malloc(sizeof(HyphenTrans) * shape.transitions));
             if (!state.trans) return nullptr;
-            state.num_trans = transitions;
-            for (int8_t t = 0; t < transitions; ++t, word += 4) {
+            state.num_trans = shape.transitions;
+            const unsigned char *word = words.data() + 4 * shape.firstWord;
+            for (int32_t t = 0; t < shape.transitions; ++t, word += 4) {
                 uint32_t packed = uint32At(word);
                 state.trans[t].ch = static_cast<char>(packed & 0xFF);
                 state.trans[t].new_state = static_cast<int>(packed >> 8);

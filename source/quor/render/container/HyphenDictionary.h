@@ -17,15 +17,18 @@
 //     NUL-terminated.
 //
 // Nothing of a file is trusted: counts must be non-negative and fit the stream, there must
-// be a state to start from, offsets must lie in the pool and their strings end in it, every
-// fallback and target must be a state, fallbacks must not run in a circle, and the states'
-// transitions must sum to at most T. A file that breaks any of this gives no dictionary.
+// be a state to start from, offsets must lie in the pool and their strings end in it, no-hyphen
+// entries must not be empty, every fallback and target must be a state, fallbacks must not run
+// in a circle, the states' transitions must sum to at most T, and no match string may be longer
+// than the characters hyphenation has read when it reaches the match's state. A file that
+// breaks any of this gives no dictionary.
 //
 // Every block of a result comes from the C allocator: hnj_hyphen_free frees it. No locks.
 #ifndef QUOR_RENDER_CONTAINER_HYPHENDICTIONARY_H
 #define QUOR_RENDER_CONTAINER_HYPHENDICTIONARY_H
 
-#include <hyphen.h>
+// libhyphen's dictionary (<hyphen.h>, which also declares hnj_hyphen_free).
+typedef struct _HyphenDict HyphenDict;
 
 namespace quorsdk {
 class __ISimpleIStream;

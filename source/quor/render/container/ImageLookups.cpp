@@ -14,7 +14,7 @@ namespace quor {
 namespace {
 
 // Drops the entries of proxies that are gone once the list has doubled since the last sweep.
-void sweepEntries(ImageCache &cache)
+void sweepImageEntries(ImageCache &cache)
 {
     static const size_t kFirstSweep = 64;
     if (cache.entries.size() < kFirstSweep || cache.entries.size() < 2 * cache.sweptSize) return;
@@ -61,7 +61,7 @@ std::shared_ptr<AbstractImageProxy> getImage(ImageCache *cache, const ImageLooku
     if (!proxy) return nullptr;
     cache->images[lookup.key] = proxy;
     cache->entries.push_back(proxy);
-    sweepEntries(*cache);
+    sweepImageEntries(*cache);
     return proxy;
 }
 
@@ -87,12 +87,18 @@ std::shared_ptr<VariableQualityImage> getVariableQualityImage(ImageCache *cache,
 void invalidateChangedResources(ImageCache *cache, const std::set<quorsdk::SymbolID> &changed)
 {
     if (!cache) return;
-    std::lock_guard<std::recursive_mutex> lock(cache->lock);
+    // The book is asked outside the lock: its reads may go to the storage.
+    std::vector<std::shared_ptr<AbstractImageProxy>> live;
+    quorsdk::IDigitalBook *book = nullptr;
+    {
+        std::lock_guard<std::recursive_mutex> lock(cache->lock);
+        book = cache->book;
+        for (const std::weak_ptr<AbstractImageProxy> &entry : cache->entries)
+            if (std::shared_ptr<AbstractImageProxy> proxy = entry.lock()) live.push_back(proxy);
+    }
     quorsdk::SharedPtr<quorsdk::IBookContent> content;
-    if (!cache->book || cache->book->getBookContent(content) != 0 || !content) return;
-    for (const std::weak_ptr<AbstractImageProxy> &entry : cache->entries) {
-        std::shared_ptr<AbstractImageProxy> proxy = entry.lock();
-        if (!proxy) continue;
+    if (!book || book->getBookContent(content) != 0 || !content) return;
+    for (const std::shared_ptr<AbstractImageProxy> &proxy : live) {
         quorsdk::SharedPtr<quorsdk::IResource> resource;
         if (content->getResource(resource, proxy->getResourceId()) != 0 || !resource) continue;
         if (!changed.empty()) {

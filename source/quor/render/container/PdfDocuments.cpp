@@ -1,10 +1,14 @@
 #include "render/container/PdfDocuments.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "IDigitalBook.h"
 #include "PropertyList.h"
 #include "Resource.h"
 #include "SimpleIStream.h"
 #include "SymbolTable.h"
+#include "graphics/AbstractGraphics.h"
 #include "interface/Log.h"
 #include "services/PdfDocument.h"
 #include "services/Services.h"
@@ -12,21 +16,31 @@
 namespace quor {
 namespace {
 
-std::mutex &instanceLock()
+std::mutex &pdfManLock()
 {
     static std::mutex lock;
     return lock;
 }
 
-std::shared_ptr<PDFMan> &current()
+std::shared_ptr<PDFMan> &currentPdfMan()
 {
     static std::shared_ptr<PDFMan> cache;
     return cache;
 }
 
+// What a page image of the cache keeps alive: its own source and the document.
+struct KeptSource {
+    KeptSource(std::shared_ptr<void> source, std::shared_ptr<PdfDocument> document)
+        : source(std::move(source)), document(std::move(document))
+    {
+    }
+    std::shared_ptr<void> source;
+    std::shared_ptr<PdfDocument> document;
+};
+
 // The key of the resource's document: its location as the book's storage resolves it,
 // else as written; empty without one.
-std::string locationOf(quorsdk::IResource &resource)
+std::string documentLocationOf(quorsdk::IResource &resource)
 {
     quorsdk::ImmutableString resolved;
     if (resource.getResolvedLocation(resolved) == 0 && resolved.c_str() && *resolved.c_str()) return resolved.c_str();
@@ -38,31 +52,30 @@ std::string locationOf(quorsdk::IResource &resource)
 
 PDFMan *PDFMan::instance()
 {
-    std::lock_guard<std::mutex> lock(instanceLock());
-    return current().get();
+    std::lock_guard<std::mutex> lock(pdfManLock());
+    return currentPdfMan().get();
 }
 
 void PDFMan::create()
 {
-    std::lock_guard<std::mutex> lock(instanceLock());
-    if (!current()) current() = std::make_shared<PDFMan>();
+    std::lock_guard<std::mutex> lock(pdfManLock());
+    if (!currentPdfMan()) currentPdfMan() = std::make_shared<PDFMan>();
 }
 
 void PDFMan::destroy()
 {
     std::shared_ptr<PDFMan> released;
     {
-        std::lock_guard<std::mutex> lock(instanceLock());
-        released.swap(current());
+        std::lock_guard<std::mutex> lock(pdfManLock());
+        released.swap(currentPdfMan());
     }
 }
 
 std::shared_ptr<PdfDocument> PDFMan::findDocument(quorsdk::IDigitalBook *book, const std::string &location)
 {
     std::lock_guard<std::mutex> lock(m_lock);
-    auto found = m_documents.find(location);
-    if (found == m_documents.end() || found->second.provider != book) return nullptr;
-    return found->second.document.lock();
+    auto found = m_documents.find(Key(book, location));
+    return found == m_documents.end() ? nullptr : found->second.lock();
 }
 
 size_t PDFMan::size()
@@ -74,13 +87,12 @@ size_t PDFMan::size()
 std::shared_ptr<PdfDocument> PDFMan::openDocument(quorsdk::IDigitalBook *book, quorsdk::IResource &resource,
                                                   const std::string &location)
 {
+    const Key key(book, location);
     {
         std::lock_guard<std::mutex> lock(m_lock);
-        auto found = m_documents.find(location);
+        auto found = m_documents.find(key);
         if (found != m_documents.end()) {
-            if (found->second.provider == book) {
-                if (std::shared_ptr<PdfDocument> live = found->second.document.lock()) return live;
-            }
+            if (std::shared_ptr<PdfDocument> live = found->second.lock()) return live;
             m_documents.erase(found);
         }
     }
@@ -90,12 +102,15 @@ std::shared_ptr<PdfDocument> PDFMan::openDocument(quorsdk::IDigitalBook *book, q
     std::shared_ptr<PdfDocument> opened = services().graphics->openPdfDocument(stream);
     if (!opened) return nullptr;
     std::lock_guard<std::mutex> lock(m_lock);
-    Entry &entry = m_documents[location];
+    std::weak_ptr<PdfDocument> &entry = m_documents[key];
     // Another thread may have opened the same document meanwhile: one copy is kept.
-    if (entry.provider == book)
-        if (std::shared_ptr<PdfDocument> live = entry.document.lock()) return live;
-    entry.document = opened;
-    entry.provider = book;
+    if (std::shared_ptr<PdfDocument> live = entry.lock()) return live;
+    entry = opened;
+    if (m_documents.size() >= m_sweepAt) {
+        for (auto it = m_documents.begin(); it != m_documents.end();)
+            it = it->second.expired() ? m_documents.erase(it) : std::next(it);
+        m_sweepAt = std::max<size_t>(16, 2 * m_documents.size());
+    }
     if (isLogLevelEnabled(kLogLevelDebug)) {
         quorsdk::SymbolID name = 0;
         resource.getResourceName(name);
@@ -109,7 +124,7 @@ std::shared_ptr<PdfDocument> PDFMan::openDocument(quorsdk::IDigitalBook *book, q
 std::shared_ptr<__AbstractImage> PDFMan::getImage(quorsdk::IDigitalBook *book, quorsdk::IResource &resource,
                                                   int32_t width, int32_t height, float scale, const Rectangle &clip)
 {
-    const std::string location = locationOf(resource);
+    const std::string location = documentLocationOf(resource);
     if (location.empty()) return nullptr;
     std::shared_ptr<PdfDocument> document = openDocument(book, resource, location);
     if (!document || !document->isValid()) return nullptr;
@@ -120,7 +135,11 @@ std::shared_ptr<__AbstractImage> PDFMan::getImage(quorsdk::IDigitalBook *book, q
     }
     if (index < 0) return nullptr;
     std::shared_ptr<PdfPage> page = document->getPage(index);
-    return page ? page->render(width, height, scale, clip) : nullptr;
+    std::shared_ptr<__AbstractImage> image = page ? page->render(width, height, scale, clip) : nullptr;
+    // The image keeps what it was made from, which holds the back-end's document but not this
+    // face of it: it keeps the face too, so that the other pages find the document open.
+    if (image) image->setSource(image->getSourceKind(), std::make_shared<KeptSource>(image->getSource(), document));
+    return image;
 }
 
 }  // namespace quor

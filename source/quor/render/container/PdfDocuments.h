@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 
 #include "render/container/QuorTransform.h"
 
@@ -42,15 +43,15 @@ public:
     size_t size();
 
 private:
-    struct Entry {
-        std::weak_ptr<PdfDocument> document;
-        const quorsdk::IDigitalBook *provider = nullptr;
-    };
+    // Documents by the book that gave the location and the location.
+    typedef std::pair<const quorsdk::IDigitalBook *, std::string> Key;
     std::shared_ptr<PdfDocument> openDocument(quorsdk::IDigitalBook *book, quorsdk::IResource &resource,
                                               const std::string &location);
 
     std::mutex m_lock;
-    std::map<std::string, Entry> m_documents;
+    std::map<Key, std::weak_ptr<PdfDocument>> m_documents;
+    // The map is swept of documents that are gone when it reaches this size.
+    size_t m_sweepAt = 16;
 };
 
 }  // namespace quor

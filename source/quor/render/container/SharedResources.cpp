@@ -12,13 +12,14 @@
 #include "PropertyList.h"
 #include "Resource.h"
 #include "SimpleIStream.h"
+#include "render/container/HyphenDictionary.h"
 #include "render/container/PdfDocuments.h"
 #include "services/Services.h"
 
 namespace quor {
 namespace {
 
-struct Bundle {
+struct SharedBundle {
     quorsdk::SharedPtr<quorsdk::IDigitalBook> book;
     quorsdk::SharedPtr<quorsdk::IBookContent> content;
 };
@@ -30,19 +31,19 @@ std::recursive_mutex &resourceLock()
 }
 
 // Under the resource lock; in load order.
-std::unique_ptr<std::vector<Bundle>> &bundles()
+std::unique_ptr<std::vector<SharedBundle>> &bundleList()
 {
-    static std::unique_ptr<std::vector<Bundle>> list;
+    static std::unique_ptr<std::vector<SharedBundle>> list;
     return list;
 }
 
-quorsdk::SymbolID symbolOf(const quorsdk::PropertyValue &value, quorsdk::SymbolID fallback)
+quorsdk::SymbolID bundleSymbol(const quorsdk::PropertyValue &value, quorsdk::SymbolID fallback)
 {
     return value.isSymbol() && value.getPayload() != 0 ? static_cast<quorsdk::SymbolID>(value.getPayload()) : fallback;
 }
 
 // The properties of the book's resource; false when the book or the resource is missing.
-bool resourceProperties(quorsdk::IDigitalBook *book, quorsdk::SymbolID resource,
+bool bookResourceProperties(quorsdk::IDigitalBook *book, quorsdk::SymbolID resource,
                         quorsdk::SharedPtr<quorsdk::__PropertyList> &out)
 {
     quorsdk::SharedPtr<quorsdk::IBookContent> content;
@@ -70,7 +71,7 @@ void initSharedResources()
 {
     {
         std::lock_guard<std::recursive_mutex> lock(resourceLock());
-        if (!bundles()) bundles().reset(new std::vector<Bundle>());
+        if (!bundleList()) bundleList().reset(new std::vector<SharedBundle>());
     }
     PDFMan::create();
 }
@@ -80,11 +81,11 @@ bool openResourceBundle(const char *path)
     if (!path || !*path) return false;
     {
         std::lock_guard<std::recursive_mutex> lock(resourceLock());
-        Bundle bundle;
+        SharedBundle bundle;
         if (quorsdk::BookFactory::openTextBook(path, bundle.book) != 0 || !bundle.book) return false;
         if (bundle.book->getBookContent(bundle.content) != 0 || !bundle.content) return false;
-        if (!bundles()) bundles().reset(new std::vector<Bundle>());
-        bundles()->push_back(bundle);
+        if (!bundleList()) bundleList().reset(new std::vector<SharedBundle>());
+        bundleList()->push_back(bundle);
     }
     // Icons found missing before are looked up again.
     services().graphics->emptyIconCache();
@@ -98,8 +99,8 @@ quorsdk::SharedPtr<quorsdk::__ISimpleIStream> openSharedResource(quorsdk::Symbol
     quorsdk::SharedPtr<quorsdk::__ISimpleIStream> stream;
     if (!name || !*name) return stream;
     std::lock_guard<std::recursive_mutex> lock(resourceLock());
-    if (!bundles()) return stream;
-    for (auto it = bundles()->rbegin(); it != bundles()->rend(); ++it) {
+    if (!bundleList()) return stream;
+    for (auto it = bundleList()->rbegin(); it != bundleList()->rend(); ++it) {
         int32_t id = 0;
         quorsdk::SharedPtr<quorsdk::IResource> resource;
         if (it->content->findSymbolId(id, name) != 0 || id <= 0) continue;
@@ -109,7 +110,7 @@ quorsdk::SharedPtr<quorsdk::__ISimpleIStream> openSharedResource(quorsdk::Symbol
             continue;
         }
         quorsdk::SharedPtr<quorsdk::__PropertyList> list = resource->getPropertyList();
-        if (format) *format = list ? symbolOf(list->getProperty(quorsdk::kSym_format), quorsdk::kSym_null) : quorsdk::kSym_null;
+        if (format) *format = list ? bundleSymbol(list->getProperty(quorsdk::kSym_format), quorsdk::kSym_null) : quorsdk::kSym_null;
         if (properties) *properties = list;
         if (mime) {
             const quorsdk::PropertyValue value = list ? list->getProperty(quorsdk::kSym_mime) : quorsdk::PropertyValue();
@@ -127,18 +128,24 @@ quorsdk::SharedPtr<quorsdk::__ISimpleIStream> openHyphenationDictionary(const ch
     return openSharedResource(nullptr, nullptr, path.c_str());
 }
 
+HyphenDict *loadHyphenationDictionary(const char *name)
+{
+    quorsdk::SharedPtr<quorsdk::__ISimpleIStream> stream = openHyphenationDictionary(name);
+    return stream ? readHyphenDictionary(stream.get()) : nullptr;
+}
+
 int32_t getSharedResourceBundleCount()
 {
     std::lock_guard<std::recursive_mutex> lock(resourceLock());
-    return bundles() ? static_cast<int32_t>(bundles()->size()) : 0;
+    return bundleList() ? static_cast<int32_t>(bundleList()->size()) : 0;
 }
 
 void releaseSharedResources()
 {
-    std::unique_ptr<std::vector<Bundle>> released;
+    std::unique_ptr<std::vector<SharedBundle>> released;
     {
         std::lock_guard<std::recursive_mutex> lock(resourceLock());
-        released = std::move(bundles());
+        released = std::move(bundleList());
     }
     released.reset();
     PDFMan::destroy();
@@ -147,7 +154,7 @@ void releaseSharedResources()
 bool getResourceSize(quorsdk::IDigitalBook *book, quorsdk::SymbolID resource, float &width, float &height)
 {
     quorsdk::SharedPtr<quorsdk::__PropertyList> properties;
-    if (!resourceProperties(book, resource, properties)) return false;
+    if (!bookResourceProperties(book, resource, properties)) return false;
     const quorsdk::PropertyValue w = properties->getProperty(quorsdk::kSym_resource_width);
     const quorsdk::PropertyValue h = properties->getProperty(quorsdk::kSym_resource_height);
     width = w.isNumeric() ? w.getFloat() : 0.0f;
@@ -158,15 +165,15 @@ bool getResourceSize(quorsdk::IDigitalBook *book, quorsdk::SymbolID resource, fl
 quorsdk::SymbolID getThumbnailId(quorsdk::IDigitalBook *book, quorsdk::SymbolID resource)
 {
     quorsdk::SharedPtr<quorsdk::__PropertyList> properties;
-    if (!resourceProperties(book, resource, properties)) return 0;
-    return symbolOf(properties->getProperty(quorsdk::kSym_thumbnails), 0);
+    if (!bookResourceProperties(book, resource, properties)) return 0;
+    return bundleSymbol(properties->getProperty(quorsdk::kSym_thumbnails), 0);
 }
 
 quorsdk::SymbolID getResourceFormat(quorsdk::IDigitalBook *book, quorsdk::SymbolID resource)
 {
     quorsdk::SharedPtr<quorsdk::__PropertyList> properties;
-    if (!resourceProperties(book, resource, properties)) return quorsdk::kSym_null;
-    return symbolOf(properties->getProperty(quorsdk::kSym_format), quorsdk::kSym_null);
+    if (!bookResourceProperties(book, resource, properties)) return quorsdk::kSym_null;
+    return bundleSymbol(properties->getProperty(quorsdk::kSym_format), quorsdk::kSym_null);
 }
 
 }  // namespace quor

@@ -9,6 +9,8 @@
 #include "SharedPtr.h"
 #include "UlxSymbols.h"
 
+typedef struct _HyphenDict HyphenDict;
+
 namespace quorsdk {
 class IDigitalBook;
 class __ISimpleIStream;
@@ -44,6 +46,9 @@ quorsdk::SharedPtr<quorsdk::__ISimpleIStream> openSharedResource(quorsdk::Symbol
 // A compiled hyphenation dictionary of the bundles ("res/bin/" and the name, such as
 // "hyph_en"); an empty stream when there is none.
 quorsdk::SharedPtr<quorsdk::__ISimpleIStream> openHyphenationDictionary(const char *name);
+// That dictionary read (readHyphenDictionary; the caller frees it with hnj_hyphen_free);
+// null when no bundle has it or it is not sound.
+HyphenDict *loadHyphenationDictionary(const char *name);
 // The number of bundles loaded.
 int32_t getSharedResourceBundleCount();
 // Frees the bundle list and the PDF document cache.

@@ -195,7 +195,7 @@ TEST_F(ActionTest, AContainerWithoutALinkIsNotFollowed)
     LinkView &view = attachView();
     addAnchor(700, 42, nullptr);
     quor::Container *plain = TreeBuilder::add(page.get());
-    quor::LinkResult result = quor::activateLink(*plain, tapAt(10, quor::kEventDoubleClick));
+    quor::LinkResult result = quor::activateLink(*plain, tapAt(10));
     EXPECT_EQ(result.handled, 0);
     EXPECT_EQ(result.words[0], 0u);
     EXPECT_EQ(result.words[1], 0u);
@@ -208,14 +208,14 @@ TEST_F(ActionTest, AnAnchorWithAPositionMovesTheView)
     LinkView &view = attachView();
     addAnchor(700, 42, "https://example.com/ignored");
     quor::Container *child = linked(700);
-    EXPECT_EQ(quor::activateLink(*child, tapAt(10, quor::kEventDoubleClick)).handled, 1);
+    EXPECT_EQ(quor::activateLink(*child, tapAt(10)).handled, 1);
     ASSERT_EQ(view.wentTo.size(), 1u);
     EXPECT_EQ(view.wentTo[0], 42u);
     EXPECT_TRUE(recorder.calls.empty());  // the uri is not used when there is a position
 
     // The view's answer is the handled byte.
     view.answer = false;
-    EXPECT_EQ(quor::activateLink(*child, tapAt(10, quor::kEventDoubleClick)).handled, 0);
+    EXPECT_EQ(quor::activateLink(*child, tapAt(10)).handled, 0);
     EXPECT_EQ(view.wentTo.size(), 2u);
 }
 
@@ -229,11 +229,53 @@ TEST_F(ActionTest, AnAnchorWithoutAPositionHandsItsUriUnchangedToBothCallbacks)
         recorder.pages.clear();
         addAnchor(701, 0, uri);
         quor::Container *child = linked(701);
-        EXPECT_EQ(quor::activateLink(*child, tapAt(10, quor::kEventDoubleClick)).handled, 1);
+        EXPECT_EQ(quor::activateLink(*child, tapAt(10)).handled, 1);
         EXPECT_EQ(recorder.calls, (std::vector<std::string>{"before", std::string("go ") + uri}));
         EXPECT_EQ(recorder.pages, (std::vector<quor::RenderDocPage *>{page.get(), page.get()}));
     }
     EXPECT_TRUE(view.wentTo.empty());
+}
+
+TEST_F(ActionTest, OnlyASingleTapFollowsALink)
+{
+    LinkView &view = attachView();
+    addAnchor(706, 0, "https://example.com/once");
+    quor::Container *child = linked(706);
+    for (int32_t kind : {quor::kEventTouch, quor::kEventUnconfirmedClick, quor::kEventDoubleClick, quor::kEventHold,
+                         quor::kEventHoldRelease, quor::kEventDrag, quor::kEventSwipe, quor::kEventPinch,
+                         quor::kEventHoverRelease}) {
+        EXPECT_EQ(quor::activateLink(*child, tapAt(10, kind)).handled, 0) << kind;
+    }
+    EXPECT_TRUE(recorder.calls.empty());
+    EXPECT_EQ(quor::activateLink(*child, tapAt(10)).handled, 1);
+    EXPECT_EQ(recorder.calls.size(), 2u);
+    EXPECT_TRUE(view.wentTo.empty());
+}
+
+TEST_F(ActionTest, ATapOnALinkedContainerOfThePageFollowsItsLink)
+{
+    LinkView &view = attachView();
+    addAnchor(707, 55, nullptr);
+    const quorsdk::PropertyValue shown = PropertyValue::makeTrue();
+    page->getRenderProperties()->setProperty(quorsdk::kSym_visibility, shown);
+    quor::Container *child =
+        TreeBuilder::add(page.get(), {{quorsdk::kSym_visibility, shown}, {quorsdk::kSym_link_to, TreeBuilder::symbol(707)}});
+    child->setSize(100, 100);
+    quor::Container *plain = TreeBuilder::add(page.get(), {{quorsdk::kSym_visibility, shown}});
+    plain->setPosition(200, 0);
+    plain->setSize(100, 100);
+
+    quor::HitRequest touch;
+    quor::hitTestPageEvent(*page, quor::TouchEvent(50, 50), touch);
+    EXPECT_TRUE(view.wentTo.empty());
+    quor::HitRequest elsewhere;
+    quor::hitTestPageEvent(*page, quor::ClickEvent(250, 50), elsewhere);
+    EXPECT_TRUE(view.wentTo.empty());
+
+    quor::HitRequest tap;
+    EXPECT_TRUE(quor::hitTestPageEvent(*page, quor::ClickEvent(50, 50), tap));
+    EXPECT_TRUE(tap.result.found());
+    EXPECT_EQ(view.wentTo, std::vector<uint32_t>{55});
 }
 
 TEST_F(ActionTest, LinksThatLeadNowhereAreNotHandled)
@@ -416,6 +458,43 @@ TEST_F(ImageForResourceTest, PdfMakesATiledImageAndOtherFormatsAVariableQualityI
     EXPECT_EQ(quor::createImageForResource(book.get(), 803, sizes), nullptr);
     EXPECT_EQ(quor::createImageForResource(book.get(), 999, sizes), nullptr);
     EXPECT_EQ(quor::createImageForResource(nullptr, 800, sizes), nullptr);
+}
+
+TEST(OrdinalTest, OrdinalsOutsideOneToTheLimitAreIgnored)
+{
+    std::vector<SharedPtr<quorsdk::__PropertyList>> order;
+    SharedPtr<quorsdk::__PropertyList> list = quorsdk::__PropertyList::create(nullptr);
+    const struct {
+        PropertyValue ordinal;
+        bool stored;
+        size_t size;
+    } cases[] = {
+        {PropertyValue::setInteger(3, quorsdk::kUnitNone), true, 3},
+        {PropertyValue::setNumber(1.9f, quorsdk::kUnitNone), true, 3},  // truncated to 1
+        {PropertyValue::setInteger(0, quorsdk::kUnitNone), false, 3},
+        {PropertyValue::setInteger(-7, quorsdk::kUnitNone), false, 3},
+        {PropertyValue::setNumber(0.5f, quorsdk::kUnitNone), false, 3},
+        {PropertyValue::setInteger(quor::kMaxOrdinal + 1, quorsdk::kUnitNone), false, 3},
+        {PropertyValue::setNumber(3.0e9f, quorsdk::kUnitNone), false, 3},
+        {PropertyValue::setInteger(2147483647, quorsdk::kUnitNone), false, 3},
+        {TreeBuilder::symbol(5), false, 3},
+        {PropertyValue(), false, 3},
+        {PropertyValue::setInteger(quor::kMaxOrdinal, quorsdk::kUnitNone), true, size_t(quor::kMaxOrdinal)},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(quor::storeOrdinal(order, c.ordinal, list), c.stored) << c.ordinal.getInt();
+        EXPECT_EQ(order.size(), c.size) << c.ordinal.getInt();
+    }
+    EXPECT_TRUE(order[0] && order[2] && order.back());
+    EXPECT_FALSE(order[1]);
+
+    // A container's own ordinals go the same way.
+    std::unique_ptr<quor::Container> root(TreeBuilder::add(nullptr));
+    TreeBuilder::add(root.get(), {{quorsdk::kSym_ordinal, PropertyValue::setInteger(2, quorsdk::kUnitNone)}});
+    TreeBuilder::add(root.get(), {{quorsdk::kSym_ordinal, PropertyValue::setInteger(quor::kMaxOrdinal + 1, quorsdk::kUnitNone)}});
+    std::vector<SharedPtr<quorsdk::__PropertyList>> collected;
+    root->collectOrdinals(collected);
+    EXPECT_EQ(collected.size(), 2u);
 }
 
 }  // namespace

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include <hyphen.h>
+
 #include "SimpleIStream.h"
 #include "render/container/HyphenDictionary.h"
 #include "render/container/tests/HyphenBundle.h"
@@ -223,6 +225,24 @@ TEST(HyphenDictionary, LevelsAreLinkedFromTheFirstToTheLast)
     EXPECT_EQ(two->nextlevel->states[0].trans[0].ch, 'b');
 }
 
+TEST(HyphenDictionary, ALevelIsReadFromWhereTheStreamStandsAndLinksToNothing)
+{
+    Bytes levels;
+    hyphen_test::writeLevel(levels, secondLevel());
+    hyphen_test::writeLevel(levels, sampleLevel());
+    quorsdk::__SimpleIStream_Buffer stream(levels.data(), static_cast<int>(levels.size()), false);
+    Dictionary first(quor::readHyphenLevel(&stream));
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->num_states, 2);
+    EXPECT_EQ(first->nextlevel, nullptr);
+    Dictionary second(quor::readHyphenLevel(&stream));
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->num_states, 3);
+    EXPECT_EQ(second->nextlevel, nullptr);
+    EXPECT_EQ(stream.tell(), static_cast<int64_t>(levels.size()));
+    EXPECT_FALSE(Dictionary(quor::readHyphenLevel(&stream)));
+}
+
 TEST(HyphenDictionary, AnUnsoundCountOffsetOrStateRefusesTheWholeFile)
 {
     struct Case {
@@ -242,6 +262,7 @@ TEST(HyphenDictionary, AnUnsoundCountOffsetOrStateRefusesTheWholeFile)
         {"a negative match offset", [](LevelFile &l) { l.states[1].match = -1; }},
         {"an unended match string", [](LevelFile &l) { l.pool.back() = '9'; }},
         {"more no-hyphen entries than strings", [](LevelFile &l) { l.noHyphenEntries = 5; }},
+        {"an empty no-hyphen entry", [](LevelFile &l) { l.pool[2] = '\0'; }},
         {"a fallback to the state count", [](LevelFile &l) { l.states[2].fallback = 3; }},
         {"fallbacks in a circle", [](LevelFile &l) { l.states[0].fallback = 2; }},
         {"a fallback to itself", [](LevelFile &l) { l.states[1].fallback = 1; }},
