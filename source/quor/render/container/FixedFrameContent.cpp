@@ -364,12 +364,9 @@ bool FixedFrameContent::hitTestContent(HitRequest &request)
             page->performAction(performed, actionValue, ordinal.isNumeric() ? ordinal.getInt() : 0);
             request.result.merge(performed);
         }
-        if (linked) {
-            const LinkResult link = followLink(*this, region.properties->getProperty(quorsdk::kSym_link_to));
-            HitResult followed;
-            followed.flags[0] = link.handled;
-            request.result.merge(followed);
-        }
+        // Only a single tap follows the link: one tap does not navigate twice.
+        if (linked && followsLinks(request))
+            request.result.merge(followLink(*this, region.properties->getProperty(quorsdk::kSym_link_to)).asHitResult());
         return request.result.found();
     }
     return false;
