@@ -239,7 +239,8 @@ void FixedFrameContent::computeFitScale(float offeredWidth, float offeredHeight,
             newX = m_scaleX * m;
             newY = m_scaleY * m;
         }
-        if (newX <= m_scaleX && newY <= m_scaleY) {
+        // Never grown, and never turned over or emptied by margins wider than the offer.
+        if (newX <= m_scaleX && newY <= m_scaleY && newX > 0 && newY > 0) {
             m_scaleX = static_cast<float>(newX);
             m_scaleY = static_cast<float>(newY);
             fitsWidth = fitsHeight = true;

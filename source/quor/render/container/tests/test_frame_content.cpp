@@ -224,6 +224,30 @@ TEST_F(FrameTest, ShrinkingToThePageNeverEnlarges)
     EXPECT_FALSE(fitsWidth);
 }
 
+TEST_F(FrameTest, ShrinkingToThePageKeepsAPositiveScale)
+{
+    const struct {
+        const char *name;
+        std::vector<TreeBuilder::Property> properties;
+        float scaleX, scaleY;
+    } cases[] = {
+        // Both declared: the stretch is kept and shrunk by min(400 / 800, 600 / 800).
+        {"both declared", {{sym::kSym_width, number(800)}, {sym::kSym_height, number(800)}}, 0.5f, 1.0f},
+        // Margins wider than the offer leave no room: the scale is not turned negative.
+        {"margins wider than the offer", {{sym::kSym_margin_left, number(300)}, {sym::kSym_margin_right, number(300)}},
+         1.0f, 1.0f},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingPage page(TreeBuilder::list());
+        page.setContentSize(400, 1000);
+        TestFrame *frame = frameIn(page, 800, 400, c.properties);
+        frame->layout(400, 600, nullptr, nullptr);
+        EXPECT_FLOAT_EQ(frame->getScaleX(), c.scaleX);
+        EXPECT_FLOAT_EQ(frame->getScaleY(), c.scaleY);
+    }
+}
+
 TEST_F(FrameTest, WithoutAnySizeTheBaseLayoutBoxIsTakenAtScaleOne)
 {
     std::unique_ptr<Container> parent = fixedParent();
