@@ -360,9 +360,15 @@ bool ImageContent::isTextLine() const
     return document && !document->supportsGraphicalHighlights();
 }
 
+std::shared_ptr<VariableQualityImage> ImageContent::currentImage() const
+{
+    std::lock_guard<std::recursive_mutex> hold(m_imageLock);
+    return m_image;
+}
+
 void ImageContent::resetZoom(bool keep)
 {
-    if (m_image) m_image->resetZoom(keep);
+    if (std::shared_ptr<VariableQualityImage> image = currentImage()) image->resetZoom(keep);
     Container::resetZoom(keep);
 }
 
@@ -374,7 +380,7 @@ void ImageContent::prepareImages(int32_t quality)
 
 void ImageContent::releaseResources()
 {
-    if (m_image) m_image->releaseResources();
+    if (std::shared_ptr<VariableQualityImage> image = currentImage()) image->releaseResources();
     Container::releaseResources();
 }
 
@@ -394,7 +400,8 @@ bool ImageContent::isBackgroundReady(DrawContext *, const Rectangle &, int32_t q
 
 bool ImageContent::matchesA(const void *argument) const
 {
-    return m_image && m_image->matchesContext(viewContext(), argument);
+    std::shared_ptr<VariableQualityImage> image = currentImage();
+    return image && image->matchesContext(viewContext(), argument);
 }
 
 void ImageContent::preloadResources(int32_t mode, int32_t quality, bool bind)
@@ -412,7 +419,7 @@ void ImageContent::preloadResources(int32_t mode, int32_t quality, bool bind)
 
 void ImageContent::setResourceQuality(int32_t quality)
 {
-    if (m_image) m_image->setQuality(quality);
+    if (std::shared_ptr<VariableQualityImage> image = currentImage()) image->setQuality(quality);
     Container::setResourceQuality(quality);
 }
 

@@ -83,7 +83,11 @@ private:
     // Queues the resource on the page when the book reports it missing.
     void checkMissingResource();
 
-    std::recursive_mutex m_imageLock;
+    // The image made so far (empty before getImage), read under the lock: the preloader's
+    // thread may be making it.
+    std::shared_ptr<VariableQualityImage> currentImage() const;
+
+    mutable std::recursive_mutex m_imageLock;
     std::shared_ptr<VariableQualityImage> m_image;
 };
 

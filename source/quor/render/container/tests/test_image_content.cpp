@@ -4,6 +4,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "IBookContent.h"
@@ -303,6 +304,17 @@ TEST_F(ImageTest, ARegionDrawShowsThePdfPageAloneAtTheTargetScale)
     EXPECT_EQ(child->draws, 0);
     // The image is made again for the next request.
     EXPECT_EQ(made->getImage(), image);
+}
+
+TEST_F(ImageTest, ThreadsAskingAtOnceMakeOneImage)
+{
+    ImageContent *made = content(book.addResource("shared", sym::kSym_png, 100, 50));
+    EXPECT_CALL(fakes.resources, createImage(_, 1.0)).Times(1).WillOnce(Return(image));
+    std::vector<std::thread> threads;
+    std::vector<std::shared_ptr<quor::VariableQualityImage>> seen(8);
+    for (size_t i = 0; i < seen.size(); ++i) threads.emplace_back([&, i] { seen[i] = made->getImage(); });
+    for (std::thread &t : threads) t.join();
+    for (const auto &got : seen) EXPECT_EQ(got, image);
 }
 
 TEST_F(ImageTest, OpacityZeroDrawsNothingAndAboveOneDrawsOpaque)
