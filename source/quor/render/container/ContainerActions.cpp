@@ -124,7 +124,7 @@ LinkResult followLink(Container &container, const quorsdk::PropertyValue &target
     if (!anchor.properties || !view) return result;
     const quorsdk::PropertyValue uri = anchor.properties->getProperty(quorsdk::kSym_uri);
     const char *text = uri.isString() ? uri.getCString(book->getStringTable()) : nullptr;
-    if (!text) return result;
+    if (!text || !*text) return result;
     // The host decides what to do with the text: schemes and confirmation are its business.
     const std::shared_ptr<ViewState> &state = view->getState();
     if (!state) return result;

@@ -282,10 +282,12 @@ TEST_F(ActionTest, LinksThatLeadNowhereAreNotHandled)
 {
     LinkView &view = attachView();
     addAnchor(702, 0, nullptr);  // neither position nor uri
+    addAnchor(708, 0, "");       // an empty uri
     const struct {
         const char *what;
         PropertyValue target;
     } cases[] = {{"no uri", TreeBuilder::symbol(702)},
+                 {"empty uri", TreeBuilder::symbol(708)},
                  {"unknown anchor", TreeBuilder::symbol(703)},
                  {"null symbol", TreeBuilder::symbol(0)},
                  {"negative number", PropertyValue::setInteger(-5, quorsdk::kUnitNone)},
