@@ -46,8 +46,8 @@ const EventActionKey &getEventActionProperty(const HitRequest &request, const Co
         const RenderDocPage *page = container.getPage();
         if (!page) return noActionKey();
         const double quarter = page->getMarginBoxWidth() / 4.0;
-        if (request.point.x < quarter) return leftZoneActionKey();
-        if (request.point.x > 3.0 * quarter) return rightZoneActionKey();
+        if (request.eventPoint.x < quarter) return leftZoneActionKey();
+        if (request.eventPoint.x > 3.0 * quarter) return rightZoneActionKey();
         return noActionKey();
     }
     if (request.kind == kEventDoubleClick) return activateActionKey();
@@ -149,6 +149,7 @@ bool hitTestPageEvent(RenderDocPage &page, const ReaderEvent &event, HitRequest 
         request.positional = true;
         request.point.x = located.getX();
         request.point.y = located.getY();
+        request.eventPoint = request.point;
         Container *holder = request.kind == kEventDoubleClick ? page.findPanZoomContainer() : nullptr;
         if (holder && holder->getPanZoomHandler()) {
             QuorTransform inverse;
