@@ -46,8 +46,8 @@ const EventActionKey &getEventActionProperty(const HitRequest &request, const Co
         const RenderDocPage *page = container.getPage();
         if (!page) return noActionKey();
         const double quarter = page->getMarginBoxWidth() / 4.0;
-        if (request.point.x < quarter) return leftZoneActionKey();
-        if (request.point.x > 3.0 * quarter) return rightZoneActionKey();
+        if (request.eventPoint.x < quarter) return leftZoneActionKey();
+        if (request.eventPoint.x > 3.0 * quarter) return rightZoneActionKey();
         return noActionKey();
     }
     if (request.kind == kEventDoubleClick) return activateActionKey();
@@ -124,7 +124,7 @@ LinkResult followLink(Container &container, const quorsdk::PropertyValue &target
     if (!anchor.properties || !view) return result;
     const quorsdk::PropertyValue uri = anchor.properties->getProperty(quorsdk::kSym_uri);
     const char *text = uri.isString() ? uri.getCString(book->getStringTable()) : nullptr;
-    if (!text) return result;
+    if (!text || !*text) return result;
     // The host decides what to do with the text: schemes and confirmation are its business.
     const std::shared_ptr<ViewState> &state = view->getState();
     if (!state) return result;
@@ -149,6 +149,7 @@ bool hitTestPageEvent(RenderDocPage &page, const ReaderEvent &event, HitRequest 
         request.positional = true;
         request.point.x = located.getX();
         request.point.y = located.getY();
+        request.eventPoint = request.point;
         Container *holder = request.kind == kEventDoubleClick ? page.findPanZoomContainer() : nullptr;
         if (holder && holder->getPanZoomHandler()) {
             QuorTransform inverse;

@@ -39,8 +39,8 @@ const EventActionKey &leftZoneActionKey();
 const EventActionKey &rightZoneActionKey();
 const EventActionKey &noActionKey();
 
-// A tap (kind 3) in the left or right quarter of the container's page gives that zone's
-// key, elsewhere (or off a page) none; a double tap (kind 4) activate; another event with
+// A tap (kind 3) whose event point lies in the left or right quarter of the container's
+// page gives that zone's key, elsewhere (or off a page) none; a double tap (kind 4) activate; another event with
 // a direction the zone its horizontal move comes from (left for a move to the right).
 const EventActionKey &getEventActionProperty(const HitRequest &request, const Container &container);
 

@@ -38,6 +38,8 @@ struct HitRequest {
     // The horizontal move of an event with a direction.
     float deltaX = 0;
     PointF point;
+    // The event's own point on the page; the walk leaves it as it is.
+    PointF eventPoint;
     HitResult result;
     // The page of the walk, looked up once by the container that starts it; with inWalk
     // clear the walk has not started.

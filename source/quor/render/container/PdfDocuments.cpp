@@ -50,10 +50,10 @@ std::string documentLocationOf(quorsdk::IResource &resource)
 
 }  // namespace
 
-PDFMan *PDFMan::instance()
+std::shared_ptr<PDFMan> PDFMan::instance()
 {
     std::lock_guard<std::mutex> lock(pdfManLock());
-    return currentPdfMan().get();
+    return currentPdfMan();
 }
 
 void PDFMan::create()

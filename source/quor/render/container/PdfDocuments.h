@@ -27,8 +27,9 @@ class PdfDocument;
 
 class PDFMan {
 public:
-    // The cache between create and destroy; null otherwise.
-    static PDFMan *instance();
+    // The cache between create and destroy; null otherwise. A caller's copy keeps it usable
+    // while another thread destroys it.
+    static std::shared_ptr<PDFMan> instance();
     static void create();
     static void destroy();
 

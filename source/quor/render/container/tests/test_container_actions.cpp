@@ -137,6 +137,7 @@ quor::HitRequest tapAt(float x, int32_t kind = quor::kEventClick)
     request.kind = kind;
     request.positional = true;
     request.point.x = x;
+    request.eventPoint.x = x;
     return request;
 }
 
@@ -165,6 +166,27 @@ TEST_F(ActionTest, TapsChooseTheZoneOfTheirQuarterOfThePage)
     // Off a page a tap has no zone.
     std::unique_ptr<quor::Container> loose(TreeBuilder::add(nullptr));
     EXPECT_EQ(&quor::getEventActionProperty(tapAt(10), *loose), &quor::noActionKey());
+}
+
+TEST_F(ActionTest, TheZoneComesFromTheEventsPointNotTheWalksLocalOne)
+{
+    // A child far to the right: the walk's point in it is small, the event's is not.
+    quor::Container *right = TreeBuilder::add(page.get());
+    right->setPosition(300, 0);
+    quor::HitRequest tap = tapAt(350);
+    tap.point.x = 50;
+    EXPECT_EQ(&quor::getEventActionProperty(tap, *right), &quor::rightZoneActionKey());
+
+    // The page's events carry their point through.
+    quor::HitRequest fromEvent;
+    quor::hitTestPageEvent(*page, quor::ClickEvent(390, 10), fromEvent);
+    EXPECT_FLOAT_EQ(fromEvent.eventPoint.x, 390);
+    EXPECT_EQ(&quor::getEventActionProperty(fromEvent, *right), &quor::rightZoneActionKey());
+    quor::HitRequest drag;
+    quor::hitTestPageEvent(*page, quor::DragEvent(10, 10, -6, 2), drag);
+    EXPECT_TRUE(drag.hasDirection);
+    EXPECT_FLOAT_EQ(drag.deltaX, -6);
+    EXPECT_EQ(&quor::getEventActionProperty(drag, *right), &quor::rightZoneActionKey());
 }
 
 TEST_F(ActionTest, ADoubleTapActivatesAndMovesGiveTheZoneTheyComeFrom)
@@ -282,10 +304,12 @@ TEST_F(ActionTest, LinksThatLeadNowhereAreNotHandled)
 {
     LinkView &view = attachView();
     addAnchor(702, 0, nullptr);  // neither position nor uri
+    addAnchor(708, 0, "");       // an empty uri
     const struct {
         const char *what;
         PropertyValue target;
     } cases[] = {{"no uri", TreeBuilder::symbol(702)},
+                 {"empty uri", TreeBuilder::symbol(708)},
                  {"unknown anchor", TreeBuilder::symbol(703)},
                  {"null symbol", TreeBuilder::symbol(0)},
                  {"negative number", PropertyValue::setInteger(-5, quorsdk::kUnitNone)},

@@ -657,6 +657,34 @@ TEST_F(PdfTest, FailuresGiveNoImage)
     EXPECT_EQ(quor::PDFMan::instance(), nullptr);
 }
 
+TEST_F(PdfTest, TheCacheGoesWhileOtherThreadsRenderPages)
+{
+    SharedPtr<quorsdk::IResource> one = resource("page1");
+    SharedPtr<quorsdk::IResource> two = resource("page2");
+    std::atomic<bool> done{false};
+    std::atomic<int> rendered{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 3; ++t)
+        threads.emplace_back([&, t] {
+            while (!done.load()) {
+                if (std::shared_ptr<quor::PDFMan> cache = quor::PDFMan::instance()) {
+                    if (cache->getImage(book.get(), t % 2 ? *one : *two, 10, 10, 1.0f, quor::Rectangle())) ++rendered;
+                }
+            }
+        });
+    // Destroyed and made again until the readers have rendered a good number of pages.
+    for (int round = 0; round < 1000000 && rendered.load() < 50; ++round) {
+        quor::PDFMan::destroy();
+        std::this_thread::yield();
+        quor::PDFMan::create();
+        std::this_thread::yield();
+    }
+    done.store(true);
+    for (std::thread &t : threads) t.join();
+    EXPECT_GE(rendered.load(), 50);
+    ASSERT_TRUE(quor::PDFMan::instance());
+}
+
 TEST_F(PdfTest, CreatingANewDocumentIsLoggedOnlyAboveLevelFour)
 {
     for (int level : {4, 5}) {
