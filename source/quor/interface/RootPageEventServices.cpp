@@ -4,6 +4,7 @@
 #include "interface/ReaderEvent.h"
 #include "render/container/ContainerActions.h"
 #include "render/container/HitResult.h"
+#include "render/container/ImageContent.h"
 #include "render/container/RenderDocPage.h"
 #include "render/structure/HitTest.h"
 #include "services/PageEvents.h"
@@ -40,7 +41,8 @@ public:
     }
     bool getImageResourceName(Container &content, std::string &out) override
     {
-        return base().getImageResourceName(content, out);
+        ImageContent *image = dynamic_cast<ImageContent *>(&content);
+        return image && image->getResourceNameText(out);
     }
     Rectangle getBorderBounds(Container &content) override
     {

@@ -247,14 +247,24 @@ void ImageContent::showRegion(VariableQualityImage &image, DrawContext &context)
     canvas.translate(-visible.width * 0.5f, -visible.height * 0.5f);
 }
 
-void ImageContent::checkMissingResource()
+bool ImageContent::getResourceNameText(std::string &out) const
 {
     SymbolID name = 0;
     quorsdk::IDigitalBook *book = findBook();
-    RenderDocPage *page = getPage();
-    if (!page || !book || !book->getStringTable() || !getResourceName(name)) return;
+    if (!book || !book->getStringTable() || !getResourceName(name)) return false;
     const char *text = book->getStringTable()->getText(name, nullptr);
-    if (text && book->isContainerAttached(text) != 0) MissingContainerItem::push(*page, text);
+    if (!text) return false;
+    out = text;
+    return true;
+}
+
+void ImageContent::checkMissingResource()
+{
+    quorsdk::IDigitalBook *book = findBook();
+    RenderDocPage *page = getPage();
+    std::string name;
+    if (!page || !book || !getResourceNameText(name)) return;
+    if (book->isContainerAttached(name.c_str()) != 0) MissingContainerItem::push(*page, name.c_str());
 }
 
 int32_t ImageContent::drawImage(DrawContext *context, int32_t pass, Rectangle &out)
@@ -338,10 +348,9 @@ bool ImageContent::hitTestContent(HitRequest &request)
                 if (DocRenderImpl *view = getDocRender()) {
                     Rectangle bounds;
                     getBounds(bounds, quorsdk::kSym_border_bounds);
-                    quorsdk::IDigitalBook *book = findBook();
-                    const char *text = book && book->getStringTable() ? book->getStringTable()->getText(name, nullptr)
-                                                                      : nullptr;
-                    view->openImageViewer(static_cast<int32_t>(getId()), &bounds, text ? text : "");
+                    std::string text;
+                    getResourceNameText(text);
+                    view->openImageViewer(static_cast<int32_t>(getId()), &bounds, text.c_str());
                 }
                 own.flags[1] = 1;
             }

@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include "render/container/FixedFrameContent.h"
 
@@ -64,6 +65,8 @@ public:
     // Draws the image; out gets its pixel size. 1001 drawn (or nothing to draw), 1002 not
     // ready (also while the image is still loading), 1004 waiting for a missing resource.
     int32_t drawImage(DrawContext *context, int32_t pass, Rectangle &out);
+    // The resource name as the book's string table spells it; false when there is none.
+    bool getResourceNameText(std::string &out) const;
 
 private:
     // The natural size turned by the own transform.

@@ -18,6 +18,7 @@
 #include "render/container/RenderDocPage.h"
 #include "render/container/SVGContent.h"
 #include "render/container/tests/RecordingCanvas.h"
+#include "services/PageEvents.h"
 #include "services/PdfDocument.h"
 #include "render/property/tests/PropertyFixture.h"
 #include "render/resource/VariableQualityImage.h"
@@ -448,6 +449,23 @@ TEST_F(ImageTest, TheCompositionRootMakesImagesAndVectorDrawingsAndKnowsPdfPages
     EXPECT_TRUE(containers.isPdfImage(*pdf));
     EXPECT_FALSE(containers.isPdfImage(*raster));
     EXPECT_FALSE(containers.isPdfImage(*drawing));
+}
+
+TEST_F(ImageTest, TheImageViewerIsOpenedWithTheImagesResourceNameFromTheCompositionRoot)
+{
+    quor::PageEventServices &events = quor::rootPageEventServices();
+    ImageContent *named = content(book.addResource("figure 3", sym::kSym_png, 100, 50));
+    std::string name;
+    EXPECT_TRUE(events.getImageResourceName(*named, name));
+    EXPECT_EQ(name, "figure 3");
+    // Without a resource name, or not an image: no name.
+    quor::RenderPropertyListPtr list = quor::__RenderPropertyList::create(&book);
+    list->setParent(page->getRenderProperties());
+    std::unique_ptr<ImageContent> unnamed(ImageContent::create(list));
+    name = "kept";
+    EXPECT_FALSE(events.getImageResourceName(*unnamed, name));
+    EXPECT_EQ(name, "kept");
+    EXPECT_FALSE(events.getImageResourceName(*page, name));
 }
 
 // A page laid out from a template: a fixed box holding an image and a vector drawing.
