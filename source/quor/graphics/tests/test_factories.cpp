@@ -10,6 +10,7 @@
 #include "graphics/OwnerObjects.h"
 #include "graphics/VectorCanvas.h"
 #include "services/PdfDocument.h"
+#include "services/testing/FakeImages.h"
 #include "services/testing/FakeServices.h"
 #include "services/testing/FakeViewObjects.h"
 
@@ -254,12 +255,6 @@ TEST(CanvasQuality, TheFullQualityHintSetsTheImageQuality)
     canvas.setFullQuality(false);
 }
 
-class FakePdfPage : public quor::PdfPage {
-public:
-    MOCK_METHOD(std::shared_ptr<quor::__AbstractImage>, render, (int32_t, int32_t, float, const quor::Rectangle &),
-                (override));
-};
-
 class FakePdfDocument : public quor::PdfDocument {
 public:
     MOCK_METHOD(bool, isValid, (), (const, override));
@@ -270,7 +265,7 @@ TEST(LoadImage, APdfResourceRendersTheRequestedRegionOfItsPage)
 {
     quor::testing::FakeServiceSet<> fakes;
     auto document = std::make_shared<FakePdfDocument>();
-    auto page = std::make_shared<FakePdfPage>();
+    auto page = std::make_shared<quor::testing::FakePdfPage>();
     auto image = std::make_shared<FakeImage>(true);
     EXPECT_CALL(fakes.graphics, openPdfDocument(_)).WillOnce(Return(document));
     EXPECT_CALL(*document, isValid()).WillOnce(Return(true));

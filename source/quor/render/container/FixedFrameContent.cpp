@@ -139,38 +139,39 @@ bool FixedFrameContent::limitsFollowNaturalSize()
            knownSize(m_intrinsicHeight) > 0;
 }
 
-float FixedFrameContent::getMinWidth(const LengthReference *reference)
+float FixedFrameContent::naturalMinimum(float own, const PropertyValue &natural)
 {
-    const float own = Container::getMinWidth(reference);
     if (!limitsFollowNaturalSize()) return own;
     const PropertyValue shrink = getProperty(quorsdk::kSym_min_auto_shrink, PropertyValue());
     const float factor = shrink.isNumeric() ? shrink.getFloat() : kDefaultFrameShrink;
-    return std::max(own, knownSize(m_intrinsicWidth) * factor);
+    return std::max(own, knownSize(natural) * factor);
+}
+
+float FixedFrameContent::naturalMaximum(float own, const PropertyValue &natural)
+{
+    if (!limitsFollowNaturalSize()) return own;
+    const float grow = getMaxAutoGrow();
+    return grow == 0 ? own : std::min(own, knownSize(natural) * grow);
+}
+
+float FixedFrameContent::getMinWidth(const LengthReference *reference)
+{
+    return naturalMinimum(Container::getMinWidth(reference), m_intrinsicWidth);
 }
 
 float FixedFrameContent::getMinHeight(const LengthReference *reference)
 {
-    const float own = Container::getMinHeight(reference);
-    if (!limitsFollowNaturalSize()) return own;
-    const PropertyValue shrink = getProperty(quorsdk::kSym_min_auto_shrink, PropertyValue());
-    const float factor = shrink.isNumeric() ? shrink.getFloat() : kDefaultFrameShrink;
-    return std::max(own, knownSize(m_intrinsicHeight) * factor);
+    return naturalMinimum(Container::getMinHeight(reference), m_intrinsicHeight);
 }
 
 float FixedFrameContent::getMaxWidth(const LengthReference *reference)
 {
-    const float own = Container::getMaxWidth(reference);
-    if (!limitsFollowNaturalSize()) return own;
-    const float grow = getMaxAutoGrow();
-    return grow == 0 ? own : std::min(own, knownSize(m_intrinsicWidth) * grow);
+    return naturalMaximum(Container::getMaxWidth(reference), m_intrinsicWidth);
 }
 
 float FixedFrameContent::getMaxHeight(const LengthReference *reference)
 {
-    const float own = Container::getMaxHeight(reference);
-    if (!limitsFollowNaturalSize()) return own;
-    const float grow = getMaxAutoGrow();
-    return grow == 0 ? own : std::min(own, knownSize(m_intrinsicHeight) * grow);
+    return naturalMaximum(Container::getMaxHeight(reference), m_intrinsicHeight);
 }
 
 bool FixedFrameContent::layout(float width, float height, bool *widthFits, bool *heightFits)

@@ -111,6 +111,10 @@ protected:
 private:
     // Both sizes undeclared and the natural size known.
     bool limitsFollowNaturalSize();
+    // A limit from the container's own and the natural size: at least min_auto_shrink
+    // (0.2 without it) of it, at most max_auto_grow times it.
+    float naturalMinimum(float own, const quorsdk::PropertyValue &natural);
+    float naturalMaximum(float own, const quorsdk::PropertyValue &natural);
     // Fit box, scales and shrinking to the page for the offer; the fit flags updated.
     void computeFitScale(float offeredWidth, float offeredHeight, bool fixed, bool clip, bool &fitsWidth,
                          bool &fitsHeight);

@@ -24,6 +24,18 @@ void sweepImageEntries(ImageCache &cache)
     cache.sweptSize = cache.entries.size();
 }
 
+// The held entry of the key; a dead one is erased.
+template <class Map>
+typename Map::mapped_type::element_type *liveEntry(Map &map, const typename Map::key_type &key,
+                                                     std::shared_ptr<typename Map::mapped_type::element_type> &out)
+{
+    auto found = map.find(key);
+    if (found == map.end()) return nullptr;
+    out = found->second.lock();
+    if (!out) map.erase(found);
+    return out.get();
+}
+
 template <class Visit>
 void forLiveVariableImages(ImageCache *cache, Visit visit)
 {
@@ -49,11 +61,8 @@ std::shared_ptr<AbstractImageProxy> getImage(ImageCache *cache, const ImageLooku
 {
     if (!cache) return nullptr;
     std::lock_guard<std::recursive_mutex> lock(cache->lock);
-    auto found = cache->images.find(lookup.key);
-    if (found != cache->images.end()) {
-        if (std::shared_ptr<AbstractImageProxy> live = found->second.lock()) return live;
-        cache->images.erase(found);
-    }
+    std::shared_ptr<AbstractImageProxy> live;
+    if (liveEntry(cache->images, lookup.key, live)) return live;
     const quorsdk::SymbolID thumbnail = lookup.fullResource ? 0 : getThumbnailId(cache->book, lookup.resource);
     std::shared_ptr<AbstractImageProxy> proxy =
         thumbnail ? services().resources->createImageProxy(cache->book, thumbnail, 0, lookup.request)
@@ -69,11 +78,8 @@ std::shared_ptr<VariableQualityImage> getVariableQualityImage(ImageCache *cache,
 {
     if (!cache) return nullptr;
     std::lock_guard<std::recursive_mutex> lock(cache->lock);
-    auto found = cache->variableImages.find(lookup.key);
-    if (found != cache->variableImages.end()) {
-        if (std::shared_ptr<VariableQualityImage> live = found->second.lock()) return live;
-        cache->variableImages.erase(found);
-    }
+    std::shared_ptr<VariableQualityImage> live;
+    if (liveEntry(cache->variableImages, lookup.key, live)) return live;
     std::shared_ptr<AbstractImageProxy> proxy = getImage(cache, lookup);
     if (!proxy) return nullptr;
     if (cache->lowQuality == ImageCache::kLowQualityUndecided) cache->lowQuality = ImageCache::kLowQualityOff;

@@ -11,6 +11,7 @@
 #include "render/property/tests/PropertyFixture.h"
 #include "render/resource/VariableQualityImage.h"
 #include "render/structure/DrawContext.h"
+#include "services/testing/FakeImages.h"
 
 using quor::Container;
 using quor::Rectangle;
@@ -49,17 +50,6 @@ private:
     bool m_throws;
 };
 
-class FakeNativeImage : public quor::__AbstractImage {
-public:
-    float getWidth() const override { return 10; }
-    float getHeight() const override { return 10; }
-    int32_t getPixelWidth() const override { return 10; }
-    int32_t getPixelHeight() const override { return 10; }
-    int64_t getMemoryUsage() const override { return 0; }
-    int64_t getGPUMemoryUsage() const override { return 0; }
-    int64_t releaseMemory() override { return 0; }
-};
-
 // A 10 x 10 drawable recording where it is drawn.
 class TileDrawable : public quor::ImageDrawable {
 public:
@@ -70,7 +60,7 @@ public:
     void drawAt(quor::__AbstractCanvas &, float x, float y) override { points.push_back({x, y}); }
 
     bool native = false;
-    FakeNativeImage image;
+    quor::testing::SizedImage image;
     std::vector<std::pair<float, float>> points;
 };
 

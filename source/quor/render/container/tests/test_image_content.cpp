@@ -20,6 +20,7 @@
 #include "render/container/tests/RecordingCanvas.h"
 #include "services/PageEvents.h"
 #include "services/PdfDocument.h"
+#include "services/testing/FakeImages.h"
 #include "render/property/tests/PropertyFixture.h"
 #include "render/resource/VariableQualityImage.h"
 #include "render/structure/DrawContext.h"
@@ -124,32 +125,11 @@ public:
     std::set<std::string> missing;
 };
 
-class DecodedImage : public quor::__AbstractImage {
-public:
-    DecodedImage(float w, float h) : m_width(w), m_height(h) {}
-    float getWidth() const override { return m_width; }
-    float getHeight() const override { return m_height; }
-    int32_t getPixelWidth() const override { return static_cast<int32_t>(m_width); }
-    int32_t getPixelHeight() const override { return static_cast<int32_t>(m_height); }
-    int64_t getMemoryUsage() const override { return 0; }
-    int64_t getGPUMemoryUsage() const override { return 0; }
-    int64_t releaseMemory() override { return 0; }
-
-private:
-    float m_width, m_height;
-};
-
-class FakePdfPage : public quor::PdfPage {
-public:
-    MOCK_METHOD(std::shared_ptr<quor::__AbstractImage>, render, (int32_t, int32_t, float, const quor::Rectangle &),
-                (override));
-};
-
 class FakePdfDocument : public quor::PdfDocument {
 public:
     bool isValid() const override { return true; }
     std::shared_ptr<quor::PdfPage> getPage(int32_t index) override { return index == 0 ? page : nullptr; }
-    std::shared_ptr<FakePdfPage> page = std::make_shared<FakePdfPage>();
+    std::shared_ptr<quor::testing::FakePdfPage> page = std::make_shared<quor::testing::FakePdfPage>();
 };
 
 class Drawable : public quor::ImageDrawable {
@@ -245,7 +225,8 @@ TEST_F(ImageTest, TheNaturalSizeIsDecodedAtScaleOneWhenTheResourceDoesNotGiveIt)
 {
     auto document = std::make_shared<FakePdfDocument>();
     EXPECT_CALL(fakes.graphics, openPdfDocument(_)).WillOnce(Return(document));
-    EXPECT_CALL(*document->page, render(_, _, 1.0f, _)).WillOnce(Return(std::make_shared<DecodedImage>(612, 792)));
+    EXPECT_CALL(*document->page, render(_, _, 1.0f, _))
+        .WillOnce(Return(std::make_shared<quor::testing::SizedImage>(612, 792)));
     ImageContent *pdf = content(book.addResource("sized by decoding", sym::kSym_pdf, 0, 0));
     EXPECT_FLOAT_EQ(pdf->getIntrinsicWidth(), 612);
     EXPECT_FLOAT_EQ(pdf->getIntrinsicHeight(), 792);

@@ -31,6 +31,7 @@
 #include "interface/Composition.h"
 #include "interface/Document.h"
 #include "render/structure/tests/ViewFixtures.h"
+#include "services/testing/FakeImages.h"
 #include "services/testing/FakeServices.h"
 #include "services/testing/TreeBuilder.h"
 
@@ -521,17 +522,6 @@ TEST_F(ImageLookupTest, ConcurrentLookupsOfOneKeyShareOneProxy)
 
 // PDF pages: a fake document whose pages render into images that keep, as the back-end's
 // do, what the document face is made over but not the face itself.
-class TestImage : public quor::__AbstractImage {
-public:
-    float getWidth() const override { return 10; }
-    float getHeight() const override { return 10; }
-    int32_t getPixelWidth() const override { return 10; }
-    int32_t getPixelHeight() const override { return 10; }
-    int64_t getMemoryUsage() const override { return 0; }
-    int64_t getGPUMemoryUsage() const override { return 0; }
-    int64_t releaseMemory() override { return 0; }
-};
-
 class FakePdf : public quor::PdfDocument, public std::enable_shared_from_this<FakePdf> {
 public:
     class Page : public quor::PdfPage {
@@ -541,7 +531,7 @@ public:
         {
             std::lock_guard<std::mutex> lock(document->lock);
             document->rendered.push_back(index);
-            auto image = std::make_shared<TestImage>();
+            auto image = std::make_shared<quor::testing::SizedImage>();
             image->setSource(1, document->inner);
             return image;
         }
