@@ -10,21 +10,13 @@
 
 #include "graphics/AbstractGraphics.h"
 #include "services/Canvas.h"
+#include "services/testing/FakeViewObjects.h"
 
 namespace quor_test {
 
-class KindGC : public quor::AbstractGC {
-public:
-    explicit KindGC(int32_t kind) : m_kind(kind) {}
-    int32_t getType() const override { return m_kind; }
-
-private:
-    int32_t m_kind;
-};
-
 class RecordingCanvas : public quor::__AbstractCanvas {
 public:
-    explicit RecordingCanvas(int32_t kind = quor::kGraphicsSkia) : m_gc(std::make_shared<KindGC>(kind)) {}
+    explicit RecordingCanvas(int32_t kind = quor::kGraphicsSkia) : m_gc(std::make_shared<quor::testing::FakeGC>(kind)) {}
     std::shared_ptr<quor::AbstractGC> getGraphicsContext() const override { return m_gc; }
     int32_t getWidth() const override { return 400; }
     int32_t getHeight() const override { return 400; }

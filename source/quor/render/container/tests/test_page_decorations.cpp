@@ -320,19 +320,10 @@ TEST_F(PageStateTest, AttachingBuildsThroughTheServiceAndAFailedBuildKeepsTheOld
 
 // Drawing.
 
-class KindGC : public quor::AbstractGC {
-public:
-    explicit KindGC(int32_t kind) : m_kind(kind) {}
-    int32_t getType() const override { return m_kind; }
-
-private:
-    int32_t m_kind;
-};
-
 // Records the path and stroke calls it gets.
 class RecordingCanvas : public quor::__AbstractCanvas {
 public:
-    explicit RecordingCanvas(int32_t kind) : m_gc(std::make_shared<KindGC>(kind)) {}
+    explicit RecordingCanvas(int32_t kind) : m_gc(std::make_shared<quor::testing::FakeGC>(kind)) {}
     std::shared_ptr<quor::AbstractGC> getGraphicsContext() const override { return m_gc; }
     int32_t getWidth() const override { return 800; }
     int32_t getHeight() const override { return 600; }
