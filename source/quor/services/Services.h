@@ -10,7 +10,9 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "IDigitalBook.h"
@@ -74,6 +76,7 @@ class Proxy;
 class RenderDocPage;
 class VariableQualityImage;
 struct FontFamilyRecord;
+struct FontStyle;
 struct FrameInformation;
 struct ResampledCopy;
 
@@ -236,44 +239,143 @@ struct GlyphMetrics {
     float advance = 0;
 };
 
-// A font at a size, shared by counting: made with one reference; the last release
-// deletes it. Safe to share across threads.
+// One glyph to draw: its index (the low 16 bits count), words the fonts do not read, and the
+// pen position on the baseline.
+struct GlyphDrawRecord {
+    int32_t glyph = 0;
+    int32_t reserved[6] = {};
+    float x = 0;
+    float y = 0;
+};
+
+// Outlined text: the outline and fill colours, the line width and the canvas's path draw mode.
+struct TextStrokeStyle {
+    uint32_t strokeColor = 0;
+    uint32_t fillColor = 0;
+    float lineWidth = 0;
+    int32_t reserved = 0;
+    int32_t drawMode = 0;
+};
+
+// What reservedRecord answers.
+struct FontReservedRecord {
+    int32_t words[8] = {};
+};
+
+class Font;
+struct Outline;
+
+// A font at a size, one baseline style and one set of synthesised style changes, shared
+// by counting: made with one reference; the last release deletes it. Safe to share across
+// threads. Lengths are pixels at the instance's size; vertical metrics are measured upwards
+// from the baseline, baseline shifts are added to a downward y. Colours are 0xAARRGGBB; an
+// alpha byte of 0 draws opaque. The canvas handle is a pointer to the caller's canvas pointer.
 class FontInstance {
 public:
-    FontInstance() : m_references(1) {}
+    FontInstance() : FontInstance(nullptr) {}
+    explicit FontInstance(Font *face) : m_face(face), m_references(1) { m_metrics.reserve(8); }
     FontInstance(const FontInstance &) = delete;
     FontInstance &operator=(const FontInstance &) = delete;
 
-    virtual float getFontSize() const = 0;
-    virtual float getXHeight() const = 0;
+    // The instance can render.
+    virtual bool isValid() const { return true; }
+    // The same font (render property lists compare their fonts with it).
+    virtual bool equals(const FontInstance &other) const { return this == &other; }
+    // The glyph for a character, 0 when the font has none.
+    virtual int32_t getGlyphIndex(char32_t codePoint) const { return (void)codePoint, 0; }
+    virtual Font *getFont() const { return m_face; }
+    // The face's box in design units: left, top, right, bottom.
+    virtual void getBoundingBox(int32_t box[4]) const { box[0] = box[1] = box[2] = box[3] = 0; }
     virtual float getAscent() const = 0;
     // Below the baseline: negative or 0.
     virtual float getDescent() const { return 0; }
+    // The shift of the instance's own baseline style (getBaselineShift (style) of it).
+    virtual float getBaselineShift() const = 0;
+    virtual float getUnderlineThickness() const { return 0; }
+    virtual float getUnderlinePosition() const { return 0; }
+    virtual float getStrikethroughThickness() const { return 0; }
+    // Callers negate it for the upward offset of the line.
+    virtual float getStrikethroughPosition() const { return 0; }
+    virtual float getOverlineThickness() const { return getUnderlineThickness(); }
+    virtual float getOverlinePosition() const { return float((getAscent() + getCapHeight()) * 0.5); }
     // The height of capital letters; the ascent when the font does not say.
     virtual float getCapHeight() const { return getAscent(); }
-    // 0 for the baseline style normal, -0.33 x ascent for superscript, +0.33 x ascent else.
-    virtual float getBaselineShift() const = 0;
-    // The advance of the digit zero (the space when there is none).
-    virtual float getZeroWidth() = 0;
-    virtual bool equals(const FontInstance &other) const { return this == &other; }
-    // The glyph for a character, 0 when the font has none; a glyph's horizontal advance.
-    virtual int32_t getGlyphIndex(char32_t codePoint) const { return (void)codePoint, 0; }
-    virtual float getGlyphAdvanceX(int32_t glyph) const { return (void)glyph, 0.0f; }
-    // The glyph's metrics; 1001 when known. The base knows only the advance.
-    virtual int32_t getGlyphMetrics(int32_t glyph, GlyphMetrics &metrics)
+    virtual float getXHeight() const = 0;
+    // The size the instance was made for, and the scale sizes of the shaping font.
+    virtual float getFontSize() const = 0;
+    virtual float getHorizontalSize() const { return getFontSize(); }
+    virtual float getVerticalSize() const { return getHorizontalSize(); }
+    virtual void reservedGlyphOperation(int32_t a, int32_t b, int32_t c, int32_t d)
+    {
+        (void)a, (void)b, (void)c, (void)d;
+    }
+    // A point of the glyph's outline, for the shaping library.
+    virtual bool getGlyphContourPoint(int32_t glyph, int32_t point, float &x, float &y)
+    {
+        (void)glyph, (void)point, (void)x, (void)y;
+        return false;
+    }
+    virtual FontReservedRecord reservedRecord() const { return FontReservedRecord(); }
+    // The glyph's metrics, computed once and kept; 1001 when known, else what the
+    // computation answered (nothing is kept then).
+    virtual int32_t getGlyphMetrics(int32_t glyph, GlyphMetrics &metrics);
+    // One glyph with its pen at (x, y); 1001.
+    virtual int32_t drawGlyph(std::shared_ptr<__AbstractCanvas> *canvas, const int32_t *glyph, float x, float y,
+                              uint32_t color)
+    {
+        (void)canvas, (void)glyph, (void)x, (void)y, (void)color;
+        return 1001;
+    }
+    // The records in one colour; 1001.
+    virtual int32_t drawGlyphs(std::shared_ptr<__AbstractCanvas> *canvas, uint32_t color,
+                               const GlyphDrawRecord *records, int32_t count, int32_t flag)
+    {
+        (void)canvas, (void)color, (void)records, (void)count, (void)flag;
+        return 1001;
+    }
+    // Layout rounds the positions it computes to whole pixels (halves away from zero).
+    virtual bool usesIntegralPositions() const { return false; }
+    // Appends the glyph's outline in pixels, y downwards, pen at (0, 0); false when it has none.
+    virtual bool getGlyphOutline(int32_t glyph, Outline &outline)
+    {
+        (void)glyph, (void)outline;
+        return false;
+    }
+    // Uncached metrics; the base knows only the advance.
+    virtual int32_t computeGlyphMetrics(int32_t glyph, GlyphMetrics &metrics)
     {
         metrics = GlyphMetrics();
         metrics.advance = getGlyphAdvanceX(glyph);
         return 1001;
     }
-    // The glyph of U+0020.
-    virtual int32_t getSpaceGlyph() { return getGlyphIndex(U' '); }
-    // The advance of U+002D, or of the space when the font has no hyphen.
-    virtual float getHyphenWidth()
+    // The advance vector; either output may be null.
+    virtual void getGlyphAdvance(int32_t glyph, float *x, float *y) const
     {
-        int32_t hyphen = getGlyphIndex(U'-');
-        return getGlyphAdvanceX(hyphen ? hyphen : getSpaceGlyph());
+        if (x) *x = getGlyphAdvanceX(glyph);
+        if (y) *y = 0.0f;
     }
+    virtual float getGlyphAdvanceX(int32_t glyph) const { return (void)glyph, 0.0f; }
+    // 0 for the baseline style normal, -0.33 x ascent for superscript, +0.33 x ascent else.
+    virtual float getBaselineShift(int32_t style) const;
+
+    // The glyph of U+0020 (looked up once).
+    virtual int32_t getSpaceGlyph();
+    // The glyph of U+2026 (looked up once), 0 when the font has none.
+    int32_t getEllipsisGlyph();
+    static char32_t ellipsisCodePoint() { return 0x2026; }
+    // Advances of U+0020, of U+002D (the space when the font has none), of the digit zero (the
+    // space when there is none) and of U+2026 (glyph 0 when there is none); kept once greater
+    // than 0.
+    float getSpaceWidth();
+    virtual float getHyphenWidth();
+    virtual float getZeroWidth();
+    float getEllipsisWidth();
+    void getAdvanceOf(int32_t glyph, float &x) const { getGlyphAdvance(glyph, &x, nullptr); }
+    // The advance from getGlyphMetrics (0 when that fails).
+    float getGlyphWidth(int32_t glyph);
+    // Without a stroke style the records as drawGlyphs draws them; 1007 without records.
+    int32_t drawText(std::shared_ptr<__AbstractCanvas> *canvas, uint32_t color, const GlyphDrawRecord *records,
+                     int32_t count, const TextStrokeStyle *stroke);
 
     void addRef() { m_references.fetch_add(1, std::memory_order_relaxed); }
     void release()
@@ -282,11 +384,29 @@ public:
     }
     int32_t getReferenceCount() const { return m_references.load(std::memory_order_relaxed); }
 
+    // What the face synthesises for this instance (the face stores them after making it).
+    int32_t weightDelta = 0;
+    int32_t stretchPercent = 100;
+    uint8_t syntheticSlant = 0;
+    uint8_t secondSynthesis = 1;
+
 protected:
     virtual ~FontInstance() {}
 
 private:
+    float cachedWidth(std::atomic<float> &cache, int32_t glyph);
+
+    Font *m_face;
+    std::atomic<float> m_spaceAdvance{0};
+    std::atomic<float> m_hyphenAdvance{0};
+    std::atomic<float> m_ellipsisAdvance{0};
+    std::atomic<float> m_zeroAdvance{0};
+    std::atomic<int32_t> m_hyphenGlyph{0};
+    std::atomic<int32_t> m_ellipsisGlyph{-1};
+    std::atomic<int32_t> m_spaceGlyph{0};
     std::atomic<int32_t> m_references;
+    std::mutex m_metricsMutex;  // guards m_metrics
+    std::unordered_map<int32_t, GlyphMetrics> m_metrics;
 };
 
 // The font system's options for a language (hyphenation, locale data).
@@ -392,6 +512,19 @@ public:
     }
     // The family list names a font of the book (not a global or platform face).
     virtual bool isDocumentFontFamily(const char *family) { return (void)family, false; }
+    // The registry's face of the family in the style for the node's owner, registering a
+    // platform family on demand (with substitution: the family's substitute first); the
+    // default font when nothing matches, none without a registry. Borrowed: the registry
+    // keeps it alive.
+    virtual Font *getFont(const FontStyle &style, const char *family, const __RenderPropertyList *node,
+                          bool substitute)
+    {
+        return (void)style, (void)family, (void)node, (void)substitute, nullptr;
+    }
+    // The id of a family name in the family table, -1 when it has none; the name of an id,
+    // null when there is none.
+    virtual int32_t findFamilyId(const char *family) { return (void)family, -1; }
+    virtual const char *getFamilyName(int32_t id) { return (void)id, nullptr; }
 };
 
 

@@ -15,7 +15,10 @@ QUOR_FAKE_SERVICES(QUOR_FAKE_LIFETIME)
 FakeSdkServices::FakeSdkServices() = default;
 FakeContainerServices::FakeContainerServices() = default;
 FakeContentServices::FakeContentServices() = default;
-FakeFontServices::FakeFontServices() = default;
+FakeFontServices::FakeFontServices()
+{
+    ON_CALL(*this, findFamilyId).WillByDefault(::testing::Return(-1));
+}
 FakeGraphicsServices::FakeGraphicsServices() = default;
 FakeResourceServices::FakeResourceServices() = default;
 FakePageServices::FakePageServices() = default;

@@ -118,6 +118,9 @@ public:
     MOCK_METHOD(std::shared_ptr<__TextWrapper>, createTextWrapper, (), (override));
     MOCK_METHOD(const char *, chooseHyphenationDictionary, (int32_t, const char *), (override));
     MOCK_METHOD(bool, isDocumentFontFamily, (const char *), (override));
+    MOCK_METHOD(Font *, getFont, (const FontStyle &, const char *, const __RenderPropertyList *, bool), (override));
+    MOCK_METHOD(int32_t, findFamilyId, (const char *), (override));
+    MOCK_METHOD(const char *, getFamilyName, (int32_t), (override));
 };
 
 class FakeGraphicsServices : public GraphicsServices {

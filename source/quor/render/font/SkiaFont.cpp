@@ -1,0 +1,287 @@
+#include "render/font/SkiaFont.h"
+
+#include <fontconfig/fontconfig.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "SimpleIStream.h"
+#include "render/font/SkiaFontInstance.h"
+#include "render/property/RenderPropertyList.h"
+#include "render/text/LanguageOptions.h"
+
+using namespace quorsdk;
+
+namespace quor {
+
+namespace {
+
+// Every fontconfig query of the engine runs under it, inside the font lock.
+std::recursive_mutex &fontconfigMutex()
+{
+    static std::recursive_mutex mutex;
+    return mutex;
+}
+
+bool equalsIgnoringCase(const char *a, const char *b)
+{
+    for (; *a && *b; ++a, ++b) {
+        char x = *a, y = *b;
+        if (x >= 'A' && x <= 'Z') x = char(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = char(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return *a == *b;
+}
+
+SymbolID symbolOf(const __RenderPropertyList *node, SymbolID id)
+{
+    if (!node) return kSym_normal;
+    PropertyValue value = node->getProperty(id);
+    return value.isSymbol() ? static_cast<SymbolID>(value.getPayload()) : kSym_normal;
+}
+
+// The stream's bytes from its start, at most kMaxStreamBytes, in memory that is allocated
+// without throwing; empty when the stream cannot be read or delivers nothing.
+std::shared_ptr<gfx::Typeface> typefaceFromStream(__ISimpleIStream &stream)
+{
+    if (!stream.isValid()) return nullptr;
+    int64_t size = stream.getSize();
+    if (size <= 0 || size > SkiaFontEngine::kMaxStreamBytes || !stream.seek(0)) return nullptr;
+    std::unique_ptr<unsigned char[]> bytes(new (std::nothrow) unsigned char[size_t(size)]);
+    if (!bytes) return nullptr;
+    int64_t total = 0;
+    while (total < size) {
+        int got = stream.read(bytes.get() + total, int(size - total));
+        if (got <= 0) break;
+        total += got;
+    }
+    if (total <= 0) return nullptr;
+    return gfx::Typeface::makeFromData(std::move(bytes), size_t(total));
+}
+
+}  // namespace
+
+SkiaFont::SkiaFont(std::shared_ptr<gfx::Typeface> typeface, bool createdByName)
+    : m_typeface(std::move(typeface)), m_glyphCount(m_typeface ? m_typeface->glyphCount() : 0),
+      m_createdByName(createdByName)
+{
+    createShapingFace();
+}
+
+SkiaFont::~SkiaFont() = default;
+
+bool SkiaFont::equals(const Font &other) const
+{
+    const SkiaFont *skia = dynamic_cast<const SkiaFont *>(&other);
+    return skia && skia->m_typeface == m_typeface;
+}
+
+uint32_t SkiaFont::getGlyphIndex(uint32_t codePoint) const
+{
+    return m_typeface ? m_typeface->charToGlyph(codePoint) : 0;
+}
+
+int32_t SkiaFont::getUnitsPerEm() const { return m_typeface ? m_typeface->unitsPerEm() : 0; }
+
+FontInstance *SkiaFont::createInstance(float size, SymbolID baselineStyle, const FontSynthesis &synthesis)
+{
+    gfx::ScalerRec rec;
+    rec.size = size;
+    if (synthesis.syntheticSlant && !m_createdByName) rec.xSkew = -0.15f;
+    if (synthesis.weightDelta > 100 && !m_createdByName) rec.embolden = true;
+    if (synthesis.stretchPercent != 100) rec.xScale = float(synthesis.stretchPercent / 100.0);
+    return new (std::nothrow) SkiaFontInstance(this, rec, m_typeface, baselineStyle);
+}
+
+void SkiaFont::loadFontTableList()
+{
+    int count = m_typeface ? m_typeface->countTables() : 0;
+    if (count <= 0) return;
+    std::unique_ptr<uint32_t[]> tags(new (std::nothrow) uint32_t[size_t(count)]);
+    if (!tags) return;
+    count = m_typeface->getTableTags(tags.get());
+    if (count <= 0) return;
+    std::unique_ptr<TableEntry[]> entries(new (std::nothrow) TableEntry[size_t(count)]);
+    if (!entries) return;
+    for (int i = 0; i < count; ++i) entries[i].tag = tags[i];
+    setTableList(std::move(entries), uint32_t(count));
+}
+
+void *SkiaFont::loadFontTable(uint32_t tag, uint32_t &length)
+{
+    size_t size = m_typeface ? m_typeface->getTableSize(tag) : 0;
+    length = uint32_t(size);
+    if (size == 0 || size > 0xFFFFFFFFu) {
+        length = 0;
+        return nullptr;
+    }
+    void *block = std::malloc(size);
+    if (!block) return nullptr;
+    if (m_typeface->getTableData(tag, 0, size, block) != size) {
+        std::free(block);
+        length = 0;
+        return nullptr;
+    }
+    return block;
+}
+
+FontEngine *createSkiaFontEngine() { return new (std::nothrow) SkiaFontEngine; }
+
+void SkiaFontEngine::createFont(__FontEntry &entry, std::string familyName)
+{
+    (void)familyName;
+    std::shared_ptr<gfx::Typeface> typeface;
+    bool byName = false;
+    if (entry.systemFlag) {
+        bool italic = entry.style.style == kSym_italic;
+        bool bold = entry.style.weight >= kSym_semi_bold && entry.style.weight <= kSym_ultra_heavy;
+        typeface = gfx::Typeface::makeFromName(entry.path.c_str(), bold, italic);
+        byName = true;
+    } else if (!entry.path.empty()) {
+        typeface = gfx::Typeface::makeFromFile(entry.path.c_str());
+    } else if (entry.stream) {
+        typeface = typefaceFromStream(*entry.stream);
+    }
+    if (!typeface) return;
+    std::unique_ptr<Font> font(new (std::nothrow) SkiaFont(std::move(typeface), byName));
+    if (font) entry.font = std::move(font);
+}
+
+bool SkiaFontEngine::isSystemFamilyAvailable(const char *family)
+{
+    if (!family) return false;
+    std::lock_guard<std::recursive_mutex> lock(fontconfigMutex());
+    FcPattern *pattern = FcPatternCreate();
+    if (!pattern) return false;
+    bool available = false;
+    if (FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8 *>(family)) &&
+        FcConfigSubstitute(nullptr, pattern, FcMatchPattern)) {
+        FcDefaultSubstitute(pattern);
+        FcResult result = FcResultNoMatch;
+        FcPattern *match = FcFontMatch(nullptr, pattern, &result);
+        if (match) {
+            FcChar8 *requested = nullptr, *matched = nullptr;
+            const char *wanted = family;
+            if (FcPatternGetString(pattern, FC_FAMILY, 0, &requested) == FcResultMatch && requested)
+                wanted = reinterpret_cast<const char *>(requested);
+            if (FcPatternGetString(match, FC_FAMILY, 0, &matched) == FcResultMatch && matched &&
+                equalsIgnoringCase(reinterpret_cast<const char *>(matched), wanted))
+                available = true;
+            for (const char *generic : {"serif", "sans", "sans-serif", "monospace"})
+                if (equalsIgnoringCase(family, generic)) available = true;
+            FcPatternDestroy(match);
+        }
+    }
+    FcPatternDestroy(pattern);
+    return available;
+}
+
+bool addCharSetToPattern(const char32_t *codePoints, int32_t count, FcPattern *pattern)
+{
+    if (!pattern) return true;
+    FcCharSet *set = FcCharSetCreate();
+    if (!set) return true;
+    for (int32_t i = 0; i < count; ++i) {
+        if (!FcCharSetAddChar(set, FcChar32(codePoints[i]))) {
+            FcCharSetDestroy(set);
+            return false;
+        }
+    }
+    FcPatternAddCharSet(pattern, FC_CHARSET, set);
+    FcCharSetDestroy(set);
+    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    return true;
+}
+
+int32_t fontconfigSlant(SymbolID style)
+{
+    switch (style) {
+    case kSym_oblique: return FC_SLANT_OBLIQUE;
+    case kSym_italic: return FC_SLANT_ITALIC;
+    default: return FC_SLANT_ROMAN;
+    }
+}
+
+int32_t fontconfigWeight(SymbolID weight)
+{
+    switch (weight) {
+    case kSym_thin: return FC_WEIGHT_THIN;
+    case kSym_ultra_light: return FC_WEIGHT_EXTRALIGHT;
+    case kSym_light: return FC_WEIGHT_LIGHT;
+    case kSym_medium: return FC_WEIGHT_MEDIUM;
+    case kSym_semi_bold: return FC_WEIGHT_DEMIBOLD;
+    case kSym_bold: return FC_WEIGHT_BOLD;
+    case kSym_ultra_bold: return FC_WEIGHT_EXTRABOLD;
+    case kSym_heavy: return FC_WEIGHT_BLACK;
+    case kSym_ultra_heavy: return FC_WEIGHT_EXTRABLACK;
+    default: return FC_WEIGHT_REGULAR;
+    }
+}
+
+int32_t fontconfigWidth(SymbolID stretch)
+{
+    switch (stretch) {
+    case kSym_condensed: return FC_WIDTH_CONDENSED;
+    case kSym_semi_condensed: return FC_WIDTH_SEMICONDENSED;
+    case kSym_semi_expanded: return FC_WIDTH_SEMIEXPANDED;
+    case kSym_expanded: return FC_WIDTH_EXPANDED;
+    default: return FC_WIDTH_NORMAL;
+    }
+}
+
+bool SkiaFontEngine::findSystemFallbackFamily(char32_t codePoint, const LanguageOptions *language,
+                                              const ScriptOptions *, int32_t family, __RenderPropertyList *node,
+                                              int32_t &outFamily, int32_t &outGlyph)
+{
+    std::lock_guard<std::recursive_mutex> lock(fontconfigMutex());
+    outGlyph = 0;
+    FcPattern *pattern = FcPatternCreate();
+    if (!pattern) return true;
+    FontStyle style;
+    style.style = symbolOf(node, kSym_font_style);
+    style.weight = symbolOf(node, kSym_font_weight);
+    style.stretch = symbolOf(node, kSym_font_stretch);
+    if (family != -1) {
+        const char *current = services().fonts->getFamilyName(family);
+        if (current && *current) FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8 *>(current));
+    }
+    FcPatternAddInteger(pattern, FC_SLANT, fontconfigSlant(style.style));
+    FcPatternAddInteger(pattern, FC_WEIGHT, fontconfigWeight(style.weight));
+    FcPatternAddInteger(pattern, FC_WIDTH, fontconfigWidth(style.stretch));
+    FcLangSet *languages = FcLangSetCreate();
+    if (languages) {
+        if (language && language->code)
+            FcLangSetAdd(languages, reinterpret_cast<const FcChar8 *>(language->code));
+        FcPatternAddLangSet(pattern, FC_LANG, languages);
+        FcLangSetDestroy(languages);
+    }
+    if (addCharSetToPattern(&codePoint, 1, pattern)) {
+        FcResult result = FcResultNoMatch;
+        FcFontSet *sorted = FcFontSort(nullptr, pattern, FcTrue, nullptr, &result);
+        if (sorted) {
+            FcPattern *match = FcFontSetMatch(nullptr, &sorted, 1, pattern, &result);
+            if (!match) match = FcFontMatch(nullptr, pattern, &result);
+            if (match) {
+                FcChar8 *name = nullptr;
+                const char *found = nullptr;
+                if (FcPatternGetString(match, FC_FAMILY, 0, &name) == FcResultMatch && name)
+                    found = reinterpret_cast<const char *>(name);
+                if (Font *font = services().fonts->getFont(style, found, node, false)) {
+                    outFamily = services().fonts->findFamilyId(found);
+                    outGlyph = int32_t(font->getGlyphIndex(codePoint));
+                }
+                FcPatternDestroy(match);
+            }
+            FcFontSetDestroy(sorted);
+        }
+    }
+    FcPatternDestroy(pattern);
+    return true;
+}
+
+}  // namespace quor
