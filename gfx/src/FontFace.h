@@ -21,6 +21,11 @@ struct Typeface::Impl {
     FT_Library library = nullptr;
     FT_Face face = nullptr;
     std::unique_ptr<unsigned char[]> bytes;
+    // Whose glyph the face's slot holds as loaded (transformed and emboldened): a glyph cache
+    // that measured a glyph renders it next without loading it again. Cleared when the slot's
+    // outline is changed.
+    const void *slotOwner = nullptr;
+    unsigned slotGlyph = 0;
     mutable std::mutex mutex;
 };
 

@@ -1,6 +1,7 @@
 #include "gfx/GlyphCache.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <new>
 
 #include "FontFace.h"
@@ -15,13 +16,11 @@
 
 namespace gfx {
 
-struct GlyphCache::Entry {
-    GlyphMetrics metrics;
-    std::unique_ptr<uint8_t[]> mask;
-    bool maskDone = false;
-};
-
 namespace {
+
+// Masks are cut from blocks of this size; larger ones get a block of their own.
+constexpr size_t kMaskBlock = 256 * 1024;
+constexpr size_t kOwnBlock = 64 * 1024;
 
 // Larger sizes are refused rather than overflowing FreeType's 26.6 arithmetic.
 constexpr float kMaxSize = 65535.0f;
@@ -81,7 +80,9 @@ GlyphCache::GlyphCache(std::shared_ptr<Typeface> typeface, const ScalerRec &rec)
 GlyphCache::~GlyphCache()
 {
     if (!m_size) return;
-    std::lock_guard<std::mutex> lock(m_typeface->impl().mutex);
+    Typeface::Impl &impl = m_typeface->impl();
+    std::lock_guard<std::mutex> lock(impl.mutex);
+    if (impl.slotOwner == this) impl.slotOwner = nullptr;
     FT_Done_Size(static_cast<FT_Size>(m_size));
 }
 
@@ -120,6 +121,7 @@ bool GlyphCache::init()
     // x-height and cap height from OS/2, else the tops of x and H.
     const TT_OS2 *os2 = static_cast<const TT_OS2 *>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
     bool hasHeights = os2 && os2->version != 0xFFFF && os2->version >= 2;
+    impl.slotOwner = nullptr;
     auto glyphTop = [&](FT_ULong c) {
         FT_Set_Transform(face, nullptr, nullptr);
         FT_UInt g = FT_Get_Char_Index(face, c);
@@ -139,15 +141,14 @@ int GlyphCache::glyphCount() const { return m_typeface->glyphCount(); }
 
 uint16_t GlyphCache::charToGlyph(uint32_t codePoint) const { return m_typeface->charToGlyph(codePoint); }
 
-GlyphCache::Entry *GlyphCache::findOrLoad(uint16_t glyph, bool wantMask)
+GlyphCache::Entry GlyphCache::lookup(uint16_t glyph, bool wantMask)
 {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         auto found = m_entries.find(glyph);
-        if (found != m_entries.end() && (!wantMask || found->second->maskDone)) return found->second.get();
+        if (found != m_entries.end() && (!wantMask || found->second.maskDone)) return found->second;
     }
-    std::unique_ptr<Entry> fresh(new (std::nothrow) Entry);
-    if (!fresh) return nullptr;
+    Entry fresh;
     {
         Typeface::Impl &impl = m_typeface->impl();
         std::lock_guard<std::mutex> lock(impl.mutex);
@@ -155,12 +156,19 @@ GlyphCache::Entry *GlyphCache::findOrLoad(uint16_t glyph, bool wantMask)
         FT_Activate_Size(static_cast<FT_Size>(m_size));
         FT_Matrix matrix = {toFixed(m_rec.xScale), toFixed(-m_rec.xSkew), 0, 0x10000};
         FT_Set_Transform(face, &matrix, nullptr);
-        bool loaded = false;
-        bool outline = loadOutline(face, glyph, m_rec.embolden, &loaded);
+        bool loaded = false, outline = false;
+        if (impl.slotOwner == this && impl.slotGlyph == glyph) {
+            loaded = true;
+            outline = face->glyph->format == FT_GLYPH_FORMAT_OUTLINE && face->glyph->outline.n_contours > 0;
+        } else {
+            outline = loadOutline(face, glyph, m_rec.embolden, &loaded);
+            impl.slotOwner = loaded ? this : nullptr;
+            impl.slotGlyph = glyph;
+        }
         // The advance from the design units: FreeType's scaled one is rounded.
         FT_Fixed design = 0;
         if (loaded && FT_Get_Advance(face, glyph, FT_LOAD_NO_SCALE, &design) == 0)
-            fresh->metrics.advanceX = int32_t(std::llround(double(design) * m_rec.size * m_rec.xScale * 65536.0 /
+            fresh.metrics.advanceX = int32_t(std::llround(double(design) * m_rec.size * m_rec.xScale * 65536.0 /
                                                            double(face->units_per_EM ? face->units_per_EM : 1000)));
         if (outline) {
             FT_Outline &shape = face->glyph->outline;
@@ -171,47 +179,43 @@ GlyphCache::Entry *GlyphCache::findOrLoad(uint16_t glyph, bool wantMask)
             long width = right - left, height = top - bottom;
             if (width > 0 && height > 0 && width <= 0xFFFF && height <= 0xFFFF && left >= -32768 && left <= 32767 &&
                 -top >= -32768 && -top <= 32767) {
-                fresh->metrics.left = int16_t(left);
-                fresh->metrics.top = int16_t(-top);
-                fresh->metrics.width = uint16_t(width);
-                fresh->metrics.height = uint16_t(height);
+                fresh.metrics.left = int16_t(left);
+                fresh.metrics.top = int16_t(-top);
+                fresh.metrics.width = uint16_t(width);
+                fresh.metrics.height = uint16_t(height);
             }
-            const GlyphMetrics &m = fresh->metrics;
+            const GlyphMetrics &m = fresh.metrics;
             if (wantMask && m.width > 0 && m.height > 0 && m.width <= kMaxMaskSide && m.height <= kMaxMaskSide) {
                 size_t rowBytes = maskRowBytes(m.width);
-                fresh->mask.reset(new (std::nothrow) uint8_t[rowBytes * m.height]());
-                if (fresh->mask) {
+                uint8_t *pixels = allocateMask(rowBytes * m.height);
+                if (pixels) {
+                    impl.slotOwner = nullptr;
                     FT_Outline_Translate(&shape, -left * 64, -bottom * 64);
                     FT_Bitmap bitmap;
                     FT_Bitmap_Init(&bitmap);
                     bitmap.rows = m.height;
                     bitmap.width = m.width;
                     bitmap.pitch = int(rowBytes);
-                    bitmap.buffer = fresh->mask.get();
+                    bitmap.buffer = pixels;
                     bitmap.num_grays = 256;
                     bitmap.pixel_mode = FT_PIXEL_MODE_GRAY;
-                    if (FT_Outline_Get_Bitmap(impl.library, &shape, &bitmap) != 0) fresh->mask.reset();
+                    if (FT_Outline_Get_Bitmap(impl.library, &shape, &bitmap) == 0) fresh.mask = pixels;
                 }
             }
         }
-        fresh->maskDone = wantMask;
+        fresh.maskDone = wantMask;
     }
     std::lock_guard<std::mutex> lock(m_mutex);
-    std::unique_ptr<Entry> &slot = m_entries[glyph];
-    if (!slot) {
-        slot = std::move(fresh);
-    } else if (wantMask && !slot->maskDone) {
-        slot->mask = std::move(fresh->mask);
-        slot->maskDone = true;
+    auto inserted = m_entries.emplace(glyph, fresh);
+    Entry &slot = inserted.first->second;
+    if (!inserted.second && wantMask && !slot.maskDone) {
+        slot.mask = fresh.mask;
+        slot.maskDone = true;
     }
-    return slot.get();
+    return slot;
 }
 
-GlyphMetrics GlyphCache::getMetrics(uint16_t glyph)
-{
-    Entry *entry = findOrLoad(glyph, false);
-    return entry ? entry->metrics : GlyphMetrics();
-}
+GlyphMetrics GlyphCache::getMetrics(uint16_t glyph) { return lookup(glyph, false).metrics; }
 
 void GlyphCache::getAdvance(uint16_t glyph, int32_t &x, int32_t &y)
 {
@@ -222,11 +226,29 @@ void GlyphCache::getAdvance(uint16_t glyph, int32_t &x, int32_t &y)
 
 const uint8_t *GlyphCache::getMask(uint16_t glyph, GlyphMetrics *metrics)
 {
-    Entry *entry = findOrLoad(glyph, true);
-    if (metrics) *metrics = entry ? entry->metrics : GlyphMetrics();
-    if (!entry) return nullptr;
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return entry->mask.get();
+    Entry entry = lookup(glyph, true);
+    if (metrics) *metrics = entry.metrics;
+    return entry.mask;
+}
+
+void GlyphCache::FreeBlock::operator()(uint8_t *block) const { std::free(block); }
+
+uint8_t *GlyphCache::allocateMask(size_t bytes)
+{
+    bytes = (bytes + 15) & ~size_t(15);
+    bool own = bytes > kOwnBlock;
+    if (own || !m_current || m_blockUsed + bytes > kMaskBlock) {
+        std::unique_ptr<uint8_t, FreeBlock> block(static_cast<uint8_t *>(std::calloc(1, own ? bytes : kMaskBlock)));
+        if (!block) return nullptr;
+        uint8_t *pixels = block.get();
+        m_blocks.push_back(std::move(block));
+        if (own) return pixels;
+        m_current = pixels;
+        m_blockUsed = 0;
+    }
+    uint8_t *pixels = m_current + m_blockUsed;
+    m_blockUsed += bytes;
+    return pixels;
 }
 
 bool GlyphCache::getOutline(uint16_t glyph, PathSink &sink)
@@ -237,7 +259,11 @@ bool GlyphCache::getOutline(uint16_t glyph, PathSink &sink)
     FT_Activate_Size(static_cast<FT_Size>(m_size));
     FT_Matrix matrix = {toFixed(m_rec.xScale), toFixed(-m_rec.xSkew), 0, 0x10000};
     FT_Set_Transform(face, &matrix, nullptr);
-    if (!loadOutline(face, glyph, m_rec.embolden)) return false;
+    bool loaded = false;
+    bool outline = loadOutline(face, glyph, m_rec.embolden, &loaded);
+    impl.slotOwner = loaded ? this : nullptr;
+    impl.slotGlyph = glyph;
+    if (!outline) return false;
     FT_Outline_Funcs funcs = {&SinkWalk::moveTo, &SinkWalk::lineTo, &SinkWalk::conicTo, &SinkWalk::cubicTo, 0, 0};
     SinkWalk walk{sink};
     FT_Outline_Decompose(&face->glyph->outline, &funcs, &walk);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <unordered_map>
+#include <vector>
 
 #include "gfx/Export.h"
 
@@ -71,19 +72,33 @@ public:
     // glyph has no outline.
     bool getOutline(uint16_t glyph, PathSink &sink);
 
-    struct Entry;
-
 private:
+    struct Entry {
+        GlyphMetrics metrics;
+        const uint8_t *mask = nullptr;
+        bool maskDone = false;
+    };
+    struct FreeBlock {
+        void operator()(uint8_t *block) const;
+    };
+
     GlyphCache(std::shared_ptr<Typeface> typeface, const ScalerRec &rec);
     bool init();
-    Entry *findOrLoad(uint16_t glyph, bool wantMask);
+    // The glyph's entry, loaded (and with wantMask rendered) when it is not kept yet.
+    Entry lookup(uint16_t glyph, bool wantMask);
+    // Zeroed memory for a mask, kept for the cache's life; called under the face's lock.
+    uint8_t *allocateMask(size_t bytes);
 
     std::shared_ptr<Typeface> m_typeface;
     ScalerRec m_rec;
     void *m_size = nullptr;  // the FreeType size object of this scale
     FontMetrics m_fontMetrics;
     std::mutex m_mutex;  // guards m_entries
-    std::unordered_map<uint16_t, std::unique_ptr<Entry>> m_entries;
+    std::unordered_map<uint16_t, Entry> m_entries;
+    // Mask memory, guarded by the face's lock.
+    std::vector<std::unique_ptr<uint8_t, FreeBlock>> m_blocks;
+    uint8_t *m_current = nullptr;  // the block small masks are cut from
+    size_t m_blockUsed = 0;
 };
 
 }  // namespace gfx
