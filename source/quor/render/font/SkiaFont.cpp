@@ -128,6 +128,14 @@ void *SkiaFont::loadFontTable(uint32_t tag, uint32_t &length)
     return block;
 }
 
+TypefaceStyle typefaceStyleOf(const FontStyle &style)
+{
+    TypefaceStyle out;
+    out.italic = style.style == kSym_italic;
+    out.bold = style.weight >= kSym_semi_bold && style.weight <= kSym_ultra_heavy;
+    return out;
+}
+
 FontEngine *createSkiaFontEngine() { return new (std::nothrow) SkiaFontEngine; }
 
 void SkiaFontEngine::createFont(__FontEntry &entry, std::string familyName)
@@ -136,9 +144,8 @@ void SkiaFontEngine::createFont(__FontEntry &entry, std::string familyName)
     std::shared_ptr<gfx::Typeface> typeface;
     bool byName = false;
     if (entry.systemFlag) {
-        bool italic = entry.style.style == kSym_italic;
-        bool bold = entry.style.weight >= kSym_semi_bold && entry.style.weight <= kSym_ultra_heavy;
-        typeface = gfx::Typeface::makeFromName(entry.path.c_str(), bold, italic);
+        TypefaceStyle style = typefaceStyleOf(entry.style);
+        typeface = gfx::Typeface::makeFromName(entry.path.c_str(), style.bold, style.italic);
         byName = true;
     } else if (!entry.path.empty()) {
         typeface = gfx::Typeface::makeFromFile(entry.path.c_str());

@@ -52,6 +52,14 @@ public:
                                   int32_t &outGlyph) override;
 };
 
+// The style an installed family is asked for: bold for semi_bold and heavier weights,
+// italic for the style italic only (not oblique).
+struct TypefaceStyle {
+    bool bold = false;
+    bool italic = false;
+};
+TypefaceStyle typefaceStyleOf(const FontStyle &style);
+
 // A new engine; null when memory is short.
 FontEngine *createSkiaFontEngine();
 

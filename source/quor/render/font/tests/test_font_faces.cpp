@@ -241,6 +241,28 @@ std::vector<char> fileBytes(const char *path)
     return std::vector<char>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+TEST_F(FaceTest, InstalledFamiliesAreAskedForBoldAndItalicOnly)
+{
+    struct Case {
+        FontStyle style;
+        bool bold, italic;
+    } cases[] = {
+        {styleOf(kSym_oblique, kSym_bold), true, false},
+        {styleOf(kSym_italic), false, true},
+        {styleOf(kSym_italic, kSym_heavy), true, true},
+        {styleOf(kSym_normal, kSym_medium), false, false},
+        {styleOf(kSym_normal, kSym_semi_bold), true, false},
+        {styleOf(kSym_normal, kSym_ultra_heavy), true, false},
+        {styleOf(kSym_normal, kSym_book), false, false},
+        {styleOf(kSym_normal, kSym_thin), false, false},
+    };
+    for (const Case &c : cases) {
+        quor::TypefaceStyle s = quor::typefaceStyleOf(c.style);
+        EXPECT_EQ(s.bold, c.bold) << c.style.style << " " << c.style.weight;
+        EXPECT_EQ(s.italic, c.italic) << c.style.style << " " << c.style.weight;
+    }
+}
+
 TEST_F(FaceTest, EngineMakesFacesFromNamesFilesAndStreams)
 {
     std::unique_ptr<quor::FontEngine> engine(quor::createSkiaFontEngine());
