@@ -91,6 +91,8 @@ FontInstance *Font::getFontInstance(const FontStyle &requested, __RenderProperty
 
 FontInstance *Font::getFontInstance(const FontStyle &requested, float size, SymbolID baselineStyle)
 {
+    // Sizes that are not finite share one instance of size 0, which draws nothing.
+    if (!std::isfinite(size)) size = 0;
     FontSynthesis synthesis = synthesize(requested);
     {
         std::lock_guard<std::mutex> lock(m_cacheMutex);

@@ -1,6 +1,7 @@
 // Font faces: style synthesis, the instance cache, tables, and faces made by the engine from
 // names, files and streams.
 #include <atomic>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -94,6 +95,12 @@ TEST_F(FaceTest, InstancesAreSharedBySizeAndBaselineStyle)
     EXPECT_EQ(c->getReferenceCount(), 2);
     EXPECT_EQ(super.skia().getBaselineStyle(), kSym_superscript);
     EXPECT_EQ(a->getFont(), font.get());
+    // Sizes that are not finite share one instance that draws nothing.
+    InstanceRef nan(instanceOf(*font, NAN));
+    InstanceRef infinite(instanceOf(*font, INFINITY));
+    EXPECT_EQ(nan.instance, infinite.instance);
+    EXPECT_FALSE(nan->isValid());
+    EXPECT_EQ(nan->getFontSize(), 0.0f);
 }
 
 TEST_F(FaceTest, InstanceTakesTheNodesSizeAndBaselineStyle)
