@@ -2,6 +2,10 @@
 // shifts over the back-end's operations.
 #include "services/Services.h"
 
+#include "graphics/AbstractGraphics.h"
+#include "render/container/Outline.h"
+#include "services/Canvas.h"
+
 namespace quor {
 
 int32_t FontInstance::getGlyphMetrics(int32_t glyph, GlyphMetrics &metrics)
@@ -104,7 +108,24 @@ int32_t FontInstance::drawText(std::shared_ptr<__AbstractCanvas> *canvas, uint32
 {
     if (!records || count <= 0) return 1007;
     if (!stroke) return drawGlyphs(canvas, color, records, count, 1);
-    // Outlined text needs the glyph outlines, which no back-end reads yet.
+    if (!canvas || !*canvas) return 1001;
+    std::shared_ptr<AbstractPath> path = services().graphics->createPath();
+    if (!path) return 1001;
+    __AbstractCanvas &target = **canvas;
+    target.setSourceRGBA(stroke->fillColor, 1.0f);
+    target.setStrokeColor(stroke->strokeColor);
+    Outline outline;
+    for (int32_t i = 0; i < count; ++i) {
+        outline.pointCount = 0;
+        outline.contourCount = 0;
+        getGlyphOutline(records[i].glyph, outline);
+        addOutline(*path, outline, records[i].x, records[i].y, 1.0);
+    }
+    target.beginPath();
+    target.addPath(path.get(), 0, 0);
+    target.closePath();
+    target.setLineWidth(stroke->lineWidth);
+    target.drawPath(stroke->drawMode);
     return 1001;
 }
 

@@ -373,7 +373,9 @@ public:
     void getAdvanceOf(int32_t glyph, float &x) const { getGlyphAdvance(glyph, &x, nullptr); }
     // The advance from getGlyphMetrics (0 when that fails).
     float getGlyphWidth(int32_t glyph);
-    // Without a stroke style the records as drawGlyphs draws them; 1007 without records.
+    // Without a stroke style the records as drawGlyphs draws them; with one their outlines,
+    // filled and stroked in its colours and drawn in its mode (the colour is not used then).
+    // 1007 without records.
     int32_t drawText(std::shared_ptr<__AbstractCanvas> *canvas, uint32_t color, const GlyphDrawRecord *records,
                      int32_t count, const TextStrokeStyle *stroke);
 

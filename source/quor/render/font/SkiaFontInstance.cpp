@@ -5,6 +5,7 @@
 #include "gfx/Bitmap.h"
 #include "gfx/PathSink.h"
 #include "graphics/AbstractGraphics.h"
+#include "render/container/Outline.h"
 #include "services/Canvas.h"
 
 namespace quor {
@@ -27,6 +28,29 @@ public:
 private:
     AbstractPath &m_path;
     float m_x, m_y;
+};
+
+// Writes an outline as points with on-curve flags and contour ends.
+class OutlineSink : public gfx::PathSink {
+public:
+    explicit OutlineSink(Outline &outline) : m_outline(outline) {}
+    void moveTo(float x, float y) override { m_outline.addPoint(x, y, 1); }
+    void lineTo(float x, float y) override { m_outline.addPoint(x, y, 1); }
+    void quadTo(float cx, float cy, float x, float y) override
+    {
+        m_outline.addPoint(cx, cy, 0);
+        m_outline.addPoint(x, y, 1);
+    }
+    void cubicTo(float c1x, float c1y, float c2x, float c2y, float x, float y) override
+    {
+        m_outline.addPoint(c1x, c1y, 0);
+        m_outline.addPoint(c2x, c2y, 0);
+        m_outline.addPoint(x, y, 1);
+    }
+    void close() override { m_outline.closeContour(); }
+
+private:
+    Outline &m_outline;
 };
 
 uint32_t opaqueIfClear(uint32_t color) { return (color >> 24) == 0 ? color | 0xFF000000u : color; }
@@ -128,6 +152,13 @@ float SkiaFontInstance::getGlyphAdvanceX(int32_t glyph) const
     float x = 0;
     getGlyphAdvance(glyph, &x, nullptr);
     return x;
+}
+
+bool SkiaFontInstance::getGlyphOutline(int32_t glyph, Outline &outline)
+{
+    if (!m_cache) return false;
+    OutlineSink sink(outline);
+    return m_cache->getOutline(uint16_t(glyph), sink);
 }
 
 bool SkiaFontInstance::addGlyphPath(uint16_t glyph, AbstractPath &path, float x, float y) const

@@ -44,6 +44,7 @@ public:
     int32_t drawGlyphs(std::shared_ptr<__AbstractCanvas> *canvas, uint32_t color, const GlyphDrawRecord *records,
                        int32_t count, int32_t flag) override;
     bool usesIntegralPositions() const override { return true; }
+    bool getGlyphOutline(int32_t glyph, Outline &outline) override;
     int32_t computeGlyphMetrics(int32_t glyph, GlyphMetrics &metrics) override;
     void getGlyphAdvance(int32_t glyph, float *x, float *y) const override;
     float getGlyphAdvanceX(int32_t glyph) const override;

@@ -6,6 +6,7 @@
 
 #include "FontTestSupport.h"
 #include "gfx/Bitmap.h"
+#include "render/container/Outline.h"
 
 namespace {
 
@@ -37,6 +38,9 @@ public:
         offsets.push_back({dx, dy});
     }
     void fill() override { ++filled; }
+    void setStrokeColor(uint32_t color) override { strokes.push_back(color); }
+    void setLineWidth(float width) override { widths.push_back(width); }
+    void drawPath(int32_t mode) override { modes.push_back(mode); }
     void drawNativeImage(quor::__AbstractImage &image, int32_t x, int32_t y, float alpha, int32_t) override
     {
         const gfx::Bitmap &bitmap = static_cast<quor::BitmapImage &>(image).getBitmap();
@@ -49,6 +53,9 @@ public:
     std::vector<gfx::Path> paths;
     std::vector<std::pair<float, float>> offsets;
     std::vector<Image> images;
+    std::vector<uint32_t> strokes;
+    std::vector<float> widths;
+    std::vector<int32_t> modes;
     int begins = 0, closes = 0, filled = 0;
 };
 
@@ -343,6 +350,76 @@ TEST_F(InstanceTest, DrawTextWithoutStrokeIsDrawGlyphs)
     EXPECT_EQ(viaText->sources, viaGlyphs->sources);
     EXPECT_EQ(instance->drawText(&a, 0, records, 0, nullptr), 1007);
     EXPECT_EQ(instance->drawText(&a, 0, nullptr, 2, nullptr), 1007);
+}
+
+TEST_F(InstanceTest, OutlinesArePointsFromThePen)
+{
+    auto font = quor_test::fixtureFont("F.ttf");
+    InstanceRef instance(instanceOf(*font, 10));
+    quor::Outline outline;
+    ASSERT_TRUE(instance->getGlyphOutline(4, outline));
+    ASSERT_EQ(outline.contourCount, 1);
+    ASSERT_GE(outline.pointCount, 4);
+    EXPECT_EQ(outline.contourEnds[0], outline.pointCount - 1);
+    float minX = 1e9f, maxX = -1e9f, minY = 1e9f, maxY = -1e9f;
+    for (int i = 0; i < outline.pointCount; ++i) {
+        EXPECT_EQ(outline.onCurve[i], 1);
+        minX = std::min(minX, outline.points[2 * i]);
+        maxX = std::max(maxX, outline.points[2 * i]);
+        minY = std::min(minY, outline.points[2 * i + 1]);
+        maxY = std::max(maxY, outline.points[2 * i + 1]);
+    }
+    EXPECT_FLOAT_EQ(minX, 1);
+    EXPECT_FLOAT_EQ(maxX, 5);
+    EXPECT_FLOAT_EQ(minY, -7);
+    EXPECT_FLOAT_EQ(maxY, 0);
+
+    // Curves bring control points; each contour is closed.
+    auto dejaVu = quor_test::dejaVuFont("DejaVuSans.ttf");
+    InstanceRef curved(instanceOf(*dejaVu, 20));
+    quor::Outline o;
+    ASSERT_TRUE(curved->getGlyphOutline(curved->getGlyphIndex(U'o'), o));
+    EXPECT_EQ(o.contourCount, 2);
+    int controls = 0;
+    for (int i = 0; i < o.pointCount; ++i) controls += o.onCurve[i] == 0;
+    EXPECT_GT(controls, 0);
+
+    // The space has none: the outline is left as it was.
+    quor::Outline none;
+    EXPECT_FALSE(instance->getGlyphOutline(1, none));
+    EXPECT_EQ(none.pointCount, 0);
+    EXPECT_EQ(none.contourCount, 0);
+}
+
+TEST_F(InstanceTest, OutlinedTextStrokesTheOutlinesOnce)
+{
+    auto font = quor_test::fixtureFont("F.ttf");
+    InstanceRef instance(instanceOf(*font, 10));
+    auto canvas = std::make_shared<RecordingCanvas>();
+    std::shared_ptr<quor::__AbstractCanvas> handle = canvas;
+    GlyphDrawRecord records[] = {recordOf(4, 10, 20), recordOf(1, 16, 20), recordOf(5, 30, 40)};
+    quor::TextStrokeStyle style;
+    style.strokeColor = 0xFF112233u;
+    style.fillColor = 0x80445566u;
+    style.lineWidth = 1.5f;
+    style.drawMode = 4;
+    EXPECT_EQ(instance->drawText(&handle, 0xFFFFFFFFu, records, 3, &style), 1001);
+    ASSERT_EQ(canvas->sources.size(), 1u);
+    EXPECT_EQ(canvas->sources[0], std::make_pair(0x80445566u, 1.0f));
+    EXPECT_EQ(canvas->strokes, std::vector<uint32_t>{0xFF112233u});
+    EXPECT_EQ(canvas->widths, std::vector<float>{1.5f});
+    EXPECT_EQ(canvas->modes, std::vector<int32_t>{4});
+    EXPECT_EQ(canvas->begins, 1);
+    EXPECT_EQ(canvas->filled, 0);
+    EXPECT_TRUE(canvas->images.empty());
+    ASSERT_EQ(canvas->paths.size(), 1u);
+    // Both rectangles at their pens.
+    gfx::Rect bounds = canvas->paths[0].bounds();
+    EXPECT_FLOAT_EQ(bounds.left, 11);
+    EXPECT_FLOAT_EQ(bounds.top, 13);
+    EXPECT_FLOAT_EQ(bounds.right, 35);
+    EXPECT_FLOAT_EQ(bounds.bottom, 40);
+    EXPECT_EQ(instance->drawText(&handle, 0, records, 0, &style), 1007);
 }
 
 // Four threads draw with one instance on canvases of their own, on both roads.
