@@ -161,6 +161,47 @@ TEST_F(InstanceTest, CharacterWidthsAndTheirFallbacks)
     EXPECT_EQ(instance->getEllipsisGlyph(), 0);
 }
 
+// The base behaviour over a back-end that answers only the required operations.
+class BareInstance : public quor::FontInstance {
+public:
+    float getAscent() const override { return 10; }
+    using FontInstance::getBaselineShift;
+    float getBaselineShift() const override { return 0; }
+    float getXHeight() const override { return 5; }
+    float getFontSize() const override { return 12; }
+    int32_t getGlyphIndex(char32_t c) const override { return c == U' ' ? 3 : c == U'x' ? 7 : 0; }
+    float getGlyphAdvanceX(int32_t glyph) const override { return float(glyph); }
+};
+
+TEST_F(InstanceTest, BaseDefaultsFollowTheAscentAndTheSpace)
+{
+    auto *bare = new BareInstance;
+    EXPECT_FLOAT_EQ(bare->getCapHeight(), 10);
+    EXPECT_FLOAT_EQ(bare->getOverlinePosition(), 10);
+    EXPECT_FLOAT_EQ(bare->getOverlineThickness(), bare->getUnderlineThickness());
+    EXPECT_FLOAT_EQ(bare->getHorizontalSize(), 12);
+    EXPECT_FLOAT_EQ(bare->getVerticalSize(), 12);
+    EXPECT_EQ(bare->getBaselineShift(kSym_normal), 0.0f);
+    // No hyphen and no zero: the space's glyph and width.
+    EXPECT_FLOAT_EQ(bare->getHyphenWidth(), 3);
+    EXPECT_FLOAT_EQ(bare->getZeroWidth(), 3);
+    EXPECT_FLOAT_EQ(bare->getSpaceWidth(), 3);
+    // No ellipsis: glyph 0, whose advance is 0.
+    EXPECT_EQ(bare->getEllipsisGlyph(), 0);
+    EXPECT_FLOAT_EQ(bare->getEllipsisWidth(), 0);
+    quor::GlyphMetrics m;
+    EXPECT_EQ(bare->getGlyphMetrics(7, m), 1001);
+    EXPECT_FLOAT_EQ(m.advance, 7);
+    EXPECT_EQ(m.width, 0);
+    float y = 1;
+    bare->getGlyphAdvance(7, nullptr, &y);
+    EXPECT_EQ(y, 0.0f);
+    EXPECT_FALSE(bare->usesIntegralPositions());
+    EXPECT_TRUE(bare->equals(*bare));
+    EXPECT_EQ(bare->getFont(), nullptr);
+    bare->release();
+}
+
 TEST_F(InstanceTest, GlyphIndicesStayBelowTheGlyphCount)
 {
     auto font = quor_test::fixtureFont("CmapPastEnd.ttf");
