@@ -108,6 +108,24 @@ void boxPass(const uint8_t *src, uint8_t *dst, int lines, int length, int lineSt
     }
 }
 
+// The colour's red, green and blue through an 8-bit coverage bitmap, premultiplied.
+QImage tintedImageOf(const Bitmap &bitmap, uint32_t argb)
+{
+    if (bitmap.drawsNothing()) return QImage();
+    QImage image(bitmap.width(), bitmap.height(), QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull()) return image;
+    uint32_t r = (argb >> 16) & 0xFF, g = (argb >> 8) & 0xFF, b = argb & 0xFF;
+    for (int y = 0; y < bitmap.height(); ++y) {
+        const uint8_t *src = static_cast<const uint8_t *>(bitmap.getAddr(0, y));
+        QRgb *dst = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < bitmap.width(); ++x) {
+            uint32_t a = src[x];
+            dst[x] = qRgba(int((r * a + 127) / 255), int((g * a + 127) / 255), int((b * a + 127) / 255), int(a));
+        }
+    }
+    return image;
+}
+
 }  // namespace
 
 Canvas::Canvas(const Bitmap &bitmap) : m_bitmap(bitmap), m_painter(new Painter)
@@ -356,7 +374,8 @@ void Canvas::drawPath(const Path &path, const Paint &paint)
 
 void Canvas::drawBitmap(const Bitmap &bitmap, float x, float y, const Paint *paint)
 {
-    QImage image = imageOf(bitmap);
+    QImage image = bitmap.config() == PixelConfig::A8 ? tintedImageOf(bitmap, paint ? paint->getColor() : 0)
+                                                      : imageOf(bitmap);
     if (image.isNull()) return;
     // Drawing a canvas's own pixels onto it reads from a copy.
     if (bitmap.getPixels() == m_bitmap.getPixels()) image = image.copy();

@@ -389,6 +389,37 @@ TEST_F(CanvasTest, BitmapsDrawWithAlphaAndOntoThemselves)
     EXPECT_EQ(at(33, 13).g, 255);
 }
 
+// Coverage bitmaps (glyph masks) draw the paint's colour, at the paint's alpha.
+TEST_F(CanvasTest, AlphaBitmapsDrawThePaintsColour)
+{
+    gfx::Bitmap mask;
+    mask.setConfig(gfx::PixelConfig::A8, 3, 2, 4);
+    ASSERT_TRUE(mask.tryAllocPixels());
+    uint8_t *row = static_cast<uint8_t *>(mask.getPixels());
+    row[0] = 255, row[1] = 128, row[2] = 0, row[3] = 77;  // the fourth byte is padding
+    row[4] = row[5] = row[6] = 255;
+    gfx::Paint red;
+    red.setColor(0xFFFF0000u);
+    canvas->drawBitmap(mask, 1, 1, &red);
+    EXPECT_EQ(at(1, 1).r, 255);
+    EXPECT_EQ(at(1, 1).g, 0);
+    EXPECT_EQ(at(1, 1).a, 255);
+    EXPECT_NEAR(at(2, 1).r, 128, 1);
+    EXPECT_NEAR(at(2, 1).a, 128, 1);
+    EXPECT_EQ(at(3, 1).a, 0);
+    EXPECT_EQ(at(4, 1).a, 0);
+    EXPECT_EQ(at(3, 2).r, 255);
+    gfx::Paint halfBlue;
+    halfBlue.setColor(0x800000FFu);
+    canvas->drawBitmap(mask, 10, 10, &halfBlue);
+    EXPECT_NEAR(at(10, 10).b, 128, 1);
+    EXPECT_NEAR(at(10, 10).a, 128, 1);
+    EXPECT_EQ(at(10, 10).r, 0);
+    canvas->drawBitmap(mask, 20, 10);
+    EXPECT_EQ(at(20, 10).a, 255);
+    EXPECT_EQ(at(20, 10).r, 0);
+}
+
 TEST(MatrixTest, ConcatInvertAndPerspective)
 {
     gfx::Matrix m;

@@ -70,6 +70,7 @@ public:
     void drawPath(const Path &path, const Paint &paint);
     void drawRect(const Rect &rect, const Paint &paint);
     // The bitmap with its top-left corner at (x, y) in user space; the paint's alpha applies.
+    // An 8-bit alpha bitmap is coverage: it draws the paint's colour (black without a paint).
     void drawBitmap(const Bitmap &bitmap, float x, float y, const Paint *paint = nullptr);
 
 private:

@@ -463,6 +463,33 @@ TEST_F(InstanceTest, OutlinedTextStrokesTheOutlinesOnce)
     EXPECT_EQ(instance->drawText(&handle, 0, records, 0, &style), 1007);
 }
 
+// On the software canvas both roads put the text colour where the glyph is.
+TEST_F(InstanceTest, GlyphsDrawInTheTextColourOnTheSoftwareCanvas)
+{
+    auto font = quor_test::fixtureFont("F.ttf");
+    InstanceRef instance(instanceOf(*font, 10));
+    for (float scale : {1.0f, 2.0f}) {
+        gfx::Bitmap bitmap;
+        ASSERT_TRUE(bitmap.setConfig(gfx::PixelConfig::BGRA8888, 40, 40));
+        ASSERT_TRUE(bitmap.tryAllocPixels());
+        std::shared_ptr<quor::__AbstractCanvas> canvas = std::make_shared<quor::__SkiaCanvas>(bitmap);
+        canvas->scale(scale, scale);
+        GlyphDrawRecord records[] = {recordOf(4, 5, 15)};
+        EXPECT_EQ(instance->drawGlyphs(&canvas, 0x0000FF00u, records, 1, 0), 1001);
+        // The capital covers x 6..10 and y 8..15 before scaling.
+        auto pixel = [&](float x, float y) {
+            return static_cast<const uint8_t *>(bitmap.getAddr(int(x * scale), int(y * scale)));
+        };
+        const uint8_t *inside = pixel(8, 11);
+        EXPECT_EQ(inside[0], 0) << scale;    // blue
+        EXPECT_EQ(inside[1], 255) << scale;  // green
+        EXPECT_EQ(inside[2], 0) << scale;    // red
+        EXPECT_EQ(inside[3], 255) << scale;
+        EXPECT_EQ(pixel(3, 11)[3], 0) << scale;
+        EXPECT_EQ(pixel(8, 5)[3], 0) << scale;
+    }
+}
+
 // Four threads draw with one instance on canvases of their own, on both roads.
 TEST_F(InstanceTest, ThreadsDrawWithOneInstance)
 {
