@@ -6,6 +6,7 @@
 #include "render/container/HorizontalRule.h"
 #include "render/container/ImageContent.h"
 #include "render/container/ListContent.h"
+#include "render/container/PluginContent.h"
 #include "render/container/SVGContent.h"
 #include "render/container/SharedResources.h"
 #include "render/container/TableContent.h"
@@ -28,6 +29,7 @@ public:
         if (kind == ContentClass::TableRow) return TableRow::create(node);
         if (kind == ContentClass::Image) return ImageContent::create(node);
         if (kind == ContentClass::SVG) return new SVGContent(node);
+        if (kind == ContentClass::Plugin) return PluginContent::create(node);
         return base().createContent(kind, node);
     }
     bool openResourceBundle(const char *path) override { return quor::openResourceBundle(path); }

@@ -19,6 +19,7 @@
 #include "render/container/PanZoomHandler.h"
 #include "render/container/HorizontalRule.h"
 #include "render/container/ListContent.h"
+#include "render/container/PluginContent.h"
 #include "render/container/RenderDocPage.h"
 #include "render/container/Caption.h"
 #include "render/container/TableContent.h"
@@ -208,8 +209,23 @@ TEST(CompositionRootTest, RootMakesTextContentsAndLeavesTheOtherClassesToTheDefa
         EXPECT_EQ(caption->getKind(), 9u);
         EXPECT_NE(dynamic_cast<quor::Caption *>(caption.get()), nullptr);
         EXPECT_EQ(caption->getRenderProperties(), node);
-        EXPECT_EQ(root.createContent(quor::ContentClass::Plugin, node), nullptr);
+        EXPECT_EQ(root.createContent(quor::ContentClass::Component, node), nullptr);
         EXPECT_FALSE(root.openResourceBundle(nullptr));
+    }
+    quorsdk::BookFactory::terminate();
+}
+
+TEST(CompositionRootTest, RootMakesPluginFrames)
+{
+    quorsdk::BookFactory::initialize();
+    {
+        quor::RenderPropertyListPtr node = quor::__RenderPropertyList::create(nullptr);
+        std::unique_ptr<quor::Container> plugin(
+            quor::rootContentServices().createContent(quor::ContentClass::Plugin, node));
+        ASSERT_TRUE(plugin);
+        EXPECT_EQ(plugin->getKind(), 5u);
+        EXPECT_NE(dynamic_cast<quor::PluginContent *>(plugin.get()), nullptr);
+        EXPECT_EQ(plugin->getRenderProperties(), node);
     }
     quorsdk::BookFactory::terminate();
 }
