@@ -10,6 +10,7 @@
 #include "UlxSymbols.h"
 #include "render/container/Container.h"
 #include "render/container/ContainerIterator.h"
+#include "render/container/PluginContent.h"
 #include "render/container/RenderDocPage.h"
 #include "render/container/RenderParagraph.h"
 #include "render/container/TextLine.h"
@@ -99,6 +100,8 @@ const char *ContentNodeImpl::getPluginMimeType() const
     // Plug-in contents answer through their own node.
     return nullptr;
 }
+
+PluginContent *ContentNodeImpl::getPluginContent() const { return dynamic_cast<PluginContent *>(container()); }
 
 quorsdk::SharedPtr<quorsdk::__PropertyList> ContentNodeImpl::getEntity(uint32_t id) const
 {

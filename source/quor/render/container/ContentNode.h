@@ -21,6 +21,7 @@ class IStructure;
 namespace quor {
 
 class Container;
+class PluginContent;
 class QshObject;
 class TextIterator;
 struct HitRequest;
@@ -73,6 +74,8 @@ public:
     virtual int32_t getId() const = 0;
     virtual bool isUserFlagSet() const = 0;
     virtual void setUserFlag(bool on) = 0;
+    // The plug-in frame the node stands for; null for any other node.
+    virtual PluginContent *getPluginContent() const { return nullptr; }
 };
 
 typedef std::shared_ptr<__ContentNode> ContentNodePtr;
@@ -112,6 +115,7 @@ public:
     int32_t getId() const override;
     bool isUserFlagSet() const override;
     void setUserFlag(bool on) override;
+    PluginContent *getPluginContent() const override;
 
     // Only create makes nodes; the tag keeps the constructor usable by make_shared.
     struct Made {};
