@@ -66,6 +66,8 @@ public:
     virtual quorsdk::SharedPtr<quorsdk::IComponentLayout> getComponentLayout(quorsdk::SymbolID id) = 0;
     // Installs the provider once: 1001; 1005 when one is installed already.
     virtual ResultCode setDecorationListener(IContentDecorationDataProvider *provider) = 0;
+    // The installed provider; null before.
+    virtual IContentDecorationDataProvider *getDecorationProvider() { return nullptr; }
     // The style of custom type 0x1000000, 0x2000000, 0x4000000 and 0x8000000; the key the
     // table answers, 0 on failure.
     virtual uint32_t setDecorationStyle1(IDecorationStyleSource *source) = 0;
@@ -118,6 +120,7 @@ public:
     quorsdk::SharedPtr<quorsdk::IResource> getResource(quorsdk::SymbolID id) override;
     quorsdk::SharedPtr<quorsdk::IComponentLayout> getComponentLayout(quorsdk::SymbolID id) override;
     ResultCode setDecorationListener(IContentDecorationDataProvider *provider) override;
+    IContentDecorationDataProvider *getDecorationProvider() override { return m_provider.load(); }
     uint32_t setDecorationStyle1(IDecorationStyleSource *source) override;
     uint32_t setDecorationStyle2(IDecorationStyleSource *source) override;
     uint32_t setDecorationStyle3(IDecorationStyleSource *source) override;

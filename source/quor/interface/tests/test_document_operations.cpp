@@ -464,8 +464,10 @@ TEST_F(DocumentOperationsTest, TheFirstDecorationProviderStays)
     quor::Document &doc = open();
     View *view = addView();
     Provider first, second;
+    EXPECT_EQ(doc.getDecorationProvider(), nullptr);
     EXPECT_EQ(doc.setDecorationListener(&first), 1001);
     EXPECT_EQ(doc.setDecorationListener(&second), 1005);
+    EXPECT_EQ(doc.getDecorationProvider(), &first);
     EXPECT_EQ(first.listener, static_cast<quor::IContentDecorationListener *>(&doc));
     EXPECT_EQ(first.listenerCalls, 1);
     EXPECT_EQ(second.listenerCalls, 0);
