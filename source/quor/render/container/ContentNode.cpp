@@ -97,8 +97,8 @@ uint32_t ContentNodeImpl::getKind() const
 
 const char *ContentNodeImpl::getPluginMimeType() const
 {
-    // Plug-in contents answer through their own node.
-    return nullptr;
+    const PluginContent *plugin = getPluginContent();
+    return plugin && !plugin->getPluginData().mime.empty() ? plugin->getPluginData().mime.c_str() : nullptr;
 }
 
 PluginContent *ContentNodeImpl::getPluginContent() const { return dynamic_cast<PluginContent *>(container()); }

@@ -92,6 +92,7 @@ public:
 
     bool isNull() const override { return container() == nullptr; }
     uint32_t getKind() const override;
+    // A plug-in frame's mime text; null for other nodes and frames without one.
     const char *getPluginMimeType() const override;
     std::shared_ptr<const ImageData> getImageData() const override;
     // The resource properties the book of the node's page holds under the id.

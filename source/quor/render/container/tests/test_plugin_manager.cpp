@@ -153,6 +153,26 @@ TEST_F(PluginManagerTest, CreatePluginsInitialisesEachHandleThenShowsIt)
     EXPECT_EQ(entry.page, page);
 }
 
+TEST_F(PluginManagerTest, APluginNodeHandsOutItsFrameAndMimeText)
+{
+    quorsdk::IStringTable *table = page->getStringTable();
+    ASSERT_NE(table, nullptr);
+    PluginContent *plugin = frame(11, 0, 0, {{sym::kSym_width, size(100)}, {sym::kSym_height, size(50)},
+                                              {sym::kSym_mime, quorsdk::PropertyValue::makeString(table, "audio/mp3", -1)}});
+    TreeBuilder::add<Container>(page.get());
+    const std::vector<quor::ContentNodePtr> found = nodes();
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0]->getPluginContent(), plugin);
+    EXPECT_STREQ(found[0]->getPluginMimeType(), "audio/mp3");
+    const quor::ContentNodePtr other = quor::ContentNodeImpl::create(page->getChildren()[1], page);
+    EXPECT_EQ(other->getPluginContent(), nullptr);
+    EXPECT_EQ(other->getPluginMimeType(), nullptr);
+    // Detached once the page goes.
+    page.reset();
+    EXPECT_EQ(found[0]->getPluginContent(), nullptr);
+    EXPECT_EQ(found[0]->getPluginMimeType(), nullptr);
+}
+
 TEST_F(PluginManagerTest, TheHiddenFormSendsNoLifecycleAndShowsNothing)
 {
     frame(11, 0, 0, {{sym::kSym_width, size(100)}, {sym::kSym_height, size(50)}});
