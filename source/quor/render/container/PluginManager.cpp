@@ -25,7 +25,8 @@ void Manager::create(const std::vector<ContentNodePtr> &nodes, const std::shared
     if (!m_handler) return;
     for (const ContentNodePtr &node : nodes) {
         PluginContent *content = contentOf(node);
-        if (!content) continue;
+        // One handle per id: a frame already managed keeps the one it has.
+        if (!content || m_plugins.count(content->getPluginId())) continue;
         std::shared_ptr<Callbacks::Plugin::Handle> handle;
         m_handler->createPlugin(handle);
         if (!handle) continue;

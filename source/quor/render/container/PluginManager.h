@@ -33,7 +33,8 @@ public:
     explicit Manager(Callbacks::Plugin::Handler *handler) : m_handler(handler) {}
 
     // For each plug-in node in order, a handle from the host, initialised and recorded;
-    // then shown (lifecycle shown and the shown map). Nodes the host declines are skipped.
+    // then shown (lifecycle shown and the shown map). Nodes the host declines and frames
+    // already managed are skipped.
     void createPlugins(const std::vector<ContentNodePtr> &nodes, const std::shared_ptr<const void> &page);
     // The same, left hidden.
     void createPluginsHidden(const std::vector<ContentNodePtr> &nodes, const std::shared_ptr<const void> &page);

@@ -173,6 +173,17 @@ TEST_F(PluginManagerTest, APluginNodeHandsOutItsFrameAndMimeText)
     EXPECT_EQ(found[0]->getPluginMimeType(), nullptr);
 }
 
+TEST_F(PluginManagerTest, AFrameAlreadyManagedGetsNoSecondHandle)
+{
+    frame(11, 0, 0, {{sym::kSym_width, size(100)}, {sym::kSym_height, size(50)}});
+    quor::Plugin::Manager manager(&handler);
+    manager.createPluginsHidden(nodes(), page);
+    manager.createPlugins(nodes(), page);
+    EXPECT_EQ(handler.asked, 1u);
+    EXPECT_EQ(handler.log, std::vector<std::string>{"0 initialize"});
+    EXPECT_EQ(manager.getPlugins().size(), 1u);
+}
+
 TEST_F(PluginManagerTest, TheHiddenFormSendsNoLifecycleAndShowsNothing)
 {
     frame(11, 0, 0, {{sym::kSym_width, size(100)}, {sym::kSym_height, size(50)}});
