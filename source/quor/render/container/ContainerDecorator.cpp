@@ -67,8 +67,8 @@ Container *PluginContainerDecorator::createPluginContainer(const ContentDecorati
         plugin->setPositions(entry.start, entry.end);
     }
     made->setParent(m_target);
+    m_target->addChild(made.get());
     Container *container = made.release();
-    m_target->addChild(container);
     container->setId(m_target->getId());
     const Rectangle bounds = getPluginBounds(entry);
     container->layout(bounds.width, bounds.height, nullptr, nullptr);
