@@ -77,7 +77,8 @@ protected:
         target->setId(31);
         target->setContentSize(600, 800);
         state = std::make_shared<quor::__LayoutState>(false, quorsdk::SharedPtr<quorsdk::IDigitalBook>(), settings,
-                                                      TreeBuilder::list(), quorsdk::SharedPtr<quorsdk::__PropertyList>());
+                                                      TreeBuilder::list(),
+                                                      quorsdk::SharedPtr<quorsdk::__PropertyList>());
         flow = std::make_shared<quor::__ContentFlowIterator>(std::weak_ptr<quor::LayoutFlowOwner>(),
                                                              quor::kUnresolvedFlowKey);
     }
@@ -95,11 +96,11 @@ protected:
         e.end.elementId = end;
         return e;
     }
-    static std::string nameOf(const Container *c)
+    static std::string nameOf(Container *c)
     {
-        const PluginContent *plugin = dynamic_cast<const PluginContent *>(c);
+        PluginContent *plugin = dynamic_cast<PluginContent *>(c);
         if (!plugin) return "not a plug-in";
-        auto id = std::dynamic_pointer_cast<const quor::DynamicPluginId>(const_cast<PluginContent *>(plugin)->getPluginId());
+        auto id = std::dynamic_pointer_cast<const quor::DynamicPluginId>(plugin->getPluginId());
         return id && id->getName().c_str() ? id->getName().c_str() : "no name";
     }
 

@@ -89,7 +89,8 @@ protected:
     std::shared_ptr<quor::__ContentFlowIterator> flowAfter(int32_t passed)
     {
         quorsdk::SharedPtr<quorsdk::IStructure> root(new quorsdk::Structure(nullptr, 0));
-        for (int32_t i = 0; i < passed; ++i) root->appendChild(quorsdk::SharedPtr<quorsdk::IStructure>(new quorsdk::Structure(nullptr, 0)));
+        for (int32_t i = 0; i < passed; ++i)
+            root->appendChild(quorsdk::SharedPtr<quorsdk::IStructure>(new quorsdk::Structure(nullptr, 0)));
         auto flow = std::make_shared<quor::__ContentFlowIterator>(std::weak_ptr<quor::LayoutFlowOwner>(),
                                                                   quor::kUnresolvedFlowKey, root);
         for (int32_t i = 0; i < passed; ++i) flow->next();
@@ -111,7 +112,8 @@ protected:
 TEST_F(PluginManagerTest, CreatePluginsInitialisesEachHandleThenShowsIt)
 {
     frame(11, 0, 2, {{sym::kSym_width, size(100)}, {sym::kSym_height, size(50)},
-                     {sym::kSym_manifest, symbol(sym::kSym_plugin)}, {sym::kSym_resource_name, symbol(sym::kSym_image)}});
+                     {sym::kSym_manifest, symbol(sym::kSym_plugin)},
+                     {sym::kSym_resource_name, symbol(sym::kSym_image)}});
     PluginContent *named = frame(12, 200, 5, {{sym::kSym_width, size(100)}, {sym::kSym_height, size(50)},
                                               {sym::kSym_resource_name, symbol(sym::kSym_image)}});
     named->setPluginId("video", 3);
@@ -157,8 +159,9 @@ TEST_F(PluginManagerTest, APluginNodeHandsOutItsFrameAndMimeText)
 {
     quorsdk::IStringTable *table = page->getStringTable();
     ASSERT_NE(table, nullptr);
-    PluginContent *plugin = frame(11, 0, 0, {{sym::kSym_width, size(100)}, {sym::kSym_height, size(50)},
-                                              {sym::kSym_mime, quorsdk::PropertyValue::makeString(table, "audio/mp3", -1)}});
+    const quorsdk::PropertyValue mime = quorsdk::PropertyValue::makeString(table, "audio/mp3", -1);
+    PluginContent *plugin =
+        frame(11, 0, 0, {{sym::kSym_width, size(100)}, {sym::kSym_height, size(50)}, {sym::kSym_mime, mime}});
     TreeBuilder::add<Container>(page.get());
     const std::vector<quor::ContentNodePtr> found = nodes();
     ASSERT_EQ(found.size(), 1u);
