@@ -447,4 +447,27 @@ TEST_F(ScrollTest, HostileScalesAndSizesStayFinite)
     }
 }
 
+TEST_F(ScrollTest, HostileExtentsLayOutWithinTheViewport)
+{
+    for (double width : {-100.0, std::nan(""), 1e30, 0.0}) {
+        ScrollContainer scroll(list({{sym::kSym_fixed_width, number(width)}, {sym::kSym_fixed_height, number(width)}}));
+        scroll.Container::setContentSize(300, 400);
+        LayoutResult out;
+        scroll.doLayout(out, nullptr, blocks(3, 50, 30));
+        EXPECT_TRUE(std::isfinite(scroll.getOfferedWidth())) << width;
+        EXPECT_LE(scroll.getContentWidth(), 300) << width;
+        EXPECT_LE(scroll.getContentHeight(), 400) << width;
+        // Laid out again, and after a layout of no children, nothing breaks.
+        scroll.deleteChildren();
+        scroll.doLayout(out, nullptr, blocks(0, 0, 0));
+        scroll.afterLayout(1.0);
+        HitRequest touch = event(quor::kEventTouch);
+        scroll.hitTestPanZoom(touch);
+        HitRequest swipe = event(quor::kEventSwipe, 0, -1000);
+        scroll.hitTestPanZoom(swipe);
+        float distance = -1;
+        EXPECT_EQ(scroll.nearestSnapPoint(distance), 0u);
+    }
+}
+
 }  // namespace scroll_test
