@@ -6,6 +6,7 @@
 #include "IBookContent.h"
 #include "interface/Document.h"
 #include "render/container/Container.h"
+#include "render/container/PanZoomHandler.h"
 #include "render/container/RenderDocPage.h"
 #include "render/structure/PageSetOwner.h"
 #include "services/Canvas.h"
@@ -45,6 +46,7 @@ public:
     }
     bool usesRenderImage(Container &page) override { return dynamic_cast<RenderDocPage *>(&page) != nullptr; }
     bool isVirtualPanelView(Container &) override { return false; }
+    bool getSmoothScrolling(IDocument *, uint32_t, std::string &) override { return false; }
     bool needsUpdate(Container &, bool) override { return false; }
     bool needsRedraw(Container &, bool *dirty) override
     {
@@ -259,6 +261,18 @@ public:
     std::shared_ptr<DecorationRender> createDecorationRender(const std::shared_ptr<__RenderDocSection> &) override
     {
         return nullptr;
+    }
+    void startPanZoom(PanZoomHandler &handler, double x, double y, double zoom, int32_t) override
+    {
+        handler.zoomAt(x, y, 0, false, zoom);
+    }
+    void slidePanZoom(PanZoomHandler &, double, const PanZoomSnap &) override {}
+    void snapPanZoom(PanZoomHandler &, const PanZoomSnap &) override {}
+    bool stepPanZoom(PanZoomHandler &, int64_t) override { return false; }
+    // The handler's own gestures, which answer nothing.
+    HitResult handlePanZoomEvent(PanZoomHandler &handler, const HitRequest &event, float x, float y) override
+    {
+        return handler.handleEvent(event, PointF{x, y});
     }
 };
 

@@ -52,22 +52,10 @@ const EventActionKey &getEventActionProperty(const HitRequest &request, const Co
     }
     if (request.kind == kEventDoubleClick) return activateActionKey();
     if (request.hasDirection) {
-        if (request.deltaX > 0) return leftZoneActionKey();
-        if (request.deltaX < 0) return rightZoneActionKey();
+        if (request.delta.x > 0) return leftZoneActionKey();
+        if (request.delta.x < 0) return rightZoneActionKey();
     }
     return noActionKey();
-}
-
-bool storeOrdinal(std::vector<quorsdk::SharedPtr<quorsdk::__PropertyList>> &out, const quorsdk::PropertyValue &ordinal,
-                  const quorsdk::SharedPtr<quorsdk::__PropertyList> &properties)
-{
-    if (!ordinal.isNumeric()) return false;
-    const int32_t n = ordinal.getInt();
-    if (n < 1 || n > kMaxOrdinal) return false;
-    const size_t index = static_cast<size_t>(n) - 1;
-    if (index >= out.size()) out.resize(index + 1);
-    out[index] = properties;
-    return true;
 }
 
 HitResult LinkResult::asHitResult() const
@@ -140,8 +128,13 @@ bool hitTestPageEvent(RenderDocPage &page, const ReaderEvent &event, HitRequest 
     request.kind = event.getType();
     if (event.isPinch()) request.scale = static_cast<const PinchEvent &>(event).getScale();
     if (request.kind == kEventDrag) {
+        const DragEvent &drag = static_cast<const DragEvent &>(event);
         request.hasDirection = true;
-        request.deltaX = static_cast<const DragEvent &>(event).getDistanceX();
+        request.delta.x = drag.getDistanceX();
+        request.delta.y = drag.getDistanceY();
+    } else if (const SwipeEvent *swipe = dynamic_cast<const SwipeEvent *>(&event)) {
+        request.velocity.x = swipe->getVelocityX();
+        request.velocity.y = swipe->getVelocityY();
     }
     bool found = false;
     if (event.isLocation()) {

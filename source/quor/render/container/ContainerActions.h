@@ -46,11 +46,20 @@ const EventActionKey &getEventActionProperty(const HitRequest &request, const Co
 
 // Ordinals above this are ignored: a crafted one must not size a vector.
 const int32_t kMaxOrdinal = 100000;
-// Stores the properties at entry n - 1 of the reading order of ordinals (grown to n
+// Stores the value at entry n - 1 of the reading order of ordinals (grown to n
 // entries when shorter) for an ordinal n (a number, truncated) from 1 to kMaxOrdinal;
 // false, and nothing changes, for any other value.
-bool storeOrdinal(std::vector<quorsdk::SharedPtr<quorsdk::__PropertyList>> &out, const quorsdk::PropertyValue &ordinal,
-                  const quorsdk::SharedPtr<quorsdk::__PropertyList> &properties);
+template <class T>
+bool storeOrdinal(std::vector<T> &out, const quorsdk::PropertyValue &ordinal, const T &value)
+{
+    if (!ordinal.isNumeric()) return false;
+    const int32_t n = ordinal.getInt();
+    if (n < 1 || n > kMaxOrdinal) return false;
+    const size_t index = static_cast<size_t>(n) - 1;
+    if (index >= out.size()) out.resize(index + 1);
+    out[index] = value;
+    return true;
+}
 
 // What following a link gave: handled is 1 when the link went somewhere.
 struct LinkResult {

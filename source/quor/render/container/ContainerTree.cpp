@@ -12,6 +12,7 @@
 #include "StoryLine.h"
 #include "interface/Document.h"
 #include "render/structure/DocRenderImpl.h"
+#include "services/Services.h"
 
 namespace quor {
 
@@ -200,8 +201,11 @@ void Container::attachPanZoomHandler()
 
 bool Container::updateAnimations(int64_t time)
 {
-    (void)time;
-    bool changed = getPanZoomHandler() ? getPanZoomHandler()->takeChanged(false) : false;
+    bool changed = false;
+    if (const std::shared_ptr<PanZoomHandler> &handler = getPanZoomHandler()) {
+        changed = services().interaction->stepPanZoom(*handler, time);
+        changed = handler->takeChanged(false) || changed;
+    }
     for (Container *c : m_children) changed = c->updateAnimations(time) || changed;
     return changed;
 }
@@ -220,22 +224,39 @@ void Container::resetZoom(bool keep)
     for (Container *c : m_children) c->resetZoom(keep);
 }
 
-void Container::collectOrdinals(std::vector<quorsdk::SharedPtr<quorsdk::__PropertyList>> &out)
+namespace {
+
+// Calls visit (container) for each container of the subtree: depth first in stored order,
+// without recursion.
+template <class Visit>
+void visitSubtree(Container *root, Visit visit)
 {
-    // Depth first in stored order, without recursion.
-    std::vector<Container *> pending(1, this);
+    std::vector<Container *> pending(1, root);
     while (!pending.empty()) {
         Container *c = pending.back();
         pending.pop_back();
-        c->addOwnOrdinals(out);
-        for (auto it = c->m_children.rbegin(); it != c->m_children.rend(); ++it) pending.push_back(*it);
+        visit(c);
+        const std::vector<Container *> &children = c->getChildren();
+        for (auto it = children.rbegin(); it != children.rend(); ++it) pending.push_back(*it);
     }
+}
+
+}  // namespace
+
+void Container::collectOrdinals(std::vector<quorsdk::SharedPtr<quorsdk::__PropertyList>> &out)
+{
+    visitSubtree(this, [&out](Container *c) { c->addOwnOrdinals(out); });
 }
 
 void Container::addOwnOrdinals(std::vector<quorsdk::SharedPtr<quorsdk::__PropertyList>> &out)
 {
     if (m_renderProperties)
         storeOrdinal(out, getProperty(quorsdk::kSym_ordinal, PropertyValue()), m_renderProperties->getPropertyList());
+}
+
+void Container::collectOrdinals(std::vector<Container *> &out)
+{
+    visitSubtree(this, [&out](Container *c) { storeOrdinal(out, c->getProperty(quorsdk::kSym_ordinal, PropertyValue()), c); });
 }
 
 void Container::createStructureIterator(quorsdk::SharedPtr<quorsdk::__StructureIterator> &out)
@@ -462,7 +483,7 @@ bool Container::hitTestPanZoom(HitRequest &request)
     }
     PointF point = request.point;
     offsetPoint(point, -getContentLeft(), -getContentTop());
-    request.result = getPanZoomHandler()->handleEvent(request, point);
+    request.result = services().interaction->handlePanZoomEvent(*getPanZoomHandler(), request, point.x, point.y);
     return request.result.found();
 }
 

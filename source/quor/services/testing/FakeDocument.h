@@ -1,4 +1,4 @@
-// A gmock document: every operation of the renderer's document interface.
+// A gmock document: what containers and pages ask of the document a section belongs to.
 #ifndef QUOR_SERVICES_TESTING_FAKEDOCUMENT_H
 #define QUOR_SERVICES_TESTING_FAKEDOCUMENT_H
 
@@ -9,30 +9,32 @@
 namespace quor {
 namespace testing {
 
-class FakeDocument : public IDocument {
+class FakeDocument : public quor::IDocument {
 public:
+    FakeDocument();
+    ~FakeDocument() override;
     MOCK_METHOD(quorsdk::IDigitalBook *, getBook, (), (override));
     MOCK_METHOD(quorsdk::SharedPtr<quorsdk::IDigitalBook>, getBookPtr, (), (override));
     MOCK_METHOD(quorsdk::IBookContent *, getBookContent, (), (override));
-    MOCK_METHOD(ResultCode, close, (), (override));
-    MOCK_METHOD(ResultCode, createRender, (const Settings &, DocumentRender **), (override));
-    MOCK_METHOD(ResultCode, destroyRender, (DocumentRender *), (override));
+    MOCK_METHOD(quor::ResultCode, close, (), (override));
+    MOCK_METHOD(quor::ResultCode, createRender, (const quor::Settings &, quor::DocumentRender **), (override));
+    MOCK_METHOD(quor::ResultCode, destroyRender, (quor::DocumentRender *), (override));
     MOCK_METHOD(quorsdk::SharedPtr<quorsdk::__PropertyList>, getStyle, (quorsdk::SymbolID), (override));
     MOCK_METHOD(quorsdk::SharedPtr<quorsdk::IResource>, getResource, (quorsdk::SymbolID), (override));
     MOCK_METHOD(quorsdk::SharedPtr<quorsdk::IComponentLayout>, getComponentLayout, (quorsdk::SymbolID), (override));
-    MOCK_METHOD(ResultCode, setDecorationListener, (IContentDecorationDataProvider *), (override));
-    MOCK_METHOD(uint32_t, setDecorationStyle1, (IDecorationStyleSource *), (override));
-    MOCK_METHOD(uint32_t, setDecorationStyle2, (IDecorationStyleSource *), (override));
-    MOCK_METHOD(uint32_t, setDecorationStyle3, (IDecorationStyleSource *), (override));
-    MOCK_METHOD(uint32_t, setDecorationStyle4, (IDecorationStyleSource *), (override));
+    MOCK_METHOD(quor::ResultCode, setDecorationListener, (quor::IContentDecorationDataProvider *), (override));
+    MOCK_METHOD(uint32_t, setDecorationStyle1, (quor::IDecorationStyleSource *), (override));
+    MOCK_METHOD(uint32_t, setDecorationStyle2, (quor::IDecorationStyleSource *), (override));
+    MOCK_METHOD(uint32_t, setDecorationStyle3, (quor::IDecorationStyleSource *), (override));
+    MOCK_METHOD(uint32_t, setDecorationStyle4, (quor::IDecorationStyleSource *), (override));
     MOCK_METHOD(uint32_t, resolveDecorationType, (uint32_t), (override));
     MOCK_METHOD(quorsdk::SharedPtr<quorsdk::IComponent>, getComponent, (quorsdk::SymbolID), (override));
-    MOCK_METHOD(Hyphenator *, getHyphenationDictionary, (), (override));
+    MOCK_METHOD(quor::Hyphenator *, getHyphenationDictionary, (), (override));
     MOCK_METHOD(const char *, resolvePath, (char *, const char *), (override));
-    MOCK_METHOD(void, setResourceHandler, (Callbacks::Resource::Handler *), (override));
-    MOCK_METHOD(Callbacks::Resource::Handler *, getResourceHandler, (), (override));
-    MOCK_METHOD(ResultCode, registerRender, (DocumentRender *), (override));
-    MOCK_METHOD(ResultCode, unregisterRender, (DocumentRender *), (override));
+    MOCK_METHOD(void, setResourceHandler, (quor::Callbacks::Resource::Handler *), (override));
+    MOCK_METHOD(quor::Callbacks::Resource::Handler *, getResourceHandler, (), (override));
+    MOCK_METHOD(quor::ResultCode, registerRender, (quor::DocumentRender *), (override));
+    MOCK_METHOD(quor::ResultCode, unregisterRender, (quor::DocumentRender *), (override));
     MOCK_METHOD(void, notifyResourceAvailable, (const char *), (override));
     MOCK_METHOD(bool, supportsContinuousPopupProgression, (), (override));
     MOCK_METHOD(bool, isFixedLayout, (), (override));
@@ -43,5 +45,9 @@ public:
 
 }  // namespace testing
 }  // namespace quor
+
+// Compiled once, in FakeObjects.cpp.
+extern template class ::testing::NiceMock<quor::testing::FakeDocument>;
+extern template class ::testing::StrictMock<quor::testing::FakeDocument>;
 
 #endif

@@ -185,7 +185,7 @@ TEST_F(ActionTest, TheZoneComesFromTheEventsPointNotTheWalksLocalOne)
     quor::HitRequest drag;
     quor::hitTestPageEvent(*page, quor::DragEvent(10, 10, -6, 2), drag);
     EXPECT_TRUE(drag.hasDirection);
-    EXPECT_FLOAT_EQ(drag.deltaX, -6);
+    EXPECT_FLOAT_EQ(drag.delta.x, -6);
     EXPECT_EQ(&quor::getEventActionProperty(drag, *right), &quor::rightZoneActionKey());
 }
 
@@ -205,7 +205,7 @@ TEST_F(ActionTest, ADoubleTapActivatesAndMovesGiveTheZoneTheyComeFrom)
     for (const auto &m : moves) {
         quor::HitRequest drag = tapAt(10, quor::kEventDrag);
         drag.hasDirection = true;
-        drag.deltaX = m.dx;
+        drag.delta.x = m.dx;
         EXPECT_EQ(&quor::getEventActionProperty(drag, *page), m.key) << m.dx;
         drag.hasDirection = false;
         EXPECT_EQ(&quor::getEventActionProperty(drag, *page), &quor::noActionKey()) << m.dx;

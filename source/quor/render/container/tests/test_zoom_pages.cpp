@@ -15,6 +15,7 @@
 #include "render/structure/PageStateSet.h"
 #include "render/structure/RenderDocSection.h"
 #include "render/structure/tests/SectionTemplates.h"
+#include "services/testing/FakeDocument.h"
 
 using quor::PageActionResult;
 using quor::PageStateSet;
@@ -23,6 +24,7 @@ using quorsdk::PropertyValue;
 using ::testing::_;
 using ::testing::NiceMock;
 using StructurePtr = quorsdk::SharedPtr<quorsdk::IStructure>;
+using quor::testing::FakeDocument;
 using Key = PageStateSet::StateKey;
 namespace sym = quorsdk;
 using quor::testing::FakeDocument;
