@@ -104,9 +104,19 @@ private:
 
 class SwipeEvent : public LocationEvent {
 public:
-    using LocationEvent::LocationEvent;
+    // The velocity in pixels per second.
+    SwipeEvent(float x, float y, float velocityX = 0, float velocityY = 0)
+        : LocationEvent(x, y), m_velocityX(velocityX), m_velocityY(velocityY)
+    {
+    }
     int32_t getType() const override { return kEventSwipe; }
     bool isSwipe() const override { return true; }
+    float getVelocityX() const { return m_velocityX; }
+    float getVelocityY() const { return m_velocityY; }
+
+private:
+    float m_velocityX;
+    float m_velocityY;
 };
 
 class PinchEvent : public LocationEvent {

@@ -43,6 +43,21 @@ public:
     {
         return base().createDecorationRender(section);
     }
+    // The pan and zoom animations and gestures are the defaults until they are built.
+    void startPanZoom(PanZoomHandler &handler, double x, double y, double zoom, int32_t durationMs) override
+    {
+        base().startPanZoom(handler, x, y, zoom, durationMs);
+    }
+    void slidePanZoom(PanZoomHandler &handler, double velocity, const PanZoomSnap &snap) override
+    {
+        base().slidePanZoom(handler, velocity, snap);
+    }
+    void snapPanZoom(PanZoomHandler &handler, const PanZoomSnap &snap) override { base().snapPanZoom(handler, snap); }
+    bool stepPanZoom(PanZoomHandler &handler, int64_t time) override { return base().stepPanZoom(handler, time); }
+    HitResult handlePanZoomEvent(PanZoomHandler &handler, const HitRequest &event, float x, float y) override
+    {
+        return base().handlePanZoomEvent(handler, event, x, y);
+    }
 
 private:
     static InteractionServices &base() { return *defaultServices().interaction; }

@@ -65,6 +65,13 @@ public:
         HitRequest request;
         request.kind = event.getType();
         if (event.isPinch()) request.scale = static_cast<const PinchEvent &>(event).getScale();
+        if (const DragEvent *drag = dynamic_cast<const DragEvent *>(&event)) {
+            request.delta.x = drag->getDistanceX();
+            request.delta.y = drag->getDistanceY();
+        } else if (const SwipeEvent *swipe = dynamic_cast<const SwipeEvent *>(&event)) {
+            request.velocity.x = swipe->getVelocityX();
+            request.velocity.y = swipe->getVelocityY();
+        }
         bool found = false;
         if (event.isLocation()) {
             const LocationEvent &located = static_cast<const LocationEvent &>(event);

@@ -6,6 +6,7 @@
 #include "IBookContent.h"
 #include "interface/Document.h"
 #include "render/container/Container.h"
+#include "render/container/PanZoomHandler.h"
 #include "render/container/RenderDocPage.h"
 #include "render/structure/PageSetOwner.h"
 #include "services/Canvas.h"
@@ -243,6 +244,18 @@ public:
     std::shared_ptr<DecorationRender> createDecorationRender(const std::shared_ptr<__RenderDocSection> &) override
     {
         return nullptr;
+    }
+    void startPanZoom(PanZoomHandler &handler, double x, double y, double zoom, int32_t) override
+    {
+        handler.zoomAt(x, y, 0, false, zoom);
+    }
+    void slidePanZoom(PanZoomHandler &, double, const PanZoomSnap &) override {}
+    void snapPanZoom(PanZoomHandler &, const PanZoomSnap &) override {}
+    bool stepPanZoom(PanZoomHandler &, int64_t) override { return false; }
+    // The handler's own gestures, which answer nothing.
+    HitResult handlePanZoomEvent(PanZoomHandler &handler, const HitRequest &event, float x, float y) override
+    {
+        return handler.handleEvent(event, PointF{x, y});
     }
 };
 

@@ -18,6 +18,7 @@
 #include "PropertyValue.h"
 #include "SharedPtr.h"
 #include "UlxSymbols.h"
+#include "render/container/HitResult.h"
 #include "render/container/QuorTransform.h"
 #include "services/ColorTheme.h"
 
@@ -66,11 +67,13 @@ class PageRenderProxy;
 class PageResource;
 class PdfDocument;
 class OffscreenBuffer;
+class PanZoomHandler;
 class Proxy;
 class RenderDocPage;
 class VariableQualityImage;
 struct FontFamilyRecord;
 struct FrameInformation;
+struct PanZoomSnap;
 struct ResampledCopy;
 
 namespace Preloader {
@@ -580,6 +583,20 @@ public:
     // The highlight drawer of the section; empty when there is none.
     virtual std::shared_ptr<DecorationRender> createDecorationRender(
         const std::shared_ptr<__RenderDocSection> &section) = 0;
+
+    // The animations and gestures of a container's pan and zoom; each takes the handler's
+    // lock itself. Time comes only from the steps (microseconds).
+    // A zoom to the zoom with the offset going to (x, y) over the duration; by default
+    // applied at once.
+    virtual void startPanZoom(PanZoomHandler &handler, double x, double y, double zoom, int32_t durationMs) = 0;
+    // A slide to the snap point (scaled by the current zoom) at the velocity along the axis.
+    virtual void slidePanZoom(PanZoomHandler &handler, double velocity, const PanZoomSnap &snap) = 0;
+    // The target offset moved to the snap point.
+    virtual void snapPanZoom(PanZoomHandler &handler, const PanZoomSnap &snap) = 0;
+    // The running animations stepped to the time; true when the view changed.
+    virtual bool stepPanZoom(PanZoomHandler &handler, int64_t time) = 0;
+    // A reader event at the point (the owner's content coordinates less its content origin).
+    virtual HitResult handlePanZoomEvent(PanZoomHandler &handler, const HitRequest &event, float x, float y) = 0;
 };
 
 struct Services {

@@ -11,6 +11,7 @@
 #include "StoryLine.h"
 #include "interface/Document.h"
 #include "render/structure/DocRenderImpl.h"
+#include "services/Services.h"
 
 namespace quor {
 
@@ -207,8 +208,11 @@ void Container::attachPanZoomHandler()
 
 bool Container::updateAnimations(int64_t time)
 {
-    (void)time;
-    bool changed = getPanZoomHandler() ? getPanZoomHandler()->takeChanged(false) : false;
+    bool changed = false;
+    if (const std::shared_ptr<PanZoomHandler> &handler = getPanZoomHandler()) {
+        changed = services().interaction->stepPanZoom(*handler, time);
+        changed = handler->takeChanged(false) || changed;
+    }
     for (Container *c : m_children) changed = c->updateAnimations(time) || changed;
     return changed;
 }
@@ -471,7 +475,7 @@ bool Container::hitTestPanZoom(HitRequest &request)
     }
     PointF point = request.point;
     offsetPoint(point, -getContentLeft(), -getContentTop());
-    request.result = getPanZoomHandler()->handleEvent(request, point);
+    request.result = services().interaction->handlePanZoomEvent(*getPanZoomHandler(), request, point.x, point.y);
     return request.result.found();
 }
 

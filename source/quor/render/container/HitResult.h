@@ -32,6 +32,9 @@ struct HitRequest {
     // The gesture's scale and its second value.
     double scale = 0;
     double second = 0;
+    // A drag's movement since the last drag event, and a swipe's velocity (pixels per second).
+    PointF delta;
+    PointF velocity;
     // Whether the request answers its direction and positional queries.
     bool hasDirection = false;
     bool positional = false;

@@ -25,6 +25,14 @@ struct PanZoomState {
     double zoom = 1.0;
 };
 
+// A point a scroll settles on: the offset along the scroll axis in the content's own units
+// (x for a horizontal scroll, y for a vertical one, the other 0) and the zoom it was made for.
+struct PanZoomSnap {
+    float x = 0;
+    float y = 0;
+    double scale = 1.0;
+};
+
 class PanZoomHandler {
 public:
     // Overscroll modes.

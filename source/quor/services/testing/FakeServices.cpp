@@ -25,6 +25,20 @@ FakeInteractionServices::FakeInteractionServices()
                                                         const quorsdk::Position &) {
         return std::make_shared<DecorationInfoMap>();
     });
+    ON_CALL(*this, startPanZoom).WillByDefault([this](PanZoomHandler &handler, double x, double y, double zoom,
+                                                      int32_t durationMs) {
+        panZoom.start(handler, x, y, zoom, durationMs);
+    });
+    ON_CALL(*this, slidePanZoom).WillByDefault([this](PanZoomHandler &handler, double velocity,
+                                                      const PanZoomSnap &snap) { panZoom.slide(handler, velocity, snap); });
+    ON_CALL(*this, snapPanZoom).WillByDefault([this](PanZoomHandler &handler, const PanZoomSnap &snap) {
+        panZoom.snap(handler, snap);
+    });
+    ON_CALL(*this, stepPanZoom).WillByDefault([this](PanZoomHandler &handler, int64_t time) {
+        return panZoom.step(handler, time);
+    });
+    ON_CALL(*this, handlePanZoomEvent).WillByDefault([](PanZoomHandler &handler, const HitRequest &event, float x,
+                                                        float y) { return handler.handleEvent(event, PointF{x, y}); });
 }
 
 }  // namespace testing

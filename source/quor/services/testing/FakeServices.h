@@ -9,6 +9,7 @@
 #include "services/Interaction.h"
 #include "services/PdfDocument.h"
 #include "services/Services.h"
+#include "services/testing/FakePanZoom.h"
 
 namespace quor {
 namespace testing {
@@ -226,7 +227,7 @@ public:
 };
 
 // Hands out real, empty decoration type tables and empty decoration maps unless a test says
-// otherwise.
+// otherwise. Pan and zoom runs go to panZoom, and events to the handler's own gestures.
 class FakeInteractionServices : public InteractionServices {
 public:
     FakeInteractionServices();
@@ -242,6 +243,13 @@ public:
                 (RenderDocPage &, const quorsdk::Position &, const quorsdk::Position &), (override));
     MOCK_METHOD(std::shared_ptr<DecorationRender>, createDecorationRender,
                 (const std::shared_ptr<__RenderDocSection> &), (override));
+    MOCK_METHOD(void, startPanZoom, (PanZoomHandler &, double, double, double, int32_t), (override));
+    MOCK_METHOD(void, slidePanZoom, (PanZoomHandler &, double, const PanZoomSnap &), (override));
+    MOCK_METHOD(void, snapPanZoom, (PanZoomHandler &, const PanZoomSnap &), (override));
+    MOCK_METHOD(bool, stepPanZoom, (PanZoomHandler &, int64_t), (override));
+    MOCK_METHOD(HitResult, handlePanZoomEvent, (PanZoomHandler &, const HitRequest &, float, float), (override));
+
+    PanZoomAnimations panZoom;
 };
 
 // One fake of each kind (nice or strict per the template), installed while it lives.
