@@ -1,6 +1,7 @@
 // Content views and virtual-panel views: the double-tap zoom and closing, the panel steps,
 // slides over to the adjacent page with the page turn after them, drags released past the
 // edge, and the draw codes of two pages drawn side by side.
+#include <cmath>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -584,6 +585,47 @@ TEST_F(PanelViewTest, TheRootBuildsThePanelPageOfAPageAndKnowsItForAPanelView)
     quor::rootPageServices().createPanelPage(*page, key, true, *set);
     EXPECT_EQ(key[0], 0);
     EXPECT_EQ(key[1], 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PanelViewTest, ADoubleTapOnAPanelContainerOpensAPanelViewOverItAndShowsIt)
+{
+    layOut(1000, 600, 400, 600, true);
+    HitRequest request = event(4, 100, 100);
+    EXPECT_TRUE(page->hitTest(request));
+    EXPECT_EQ(request.result.flags[0] & request.result.flags[1] & request.result.flags[2] & request.result.flags[3], 1);
+    auto view = std::dynamic_pointer_cast<VirtualPanelContentView>(set->getPageForKey(Key(kViewedContent, 0)));
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->getPanels().size(), 3u);
+    EXPECT_EQ(set->getPage(), view);
+}
+
+TEST_F(PanelViewTest, ContentOfNoWidthHasNoPanelsAndItsTapsMoveNothing)
+{
+    const double heights[] = {0, 600};
+    for (double height : heights) {
+        layOut(1000, 600, 0, height, true);
+        std::shared_ptr<VirtualPanelContentView> view = open<VirtualPanelContentView>(event(3, 500, 300));
+        ASSERT_TRUE(view);
+        EXPECT_TRUE(view->getPanels().empty()) << height;
+        const size_t before = startCount();
+        HitRequest request = event(4, 10, 10);
+        EXPECT_TRUE(view->hitTestPanZoom(request));
+        EXPECT_EQ(startCount(), before);
+        settle(*view);
+    }
+    // No height, as a wide page: its halves' thirds, all finite.
+    layOut(1000, 600, 400, 0, true);
+    std::shared_ptr<VirtualPanelContentView> flat = open<VirtualPanelContentView>(event(3, 500, 300));
+    ASSERT_TRUE(flat);
+    EXPECT_EQ(flat->getPanels().size(), 6u);
+    for (const PanelRecord &panel : flat->getPanels()) {
+        EXPECT_TRUE(std::isfinite(panel.zoom) && std::isfinite(panel.targetX) && std::isfinite(panel.targetY));
+        EXPECT_FLOAT_EQ(panel.height, 0);
+    }
 }
 
 }  // namespace
