@@ -29,8 +29,11 @@ const int64_t kMoveMicros = static_cast<int64_t>(ContentView::kMoveMilliseconds)
 class DocumentViewHost : public ContentViewHost {
 public:
     explicit DocumentViewHost(RenderDocPage &view) : m_view(view) {}
+    // The set shows its whole page again when it showed the view.
     void closeViewer() override
     {
+        if (std::shared_ptr<PageStateSet> set = m_view.getStateSet().lock())
+            if (set->getPage().get() == &m_view) set->selectState(PageStateSet::StateKey());
         if (DocRenderImpl *render = m_view.getDocRender()) render->closeViewer();
     }
     void requestRedraw() override { m_view.markRenderImageStale(); }

@@ -601,6 +601,10 @@ TEST_F(PanelViewTest, ADoubleTapOnAPanelContainerOpensAPanelViewOverItAndShowsIt
     ASSERT_TRUE(view);
     EXPECT_EQ(view->getPanels().size(), 3u);
     EXPECT_EQ(set->getPage(), view);
+    // Zoomed back to fit, the view closes and the set shows its whole page again.
+    view->zoomToFit();
+    settle(*view);
+    EXPECT_EQ(set->getPage(), page);
 }
 
 TEST_F(PanelViewTest, ContentOfNoWidthHasNoPanelsAndItsTapsMoveNothing)
