@@ -633,3 +633,47 @@ TEST_F(PanelViewTest, ContentOfNoWidthHasNoPanelsAndItsTapsMoveNothing)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PanelViewTest, AfterAFreePanTheNextStepStartsFromThePanelNearestTheViewCentre)
+{
+    ON_CALL(fakes.interaction, handlePanZoomEvent(_, _, _, _))
+        .WillByDefault([](quor::PanZoomHandler &, const HitRequest &request, float, float) {
+            quor::HitResult result;
+            result.flags[0] = request.kind == 7;
+            return result;
+        });
+    std::shared_ptr<VirtualPanelContentView> view = openThreePanels();
+    ASSERT_TRUE(view);
+    // The view (400 x 600 at zoom 1) centred on the middle third.
+    EXPECT_TRUE(send(*view, 7, 100, 100));
+    EXPECT_CALL(*host, requestRedraw()).Times(1);
+    EXPECT_TRUE(tap(*view, true));
+    EXPECT_EQ(view->getCurrentPanel(), 2);
+    // Synchronised once.
+    EXPECT_TRUE(tap(*view, false));
+    EXPECT_EQ(view->getCurrentPanel(), 1);
+}
+
+TEST_F(PanelViewTest, ASwipeStepsByItsDirection)
+{
+    std::shared_ptr<VirtualPanelContentView> view = openThreePanels();
+    ASSERT_TRUE(view);
+    HitRequest left = event(8, 500, 300);
+    left.velocity.x = -800;
+    EXPECT_TRUE(view->hitTest(left));
+    EXPECT_EQ(view->getCurrentPanel(), 0);
+    view->hitTest(left);
+    EXPECT_EQ(view->getCurrentPanel(), 1);
+    HitRequest right = event(8, 500, 300);
+    right.velocity.x = 800;
+    EXPECT_TRUE(view->hitTest(right));
+    EXPECT_EQ(view->getCurrentPanel(), 0);
+    // No movement: no step.
+    HitRequest still = event(8, 500, 300);
+    EXPECT_FALSE(view->hitTest(still));
+    EXPECT_EQ(view->getCurrentPanel(), 0);
+}
+
+}  // namespace
