@@ -9,6 +9,7 @@
 #ifndef QUOR_RENDER_CONTAINER_CONTENTVIEW_H
 #define QUOR_RENDER_CONTAINER_CONTENTVIEW_H
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -56,7 +57,9 @@ public:
             m_started = true;
             m_origin = time;
         }
-        m_elapsed = time > m_origin ? time - m_origin : 0;
+        // A clock that went back counts no time; the difference is taken without overflow.
+        const uint64_t passed = static_cast<uint64_t>(time) - static_cast<uint64_t>(m_origin);
+        m_elapsed = time > m_origin ? static_cast<int64_t>(std::min<uint64_t>(passed, INT64_MAX)) : 0;
         return isFinished();
     }
     bool isFinished() const { return !(m_elapsed < m_duration); }

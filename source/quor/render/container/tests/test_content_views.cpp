@@ -677,3 +677,37 @@ TEST_F(PanelViewTest, ASwipeStepsByItsDirection)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(EasedAnimationTest, RunsTheEaseInOutCurveOnTheTimesItIsStepped)
+{
+    quor::EasedAnimation<double> zoom(1.0, 3.0, 300000);
+    EXPECT_FALSE(zoom.step(5000000));  // the clock starts here
+    EXPECT_DOUBLE_EQ(zoom.getValue(), 1.0);
+    struct Case {
+        int64_t at;
+        double value;
+    } cases[] = {{75000, 1.25}, {150000, 2.0}, {225000, 2.75}, {100000, 1.0 + 2.0 / 2 * (2.0 / 3) * (2.0 / 3)}};
+    for (const Case &c : cases) {
+        EXPECT_FALSE(zoom.step(5000000 + c.at));
+        EXPECT_DOUBLE_EQ(zoom.getValue(), c.value) << c.at;
+    }
+    // A clock that goes back counts no time; the end holds once reached.
+    EXPECT_FALSE(zoom.step(0));
+    EXPECT_DOUBLE_EQ(zoom.getValue(), 1.0);
+    EXPECT_TRUE(zoom.step(5300000));
+    EXPECT_DOUBLE_EQ(zoom.getValue(), 3.0);
+    EXPECT_TRUE(zoom.step(INT64_MAX));
+    EXPECT_DOUBLE_EQ(zoom.getValue(), 3.0);
+
+    quor::EasedAnimation<double> extreme(0.0, 1.0, 300000);
+    extreme.step(INT64_MIN);
+    EXPECT_TRUE(extreme.step(INT64_MAX));
+    EXPECT_DOUBLE_EQ(extreme.getValue(), 1.0);
+    quor::EasedAnimation<double> instant(0.0, 1.0, 0);
+    EXPECT_TRUE(instant.isFinished());
+    EXPECT_DOUBLE_EQ(instant.getValue(), 1.0);
+}
+
+}  // namespace
