@@ -8,6 +8,8 @@
 #include "render/container/RenderDocPage.h"
 #include "render/structure/AdaptiveLayoutState.h"
 #include "interface/Document.h"
+#include "BookContent.h"
+#include "SectionMetadata.h"
 
 namespace quor {
 namespace {
@@ -67,6 +69,19 @@ public:
     {
         RenderDocPage *docPage = dynamic_cast<RenderDocPage *>(&page);
         return docPage && docPage->hasRenderImage();
+    }
+    // From the section's metadata in the book's content.
+    bool getSmoothScrolling(IDocument *document, uint32_t sectionKey, std::string &out) override
+    {
+        quorsdk::BookContent *content = document ? dynamic_cast<quorsdk::BookContent *>(document->getBookContent()) : nullptr;
+        quorsdk::SharedPtr<quorsdk::ISectionMetadata> metadata;
+        if (!content || content->getSectionMetadata(static_cast<quorsdk::SymbolID>(sectionKey), metadata) != 0 ||
+            !metadata)
+            return false;
+        quorsdk::ImmutableString words;
+        if (metadata->getSmoothScrolling(words) != 0 || !words.c_str()) return false;
+        out = words.c_str();
+        return true;
     }
     bool isVirtualPanelView(Container &page) override
     {

@@ -46,6 +46,7 @@ public:
     }
     bool usesRenderImage(Container &page) override { return dynamic_cast<RenderDocPage *>(&page) != nullptr; }
     bool isVirtualPanelView(Container &) override { return false; }
+    bool getSmoothScrolling(IDocument *, uint32_t, std::string &) override { return false; }
     bool needsUpdate(Container &, bool) override { return false; }
     bool needsRedraw(Container &, bool *dirty) override
     {

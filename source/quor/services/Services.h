@@ -58,6 +58,7 @@ class ContainerRegistry;
 class CSourceResource;
 class DecorationTypeTable;
 class Document;
+class IDocument;
 class DrawContext;
 class PageEventServices;
 class PageObjectBase;
@@ -180,6 +181,10 @@ public:
     virtual void updateImage(RenderDocPage &page, DocRenderImpl *view, int32_t quality, bool gl) = 0;
     virtual bool drawImage(RenderDocPage &page, DocRenderImpl *view, __AbstractCanvas &canvas, int32_t drawParameters,
                            bool gl, bool *moreSteps) = 0;
+    // The orientations in which the section scrolls smoothly, from its metadata (words
+    // among "portrait", "landscape" and "always"); false when the book gives no such list
+    // for the section.
+    virtual bool getSmoothScrolling(IDocument *document, uint32_t sectionKey, std::string &out) = 0;
 };
 
 // The content containers built through the content factory table.

@@ -26,6 +26,7 @@
 #include "render/container/TextContent.h"
 #include "render/property/RenderPropertyList.h"
 #include "services/PageEvents.h"
+#include "services/testing/FakeDocument.h"
 
 namespace {
 
@@ -271,6 +272,24 @@ TEST(CompositionRootTest, RootFontsAnswerFromTheLanguageAndScriptTables)
     EXPECT_STREQ(fonts.findLanguage("fr_CA")->code, "fr");
     EXPECT_STREQ(fonts.findLanguage("zz")->code, "en");
     EXPECT_EQ(fonts.chooseHyphenationDictionary(5, nullptr), nullptr);
+}
+
+TEST(CompositionRootTest, RootAnswersSmoothScrollingAndPanZoomOfTheDefaults)
+{
+    quor::ContainerServices &containers = quor::rootContainerServices();
+    std::string words = "kept";
+    EXPECT_FALSE(containers.getSmoothScrolling(nullptr, 5, words));
+    // A document whose content is not the book's own has no section metadata.
+    ::testing::NiceMock<quor::testing::FakeDocument> document;
+    EXPECT_FALSE(containers.getSmoothScrolling(&document, 5, words));
+    EXPECT_EQ(words, "kept");
+
+    quor::InteractionServices &interaction = quor::rootInteractionServices();
+    quor::PanZoomHandler handler;
+    interaction.startPanZoom(handler, 10, 20, 2.0, 300);
+    EXPECT_EQ(handler.getZoom(), 2.0);
+    EXPECT_EQ(handler.getState().y, 20);
+    EXPECT_FALSE(interaction.stepPanZoom(handler, 1000));
 }
 
 }  // namespace

@@ -411,7 +411,6 @@ void Container::getFirstPosition(quorsdk::Position &out) const
 void Container::getLastPosition(quorsdk::Position &out) const { getFirstPosition(out); }
 
 void Container::getStructure(quorsdk::SharedPtr<quorsdk::IStructure> &out) const { out = m_structure; }
-void Container::collectOrdinals(std::vector<int32_t> &) {}
 bool Container::isBlank() const { return getProperty(quorsdk::kSym_blank, PropertyValue::makeFalse()).isTrue(); }
 bool Container::isInsideScrollContainer() const { return m_parent ? m_parent->isInsideScrollContainer() : false; }
 

@@ -281,8 +281,9 @@ public:
     // descendants that have one, children in call order; empty without a structure.
     virtual void createStructureIterator(quorsdk::SharedPtr<quorsdk::__StructureIterator> &out);
     virtual void getStructure(quorsdk::SharedPtr<quorsdk::IStructure> &out) const;
-    // 59
-    virtual void collectOrdinals(std::vector<int32_t> &out);
+    // 59: entry n - 1 of out is the container of the subtree (this one first, then the
+    // children depth first in stored order) with ordinal n (1..100000).
+    virtual void collectOrdinals(std::vector<Container *> &out);
     // 60, 61
     virtual void finalizeOffsets();
     virtual bool isBlank() const;

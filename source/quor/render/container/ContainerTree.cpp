@@ -231,24 +231,46 @@ void Container::resetZoom(bool keep)
     for (Container *c : m_children) c->resetZoom(keep);
 }
 
-void Container::collectOrdinals(std::vector<quorsdk::SharedPtr<quorsdk::__PropertyList>> &out)
+namespace {
+
+// Calls visit (index, container) for each container of the subtree whose ordinal n is in
+// 1..kMaxOrdinal, with n - 1: depth first in stored order, without recursion.
+template <class Visit>
+void visitOrdinals(Container *root, Visit visit)
 {
-    // Depth first in stored order, without recursion.
-    std::vector<Container *> pending(1, this);
+    std::vector<Container *> pending(1, root);
     while (!pending.empty()) {
         Container *c = pending.back();
         pending.pop_back();
         PropertyValue ordinal = c->getProperty(quorsdk::kSym_ordinal, PropertyValue());
-        if (ordinal.isNumeric() && c->m_renderProperties) {
+        if (ordinal.isNumeric()) {
             const int32_t n = ordinal.getInt();
-            if (n >= 1 && n <= kMaxOrdinal) {
-                const size_t index = static_cast<size_t>(n) - 1;
-                if (index >= out.size()) out.resize(index + 1);
-                out[index] = c->m_renderProperties->getPropertyList();
-            }
+            if (n >= 1 && n <= kMaxOrdinal) visit(static_cast<size_t>(n) - 1, c);
         }
-        for (auto it = c->m_children.rbegin(); it != c->m_children.rend(); ++it) pending.push_back(*it);
+        const std::vector<Container *> &children = c->getChildren();
+        for (auto it = children.rbegin(); it != children.rend(); ++it) pending.push_back(*it);
     }
+}
+
+template <class T>
+void storeAt(std::vector<T> &out, size_t index, const T &value)
+{
+    if (index >= out.size()) out.resize(index + 1);
+    out[index] = value;
+}
+
+}  // namespace
+
+void Container::collectOrdinals(std::vector<quorsdk::SharedPtr<quorsdk::__PropertyList>> &out)
+{
+    visitOrdinals(this, [&out](size_t index, Container *c) {
+        if (c->m_renderProperties) storeAt(out, index, c->m_renderProperties->getPropertyList());
+    });
+}
+
+void Container::collectOrdinals(std::vector<Container *> &out)
+{
+    visitOrdinals(this, [&out](size_t index, Container *c) { storeAt(out, index, c); });
 }
 
 void Container::createStructureIterator(quorsdk::SharedPtr<quorsdk::__StructureIterator> &out)

@@ -281,6 +281,16 @@ std::shared_ptr<__ContentFlowIterator> __ContentFlowIterator::copyPosition() con
     return copy;
 }
 
+void __ContentFlowIterator::takePosition(const __ContentFlowIterator &other)
+{
+    if (&other == this) return;
+    m_container.reset();
+    if (other.m_iterator != m_iterator) *m_iterator = *other.m_iterator;
+    m_paragraph = other.m_paragraph;
+    m_itemsPassed = other.m_itemsPassed;
+    m_marked = nullptr;
+}
+
 namespace {
 
 // The container's own list heads the structure's style chain, so that what is made over the

@@ -143,6 +143,9 @@ public:
     // The zero-based ordinal of the current item among the list items before it.
     int countListItems() const;
     std::shared_ptr<__ContentFlowIterator> copyPosition() const;
+    // Moves to the place of a flow over the same list (a copyPosition of this one), with
+    // its paragraph; the held container is freed.
+    void takePosition(const __ContentFlowIterator &other);
     std::shared_ptr<__ContentFlowIterator> createChildFlow();
     // The same for a caller that holds the flow's owner (null when the flow has none).
     std::shared_ptr<__ContentFlowIterator> createChildFlow(LayoutFlowOwner *owner);

@@ -57,7 +57,7 @@ private:
     RenderDocPage &m_view;
 };
 
-PropertyValue integerZero() { return PropertyValue::setInteger(0, quorsdk::kUnitNone); }
+PropertyValue integerZeroValue() { return PropertyValue::setInteger(0, quorsdk::kUnitNone); }
 
 // A private copy of the structure (the book's own is read by other pages), shown unfloated
 // and unshifted.
@@ -69,11 +69,11 @@ StructurePtr unplacedCopy(const StructurePtr &structure)
     if (!copy || !copy->getPropertyList()) return copy;
     const quorsdk::SymbolID placement[] = {quorsdk::kSym_float, quorsdk::kSym_left, quorsdk::kSym_right,
                                            quorsdk::kSym_top, quorsdk::kSym_bottom};
-    for (quorsdk::SymbolID id : placement) copy->getPropertyList()->setProperty(id, integerZero(), false);
+    for (quorsdk::SymbolID id : placement) copy->getPropertyList()->setProperty(id, integerZeroValue(), false);
     return copy;
 }
 
-bool containsPoint(const PanelRecord &panel, const PointF &p)
+bool panelContainsPoint(const PanelRecord &panel, const PointF &p)
 {
     const double left = panel.width < 0 ? static_cast<double>(panel.x) + panel.width : panel.x;
     const double top = panel.height < 0 ? static_cast<double>(panel.y) + panel.height : panel.y;
@@ -84,7 +84,7 @@ bool containsPoint(const PanelRecord &panel, const PointF &p)
 
 // The horizontal plus the vertical distance from the point to the panel (0 along an axis
 // where the point lies within it).
-double axisDistance(const PanelRecord &panel, const PointF &p)
+double panelAxisDistance(const PanelRecord &panel, const PointF &p)
 {
     const double left = panel.width < 0 ? static_cast<double>(panel.x) + panel.width : panel.x;
     const double top = panel.height < 0 ? static_cast<double>(panel.y) + panel.height : panel.y;
@@ -95,7 +95,7 @@ double axisDistance(const PanelRecord &panel, const PointF &p)
     return dx + dy;
 }
 
-HitResult handled()
+HitResult handledHit()
 {
     HitResult result;
     result.flags[0] = 1;
@@ -405,25 +405,25 @@ size_t VirtualPanelContentView::nearestPanelTo(const PointF &point) const
 
 HitResult VirtualPanelContentView::stepPanel(HitRequest &request)
 {
-    if (request.kind == kEventUnconfirmedClick) return handled();
+    if (request.kind == kEventUnconfirmedClick) return handledHit();
     if (request.kind == kEventDoubleClick) {
         if (currentZoom() > m_baseZoom) {
             zoomToFit();
-            return handled();
+            return handledHit();
         }
         m_closePending = false;
         m_slideDirection = kNoSlide;
-        if (m_panels.empty()) return handled();
+        if (m_panels.empty()) return handledHit();
         const PointF p = toContent(request.point);
         // A point that is no number is near no panel.
-        if (!std::isfinite(p.x) || !std::isfinite(p.y)) return handled();
+        if (!std::isfinite(p.x) || !std::isfinite(p.y)) return handledHit();
         size_t chosen = m_panels.size();
         for (size_t i = 0; i < m_panels.size() && chosen == m_panels.size(); ++i)
-            if (containsPoint(m_panels[i], p)) chosen = i;
+            if (panelContainsPoint(m_panels[i], p)) chosen = i;
         if (chosen == m_panels.size()) {
             double bestDistance = std::numeric_limits<double>::infinity();
             for (size_t i = 0; i < m_panels.size(); ++i) {
-                const double d = axisDistance(m_panels[i], p);
+                const double d = panelAxisDistance(m_panels[i], p);
                 if (d < bestDistance) {
                     bestDistance = d;
                     chosen = i;
@@ -431,7 +431,7 @@ HitResult VirtualPanelContentView::stepPanel(HitRequest &request)
             }
         }
         if (chosen < m_panels.size()) selectPanel(chosen);
-        return handled();
+        return handledHit();
     }
     const EventZone zone = getEventZone(request, *this);
     if (zone == EventZone::None || m_closePending) return HitResult();
@@ -461,7 +461,7 @@ HitResult VirtualPanelContentView::stepPanel(HitRequest &request)
             else if (!beginPageSlide(false)) zoomToFit();
         }
     }
-    return handled();
+    return handledHit();
 }
 
 void VirtualPanelContentView::afterGesture(const HitRequest &request)

@@ -107,24 +107,16 @@ void StandardContainer::doLayout(LayoutResult &out, const std::shared_ptr<__Layo
     }
 }
 
-ScrollContainer::ScrollContainer(const RenderPropertyListPtr &properties) : FlexContainer(properties) {}
-
-void ScrollContainer::doLayout(LayoutResult &out, const std::shared_ptr<__LayoutState> &state,
-                               const std::shared_ptr<__ContentFlowIterator> &flow)
+float readContentExtent(const Container &container, SymbolID first, SymbolID second, float reference, bool &given)
 {
-    m_offeredWidth = getContentWidth();
-    m_offeredHeight = getContentHeight();
-    layoutByExtents(out, state, this, flow, m_offeredWidth, m_offeredHeight, false);
-}
-
-Scale2FitContainer::Scale2FitContainer(const RenderPropertyListPtr &properties) : FlexContainer(properties) {}
-
-void Scale2FitContainer::doLayout(LayoutResult &out, const std::shared_ptr<__LayoutState> &state,
-                                  const std::shared_ptr<__ContentFlowIterator> &flow)
-{
-    m_offeredWidth = getContentWidth();
-    m_offeredHeight = getContentHeight();
-    layoutByExtents(out, state, this, flow, m_offeredWidth, m_offeredHeight, false);
+    given = true;
+    const LengthReference against(container.getRenderProperties().get(), reference);
+    for (SymbolID id : {first, second}) {
+        const PropertyValue value = container.getProperty(id, PropertyValue());
+        if (value.isNumeric()) return resolveLengthValue(value, against);
+    }
+    given = false;
+    return kUnboundedExtent;
 }
 
 Container *createLayoutContainer(SymbolID kind, const RenderPropertyListPtr &properties)

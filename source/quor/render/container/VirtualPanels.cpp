@@ -34,7 +34,7 @@ bool isFiniteRecord(const PanelRecord &r)
            std::isfinite(r.width) && std::isfinite(r.height);
 }
 
-bool usableZoom(double zoom) { return std::isfinite(zoom) && zoom > 0; }
+bool isUsablePanelZoom(double zoom) { return std::isfinite(zoom) && zoom > 0; }
 
 // Appends the records when every one is finite.
 bool appendAll(std::vector<PanelRecord> &out, const std::vector<PanelRecord> &made)
@@ -115,7 +115,7 @@ bool layoutUprightViewport(PanelRequest &request, std::vector<PanelRecord> &out,
         d = ph;
     }
     const double zoom = request.zoom;
-    if (!usableZoom(zoom)) return false;
+    if (!isUsablePanelZoom(zoom)) return false;
     const double m = zoom * e;
     const double o = zoom * d;
     const double baseX = page.x * zoom;
@@ -169,7 +169,7 @@ bool layoutWideViewport(PanelRequest &request, std::vector<PanelRecord> &out, co
         b2.height = first.height;
     }
     const double zoom = request.zoom;
-    if (!usableZoom(zoom)) return false;
+    if (!isUsablePanelZoom(zoom)) return false;
     const double vh = request.viewport.height;
     const double baseX = b1.x * zoom;
     const double baseY = b1.y * zoom;

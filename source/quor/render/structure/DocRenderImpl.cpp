@@ -188,6 +188,7 @@ public:
     }
     int32_t getSectionCount() override { return view.getSectionCount(); }
     int32_t getCurrentSectionId() override { return view.getCurrentSectionId(); }
+    ScrollReports *getScrollReports() override { return &view.m_scrollReports; }
 
     DocRenderImpl &view;
 };

@@ -19,6 +19,7 @@
 #include "IReadingOrder.h"
 #include "interface/DocumentRender.h"
 #include "interface/Settings.h"
+#include "render/container/ScrollReports.h"
 #include "render/property/RenderPropertyList.h"
 #include "render/structure/DocumentPage.h"
 #include "render/structure/PageStateSet.h"
@@ -310,6 +311,8 @@ public:
     bool isPaused() const { return m_paused; }
     bool isGestureActive() const { return m_gestureActive.load(); }
     int32_t getCurrentSectionId();
+    // The scroll listener of this view and the markers reported to it.
+    ScrollReports &getScrollReports() { return m_scrollReports; }
 
 protected:
     // For component viewers: a view over the state of the view they were opened from.
@@ -381,6 +384,7 @@ protected:
     boost::shared_mutex m_viewLock;
     // The section id of the page on screen, written under pageMutex, read without it.
     std::atomic<int32_t> m_screenSectionId{0};
+    ScrollReports m_scrollReports;
     std::unique_ptr<Owner> m_owner;
 };
 

@@ -13,6 +13,7 @@ namespace quor {
 class __AbstractCanvas;
 class Document;
 class PageStateSet;
+class ScrollReports;
 class SectionPageCache;
 class Settings;
 
@@ -58,6 +59,8 @@ public:
     // The section id of the page on screen, 0 without one. Read without the view's page
     // lock: the view keeps it in an atomic beside its current page.
     virtual int32_t getCurrentSectionId() = 0;
+    // The view's scroll listener and the markers it reported; null when it takes none.
+    virtual ScrollReports *getScrollReports() { return nullptr; }
 };
 
 }  // namespace quor

@@ -1,5 +1,6 @@
 // The view-object, page-event and page-set fakes' constructors and destructors, compiled once:
 // with them out of line a test including the headers does not emit every mocked method again.
+#include "services/testing/FakeDocument.h"
 #include "services/testing/FakePageEvents.h"
 #include "services/testing/FakePageSetOwner.h"
 #include "services/testing/FakeViewObjects.h"
@@ -18,6 +19,7 @@ QUOR_FAKE_LIFETIME(FakePageSetOwner)
 QUOR_FAKE_LIFETIME(FakeSelectionHandler)
 QUOR_FAKE_LIFETIME(FakeSelectionGestureHandler)
 QUOR_FAKE_LIFETIME(FakeAnnotationUI)
+QUOR_FAKE_LIFETIME(FakeDocument)
 #undef QUOR_FAKE_LIFETIME
 
 }  // namespace testing
@@ -32,4 +34,5 @@ QUOR_FAKE_MODES(FakePageSetOwner)
 QUOR_FAKE_MODES(FakeSelectionHandler)
 QUOR_FAKE_MODES(FakeSelectionGestureHandler)
 QUOR_FAKE_MODES(FakeAnnotationUI)
+QUOR_FAKE_MODES(FakeDocument)
 #undef QUOR_FAKE_MODES

@@ -4,6 +4,7 @@
 
 #include <gmock/gmock.h>
 
+#include "render/container/ScrollReports.h"
 #include "render/structure/PageSetOwner.h"
 
 namespace quor {
@@ -27,6 +28,7 @@ public:
     MOCK_METHOD(int32_t, getAdjacentSectionId, (int32_t, bool), (override));
     MOCK_METHOD(int32_t, getSectionCount, (), (override));
     MOCK_METHOD(int32_t, getCurrentSectionId, (), (override));
+    MOCK_METHOD(ScrollReports *, getScrollReports, (), (override));
 };
 
 }  // namespace testing

@@ -55,6 +55,7 @@ public:
     MOCK_METHOD(void, updateImage, (RenderDocPage &, DocRenderImpl *, int32_t, bool), (override));
     MOCK_METHOD(bool, drawImage, (RenderDocPage &, DocRenderImpl *, __AbstractCanvas &, int32_t, bool, bool *),
                 (override));
+    MOCK_METHOD(bool, getSmoothScrolling, (IDocument *, uint32_t, std::string &), (override));
 };
 
 class FakeContentServices : public ContentServices {

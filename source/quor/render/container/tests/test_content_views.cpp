@@ -11,7 +11,7 @@
 #include "render/container/ContentView.h"
 #include "render/container/LayoutState.h"
 #include "render/container/PanZoomHandler.h"
-#include "render/container/tests/FakeDocument.h"
+#include "services/testing/FakeDocument.h"
 #include "render/property/tests/PropertyFixture.h"
 #include "render/structure/AdaptiveLayoutState.h"
 #include "render/structure/DrawContext.h"
@@ -28,7 +28,7 @@ using quor::PanelRecord;
 using quor::RenderDocPage;
 using quor::VirtualPanelContentView;
 using quor::testing::PanZoomAnimations;
-using quor_test::FakeDocument;
+using quor::testing::FakeDocument;
 using quorsdk::PropertyValue;
 using ::testing::_;
 using ::testing::NiceMock;

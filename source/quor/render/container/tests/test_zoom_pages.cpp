@@ -9,26 +9,25 @@
 #include "render/container/LayoutState.h"
 #include "render/container/RenderDocPage.h"
 #include "render/container/ZoomPages.h"
-#include "render/container/tests/FakeDocument.h"
 #include "render/property/tests/PropertyFixture.h"
 #include "render/structure/AdaptiveLayoutState.h"
 #include "render/structure/PageStateSet.h"
 #include "render/structure/RenderDocSection.h"
 #include "render/structure/tests/SectionTemplates.h"
+#include "services/testing/FakeDocument.h"
 
 using quor::PageActionResult;
 using quor::PageStateSet;
 using quor::RenderDocPage;
-using quor_test::FakeDocument;
 using quorsdk::PropertyValue;
 using ::testing::_;
 using ::testing::NiceMock;
 using StructurePtr = quorsdk::SharedPtr<quorsdk::IStructure>;
+using quor::testing::FakeDocument;
 using Key = PageStateSet::StateKey;
 namespace sym = quorsdk;
 
 namespace {
-
 
 // Ids of the spread.
 enum : uint32_t { kRoot = 100, kLeft = 110, kScaleFit = 120, kSource = 121, kTarget = 122, kRight = 130, kRightBox = 131 };

@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "interface/ReaderEvent.h"
 #include "graphics/AbstractGraphics.h"
@@ -384,6 +385,35 @@ TEST_F(RenderPageTest, APageEventIsConsumedWhenItsHitTestAnswers)
     EXPECT_FALSE(events.handlePageEvent(*p, quor::UnconfirmedClick(150, 150), answer));
     EXPECT_EQ(answer, 0);
     EXPECT_FALSE(events.handlePageEvent(*p, quor::ReaderEvent(), answer));
+}
+
+TEST_F(RenderPageTest, DragsAndSwipesReachThePanZoomWithTheirMovement)
+{
+    std::shared_ptr<RenderDocPage> p = page();
+    Container *zoomable = child(p.get(), 1);
+    zoomable->setContentSize(100, 100);
+    zoomable->attachPanZoomHandler();
+    std::vector<quor::HitRequest> seen;
+    ON_CALL(fakes.interaction, handlePanZoomEvent(::testing::_, ::testing::_, ::testing::_, ::testing::_))
+        .WillByDefault([&seen](quor::PanZoomHandler &, const quor::HitRequest &request, float, float) {
+            seen.push_back(request);
+            return quor::HitResult();
+        });
+    quor::PageEventServices &events = *quor::services().pageEvents;
+    uint8_t answer = 0;
+    events.handlePageEvent(*p, quor::DragEvent(50, 50, 3, -4), answer);
+    events.handlePageEvent(*p, quor::SwipeEvent(50, 50, -700, 20), answer);
+    events.handlePageEvent(*p, quor::TouchEvent(50, 50), answer);
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0].kind, quor::kEventDrag);
+    EXPECT_EQ(seen[0].delta.x, 3);
+    EXPECT_EQ(seen[0].delta.y, -4);
+    EXPECT_EQ(seen[1].kind, quor::kEventSwipe);
+    EXPECT_EQ(seen[1].velocity.x, -700);
+    EXPECT_EQ(seen[1].velocity.y, 20);
+    EXPECT_EQ(seen[1].delta.x, 0);
+    EXPECT_EQ(seen[2].delta.x, 0);
+    EXPECT_EQ(seen[2].velocity.x, 0);
 }
 
 TEST_F(RenderPageTest, ADoubleTapBesideAPanelIsAnsweredByTheNearestMissedPanel)

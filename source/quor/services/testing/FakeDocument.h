@@ -1,15 +1,18 @@
-// A document whose every operation is a mock, for pages and views laid out in tests.
-#ifndef QUOR_CONTAINER_TESTS_FAKEDOCUMENT_H
-#define QUOR_CONTAINER_TESTS_FAKEDOCUMENT_H
+// A gmock document: what containers and pages ask of the document a section belongs to.
+#ifndef QUOR_SERVICES_TESTING_FAKEDOCUMENT_H
+#define QUOR_SERVICES_TESTING_FAKEDOCUMENT_H
 
 #include <gmock/gmock.h>
 
 #include "interface/Document.h"
 
-namespace quor_test {
+namespace quor {
+namespace testing {
 
 class FakeDocument : public quor::IDocument {
 public:
+    FakeDocument();
+    ~FakeDocument() override;
     MOCK_METHOD(quorsdk::IDigitalBook *, getBook, (), (override));
     MOCK_METHOD(quorsdk::SharedPtr<quorsdk::IDigitalBook>, getBookPtr, (), (override));
     MOCK_METHOD(quorsdk::IBookContent *, getBookContent, (), (override));
@@ -40,6 +43,11 @@ public:
     MOCK_METHOD(int32_t, performBookAction, (quorsdk::SymbolID, const quorsdk::PropertyValue &), (override));
 };
 
-}  // namespace quor_test
+}  // namespace testing
+}  // namespace quor
+
+// Compiled once, in FakeObjects.cpp.
+extern template class ::testing::NiceMock<quor::testing::FakeDocument>;
+extern template class ::testing::StrictMock<quor::testing::FakeDocument>;
 
 #endif
