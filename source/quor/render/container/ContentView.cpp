@@ -240,6 +240,8 @@ void ContentView::resetZoom(bool keep)
 
 bool ContentView::updateAnimations(int64_t time)
 {
+    // Closing may let the last other reference to the view go.
+    const std::shared_ptr<RenderDocPage> keep = weak_from_this().lock();
     const double before = currentZoom();
     const bool changed = RenderDocPage::updateAnimations(time);
     const double after = currentZoom();
@@ -587,6 +589,8 @@ void VirtualPanelContentView::startSlide()
 
 bool VirtualPanelContentView::updateAnimations(int64_t time)
 {
+    // Turning the page or closing may let the last other reference to the view go.
+    const std::shared_ptr<RenderDocPage> keep = weak_from_this().lock();
     bool moved = false;
     if (m_offsetAnimation) {
         moved = true;

@@ -711,3 +711,27 @@ TEST(EasedAnimationTest, RunsTheEaseInOutCurveOnTheTimesItIsStepped)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PanelViewTest, AViewWhosePageTurnLetsItsLastReferenceGoFinishesItsStep)
+{
+    std::shared_ptr<VirtualPanelContentView> view = openThreePanels();
+    ASSERT_TRUE(view);
+    EXPECT_CALL(*host, getNeighbourView(true)).WillOnce(Return(neighbourPage(400)));
+    for (int i = 0; i < 4; ++i) tap(*view, true);
+    ASSERT_TRUE(view->isSliding());
+    VirtualPanelContentView *stepped = view.get();
+    std::weak_ptr<VirtualPanelContentView> watch = view;
+    view.reset();
+    // The turn drops the set that held the view.
+    EXPECT_CALL(*host, turnPage(true)).WillOnce([this](bool) {
+        set.reset();
+        page.reset();
+    });
+    stepped->updateAnimations(clock);
+    stepped->updateAnimations(clock + kSlideDuration);
+    EXPECT_TRUE(watch.expired());
+}
+
+}  // namespace
