@@ -128,7 +128,8 @@ EventZone getEventZone(const HitRequest &request, const Container &container)
         if (request.point.x > 3 * quarter) return EventZone::Right;
         return EventZone::None;
     }
-    if (request.kind == kEventDrag || request.kind == kEventSwipe || request.hasDirection) {
+    // A drag moves the view, never a step: its many events would each step a panel.
+    if (request.kind == kEventSwipe || (request.hasDirection && request.kind != kEventDrag)) {
         const float dx = request.delta.x != 0 ? request.delta.x : request.velocity.x;
         if (dx > 0) return EventZone::Left;
         if (dx < 0) return EventZone::Right;

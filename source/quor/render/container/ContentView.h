@@ -237,7 +237,8 @@ PageStateSet::StateKey createContentView(RenderDocPage &page, const HitRequest &
 PageStateSet::StateKey createVirtualPanelView(RenderDocPage &page, bool fromFirst, PageStateSet *set = nullptr);
 
 // Which side of the page an event steps to: a tap in the outer quarter of the page's width,
-// or a horizontal movement (a drag's delta, else a swipe's velocity: positive goes left).
+// or the horizontal movement of a swipe or another event with a direction other than a
+// drag (its delta, else its velocity: positive goes left).
 enum class EventZone { None, Left, Right };
 EventZone getEventZone(const HitRequest &request, const Container &container);
 

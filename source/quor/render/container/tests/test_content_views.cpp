@@ -670,10 +670,21 @@ TEST_F(PanelViewTest, ASwipeStepsByItsDirection)
     right.velocity.x = 800;
     EXPECT_TRUE(view->hitTest(right));
     EXPECT_EQ(view->getCurrentPanel(), 0);
-    // No movement: no step.
+    // No movement: no step; a drag the handler leaves alone steps nothing either.
     HitRequest still = event(8, 500, 300);
     EXPECT_FALSE(view->hitTest(still));
     EXPECT_EQ(view->getCurrentPanel(), 0);
+    HitRequest drag = event(7, 500, 300);
+    drag.delta.x = -40;
+    view->hitTest(drag);
+    drag.hasDirection = true;
+    view->hitTest(drag);
+    EXPECT_EQ(view->getCurrentPanel(), 0);
+    HitRequest directed = event(6, 500, 300);
+    directed.hasDirection = true;
+    directed.delta.x = -40;
+    EXPECT_TRUE(view->hitTest(directed));
+    EXPECT_EQ(view->getCurrentPanel(), 1);
 }
 
 }  // namespace
