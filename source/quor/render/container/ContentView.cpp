@@ -37,13 +37,22 @@ public:
         if (DocRenderImpl *render = m_view.getDocRender()) render->closeViewer();
     }
     void requestRedraw() override { m_view.markRenderImageStale(); }
+    // The adjacent set's page; a page read panel by panel gives the view of its first
+    // (forward) or last panel, made when the set has none yet.
     std::shared_ptr<RenderDocPage> getNeighbourView(bool forward) override
     {
         std::shared_ptr<PageStateSet> set = m_view.getStateSet().lock();
         if (!set) return nullptr;
         std::shared_ptr<PageObjectBase> next = forward ? set->getNext(PageObjectBase::kLayoutAndCross)
                                                        : set->getPrevious(PageObjectBase::kLayoutAndCross).lock();
-        return next ? next->getPage() : nullptr;
+        VirtualPanelPageStateSet *panels = dynamic_cast<VirtualPanelPageStateSet *>(next.get());
+        if (!panels) return next ? next->getPage() : nullptr;
+        PageStateSet::StateKey key = forward ? panels->getFirstPanelKey() : panels->getLastPanelKey();
+        if (!key.isWholePage() && !panels->hasPage(key))
+            if (std::shared_ptr<RenderDocPage> whole = panels->getPageForKey(PageStateSet::StateKey()))
+                key = createVirtualPanelView(*whole, forward, panels);
+        std::shared_ptr<RenderDocPage> view = key.isWholePage() ? nullptr : panels->getPageForKey(key);
+        return view ? view : panels->getPage();
     }
     // The document view keeps its adjacent pages prepared itself.
     void prepareNeighbour(bool) override {}

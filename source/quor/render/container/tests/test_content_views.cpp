@@ -746,3 +746,41 @@ TEST_F(PanelViewTest, AViewWhosePageTurnLetsItsLastReferenceGoFinishesItsStep)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PanelViewTest, TheDocumentViewsNeighbourReadPanelByPanelSlidesInAtItsFirstPanel)
+{
+    layOut(1000, 600, 400, 600, true);
+    std::shared_ptr<RenderDocPage> secondPage = page;
+    std::shared_ptr<PageStateSet> second = set;
+    std::shared_ptr<quor::__RenderDocSection> secondSection = section;
+    std::shared_ptr<quor::__LayoutState> secondState = layoutState;
+    layOut(1000, 600, 400, 600, true);
+    set->setNextLink(second);
+    second->setPreviousLink(set);
+    // The view talks to the document view through its own set.
+    Key key = quor::createContentView(*page, event(3, 500, 300), quor::PointF(), content);
+    auto view = std::dynamic_pointer_cast<VirtualPanelContentView>(set->getPageForKey(key));
+    ASSERT_TRUE(view);
+    for (int i = 0; i < 4; ++i) tap(*view, true);
+    ASSERT_TRUE(view->isSliding());
+    auto neighbour = std::dynamic_pointer_cast<VirtualPanelContentView>(view->getNeighbour());
+    ASSERT_TRUE(neighbour);
+    EXPECT_EQ(second->getPageForKey(Key(kViewedContent, 0)), neighbour);
+    ASSERT_FALSE(neighbour->getPanels().empty());
+    const PanelRecord &first = neighbour->getPanels().front();
+    EXPECT_EQ(neighbour->getCurrentPanel(), 0);
+    // It lies to the right: the slide ends at its first panel, one content width (at the
+    // panel's zoom) further on; the zoom runs to the panel's.
+    ASSERT_TRUE(view->getZoomAnimation());
+    EXPECT_DOUBLE_EQ(view->getZoomAnimation()->getEnd(), first.zoom);
+    EXPECT_FLOAT_EQ(view->getOffsetAnimation()->getEnd().x, static_cast<float>(first.targetX + 400 * first.zoom));
+    EXPECT_FLOAT_EQ(view->getOffsetAnimation()->getEnd().y, first.targetY);
+    view->updateAnimations(clock);
+    view->updateAnimations(clock + kSlideDuration);
+    EXPECT_FALSE(view->isSliding());
+    secondPage.reset();
+}
+
+}  // namespace
