@@ -169,6 +169,8 @@ TEST_F(VirtualPanelsTest, PagesWithoutRegionsAnswerFalseAndAddNothing)
     std::unique_ptr<Container> nothing(box(nullptr, 0, 0));
     std::unique_ptr<Container> notANumber(box(nullptr, static_cast<float>(nan), 800));
     std::unique_ptr<Container> page(box(nullptr, 600, 800));
+    // Negative sizes give negative zooms.
+    std::unique_ptr<Container> backwards(box(nullptr, -600, 800));
     struct Case {
         const Container *page;
         Rectangle viewport;
@@ -180,6 +182,8 @@ TEST_F(VirtualPanelsTest, PagesWithoutRegionsAnswerFalseAndAddNothing)
         {page.get(), Rectangle(0, 0, 0, 900)},        {page.get(), Rectangle(0, 0, 0, 0)},
         {page.get(), Rectangle(0, 0, static_cast<float>(nan), 900)},
         {page.get(), Rectangle(0, 0, 600, static_cast<float>(nan))},
+        {page.get(), Rectangle(0, 0, -600, 900)},       {backwards.get(), Rectangle(0, 0, 600, 900)},
+        {backwards.get(), Rectangle(0, 0, 1000, 600)},
     };
     for (const Case &c : cases) {
         bool answer = true;
