@@ -2,6 +2,7 @@
 // section paginator behind their layout states.
 #include "interface/Composition.h"
 #include "interface/Document.h"
+#include "render/container/ContentView.h"
 #include "render/container/LayoutState.h"
 #include "render/container/RenderDocPage.h"
 #include "render/container/ZoomPages.h"
@@ -106,9 +107,12 @@ public:
         key[0] = result.key.containerId;
         key[1] = result.key.ordinal;
     }
+    // The panel view of the page's first (last) virtual-panel container, kept by the set.
     void createPanelPage(RenderDocPage &page, int32_t key[2], bool forward, PageStateSet &set) override
     {
-        base().createPanelPage(page, key, forward, set);
+        PageStateSet::StateKey made = createVirtualPanelView(page, forward, &set);
+        key[0] = made.containerId;
+        key[1] = made.ordinal;
     }
 
 private:

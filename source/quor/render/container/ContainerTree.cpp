@@ -502,7 +502,7 @@ bool Container::hitTestContent(HitRequest &request)
         if (action == quorsdk::kSym_activate || (request.positional && isZoomInGesture(request))) {
             PointF point = request.point;
             offsetPoint(point, -getContentLeft(), -getContentTop());
-            page->navigateVirtualPanel(this, point);
+            page->navigateVirtualPanel(request, this, point);
             result.content = this;
             result.flags[0] = result.flags[1] = result.flags[2] = result.flags[3] = 1;
         } else if (request.kind == 2) {

@@ -128,8 +128,6 @@ void RenderDocPage::performAction(HitResult &out, const quorsdk::PropertyValue &
     if (performPageAction(*this, action, ordinal, set.get()).handled) out.flags[0] = 1;
 }
 
-void RenderDocPage::navigateVirtualPanel(Container *, const PointF &) {}
-
 // Hit tests.
 
 bool RenderDocPage::hitTest(HitRequest &request)

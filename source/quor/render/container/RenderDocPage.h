@@ -137,6 +137,8 @@ public:
     // whether it is a virtual-panel view.
     virtual bool hasRenderImage() const { return true; }
     virtual bool isVirtualPanelView() const { return false; }
+    // A virtual-panel view goes back to its base zoom; a page has nothing to reset.
+    virtual void resetPanelView() {}
     // Exchanges the resource mode and preloads the page's resources with the mode and the
     // quality; images may bind to the view's context (bind) only while the page is still.
     void requestResources(int32_t mode, int32_t quality, bool bind);
@@ -210,8 +212,9 @@ public:
     // page with the page's state set: found when the action was handled (a zoom page built
     // or found under its key); other actions go to the document's action handler.
     virtual void performAction(HitResult &out, const quorsdk::PropertyValue &action, int32_t ordinal);
-    // Moves to the virtual panel at the point of the container; nothing without panels.
-    virtual void navigateVirtualPanel(Container *container, const PointF &point);
+    // Opens a content view over the container's structure at the point (relative to the
+    // container's content origin), with the request that opened it, and shows it.
+    virtual void navigateVirtualPanel(const HitRequest &request, Container *container, const PointF &point);
 
     // The page's image between frames, made on first use over a weak reference to the page
     // (the page must be held by a shared pointer); empty when none can be made.

@@ -456,6 +456,19 @@ void __AdaptiveLayoutState::applyMagazineScale(RenderDocPage &page)
     page.afterLayout(scale);
 }
 
+std::unique_ptr<Container> __AdaptiveLayoutState::layoutIntoPage(RenderDocPage &page, const StructurePtr &structure)
+{
+    std::unique_ptr<Container> root;
+    if (!structure) return root;
+    for (;;) {
+        LayoutResult result;
+        root.reset(layoutPageContent(page, structure, result));
+        if (result.hasFlag(LayoutResult::kAborted)) return nullptr;
+        if (!isNothingFitted(result) || !m_policy || !m_policy->escalate()) break;
+    }
+    return root;
+}
+
 Container *__AdaptiveLayoutState::layoutPageContent(RenderDocPage &page, const StructurePtr &structure,
                                                     LayoutResult &result)
 {

@@ -51,6 +51,10 @@ public:
     // One page from the given structure, else from the selected template; finished tells
     // whether the section is complete with it.
     std::shared_ptr<RenderDocPage> layoutPage(bool &finished, const StructurePtr &given = StructurePtr());
+    // The structure laid out into the content box of a page made elsewhere (a content view),
+    // again while nothing was placed and the policy lets a further pass try; the root
+    // (caller owns), null when none was made or the layout was aborted.
+    std::unique_ptr<Container> layoutIntoPage(RenderDocPage &page, const StructurePtr &structure);
     // Every flow has reached its end and no retry is pending.
     bool isComplete() const;
     // The section's first template whose conditions hold for the page's properties and this
