@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "interface/Document.h"
+#include "render/container/ContainerDecorator.h"
 #include "render/container/ContentFlow.h"
 #include "render/container/FlexContainer.h"
 #include "render/container/LayoutPolicy.h"
@@ -112,6 +113,8 @@ void Scale2FitContainer::doLayout(LayoutResult &out, const std::shared_ptr<__Lay
         copy->forgetContainer();
         if (flow) flow->takePosition(*copy);
     }
+    // The plug-in placements of the fitted page.
+    decorateScaleFitPage(*this, state, copy);
     out.setProperty(static_cast<quorsdk::SymbolID>(getId()), 1);
 }
 

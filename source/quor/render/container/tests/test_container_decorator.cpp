@@ -13,6 +13,7 @@
 #include "render/container/LayoutState.h"
 #include "render/container/PluginContent.h"
 #include "render/container/RenderDocPage.h"
+#include "render/container/FlexContainer.h"
 #include "render/property/tests/PropertyFixture.h"
 #include "render/structure/RenderDocSection.h"
 #include "services/testing/FakeDocument.h"
@@ -214,3 +215,17 @@ TEST_F(DecoratorTest, AFailingCreationStillHandsTheEntriesBack)
 }
 
 }  // namespace
+
+TEST_F(DecoratorTest, AScaleToFitPageGetsItsPlacementsOnceItsContentIsFitted)
+{
+    provider.entries = {entry(6, movie)};
+    auto *fit = TreeBuilder::add<quor::Scale2FitContainer>(
+        page.get(), {{sym::kSym_fixed_width, number(600)}, {sym::kSym_fixed_height, number(800)}});
+    fit->Container::setContentSize(600, 800);
+    quor::LayoutResult out;
+    fit->doLayout(out, state, flow);
+    EXPECT_EQ(provider.queries, 1);
+    EXPECT_EQ(provider.outstanding, 0);
+    ASSERT_EQ(fit->getChildren().size(), 1u);
+    EXPECT_EQ(nameOf(fit->getChildren()[0]), "movie");
+}
