@@ -27,6 +27,15 @@ constexpr float kMaxSize = 65535.0f;
 
 FT_Fixed toFixed(float value) { return FT_Fixed(std::lround(double(value) * 65536.0)); }
 
+// Under the face's lock: the face set to the size object and transform of one scale.
+FT_Face activateScale(Typeface::Impl &impl, void *size, const ScalerRec &rec)
+{
+    FT_Activate_Size(static_cast<FT_Size>(size));
+    FT_Matrix matrix = {toFixed(rec.xScale), toFixed(-rec.xSkew), 0, 0x10000};
+    FT_Set_Transform(impl.face, &matrix, nullptr);
+    return impl.face;
+}
+
 // Loads the glyph at the active size and transform, unhinted and from its outline, and
 // emboldens it; false when there is no outline (loaded tells whether the glyph loaded).
 bool loadOutline(FT_Face face, uint16_t glyph, bool embolden, bool *loaded = nullptr)
@@ -152,10 +161,7 @@ GlyphCache::Entry GlyphCache::lookup(uint16_t glyph, bool wantMask)
     {
         Typeface::Impl &impl = m_typeface->impl();
         std::lock_guard<std::mutex> lock(impl.mutex);
-        FT_Face face = impl.face;
-        FT_Activate_Size(static_cast<FT_Size>(m_size));
-        FT_Matrix matrix = {toFixed(m_rec.xScale), toFixed(-m_rec.xSkew), 0, 0x10000};
-        FT_Set_Transform(face, &matrix, nullptr);
+        FT_Face face = activateScale(impl, m_size, m_rec);
         bool loaded = false, outline = false;
         if (impl.slotOwner == this && impl.slotGlyph == glyph) {
             loaded = true;
@@ -255,10 +261,7 @@ bool GlyphCache::getOutline(uint16_t glyph, PathSink &sink)
 {
     Typeface::Impl &impl = m_typeface->impl();
     std::lock_guard<std::mutex> lock(impl.mutex);
-    FT_Face face = impl.face;
-    FT_Activate_Size(static_cast<FT_Size>(m_size));
-    FT_Matrix matrix = {toFixed(m_rec.xScale), toFixed(-m_rec.xSkew), 0, 0x10000};
-    FT_Set_Transform(face, &matrix, nullptr);
+    FT_Face face = activateScale(impl, m_size, m_rec);
     bool loaded = false;
     bool outline = loadOutline(face, glyph, m_rec.embolden, &loaded);
     impl.slotOwner = loaded ? this : nullptr;

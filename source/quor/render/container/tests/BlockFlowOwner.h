@@ -97,6 +97,18 @@ public:
         return s;
     }
 
+    // A flow over count blocks of the size, made by the owner.
+    static std::shared_ptr<quor::__ContentFlowIterator> flowOfBlocks(const std::shared_ptr<BlockFlowOwner> &owner,
+                                                                     int count, double width, double height)
+    {
+        StructurePtr root(new quorsdk::Structure(nullptr, 0));
+        for (int i = 0; i < count; ++i)
+            addItem(root, quorsdk::kSym_container,
+                    {{quorsdk::kSym_width, quorsdk::PropertyValue::fromDouble(width, quorsdk::kUnitNone)},
+                     {quorsdk::kSym_height, quorsdk::PropertyValue::fromDouble(height, quorsdk::kUnitNone)}});
+        return std::make_shared<quor::__ContentFlowIterator>(owner, quor::kDefaultFlowKey, root);
+    }
+
     bool fits = true;
     int32_t needed = 0;
 

@@ -98,11 +98,7 @@ protected:
     std::shared_ptr<quor::__ContentFlowIterator> blocks(int count, double width, double height)
     {
         blockOwner = quor_test::BlockFlowOwner::make();
-        StructurePtr root(new quorsdk::Structure(nullptr, 0));
-        for (int i = 0; i < count; ++i)
-            quor_test::BlockFlowOwner::addItem(root, sym::kSym_container,
-                                               {{sym::kSym_width, number(width)}, {sym::kSym_height, number(height)}});
-        return std::make_shared<quor::__ContentFlowIterator>(blockOwner, quor::kDefaultFlowKey, root);
+        return quor_test::BlockFlowOwner::flowOfBlocks(blockOwner, count, width, height);
     }
 
     std::shared_ptr<RatioOwner> owner;
