@@ -54,9 +54,14 @@ public:
         std::shared_ptr<RenderDocPage> view = key.isWholePage() ? nullptr : panels->getPageForKey(key);
         return view ? view : panels->getPage();
     }
-    // The document view keeps its adjacent pages prepared itself.
-    void prepareNeighbour(bool) override {}
-    void releaseNeighbour() override {}
+    void prepareNeighbour(bool forward) override
+    {
+        if (DocRenderImpl *render = m_view.getDocRender()) render->prepareNeighbour(forward);
+    }
+    void releaseNeighbour() override
+    {
+        if (DocRenderImpl *render = m_view.getDocRender()) render->releaseNeighbour();
+    }
     void turnPage(bool forward) override
     {
         if (DocRenderImpl *render = m_view.getDocRender()) render->turnPage(true, forward, true, false);

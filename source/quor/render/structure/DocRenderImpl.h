@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -293,6 +294,11 @@ public:
     // A page turn; silent sends no before callback (the virtual-panel content view turns
     // on when it finds no further panel).
     bool turnPage(bool allowLayout, bool forward, bool silent, bool leaveOld);
+    // The host's preparation of the adjacent page for display while a panel drag shows it
+    // (forward or backward), and its release; either may be empty.
+    void setNeighbourCallbacks(std::function<void(bool forward)> prepare, std::function<void()> release);
+    void prepareNeighbour(bool forward);
+    void releaseNeighbour();
     // Delivers a navigation's after callback held back for a placeholder page.
     void flushNotification();
     // Drops the graphics of the selection handlers, the cached pages and the registry.
@@ -385,6 +391,8 @@ protected:
     // The section id of the page on screen, written under pageMutex, read without it.
     std::atomic<int32_t> m_screenSectionId{0};
     ScrollReports m_scrollReports;
+    std::function<void(bool)> m_prepareNeighbour;
+    std::function<void()> m_releaseNeighbour;
     std::unique_ptr<Owner> m_owner;
 };
 

@@ -157,6 +157,22 @@ bool DocRenderImpl::goToPreviousPage(bool allowLayout, bool leaveOld)
     return moved([&] { return turnPage(allowLayout, false, false, leaveOld); });
 }
 
+void DocRenderImpl::setNeighbourCallbacks(std::function<void(bool)> prepare, std::function<void()> release)
+{
+    m_prepareNeighbour = std::move(prepare);
+    m_releaseNeighbour = std::move(release);
+}
+
+void DocRenderImpl::prepareNeighbour(bool forward)
+{
+    if (m_prepareNeighbour) m_prepareNeighbour(forward);
+}
+
+void DocRenderImpl::releaseNeighbour()
+{
+    if (m_releaseNeighbour) m_releaseNeighbour();
+}
+
 bool DocRenderImpl::turnPage(bool allowLayout, bool forward, bool silent, bool leaveOld)
 {
     if (m_viewer)
