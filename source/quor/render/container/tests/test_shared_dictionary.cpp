@@ -11,6 +11,7 @@
 #include "ContainerBuilder.h"
 #include "HyphenDictionaryFiles.h"
 #include "render/container/SharedResources.h"
+#include "render/container/tests/SharedResourcesFixture.h"
 #include "services/testing/FakeServices.h"
 
 namespace {
@@ -51,21 +52,7 @@ std::string dictionaryBundle(const storage_test::TempDir &dir, const std::string
     return ContainerBuilder::write(dir, "dictionaries", b.build());
 }
 
-class SharedDictionaryTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        quorsdk::BookFactory::initialize();
-        quor::initSharedResources();
-    }
-    void TearDown() override
-    {
-        quor::releaseSharedResources();
-        quorsdk::BookFactory::terminate();
-    }
-    quor::testing::FakeServiceSet<::testing::NiceMock> fakes;
-    storage_test::TempDir m_dir;
-};
+typedef quor_test::SharedResourcesFixture SharedDictionaryTest;
 
 TEST_F(SharedDictionaryTest, ADictionaryOfTheBundlesHyphenatesAsItsPatternFile)
 {

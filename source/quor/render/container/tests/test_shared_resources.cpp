@@ -24,6 +24,7 @@
 #include "render/container/ImageLookups.h"
 #include "render/container/PdfDocuments.h"
 #include "render/container/SharedResources.h"
+#include "render/container/tests/SharedResourcesFixture.h"
 #include "render/resource/AbstractImageProxy.h"
 #include "render/resource/ImageCache.h"
 #include "render/resource/VariableQualityImage.h"
@@ -123,26 +124,14 @@ std::string readAll(const SharedPtr<quorsdk::__ISimpleIStream> &stream)
     return stream ? container_test::readAll(stream.get()) : std::string("(none)");
 }
 
-class SharedResourcesTest : public ::testing::Test {
+class SharedResourcesTest : public quor_test::SharedResourcesFixture {
 protected:
-    void SetUp() override
-    {
-        quorsdk::BookFactory::initialize();
-        quor::initSharedResources();
-    }
-    void TearDown() override
-    {
-        quor::releaseSharedResources();
-        quorsdk::BookFactory::terminate();
-    }
     std::string bundle(const std::vector<BundleResource> &resources)
     {
         Bytes bytes = bundleBytes(resources);
         return ContainerBuilder::write(m_dir, "bundle" + std::to_string(m_files++), bytes);
     }
 
-    quor::testing::FakeServiceSet<::testing::NiceMock> fakes;
-    storage_test::TempDir m_dir;
     int m_files = 0;
 };
 
