@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "graphics/AbstractGraphics.h"
+#include "render/container/Container.h"
 #include "services/Canvas.h"
 #include "services/testing/FakeViewObjects.h"
 
@@ -50,6 +51,18 @@ private:
         log.push_back(line.str());
     }
     std::shared_ptr<quor::AbstractGC> m_gc;
+};
+
+// A child that counts its draws and answers drawn.
+class CountingChild : public quor::Container {
+public:
+    using Container::Container;
+    int32_t draw(quor::DrawContext *, int32_t, const quor::Rectangle &) override
+    {
+        ++draws;
+        return 1001;
+    }
+    int draws = 0;
 };
 
 }  // namespace quor_test

@@ -27,18 +27,6 @@ public:
     float scale = 1;
 };
 
-// A child that counts its draws.
-class CountingChild : public Container {
-public:
-    using Container::Container;
-    int32_t draw(quor::DrawContext *, int32_t, const quor::Rectangle &) override
-    {
-        ++draws;
-        return 1001;
-    }
-    int draws = 0;
-};
-
 class IconTest : public quor_test::PropertyTest {
 protected:
     void SetUp() override
@@ -75,7 +63,7 @@ protected:
 TEST_F(IconTest, AnIconOutsideTheTableHasNoSizeAndDrawsOnlyItsChildren)
 {
     IconContent *content = icon(19);
-    CountingChild *child = TreeBuilder::add<CountingChild>(content);
+    quor_test::CountingChild *child = TreeBuilder::add<quor_test::CountingChild>(content);
     PropertyValue width, height;
     EXPECT_FALSE(content->getIntrinsicSize(width, height));
     // The fixed-frame fallback: the content box of the base layout at scale 1.
@@ -110,7 +98,7 @@ TEST_F(IconTest, TheIconIsDrawnAtTheCumulativeScale)
         IconContent *content = new IconContent(5, list);
         content->setParent(parent.get());
         parent->addChild(content);
-        CountingChild *child = TreeBuilder::add<CountingChild>(content);
+        quor_test::CountingChild *child = TreeBuilder::add<quor_test::CountingChild>(content);
         content->layout(300, 200, nullptr, nullptr);
         EXPECT_FLOAT_EQ(content->getIntrinsicWidth(), 32);
         EXPECT_CALL(fakes.graphics, drawStandardIcon(_, 5, c.width, c.height)).Times(1);

@@ -256,23 +256,11 @@ TEST_F(ImageTest, APdfPageGetsATiledImageWithItsSizes)
     EXPECT_FLOAT_EQ(seen.pageRect.height, 300);
 }
 
-// A child that counts its draws.
-class ImageChild : public quor::Container {
-public:
-    using Container::Container;
-    int32_t draw(quor::DrawContext *, int32_t, const quor::Rectangle &) override
-    {
-        ++draws;
-        return 1001;
-    }
-    int draws = 0;
-};
-
 TEST_F(ImageTest, ARegionDrawShowsThePdfPageAloneAtTheTargetScale)
 {
     EXPECT_CALL(fakes.resources, createTiledImage(_, _)).Times(2).WillRepeatedly(Return(image));
     ImageContent *made = content(book.addResource("page", sym::kSym_pdf, 800, 600));  // scale 0.5
-    ImageChild *child = TreeBuilder::add<ImageChild>(made);
+    quor_test::CountingChild *child = TreeBuilder::add<quor_test::CountingChild>(made);
     quor::DrawContext context(&canvas, false);
     context.drawsRegion = true;
     context.target = quor::Rectangle(0, 0, 800, 600);
