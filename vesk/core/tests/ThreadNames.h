@@ -31,6 +31,22 @@ inline std::vector<std::string> threadNames()
     return names;
 }
 
+// How many threads have the name. A thread that was just joined can still be listed for a
+// moment, so a count above zero is read again for up to a second.
+inline int countThreadsNamed(std::string const& wanted)
+{
+    int count = 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        count = 0;
+        for (std::string const& name : threadNames())
+            count += name == wanted ? 1 : 0;
+        if (count == 0)
+            break;
+        usleep(10000);
+    }
+    return count;
+}
+
 // Exit tests: where a death test's child writes what its exit left. The child runs the test body
 // again and takes the parent's path from the environment.
 inline std::string exitReportBase(char const* prefix)

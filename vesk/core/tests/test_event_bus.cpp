@@ -361,9 +361,8 @@ void beginExit() { g_exiting = true; }
 void reportWhatIsLeft()
 {
     if (FILE* out = std::fopen(g_exitReport, "w")) {
-        std::vector<std::string> const names = threadNames();
         std::fprintf(out, "buses %d bus threads %d", EventHandler::s_count.load(),
-                     static_cast<int>(std::count(names.begin(), names.end(), "Vesk EventHandl")));
+                     countThreadsNamed("Vesk EventHandl"));
         std::fclose(out);
     }
 }

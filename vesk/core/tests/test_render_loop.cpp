@@ -593,10 +593,8 @@ void beginExit() { Probe::s_exiting = true; }
 void reportWhatIsLeft()
 {
     if (FILE* out = std::fopen(g_exitReport, "w")) {
-        std::vector<std::string> const names = threadNames();
         std::fprintf(out, "hosts %d render threads %d bus threads %d delivered %d", PluginHost::s_count.load(),
-                     static_cast<int>(std::count(names.begin(), names.end(), "Vesk Render Thr")),
-                     static_cast<int>(std::count(names.begin(), names.end(), "Vesk EventHandl")),
+                     countThreadsNamed("Vesk Render Thr"), countThreadsNamed("Vesk EventHandl"),
                      g_deliveredAtExit.load());
         std::fclose(out);
     }
