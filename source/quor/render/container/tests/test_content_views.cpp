@@ -12,6 +12,7 @@
 #include "render/container/LayoutState.h"
 #include "render/container/PanZoomHandler.h"
 #include "services/testing/FakeDocument.h"
+#include "render/container/tests/TemplatePage.h"
 #include "render/property/tests/PropertyFixture.h"
 #include "render/structure/AdaptiveLayoutState.h"
 #include "render/structure/DrawContext.h"
@@ -78,25 +79,8 @@ enum : uint32_t { kPageRoot = 100, kViewedContent = 200, kViewedPicture = 201 };
 
 const int64_t kSlideDuration = 300000;
 
-class ContentViewTest : public quor_test::PropertyTest {
+class ContentViewTest : public quor_test::TemplatePageTest {
 protected:
-    void SetUp() override
-    {
-        PropertyTest::SetUp();
-        quor::ContentFactoryTable::add(sym::kSym_container, quor::testing::createBox);
-        quor::ContentFactoryTable::add(sym::kSym_image, quor::testing::createBlock);
-        settings = std::make_shared<quor::Settings>();
-        host = std::make_shared<NiceMock<FakeViewHost>>();
-    }
-    void TearDown() override
-    {
-        set.reset();
-        page.reset();
-        layoutState.reset();
-        section.reset();
-        quor::ContentFactoryTable::destroy();
-        PropertyTest::TearDown();
-    }
     static StructurePtr box(uint32_t id, double width, double height, bool panels)
     {
         std::initializer_list<std::pair<sym::SymbolID, PropertyValue>> sized = {
@@ -114,14 +98,8 @@ protected:
         content->appendChild(quor::testing::makeStructure(
             nullptr, kViewedPicture, sym::kSym_image, {{sym::kSym_width, number(width)}, {sym::kSym_height, number(height)}}));
         root->appendChild(content);
-        section = std::make_shared<quor::__RenderDocSection>(
-            &document, settings, quor::testing::sectionOf(nullptr, static_cast<sym::SymbolID>(1), {{root, nullptr}}), 1);
-        section->getPropertyList()->setProperty(sym::kSym_PRIVATE_view_width, number(viewWidth));
-        section->getPropertyList()->setProperty(sym::kSym_PRIVATE_view_height, number(viewHeight));
-        layoutState = section->createLayoutState();
-        page = layoutState->getPaginator()->layoutNextPage();
+        layOutTemplate(root, viewWidth, viewHeight);
         ASSERT_TRUE(page);
-        set = std::static_pointer_cast<PageStateSet>(PageStateSet::create(page, Key()));
         ASSERT_TRUE(set);
         page->setStateSet(set);
     }
@@ -178,14 +156,8 @@ protected:
         return neighbour;
     }
 
-    NiceMock<FakeDocument> document;
-    std::shared_ptr<quor::Settings> settings;
-    std::shared_ptr<quor::__RenderDocSection> section;
-    std::shared_ptr<quor::__LayoutState> layoutState;
-    std::shared_ptr<RenderDocPage> page;
-    std::shared_ptr<PageStateSet> set;
     StructurePtr content;
-    std::shared_ptr<NiceMock<FakeViewHost>> host;
+    std::shared_ptr<NiceMock<FakeViewHost>> host = std::make_shared<NiceMock<FakeViewHost>>();
     int64_t clock = 1000000;
 };
 

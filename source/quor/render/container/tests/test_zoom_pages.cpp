@@ -10,6 +10,7 @@
 #include "render/container/LayoutState.h"
 #include "render/container/RenderDocPage.h"
 #include "render/container/ZoomPages.h"
+#include "render/container/tests/TemplatePage.h"
 #include "render/property/tests/PropertyFixture.h"
 #include "render/structure/AdaptiveLayoutState.h"
 #include "render/structure/PageStateSet.h"
@@ -34,24 +35,8 @@ namespace {
 // Ids of the spread.
 enum : uint32_t { kRoot = 100, kLeft = 110, kScaleFit = 120, kSource = 121, kTarget = 122, kRight = 130, kRightBox = 131 };
 
-class ZoomPagesTest : public quor_test::PropertyTest {
+class ZoomPagesTest : public quor_test::TemplatePageTest {
 protected:
-    void SetUp() override
-    {
-        PropertyTest::SetUp();
-        quor::ContentFactoryTable::add(sym::kSym_container, quor::testing::createBox);
-        quor::ContentFactoryTable::add(sym::kSym_image, quor::testing::createBlock);
-        settings = std::make_shared<quor::Settings>();
-    }
-    void TearDown() override
-    {
-        set.reset();
-        page.reset();
-        layoutState.reset();
-        section.reset();
-        quor::ContentFactoryTable::destroy();
-        PropertyTest::TearDown();
-    }
     static StructurePtr structure(uint32_t id, sym::SymbolID type,
                                   std::initializer_list<std::pair<sym::SymbolID, PropertyValue>> properties = {})
     {
@@ -87,15 +72,9 @@ protected:
     void layOut(const StructurePtr &root)
     {
         book = root;
-        section = std::make_shared<quor::__RenderDocSection>(
-            &document, settings, quor::testing::sectionOf(nullptr, static_cast<sym::SymbolID>(1), {{root, nullptr}}), 1);
-        section->getPropertyList()->setProperty(sym::kSym_PRIVATE_view_width, number(800));
-        section->getPropertyList()->setProperty(sym::kSym_PRIVATE_view_height, number(600));
-        layoutState = section->createLayoutState();
-        page = layoutState->getPaginator()->layoutNextPage();
+        layOutTemplate(root, 800, 600);
         ASSERT_TRUE(page);
         ASSERT_FALSE(page->getChildren().empty());
-        set = std::static_pointer_cast<PageStateSet>(PageStateSet::create(page, Key()));
     }
     static PropertyValue action(sym::SymbolID name, uint32_t target, uint32_t source)
     {
@@ -121,12 +100,6 @@ protected:
         return node->getPropertyList()->getPropertyWithDefault(sym::kSym_visibility, PropertyValue::makeTrue()).isTrue();
     }
 
-    NiceMock<FakeDocument> document;
-    std::shared_ptr<quor::Settings> settings;
-    std::shared_ptr<quor::__RenderDocSection> section;
-    std::shared_ptr<quor::__LayoutState> layoutState;
-    std::shared_ptr<RenderDocPage> page;
-    std::shared_ptr<PageStateSet> set;
     StructurePtr book;
 };
 
