@@ -68,6 +68,8 @@ public:
     virtual ResultCode setDecorationListener(IContentDecorationDataProvider *provider) = 0;
     // The installed provider; null before.
     virtual IContentDecorationDataProvider *getDecorationProvider() { return nullptr; }
+    // The registry of contents waiting for resources of the book; empty when there is none.
+    virtual std::shared_ptr<ContainerRegistry> getContainerRegistry() const { return nullptr; }
     // The style of custom type 0x1000000, 0x2000000, 0x4000000 and 0x8000000; the key the
     // table answers, 0 on failure.
     virtual uint32_t setDecorationStyle1(IDecorationStyleSource *source) = 0;
@@ -160,7 +162,7 @@ public:
     const quorsdk::SharedPtr<quorsdk::IReadingOrder> &getReadingOrder() const { return m_readingOrder; }
     const quorsdk::SharedPtr<quorsdk::IBookPositionInfo> &getPositionInfo() const { return m_positionInfo; }
     const std::shared_ptr<DecorationTypeTable> &getDecorationTypes() const { return m_decorationTypes; }
-    const std::shared_ptr<ContainerRegistry> &getContainerRegistry() const { return m_containers; }
+    std::shared_ptr<ContainerRegistry> getContainerRegistry() const override { return m_containers; }
 
 private:
     enum Capability { kPopupProgression, kGraphicalHighlights, kPublisherPanels, kFixedLayout, kFlagged, kCapabilities };

@@ -12,6 +12,7 @@
 #include "graphics/AbstractGraphics.h"
 #include "interface/Document.h"
 #include "render/container/ContainerActions.h"
+#include "render/container/ContainerRegistry.h"
 #include "render/container/PanZoomHandler.h"
 #include "render/container/RenderDocPage.h"
 #include "render/resource/VariableQualityImage.h"
@@ -67,7 +68,10 @@ ImageContent *ImageContent::create(const RenderPropertyListPtr &properties) { re
 
 ImageContent::ImageContent(const RenderPropertyListPtr &properties) : FixedFrameContent(properties) {}
 
-ImageContent::~ImageContent() {}
+ImageContent::~ImageContent()
+{
+    if (std::shared_ptr<ContainerRegistry> registry = m_registry.lock()) registry->remove(this);
+}
 
 bool ImageContent::isPdf()
 {
@@ -264,7 +268,14 @@ void ImageContent::checkMissingResource()
     RenderDocPage *page = getPage();
     std::string name;
     if (!page || !book || !getResourceNameText(name)) return;
-    if (book->isContainerAttached(name.c_str()) != 0) MissingContainerItem::push(*page, name.c_str());
+    if (book->isContainerAttached(name.c_str()) == 0) return;
+    MissingContainerItem::push(*page, name.c_str());
+    // The document's views hand the content back once the resource arrives.
+    IDocument *document = findDocument();
+    std::shared_ptr<ContainerRegistry> registry = document ? document->getContainerRegistry() : nullptr;
+    if (!registry || registry->isWaiting(this)) return;
+    registry->addWaiting(this, name);
+    m_registry = registry;
 }
 
 int32_t ImageContent::drawImage(DrawContext *context, int32_t pass, Rectangle &out)

@@ -15,6 +15,8 @@
 
 namespace quor {
 
+class ContainerRegistry;
+
 class AbstractGC;
 class IDocument;
 class VariableQualityImage;
@@ -92,6 +94,8 @@ private:
 
     mutable std::recursive_mutex m_imageLock;
     std::shared_ptr<VariableQualityImage> m_image;
+    // The document's registry while the content waits there for its resource.
+    std::weak_ptr<ContainerRegistry> m_registry;
 };
 
 }  // namespace quor

@@ -13,6 +13,7 @@
 #include "Resource.h"
 #include "StringTable.h"
 #include "interface/Composition.h"
+#include "render/container/ContainerRegistry.h"
 #include "render/container/ImageContent.h"
 #include "render/container/PanZoomHandler.h"
 #include "render/container/RenderDocPage.h"
@@ -365,6 +366,42 @@ TEST_F(ImageTest, AMissingImageIsListedOnThePageUntilItArrives)
     listed.clear();
     page->listMissingContainers(listed);
     EXPECT_TRUE(listed.empty());
+}
+
+// A document whose registry is one the test holds, answering from the book's missing set.
+class RegistryDocument : public quor::testing::FakeDocument {
+public:
+    std::shared_ptr<quor::ContainerRegistry> getContainerRegistry() const override { return registry; }
+    std::shared_ptr<quor::ContainerRegistry> registry;
+};
+
+TEST_F(ImageTest, AMissingImageWaitsInTheDocumentsRegistryOnceAndLeavesItWhenDestroyed)
+{
+    ::testing::NiceMock<RegistryDocument> document;
+    document.registry = std::make_shared<quor::ContainerRegistry>(
+        nullptr, [this](const std::string &name) { return book.missing.count(name) == 0; });
+    page->setSection(std::make_shared<quor::__RenderDocSection>(&document, std::make_shared<quor::Settings>(),
+                                                                SharedPtr<quorsdk::IDocSection>(), 1));
+    book.missing.insert("absent");
+    ImageContent *made = content(book.addResource("absent", sym::kSym_png, 100, 50));
+    image->waiting = true;
+    EXPECT_EQ(draw(*made), 1004);
+    EXPECT_EQ(draw(*made), 1004);
+    EXPECT_TRUE(document.registry->isWaiting(made));
+    std::vector<quor::Container *> attached;
+    document.registry->attachAvailable(attached);
+    EXPECT_TRUE(attached.empty());
+
+    // The resource arrives: the views get the image back, once.
+    book.missing.clear();
+    document.registry->attachAvailable(attached);
+    EXPECT_EQ(attached, std::vector<quor::Container *>{made});
+    document.registry->attachAvailable(attached);
+    EXPECT_EQ(attached.size(), 1u);
+
+    // A destroyed content leaves no pointer behind.
+    page->deleteChildren();
+    EXPECT_EQ(document.registry->size(), 0u);
 }
 
 TEST_F(ImageTest, ADoubleTapAsksForTheViewerOnlyInAReflowableBook)
