@@ -127,6 +127,12 @@ void buildPathFromCommands(AbstractPath *path, const float *commands, int32_t co
 {
     if (!path || !commands || count <= 0) return;
     path->reset();
+    appendPathFromCommands(*path, commands, count, scale);
+}
+
+void appendPathFromCommands(AbstractPath &path, const float *commands, int32_t count, float scale)
+{
+    if (!commands || count <= 0) return;
     const float *c = commands;
     int32_t at = 0;
     while (at < count) {
@@ -152,19 +158,19 @@ void buildPathFromCommands(AbstractPath *path, const float *commands, int32_t co
         const float *o = c + at + 1;
         switch (static_cast<int32_t>(opcode)) {
         case kPathMoveTo:
-            path->moveTo(o[0] * scale, o[1] * scale);
+            path.moveTo(o[0] * scale, o[1] * scale);
             break;
         case kPathLineTo:
-            path->lineTo(o[0] * scale, o[1] * scale);
+            path.lineTo(o[0] * scale, o[1] * scale);
             break;
         case kPathQuadTo:
-            path->quadTo(o[0] * scale, o[1] * scale, o[2] * scale, o[3] * scale);
+            path.quadTo(o[0] * scale, o[1] * scale, o[2] * scale, o[3] * scale);
             break;
         case kPathCubicTo:
-            path->cubicTo(o[0] * scale, o[1] * scale, o[2] * scale, o[3] * scale, o[4] * scale, o[5] * scale);
+            path.cubicTo(o[0] * scale, o[1] * scale, o[2] * scale, o[3] * scale, o[4] * scale, o[5] * scale);
             break;
         default:
-            path->close();
+            path.close();
             break;
         }
         at += 1 + operands;

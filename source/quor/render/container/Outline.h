@@ -61,9 +61,12 @@ void addOutline(AbstractPath &path, const Outline &outline, double dx, double dy
 
 // Resets the path and replays the first count floats of the commands, operands times scale.
 // Nothing at all without a path or commands, or for a count of 0 or less. An opcode outside
-// the five commands ends the build, and so does a command whose operands do not all lie
-// within the count (that command draws nothing); what was drawn before stays.
+// the five commands (one that is not a number too) ends the build, and so does a command
+// whose operands do not all lie within the count (that command draws nothing); what was
+// drawn before stays.
 void buildPathFromCommands(AbstractPath *path, const float *commands, int32_t count, float scale);
+// The same replay appended to what the path holds (no reset).
+void appendPathFromCommands(AbstractPath &path, const float *commands, int32_t count, float scale);
 
 }  // namespace quor
 

@@ -1,5 +1,6 @@
 #include "render/container/SVGContent.h"
 
+#include <climits>
 #include <cstdlib>
 
 #include "PropertyList.h"
@@ -7,6 +8,7 @@
 #include "render/container/Outline.h"
 #include "render/structure/DrawContext.h"
 #include "services/Canvas.h"
+#include "services/Services.h"
 
 namespace quor {
 
@@ -17,6 +19,7 @@ namespace {
 
 const float kDrawingGrowthLimit = 1000.0f;
 const int32_t kDrawingDrawn = 1001;
+const uint32_t kOpaqueBlack = 0xFF000000u;
 
 }  // namespace
 
@@ -98,21 +101,80 @@ int32_t SVGContent::getClipRule(const quorsdk::__PropertyList &properties)
     }
 }
 
-bool SVGContent::buildPathFromProperty(AbstractPath *path, const quorsdk::__PropertyList &properties)
+bool SVGContent::readPathValues(const quorsdk::PropertyVector &values, bool truncate)
 {
-    quorsdk::PropertyVector *values = nullptr;
-    if (!properties.getProperty(quorsdk::kSym_path).getPropertyVector(&values) || !values) return false;
-    const size_t count = values->size();
+    const size_t count = values.size();
+    if (count > static_cast<size_t>(INT32_MAX)) return false;
     if (count > m_pathBufferCapacity) {
         float *grown = static_cast<float *>(std::realloc(m_pathBuffer, count * sizeof(float)));
         if (!grown) return false;
         m_pathBuffer = grown;
         m_pathBufferCapacity = static_cast<uint32_t>(count);
     }
-    for (size_t i = 0; i < count; ++i) m_pathBuffer[i] = (*values)[i].getFloat();
-    // Only the values just read: a longer path read before leaves its tail in the buffer.
-    buildPathFromCommands(path, m_pathBuffer, static_cast<int32_t>(count), 1.0f);
+    for (size_t i = 0; i < count; ++i)
+        m_pathBuffer[i] = truncate ? static_cast<float>(values[i].getInt()) : values[i].getFloat();
     return true;
+}
+
+bool SVGContent::buildPathFromProperty(AbstractPath *path, const quorsdk::__PropertyList &properties)
+{
+    quorsdk::PropertyVector *values = nullptr;
+    if (!properties.getProperty(quorsdk::kSym_path).getPropertyVector(&values) || !values) return false;
+    if (!readPathValues(*values, false)) return false;
+    // Only the values just read: a longer path read before leaves its tail in the buffer.
+    buildPathFromCommands(path, m_pathBuffer, static_cast<int32_t>(values->size()), 1.0f);
+    return true;
+}
+
+void SVGContent::addTextToPath(AbstractPath &, const PropertyValue &) {}
+
+std::shared_ptr<AbstractPath> SVGContent::buildClipPath(const quorsdk::PropertyVector &pieces)
+{
+    if (pieces.empty()) return nullptr;
+    std::shared_ptr<AbstractPath> path = services().graphics->createPath();
+    if (!path) return nullptr;
+    for (const PropertyValue &piece : pieces) {
+        if (!piece.isPropertyList()) continue;
+        const quorsdk::SharedPtr<quorsdk::__PropertyList> list = piece.getPropertyList();
+        if (!list) continue;
+        const PropertyValue type = list->getProperty(quorsdk::kSym_type);
+        if (!type.isSymbol()) continue;
+        if (type.getPayload() == quorsdk::kSym_shape) {
+            quorsdk::PropertyVector *values = nullptr;
+            if (list->getProperty(quorsdk::kSym_path).getPropertyVector(&values) && values &&
+                readPathValues(*values, false))
+                appendPathFromCommands(*path, m_pathBuffer, static_cast<int32_t>(values->size()), 1.0f);
+        } else {
+            addTextToPath(*path, list->getProperty(quorsdk::kSym_source));
+        }
+        path->close();
+    }
+    return path;
+}
+
+void SVGContent::loadClipPaths()
+{
+    quorsdk::PropertyVector *entries = nullptr;
+    if (!getProperty(quorsdk::kSym_clip_path_list, PropertyValue()).getPropertyVector(&entries) || !entries) return;
+    for (const PropertyValue &entry : *entries) {
+        if (!entry.isPropertyList()) continue;
+        const quorsdk::SharedPtr<quorsdk::__PropertyList> list = entry.getPropertyList();
+        quorsdk::PropertyVector *pieces = nullptr;
+        if (!list || !list->getProperty(quorsdk::kSym_clip_path).getPropertyVector(&pieces) || !pieces) continue;
+        if (std::shared_ptr<AbstractPath> path = buildClipPath(*pieces)) m_clipPaths.push_back(std::move(path));
+    }
+}
+
+uint32_t SVGContent::resolvePaintColor() const
+{
+    const RenderPropertyListPtr &properties = getRenderProperties();
+    if (!properties) return kOpaqueBlack;
+    const PropertyValue defaultColor = PropertyValue::initSymbol(quorsdk::kSym_default);
+    const PropertyValue color = properties->getProperty(quorsdk::kSym_text_color, defaultColor);
+    if (color.isSymbol() && color.getPayload() != quorsdk::kSym_none)
+        return properties->getColor(quorsdk::kSym_PRIVATE_ink_color,
+                                    PropertyValue::setInteger(static_cast<int32_t>(kOpaqueBlack), quorsdk::kUnitNone));
+    return properties->getColor(quorsdk::kSym_text_color, defaultColor);
 }
 
 AbstractPath *SVGContent::getClipPath(int32_t index) const
@@ -125,6 +187,7 @@ void SVGContent::buildElements()
 {
     if (m_elementsBuilt) return;
     m_elementsBuilt = true;
+    loadClipPaths();
     quorsdk::PropertyVector *entries = nullptr;
     if (!getProperty(quorsdk::kSym_shape_list, PropertyValue()).getPropertyVector(&entries) || !entries) return;
     for (const PropertyValue &entry : *entries) {

@@ -65,18 +65,33 @@ public:
     // Rebuilds the path from the list's `path` vector (its own values only); false when
     // `path` is absent or not a vector.
     bool buildPathFromProperty(AbstractPath *path, const quorsdk::__PropertyList &properties);
-    // The clip path at the index; null outside the list.
+    // The clip path at the index; null outside the list (below 0 too).
     AbstractPath *getClipPath(int32_t index) const;
+    int32_t getClipPathCount() const { return static_cast<int32_t>(m_clipPaths.size()); }
     // Takes the path into the clip path list.
     void addClipPath(std::unique_ptr<AbstractPath> path) { m_clipPaths.push_back(std::move(path)); }
     SVGElement *getElement(int32_t index);
+    // The colour of a shape's stroke or fill that names none: text_color (default the
+    // symbol default) as a colour, transparent for none, the ink colour (PRIVATE_ink_color,
+    // default opaque black) for another symbol, opaque black for anything else.
+    uint32_t resolvePaintColor() const;
 
 private:
-    // The elements of shape_list, once.
+    // The elements of shape_list, once; the clip paths first.
     void buildElements();
+    // One path per clip_path_list entry whose clip_path gives one.
+    void loadClipPaths();
+    // The pieces of one clip_path accumulated in one path, each closed; null for no pieces.
+    std::shared_ptr<AbstractPath> buildClipPath(const quorsdk::PropertyVector &pieces);
+    // The outlines of the glyphs of the text lines of the child with the position id. Text
+    // lines hold no glyph runs of their own yet, so a container piece adds only its close.
+    void addTextToPath(AbstractPath &path, const quorsdk::PropertyValue &source);
+    // The values into the scratch buffer, as floats or truncated to whole numbers; false
+    // when the buffer cannot hold them.
+    bool readPathValues(const quorsdk::PropertyVector &values, bool truncate);
 
     std::vector<std::unique_ptr<SVGElement>> m_elements;
-    std::vector<std::unique_ptr<AbstractPath>> m_clipPaths;
+    std::vector<std::shared_ptr<AbstractPath>> m_clipPaths;
     float *m_pathBuffer = nullptr;
     uint32_t m_pathBufferCapacity = 0;
     bool m_elementsBuilt = false;

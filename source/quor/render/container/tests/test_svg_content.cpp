@@ -1,4 +1,5 @@
 // Vector image content: growth, clip rules, paths from command vectors and the element list.
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -215,6 +216,88 @@ TEST_F(SvgTest, AContainerShapeDrawsItsChildAtTheScaleInsideItsClipPath)
     content->drawBackground(&canvas, quor::Rectangle());
     EXPECT_EQ(child->backgrounds, 1);
     EXPECT_EQ(canvas.count("restore"), 1u);
+}
+
+// A clip_path_list entry over the pieces; a shape piece over its command values.
+PropertyValue clipEntry(std::initializer_list<PropertyValue> pieces)
+{
+    quorsdk::PropertyVector vector(pieces);
+    return PropertyValue::makePropertyList(listOf({{sym::kSym_clip_path, PropertyValue::makeVector(vector)}}));
+}
+
+PropertyValue shapePiece(std::initializer_list<double> values)
+{
+    return PropertyValue::makePropertyList(
+        listOf({{sym::kSym_type, PropertyValue::initSymbol(sym::kSym_shape)}, {sym::kSym_path, vectorOf(values)}}));
+}
+
+PropertyValue containerEntry(PropertyValue clipIndex)
+{
+    return PropertyValue::makePropertyList(listOf({{sym::kSym_type, PropertyValue::initSymbol(sym::kSym_container)},
+                                                   {sym::kSym_source, PropertyValue::setInteger(12, sym::kUnitNone)},
+                                                   {sym::kSym_clip_path_index, clipIndex}}));
+}
+
+TEST_F(SvgTest, ClipPathIndicesCountOnlyTheClipPathsBuilt)
+{
+    ON_CALL(fakes.graphics, createPath()).WillByDefault([] { return std::make_shared<TextPath>(); });
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    quorsdk::PropertyVector clips;
+    clips.push_back(clipEntry({shapePiece({0, 0, 0, 1, 24, 0, 1, 24, 24, 1, 0, 24, 4})}));
+    clips.push_back(clipEntry({}));
+    clips.push_back(PropertyValue::makePropertyList(listOf({})));
+    clips.push_back(number(3));
+    clips.push_back(clipEntry({shapePiece({0, 5, 5, 1, 6, 6, 4})}));
+    // A command array of the book may hold a NaN opcode: it ends that piece.
+    clips.push_back(clipEntry({shapePiece({0, 1, 1, nan, 2, 2}), number(1), shapePiece({0, 3, 3})}));
+    quorsdk::PropertyVector entries;
+    for (int32_t index : {0, 1, 2, 3, -1, INT32_MIN})
+        entries.push_back(containerEntry(PropertyValue::setInteger(index, sym::kUnitNone)));
+    entries.push_back(containerEntry(number(nan)));
+    SVGContent *content = drawing({{sym::kSym_clip_path_list, PropertyValue::makeVector(clips)},
+                                   {sym::kSym_shape_list, PropertyValue::makeVector(entries)}});
+    TreeBuilder::add<Container>(content)->setId(12);
+
+    ASSERT_EQ(content->getElementCount(), 7);
+    ASSERT_EQ(content->getClipPathCount(), 3);
+    auto text = [&](int32_t i) { return static_cast<TextPath *>(content->getClipPath(i))->text; };
+    EXPECT_EQ(text(0), "M0,0 L24,0 L24,24 L0,24 ZZ");
+    // Only its own 7 values, though the buffer still holds the first path's 13.
+    EXPECT_EQ(text(1), "M5,5 L6,6 ZZ");
+    EXPECT_EQ(text(2), "M1,1 ZM3,3 Z");
+    auto clipOf = [&](int32_t element) {
+        return static_cast<quor::ContainerShape *>(content->getElement(element))->getClipPath();
+    };
+    EXPECT_EQ(clipOf(0), content->getClipPath(0));
+    EXPECT_EQ(clipOf(1), content->getClipPath(1));
+    EXPECT_EQ(clipOf(2), content->getClipPath(2));
+    EXPECT_EQ(clipOf(3), nullptr);
+    EXPECT_EQ(clipOf(4), nullptr) << "a negative index gives no clip";
+    EXPECT_EQ(clipOf(5), nullptr);
+    EXPECT_EQ(clipOf(6), content->getClipPath(0)) << "NaN reads as 0";
+}
+
+// Books write colours as integers.
+PropertyValue argb(uint32_t color) { return PropertyValue::setInteger(static_cast<int32_t>(color), sym::kUnitNone); }
+
+TEST_F(SvgTest, ShapesWithoutColoursPaintInTheTextColour)
+{
+    const struct {
+        const char *name;
+        std::vector<TreeBuilder::Property> properties;
+        uint32_t color;
+    } cases[] = {
+        {"nothing set: the ink colour's default", {}, 0xFF000000u},
+        {"no text colour: the ink colour", {{sym::kSym_PRIVATE_ink_color, argb(0x00FF00u)}}, 0xFF00FF00u},
+        {"another symbol: the ink colour",
+         {{sym::kSym_text_color, symbol(sym::kSym_fixed)}, {sym::kSym_PRIVATE_ink_color, argb(0x80112233u)}},
+         0x80112233u},
+        {"a colour without alpha", {{sym::kSym_text_color, argb(0x123456u)}}, 0xFF123456u},
+        {"a colour with alpha", {{sym::kSym_text_color, argb(0x40123456u)}}, 0x40123456u},
+        {"none: transparent", {{sym::kSym_text_color, symbol(sym::kSym_none)}}, 0u},
+        {"not a colour: black", {{sym::kSym_text_color, PropertyValue::makeTrue()}}, 0xFF000000u},
+    };
+    for (const auto &c : cases) EXPECT_EQ(drawing(c.properties)->resolvePaintColor(), c.color) << c.name;
 }
 
 }  // namespace
