@@ -281,6 +281,11 @@ public:
     // descendants that have one, children in call order; empty without a structure.
     virtual void createStructureIterator(quorsdk::SharedPtr<quorsdk::__StructureIterator> &out);
     virtual void getStructure(quorsdk::SharedPtr<quorsdk::IStructure> &out) const;
+    // A new book structure node made from the laid-out container (to lay it out again): its
+    // structure's type, the container's own properties over its structure's list (the link
+    // to its source) and the copies of its children, in call order. Empty without a
+    // structure, or when its book has no object factory or the factory makes no node.
+    virtual quorsdk::SharedPtr<quorsdk::IStructure> copyStructure();
     // 59: entry n - 1 of out is the container of the subtree (this one first, then the
     // children depth first in stored order) with ordinal n (1..100000).
     virtual void collectOrdinals(std::vector<Container *> &out);
@@ -628,6 +633,8 @@ public:
     static Container *previousByPositionId(const std::vector<Container *> &range, const Container *container);
 
 protected:
+    // copyStructure's node without children; empty when none can be made.
+    quorsdk::SharedPtr<quorsdk::IStructure> makeStructureNode() const;
     // What collectOrdinals takes of this container: its own ordinal.
     virtual void addOwnOrdinals(std::vector<quorsdk::SharedPtr<quorsdk::__PropertyList>> &out);
     // The own transform record's origin from the own transform_origin (left and top against

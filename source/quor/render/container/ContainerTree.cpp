@@ -9,7 +9,11 @@
 #include "render/container/HitResult.h"
 #include "render/container/PanZoomHandler.h"
 #include "render/container/RenderDocPage.h"
+#include "IDigitalBook.h"
+#include "ObjectFactory.h"
+#include "PropertyList.h"
 #include "StoryLine.h"
+#include "UlxObject.h"
 #include "interface/Document.h"
 #include "render/structure/DocRenderImpl.h"
 #include "services/Services.h"
@@ -279,6 +283,35 @@ void Container::createStructureIterator(quorsdk::SharedPtr<quorsdk::__StructureI
             pending.push_back(std::make_pair(child, iterator));
         }
     }
+}
+
+quorsdk::SharedPtr<quorsdk::IStructure> Container::makeStructureNode() const
+{
+    typedef quorsdk::SharedPtr<quorsdk::IStructure> StructurePtr;
+    if (!m_structure) return StructurePtr();
+    const quorsdk::UlxObject *source = dynamic_cast<const quorsdk::UlxObject *>(m_structure.get());
+    quorsdk::IDigitalBook *book = source ? const_cast<quorsdk::UlxObject *>(source)->getBook() : nullptr;
+    quorsdk::SharedPtr<quorsdk::IObjectFactory> factory;
+    if (!book || book->getObjectFactory(factory) != 0 || !factory) return StructurePtr();
+    StructurePtr node = factory->createStructure();
+    if (!node) return node;
+    node->setType(m_structure->getType());
+    quorsdk::SharedPtr<quorsdk::__PropertyList> &list = node->getPropertyList();
+    if (!list) list = quorsdk::__PropertyList::create(book);
+    if (!list) return StructurePtr();
+    list->parent = m_structure->getPropertyList();
+    if (m_renderProperties && m_renderProperties->getPropertyList())
+        list->merge(m_renderProperties->getPropertyList(), false);
+    return node;
+}
+
+quorsdk::SharedPtr<quorsdk::IStructure> Container::copyStructure()
+{
+    quorsdk::SharedPtr<quorsdk::IStructure> node = makeStructureNode();
+    if (!node) return node;
+    for (auto it = childRangeBegin(false); it != childRangeEnd(false); ++it)
+        if (quorsdk::SharedPtr<quorsdk::IStructure> child = (*it)->copyStructure()) node->appendChild(child);
+    return node;
 }
 
 // Positions.

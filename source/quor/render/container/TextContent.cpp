@@ -1,6 +1,7 @@
 #include "render/container/TextContent.h"
 
 #include <algorithm>
+#include <string>
 #include <unordered_set>
 
 #include "PropertyList.h"
@@ -9,6 +10,7 @@
 #include "render/container/LayoutState.h"
 #include "render/container/RenderParagraph.h"
 #include "render/container/TextLine.h"
+#include "render/list/ListStyles.h"
 #include "render/property/RenderPropertyList.h"
 
 namespace quor {
@@ -58,6 +60,73 @@ bool containsImageOrTable(const std::vector<Container *> &containers)
         for (auto it = c->getChildren().rbegin(); it != c->getChildren().rend(); ++it) pending.push_back(*it);
     }
     return false;
+}
+
+void recordContainerIds(const Container &container, LayoutResult &result, bool includeSelf)
+{
+    // One walk without recursion; the entries form a map, so only the set of ids counts.
+    std::vector<const Container *> pending;
+    for (auto it = container.childRangeBegin(false); it != container.childRangeEnd(false); ++it)
+        pending.push_back(*it);
+    while (!pending.empty()) {
+        const Container *c = pending.back();
+        pending.pop_back();
+        if (!c) continue;
+        result.setProperty(static_cast<quorsdk::SymbolID>(c->getId()), 1);
+        for (auto it = c->childRangeBegin(false); it != c->childRangeEnd(false); ++it) pending.push_back(*it);
+    }
+    if (includeSelf) result.setProperty(static_cast<quorsdk::SymbolID>(container.getId()), 1);
+}
+
+namespace {
+
+// The paragraph's characters first..last (limited to its text) as one text element of the
+// node.
+void addParagraphRange(quorsdk::IStructure &node, const __RenderParagraph &paragraph, int32_t first, int32_t last)
+{
+    const std::u32string &text = paragraph.getSource().text;
+    const int64_t begin = std::max<int64_t>(first, 0);
+    const int64_t end = std::min<int64_t>(static_cast<int64_t>(last) + 1, static_cast<int64_t>(text.size()));
+    if (begin >= end) return;
+    std::string bytes;
+    char encoded[6];
+    for (int64_t i = begin; i < end; ++i)
+        bytes.append(encoded, static_cast<size_t>(encodeUtf8(static_cast<uint32_t>(text[static_cast<size_t>(i)]), encoded)));
+    if (!bytes.empty()) node.addText(static_cast<int32_t>(bytes.size()), bytes.data());
+}
+
+}  // namespace
+
+quorsdk::SharedPtr<quorsdk::IStructure> TextContent::copyStructure()
+{
+    StructurePtr node = makeStructureNode();
+    if (!node) return node;
+    // The run of lines of one paragraph under way.
+    bool inRun = false;
+    const __RenderParagraph *paragraph = nullptr;
+    int32_t first = 0, last = 0;
+    auto endRun = [&]() {
+        if (inRun && paragraph) addParagraphRange(*node, *paragraph, first, last);
+    };
+    for (auto it = childRangeBegin(false); it != childRangeEnd(false); ++it) {
+        Container *child = *it;
+        const TextLine *line = child->getKind() == 10 ? dynamic_cast<const TextLine *>(child) : nullptr;
+        if (!line) {
+            if (StructurePtr copy = child->copyStructure()) node->addInlineChild(copy);
+            continue;
+        }
+        if (inRun && line->paragraph.get() == paragraph) {
+            last = line->lastCharIndex;
+            continue;
+        }
+        endRun();
+        inRun = true;
+        paragraph = line->paragraph.get();
+        first = line->firstCharIndex;
+        last = line->lastCharIndex;
+    }
+    endRun();
+    return node;
 }
 
 TextContent::TextContent(const StructurePtr &structure, const RenderPropertyListPtr &properties)

@@ -51,6 +51,10 @@ int32_t countKeepWithNext(int32_t keep, int32_t nextKeep, int32_t lineNumber);
 // (kind 2) or the content of a table structure.
 bool containsImageOrTable(const std::vector<Container *> &containers);
 
+// Stores an entry of value 1 in the result for the id of every container below the
+// container (in its call order) and, with includeSelf, for the container's own.
+void recordContainerIds(const Container &container, LayoutResult &result, bool includeSelf);
+
 class TextContent : public Container, public TextFlowOwner {
 public:
     typedef quorsdk::SharedPtr<quorsdk::IStructure> StructurePtr;
@@ -86,6 +90,11 @@ public:
     // to its paragraph's structure holding one over the structure's text pieces, standing
     // at the line's first character.
     void createStructureIterator(quorsdk::SharedPtr<quorsdk::__StructureIterator> &out) override;
+    // The node as the container's, its children copied in call order, except that each run
+    // of consecutive lines of one paragraph becomes one text element with the characters
+    // from the run's first line's first to its last line's last; another child between two
+    // lines of a paragraph does not end the run, so its copy comes before the run's text.
+    quorsdk::SharedPtr<quorsdk::IStructure> copyStructure() override;
 
     // The border, then the column rules and footnote separators inside the padding.
     void drawBorder(__AbstractCanvas *canvas, const Rectangle &box) override;

@@ -2,13 +2,23 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include "BookFactory.h"
+#include "IDigitalBook.h"
+#include "ObjectFactory.h"
+#include "Paragraph.h"
+#include "PropertyList.h"
 #include "StoryLine.h"
 #include "Structure.h"
+#include "TestTempDir.h"
 #include "render/container/LineSlot.h"
 #include "render/container/RenderParagraph.h"
 #include "render/container/TextContent.h"
 #include "render/container/TextLine.h"
 #include "render/property/tests/PropertyFixture.h"
+#include "services/testing/TreeBuilder.h"
 
 namespace {
 
@@ -489,6 +499,197 @@ TEST_F(LayoutTextTest, LinesGiveTheirReadingPositionsInTheStructureIterator)
         EXPECT_EQ(expected[i].pieceStart, piece->start);
         EXPECT_EQ(expected[i].offset, offset);
     }
+}
+
+// A child that is never ready and always matches, counting the questions.
+class EagerChild : public quor::Container {
+public:
+    using Container::Container;
+    bool isReadyToDraw(quor::DrawContext *, const quor::Rectangle &, int32_t, bool) override
+    {
+        ++asked;
+        return false;
+    }
+    bool matchesA(const void *) const override
+    {
+        ++asked;
+        return true;
+    }
+    mutable int asked = 0;
+};
+
+TEST_F(TextContentTest, ChildWalksPassATextContentByUntilItHoldsContent)
+{
+    std::unique_ptr<quor::TextContent> content(quor::TextContent::create(quor::TextContent::StructurePtr(), node()));
+    auto *child = quor::testing::TreeBuilder::add<EagerChild>(content.get());
+    const quor::Rectangle clip;
+    EXPECT_TRUE(content->isReadyToDraw(nullptr, clip, 0, false)) << "the visiting walk goes on";
+    EXPECT_FALSE(content->anyMatchesA(nullptr)) << "the search finds nothing inside";
+    EXPECT_EQ(child->asked, 0);
+    content->setHasContent(true);
+    EXPECT_FALSE(content->isReadyToDraw(nullptr, clip, 0, false));
+    EXPECT_TRUE(content->anyMatchesA(nullptr));
+    EXPECT_EQ(child->asked, 2);
+}
+
+TEST_F(TextContentTest, ContainerIdsAreRecordedBelowAndOptionallyForItself)
+{
+    using quor::testing::TreeBuilder;
+    std::unique_ptr<quor::Container> root(TreeBuilder::add<quor::Container>(nullptr));
+    root->setId(11);
+    quor::Container *a = TreeBuilder::add<quor::Container>(root.get());
+    a->setId(12);
+    TreeBuilder::add<quor::Container>(a)->setId(13);
+    TreeBuilder::add<quor::Container>(root.get())->setId(14);
+    for (bool self : {false, true}) {
+        quor::LayoutResult result;
+        quor::recordContainerIds(*root, result, self);
+        for (quorsdk::SymbolID id : {12, 13, 14}) {
+            ASSERT_NE(result.getIntProperty(id), nullptr) << id;
+            EXPECT_EQ(*result.getIntProperty(id), 1);
+        }
+        EXPECT_EQ(result.getIntProperty(11) != nullptr, self);
+    }
+}
+
+// Copies of laid-out text contents as new structures of an opened book.
+class TextCopyTest : public TextContentTest {
+protected:
+    typedef quorsdk::SharedPtr<quorsdk::IStructure> StructurePtr;
+
+    void SetUp() override
+    {
+        TextContentTest::SetUp();
+        const std::string path = m_dir.file("book.ion");
+        folimor_test::TempDir::write(path, "ZunaroDigitalBook\n");
+        ASSERT_EQ(quorsdk::BookFactory::openTextBook(path.c_str(), m_book), 0);
+        ASSERT_EQ(m_book->getObjectFactory(m_factory), 0);
+    }
+    void TearDown() override
+    {
+        m_content.reset();
+        m_factory.reset();
+        m_book.reset();
+        TextContentTest::TearDown();
+    }
+    StructurePtr structure(quorsdk::SymbolID type)
+    {
+        StructurePtr made = m_factory->createStructure();
+        made->setType(type);
+        return made;
+    }
+    quor::TextContent &content()
+    {
+        if (!m_content) {
+            quor::RenderPropertyListPtr list = node();
+            list->setProperty(quorsdk::kSym_font_size, number(12));
+            m_content.reset(quor::TextContent::create(structure(quorsdk::kSym_text), list));
+        }
+        return *m_content;
+    }
+    std::shared_ptr<quor::__RenderParagraph> paragraph(const std::u32string &text)
+    {
+        auto made = std::make_shared<quor::__RenderParagraph>(StructurePtr(), nullptr);
+        quor::ParagraphSource source;
+        source.text = text;
+        made->setSource(source);
+        return made;
+    }
+    void addLine(const std::shared_ptr<quor::__RenderParagraph> &of, int32_t first, int32_t last)
+    {
+        auto *line = new quor::TextLine();
+        line->paragraph = of;
+        line->firstCharIndex = first;
+        line->lastCharIndex = last;
+        content().addChild(line);
+    }
+    quor::Container *addBox()
+    {
+        auto *box = quor::testing::TreeBuilder::add<quor::Container>(&content());
+        box->setStructure(structure(quorsdk::kSym_container));
+        return box;
+    }
+    // The copy's paragraph elements: text as its UTF-8, an embedded child as "<child>".
+    static std::vector<std::string> elementsOf(const StructurePtr &copy)
+    {
+        std::vector<std::string> out;
+        for (const auto &element : copy->getParagraphElements()) {
+            if (element->getKind() == quorsdk::ParagraphElement::kEmbedded) {
+                out.push_back("<child>");
+                continue;
+            }
+            const auto *text = dynamic_cast<const quorsdk::TextElement *>(element.get());
+            if (!text) continue;
+            out.push_back(std::string(reinterpret_cast<const char *>(text->getText().data()),
+                                      static_cast<size_t>(text->getText().getLength())));
+        }
+        return out;
+    }
+
+    folimor_test::TempDir m_dir{"folimor-text-copy"};
+    quorsdk::SharedPtr<quorsdk::IDigitalBook> m_book;
+    quorsdk::SharedPtr<quorsdk::IObjectFactory> m_factory;
+    std::unique_ptr<quor::TextContent> m_content;
+};
+
+TEST_F(TextCopyTest, LinesOfOneParagraphCopyAsOneRange)
+{
+    auto first = paragraph(U"Hello world, again");
+    auto second = paragraph(U"Zw\u00f6lf B\u00e4ume");
+    addLine(first, 0, 5);
+    addLine(first, 6, 12);
+    addLine(first, 13, 17);
+    addLine(second, 0, 5);
+    addLine(second, 6, 10);
+    StructurePtr copy = content().copyStructure();
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(elementsOf(copy), (std::vector<std::string>{"Hello world, again", "Zw\xc3\xb6lf B\xc3\xa4ume"}));
+    EXPECT_TRUE(copy->getChildren().empty());
+    EXPECT_EQ(copy->getType(), quorsdk::kSym_text);
+    // The content's own properties, over its structure's list.
+    StructurePtr source;
+    content().getStructure(source);
+    ASSERT_TRUE(copy->getPropertyList());
+    EXPECT_TRUE(quorsdk::__PropertyList::hasLocalProperty(quorsdk::kSym_font_size, copy->getPropertyList().get()));
+    EXPECT_EQ(copy->getPropertyList()->parent, source->getPropertyList());
+    EXPECT_NE(copy.get(), source.get());
+}
+
+TEST_F(TextCopyTest, AChildBetweenLinesOfAParagraphComesBeforeItsRange)
+{
+    auto text = paragraph(U"one two three");
+    addLine(text, 0, 3);
+    addBox();
+    addLine(text, 4, 12);
+    StructurePtr copy = content().copyStructure();
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(elementsOf(copy), (std::vector<std::string>{"<child>", "one two three"}));
+    ASSERT_EQ(copy->getChildren().size(), 1u);
+    EXPECT_EQ(copy->getChildren()[0]->getType(), quorsdk::kSym_container);
+}
+
+TEST_F(TextCopyTest, RangesStayWithinTheirParagraphsText)
+{
+    auto text = paragraph(U"short");
+    addLine(text, -4, 2);
+    addLine(paragraph(U"x"), 3, 9);
+    auto *empty = new quor::TextLine();
+    empty->firstCharIndex = 0;
+    empty->lastCharIndex = 100;
+    content().addChild(empty);
+    addLine(text, 2, INT32_MAX);
+    StructurePtr copy = content().copyStructure();
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(elementsOf(copy), (std::vector<std::string>{"sho", "ort"}));
+}
+
+TEST_F(TextCopyTest, NoNodeWithoutAStructureFromABook)
+{
+    std::unique_ptr<quor::TextContent> loose(quor::TextContent::create(StructurePtr(), node()));
+    EXPECT_FALSE(loose->copyStructure());
+    std::unique_ptr<quor::TextContent> bookless(
+        quor::TextContent::create(StructurePtr(new quorsdk::Structure(nullptr, 0)), node()));
+    EXPECT_FALSE(bookless->copyStructure());
 }
 
 }  // namespace
