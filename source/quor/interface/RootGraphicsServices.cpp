@@ -12,9 +12,11 @@
 #include "graphics/RenderTarget.h"
 #include "graphics/SkiaGraphics.h"
 #include "graphics/SourceResource.h"
+#include "interface/ResultCode.h"
 #include "render/container/ColorThemes.h"
 #include "render/graphics/DecorationRender.h"
 #include "render/graphics/svg/PdfFaces.h"
+#include "render/graphics/svg/QshNodes.h"
 
 namespace quor {
 namespace {
@@ -87,7 +89,14 @@ public:
         return quor::drawBorderLine(canvas, start, end, style, weight, color, scale);
     }
     std::shared_ptr<AbstractPath> createPath() override { return std::make_shared<SkiaPath>(); }
-    int32_t drawQsh(__AbstractCanvas &canvas, QshObject &drawing) override { return base().drawQsh(canvas, drawing); }
+    int32_t drawQsh(__AbstractCanvas &canvas, QshObject &drawing) override
+    {
+        if (QshImage *image = dynamic_cast<QshImage *>(&drawing)) {
+            image->draw(canvas);
+            return kResultSuccess;
+        }
+        return drawQshShapes(canvas, drawing);
+    }
 
 private:
     static GraphicsServices &base() { return *defaultServices().graphics; }

@@ -24,6 +24,7 @@
 #include "render/container/ImageLookups.h"
 #include "render/container/PdfDocuments.h"
 #include "render/container/SharedResources.h"
+#include "render/container/tests/ResourceBundles.h"
 #include "render/container/tests/SharedResourcesFixture.h"
 #include "render/resource/AbstractImageProxy.h"
 #include "render/resource/ImageCache.h"
@@ -44,80 +45,8 @@ using container_test::ionString;
 using container_test::ionStruct;
 using container_test::ionSymbol;
 using quorsdk::SharedPtr;
-
-// A resource of a bundle: its name, its data and its format and mime (0, null: left out),
-// and optionally the location its data is kept under (shared when two name the same), its
-// page index, the name of its thumbnail resource, and no data at all.
-struct BundleResource {
-    BundleResource(std::string name, std::string data, SID format = 0, const char *mime = nullptr)
-        : name(std::move(name)), data(std::move(data)), format(format), mime(mime)
-    {
-    }
-    BundleResource &at(const std::string &where)
-    {
-        location = where;
-        return *this;
-    }
-    BundleResource &page(int index)
-    {
-        pageIndex = index;
-        return *this;
-    }
-    BundleResource &withThumbnail(const std::string &resource)
-    {
-        thumbnail = resource;
-        return *this;
-    }
-    BundleResource &withoutData()
-    {
-        noData = true;
-        return *this;
-    }
-
-    std::string name;
-    std::string data;
-    SID format;
-    const char *mime;
-    std::string location;
-    int pageIndex = -1;
-    std::string thumbnail;
-    bool noData = false;
-};
-
-// A binary container holding the resources: each an external_resource entity named by its
-// symbol, its data a raw media entity under the location's symbol.
-Bytes bundleBytes(const std::vector<BundleResource> &resources)
-{
-    ContainerBuilder b;
-    std::vector<std::string> names;
-    auto symbolOf = [&names](const std::string &text) {
-        for (size_t i = 0; i < names.size(); ++i)
-            if (names[i] == text) return static_cast<SID>(610 + i);
-        names.push_back(text);
-        return static_cast<SID>(610 + names.size() - 1);
-    };
-    std::vector<SID> stored;
-    for (const BundleResource &r : resources) {
-        const std::string location = r.location.empty() ? r.name + ".data" : r.location;
-        SID name = symbolOf(r.name);
-        SID data = symbolOf(location);
-        SID thumbnail = r.thumbnail.empty() ? 0 : symbolOf(r.thumbnail);
-        b.entity(name, quorsdk::kSym_external_resource,
-                 container_test::ionDocument(ionStruct(
-                     {{quorsdk::kSym_resource_name, ionSymbol(name)},
-                      {quorsdk::kSym_location, ionString(location)},
-                      {quorsdk::kSym_format, r.format ? ionSymbol(r.format) : nullptr},
-                      {quorsdk::kSym_mime, r.mime ? ionString(r.mime) : nullptr},
-                      {quorsdk::kSym_page_index, r.pageIndex >= 0 ? container_test::ionInt(r.pageIndex) : nullptr},
-                      {quorsdk::kSym_thumbnails, thumbnail ? ionSymbol(thumbnail) : nullptr}})));
-        if (!r.noData && std::find(stored.begin(), stored.end(), data) == stored.end()) {
-            b.entity(data, quorsdk::kSym_bcRawMedia, r.data);
-            stored.push_back(data);
-        }
-    }
-    b.docSymbols = container_test::documentSymbols(609, names);
-    return b.build();
-}
+using quor_test::BundleResource;
+using quor_test::bundleBytes;
 
 std::string readAll(const SharedPtr<quorsdk::__ISimpleIStream> &stream)
 {

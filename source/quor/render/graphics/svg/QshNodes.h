@@ -3,9 +3,13 @@
 #ifndef QUOR_RENDER_GRAPHICS_SVG_QSHNODES_H
 #define QUOR_RENDER_GRAPHICS_SVG_QSHNODES_H
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
+
+#include "graphics/QshPath.h"
+#include "render/container/QuorTransform.h"
 
 namespace quorsdk {
 class __PropertyList;
@@ -16,6 +20,7 @@ namespace quor {
 class __AbstractCanvas;
 class AbstractPath;
 class Container;
+class Texture;
 
 struct QshDash {
     std::unique_ptr<float[]> intervals;
@@ -29,7 +34,7 @@ struct QshDash {
 struct QshShapeStyle {
     AbstractPath *clipPath = nullptr;  // one of the owner's clip paths
     std::unique_ptr<QshDash> dash;     // made on first use
-    std::vector<float> pathData;
+    QshPath path;
     uint32_t strokeColor = 0;
     uint32_t fillColor = 0xFFFFFFFFu;
     float strokeWidth = 0;
@@ -42,6 +47,11 @@ struct QshShapeStyle {
     // Takes the intervals.
     void setDash(std::unique_ptr<float[]> intervals, int32_t count);
     void setDashPhase(float phase);
+
+    // One shape in its own frame: the clip path, fill colour, cap, join, miter limit, the
+    // dash when it has intervals, the stroke colour and width when the stroke is not
+    // transparent, then the path in the paint mode (nothing for mode 0 or no path).
+    void draw(__AbstractCanvas &canvas) const;
 
 private:
     QshDash &ensureDash();
@@ -142,25 +152,64 @@ private:
     float m_scale = 1.0f;
 };
 
-// A vector image read from Qsh data: its size and its element list; every shape at scale 1.
+// A vector image: its size, its shapes drawn in order (every one at scale 1), an optional
+// transform and, for the OpenGL canvas, a texture rendered from it once. One thread at a
+// time; texture renders share one scratch buffer and take its lock.
 class QshImage : public QshObject {
 public:
-    QshImage(float width, float height) : m_width(width), m_height(height) {}
+    QshImage(float width = 0, float height = 0);
+    ~QshImage() override;
+    // The image of Qsh text (QshText.h): its size and its shapes, filled non-zero in their
+    // fill colour (their stroke colour and width kept, not stroked).
+    static std::unique_ptr<QshImage> readText(const char *text, size_t size);
 
     int32_t getElementCount() override { return static_cast<int32_t>(m_elements.size()); }
     const QshShapeStyle *getShapeStyle(int32_t index) override;
     float getShapeScale(int32_t index) override;
     float getWidth() override { return m_width; }
     float getHeight() override { return m_height; }
+    void setSize(float width, float height)
+    {
+        m_width = width;
+        m_height = height;
+    }
 
     void addElement(std::unique_ptr<SVGElement> element) { m_elements.push_back(std::move(element)); }
     SVGElement *getElement(int32_t index) const;
+    // A new default shape at the end; its style.
+    QshShapeStyle &appendShape();
+    // The style of the last element when it is a shape, else null.
+    QshShapeStyle *lastShapeStyle();
+
+    // Every shape in a frame of its own, under the image's transform when it has one.
+    void draw(__AbstractCanvas &canvas);
+    // An identity keeps the shared identity (and no record of its own).
+    void setTransform(const QuorTransform &transform);
+    const QuorTransform &getTransform() const { return m_transform ? *m_transform : QuorTransform::identity(); }
+    bool hasOwnTransform() const { return m_transform != nullptr; }
+
+    // The image rendered at its transform's scale (ceil of the mapped size), kept until
+    // invalidated; empty when it cannot be rendered.
+    std::shared_ptr<Texture> getTexture();
+    void invalidateTexture();
+    bool hasValidTexture() const { return m_texture && !m_texture->stale; }
+    bool hasTextureRecord() const { return m_texture != nullptr; }
 
 private:
+    struct TextureRecord {
+        std::shared_ptr<Texture> texture;
+        bool stale = true;
+    };
+
     float m_width;
     float m_height;
     std::vector<std::unique_ptr<SVGElement>> m_elements;
+    std::unique_ptr<QuorTransform> m_transform;
+    std::unique_ptr<TextureRecord> m_texture;
 };
+
+// Draws the shapes of any holder in one frame, each at its shape scale; 1001.
+int32_t drawQshShapes(__AbstractCanvas &canvas, QshObject &shapes);
 
 }  // namespace quor
 

@@ -33,7 +33,7 @@ TEST(QshNodesTest, NewShapeDefaults)
     EXPECT_EQ(style.strokeColor, 0u);
     EXPECT_EQ(style.fillColor, 0xFFFFFFFFu);
     EXPECT_EQ(style.dash, nullptr);
-    EXPECT_TRUE(style.pathData.empty());
+    EXPECT_EQ(style.path.getSkiaPath(), nullptr);
     shape.setScale(2.5f);
     EXPECT_FLOAT_EQ(shape.getScale(), 2.5f);
 }
