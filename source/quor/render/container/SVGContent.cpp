@@ -74,6 +74,110 @@ void SVGContainerShape::drawBackground(__AbstractCanvas &canvas, void *argument)
     getContainer()->drawBackground(&canvas, box ? *box : Rectangle());
 }
 
+// Shapes.
+
+namespace {
+
+// A colour word with opaque alpha when it has none.
+uint32_t opaqueColor(const PropertyValue &value)
+{
+    const uint32_t word = value.isIntegerKind() ? static_cast<uint32_t>(value.getPayload())
+                                                : static_cast<uint32_t>(value.getInt());
+    return (word >> 24) ? word : word | 0xFF000000u;
+}
+
+bool isSymbol(const PropertyValue &value, SymbolID id) { return value.isSymbol() && value.getPayload() == id; }
+
+}  // namespace
+
+SVGShape::SVGShape(SVGContent *owner) : Shape(owner), m_content(owner) {}
+
+void SVGShape::setProperties(const quorsdk::__PropertyList *properties)
+{
+    if (!properties) return;
+    QshShapeStyle &paint = style();
+    const PropertyValue width = properties->getProperty(quorsdk::kSym_stroke_width);
+    if (width.isNumeric()) paint.strokeWidth = width.getFloat();
+
+    bool stroked = false;
+    const PropertyValue stroke = properties->getProperty(quorsdk::kSym_stroke_color);
+    if (stroke.isNumeric()) {
+        paint.strokeColor = opaqueColor(stroke);
+        stroked = true;
+    } else if (paint.strokeWidth > 0) {
+        paint.strokeColor = kOpaqueBlack;
+        m_strokeFromText = stroked = true;
+    }
+    const PropertyValue fill = properties->getProperty(quorsdk::kSym_fill_color);
+    if (fill.isNumeric()) {
+        paint.paintMode = 1;
+        paint.fillColor = opaqueColor(fill);
+    } else if (!stroked) {
+        paint.paintMode = 1;
+        m_fillFromText = true;
+    }
+
+    const PropertyValue clipIndex = properties->getProperty(quorsdk::kSym_clip_path_index);
+    if (clipIndex.isNumeric()) {
+        paint.clipPath = m_content->getClipPath(clipIndex.getInt());
+        paint.clipRule = static_cast<uint8_t>(SVGContent::getClipRule(*properties));
+    }
+    const PropertyValue rule = properties->getProperty(quorsdk::kSym_fill_rule);
+    if (isSymbol(rule, quorsdk::kSym_non_zero))
+        paint.paintMode = 1;
+    else if (isSymbol(rule, quorsdk::kSym_even_odd))
+        paint.paintMode = 2;
+    else if (isSymbol(rule, quorsdk::kSym_none))
+        paint.paintMode = 0;
+    // Stroking adds 3 to the fill mode.
+    if (paint.strokeWidth > 0 && (paint.strokeColor >> 24) != 0 && paint.paintMode <= 2) paint.paintMode += 3;
+
+    quorsdk::PropertyVector *values = nullptr;
+    if (properties->getProperty(quorsdk::kSym_path).getPropertyVector(&values) && values && values->size() > 3 &&
+        m_content->readPathValues(*values, !(*values)[0].isFloatKind()))
+        paint.path.setCommands(m_content->getPathValues(), static_cast<int32_t>(values->size()));
+
+    const PropertyValue cap = properties->getProperty(quorsdk::kSym_stroke_linecap);
+    if (isSymbol(cap, quorsdk::kSym_square))
+        paint.lineCap = 2;
+    else if (isSymbol(cap, quorsdk::kSym_round))
+        paint.lineCap = 1;
+    else if (isSymbol(cap, quorsdk::kSym_butt))
+        paint.lineCap = 0;
+    const PropertyValue join = properties->getProperty(quorsdk::kSym_stroke_linejoin);
+    if (isSymbol(join, quorsdk::kSym_round))
+        paint.lineJoin = 1;
+    else if (isSymbol(join, quorsdk::kSym_miter))
+        paint.lineJoin = 0;
+    else if (isSymbol(join, quorsdk::kSym_bevel))
+        paint.lineJoin = 2;
+
+    quorsdk::PropertyVector *dashes = nullptr;
+    if (properties->getProperty(quorsdk::kSym_stroke_dasharray).getPropertyVector(&dashes) && dashes &&
+        dashes->size() <= static_cast<size_t>(INT32_MAX)) {
+        std::unique_ptr<float[]> intervals(new float[dashes->size()]);
+        for (size_t i = 0; i < dashes->size(); ++i) intervals[i] = (*dashes)[i].getFloat();
+        paint.setDash(std::move(intervals), static_cast<int32_t>(dashes->size()));
+    }
+    const PropertyValue phase = properties->getProperty(quorsdk::kSym_stroke_dashoffset);
+    if (phase.isNumeric()) paint.setDashPhase(phase.getFloat());
+    const PropertyValue miter = properties->getProperty(quorsdk::kSym_stroke_miterlimit);
+    if (miter.isNumeric()) paint.miterLimit = miter.getFloat();
+}
+
+void SVGShape::draw(__AbstractCanvas &canvas, void *, void *)
+{
+    CanvasFrameGuard frame(canvas);
+    const float scale = getScale();
+    if (scale != 1.0f) canvas.scale(scale, scale);
+    if (m_strokeFromText || m_fillFromText) {
+        const uint32_t color = m_content->resolvePaintColor();
+        if (m_strokeFromText) style().strokeColor = color;
+        if (m_fillFromText) style().fillColor = color;
+    }
+    style().draw(canvas);
+}
+
 // The content.
 
 SVGContent::SVGContent(const RenderPropertyListPtr &properties) : FixedFrameContent(properties) {}
@@ -126,8 +230,6 @@ bool SVGContent::buildPathFromProperty(AbstractPath *path, const quorsdk::__Prop
     return true;
 }
 
-void SVGContent::addTextToPath(AbstractPath &, const PropertyValue &) {}
-
 std::shared_ptr<AbstractPath> SVGContent::buildClipPath(const quorsdk::PropertyVector &pieces)
 {
     if (pieces.empty()) return nullptr;
@@ -144,9 +246,9 @@ std::shared_ptr<AbstractPath> SVGContent::buildClipPath(const quorsdk::PropertyV
             if (list->getProperty(quorsdk::kSym_path).getPropertyVector(&values) && values &&
                 readPathValues(*values, false))
                 appendPathFromCommands(*path, m_pathBuffer, static_cast<int32_t>(values->size()), 1.0f);
-        } else {
-            addTextToPath(*path, list->getProperty(quorsdk::kSym_source));
         }
+        // A container piece stands for the glyph outlines of its child's text lines, which
+        // hold no glyph runs of their own yet: it adds only its close.
         path->close();
     }
     return path;
@@ -197,7 +299,7 @@ void SVGContent::buildElements()
         const PropertyValue type = list->getProperty(quorsdk::kSym_type);
         std::unique_ptr<SVGElement> element;
         if (type.isSymbol() && type.getPayload() == quorsdk::kSym_shape)
-            element.reset(new Shape(this));
+            element.reset(new SVGShape(this));
         else if (type.isSymbol() && type.getPayload() == quorsdk::kSym_container)
             element.reset(new SVGContainerShape(this));
         else

@@ -37,6 +37,24 @@ private:
     SVGContent *m_content;
 };
 
+// A shape of shape_list, its paint read from the entry. A stroke width without a stroke
+// colour strokes, and a shape with neither a stroke nor a fill colour fills, in the owner's
+// text colour at drawing time. Drawn at the owner's scale when the elements were built.
+class SVGShape : public Shape {
+public:
+    explicit SVGShape(SVGContent *owner);
+    void setProperties(const quorsdk::__PropertyList *properties) override;
+    // The style in a frame of its own (both arguments unused).
+    void draw(__AbstractCanvas &canvas, void *first, void *second) override;
+    bool strokesInTextColor() const { return m_strokeFromText; }
+    bool fillsInTextColor() const { return m_fillFromText; }
+
+private:
+    SVGContent *m_content;
+    bool m_strokeFromText = false;
+    bool m_fillFromText = false;
+};
+
 class SVGContent : public FixedFrameContent, public QshObject {
 public:
     explicit SVGContent(const RenderPropertyListPtr &properties = RenderPropertyListPtr());
@@ -75,6 +93,10 @@ public:
     // symbol default) as a colour, transparent for none, the ink colour (PRIVATE_ink_color,
     // default opaque black) for another symbol, opaque black for anything else.
     uint32_t resolvePaintColor() const;
+    // The values into the scratch buffer, as floats or truncated to whole numbers; false
+    // when the buffer cannot hold them.
+    bool readPathValues(const quorsdk::PropertyVector &values, bool truncate);
+    const float *getPathValues() const { return m_pathBuffer; }
 
 private:
     // The elements of shape_list, once; the clip paths first.
@@ -83,12 +105,6 @@ private:
     void loadClipPaths();
     // The pieces of one clip_path accumulated in one path, each closed; null for no pieces.
     std::shared_ptr<AbstractPath> buildClipPath(const quorsdk::PropertyVector &pieces);
-    // The outlines of the glyphs of the text lines of the child with the position id. Text
-    // lines hold no glyph runs of their own yet, so a container piece adds only its close.
-    void addTextToPath(AbstractPath &path, const quorsdk::PropertyValue &source);
-    // The values into the scratch buffer, as floats or truncated to whole numbers; false
-    // when the buffer cannot hold them.
-    bool readPathValues(const quorsdk::PropertyVector &values, bool truncate);
 
     std::vector<std::unique_ptr<SVGElement>> m_elements;
     std::vector<std::shared_ptr<AbstractPath>> m_clipPaths;

@@ -1,11 +1,14 @@
 // Vector image content: growth, clip rules, paths from command vectors and the element list.
 #include <limits>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "PropertyList.h"
 #include "graphics/AbstractGraphics.h"
+#include "graphics/SkiaGraphics.h"
+#include "graphics/VectorCanvas.h"
 #include "render/container/SVGContent.h"
 #include "render/container/tests/RecordingCanvas.h"
 #include "render/property/tests/PropertyFixture.h"
@@ -298,6 +301,180 @@ TEST_F(SvgTest, ShapesWithoutColoursPaintInTheTextColour)
         {"not a colour: black", {{sym::kSym_text_color, PropertyValue::makeTrue()}}, 0xFF000000u},
     };
     for (const auto &c : cases) EXPECT_EQ(drawing(c.properties)->resolvePaintColor(), c.color) << c.name;
+}
+
+// A shape_list entry of type shape with the properties.
+PropertyValue shapeEntry(std::vector<TreeBuilder::Property> properties)
+{
+    auto list = listOf({{sym::kSym_type, PropertyValue::initSymbol(sym::kSym_shape)}});
+    for (const auto &p : properties) list->setProperty(p.first, p.second, false);
+    return PropertyValue::makePropertyList(list);
+}
+
+TEST_F(SvgTest, AShapesPaintModeFollowsItsColoursRuleAndWidth)
+{
+    const PropertyValue green = argb(0x00FF00u), red = argb(0x80FF0000u), two = number(2);
+    const struct {
+        const char *name;
+        std::vector<TreeBuilder::Property> properties;
+        int mode;
+        bool strokeFromText, fillFromText;
+        uint32_t stroke, fill;
+    } cases[] = {
+        {"fill colour alone: non-zero", {{sym::kSym_fill_color, green}}, 1, false, false, 0, 0xFF00FF00u},
+        {"and even_odd", {{sym::kSym_fill_color, green}, {sym::kSym_fill_rule, symbol(sym::kSym_even_odd)}}, 2,
+         false, false, 0, 0xFF00FF00u},
+        {"and none", {{sym::kSym_fill_color, green}, {sym::kSym_fill_rule, symbol(sym::kSym_none)}}, 0, false, false,
+         0, 0xFF00FF00u},
+        {"and another symbol", {{sym::kSym_fill_color, green}, {sym::kSym_fill_rule, symbol(sym::kSym_fixed)}}, 1,
+         false, false, 0, 0xFF00FF00u},
+        {"fill and stroke", {{sym::kSym_fill_color, green}, {sym::kSym_stroke_color, red}, {sym::kSym_stroke_width, two}},
+         4, false, false, 0x80FF0000u, 0xFF00FF00u},
+        {"even-odd fill and stroke",
+         {{sym::kSym_fill_color, green}, {sym::kSym_fill_rule, symbol(sym::kSym_even_odd)},
+          {sym::kSym_stroke_color, red}, {sym::kSym_stroke_width, two}},
+         5, false, false, 0x80FF0000u, 0xFF00FF00u},
+        {"a width without colours strokes in the text colour", {{sym::kSym_stroke_width, two}}, 3, true, false,
+         0xFF000000u, 0xFFFFFFFFu},
+        {"no colours, no width: filled in the text colour", {}, 1, false, true, 0, 0xFFFFFFFFu},
+        {"a stroke colour without width neither strokes nor fills", {{sym::kSym_stroke_color, argb(0xFF0000u)}}, 0,
+         false, false, 0xFFFF0000u, 0xFFFFFFFFu},
+        {"fill_rule none with a stroke", {{sym::kSym_stroke_width, two}, {sym::kSym_fill_rule, symbol(sym::kSym_none)}},
+         3, true, false, 0xFF000000u, 0xFFFFFFFFu},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        quorsdk::PropertyVector entries;
+        entries.push_back(shapeEntry(c.properties));
+        SVGContent *content = drawing({{sym::kSym_shape_list, PropertyValue::makeVector(entries)}});
+        ASSERT_EQ(content->getElementCount(), 1);
+        const quor::QshShapeStyle *style = content->getShapeStyle(0);
+        ASSERT_NE(style, nullptr);
+        EXPECT_EQ(style->paintMode, c.mode);
+        EXPECT_EQ(style->strokeColor, c.stroke);
+        EXPECT_EQ(style->fillColor, c.fill);
+        auto *shape = static_cast<quor::SVGShape *>(content->getElement(0));
+        EXPECT_EQ(shape->strokesInTextColor(), c.strokeFromText);
+        EXPECT_EQ(shape->fillsInTextColor(), c.fillFromText);
+    }
+}
+
+TEST_F(SvgTest, AShapeReadsItsLineStyleDashAndClip)
+{
+    ON_CALL(fakes.graphics, createPath()).WillByDefault([] { return std::make_shared<TextPath>(); });
+    quorsdk::PropertyVector clips;
+    clips.push_back(clipEntry({shapePiece({0, 0, 0, 1, 5, 5})}));
+    quorsdk::PropertyVector entries;
+    entries.push_back(shapeEntry({{sym::kSym_stroke_linecap, symbol(sym::kSym_square)},
+                                  {sym::kSym_stroke_linejoin, symbol(sym::kSym_bevel)},
+                                  {sym::kSym_stroke_dasharray, vectorOf({3, 1.5})},
+                                  {sym::kSym_stroke_dashoffset, number(0.5)},
+                                  {sym::kSym_stroke_miterlimit, number(7)},
+                                  {sym::kSym_clip_path_index, number(0)},
+                                  {sym::kSym_clip_rule, symbol(sym::kSym_even_odd)}}));
+    entries.push_back(shapeEntry({{sym::kSym_stroke_linecap, symbol(sym::kSym_round)},
+                                  {sym::kSym_stroke_linejoin, symbol(sym::kSym_round)},
+                                  {sym::kSym_clip_path_index, number(-1)}}));
+    SVGContent *content = drawing({{sym::kSym_clip_path_list, PropertyValue::makeVector(clips)},
+                                   {sym::kSym_shape_list, PropertyValue::makeVector(entries)}});
+    ASSERT_EQ(content->getElementCount(), 2);
+    const quor::QshShapeStyle &first = *content->getShapeStyle(0);
+    EXPECT_EQ(first.lineCap, 2);
+    EXPECT_EQ(first.lineJoin, 2);
+    ASSERT_TRUE(first.dash);
+    ASSERT_EQ(first.dash->count, 2);
+    EXPECT_FLOAT_EQ(first.dash->intervals[0], 3);
+    EXPECT_FLOAT_EQ(first.dash->intervals[1], 1.5f);
+    EXPECT_FLOAT_EQ(first.dash->phase, 0.5f);
+    EXPECT_FLOAT_EQ(first.miterLimit, 7);
+    EXPECT_EQ(first.clipPath, content->getClipPath(0));
+    EXPECT_EQ(first.clipRule, 2);
+    const quor::QshShapeStyle &second = *content->getShapeStyle(1);
+    EXPECT_EQ(second.lineCap, 1);
+    EXPECT_EQ(second.lineJoin, 1);
+    EXPECT_FALSE(second.dash);
+    EXPECT_EQ(second.clipPath, nullptr) << "a negative index gives no clip";
+}
+
+// The kinds of the segments of a shape's built path.
+std::vector<int32_t> segmentsOf(const quor::QshShapeStyle &style)
+{
+    std::vector<int32_t> kinds;
+    const quor::SkiaPath *path = style.path.getSkiaPath();
+    if (!path) return kinds;
+    const_cast<quor::SkiaPath *>(path)->forEachSegment(&kinds, [](void *out, int32_t kind, const float *) {
+        static_cast<std::vector<int32_t> *>(out)->push_back(kind);
+    });
+    return kinds;
+}
+
+TEST_F(SvgTest, AShapesPathTakesFloatsOrWholeNumbersByItsFirstValue)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    quorsdk::PropertyVector whole;
+    whole.push_back(PropertyValue::setInteger(0, sym::kUnitNone));
+    for (double v : {1.7, 2.2, 1.0, 3.9, -4.6}) whole.push_back(number(v));
+    quorsdk::PropertyVector entries;
+    entries.push_back(shapeEntry({{sym::kSym_path, vectorOf({0, 1.5, 2.5, 1, 3, 4})}}));
+    entries.push_back(shapeEntry({{sym::kSym_path, PropertyValue::makeVector(whole)}}));
+    entries.push_back(shapeEntry({{sym::kSym_path, vectorOf({0, 1, 1})}}));
+    entries.push_back(shapeEntry({{sym::kSym_path, vectorOf({0, 1, 1, 1, 2, 2, nan, 3, 3, 1, 4, 4})}}));
+    entries.push_back(shapeEntry({{sym::kSym_path, vectorOf({0, 1, 1, 1, 2, 2, 9, 3, 3})}}));
+    SVGContent *content = drawing({{sym::kSym_shape_list, PropertyValue::makeVector(entries)}});
+    ASSERT_EQ(content->getElementCount(), 5);
+    auto commands = [&](int32_t i) {
+        auto *shape = static_cast<quor::SVGShape *>(content->getElement(i));
+        std::shared_ptr<quor::PathCommands> values = shape->style().path.getCommands();
+        return values ? *values : quor::PathCommands();
+    };
+    EXPECT_EQ(commands(0), (quor::PathCommands{0, 1.5f, 2.5f, 1, 3, 4}));
+    EXPECT_EQ(commands(1), (quor::PathCommands{0, 1, 2, 1, 3, -4}));
+    EXPECT_TRUE(commands(2).empty()) << "three values are ignored";
+    EXPECT_EQ(content->getShapeStyle(2)->path.getSkiaPath(), nullptr);
+    // A NaN or unknown opcode ends the path where it stands.
+    EXPECT_EQ(segmentsOf(*content->getShapeStyle(3)), (std::vector<int32_t>{0, 1}));
+    EXPECT_EQ(segmentsOf(*content->getShapeStyle(4)), (std::vector<int32_t>{0, 1}));
+}
+
+TEST_F(SvgTest, ShapesDrawInTheirPaintAndTheTextColourWhereTheyNameNone)
+{
+    quorsdk::PropertyVector entries;
+    entries.push_back(shapeEntry({{sym::kSym_stroke_width, number(2)}, {sym::kSym_path, vectorOf({0, 0, 0, 1, 5, 5})}}));
+    entries.push_back(
+        PropertyValue::makePropertyList(listOf({{sym::kSym_type, PropertyValue::initSymbol(sym::kSym_image)}})));
+    entries.push_back(shapeEntry({{sym::kSym_path, vectorOf({0, 0, 0, 1, 5, 5})}}));
+    entries.push_back(containerEntry(number(0)));  // source 12: no such child
+    const std::string strokeLines = "saveFrame\nsaveFrame\nsetFillColor:1.00:1.00:1.00:1.00\nsetLineCap:0\n"
+                                    "setLineJoin:0\nsetMiterLimit:4.00\n";
+    const struct {
+        const char *name;
+        PropertyValue textColor;
+        std::string expected;
+    } cases[] = {
+        {"a text colour", argb(0x123456u),
+         strokeLines +
+             "setStrokeColor:0.07:0.20:0.34:1.00\nsetLineWidth:2.00\nbeginPath\naddPath:0.00:0.00\ndrawPath:3\n"
+             "restoreFrame\nrestoreFrame\n"
+             "saveFrame\nsaveFrame\nsetFillColor:0.07:0.20:0.34:1.00\nsetLineCap:0\nsetLineJoin:0\n"
+             "setMiterLimit:4.00\nbeginPath\naddPath:0.00:0.00\ndrawPath:1\nrestoreFrame\nrestoreFrame\n"},
+        {"none: transparent", symbol(sym::kSym_none),
+         strokeLines +
+             "beginPath\naddPath:0.00:0.00\ndrawPath:3\nrestoreFrame\nrestoreFrame\n"
+             "saveFrame\nsaveFrame\nsetFillColor:0.00:0.00:0.00:0.00\nsetLineCap:0\nsetLineJoin:0\n"
+             "setMiterLimit:4.00\nbeginPath\naddPath:0.00:0.00\ndrawPath:1\nrestoreFrame\nrestoreFrame\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        SVGContent *content = drawing({{sym::kSym_shape_list, PropertyValue::makeVector(entries)},
+                                       {sym::kSym_text_color, c.textColor}});
+        EXPECT_EQ(content->getElementCount(), 3) << "the image entry is not an element";
+        std::ostringstream out;
+        auto canvas = quor::createVectorCanvas(100, 100, std::make_shared<quor::VectorGC>(&out));
+        out.str(std::string());
+        quor::DrawContext context(canvas.get(), false);
+        EXPECT_EQ(content->drawChildren(&context, 0, quor::Rectangle()), 1001);
+        EXPECT_EQ(out.str(), c.expected);
+    }
 }
 
 }  // namespace
