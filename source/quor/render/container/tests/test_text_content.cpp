@@ -692,4 +692,25 @@ TEST_F(TextCopyTest, NoNodeWithoutAStructureFromABook)
     EXPECT_FALSE(bookless->copyStructure());
 }
 
+TEST_F(TextCopyTest, AContainerCopiesItsChildrenWithStructuresInCallOrder)
+{
+    using quor::testing::TreeBuilder;
+    std::unique_ptr<quor::Container> root(TreeBuilder::add<quor::Container>(nullptr));
+    root->setStructure(structure(quorsdk::kSym_container));
+    quor::Container *first = TreeBuilder::add<quor::Container>(root.get());
+    first->setStructure(structure(quorsdk::kSym_text));
+    TreeBuilder::add<quor::Container>(first)->setStructure(structure(quorsdk::kSym_image));
+    TreeBuilder::add<quor::Container>(root.get());  // no structure: no copy
+    TreeBuilder::add<quor::Container>(root.get())->setStructure(structure(quorsdk::kSym_table));
+    StructurePtr copy = root->copyStructure();
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->getType(), quorsdk::kSym_container);
+    ASSERT_EQ(copy->getChildren().size(), 2u);
+    EXPECT_EQ(copy->getChildren()[0]->getType(), quorsdk::kSym_text);
+    EXPECT_EQ(copy->getChildren()[1]->getType(), quorsdk::kSym_table);
+    ASSERT_EQ(copy->getChildren()[0]->getChildren().size(), 1u);
+    EXPECT_EQ(copy->getChildren()[0]->getChildren()[0]->getType(), quorsdk::kSym_image);
+    EXPECT_TRUE(copy->getParagraphElements().empty());
+}
+
 }  // namespace
