@@ -7,6 +7,18 @@
 #include "graphics/GLResources.h"
 
 namespace quor {
+namespace {
+
+// The manager whose lock this thread holds while it calls the proxies.
+thread_local const CacheManager *t_callingOut = nullptr;
+
+struct CallingOut {
+    explicit CallingOut(const CacheManager *manager) : previous(t_callingOut) { t_callingOut = manager; }
+    ~CallingOut() { t_callingOut = previous; }
+    const CacheManager *previous;
+};
+
+}  // namespace
 
 void CacheManager::create()
 {
@@ -37,6 +49,9 @@ void CacheManager::adjustUsage(int64_t memoryDelta, int64_t textureDelta)
     add(m_textureUsed, textureDelta);
     if (memoryDelta <= 0 && textureDelta <= 0) return;
     assert(mayTrimHere());
+    // Reported by a proxy this thread is calling with the lock held: the running trim reads
+    // the totals again, and taking the lock would never return.
+    if (t_callingOut == this) return;
     std::lock_guard<std::mutex> hold(m_lock);
     trim();
 }
@@ -52,6 +67,7 @@ void CacheManager::setLimits(uint64_t memoryLimit, uint64_t textureLimit)
 void CacheManager::releaseAll()
 {
     std::lock_guard<std::mutex> hold(m_lock);
+    CallingOut out(this);
     for (CacheEntry &entry : m_entries)
         if (std::shared_ptr<Proxy> proxy = entry.proxy.lock()) proxy->releaseMemory();
 }
@@ -86,6 +102,7 @@ void CacheManager::add(std::atomic<int64_t> &total, int64_t delta)
 void CacheManager::trim()
 {
     if (!isOverLimit()) return;
+    CallingOut out(this);
     EntryList aside;
     // Whatever leaves early, the proxies are let go and the set-aside entries come back.
     struct Restore {

@@ -37,7 +37,8 @@ public:
     // Enters a proxy just made, then trims.
     void addProxy(const std::weak_ptr<Proxy> &proxy);
     // Adds the changes (bytes; negative when freed) to the two totals, neither going below
-    // 0. A positive change trims, under the lock; the others take no lock.
+    // 0. A positive change trims, under the lock; the others take no lock, and so does one
+    // that a proxy reports while this thread's trim or releaseAll calls it.
     void adjustUsage(int64_t memoryDelta, int64_t textureDelta);
     // Stores both limits, then trims.
     void setLimits(uint64_t memoryLimit, uint64_t textureLimit);

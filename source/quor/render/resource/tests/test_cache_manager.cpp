@@ -41,6 +41,7 @@ public:
         const int64_t freedMemory = static_cast<int64_t>(memory), freedTexture = static_cast<int64_t>(texture);
         memory = texture = 0;
         if (freeOnRelease) m_manager.adjustUsage(-freedMemory, -freedTexture);
+        if (keepOnRelease) take(keepOnRelease, 0);
     }
     void take(uint64_t addedMemory, uint64_t addedTexture)
     {
@@ -54,6 +55,8 @@ public:
     uint64_t memory = 0;
     uint64_t texture = 0;
     bool freeOnRelease = true;
+    // A smaller copy taken in place of what was released.
+    uint64_t keepOnRelease = 0;
     int usageAsked = 0;
 
 private:
@@ -183,6 +186,22 @@ TEST_F(CacheManagerTest, AReleaseThatFreesNothingCountedGoesOnToTheNextProxy)
     proxy("second", 2, 60);
     EXPECT_EQ(log, (std::vector<std::string>{"shared", "second"}));
     EXPECT_EQ(manager.getMemoryUsed(), 60u);
+}
+
+TEST_F(CacheManagerTest, AProxyReportingFromItsOwnReleaseDoesNotTrimAgain)
+{
+    manager.setLimits(50, kMiB);
+    std::shared_ptr<FakeProxy> a = proxy("a", 1, 40);
+    a->keepOnRelease = 10;
+    std::shared_ptr<FakeProxy> b = proxy("b", 2, 40);  // 80: a keeps 10 of its 40
+    EXPECT_EQ(log, (std::vector<std::string>{"a"}));
+    EXPECT_EQ(manager.getMemoryUsed(), 50u);
+    manager.releaseAll();
+    EXPECT_EQ(log, (std::vector<std::string>{"a", "a", "b"}));
+    EXPECT_EQ(manager.getMemoryUsed(), 10u);
+    // The next report from outside trims as before.
+    b->take(100, 0);
+    EXPECT_EQ(log.back(), "b");
 }
 
 TEST_F(CacheManagerTest, ADeadEntryGoesAtTheNextTrimAndReleaseAllSkipsIt)
