@@ -75,6 +75,9 @@ void CacheManagerOverLimitReport(benchmark::State &state)
 }
 BENCHMARK(CacheManagerOverLimitReport);
 
+// Kept out of line so that an instruction count can be taken per sort.
+__attribute__((noinline)) void sortKeys(std::vector<float> &keys) { std::stable_sort(keys.begin(), keys.end()); }
+
 void StableSortFloats(benchmark::State &state)
 {
     std::mt19937 random(10000);
@@ -82,7 +85,7 @@ void StableSortFloats(benchmark::State &state)
     for (int i = 0; i < kProxies; ++i) input.push_back(static_cast<float>(random() % 100000));
     for (auto _ : state) {
         std::vector<float> keys = input;
-        std::stable_sort(keys.begin(), keys.end());
+        sortKeys(keys);
         benchmark::DoNotOptimize(keys.data());
     }
 }

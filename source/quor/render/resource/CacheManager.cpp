@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cassert>
 #include <limits>
+#include <utility>
+#include <vector>
 
 #include "graphics/GLResources.h"
 
@@ -99,6 +101,19 @@ void CacheManager::add(std::atomic<int64_t> &total, int64_t delta)
     }
 }
 
+void CacheManager::sortByKey()
+{
+    // Sorting the keys beside their nodes and relinking the nodes in that order is stable
+    // like the list's own merge sort, and walks memory in order.
+    std::vector<std::pair<float, EntryList::iterator>> order;
+    order.reserve(m_entries.size());
+    for (auto it = m_entries.begin(); it != m_entries.end(); ++it) order.emplace_back(it->key, it);
+    std::stable_sort(order.begin(), order.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    EntryList sorted;
+    for (const auto &entry : order) sorted.splice(sorted.end(), m_entries, entry.second);
+    m_entries.swap(sorted);
+}
+
 void CacheManager::trim()
 {
     if (!isOverLimit()) return;
@@ -128,7 +143,7 @@ void CacheManager::trim()
             aside.splice(aside.end(), m_entries, it++);
         }
     }
-    m_entries.sort([](const CacheEntry &a, const CacheEntry &b) { return a.key < b.key; });
+    sortByKey();
 
     bool done = false;
     for (CacheEntry &entry : m_entries) {

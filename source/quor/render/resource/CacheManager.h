@@ -68,6 +68,8 @@ private:
 
     // The lock is held.
     void trim();
+    // Stable, ascending.
+    void sortByKey();
     bool isOverLimit() const { return isMemoryOver() || isTextureOver(); }
     bool isMemoryOver() const { return getMemoryUsed() > m_memoryLimit; }
     bool isTextureOver() const { return getTextureUsed() > m_textureLimit; }

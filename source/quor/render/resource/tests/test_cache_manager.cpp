@@ -178,6 +178,21 @@ TEST_F(CacheManagerTest, EqualKeysGoInRegistrationOrderAndHoldersOfNothingKeepTh
     EXPECT_EQ(releasedSince(before), (std::vector<std::string>{"b", "c", "a", "newest", "nothing 1", "nothing 2"}));
 }
 
+TEST_F(CacheManagerTest, ManyEqualKeysAreAskedInRegistrationOrder)
+{
+    manager.setLimits(kMiB, kMiB);
+    std::vector<std::string> ones, twos;
+    for (int i = 0; i < 40; ++i) {
+        const std::string name = std::to_string(i);
+        // Every release frees nothing counted, so the trim asks them all.
+        proxy(name, i % 3 == 0 ? 2.0f : 1.0f, 10)->freeOnRelease = false;
+        (i % 3 == 0 ? twos : ones).push_back(name);
+    }
+    ones.insert(ones.end(), twos.begin(), twos.end());
+    manager.setLimits(0, kMiB);
+    EXPECT_EQ(log, ones);
+}
+
 TEST_F(CacheManagerTest, AReleaseThatFreesNothingCountedGoesOnToTheNextProxy)
 {
     manager.setLimits(100, kMiB);
