@@ -390,21 +390,25 @@ void AsyncLoader::setSharedContext(bool wait, const ContextPtr &context)
 void AsyncLoader::resetGLContext()
 {
     std::lock_guard<std::mutex> hold(m_contextLock);
-    if (m_loaderContext) {
-        // The objects queued for deletion go while the old context is still current.
-        services().graphics->flushGLResources();
-        m_loaderContext->finalize();
-        m_loaderContext.reset();
-    }
     ContextPtr shared;
     {
         std::lock_guard<std::mutex> sharedHold(m_sharedContextLock);
         shared = m_sharedContext.lock();
     }
-    if (shared) {
-        ContextPtr made = m_contextFactory(shared);
-        // A context that cannot be made current is no context: its textures would be name 0.
-        if (made && made->initialize()) m_loaderContext = made;
+    // A context already built over the same render context stays.
+    if (!m_loaderContext || !shared || shared != m_builtFrom.lock()) {
+        if (m_loaderContext) {
+            // The objects queued for deletion go while the old context is still current.
+            services().graphics->flushGLResources();
+            m_loaderContext->finalize();
+            m_loaderContext.reset();
+        }
+        m_builtFrom = shared;
+        if (shared) {
+            ContextPtr made = m_contextFactory(shared);
+            // A context that cannot be made current is no context: its textures would be name 0.
+            if (made && made->initialize()) m_loaderContext = made;
+        }
     }
     m_contextChanged.store(0);
     m_contextReady = true;

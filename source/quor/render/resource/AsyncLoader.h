@@ -142,8 +142,9 @@ private:
     ContextFactory m_contextFactory;
 
     boost::weak_ptr<GLWorks::GLContextInterface> m_sharedContext;
-    bool m_hasSharedContext = false;
     ContextPtr m_loaderContext;
+    // The render context the loader context was built over.
+    boost::weak_ptr<GLWorks::GLContextInterface> m_builtFrom;
     std::atomic<uint8_t> m_contextChanged{0};
     std::mutex m_contextLock;
     std::mutex m_sharedContextLock;

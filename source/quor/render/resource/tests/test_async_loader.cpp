@@ -381,6 +381,12 @@ struct ContextFixture : ::testing::Test {
         events.add(shared ? "make" : "make without parent");
         return AsyncLoader::ContextPtr(new FakeContext(events, initializes));
     }
+    // A running thread past its first pass, without a context.
+    void startWithoutContext()
+    {
+        loader.start(true);
+        EXPECT_FALSE(loaderHasContext());
+    }
     // The loader's context as its own thread sees it.
     bool loaderHasContext()
     {
@@ -391,6 +397,7 @@ struct ContextFixture : ::testing::Test {
         };
         std::future<ResultStatusType> out;
         loader.loadResource(3, out, nullptr, false, nullptr);
+        out.wait();
         return seen.get_future().get();
     }
 
@@ -408,7 +415,7 @@ struct ContextFixture : ::testing::Test {
 
 TEST_F(ContextFixture, TheSameLiveContextTwiceChangesNothing)
 {
-    loader.start(true);
+    startWithoutContext();
     loader.setSharedContext(true, renderContext);
     EXPECT_EQ((std::vector<std::string>{"make", "initialize"}), events.take());
     loader.setSharedContext(false, renderContext);
@@ -418,7 +425,7 @@ TEST_F(ContextFixture, TheSameLiveContextTwiceChangesNothing)
 
 TEST_F(ContextFixture, ReleasingWaitsUntilTheThreadFlushedAndFinalized)
 {
-    loader.start(true);
+    startWithoutContext();
     loader.setSharedContext(true, renderContext);
     events.take();
     loader.setSharedContext(true, nullptr);
@@ -429,7 +436,7 @@ TEST_F(ContextFixture, ReleasingWaitsUntilTheThreadFlushedAndFinalized)
 TEST_F(ContextFixture, AContextThatDoesNotInitializeIsDropped)
 {
     initializes = false;
-    loader.start(true);
+    startWithoutContext();
     loader.setSharedContext(true, renderContext);
     EXPECT_EQ((std::vector<std::string>{"make", "initialize failed"}), events.take());
     EXPECT_FALSE(loaderHasContext());
