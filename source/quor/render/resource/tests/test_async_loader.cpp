@@ -10,12 +10,14 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "interface/Log.h"
 #include "render/resource/AsyncLoader.h"
+#include "render/structure/AdaptiveLayoutState.h"
 #include "render/structure/PageStateSet.h"
 #include "MarkedSet.h"
 #include "render/structure/RenderDocSection.h"
@@ -450,4 +452,77 @@ TEST_F(ContextFixture, AContextHandedOverBeforeTheStartIsBuiltByTheThread)
     EXPECT_TRUE(loaderHasContext());
     loader.stop();
     EXPECT_EQ((std::vector<std::string>{"make", "initialize", "flush", "finalize"}), events.take());
+}
+
+TEST(AsyncLoader, DestroyingTheLoaderCancelsWhatIsStillQueuedOrPending)
+{
+    FakeRuns runs;
+    Future idleAction;
+    {
+        // Without a thread an action from another thread waits for the next start or stop.
+        AsyncLoader idle(nullptr, quorsdk::SharedPtr<quorsdk::IDigitalBook>(), runs);
+        idleAction = idle.applyAction(std::make_shared<quor::Preloader::EraseItemAction<WorkItem>>());
+        EXPECT_EQ(std::future_status::timeout, idleAction.wait_for(std::chrono::seconds(0)));
+    }
+    EXPECT_EQ(ResultStatusType::Cancelled, within(idleAction));
+
+    std::unique_ptr<AsyncLoader> loader(new AsyncLoader(nullptr, quorsdk::SharedPtr<quorsdk::IDigitalBook>(), runs));
+    loader->start(true);
+    Future held = loader->layoutSection(section(FakeRuns::kGated), 0);
+    runs.running.get_future().wait();
+    Future queued = loader->layoutSection(section(1), 0);
+    std::future<void> destroyed = std::async(std::launch::async, [&] { loader.reset(); });
+    runs.gate.set_value();
+    destroyed.get();
+    EXPECT_EQ(ResultStatusType::Succeeded, within(held));
+    // Run before the stop was seen, or cancelled by it: never left without a status.
+    ResultStatusType status = within(queued);
+    EXPECT_TRUE(status == ResultStatusType::Succeeded || status == ResultStatusType::Cancelled);
+}
+
+TEST(AsyncLoader, ARunThatThrowsFailsAndTheThreadGoesOn)
+{
+    FakeRuns runs;
+    runs.onSection = [](AsyncLoader &, LayoutItem &item) {
+        if (item.sectionIndex == 1) throw std::runtime_error("layout");
+    };
+    AsyncLoader loader(nullptr, quorsdk::SharedPtr<quorsdk::IDigitalBook>(), runs);
+    loader.start(true);
+    Future thrown = loader.layoutSection(section(1), 0);
+    Future next = loader.layoutSection(section(2), 0);
+    EXPECT_EQ(ResultStatusType::Failed, within(thrown));
+    EXPECT_EQ(ResultStatusType::Succeeded, within(next));
+    // In place too.
+    Future inPlace = loader.layoutSection(section(1), 1);
+    EXPECT_EQ(ResultStatusType::Failed, within(inPlace));
+}
+
+TEST(AsyncLoader, ACancelReachesTheRunningLayoutBeforeOrAfterItInstallsItsAction)
+{
+    for (bool cancelFirst : {true, false}) {
+        FakeRuns runs;
+        std::promise<void> installed, cancelled;
+        std::shared_future<void> cancelledSignal = cancelled.get_future().share();
+        std::promise<void> inRun;
+        auto state = std::make_shared<quor::__AdaptiveLayoutState>(nullptr);
+        std::atomic<bool> seenAtInstall{false};
+        runs.onSection = [&](AsyncLoader &loader, LayoutItem &) {
+            inRun.set_value();
+            if (cancelFirst) cancelledSignal.wait();
+            seenAtInstall = loader.installCancelAction(
+                std::make_shared<quor::Preloader::LayoutPreemptivelyCancelAction>(state));
+            installed.set_value();
+            if (!cancelFirst) cancelledSignal.wait();
+        };
+        AsyncLoader loader(nullptr, quorsdk::SharedPtr<quorsdk::IDigitalBook>(), runs);
+        loader.start(true);
+        Future layout = loader.layoutSection(section(3), 0);
+        inRun.get_future().wait();
+        if (!cancelFirst) installed.get_future().wait();
+        loader.cancelRunningItem();
+        cancelled.set_value();
+        EXPECT_EQ(ResultStatusType::Succeeded, within(layout));
+        EXPECT_TRUE(state->isCancelRequested()) << cancelFirst;
+        EXPECT_EQ(cancelFirst, seenAtInstall.load());
+    }
 }
