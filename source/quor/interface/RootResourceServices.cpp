@@ -3,10 +3,76 @@
 
 #include <algorithm>
 
+#include "graphics/AbstractGraphics.h"
+#include "render/resource/AsyncLoader.h"
 #include "render/resource/CacheManager.h"
+#include "render/structure/DocRenderImpl.h"
+#include "render/structure/PageStateSet.h"
+#include "render/structure/RenderDocSection.h"
+#include "render/structure/SectionPageCache.h"
+#include "services/Canvas.h"
 
 namespace quor {
 namespace {
+
+// The loader's runs until the renderer's own are in: sections and the pages after a set are
+// laid out as a view without a loader lays them out; structure layouts and state
+// preparations make nothing, and loads and page renders fail.
+class ViewLoaderRuns : public Preloader::LoaderRuns {
+public:
+    bool loadResourceID(Preloader::AsyncLoader &, const std::shared_ptr<ImageResourceProxy> &) override
+    {
+        return false;
+    }
+    bool runLoadTexture(Preloader::AsyncLoader &, const std::shared_ptr<OpenGLTextureProxy> &) override
+    {
+        return false;
+    }
+    bool runRenderPage(Preloader::AsyncLoader &, const std::shared_ptr<PageRenderProxy> &) override { return false; }
+    void runLayoutSection(Preloader::AsyncLoader &loader, Preloader::LayoutItem &item) override
+    {
+        DocRenderImpl *view = loader.getDocRender();
+        std::shared_ptr<SectionPageCache> cache = view ? view->getPageCache() : nullptr;
+        if (!cache) return;
+        auto *result = new Preloader::LayoutSectionResultItem;
+        result->result.sectionIndex = item.sectionIndex;
+        result->result.requestKey[0] = item.requestKey[0];
+        result->result.requestKey[1] = item.requestKey[1];
+        result->result.requester = item.requester;
+        result->result.section = services().pages->createRenderSection(*view->asOwner(), item.sectionIndex);
+        if (result->result.section)
+            result->result.pages = std::dynamic_pointer_cast<PageStateSet>(cache->getFirstPage(result->result.section));
+        loader.pushResult(result);
+    }
+    void runLayoutPages(Preloader::AsyncLoader &loader, Preloader::LayoutItem &item) override
+    {
+        auto *result = new Preloader::LayoutPageResultItem;
+        result->result.startPages = item.startPages;
+        result->result.nextPages = std::dynamic_pointer_cast<PageStateSet>(item.startPages->layoutNextPageHere());
+        result->result.requestKey[0] = item.requestKey[0];
+        result->result.requestKey[1] = item.requestKey[1];
+        result->result.requester = item.requester;
+        loader.pushResult(result);
+    }
+    void runLayoutPageFromStructure(Preloader::AsyncLoader &, Preloader::LayoutItem &) override {}
+    void runPrepareState(Preloader::AsyncLoader &loader, Preloader::PrepareStateItem &item) override
+    {
+        auto *result = new Preloader::StateResultItem;
+        result->result.owner = item.owner;
+        result->result.positionId = item.positionId;
+        result->result.pageNumber = item.pageNumber;
+        result->result.requestKey[0] = item.requestKey[0];
+        result->result.requestKey[1] = item.requestKey[1];
+        result->result.requester = item.requester;
+        loader.pushResult(result);
+    }
+};
+
+ViewLoaderRuns &viewLoaderRuns()
+{
+    static ViewLoaderRuns runs;
+    return runs;
+}
 
 class RootResourceServices : public ResourceServices {
 public:
@@ -77,48 +143,177 @@ public:
     Preloader::AsyncLoader *createPreloader(const quorsdk::SharedPtr<quorsdk::IDigitalBook> &book,
                                             DocRenderImpl *view) override
     {
-        return base().createPreloader(book, view);
+        return new Preloader::AsyncLoader(view, book, viewLoaderRuns());
     }
-    void startPreloader(Preloader::AsyncLoader *loader) override { base().startPreloader(loader); }
-    void stopPreloader(Preloader::AsyncLoader *loader) override { base().stopPreloader(loader); }
-    void destroyPreloader(Preloader::AsyncLoader *loader) override { base().destroyPreloader(loader); }
-    bool isPreloaderRunning(Preloader::AsyncLoader *loader) override { return base().isPreloaderRunning(loader); }
-    bool isLoaderThread(Preloader::AsyncLoader *loader) override { return base().isLoaderThread(loader); }
-    void layoutSection(Preloader::AsyncLoader *loader, int32_t sectionId, int32_t flags) override
+    void startPreloader(Preloader::AsyncLoader *loader) override
     {
-        base().layoutSection(loader, sectionId, flags);
+        if (loader && !loader->isRunning()) loader->start(true);
     }
-    void layoutPages(Preloader::AsyncLoader *loader, const std::shared_ptr<PageStateSet> &set, int32_t flags) override
+    void stopPreloader(Preloader::AsyncLoader *loader) override
     {
-        base().layoutPages(loader, set, flags);
+        if (loader) loader->stop();
+    }
+    void destroyPreloader(Preloader::AsyncLoader *loader) override { delete loader; }
+    bool isPreloaderRunning(Preloader::AsyncLoader *loader) override { return loader && loader->isRunning(); }
+    bool isLoaderThread(Preloader::AsyncLoader *loader) override { return loader && loader->isLoaderThread(); }
+    void layoutSection(Preloader::AsyncLoader *loader, int32_t sectionId, int32_t) override
+    {
+        if (!loader) return;
+        std::unique_ptr<Preloader::LayoutItem> item = newLayoutItem(loader->getDocRender());
+        item->sectionIndex = sectionId;
+        loader->layoutSection(std::move(item), 0).wait();
+    }
+    void layoutPages(Preloader::AsyncLoader *loader, const std::shared_ptr<PageStateSet> &set, int32_t) override
+    {
+        if (!loader || !set) return;
+        std::unique_ptr<Preloader::LayoutItem> item = newLayoutItem(loader->getDocRender());
+        item->startPages = set;
+        loader->layoutPages(Preloader::kWaitedPriority, std::move(item), kWait);
     }
     void layoutPageFromStructure(Preloader::AsyncLoader *loader, const PageLayoutRequest &request) override
     {
-        base().layoutPageFromStructure(loader, request);
+        if (loader) postStructureLayout(*loader, request);
     }
     void layoutAndRenderState(Preloader::AsyncLoader *loader, const PageLayoutRequest &request) override
     {
-        base().layoutAndRenderState(loader, request);
+        if (loader) postStatePreparation(*loader, request);
     }
-    void performNow(const PageLayoutRequest &request) override { base().performNow(request); }
+    // Work of the loader's own thread, or of a view without a loader, done here.
+    void performNow(const PageLayoutRequest &request) override
+    {
+        Preloader::AsyncLoader *loader = request.owner ? request.owner->getPreloader() : nullptr;
+        std::unique_ptr<Preloader::AsyncLoader> idle;
+        if (!loader) {
+            idle.reset(new Preloader::AsyncLoader(request.owner, quorsdk::SharedPtr<quorsdk::IDigitalBook>(),
+                                                  viewLoaderRuns()));
+            loader = idle.get();
+        }
+        if (request.kind == kStateRequest) {
+            postStatePreparation(*loader, request);
+        } else if (request.kind == kPagesRequest) {
+            if (!request.set) return;
+            std::unique_ptr<Preloader::LayoutItem> item = newLayoutItem(request);
+            item->startPages = request.set;
+            loader->layoutPages(Preloader::kWaitedPriority, std::move(item), kWait);
+        } else {
+            postStructureLayout(*loader, request);
+        }
+    }
     void takeResults(Preloader::AsyncLoader *loader, std::vector<LoaderResult> &out) override
     {
-        base().takeResults(loader, out);
+        if (!loader) return;
+        int32_t key[2] = {revisionOf(loader->getDocRender()), 0};
+        std::vector<Preloader::SectionResult> sections;
+        loader->takeSectionResults(sections, key);
+        for (const Preloader::SectionResult &section : sections) {
+            LoaderResult result;
+            result.section = section.section;
+            result.sectionId = section.sectionIndex;
+            result.set = section.pages;
+            result.owner = section.requester;
+            result.revision = section.requestKey[0];
+            out.push_back(result);
+        }
+        std::vector<Preloader::PageResult> pages;
+        loader->takePageResults(pages, key);
+        for (const Preloader::PageResult &page : pages) {
+            LoaderResult result;
+            result.set = page.nextPages ? page.nextPages : page.startPages;
+            result.owner = page.requester;
+            result.revision = page.requestKey[0];
+            out.push_back(result);
+        }
     }
     void takeZoomStates(Preloader::AsyncLoader *loader, DocRenderImpl *owner, int32_t revision,
                         std::vector<LoaderZoomState> &out) override
     {
-        base().takeZoomStates(loader, owner, revision, out);
+        if (!loader) return;
+        int32_t key[2] = {revision, 0};
+        std::vector<Preloader::StateResult> states;
+        loader->takeStateResults(states, key);
+        for (const Preloader::StateResult &state : states) {
+            if (state.requester && owner && state.requester != owner) continue;
+            LoaderZoomState zoom;
+            zoom.set = state.owner;
+            zoom.key[0] = state.positionId;
+            zoom.key[1] = state.pageNumber;
+            zoom.page = state.state;
+            out.push_back(zoom);
+        }
     }
-    void cancelQueuedWork(Preloader::AsyncLoader *loader) override { base().cancelQueuedWork(loader); }
+    // Withdraws the queued background work; waited work and state preparations stay.
+    void cancelQueuedWork(Preloader::AsyncLoader *loader) override
+    {
+        if (loader)
+            loader->applyAction(
+                std::make_shared<Preloader::EraseItemAction<Preloader::WorkItem>>(Preloader::isBackgroundWork));
+    }
     void setPreloaderGLContext(Preloader::AsyncLoader *loader, bool release,
                                const std::shared_ptr<AbstractGC> &gc) override
     {
-        base().setPreloaderGLContext(loader, release, gc);
+        if (!loader) return;
+        if (release) {
+            loader->setSharedContext(true, nullptr);
+            return;
+        }
+        const OpenGLGC *gl = dynamic_cast<const OpenGLGC *>(gc.get());
+        if (gl) loader->setSharedContext(false, gl->getContext());
     }
 
 private:
+    static const int32_t kWait = 1;
+    static const int32_t kPagesRequest = 0;
+    static const int32_t kStateRequest = 3;
+
     static ResourceServices &base() { return *defaultServices().resources; }
+    static int32_t revisionOf(DocRenderImpl *view) { return view ? view->getRevision().second : 0; }
+
+    // A layout for the view at its revision.
+    static std::unique_ptr<Preloader::LayoutItem> newLayoutItem(DocRenderImpl *view)
+    {
+        std::unique_ptr<Preloader::LayoutItem> item(new Preloader::LayoutItem);
+        if (view) {
+            std::pair<DocRenderImpl *, int32_t> revision = view->getRevision();
+            item->requester = revision.first;
+            item->requestKey[0] = revision.second;
+            item->document = view->getDocument();
+        }
+        return item;
+    }
+    static std::unique_ptr<Preloader::LayoutItem> newLayoutItem(const PageLayoutRequest &request)
+    {
+        std::unique_ptr<Preloader::LayoutItem> item(new Preloader::LayoutItem);
+        item->requester = request.owner;
+        item->requestKey[0] = request.revision;
+        item->layoutContext = request.settings;
+        item->flowContext = request.canvas;
+        item->document = request.owner ? request.owner->getDocument() : nullptr;
+        return item;
+    }
+    // Kind 2 lays out neither neighbour and draws with OpenGL.
+    static void postStructureLayout(Preloader::AsyncLoader &loader, const PageLayoutRequest &request)
+    {
+        std::unique_ptr<Preloader::LayoutItem> item = newLayoutItem(request);
+        item->startPages = request.set;
+        item->structure = request.section;
+        item->prepareForward = !request.flags[0];
+        item->prepareBackward = !request.flags[1];
+        item->withoutTexture = request.flags[2] ? 0 : 1;
+        loader.layoutPageFromStructure(kWait, std::move(item));
+    }
+    static void postStatePreparation(Preloader::AsyncLoader &loader, const PageLayoutRequest &request)
+    {
+        std::unique_ptr<Preloader::PrepareStateItem> item(new Preloader::PrepareStateItem);
+        item->owner = request.set;
+        item->positionId = request.key[0];
+        item->pageNumber = request.key[1];
+        item->layoutContext = request.settings;
+        item->canvas = request.canvas;
+        item->requester = request.owner;
+        item->requestKey[0] = request.revision;
+        bool openGL = request.canvas && request.canvas->isGL();
+        loader.layoutAndRenderState(openGL ? 0 : 1, kWait, std::move(item));
+    }
 };
 
 }  // namespace

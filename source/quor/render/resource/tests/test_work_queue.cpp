@@ -10,8 +10,10 @@
 #include "render/resource/Preloader.h"
 #include "render/structure/AdaptiveLayoutState.h"
 #include "render/structure/PageStateSet.h"
+#include "MarkedSet.h"
 
 using quor::PageStateSet;
+using quor::testing::MarkedSet;
 using quor::Preloader::EraseItemAction;
 using quor::Preloader::ResultStatusType;
 using quor::Preloader::WorkItem;
@@ -19,11 +21,6 @@ using quor::Preloader::WorkQueue;
 using ::testing::_;
 
 namespace {
-
-class MarkedSet : public PageStateSet {
-public:
-    MOCK_METHOD(bool, setLayoutPending, (const StateKey &, bool), (override));
-};
 
 WorkItem *makeItem(WorkItem::Kind kind, int32_t priority)
 {
