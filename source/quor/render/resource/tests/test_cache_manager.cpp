@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -38,6 +39,7 @@ public:
     void releaseMemory() override
     {
         m_log.push_back(name);
+        if (throwOnRelease) throw std::runtime_error("release failed");
         const int64_t freedMemory = static_cast<int64_t>(memory), freedTexture = static_cast<int64_t>(texture);
         memory = texture = 0;
         if (freeOnRelease) m_manager.adjustUsage(-freedMemory, -freedTexture);
@@ -55,6 +57,7 @@ public:
     uint64_t memory = 0;
     uint64_t texture = 0;
     bool freeOnRelease = true;
+    bool throwOnRelease = false;
     // A smaller copy taken in place of what was released.
     uint64_t keepOnRelease = 0;
     int usageAsked = 0;
@@ -217,6 +220,23 @@ TEST_F(CacheManagerTest, AProxyReportingFromItsOwnReleaseDoesNotTrimAgain)
     // The next report from outside trims as before.
     b->take(100, 0);
     EXPECT_EQ(log.back(), "b");
+}
+
+TEST_F(CacheManagerTest, AReleaseThatThrowsLeavesEveryEntryAndTheLockFree)
+{
+    manager.setLimits(kMiB, kMiB);
+    proxy("nothing", 0);
+    proxy("a", 1, 10)->throwOnRelease = true;
+    std::weak_ptr<FakeProxy> b = proxy("b", 2, 10);
+    EXPECT_THROW(manager.setLimits(0, 0), std::runtime_error);
+    EXPECT_EQ(manager.getEntryCount(), 3u);
+    // No proxy is held past the trim.
+    proxies.pop_back();
+    EXPECT_TRUE(b.expired());
+    proxies[1]->throwOnRelease = false;
+    proxies[1]->take(1, 0);
+    EXPECT_EQ(log, (std::vector<std::string>{"a", "a"}));
+    EXPECT_EQ(manager.getEntryCount(), 2u);
 }
 
 TEST_F(CacheManagerTest, ADeadEntryGoesAtTheNextTrimAndReleaseAllSkipsIt)
