@@ -78,11 +78,14 @@ void Manager::show(const Entry &entry, const Placement &placement)
 
 void Manager::hidePlugins(const std::vector<Entry> &entries)
 {
-    for (const Entry &entry : entries) {
-        PluginContent *content = contentOf(entry.node);
-        if (entry.handle) entry.handle->updateLifecycle(Callbacks::Plugin::Lifecycle::kHidden);
-        if (content) m_shown.erase(content->getPluginId());
-    }
+    for (const Entry &entry : entries)
+        if (PluginContent *content = contentOf(entry.node)) hide(content->getPluginId(), entry);
+}
+
+void Manager::hide(const PluginIdPtr &id, const Entry &entry)
+{
+    if (entry.handle) entry.handle->updateLifecycle(Callbacks::Plugin::Lifecycle::kHidden);
+    m_shown.erase(id);
 }
 
 void Manager::dropPlugins(const EntryMap &entries)
@@ -261,11 +264,7 @@ void Manager::updatePage(PageSource &page, unsigned viewWidth, unsigned viewHeig
             ++it;
             continue;
         }
-        auto shown = m_shown.find(it->first);
-        if (shown != m_shown.end()) {
-            if (shown->second.handle) shown->second.handle->updateLifecycle(Callbacks::Plugin::Lifecycle::kHidden);
-            m_shown.erase(shown);
-        }
+        if (m_shown.count(it->first)) hide(it->first, it->second);
         it = drop.erase(it);
     }
     dropPlugins(drop);

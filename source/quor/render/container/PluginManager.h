@@ -134,8 +134,9 @@ public:
 private:
     void create(const std::vector<ContentNodePtr> &nodes, const std::shared_ptr<const void> &page, int32_t pageIndex,
                 bool show);
-    // Lifecycle shown, the coordinates, and the shown map.
+    // Lifecycle shown, the coordinates, and the shown map; lifecycle hidden and out of it.
     void show(const Entry &entry, const Placement &placement);
+    void hide(const PluginIdPtr &id, const Entry &entry);
     static PluginContent *contentOf(const ContentNodePtr &node);
 
     Callbacks::Plugin::Handler *m_handler;
