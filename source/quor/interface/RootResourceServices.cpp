@@ -1,8 +1,11 @@
 // Resources and preloading in the composition root.
 #include "interface/Composition.h"
 
+#include <algorithm>
+
 #include "graphics/AbstractGraphics.h"
 #include "render/resource/AsyncLoader.h"
+#include "render/resource/CacheManager.h"
 #include "render/structure/DocRenderImpl.h"
 #include "render/structure/PageStateSet.h"
 #include "render/structure/RenderDocSection.h"
@@ -73,17 +76,33 @@ ViewLoaderRuns &viewLoaderRuns()
 
 class RootResourceServices : public ResourceServices {
 public:
-    // The cache manager.
-    void createCacheManager() override { base().createCacheManager(); }
-    void setCacheLimits(int64_t first, int64_t second) override { base().setCacheLimits(first, second); }
-    void releaseAllCaches() override { base().releaseAllCaches(); }
-    void destroyCacheManager() override { base().destroyCacheManager(); }
-    void addProxy(const std::weak_ptr<Proxy> &proxy) override { base().addProxy(proxy); }
+    // The cache manager: the process-wide instance, nothing while there is none.
+    void createCacheManager() override { CacheManager::create(); }
+    // A negative limit is 0.
+    void setCacheLimits(int64_t first, int64_t second) override
+    {
+        if (CacheManager *cache = CacheManager::getInstance())
+            cache->setLimits(static_cast<uint64_t>(std::max<int64_t>(first, 0)),
+                             static_cast<uint64_t>(std::max<int64_t>(second, 0)));
+    }
+    void releaseAllCaches() override
+    {
+        if (CacheManager *cache = CacheManager::getInstance()) cache->releaseAll();
+    }
+    void destroyCacheManager() override { CacheManager::destroy(); }
+    void addProxy(const std::weak_ptr<Proxy> &proxy) override
+    {
+        if (CacheManager *cache = CacheManager::getInstance()) cache->addProxy(proxy);
+    }
     void adjustUsage(int64_t memoryDelta, int64_t textureDelta) override
     {
-        base().adjustUsage(memoryDelta, textureDelta);
+        if (CacheManager *cache = CacheManager::getInstance()) cache->adjustUsage(memoryDelta, textureDelta);
     }
-    ImageCache *getImageCache() override { return base().getImageCache(); }
+    ImageCache *getImageCache() override
+    {
+        CacheManager *cache = CacheManager::getInstance();
+        return cache ? &cache->getImageCache() : nullptr;
+    }
 
     // Images and their proxies.
     std::shared_ptr<VariableQualityImage> createImage(quorsdk::SymbolID resource, double scale) override
