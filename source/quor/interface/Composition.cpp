@@ -23,6 +23,7 @@ const Services &compositionRoot()
         s.interaction = &rootInteractionServices();
         s.pages = &rootPageServices();
         s.pageEvents = &rootPageEventServices();
+        s.resources = &rootResourceServices();
         return s;
     }();
     return root;

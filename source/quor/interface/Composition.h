@@ -19,6 +19,7 @@ GraphicsServices &rootGraphicsServices();
 InteractionServices &rootInteractionServices();
 PageServices &rootPageServices();
 PageEventServices &rootPageEventServices();
+ResourceServices &rootResourceServices();
 
 // The root set: a root class in every slot that has one, null elsewhere.
 const Services &compositionRoot();

@@ -1,17 +1,22 @@
 // The content elements in the composition root: the classes built so far are made here, the
 // rest is left to the defaults.
 #include "interface/Composition.h"
+
+#include <algorithm>
+
 #include "render/container/Caption.h"
 #include "render/container/ContainerRegistry.h"
 #include "render/container/HorizontalRule.h"
 #include "render/container/ImageContent.h"
 #include "render/container/ListContent.h"
 #include "render/container/PluginContent.h"
+#include "render/container/PluginManager.h"
 #include "render/container/SVGContent.h"
 #include "render/container/SharedResources.h"
 #include "render/container/TableContent.h"
 #include "render/container/TableRow.h"
 #include "render/container/TextContent.h"
+#include "render/structure/DocRenderImpl.h"
 
 namespace quor {
 namespace {
@@ -59,9 +64,20 @@ public:
     }
     void updatePlugins(DocRenderImpl *view, RenderDocPage &page, int32_t width, int32_t height) override
     {
-        base().updatePlugins(view, page, width, height);
+        Plugin::Manager *plugins = pluginsOf(view);
+        if (!plugins) return;
+        Plugin::RenderedPage source(page);
+        plugins->updatePage(source, static_cast<unsigned>(std::max(width, 0)),
+                            static_cast<unsigned>(std::max(height, 0)));
     }
-    void reattachPlugins(DocRenderImpl *view, RenderDocPage &page) override { base().reattachPlugins(view, page); }
+    void reattachPlugins(DocRenderImpl *view, RenderDocPage &page) override
+    {
+        if (Plugin::Manager *plugins = pluginsOf(view)) plugins->placePluginsOfPage(page);
+    }
+    static Plugin::Manager *pluginsOf(DocRenderImpl *view)
+    {
+        return view && view->getState() ? view->getState()->plugins.get() : nullptr;
+    }
     static ContentServices &base() { return *defaultServices().content; }
 };
 

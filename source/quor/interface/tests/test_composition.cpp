@@ -41,6 +41,7 @@ TEST(CompositionRootTest, InitializeInstallsTheRootOverDefaultsUntilShutdown)
     EXPECT_EQ(quor::services().interaction, &quor::rootInteractionServices());
     EXPECT_EQ(quor::services().pageEvents, &quor::rootPageEventServices());
     EXPECT_EQ(quor::services().fonts, &quor::rootFontServices());
+    EXPECT_EQ(quor::services().resources, &quor::rootResourceServices());
     EXPECT_EQ(quor::services().sdk, defaults.sdk);  // no root class yet
     ASSERT_EQ(quor::shutdown(), 1001);
     EXPECT_EQ(quor::services().containers, defaults.containers);

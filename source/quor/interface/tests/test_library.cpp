@@ -12,6 +12,8 @@
 #include "LibraryFixture.h"
 #include "interface/Quor.h"
 #include "render/container/ContentFactoryTable.h"
+#include "render/resource/CacheManager.h"
+#include "services/Services.h"
 
 using ::testing::_;
 using ::testing::InSequence;
@@ -287,6 +289,37 @@ TEST(LibraryDefaults, StartsAndStopsTheSdkAndIgnoresAMissingBundle)
     EXPECT_EQ(quor::shutdown(), 1001);
     EXPECT_EQ(quor::initialize(&config), 1001);
     EXPECT_EQ(quor::shutdown(), 1001);
+}
+
+// Counts the releases the cache manager asks of it.
+class CountingProxy : public quor::Proxy {
+public:
+    float getCacheKey() override { return 1; }
+    bool getMemoryUsage(uint64_t *memoryBytes, uint64_t *textureBytes) override
+    {
+        if (memoryBytes) *memoryBytes = 0;
+        if (textureBytes) *textureBytes = 0;
+        return false;
+    }
+    void releaseMemory() override { ++released; }
+    int released = 0;
+};
+
+TEST(LibraryDefaults, TheCacheManagerLivesFromStartToEndWithTheCacheSizeAsBothLimits)
+{
+    quor::LibraryConfig config = makeConfig("", 96 << 20);
+    ASSERT_EQ(quor::initialize(&config), 1001);
+    quor::CacheManager *cache = quor::CacheManager::getInstance();
+    ASSERT_NE(cache, nullptr);
+    EXPECT_EQ(cache->getMemoryLimit(), uint64_t(96) << 20);
+    EXPECT_EQ(cache->getTextureLimit(), uint64_t(96) << 20);
+    // A low-memory warning asks every proxy to release.
+    auto proxy = std::make_shared<CountingProxy>();
+    quor::services().resources->addProxy(proxy);
+    EXPECT_TRUE(quor::lowMemoryWarning());
+    EXPECT_EQ(proxy->released, 1);
+    EXPECT_EQ(quor::shutdown(), 1001);
+    EXPECT_EQ(quor::CacheManager::getInstance(), nullptr);
 }
 
 }  // namespace

@@ -11,8 +11,6 @@
 namespace quor {
 namespace {
 
-std::atomic<uint64_t> g_useCounter{0};
-
 ResourceServices &resourceServices() { return *services().resources; }
 
 void reportUsage(int64_t memory, int64_t texture)
@@ -40,7 +38,7 @@ std::shared_ptr<PageRenderProxy> PageRenderProxy::create(DocRenderImpl *owner, c
     return proxy;
 }
 
-void PageRenderProxy::markUsed() { m_useStamp.store(++g_useCounter, std::memory_order_relaxed); }
+void PageRenderProxy::markUsed() { m_useStamp.store(nextAccessStamp(), std::memory_order_relaxed); }
 
 std::shared_ptr<__AbstractImage> PageRenderProxy::getImage(int32_t request, int32_t)
 {

@@ -58,7 +58,7 @@ public:
     float getImageWidth() const;
     float getImageHeight() const;
     bool isRenderPending(Preloader::AsyncLoader *loader) const;
-    uint64_t getUseStamp() const { return m_useStamp.load(std::memory_order_relaxed); }
+    uint32_t getUseStamp() const { return m_useStamp.load(std::memory_order_relaxed); }
 
     // Proxy: more recently used proxies have higher keys.
     float getCacheKey() override;
@@ -72,7 +72,7 @@ private:
     void takeUsageChange(int64_t &memory, int64_t &texture);
 
     mutable std::recursive_mutex m_lock;
-    std::atomic<uint64_t> m_useStamp{0};
+    std::atomic<uint32_t> m_useStamp{0};
     std::shared_ptr<__AbstractImage> m_image;
     float m_width = 0;
     float m_height = 0;

@@ -3,6 +3,7 @@
 #ifndef QUOR_RENDER_RESOURCE_PROXY_H
 #define QUOR_RENDER_RESOURCE_PROXY_H
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -17,6 +18,12 @@ public:
     // true when releaseMemory could drop something.
     virtual bool getMemoryUsage(uint64_t *memoryBytes, uint64_t *textureBytes) = 0;
     virtual void releaseMemory() = 0;
+
+    // The stamp of a use now: every proxy kind stamps its uses from this one counter, so a
+    // higher stamp is a more recent use whatever the proxy. Any thread.
+    static uint32_t nextAccessStamp() { return s_accessCounter.fetch_add(1, std::memory_order_relaxed) + 1; }
+
+    static inline std::atomic<uint32_t> s_accessCounter{0};
 };
 
 }  // namespace quor

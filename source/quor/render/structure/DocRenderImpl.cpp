@@ -8,6 +8,7 @@
 #include "interface/DocumentView.h"
 #include "interface/QuorException.h"
 #include "render/container/Container.h"
+#include "render/container/PluginManager.h"
 #include "render/container/RenderDocPage.h"
 #include "render/structure/PageStateSet.h"
 #include "render/structure/SectionPageCache.h"
@@ -129,7 +130,10 @@ void NavHandlers::zoomEnded()
 
 // The view state.
 
-ViewState::ViewState(Document &document_) : document(&document_) { frameTimes.reserve(180); }
+ViewState::ViewState(Document &document_) : document(&document_), plugins(new Plugin::Manager(nullptr))
+{
+    frameTimes.reserve(180);
+}
 
 ViewState::~ViewState() {}
 
@@ -510,7 +514,7 @@ std::shared_ptr<Settings> DocRenderImpl::getSettings() { return m_state->setting
 bool DocRenderImpl::setPluginHandler(bool enabled, Callbacks::Plugin::Handler *handler)
 {
     m_state->pluginsEnabled = enabled;
-    m_state->pluginHandler = enabled ? handler : nullptr;
+    m_state->plugins->setHandler(enabled ? handler : nullptr);
     return true;
 }
 

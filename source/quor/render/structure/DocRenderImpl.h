@@ -37,6 +37,10 @@ class SectionPageCache;
 class SelectionGestureHandler;
 class __RenderDocSection;
 
+namespace Plugin {
+class Manager;
+}
+
 namespace Preloader {
 class AsyncLoader;
 }
@@ -90,7 +94,7 @@ public:
     RenderPropertyListPtr rootProperties;
     std::shared_ptr<__AbstractCanvas> canvas;
     bool ownsCanvas = false;
-    Callbacks::Plugin::Handler *pluginHandler = nullptr;  // the plug-in manager's handler
+    std::unique_ptr<Plugin::Manager> plugins;  // its handler is set only while plug-ins are enabled
     bool pluginsEnabled = false;
     DocRenderImpl *owner = nullptr;
     std::atomic<int32_t> revision{0};

@@ -238,6 +238,16 @@ std::shared_ptr<PageObjectBase> PageStateSet::layoutNextPage()
     return pageServices().layoutNextPage(*m_layoutState);
 }
 
+std::shared_ptr<PageObjectBase> PageStateSet::layoutNextPageHere()
+{
+    std::shared_ptr<PageObjectBase> laidOut = layoutNextPage();
+    if (PageStateSet *set = asStateSet(laidOut.get())) {
+        if (!set->getLayoutState()) set->setLayoutState(getLayoutState());
+        if (!set->getOwner()) set->setOwner(getOwner());
+    }
+    return laidOut;
+}
+
 void PageStateSet::addPage(const StateKey &key, const std::shared_ptr<RenderDocPage> &page)
 {
     std::lock_guard<std::recursive_mutex> lock(m_stateLock);
@@ -363,11 +373,7 @@ std::shared_ptr<PageObjectBase> PageStateSet::getNext(int mode)
         Preloader::AsyncLoader *loader = owner->getPreloader();
         if (!loader || resourceServices().isLoaderThread(loader)) {
             // On the loader thread itself a post-and-wait would never end: lay out here.
-            std::shared_ptr<PageObjectBase> laidOut = layoutNextPage();
-            if (PageStateSet *set = asStateSet(laidOut.get())) {
-                if (!set->getLayoutState()) set->setLayoutState(getLayoutState());
-                if (!set->getOwner()) set->setOwner(owner);
-            }
+            layoutNextPageHere();
         } else {
             owner->requestLayoutPages(self());
             owner->collectResults();

@@ -145,6 +145,9 @@ public:
     // The set of the page after this one from the stored layout state; empty when the
     // section is complete.
     std::shared_ptr<PageObjectBase> layoutNextPage();
+    // The same on the calling thread, the new set given this set's layout state and owner
+    // where it has none.
+    std::shared_ptr<PageObjectBase> layoutNextPageHere();
     // No non-blank page follows.
     bool isLastContentPage();
     // The pages stored, in the map's order (a copy).

@@ -1,5 +1,7 @@
 // The plug-in manager: handles made through the host's handler, initialised from the frame
-// and recorded as shown, or left hidden; frames the host declines.
+// and recorded as shown, or left hidden; frames the host declines; the page update's
+// lifecycle calls as pages change and its view test.
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -67,18 +69,49 @@ public:
     size_t asked = 0;
 };
 
+// A served page: the frames of a real page, its index, and placements a test sets by
+// content id (the others are computed).
+class FakePage : public quor::Plugin::PageSource {
+public:
+    FakePage(std::shared_ptr<quor::RenderDocPage> page, int32_t index) : page(std::move(page)), index(index) {}
+    std::shared_ptr<const void> getPageObject() override { return page; }
+    void collectPluginNodes(std::vector<quor::ContentNodePtr> &out) override
+    {
+        ++collected;
+        quor::Plugin::Manager::visitPluginNodes(*page, [&out](const quor::ContentNodePtr &n) { out.push_back(n); });
+    }
+    bool computePlacement(const quor::ContentNodePtr &node, quor::Plugin::Placement &out) override
+    {
+        auto it = placements.find(node->getPluginContent()->getId());
+        if (it == placements.end()) return quor::Plugin::Manager::computePlacement(node, out);
+        out = it->second;
+        return true;
+    }
+    int32_t getPageIndex() override { return index; }
+    Container *getContentContainer() override { return page.get(); }
+
+    std::shared_ptr<quor::RenderDocPage> page;
+    int32_t index;
+    std::map<uint32_t, quor::Plugin::Placement> placements;
+    int collected = 0;
+};
+
 class PluginManagerTest : public quor_test::PropertyTest {
 protected:
     void SetUp() override
     {
         PropertyTest::SetUp();
-        page = std::make_shared<quor::RenderDocPage>(TreeBuilder::list({{sym::kSym_layout, symbol(sym::kSym_fixed)}}));
-        page->setContentSize(600, 800);
+        page = makePage();
     }
     // A frame of the page laid out at 100 x 50 at (x, 0) after `passed` items of a flow.
     PluginContent *frame(uint32_t id, float x, int32_t passed, std::initializer_list<TreeBuilder::Property> properties)
     {
-        PluginContent *plugin = TreeBuilder::add<PluginContent>(page.get(), properties);
+        return frameOn(*page, id, x, passed, properties);
+    }
+    PluginContent *frameOn(quor::RenderDocPage &on, uint32_t id, float x, int32_t passed,
+                           std::initializer_list<TreeBuilder::Property> properties)
+    {
+        PluginContent *plugin = TreeBuilder::add<PluginContent>(&on, properties);
         plugin->setId(id);
         plugin->setOffsets(x, 0);
         plugin->layout(600, 800, nullptr, nullptr);
@@ -104,6 +137,13 @@ protected:
         return out;
     }
     static quorsdk::PropertyValue size(double v) { return number(v); }
+    std::shared_ptr<quor::RenderDocPage> makePage()
+    {
+        auto made =
+            std::make_shared<quor::RenderDocPage>(TreeBuilder::list({{sym::kSym_layout, symbol(sym::kSym_fixed)}}));
+        made->setContentSize(600, 800);
+        return made;
+    }
 
     std::shared_ptr<quor::RenderDocPage> page;
     RecordingHandler handler;
@@ -231,6 +271,158 @@ TEST_F(PluginManagerTest, AFrameTheHostDeclinesGetsNoEntryAndKeepsItsRoom)
     manager.placeContent(nodes()[1], *page);
     EXPECT_EQ(handler.log.back(), "1 placement");
     EXPECT_EQ(handler.log.size(), 3u);
+}
+
+quor::Plugin::Placement box(double x, double y, float w, float h, float scale = 1, int32_t mode = 0)
+{
+    quor::Plugin::Placement p;
+    p.x = x;
+    p.y = y;
+    p.width = w;
+    p.height = h;
+    p.scale = scale;
+    p.mode = mode;
+    return p;
+}
+
+// The lifecycle values the handle with the number was sent, in order.
+std::vector<int> lifecycles(const RecordingHandler &handler, int number)
+{
+    const std::string prefix = std::to_string(number) + " lifecycle ";
+    std::vector<int> out;
+    for (const std::string &line : handler.log)
+        if (line.compare(0, prefix.size(), prefix) == 0) out.push_back(std::stoi(line.substr(prefix.size())));
+    return out;
+}
+
+TEST(PluginViewTest, ABoxIsInViewOnlyWhenItOverlapsStrictlyAndAFixedFrameAlwaysIs)
+{
+    const struct {
+        const char *what;
+        quor::Plugin::Placement placement;
+        unsigned width, height;
+        bool inView;
+    } cases[] = {
+        {"inside", box(10, 10, 100, 50), 600, 800, true},
+        {"one pixel over the right edge", box(599, 10, 100, 50), 600, 800, true},
+        {"touching the right edge", box(600, 10, 100, 50), 600, 800, false},
+        {"touching the left edge", box(-100, 10, 100, 50), 600, 800, false},
+        {"touching the top edge", box(10, -50, 100, 50), 600, 800, false},
+        {"touching the bottom edge", box(10, 800, 100, 50), 600, 800, false},
+        {"negative width reaching in", box(100, 10, -100, 50), 600, 800, true},
+        {"negative width touching the left edge", box(0, 10, -100, 50), 600, 800, false},
+        {"scaled into the view", box(-150, 10, 100, 50, 2), 600, 800, true},
+        {"scaled to nothing", box(10, 10, 100, 50, 0), 600, 800, false},
+        {"no width", box(10, 10, 0, 50), 600, 800, false},
+        {"a view of height 0", box(10, 10, 100, 50), 600, 0, false},
+        {"fixed, far outside", box(5000, 5000, 0, 0, 1, 1), 600, 800, true},
+        {"fixed, a view of height 0", box(10, 10, 100, 50, 1, 1), 600, 0, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(quor::Plugin::Manager::isInView(c.placement, c.width, c.height), c.inView);
+    }
+}
+
+TEST_F(PluginManagerTest, PageByPageThePreviousPageStaysLoadedHiddenAndTheOneBeforeIsRemoved)
+{
+    std::shared_ptr<quor::RenderDocPage> pages[] = {makePage(), makePage(), makePage()};
+    frameOn(*pages[0], 11, 0, 0, {{sym::kSym_width, size(100)}, {sym::kSym_height, size(50)}});  // A
+    frameOn(*pages[1], 12, 0, 0, {{sym::kSym_width, size(100)}, {sym::kSym_height, size(50)}});  // B
+    FakePage served[] = {{pages[0], 0}, {pages[1], 1}, {pages[2], 2}};
+    quor::Plugin::Manager manager(&handler);
+
+    manager.updatePage(served[0], 600, 800);
+    // Made, shown, then placed in the page.
+    const std::vector<std::string> first = {"0 initialize", "0 lifecycle 4", "0 placement"};
+    EXPECT_EQ(handler.log, first);
+    manager.updatePage(served[1], 600, 800);
+    manager.updatePage(served[2], 600, 800);
+
+    ASSERT_EQ(handler.handles.size(), 2u);
+    EXPECT_EQ(lifecycles(handler, 0), (std::vector<int>{4, 1, 0}));  // A
+    EXPECT_EQ(lifecycles(handler, 1), (std::vector<int>{4, 1}));     // B
+    ASSERT_EQ(manager.getPlugins().size(), 1u);
+    EXPECT_EQ(manager.getPlugins().begin()->second.handle, handler.handles[1]);
+    EXPECT_EQ(manager.getPlugins().begin()->second.pageIndex, 1);
+    EXPECT_TRUE(manager.getShownPlugins().empty());
+
+    // Back on page 2, B is shown again with its coordinates and gets no second handle.
+    handler.log.clear();
+    manager.updatePage(served[1], 600, 800);
+    const std::vector<std::string> back = {"1 lifecycle 4", "1 coords 0 0 100 50"};
+    EXPECT_EQ(handler.log, back);
+    EXPECT_EQ(handler.asked, 2u);
+    EXPECT_EQ(manager.getShownPlugins().size(), 1u);
+    // Served again, a shown frame only gets its coordinates.
+    handler.log.clear();
+    manager.updatePage(served[1], 600, 800);
+    EXPECT_EQ(handler.log, std::vector<std::string>{"1 coords 0 0 100 50"});
+}
+
+TEST_F(PluginManagerTest, AFrameLeavingTheViewIsHiddenAndComesBackShown)
+{
+    frame(11, 0, 0, {{sym::kSym_width, size(100)}, {sym::kSym_height, size(50)}});
+    FakePage served(page, 4);
+    quor::Plugin::Manager manager(&handler);
+    manager.updatePage(served, 600, 800);
+    served.placements[11] = box(600, 0, 100, 50);  // touches the right edge
+    handler.log.clear();
+    manager.updatePage(served, 600, 800);
+    EXPECT_EQ(handler.log, std::vector<std::string>{"0 lifecycle 1"});
+    EXPECT_TRUE(manager.getShownPlugins().empty());
+    EXPECT_EQ(manager.getPlugins().size(), 1u);
+    served.placements[11] = box(599, 0, 100, 50);
+    handler.log.clear();
+    manager.updatePage(served, 600, 800);
+    const std::vector<std::string> shown = {"0 lifecycle 4", "0 coords 599 0 100 50"};
+    EXPECT_EQ(handler.log, shown);
+}
+
+TEST_F(PluginManagerTest, AViewOfHeightZeroShowsOnlyFixedFrames)
+{
+    frame(11, 0, 0, {{sym::kSym_width, size(100)}, {sym::kSym_height, size(50)}});
+    frame(12, 200, 0, {{sym::kSym_width, size(100)}, {sym::kSym_height, size(50)},
+                       {sym::kSym_position, symbol(sym::kSym_fixed)}});
+    frame(13, 600, 0, {{sym::kSym_width, size(100)}, {sym::kSym_height, size(50)}});
+    FakePage served(page, 0);
+    quor::Plugin::Manager manager(&handler);
+    manager.updatePage(served, 600, 0);
+    ASSERT_EQ(handler.handles.size(), 3u);
+    // Hidden ones are made first, then the shown one; all of them are placed.
+    const std::vector<std::string> expected = {"0 initialize", "1 initialize", "2 initialize", "2 lifecycle 4",
+                                               "0 placement",  "1 placement",  "2 placement"};
+    EXPECT_EQ(handler.log, expected);
+    EXPECT_EQ(handler.handles[2]->states[0].contentId, 12u);
+    EXPECT_EQ(manager.getPlugins().size(), 3u);
+    EXPECT_EQ(manager.getShownPlugins().size(), 1u);
+
+    // At full height the frame touching the right edge stays hidden.
+    handler.log.clear();
+    manager.updatePage(served, 600, 800);
+    const std::vector<std::string> shown = {"0 lifecycle 4", "0 coords 0 0 100 50", "2 coords 200 0 100 50"};
+    EXPECT_EQ(handler.log, shown);
+}
+
+TEST_F(PluginManagerTest, WithoutAHandlerNothingIsCreatedShownOrRemoved)
+{
+    frame(11, 0, 0, {{sym::kSym_width, size(100)}, {sym::kSym_height, size(50)}});
+    FakePage served(page, 0);
+    quor::Plugin::Manager none(nullptr);
+    none.updatePage(served, 600, 800);
+    EXPECT_EQ(served.collected, 0);
+    EXPECT_TRUE(none.getPlugins().empty());
+
+    // A handler taken away leaves the handles made as they are.
+    quor::Plugin::Manager manager(&handler);
+    manager.updatePage(served, 600, 800);
+    manager.setHandler(nullptr);
+    FakePage far(makePage(), 5);
+    handler.log.clear();
+    manager.updatePage(far, 600, 800);
+    EXPECT_TRUE(handler.log.empty());
+    EXPECT_EQ(manager.getPlugins().size(), 1u);
+    EXPECT_EQ(manager.getShownPlugins().size(), 1u);
 }
 
 }  // namespace

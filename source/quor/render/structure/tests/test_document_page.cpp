@@ -13,7 +13,9 @@
 
 #include "PageSetBook.h"
 #include "ViewFixtures.h"
+#include "interface/Composition.h"
 #include "render/container/ContainerIterator.h"
+#include "render/container/PluginManager.h"
 #include "services/EditableDoc.h"
 #include "services/testing/FakePageEvents.h"
 #include "services/testing/FakeViewObjects.h"
@@ -591,6 +593,64 @@ TEST_F(PageTest, ResetDropsTheSectionsAndThePageButKeepsTheViewer)
     v.closeViewer();
     EXPECT_TRUE(v.getCurrentPage().isEmpty());
     EXPECT_FALSE(v.getPageCache()->getSection(1, false));
+}
+
+// Counts what the view's plug-in manager asks of the one handle it gets.
+class CountingPlugins : public quor::Callbacks::Plugin::Handler, public quor::Callbacks::Plugin::Handle {
+public:
+    void createPlugin(std::shared_ptr<quor::Callbacks::Plugin::Handle> &out) override
+    {
+        ++made;
+        out = std::shared_ptr<quor::Callbacks::Plugin::Handle>(std::shared_ptr<void>(), this);
+    }
+    void initialize(const quor::Callbacks::Plugin::InitialState &) override {}
+    void updateLifecycle(quor::Callbacks::Plugin::Lifecycle::en state) override { lifecycles.push_back(state); }
+    void updateQuorPosition(const quorsdk::Position &) override {}
+    void updateCoords(double, double, double, double, double) override {}
+    void updateScreenZ(unsigned) override {}
+    void updatePlacement(const quor::Rectangle &) override { ++placed; }
+    void getState(std::vector<unsigned char> &) override {}
+
+    int made = 0;
+    int placed = 0;
+    std::vector<int> lifecycles;
+};
+
+TEST_F(PageTest, TheRootServesThePageToTheViewsPluginsUnderItsSectionIndex)
+{
+    ScreenView &v = open({{1, 1}, {2, 1}});
+    std::shared_ptr<RenderDocPage> root = v.getPageAtIndex(1).getRenderDocPage();
+    ASSERT_TRUE(root);
+    const quorsdk::PropertyValue side = quorsdk::PropertyValue::fromDouble(100, quorsdk::kUnitNone);
+    auto *frame = TreeBuilder::add<quor::PluginContent>(root.get(), {{quorsdk::kSym_width, side},
+                                                                    {quorsdk::kSym_height, side}});
+    frame->setId(7);
+    frame->layout(600, 800, nullptr, nullptr);
+    quor::LayoutResult result;
+    frame->doLayout(result, nullptr, nullptr);
+    quor::ContentServices &content = quor::rootContentServices();
+    CountingPlugins plugins;
+
+    // Nothing before a handler is set, and nothing without a view.
+    content.updatePlugins(&v, *root, 600, 800);
+    EXPECT_TRUE(v.getState()->plugins->getPlugins().empty());
+    ASSERT_TRUE(v.setPluginHandler(true, &plugins));
+    content.updatePlugins(nullptr, *root, 600, 800);
+    EXPECT_EQ(plugins.made, 0);
+
+    content.updatePlugins(&v, *root, 600, 800);
+    EXPECT_EQ(plugins.made, 1);
+    EXPECT_EQ(plugins.lifecycles, std::vector<int>{4});
+    EXPECT_EQ(plugins.placed, 1);
+    const quor::Plugin::EntryMap &loaded = v.getState()->plugins->getPlugins();
+    ASSERT_EQ(loaded.size(), 1u);
+    EXPECT_EQ(loaded.begin()->second.pageIndex, 1);
+    // A negative size is an empty view: the frame is hidden.
+    content.updatePlugins(&v, *root, 600, -5);
+    EXPECT_EQ(plugins.lifecycles, (std::vector<int>{4, 1}));
+    // After a re-layout the frames are placed again.
+    content.reattachPlugins(&v, *root);
+    EXPECT_EQ(plugins.placed, 2);
 }
 
 }  // namespace

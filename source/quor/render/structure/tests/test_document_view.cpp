@@ -7,6 +7,7 @@
 
 #include "TestTempDir.h"
 #include "ViewFixtures.h"
+#include "render/container/PluginManager.h"
 #include "services/DecorationTypes.h"
 #include "services/testing/FakeViewObjects.h"
 
@@ -242,9 +243,9 @@ TEST_F(DocumentViewTest, PluginHandlerIsKeptOnlyWhileEnabled)
     quor::DocRenderImpl &view = makeView();
     auto *handler = reinterpret_cast<quor::Callbacks::Plugin::Handler *>(0x10);
     EXPECT_TRUE(view.setPluginHandler(true, handler));
-    EXPECT_EQ(view.getState()->pluginHandler, handler);
+    EXPECT_EQ(view.getState()->plugins->getHandler(), handler);
     EXPECT_TRUE(view.setPluginHandler(false, handler));
-    EXPECT_EQ(view.getState()->pluginHandler, nullptr);
+    EXPECT_EQ(view.getState()->plugins->getHandler(), nullptr);
     EXPECT_FALSE(view.getState()->pluginsEnabled);
 }
 

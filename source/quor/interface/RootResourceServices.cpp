@@ -1,0 +1,327 @@
+// Resources and preloading in the composition root.
+#include "interface/Composition.h"
+
+#include <algorithm>
+
+#include "graphics/AbstractGraphics.h"
+#include "render/resource/AsyncLoader.h"
+#include "render/resource/CacheManager.h"
+#include "render/structure/DocRenderImpl.h"
+#include "render/structure/PageStateSet.h"
+#include "render/structure/RenderDocSection.h"
+#include "render/structure/SectionPageCache.h"
+#include "services/Canvas.h"
+
+namespace quor {
+namespace {
+
+// The loader's runs until the renderer's own are in: sections and the pages after a set are
+// laid out as a view without a loader lays them out; structure layouts and state
+// preparations make nothing, and loads and page renders fail.
+class ViewLoaderRuns : public Preloader::LoaderRuns {
+public:
+    bool loadResourceID(Preloader::AsyncLoader &, const std::shared_ptr<ImageResourceProxy> &) override
+    {
+        return false;
+    }
+    bool runLoadTexture(Preloader::AsyncLoader &, const std::shared_ptr<OpenGLTextureProxy> &) override
+    {
+        return false;
+    }
+    bool runRenderPage(Preloader::AsyncLoader &, const std::shared_ptr<PageRenderProxy> &) override { return false; }
+    void runLayoutSection(Preloader::AsyncLoader &loader, Preloader::LayoutItem &item) override
+    {
+        DocRenderImpl *view = loader.getDocRender();
+        std::shared_ptr<SectionPageCache> cache = view ? view->getPageCache() : nullptr;
+        if (!cache) return;
+        auto *result = new Preloader::LayoutSectionResultItem;
+        result->result.sectionIndex = item.sectionIndex;
+        result->result.requestKey[0] = item.requestKey[0];
+        result->result.requestKey[1] = item.requestKey[1];
+        result->result.requester = item.requester;
+        result->result.section = services().pages->createRenderSection(*view->asOwner(), item.sectionIndex);
+        if (result->result.section)
+            result->result.pages = std::dynamic_pointer_cast<PageStateSet>(cache->getFirstPage(result->result.section));
+        loader.pushResult(result);
+    }
+    void runLayoutPages(Preloader::AsyncLoader &loader, Preloader::LayoutItem &item) override
+    {
+        auto *result = new Preloader::LayoutPageResultItem;
+        result->result.startPages = item.startPages;
+        result->result.nextPages = std::dynamic_pointer_cast<PageStateSet>(item.startPages->layoutNextPageHere());
+        result->result.requestKey[0] = item.requestKey[0];
+        result->result.requestKey[1] = item.requestKey[1];
+        result->result.requester = item.requester;
+        loader.pushResult(result);
+    }
+    void runLayoutPageFromStructure(Preloader::AsyncLoader &, Preloader::LayoutItem &) override {}
+    void runPrepareState(Preloader::AsyncLoader &loader, Preloader::PrepareStateItem &item) override
+    {
+        auto *result = new Preloader::StateResultItem;
+        result->result.owner = item.owner;
+        result->result.positionId = item.positionId;
+        result->result.pageNumber = item.pageNumber;
+        result->result.requestKey[0] = item.requestKey[0];
+        result->result.requestKey[1] = item.requestKey[1];
+        result->result.requester = item.requester;
+        loader.pushResult(result);
+    }
+};
+
+ViewLoaderRuns &viewLoaderRuns()
+{
+    static ViewLoaderRuns runs;
+    return runs;
+}
+
+class RootResourceServices : public ResourceServices {
+public:
+    // The cache manager: the process-wide instance, nothing while there is none.
+    void createCacheManager() override { CacheManager::create(); }
+    // A negative limit is 0.
+    void setCacheLimits(int64_t first, int64_t second) override
+    {
+        if (CacheManager *cache = CacheManager::getInstance())
+            cache->setLimits(static_cast<uint64_t>(std::max<int64_t>(first, 0)),
+                             static_cast<uint64_t>(std::max<int64_t>(second, 0)));
+    }
+    void releaseAllCaches() override
+    {
+        if (CacheManager *cache = CacheManager::getInstance()) cache->releaseAll();
+    }
+    void destroyCacheManager() override { CacheManager::destroy(); }
+    void addProxy(const std::weak_ptr<Proxy> &proxy) override
+    {
+        if (CacheManager *cache = CacheManager::getInstance()) cache->addProxy(proxy);
+    }
+    void adjustUsage(int64_t memoryDelta, int64_t textureDelta) override
+    {
+        if (CacheManager *cache = CacheManager::getInstance()) cache->adjustUsage(memoryDelta, textureDelta);
+    }
+    ImageCache *getImageCache() override
+    {
+        CacheManager *cache = CacheManager::getInstance();
+        return cache ? &cache->getImageCache() : nullptr;
+    }
+
+    // Images and their proxies.
+    std::shared_ptr<VariableQualityImage> createImage(quorsdk::SymbolID resource, double scale) override
+    {
+        return base().createImage(resource, scale);
+    }
+    std::shared_ptr<VariableQualityImage> createPageImage(const std::weak_ptr<RenderDocPage> &page) override
+    {
+        return base().createPageImage(page);
+    }
+    std::shared_ptr<AbstractImageProxy> createImageProxy(quorsdk::IDigitalBook *book, quorsdk::SymbolID id,
+                                                         int32_t quality, const ImageRequest &request) override
+    {
+        return base().createImageProxy(book, id, quality, request);
+    }
+    std::shared_ptr<VariableQualityImage> createTiledImage(quorsdk::SymbolID resource,
+                                                           const TiledImageSizes &sizes) override
+    {
+        return base().createTiledImage(resource, sizes);
+    }
+    std::shared_ptr<VariableQualityImage> createVariableQualityImage(const std::shared_ptr<AbstractImageProxy> &image,
+                                                                     bool lowQualityAllowed) override
+    {
+        return base().createVariableQualityImage(image, lowQualityAllowed);
+    }
+    void requestRender(VariableQualityImage &image, Preloader::AsyncLoader *loader, int32_t flag,
+                       bool openGL) override
+    {
+        base().requestRender(image, loader, flag, openGL);
+    }
+    void renderPage(Preloader::AsyncLoader *loader, const std::shared_ptr<RenderDocPage> &page, int32_t request,
+                    const std::shared_ptr<PageRenderProxy> &proxy) override
+    {
+        base().renderPage(loader, page, request, proxy);
+    }
+
+    // A view's loader.
+    Preloader::AsyncLoader *createPreloader(const quorsdk::SharedPtr<quorsdk::IDigitalBook> &book,
+                                            DocRenderImpl *view) override
+    {
+        return new Preloader::AsyncLoader(view, book, viewLoaderRuns());
+    }
+    void startPreloader(Preloader::AsyncLoader *loader) override
+    {
+        if (loader && !loader->isRunning()) loader->start(true);
+    }
+    void stopPreloader(Preloader::AsyncLoader *loader) override
+    {
+        if (loader) loader->stop();
+    }
+    void destroyPreloader(Preloader::AsyncLoader *loader) override { delete loader; }
+    bool isPreloaderRunning(Preloader::AsyncLoader *loader) override { return loader && loader->isRunning(); }
+    bool isLoaderThread(Preloader::AsyncLoader *loader) override { return loader && loader->isLoaderThread(); }
+    void layoutSection(Preloader::AsyncLoader *loader, int32_t sectionId, int32_t) override
+    {
+        if (!loader) return;
+        std::unique_ptr<Preloader::LayoutItem> item = newLayoutItem(loader->getDocRender());
+        item->sectionIndex = sectionId;
+        loader->layoutSection(std::move(item), 0).wait();
+    }
+    void layoutPages(Preloader::AsyncLoader *loader, const std::shared_ptr<PageStateSet> &set, int32_t) override
+    {
+        if (!loader || !set) return;
+        std::unique_ptr<Preloader::LayoutItem> item = newLayoutItem(loader->getDocRender());
+        item->startPages = set;
+        loader->layoutPages(Preloader::kWaitedPriority, std::move(item), kWait);
+    }
+    void layoutPageFromStructure(Preloader::AsyncLoader *loader, const PageLayoutRequest &request) override
+    {
+        if (loader) postStructureLayout(*loader, request);
+    }
+    void layoutAndRenderState(Preloader::AsyncLoader *loader, const PageLayoutRequest &request) override
+    {
+        if (loader) postStatePreparation(*loader, request);
+    }
+    // Work of the loader's own thread, or of a view without a loader, done here.
+    void performNow(const PageLayoutRequest &request) override
+    {
+        Preloader::AsyncLoader *loader = request.owner ? request.owner->getPreloader() : nullptr;
+        std::unique_ptr<Preloader::AsyncLoader> idle;
+        if (!loader) {
+            idle.reset(new Preloader::AsyncLoader(request.owner, quorsdk::SharedPtr<quorsdk::IDigitalBook>(),
+                                                  viewLoaderRuns()));
+            loader = idle.get();
+        }
+        if (request.kind == kStateRequest) {
+            postStatePreparation(*loader, request);
+        } else if (request.kind == kPagesRequest) {
+            if (!request.set) return;
+            std::unique_ptr<Preloader::LayoutItem> item = newLayoutItem(request);
+            item->startPages = request.set;
+            loader->layoutPages(Preloader::kWaitedPriority, std::move(item), kWait);
+        } else {
+            postStructureLayout(*loader, request);
+        }
+    }
+    void takeResults(Preloader::AsyncLoader *loader, std::vector<LoaderResult> &out) override
+    {
+        if (!loader) return;
+        int32_t key[2] = {revisionOf(loader->getDocRender()), 0};
+        std::vector<Preloader::SectionResult> sections;
+        loader->takeSectionResults(sections, key);
+        for (const Preloader::SectionResult &section : sections) {
+            LoaderResult result;
+            result.section = section.section;
+            result.sectionId = section.sectionIndex;
+            result.set = section.pages;
+            result.owner = section.requester;
+            result.revision = section.requestKey[0];
+            out.push_back(result);
+        }
+        std::vector<Preloader::PageResult> pages;
+        loader->takePageResults(pages, key);
+        for (const Preloader::PageResult &page : pages) {
+            LoaderResult result;
+            result.set = page.nextPages ? page.nextPages : page.startPages;
+            result.owner = page.requester;
+            result.revision = page.requestKey[0];
+            out.push_back(result);
+        }
+    }
+    void takeZoomStates(Preloader::AsyncLoader *loader, DocRenderImpl *owner, int32_t revision,
+                        std::vector<LoaderZoomState> &out) override
+    {
+        if (!loader) return;
+        int32_t key[2] = {revision, 0};
+        std::vector<Preloader::StateResult> states;
+        loader->takeStateResults(states, key);
+        for (const Preloader::StateResult &state : states) {
+            if (state.requester && owner && state.requester != owner) continue;
+            LoaderZoomState zoom;
+            zoom.set = state.owner;
+            zoom.key[0] = state.positionId;
+            zoom.key[1] = state.pageNumber;
+            zoom.page = state.state;
+            out.push_back(zoom);
+        }
+    }
+    // Withdraws the queued background work; waited work and state preparations stay.
+    void cancelQueuedWork(Preloader::AsyncLoader *loader) override
+    {
+        if (loader)
+            loader->applyAction(
+                std::make_shared<Preloader::EraseItemAction<Preloader::WorkItem>>(Preloader::isBackgroundWork));
+    }
+    void setPreloaderGLContext(Preloader::AsyncLoader *loader, bool release,
+                               const std::shared_ptr<AbstractGC> &gc) override
+    {
+        if (!loader) return;
+        if (release) {
+            loader->setSharedContext(true, nullptr);
+            return;
+        }
+        const OpenGLGC *gl = dynamic_cast<const OpenGLGC *>(gc.get());
+        if (gl) loader->setSharedContext(false, gl->getContext());
+    }
+
+private:
+    static const int32_t kWait = 1;
+    static const int32_t kPagesRequest = 0;
+    static const int32_t kStateRequest = 3;
+
+    static ResourceServices &base() { return *defaultServices().resources; }
+    static int32_t revisionOf(DocRenderImpl *view) { return view ? view->getRevision().second : 0; }
+
+    // A layout for the view at its revision.
+    static std::unique_ptr<Preloader::LayoutItem> newLayoutItem(DocRenderImpl *view)
+    {
+        std::unique_ptr<Preloader::LayoutItem> item(new Preloader::LayoutItem);
+        if (view) {
+            std::pair<DocRenderImpl *, int32_t> revision = view->getRevision();
+            item->requester = revision.first;
+            item->requestKey[0] = revision.second;
+            item->document = view->getDocument();
+        }
+        return item;
+    }
+    static std::unique_ptr<Preloader::LayoutItem> newLayoutItem(const PageLayoutRequest &request)
+    {
+        std::unique_ptr<Preloader::LayoutItem> item(new Preloader::LayoutItem);
+        item->requester = request.owner;
+        item->requestKey[0] = request.revision;
+        item->layoutContext = request.settings;
+        item->flowContext = request.canvas;
+        item->document = request.owner ? request.owner->getDocument() : nullptr;
+        return item;
+    }
+    // Kind 2 lays out neither neighbour and draws with OpenGL.
+    static void postStructureLayout(Preloader::AsyncLoader &loader, const PageLayoutRequest &request)
+    {
+        std::unique_ptr<Preloader::LayoutItem> item = newLayoutItem(request);
+        item->startPages = request.set;
+        item->structure = request.section;
+        item->prepareForward = !request.flags[0];
+        item->prepareBackward = !request.flags[1];
+        item->withoutTexture = request.flags[2] ? 0 : 1;
+        loader.layoutPageFromStructure(kWait, std::move(item));
+    }
+    static void postStatePreparation(Preloader::AsyncLoader &loader, const PageLayoutRequest &request)
+    {
+        std::unique_ptr<Preloader::PrepareStateItem> item(new Preloader::PrepareStateItem);
+        item->owner = request.set;
+        item->positionId = request.key[0];
+        item->pageNumber = request.key[1];
+        item->layoutContext = request.settings;
+        item->canvas = request.canvas;
+        item->requester = request.owner;
+        item->requestKey[0] = request.revision;
+        bool openGL = request.canvas && request.canvas->isGL();
+        loader.layoutAndRenderState(openGL ? 0 : 1, kWait, std::move(item));
+    }
+};
+
+}  // namespace
+
+ResourceServices &rootResourceServices()
+{
+    static RootResourceServices root;
+    return root;
+}
+
+}  // namespace quor
