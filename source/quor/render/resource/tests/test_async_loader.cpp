@@ -162,6 +162,21 @@ TEST(AsyncLoader, CancellingPendingWorkKeepsStatesAndWaitedWork)
     EXPECT_EQ(ResultStatusType::Succeeded, within(waited));
 }
 
+TEST(AsyncLoader, CancellingTextureLoadsTakesOnlyBackgroundTextures)
+{
+    HeldLoader held;
+    std::future<ResultStatusType> background, waited, resource;
+    held.loader.loadTexture(3, background, nullptr, false, nullptr);
+    held.loader.loadTexture(5, waited, nullptr, false, nullptr);
+    held.loader.loadResource(3, resource, nullptr, false, nullptr);
+    held.loader.cancelTextureLoads();
+    held.release();
+    EXPECT_EQ(ResultStatusType::Cancelled, within(background));
+    EXPECT_EQ(ResultStatusType::Succeeded, within(waited));
+    EXPECT_EQ(ResultStatusType::Succeeded, within(resource));
+    EXPECT_EQ(1, held.runs.textures.load());
+}
+
 TEST(AsyncLoader, StopLetsTheRunningItemFinishAndCancelsTheRest)
 {
     HeldLoader held;
