@@ -58,7 +58,13 @@ void AsyncLoader::start(bool runThread)
     // A context handed over while no thread ran is built by the new thread first.
     m_contextChanged.store(1);
     m_running.store(true);
-    m_thread = std::thread(&AsyncLoader::run, this);
+    try {
+        m_thread = std::thread(&AsyncLoader::run, this);
+    } catch (...) {
+        // Without its thread the loader stays idle: posts run in place.
+        m_running.store(false);
+        throw;
+    }
     m_threadId.store(m_thread.get_id());
     m_started.store(true);
 }

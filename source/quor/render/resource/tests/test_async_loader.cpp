@@ -6,6 +6,7 @@
 #include <GLWorks/GLContextInterface.h>
 
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <future>
 #include <memory>
@@ -159,6 +160,21 @@ TEST(AsyncLoader, CancellingPendingWorkKeepsStatesAndWaitedWork)
     EXPECT_EQ(ResultStatusType::Cancelled, within(texture));
     EXPECT_EQ(ResultStatusType::Succeeded, within(background));
     EXPECT_EQ(ResultStatusType::Succeeded, within(waited));
+}
+
+TEST(AsyncLoader, CancellingTextureLoadsTakesOnlyBackgroundTextures)
+{
+    HeldLoader held;
+    std::future<ResultStatusType> background, waited, resource;
+    held.loader.loadTexture(3, background, nullptr, false, nullptr);
+    held.loader.loadTexture(5, waited, nullptr, false, nullptr);
+    held.loader.loadResource(3, resource, nullptr, false, nullptr);
+    held.loader.cancelTextureLoads();
+    held.release();
+    EXPECT_EQ(ResultStatusType::Cancelled, within(background));
+    EXPECT_EQ(ResultStatusType::Succeeded, within(waited));
+    EXPECT_EQ(ResultStatusType::Succeeded, within(resource));
+    EXPECT_EQ(1, held.runs.textures.load());
 }
 
 TEST(AsyncLoader, StopLetsTheRunningItemFinishAndCancelsTheRest)
@@ -525,4 +541,36 @@ TEST(AsyncLoader, ACancelReachesTheRunningLayoutBeforeOrAfterItInstallsItsAction
         EXPECT_TRUE(state->isCancelRequested()) << cancelFirst;
         EXPECT_EQ(cancelFirst, seenAtInstall.load());
     }
+}
+
+TEST(AsyncLoader, WaitedLayoutsPrintTheirThreeVerboseLines)
+{
+    FakeRuns runs;
+    AsyncLoader loader(nullptr, quorsdk::SharedPtr<quorsdk::IDigitalBook>(), runs);
+    loader.start(true);
+    auto set = std::make_shared<PageStateSet>();
+    char page[32];
+    std::snprintf(page, sizeof page, "%p", static_cast<const void *>(set->getPage().get()));
+    const std::string rdp = std::string("RDP:") + page + "\n";
+    quor::setLogLevel(6);
+    ::testing::internal::CaptureStdout();
+    std::unique_ptr<LayoutItem> pages(new LayoutItem);
+    pages->startPages = set;
+    loader.layoutPages(3, std::move(pages), 1);
+    std::unique_ptr<LayoutItem> structure(new LayoutItem);
+    structure->startPages = set;
+    structure->structure = someStructure();
+    loader.layoutPageFromStructure(1, std::move(structure));
+    loader.layoutSection(section(12), 0).wait();
+    std::string printed = ::testing::internal::GetCapturedStdout();
+    quor::resetLogLevel();
+    const std::string v = "QUOR-VERBOSE: AsyncLoader::";
+    EXPECT_EQ(v + "layoutPages - Triggering async runLayoutPages call from page " + rdp +
+                  v + "layoutPages - Waiting on layout from page " + rdp +
+                  v + "layoutPages - Finished waiting on layout from page " + rdp +
+                  v + "layoutPageFromStructure - Triggering async runLayoutPageFromStructure call from page " + rdp +
+                  v + "layoutPageFromStructure - Waiting on layout of pages from structure of page " + rdp +
+                  v + "layoutPageFromStructure - Finisehd waiting on layout of pages from structure of page " + rdp +
+                  v + "layoutSection - Triggering async runLayoutSection call for section 12\n",
+              printed);
 }
