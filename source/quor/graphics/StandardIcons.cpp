@@ -3,6 +3,7 @@
 #include <mutex>
 #include <new>
 #include <unordered_map>
+#include <vector>
 
 #include "PropertyList.h"
 #include "SimpleIStream.h"
@@ -116,11 +117,17 @@ bool clearStandardIconCache()
 void releaseStandardIconTextures()
 {
     IconCache &cache = iconCache();
-    std::lock_guard<std::mutex> hold(cache.lock);
-    if (!cache.icons) return;
-    for (IconMap::value_type &entry : *cache.icons) {
-        std::lock_guard<std::mutex> drawing(entry.second->drawLock());
-        entry.second->unload();
+    std::vector<std::shared_ptr<Icon>> icons;
+    {
+        std::lock_guard<std::mutex> hold(cache.lock);
+        if (!cache.icons) return;
+        icons.reserve(cache.icons->size());
+        for (IconMap::value_type &entry : *cache.icons) icons.push_back(entry.second);
+    }
+    // Each icon's lock without the cache's: a thread drawing an icon is not kept from the cache.
+    for (const std::shared_ptr<Icon> &icon : icons) {
+        std::lock_guard<std::mutex> drawing(icon->drawLock());
+        icon->unload();
     }
 }
 

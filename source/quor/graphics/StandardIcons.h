@@ -39,7 +39,8 @@ void initStandardIconCache();
 // Drops the cache's share of every icon, so that the next request loads it again (users keep
 // theirs); false when there is no cache.
 bool clearStandardIconCache();
-// Every cached icon unloads its texture (they stay cached and render again when drawn).
+// Every cached icon unloads its texture (they stay cached and render again when drawn), each
+// under its draw lock; so not to be called under the GL lock, which drawing takes inside it.
 void releaseStandardIconTextures();
 
 // Draws the icon at (0, 0) at the width (else the height; its natural size when both are 0
