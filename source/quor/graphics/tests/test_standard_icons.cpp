@@ -4,6 +4,7 @@
 
 #include <GLWorks/GLContext.h>
 
+#include <array>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -226,6 +227,31 @@ TEST(Icons, SoftwareDrawingScalesBitmapsAndTransformsVectorImages)
     EXPECT_EQ(vectorLines(vector, 5, 6).substr(0, framed.size()), framed);
 }
 
+// The RGB bytes of a pixel of the canvas.
+std::array<int, 3> rgbAt(quor::__AbstractCanvas &canvas, int32_t x, int32_t y)
+{
+    int32_t width = 0, height = 0;
+    std::unique_ptr<uint8_t[]> rgb = canvas.readPixelsRGB(width, height);
+    if (!rgb || x >= width || y >= height) return {-1, -1, -1};
+    const uint8_t *p = rgb.get() + (size_t(y) * size_t(width) + size_t(x)) * 3;
+    return {p[0], p[1], p[2]};
+}
+
+TEST(Icons, AVectorIconFillsItsShapesOnTheSoftwareCanvas)
+{
+    quor::VectorIcon icon(streamOf(kSquare));
+    icon.setScale(0.5);
+    std::shared_ptr<quor::__AbstractCanvas> canvas = quor::createRGBAImageCanvas(32, 32);
+    ASSERT_TRUE(canvas);
+    canvas->resetCanvas(0, 0, 0, 1);
+    icon.draw(*canvas, 4, 4);
+    const std::array<int, 3> green{0, 255, 0}, black{0, 0, 0};
+    EXPECT_EQ(rgbAt(*canvas, 5, 5), green);
+    EXPECT_EQ(rgbAt(*canvas, 15, 15), green);
+    EXPECT_EQ(rgbAt(*canvas, 17, 17), black);
+    EXPECT_EQ(rgbAt(*canvas, 2, 2), black);
+}
+
 // Counts the frames saved and the textures drawn.
 class CountingGLCanvas : public quor::OpenGLCanvas {
 public:
@@ -333,6 +359,30 @@ TEST_F(GLStandardIcons, AnOpenGLCanvasTakesTheIconTexturesWithIt)
     EXPECT_FALSE(icon->needsLoad());
     m_canvas.reset();
     EXPECT_TRUE(icon->needsLoad());
+}
+
+TEST_F(GLStandardIcons, IconTexturesHoldTheirPixels)
+{
+    load({BundleResource("plus_icn", kSquare, 0, "res/qsh"), BundleResource("minus_icn", pngOf(8, 6), 0, "res/img")});
+    std::shared_ptr<Icon> bitmap = quor::getStandardIcon(14);
+    ASSERT_NE(bitmap, nullptr);
+    m_canvas->resetCanvas(0, 0, 0, 1);
+    bitmap->draw(*m_canvas, 20, 2);
+    const std::array<int, 3> red{255, 0, 0};
+    EXPECT_EQ(rgbAt(*m_canvas, 20, 2), red);
+    EXPECT_EQ(rgbAt(*m_canvas, 27, 7), red);
+    EXPECT_EQ(rgbAt(*m_canvas, 28, 7), (std::array<int, 3>{0, 0, 0}));
+    EXPECT_EQ(rgbAt(*m_canvas, 27, 8), (std::array<int, 3>{0, 0, 0}));
+
+    std::shared_ptr<Icon> icon = quor::getStandardIcon(13);
+    ASSERT_NE(icon, nullptr);
+    icon->setScale(0.5);
+    icon->draw(*m_canvas, 4, 4);
+    const std::array<int, 3> green{0, 255, 0}, black{0, 0, 0};
+    EXPECT_EQ(rgbAt(*m_canvas, 5, 5), green);
+    EXPECT_EQ(rgbAt(*m_canvas, 15, 15), green);
+    EXPECT_EQ(rgbAt(*m_canvas, 17, 17), black);
+    EXPECT_EQ(rgbAt(*m_canvas, 2, 2), black);
 }
 
 TEST_F(GLStandardIcons, TheServiceDrawsAnIconAtTheWantedSize)
