@@ -54,7 +54,8 @@ int32_t negated(int32_t value) { return value == INT32_MIN ? INT32_MAX : -value;
 std::vector<char> readStream(const quorsdk::SharedPtr<quorsdk::__ISimpleIStream> &stream)
 {
     std::vector<char> bytes;
-    if (!stream || !stream->seek(0)) return bytes;
+    if (!stream) return bytes;
+    stream->seek(0);
     const int64_t size = stream->getSize();
     if (size <= 0 || size > INT_MAX) return bytes;
     bytes.resize(size_t(size));
