@@ -5,11 +5,14 @@
 #include <GLWorks/GLContext.h>
 
 #include <array>
+#include <atomic>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "GLTestDisplay.h"
 #include "QshSamples.h"
@@ -175,6 +178,39 @@ TEST_F(StandardIcons, SelectionHandleBitmapsKeepTheirSizeWhenScaled)
     middle->setScale(2);
     EXPECT_DOUBLE_EQ(middle->getWidth(), 16);
     EXPECT_DOUBLE_EQ(middle->getOffsetX(), 0);
+}
+
+TEST_F(StandardIcons, ThreadsDrawSharedIconsWhileTheCacheIsReleasedAndCleared)
+{
+    load({BundleResource("plus_icn", kSquare, 0, "res/qsh"), BundleResource("minus_icn", pngOf(8, 6), 0, "res/img")});
+    std::atomic<bool> stop{false};
+    std::atomic<int> missing{0};
+    std::thread keeper([&stop] {
+        for (int i = 0; !stop; ++i) {
+            if (i % 2)
+                quor::releaseStandardIconTextures();
+            else
+                quor::clearStandardIconCache();
+            std::this_thread::yield();
+        }
+    });
+    std::vector<std::thread> drawers;
+    for (int t = 0; t < 4; ++t)
+        drawers.emplace_back([&missing, t] {
+            std::ostringstream out;
+            std::shared_ptr<quor::__AbstractCanvas> canvas =
+                quor::createVectorCanvas(10, 10, std::make_shared<quor::VectorGC>(&out));
+            for (int i = 0; i < 200; ++i) {
+                const uint32_t index = (i + t) % 2 ? 13 : 14;
+                if (!quor::getStandardIcon(index)) ++missing;
+                quor::drawStandardIcon(*canvas, index, float(8 + t), 0);
+                out.str("");
+            }
+        });
+    for (std::thread &drawer : drawers) drawer.join();
+    stop = true;
+    keeper.join();
+    EXPECT_EQ(missing.load(), 0);
 }
 
 TEST(Icons, BitmapOffsetsComeFromNumbersOnly)
