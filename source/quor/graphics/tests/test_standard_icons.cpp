@@ -421,6 +421,29 @@ TEST_F(GLStandardIcons, IconTexturesHoldTheirPixels)
     EXPECT_EQ(rgbAt(*m_canvas, 2, 2), black);
 }
 
+TEST_F(GLStandardIcons, AnIconWiderThanATextureDrawsItsTilesOverItsWidth)
+{
+    const std::string wide = "5000\n4\n1\n0\nff0000ff\n0\n13\n0\n0\n0\n1\n5000\n0\n1\n5000\n4\n1\n0\n4\n4\n";
+    quor::VectorIcon icon(streamOf(wide));
+    icon.setScale(0.5);
+    icon.draw(*m_canvas, 0, 0);
+    // Half the width fits one texture.
+    ASSERT_NE(icon.getTexture(), nullptr);
+    EXPECT_NE(icon.getTexture()->getTextureId(), 0u);
+    EXPECT_EQ(icon.getTexture()->getWidth(), 2500);
+    EXPECT_EQ(m_canvas->textures, 1);
+    m_canvas->textures = 0;
+    icon.setScale(1);
+    icon.unload();
+    icon.draw(*m_canvas, 0, 0);
+    ASSERT_NE(icon.getTexture(), nullptr);
+    EXPECT_EQ(icon.getTexture()->getTextureId(), 0u);
+    // Two tiles, the second holding what the first cannot.
+    EXPECT_EQ(m_canvas->textures, 2);
+    EXPECT_FLOAT_EQ(m_canvas->drawn.x, float(quor::getMaxTextureSize()));
+    EXPECT_FLOAT_EQ(m_canvas->drawn.width, float(5000 - quor::getMaxTextureSize()));
+}
+
 TEST_F(GLStandardIcons, TheServiceDrawsAnIconAtTheWantedSize)
 {
     load({BundleResource("plus_icn", kSquare, 0, "res/qsh")});
