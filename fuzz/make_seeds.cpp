@@ -443,6 +443,17 @@ void pathSeeds()
     save("path_builders", "many_points.otl", Bytes{1, 0xFF, 0xFF, 0xFF, 0xFF, 2, 0, 1, 2});
 }
 
+// Qsh icon texts: a filled square, two shapes with curves and alpha, and one whose counts
+// claim more lines than it has.
+void qshSeeds()
+{
+    save("qsh_text", "square.qsh", std::string("24\n24\n1\nff0000\n00ff00\n2\n13\n0\n0\n0\n1\n24\n0\n1\n24\n24\n1\n0\n24\n4\n"));
+    save("qsh_text", "curves.qsh",
+         std::string("32\r\n16\r\n2\r\n80ff0000\r\n0x00336699\r\n1\r\n8\r\n0\r\n1.5\r\n2\r\n2\r\n4\r\n0\r\n8.25\r\n"
+                     "-1e1\r\n0\r\nff\r\n3\r\n7\r\n3\r\n1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n"));
+    save("qsh_text", "claims.qsh", std::string("8\n8\n2000000000\n0\n0\n0\n2147483647\n0\n1\n"));
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
@@ -460,5 +471,6 @@ int main(int argc, char **argv)
     bookDatabaseSeeds();
     hyphenSeeds();
     pathSeeds();
+    qshSeeds();
     return testing::Test::HasFailure() ? 1 : 0;
 }

@@ -13,6 +13,7 @@
 
 #include "graphics/GLResources.h"
 #include "graphics/ImageHelper.h"
+#include "graphics/StandardIcons.h"
 
 #ifndef GL_BGRA_EXT
 #define GL_BGRA_EXT 0x80E1
@@ -65,6 +66,7 @@ OpenGLCanvas::OpenGLCanvas(int32_t width, int32_t height, const std::shared_ptr<
 
 OpenGLCanvas::~OpenGLCanvas()
 {
+    releaseStandardIconTextures();
     flushGLResources();
     m_fade.reset();
     m_magnifier.reset();

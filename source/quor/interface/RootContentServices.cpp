@@ -1,5 +1,6 @@
 // The content elements in the composition root: the classes built so far are made here, the
 // rest is left to the defaults.
+#include "graphics/StandardIcons.h"
 #include "interface/Composition.h"
 
 #include <algorithm>
@@ -38,11 +39,15 @@ public:
         return base().createContent(kind, node);
     }
     bool openResourceBundle(const char *path) override { return quor::openResourceBundle(path); }
-    void createLibraryState() override { initSharedResources(); }
+    void createLibraryState() override
+    {
+        initStandardIconCache();
+        initSharedResources();
+    }
     // The icons drawn from the bundles go with them.
     void destroyLibraryState() override
     {
-        services().graphics->emptyIconCache();
+        services().graphics->clearIconCache();
         releaseSharedResources();
     }
     std::shared_ptr<ContainerRegistry> createContainerRegistry(Document &document) override

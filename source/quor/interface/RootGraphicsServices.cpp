@@ -12,6 +12,7 @@
 #include "graphics/RenderTarget.h"
 #include "graphics/SkiaGraphics.h"
 #include "graphics/SourceResource.h"
+#include "graphics/StandardIcons.h"
 #include "interface/ResultCode.h"
 #include "render/container/ColorThemes.h"
 #include "render/graphics/DecorationRender.h"
@@ -34,9 +35,15 @@ public:
     void freeBufferPool() override { ImageHelper::freeBufferPool(); }
     void drawStandardIcon(__AbstractCanvas &canvas, int32_t index, float width, float height) override
     {
-        base().drawStandardIcon(canvas, index, width, height);
+        if (index >= 0) quor::drawStandardIcon(canvas, uint32_t(index), width, height);
     }
-    void emptyIconCache() override { base().emptyIconCache(); }
+    bool getStandardIconSize(int32_t index, float &width, float &height) override
+    {
+        return index >= 0 && quor::getStandardIconSize(uint32_t(index), width, height);
+    }
+    // The icons stay cached; their textures go with the view's graphics.
+    void emptyIconCache() override { releaseStandardIconTextures(); }
+    void clearIconCache() override { clearStandardIconCache(); }
     std::shared_ptr<IColorTheme> createColorTheme(int32_t index) override { return quor::createColorTheme(index); }
     std::shared_ptr<__AbstractCanvas> createCanvas(const std::shared_ptr<AbstractGC> &gc, int32_t width,
                                                    int32_t height) override

@@ -554,9 +554,11 @@ public:
     virtual void freeTileScratchBuffer() = 0;
     virtual void freeBufferPool() = 0;
     // Draws an icon of the standard table at (0, 0) in the size (a size of 0 keeps the icon's
-    // own); the icon cache emptied.
+    // own). The icon cache's textures released (a view dropped its graphics; the icons stay
+    // cached), or its icons dropped (the bundles changed: the next draw loads them again).
     virtual void drawStandardIcon(__AbstractCanvas &canvas, int32_t index, float width, float height) = 0;
     virtual void emptyIconCache() = 0;
+    virtual void clearIconCache() {}
     // The size of an icon of the standard table at scale 1 (its artwork's); false for an
     // index above 18 or an icon that cannot be made.
     virtual bool getStandardIconSize(int32_t index, float &width, float &height)

@@ -4,6 +4,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <strings.h>
 #include <vector>
 
 #include "BookFactory.h"
@@ -64,6 +65,8 @@ int32_t mimeCode(const char *mime)
     if (!mime) return kMimeUnknown;
     for (const auto &entry : table)
         if (std::strcmp(entry.text, mime) == 0) return entry.code;
+    if (strcasecmp(mime, "res/img") == 0) return kMimeResourceImage;
+    if (strcasecmp(mime, "res/qsh") == 0) return kMimeResourceQsh;
     return kMimeUnknown;
 }
 
@@ -87,8 +90,8 @@ bool openResourceBundle(const char *path)
         if (!bundleList()) bundleList().reset(new std::vector<SharedBundle>());
         bundleList()->push_back(bundle);
     }
-    // Icons found missing before are looked up again.
-    services().graphics->emptyIconCache();
+    // Icons are looked up again: the new bundle may have them, or newer ones.
+    services().graphics->clearIconCache();
     return true;
 }
 

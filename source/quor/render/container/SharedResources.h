@@ -28,6 +28,10 @@ enum MimeCode : int32_t {
     kMimeSvg = 4,
     kMimePdf = 5,
     kMimeOctetStream = 6,
+    // The bundles' own kinds, "res/img" (a bitmap) and "res/qsh" (Qsh vector text), in any
+    // case of letters.
+    kMimeResourceImage = 7,
+    kMimeResourceQsh = 8,
 };
 // The code of a mime text; kMimeUnknown for null or an unknown text.
 int32_t mimeCode(const char *mime);

@@ -140,6 +140,7 @@ public:
     MOCK_METHOD(void, freeBufferPool, (), (override));
     MOCK_METHOD(void, drawStandardIcon, (__AbstractCanvas &, int32_t, float, float), (override));
     MOCK_METHOD(void, emptyIconCache, (), (override));
+    MOCK_METHOD(void, clearIconCache, (), (override));
     MOCK_METHOD(bool, getStandardIconSize, (int32_t, float &, float &), (override));
     MOCK_METHOD(std::shared_ptr<IColorTheme>, createColorTheme, (int32_t), (override));
     MOCK_METHOD(std::shared_ptr<__AbstractCanvas>, createCanvas, (const std::shared_ptr<AbstractGC> &, int32_t, int32_t),

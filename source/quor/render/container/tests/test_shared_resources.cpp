@@ -66,7 +66,7 @@ protected:
 
 TEST_F(SharedResourcesTest, ANameInTwoBundlesComesFromTheOneLoadedLast)
 {
-    EXPECT_CALL(fakes.graphics, emptyIconCache()).Times(2);
+    EXPECT_CALL(fakes.graphics, clearIconCache()).Times(2);
     ASSERT_TRUE(quor::openResourceBundle(bundle({BundleResource("res/img/close_icn", "first", quorsdk::kSym_png, "image/png"),
                                                  BundleResource("res/bin/hyph_en", "patterns")}).c_str()));
     ASSERT_TRUE(quor::openResourceBundle(
@@ -103,7 +103,7 @@ TEST_F(SharedResourcesTest, ANameInTwoBundlesComesFromTheOneLoadedLast)
 
 TEST_F(SharedResourcesTest, BundlesThatCannotBeOpenedAreNotAdded)
 {
-    EXPECT_CALL(fakes.graphics, emptyIconCache()).Times(0);
+    EXPECT_CALL(fakes.graphics, clearIconCache()).Times(0);
     const std::string garbage = m_dir.file("garbage");
     storage_test::TempDir::write(garbage, "CONT\x02\x00 not really a container");
     const std::string empty = m_dir.file("empty");
@@ -180,6 +180,11 @@ TEST(MimeCodes, KnownTextsHaveTheirCodes)
     EXPECT_EQ(quor::mimeCode("image/jpeg"), quor::kMimeJpeg);
     EXPECT_EQ(quor::mimeCode("application/pdf"), quor::kMimePdf);
     EXPECT_EQ(quor::mimeCode("IMAGE/PNG"), quor::kMimeUnknown);
+    // The bundles' own kinds in any case.
+    EXPECT_EQ(quor::mimeCode("res/img"), quor::kMimeResourceImage);
+    EXPECT_EQ(quor::mimeCode("RES/Img"), quor::kMimeResourceImage);
+    EXPECT_EQ(quor::mimeCode("Res/QSH"), quor::kMimeResourceQsh);
+    EXPECT_EQ(quor::mimeCode("res/qsh "), quor::kMimeUnknown);
     EXPECT_EQ(quor::mimeCode(""), quor::kMimeUnknown);
     EXPECT_EQ(quor::mimeCode(nullptr), quor::kMimeUnknown);
 }
@@ -774,7 +779,7 @@ TEST_F(SharedResourcesTest, TheRootOpensBundlesAndMakesTheDocumentsRegistry)
         EXPECT_EQ(document->close(), 1001);
     }
 
-    EXPECT_CALL(fakes.graphics, emptyIconCache()).Times(1);
+    EXPECT_CALL(fakes.graphics, clearIconCache()).Times(1);
     root.destroyLibraryState();
     EXPECT_EQ(quor::getSharedResourceBundleCount(), 0);
     EXPECT_FALSE(quor::openHyphenationDictionary("hyph_en"));
