@@ -130,6 +130,8 @@ Font *getContainerFont(const __RenderPropertyList &node, const FontStyle &style)
 
 FontInstance *getNodeFontInstance(__RenderPropertyList &node)
 {
+    // Held until the instance holds its face: another thread may remove the face meanwhile.
+    std::lock_guard<FontLock> hold(FontSystem::lock());
     FontStyle style;
     readFontStyle(&node, &style);
     Font *font = getContainerFont(node, style);

@@ -2,6 +2,7 @@
 // document faces and how long faces live.
 #include <atomic>
 #include <thread>
+#include <vector>
 
 #include "FontSystemTestSupport.h"
 #include "SimpleIStream.h"
@@ -312,6 +313,42 @@ TEST_F(RegistryTest, ShutdownReleasesEveryFaceOnce)
     EXPECT_EQ(FontSystem::getFont(quor::FontStyle(), "B", &f, nullptr), nullptr);
     EXPECT_EQ(FontSystem::initialize(), 1001);
     EXPECT_EQ(FontSystem::findGlobalFamilyId("B"), 0);
+}
+
+TEST_F(RegistryTest, InstancesMadeWhileFacesComeAndGoKeepTheirFaces)
+{
+    // Threads make instances of a book's face while another thread registers and removes
+    // it: an instance handed out keeps its face, whatever the registry does meanwhile.
+    ASSERT_EQ(quor_test::georgiaRecord().add(), 1001);
+    ASSERT_EQ(FontSystem::setDefaultFont("Georgia"), 1001);
+    const void *owner = quor::fontOwnerOf(nullptr);
+    std::atomic<bool> done{false};
+    std::atomic<int> made{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 3; ++t) {
+        threads.emplace_back([&] {
+            quor::RenderPropertyListPtr node = nodeWithFamily("Embedded");
+            node->setProperty(kSym_font_size, PropertyValue::fromDouble(12, kUnitNone));
+            while (!done.load()) {
+                quor_test::InstanceRef instance(quor::getNodeFontInstance(*node));
+                if (!instance.instance) continue;
+                EXPECT_GE(instance->getGlyphAdvanceX(4), 0);
+                EXPECT_NE(instance->getFont(), nullptr);
+                ++made;
+            }
+        });
+    }
+    for (int i = 0; i < 30; ++i) {
+        auto *stream = new __SimpleIStream_File(quor_test::fixturePath("F.ttf").c_str());
+        FontSystem::addDocumentFont(SharedPtr<__ISimpleIStream>(stream), owner, "Embedded", kSym_normal,
+                                    kSym_normal, kSym_normal);
+        int seen = made.load();
+        while (made.load() < seen + 3) std::this_thread::yield();
+        FontSystem::removeDocumentFonts(owner);
+    }
+    done = true;
+    for (std::thread &thread : threads) thread.join();
+    EXPECT_GE(made.load(), 90);
 }
 
 }  // namespace
