@@ -103,7 +103,8 @@ __attribute__((noinline)) void runFallbackLookups(Registry &r, const quor::Langu
                                                   const quor::ScriptOptions *script)
 {
     for (int i = 0; i < kLookups; ++i)
-        benchmark::DoNotOptimize(quor::FontSystem::getFallbackGlyph(kMissing[i % 5], language, script, *r.node, nullptr));
+        benchmark::DoNotOptimize(
+            quor::FontSystem::getFallbackGlyph(kMissing[i % 5], language, script, *r.node, nullptr));
 }
 
 __attribute__((noinline)) void runFcSortLookups()

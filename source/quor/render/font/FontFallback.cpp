@@ -27,7 +27,9 @@ const FallbackEntry *chooseFallback(int32_t language, int32_t script)
 {
     Registry &r = *g_registry;
     if (language != kEnglish || script != kLatin) {
-        for (uint32_t key : {fallbackKey(language, script), fallbackKey(kEnglish, script), fallbackKey(language, kLatin)}) {
+        const uint32_t keys[] = {fallbackKey(language, script), fallbackKey(kEnglish, script),
+                                 fallbackKey(language, kLatin)};
+        for (uint32_t key : keys) {
             auto found = r.fallbacks.find(key);
             if (found != r.fallbacks.end()) return found->second.get();
         }

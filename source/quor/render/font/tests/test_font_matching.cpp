@@ -129,8 +129,10 @@ TEST_F(MatchingTest, StylesAreReadFromTheNode)
         PropertyValue weight, stretch;
         SymbolID expectedWeight, expectedStretch;
     } cases[] = {
-        {PropertyValue::setInteger(450, kUnitNone), PropertyValue::setInteger(80, kUnitNone), kSym_normal, SymbolID(80)},
-        {PropertyValue::setInteger(550, kUnitNone), PropertyValue::setInteger(10, kUnitNone), kSym_medium, SymbolID(10)},
+        {PropertyValue::setInteger(450, kUnitNone), PropertyValue::setInteger(80, kUnitNone), kSym_normal,
+         SymbolID(80)},
+        {PropertyValue::setInteger(550, kUnitNone), PropertyValue::setInteger(10, kUnitNone), kSym_medium,
+         SymbolID(10)},
         {PropertyValue::fromDouble(390.9, kUnitNone), PropertyValue::fromDouble(200.5, kUnitNone), kSym_book,
          SymbolID(200)},
         {PropertyValue::setInteger(1000, kUnitNone), PropertyValue::setInteger(9, kUnitNone), kSym_ultra_heavy,
@@ -229,8 +231,9 @@ TEST_F(MatchingTest, DefaultFontDropsStretchStyleAndWeightUntilAFaceLoads)
 
 TEST_F(MatchingTest, PlatformFamiliesBecomeFacesOfTheRequester)
 {
+    const char *const kMonoList = "Georgia, DejaVu Sans Mono";
     int other = 0;
-    quor::FontSystem::FontEntry *mono = FontSystem::findFontFace(&owner, "Georgia, DejaVu Sans Mono", nullptr, FontStyle());
+    quor::FontSystem::FontEntry *mono = FontSystem::findFontFace(&owner, kMonoList, nullptr, FontStyle());
     ASSERT_NE(mono, nullptr);
     EXPECT_EQ(mono->owner, &owner);
     EXPECT_EQ(mono->systemFlag, 1);
@@ -238,7 +241,7 @@ TEST_F(MatchingTest, PlatformFamiliesBecomeFacesOfTheRequester)
     EXPECT_EQ(quor_test::typefaceFamily(mono->font.get()), "DejaVu Sans Mono");
     EXPECT_EQ(mono->font->familyName, "dejavu sans mono");
     // The same request again is the cached answer; another owner gets its own face.
-    EXPECT_EQ(FontSystem::findFontFace(&owner, "Georgia, DejaVu Sans Mono", nullptr, FontStyle()), mono);
+    EXPECT_EQ(FontSystem::findFontFace(&owner, kMonoList, nullptr, FontStyle()), mono);
     quor::FontSystem::FontEntry *theirs = FontSystem::findFontFace(&other, "dejavu sans mono", nullptr, FontStyle());
     ASSERT_NE(theirs, nullptr);
     EXPECT_NE(theirs, mono);
@@ -251,7 +254,7 @@ TEST_F(MatchingTest, PlatformFamiliesBecomeFacesOfTheRequester)
     EXPECT_TRUE(static_cast<quor::SkiaFont *>(boldMono->font.get())->getTypeface()->isBold());
     // The owner's faces go with its document faces; the next request starts afresh.
     FontSystem::removeDocumentFonts(&owner);
-    quor::FontSystem::FontEntry *again = FontSystem::findFontFace(&owner, "Georgia, DejaVu Sans Mono", nullptr, FontStyle());
+    quor::FontSystem::FontEntry *again = FontSystem::findFontFace(&owner, kMonoList, nullptr, FontStyle());
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(again->owner, &owner);
     EXPECT_EQ(FontSystem::findFontFace(&other, "dejavu sans mono", nullptr, FontStyle()), theirs);

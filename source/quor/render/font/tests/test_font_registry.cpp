@@ -164,7 +164,8 @@ TEST_F(RegistryTest, LongFamilyNamesAreCutWhenRegistered)
     ASSERT_EQ(f.add(), 1001);
     ASSERT_EQ(quor_test::georgiaRecord().add(), 1001);
     ASSERT_EQ(FontSystem::setDefaultFont("Georgia"), 1001);
-    EXPECT_EQ(FontSystem::findGlobalFamilyId(longName.c_str()), FontSystem::findGlobalFamilyId(std::string(256, 'W').c_str()));
+    EXPECT_EQ(FontSystem::findGlobalFamilyId(longName.c_str()),
+              FontSystem::findGlobalFamilyId(std::string(256, 'W').c_str()));
     EXPECT_NE(FontSystem::findGlobalFamilyId(longName.c_str()), 0);
     int owner = 0;
     // Matching does not cut: the full name in a style misses the face and gets the default.
