@@ -121,6 +121,7 @@ GlobalKey globalKeyOf(const FontFamilyRecord &record, int32_t pathId)
     key.weight = record.attributes[0];
     key.stretch = record.attributes[2];
     key.pathId = pathId;
+    // Flags other than 1 name files.
     key.system = record.flag == 1 ? 1 : 0;
     return key;
 }
@@ -383,6 +384,12 @@ const char *FontSystem::getFamilyName(int32_t id)
     std::lock_guard<FontLock> hold(lock());
     if (!g_registry || id <= 0) return nullptr;
     return g_registry->families->getText(id, nullptr);
+}
+
+const char *FontSystem::getDefaultFamilyName()
+{
+    std::lock_guard<FontLock> hold(lock());
+    return g_registry ? getFamilyName(g_registry->defaultFamily) : nullptr;
 }
 
 void FontSystem::loadFont(__FontEntry &entry, const std::string &familyName)

@@ -100,6 +100,8 @@ public:
     static int32_t findFamilyId(const char *family);
     // The family table's text of an id; null for ids it does not hold (and for 0).
     static const char *getFamilyName(int32_t id);
+    // The default family's text; null while there is none.
+    static const char *getDefaultFamilyName();
     static void loadFont(FontEntry &entry, const std::string &familyName);
     // The registry is up.
     static bool isInitialized();

@@ -93,6 +93,8 @@ bool FontSystemServices::findFallbackFamily(TextLayout &layout, size_t run, char
     const char *found = nullptr;
     int32_t answer = FontSystem::getFallbackGlyph(codePoint, language, script, *style, &found);
     if (answer == 0) return false;
+    // A glyph without a family came from the default font.
+    if (!found) found = FontSystem::getDefaultFamilyName();
     family = found ? found : "";
     glyph = answer;
     return true;

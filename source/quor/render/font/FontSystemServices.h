@@ -27,7 +27,8 @@ public:
     FontInstance *getFontInstance(const __RenderPropertyList &node) override;
     // The run's fallback family by its language and script.
     bool findFallbackFamily(TextLayout &layout, size_t run, std::string &family) override;
-    // A family and glyph for the character of the run; false when nothing draws it.
+    // A family and glyph for the character of the run (the default family when the glyph
+    // came from the default font); false when nothing draws it.
     bool findFallbackFamily(TextLayout &layout, size_t run, char32_t codePoint, std::string &family,
                             int32_t &glyph) override;
     // From the face's kern table.

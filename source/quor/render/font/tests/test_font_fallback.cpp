@@ -23,10 +23,18 @@ public:
                                   int32_t &outGlyph) override
     {
         ++queries;
+        if (unnamedGlyph) {
+            // What the engine answers when fontconfig's family is neither registered nor
+            // confirmed: the default font's glyph, no family id.
+            outFamily = -1;
+            outGlyph = unnamedGlyph;
+            return true;
+        }
         return SkiaFontEngine::findSystemFallbackFamily(codePoint, language, script, family, node, outFamily,
                                                         outGlyph);
     }
     int queries = 0;
+    int32_t unnamedGlyph = 0;
 };
 
 class FallbackTest : public quor_test::FontSystemFixture {
@@ -214,6 +222,14 @@ TEST_F(FallbackTest, TextRunsAskThroughTheFontServices)
     EXPECT_GT(glyph, 0);
     EXPECT_EQ(family.compare(0, 6, "dejavu"), 0) << family;
     EXPECT_FALSE(fontSystem.findFallbackFamily(layout, 0, 0xE000, family, glyph));
+    // A glyph of no named family is the default family's.
+    engine->unnamedGlyph = 7;
+    const char *none = "kept";
+    EXPECT_EQ(FontSystem::getFallbackGlyph(0xE001, LanguageOptions::getDefault(), nullptr, *node, &none), 7);
+    EXPECT_EQ(none, nullptr);
+    ASSERT_TRUE(fontSystem.findFallbackFamily(layout, 0, 0xE002, family, glyph));
+    EXPECT_EQ(glyph, 7);
+    EXPECT_EQ(family, "georgia");
 }
 
 TEST_F(FallbackTest, KerningComesFromTheFacesKernTable)
