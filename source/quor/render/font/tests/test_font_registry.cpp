@@ -10,6 +10,7 @@
 namespace {
 
 using namespace quorsdk;
+using quor::FontStyle;
 using quor::FontSystem;
 using quor_test::Record;
 using quor_test::makeStyle;
@@ -261,6 +262,27 @@ TEST_F(RegistryTest, DocumentFacesDoNotTakeGlobalBindings)
     EXPECT_EQ(FontSystem::findFamilyId("other"), 0);
     FontSystem::removeDocumentFonts(nullptr);
     EXPECT_NE(familyFace("Shared"), nullptr);
+}
+
+TEST_F(RegistryTest, BookFontsReachTheRegistryWithTheirStyle)
+{
+    // The services take style, weight and stretch in the order of the book's font record.
+    int book = 0;
+    auto *owner = reinterpret_cast<quorsdk::IDigitalBook *>(&book);
+    auto *stream = new __SimpleIStream_File(quor_test::fixturePath("F.ttf").c_str());
+    fontSystem.addDocumentFont(SharedPtr<__ISimpleIStream>(stream), owner, "Book Face", kSym_italic, kSym_bold,
+                               kSym_condensed);
+    quor::FontSystem::FontEntry *entry = FontSystem::findFontFace(owner, "Book Face", nullptr, FontStyle());
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->style.style, kSym_italic);
+    EXPECT_EQ(entry->style.weight, kSym_bold);
+    EXPECT_EQ(entry->style.stretch, kSym_condensed);
+    EXPECT_EQ(entry->font->style, kSym_italic);
+    EXPECT_EQ(entry->font->familyName, "book face");
+    EXPECT_TRUE(fontSystem.isDocumentFontFamily("book face"));
+    fontSystem.removeDocumentFonts(owner);
+    EXPECT_EQ(FontSystem::findFontFace(owner, "Book Face", nullptr, FontStyle()), nullptr);
+    EXPECT_FALSE(fontSystem.isDocumentFontFamily("book face"));
 }
 
 TEST_F(RegistryTest, DocumentFamiliesAreToldFromGlobalAndUnknownOnes)
