@@ -1,16 +1,18 @@
-// The text, font and hyphenation services in the composition root: the language and script
-// tables and the character advances are filled here, the rest is left to the defaults.
+// The text, font and hyphenation services in the composition root: the font system answers
+// for the registry, matching, fallback and kerning; the language and script tables and the
+// character advances are filled here; the rest is left to the defaults.
 #include <unicode/uloc.h>
 #include <unicode/uscript.h>
 
 #include "interface/Composition.h"
+#include "render/font/FontSystemServices.h"
 #include "render/text/ClusterMap.h"
 #include "render/text/LanguageOptions.h"
 
 namespace quor {
 namespace {
 
-class RootFontServices : public DefaultFontServices {
+class RootFontServices : public FontSystemServices {
 public:
     int32_t languageIndex(const char *language) override
     {

@@ -4,9 +4,19 @@
 
 #include "graphics/AbstractGraphics.h"
 #include "render/container/Outline.h"
+#include "render/font/Font.h"
 #include "services/Canvas.h"
 
 namespace quor {
+
+void FontInstance::holdFace(bool hold)
+{
+    if (!m_face) return;
+    if (hold)
+        m_face->addRef();
+    else
+        m_face->release();
+}
 
 int32_t FontInstance::getGlyphMetrics(int32_t glyph, GlyphMetrics &metrics)
 {

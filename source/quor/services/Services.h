@@ -387,10 +387,20 @@ public:
     int32_t drawText(std::shared_ptr<__AbstractCanvas> *canvas, uint32_t color, const GlyphDrawRecord *records,
                      int32_t count, const TextStrokeStyle *stroke);
 
-    void addRef() { m_references.fetch_add(1, std::memory_order_relaxed); }
+    // An instance that only its face's cache holds does not keep the face alive; while any
+    // other holder has it, it holds one reference of its face.
+    void addRef()
+    {
+        if (m_references.fetch_add(1, std::memory_order_acq_rel) == 1) holdFace(true);
+    }
     void release()
     {
-        if (m_references.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
+        int32_t before = m_references.fetch_sub(1, std::memory_order_acq_rel);
+        // Either may delete this; nothing of it is touched afterwards.
+        if (before == 1)
+            delete this;
+        else if (before == 2)
+            holdFace(false);
     }
     int32_t getReferenceCount() const { return m_references.load(std::memory_order_relaxed); }
 
@@ -405,6 +415,8 @@ protected:
 
 private:
     float cachedWidth(std::atomic<float> &cache, int32_t glyph);
+    // Adds (true) or drops a reference of the face, when there is one.
+    void holdFace(bool hold);
 
     Font *m_face;
     std::atomic<float> m_spaceAdvance{0};

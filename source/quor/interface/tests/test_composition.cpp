@@ -3,9 +3,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <sstream>
 
 #include "LibraryFixture.h"
+#include "PinnedFonts.h"
 #include "graphics/AbstractGraphics.h"
 #include "graphics/GLResources.h"
 #include "graphics/OpenGLGraphics.h"
@@ -289,6 +291,45 @@ TEST(CompositionRootTest, RootFontsAnswerFromTheLanguageAndScriptTables)
     EXPECT_STREQ(fonts.findLanguage("fr_CA")->code, "fr");
     EXPECT_STREQ(fonts.findLanguage("zz")->code, "en");
     EXPECT_EQ(fonts.chooseHyphenationDictionary(5, nullptr), nullptr);
+}
+
+TEST(CompositionRootTest, RootFontsAreTheFontSystem)
+{
+    folimor_test::pinFonts();
+    quor::FontServices &fonts = quor::rootFontServices();
+    ASSERT_EQ(fonts.initialize(), 1001);
+    quor::FontFamilyRecord georgia{};
+    std::strncpy(georgia.name, "Georgia", sizeof(georgia.name) - 1);
+    georgia.attributes[0] = georgia.attributes[1] = georgia.attributes[2] = quorsdk::kSym_normal;
+    georgia.aliases[0] = "Georgia";
+    georgia.flag = 1;
+    quor::FontFamilyRecord missing = georgia;
+    std::strncpy(missing.name, "/nonexistent/folimor/Missing.ttf", sizeof(missing.name) - 1);
+    missing.aliases[0] = "Missing";
+    missing.flag = 0;
+    EXPECT_EQ(fonts.addGlobalFonts(&georgia, 1), 1001);
+    EXPECT_EQ(fonts.addGlobalFonts(&georgia, 1), 1014);
+    EXPECT_EQ(fonts.addGlobalFonts(&missing, 1), 1001);
+    EXPECT_EQ(fonts.setDefaultFont("Georgia"), 1001);
+    EXPECT_EQ(fonts.setDefaultFont("Georgia"), 1011);
+    const char *families[] = {"Georgia"};
+    EXPECT_EQ(fonts.setFallbackFonts(5, 34, families, 1), 1001);
+    const char *unknown[] = {"Nowhere"};
+    EXPECT_EQ(fonts.setFallbackFonts(9, 13, unknown, 1), 1017);
+    fonts.resetFallbackFonts();
+    int32_t code = 0;
+    EXPECT_TRUE(fonts.isFontAvailable("Georgia", quorsdk::kSym_normal, quorsdk::kSym_normal, quorsdk::kSym_normal, 1,
+                                      &code));
+    EXPECT_EQ(code, 1001);
+    EXPECT_FALSE(fonts.isFontAvailable(missing.name, quorsdk::kSym_normal, quorsdk::kSym_normal,
+                                       quorsdk::kSym_normal, 0, &code));
+    EXPECT_EQ(code, 1015);
+    EXPECT_EQ(fonts.removeGlobalFonts(1, &missing), 1001);
+    EXPECT_EQ(fonts.removeGlobalFonts(1, &missing), 1013);
+    EXPECT_NE(fonts.findFamilyId("georgia"), -1);
+    EXPECT_STREQ(fonts.getFamilyName(fonts.findFamilyId("GEORGIA")), "georgia");
+    fonts.shutdown();
+    EXPECT_EQ(fonts.findFamilyId("georgia"), -1);
 }
 
 TEST(CompositionRootTest, RootAnswersSmoothScrollingAndPanZoomOfTheDefaults)

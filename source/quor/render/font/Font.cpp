@@ -175,7 +175,7 @@ bool Font::hasOpenTypeLayout()
 int32_t Font::getKerning(uint16_t left, uint16_t right, float &value, uint8_t &flag, const FontInstance &instance)
 {
     std::call_once(m_kernOnce, [this] { m_kernTable = KernTable::create(*this); });
-    return m_kernTable ? m_kernTable->getKerning(left, right, value, flag, instance) : 0;
+    return m_kernTable && m_kernTable->getKerning(left, right, value, flag, instance) ? 1 : 0;
 }
 
 }  // namespace quor

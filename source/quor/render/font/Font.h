@@ -3,9 +3,9 @@
 // tables, kerning) and hands out instances, the face at one size and baseline style, kept in
 // a cache keyed by size and synthesis so that runs of the same size and style share one.
 //
-// Faces are made by the font engine and owned by the registry, which sets their engine,
-// flags, style values and family name right after. Instances point back at their face: a
-// face must outlive every instance callers still hold. Faces are shared between threads:
+// Faces are made by the font engine and held by the registry, which sets their engine,
+// flags, style values and family name right after. Faces are counted: an instance a caller
+// holds keeps its face alive. Faces are shared between threads:
 // the instance cache has its own lock, table lists and table bytes load under one lock for
 // all faces, and the OpenType layout answer and the kern table are made once.
 #ifndef QUOR_RENDER_FONT_FONT_H
@@ -45,9 +45,19 @@ struct FontSynthesis {
 
 class Font {
 public:
+    // Made with one reference, the maker's.
     Font();
     Font(const Font &) = delete;
     Font &operator=(const Font &) = delete;
+
+    // Shared by counting: the registry's entry, the default-font cache and every instance
+    // held outside the face's cache each hold one reference; the last release deletes it.
+    void addRef() { m_references.fetch_add(1, std::memory_order_relaxed); }
+    void release()
+    {
+        if (m_references.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
+    }
+    int32_t getReferenceCount() const { return m_references.load(std::memory_order_relaxed); }
 
     // The face has a typeface.
     virtual bool isValid() const = 0;
@@ -127,7 +137,17 @@ private:
     KernTable *m_kernTable = nullptr;
     std::mutex m_cacheMutex;  // guards m_cache
     std::vector<CacheEntry> m_cache;
+    std::atomic<int32_t> m_references{1};
 };
+
+// Holds one reference of a face.
+struct FontRelease {
+    void operator()(Font *font) const
+    {
+        if (font) font->release();
+    }
+};
+typedef std::unique_ptr<Font, FontRelease> FontPtr;
 
 // The font system's numeric weight of a weight symbol (400 for normal and anything unknown)
 // and the percentage of a stretch symbol (100 for normal and anything unknown).

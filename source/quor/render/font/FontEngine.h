@@ -23,8 +23,8 @@ class __RenderPropertyList;
 
 // One registered face; made and destroyed only by the registry.
 struct __FontEntry {
-    // Made on first use by the engine; owned by the entry.
-    std::unique_ptr<Font> font;
+    // Made on first use by the engine; the entry holds one reference.
+    FontPtr font;
     // None for global faces; the book for document faces; the requester for system faces.
     const void *owner = nullptr;
     // The font file, or the platform family name when systemFlag is set; empty for document

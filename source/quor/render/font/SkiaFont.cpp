@@ -8,6 +8,7 @@
 #include <new>
 
 #include "SimpleIStream.h"
+#include "render/font/FontSystem.h"
 #include "render/font/SkiaFontInstance.h"
 #include "render/property/RenderPropertyList.h"
 #include "render/text/LanguageOptions.h"
@@ -34,13 +35,6 @@ bool equalsIgnoringCase(const char *a, const char *b)
         if (x != y) return false;
     }
     return *a == *b;
-}
-
-SymbolID symbolOf(const __RenderPropertyList *node, SymbolID id)
-{
-    if (!node) return kSym_normal;
-    PropertyValue value = node->getProperty(id);
-    return value.isSymbol() ? static_cast<SymbolID>(value.getPayload()) : kSym_normal;
 }
 
 // The stream's bytes from its start, at most kMaxStreamBytes, in memory that is allocated
@@ -153,7 +147,7 @@ void SkiaFontEngine::createFont(__FontEntry &entry, std::string familyName)
         typeface = typefaceFromStream(*entry.stream);
     }
     if (!typeface) return;
-    std::unique_ptr<Font> font(new (std::nothrow) SkiaFont(std::move(typeface), byName));
+    FontPtr font(new (std::nothrow) SkiaFont(std::move(typeface), byName));
     if (font) entry.font = std::move(font);
 }
 
@@ -250,9 +244,7 @@ bool SkiaFontEngine::findSystemFallbackFamily(char32_t codePoint, const Language
     FcPattern *pattern = FcPatternCreate();
     if (!pattern) return true;
     FontStyle style;
-    style.style = symbolOf(node, kSym_font_style);
-    style.weight = symbolOf(node, kSym_font_weight);
-    style.stretch = symbolOf(node, kSym_font_stretch);
+    readFontStyle(node, &style);
     if (family != -1) {
         const char *current = services().fonts->getFamilyName(family);
         if (current && *current) FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8 *>(current));
