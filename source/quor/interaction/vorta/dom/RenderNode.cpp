@@ -85,8 +85,12 @@ int32_t RenderNodeImpl::getType()
         return kRenderNodeVector;
     case kTextKind:
         return kRenderNodeText;
-    case kPlainKind:
-        return kRenderNodeContainer;
+    case kPlainKind: {
+        // A table is a plain box laid out from a table structure; it is no container to
+        // rewrite.
+        quorsdk::SharedPtr<quorsdk::IStructure> structure = m_content->getStructure();
+        return structure && structure->getType() == quorsdk::kSym_table ? kRenderNodeOther : kRenderNodeContainer;
+    }
     default:
         return kRenderNodeOther;
     }
