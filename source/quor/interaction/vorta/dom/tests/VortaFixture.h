@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "BookFactory.h"
 #include "DocSection.h"
@@ -30,6 +31,7 @@
 #include "render/structure/RenderDocSection.h"
 #include "services/EditableDoc.h"
 #include "services/testing/FakeDocument.h"
+#include "render/graphics/svg/QshNodes.h"
 #include "services/testing/TreeBuilder.h"
 
 namespace vorta_test {
@@ -38,6 +40,23 @@ using quor::testing::TestContainer;
 using quor::testing::TreeBuilder;
 using quorsdk::PropertyValue;
 using quorsdk::SharedPtr;
+
+// A vector-image content: its shapes, then one element that stands for a content
+// container (no style).
+class VectorDouble : public TestContainer, public quor::QshObject {
+public:
+    explicit VectorDouble(const quor::RenderPropertyListPtr &properties) : TestContainer(properties, 4) {}
+    int32_t getElementCount() override { return static_cast<int32_t>(shapes.size()) + 1; }
+    const quor::QshShapeStyle *getShapeStyle(int32_t index) override
+    {
+        return index >= 0 && index < static_cast<int32_t>(shapes.size()) ? &shapes[static_cast<size_t>(index)]
+                                                                           : nullptr;
+    }
+    float getShapeScale(int32_t) override { return 1; }
+    float getWidth() override { return 30; }
+    float getHeight() override { return 40; }
+    std::vector<quor::QshShapeStyle> shapes;
+};
 
 class VortaTest : public ::testing::Test {
 protected:

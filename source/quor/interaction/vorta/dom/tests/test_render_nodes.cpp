@@ -16,21 +16,6 @@ using quorsdk::SharedPtr;
 namespace vorta_test {
 namespace {
 
-// A vector-image content with two shapes.
-class VectorDouble : public TestContainer, public quor::QshObject {
-public:
-    explicit VectorDouble(const quor::RenderPropertyListPtr &properties) : TestContainer(properties, 4) {}
-    int32_t getElementCount() override { return static_cast<int32_t>(shapes.size()); }
-    const quor::QshShapeStyle *getShapeStyle(int32_t index) override
-    {
-        return index >= 0 && index < getElementCount() ? shapes[static_cast<size_t>(index)] : nullptr;
-    }
-    float getShapeScale(int32_t) override { return 1; }
-    float getWidth() override { return 30; }
-    float getHeight() override { return 40; }
-    std::vector<const quor::QshShapeStyle *> shapes;
-};
-
 class RenderNodeTest : public VortaTest {
 protected:
     void SetUp() override
