@@ -8,6 +8,8 @@
 #include "Resource.h"
 #include "SimpleIStream.h"
 #include "VortaFixture.h"
+#include "interface/QuorException.h"
+#include "render/text/TextIterator.h"
 #include "render/graphics/svg/QshNodes.h"
 
 using quorsdk::PropertyValue;
@@ -15,6 +17,38 @@ using quorsdk::SharedPtr;
 
 namespace vorta_test {
 namespace {
+
+// Words of fixed code points.
+class WordsDouble : public quor::TextIterator {
+public:
+    explicit WordsDouble(std::vector<std::u32string> w) : words(std::move(w)) {}
+    bool nextWord(quor::TextWord *word) override
+    {
+        if (!word || next >= words.size()) return false;
+        word->offset = static_cast<int32_t>(next);
+        word->length = static_cast<uint16_t>(words[next++].size());
+        return true;
+    }
+    bool getWordText(const quor::TextWord *word, uint32_t *buffer, uint32_t maxChars) override
+    {
+        const std::u32string &text = words.at(static_cast<size_t>(word->offset));
+        uint32_t n = 0;
+        for (; n < maxChars && n < text.size(); ++n) buffer[n] = text[n];
+        buffer[n] = 0;
+        return true;
+    }
+    std::vector<std::u32string> words;
+    size_t next = 0;
+};
+
+// A book whose content cannot be had.
+class ContentlessBook : public quorsdk::IDigitalBook {
+public:
+    int getBookStorage(SharedPtr<quorsdk::IBookStorage> &) override { return 1; }
+    int getBookContent(SharedPtr<quorsdk::IBookContent> &) override { return 18; }
+    quorsdk::ISymbolTable *getSymbolTable() override { return nullptr; }
+    quorsdk::IStringTable *getStringTable() override { return nullptr; }
+};
 
 class RenderNodeTest : public VortaTest {
 protected:
@@ -218,6 +252,54 @@ TEST_F(RenderNodeTest, TextColoursAreTheContentsOwn)
     std::shared_ptr<quor::RenderNode> box = node->getParent();
     EXPECT_EQ(box->asTextNode()->getTextColor(), quor::kNoTextColor);
     EXPECT_FALSE(box->asTextNode()->createTextIterator());
+}
+
+TEST_F(RenderNodeTest, TextIteratorsHandOutZeroTerminatedWords)
+{
+    quor::RenderTextIterImpl words(std::make_shared<WordsDouble>(std::vector<std::u32string>{U"ab", U"\U0001F600"}));
+    const uint32_t *word = words.next();
+    ASSERT_NE(word, nullptr);
+    EXPECT_EQ(std::u32string(reinterpret_cast<const char32_t *>(word)), U"ab");
+    word = words.next();
+    ASSERT_NE(word, nullptr);
+    EXPECT_EQ(word[0], 0x1F600u);
+    EXPECT_EQ(word[1], 0u);
+    EXPECT_EQ(words.next(), nullptr);
+    EXPECT_EQ(quor::RenderTextIterImpl(nullptr).next(), nullptr);
+}
+
+TEST_F(RenderNodeTest, AContentIteratorThatCannotBeMadeThrows)
+{
+    // A section the book does not hold: the iterator over it cannot load it.
+    SharedPtr<quorsdk::IDocSection> stranger(
+        new quorsdk::DocSection(book.get(), book->getSymbolTable()->addSymbol("stranger-section", -1)));
+    renderSection = std::make_shared<quor::__RenderDocSection>(&document, settings, stranger, 2);
+    page = std::make_shared<quor::RenderDocPage>(TreeBuilder::list());
+    page->setSection(renderSection);
+    frame = TreeBuilder::add(page.get());
+    editable = std::make_shared<quor::EditableDocImpl>(page);
+    std::shared_ptr<quor::RenderNode> node = rootOver(9, addStructure(pageStructure(sectionId)));
+    auto *impl = dynamic_cast<quor::EditablePageImpl *>(pageObject.get());
+    try {
+        impl->getContentIterator();
+        ADD_FAILURE() << "no exception";
+    } catch (const QuorException &e) {
+        EXPECT_STREQ(e.what(), "interaction\\vorta\\dom\\EditablePageImpl:55");
+        EXPECT_EQ(e.getCode(), 17);
+    }
+    int32_t length = 0;
+    EXPECT_THROW(node->asTextNode()->getText(length), QuorException);
+
+    ContentlessBook contentless;
+    ON_CALL(document, getBook()).WillByDefault(::testing::Return(&contentless));
+    try {
+        impl->getContentIterator();
+        ADD_FAILURE() << "no exception";
+    } catch (const QuorException &e) {
+        EXPECT_STREQ(e.what(), "interaction\\vorta\\dom\\EditablePageImpl:50");
+        EXPECT_EQ(e.getCode(), 18);
+    }
+    ON_CALL(document, getBook()).WillByDefault(::testing::Return(book.get()));
 }
 
 TEST_F(RenderNodeTest, ANewTypedViewReplacesTheLastOne)
