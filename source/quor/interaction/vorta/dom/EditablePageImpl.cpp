@@ -20,8 +20,8 @@ namespace quor {
 namespace {
 
 // The section of the id through the book content; empty on any failure.
-quorsdk::SharedPtr<quorsdk::IDocSection> findSection(quorsdk::IDigitalBook *book, int32_t sectionId,
-                                                     quorsdk::SharedPtr<quorsdk::IBookContent> &content)
+quorsdk::SharedPtr<quorsdk::IDocSection> findPageSection(quorsdk::IDigitalBook *book, int32_t sectionId,
+                                                         quorsdk::SharedPtr<quorsdk::IBookContent> &content)
 {
     quorsdk::SharedPtr<quorsdk::IDocSection> section;
     if (!book || sectionId == 0 || book->getBookContent(content) != 0 || !content ||
@@ -31,7 +31,8 @@ quorsdk::SharedPtr<quorsdk::IDocSection> findSection(quorsdk::IDigitalBook *book
 }
 
 // The auxiliary data named after the section's id, made when missing; empty on failure.
-quorsdk::SharedPtr<quorsdk::IAuxiliaryData> sectionData(quorsdk::IDocSection &section, quorsdk::IBookContent &content)
+quorsdk::SharedPtr<quorsdk::IAuxiliaryData> pageSectionData(quorsdk::IDocSection &section,
+                                                            quorsdk::IBookContent &content)
 {
     quorsdk::SharedPtr<quorsdk::IUlxId> id;
     quorsdk::SymbolID value = 0;
@@ -42,7 +43,7 @@ quorsdk::SharedPtr<quorsdk::IAuxiliaryData> sectionData(quorsdk::IDocSection &se
 }
 
 // The page's single root content: page container -> one container -> one content.
-std::shared_ptr<__ContentNode> rootContent(RenderDocPage &page)
+std::shared_ptr<__ContentNode> pageRootContent(RenderDocPage &page)
 {
     std::shared_ptr<__ContentNode> node = page.createContentNode();
     for (int level = 0; level < 2; ++level) {
@@ -88,7 +89,7 @@ bool EditablePageImpl::getSize(float &width, float &height)
 {
     std::shared_ptr<EditableDocImpl> doc = getDoc();
     if (!doc || !doc->getPage()) return false;
-    if (std::shared_ptr<__ContentNode> root = rootContent(*doc->getPage())) {
+    if (std::shared_ptr<__ContentNode> root = pageRootContent(*doc->getPage())) {
         Rectangle bounds = RenderNodeImpl(root, weak_from_this()).getBounds();
         width = bounds.width;
         height = bounds.height;
@@ -100,9 +101,9 @@ bool EditablePageImpl::getSize(float &width, float &height)
 bool EditablePageImpl::getSectionValue(const std::string &key, std::string &out)
 {
     quorsdk::SharedPtr<quorsdk::IBookContent> content;
-    quorsdk::SharedPtr<quorsdk::IDocSection> section = findSection(getBook(), getSectionId(), content);
+    quorsdk::SharedPtr<quorsdk::IDocSection> section = findPageSection(getBook(), getSectionId(), content);
     if (!section || key.empty()) return false;
-    quorsdk::SharedPtr<quorsdk::IAuxiliaryData> data = sectionData(*section, *content);
+    quorsdk::SharedPtr<quorsdk::IAuxiliaryData> data = pageSectionData(*section, *content);
     quorsdk::PropertyValue value;
     if (!data || data->getValue(key, value) != 0) return false;
     int32_t length = 0;
@@ -120,10 +121,10 @@ bool EditablePageImpl::getSectionValue(const std::string &key, std::string &out)
 bool EditablePageImpl::setSectionValue(const std::string &key, const std::string &value)
 {
     quorsdk::SharedPtr<quorsdk::IBookContent> content;
-    quorsdk::SharedPtr<quorsdk::IDocSection> section = findSection(getBook(), getSectionId(), content);
+    quorsdk::SharedPtr<quorsdk::IDocSection> section = findPageSection(getBook(), getSectionId(), content);
     if (!section || key.empty()) return false;
     section->registerObject();
-    quorsdk::SharedPtr<quorsdk::IAuxiliaryData> data = sectionData(*section, *content);
+    quorsdk::SharedPtr<quorsdk::IAuxiliaryData> data = pageSectionData(*section, *content);
     if (!data) return false;
     data->registerObject();
     quorsdk::PropertyValue bytes;
@@ -134,7 +135,7 @@ bool EditablePageImpl::setSectionValue(const std::string &key, const std::string
 std::shared_ptr<RenderNode> EditablePageImpl::getRootNode()
 {
     std::shared_ptr<EditableDocImpl> doc = getDoc();
-    std::shared_ptr<__ContentNode> root = doc && doc->getPage() ? rootContent(*doc->getPage()) : nullptr;
+    std::shared_ptr<__ContentNode> root = doc && doc->getPage() ? pageRootContent(*doc->getPage()) : nullptr;
     if (!root) return nullptr;
     return std::make_shared<RenderNodeImpl>(std::move(root), weak_from_this());
 }
@@ -152,7 +153,7 @@ bool EditablePageImpl::setPrivateData(const void *data, int32_t length)
     if (!data || length == 0) return false;
     quorsdk::IDigitalBook *book = getBook();
     quorsdk::SharedPtr<quorsdk::IBookContent> content;
-    quorsdk::SharedPtr<quorsdk::IDocSection> section = findSection(book, getSectionId(), content);
+    quorsdk::SharedPtr<quorsdk::IDocSection> section = findPageSection(book, getSectionId(), content);
     if (!section) return false;
     return writePrivateData(*book, section, section->getProperty(quorsdk::kSym_auxiliary_data), data, length);
 }
@@ -161,7 +162,7 @@ quorsdk::PropertyValue EditablePageImpl::getPrivateData()
 {
     quorsdk::IDigitalBook *book = getBook();
     quorsdk::SharedPtr<quorsdk::IBookContent> content;
-    quorsdk::SharedPtr<quorsdk::IDocSection> section = findSection(book, getSectionId(), content);
+    quorsdk::SharedPtr<quorsdk::IDocSection> section = findPageSection(book, getSectionId(), content);
     if (!section) return quorsdk::PropertyValue();
     return readPrivateData(*book, section->getProperty(quorsdk::kSym_auxiliary_data));
 }
@@ -175,7 +176,8 @@ quorsdk::SharedPtr<quorsdk::IContentIterator> EditablePageImpl::getContentIterat
     throwOnError("interaction\\vorta\\dom\\EditablePageImpl:50", book->getBookContent(content));
     quorsdk::Vector<int32_t> sections(1, getSectionId());
     quorsdk::SharedPtr<quorsdk::IContentIterator> made;
-    throwOnError("interaction\\vorta\\dom\\EditablePageImpl:55", quorsdk::ContentIterator::create(book, sections, made));
+    throwOnError("interaction\\vorta\\dom\\EditablePageImpl:55",
+                 quorsdk::ContentIterator::create(book, sections, made));
     m_iterator = made;
     return m_iterator;
 }

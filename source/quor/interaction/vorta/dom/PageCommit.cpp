@@ -17,13 +17,19 @@ namespace quor {
 
 namespace {
 
-constexpr int32_t kMaxDepth = Container::kMaxSearchDepth;
+constexpr int32_t kCommitMaxDepth = Container::kMaxSearchDepth;
 
-quorsdk::PropertyValue symbolValue(quorsdk::SymbolID id) { return quorsdk::PropertyValue::initSymbol(id); }
-quorsdk::PropertyValue numberValue(float value) { return quorsdk::PropertyValue::setNumber(value, quorsdk::kUnitNone); }
-quorsdk::PropertyValue integerValue(int32_t value) { return quorsdk::PropertyValue::setInteger(value, quorsdk::kUnitNone); }
+quorsdk::PropertyValue commitSymbol(quorsdk::SymbolID id) { return quorsdk::PropertyValue::initSymbol(id); }
+quorsdk::PropertyValue commitNumber(float value)
+{
+    return quorsdk::PropertyValue::setNumber(value, quorsdk::kUnitNone);
+}
+quorsdk::PropertyValue commitInteger(int32_t value)
+{
+    return quorsdk::PropertyValue::setInteger(value, quorsdk::kUnitNone);
+}
 
-bool holdsSymbol(const quorsdk::PropertyValue &value, quorsdk::SymbolID id)
+bool isSymbolOf(const quorsdk::PropertyValue &value, quorsdk::SymbolID id)
 {
     return value.isSymbol() && value.getPayload() == static_cast<int32_t>(id);
 }
@@ -38,7 +44,7 @@ void putProperty(quorsdk::IStructure &structure, quorsdk::SymbolID id, const quo
 bool nodesWithinCap(RenderNode &node, int32_t depth)
 {
     const int32_t count = node.getChildCount();
-    if (count > 0 && depth >= kMaxDepth) return false;
+    if (count > 0 && depth >= kCommitMaxDepth) return false;
     for (int32_t i = 0; i < count; ++i) {
         std::shared_ptr<RenderNode> child = node.getChild(i);
         if (child && !nodesWithinCap(*child, depth + 1)) return false;
@@ -47,7 +53,7 @@ bool nodesWithinCap(RenderNode &node, int32_t depth)
 }
 
 // The value of the object's id; 0 without one.
-quorsdk::SymbolID idValueOf(quorsdk::IUlxObject &object)
+quorsdk::SymbolID objectIdValue(quorsdk::IUlxObject &object)
 {
     quorsdk::SharedPtr<quorsdk::IUlxId> id;
     quorsdk::SymbolID value = 0;
@@ -70,7 +76,7 @@ int32_t structureIdOf(quorsdk::IStructure &structure)
 bool collectStructures(StructureIdMap &map, quorsdk::IStructure &structure, int32_t depth)
 {
     quorsdk::StructureVector &children = structure.getChildren();
-    if (!children.empty() && depth >= kMaxDepth) return false;
+    if (!children.empty() && depth >= kCommitMaxDepth) return false;
     for (size_t i = 0; i < children.size(); ++i) {
         quorsdk::SharedPtr<quorsdk::IStructure> child = children[i];
         if (!child) continue;
@@ -87,7 +93,7 @@ bool serialiseRenderChildren(quorsdk::IDigitalBook &book, RenderNode &node, quor
 {
     parent.removeAllChildren();
     const int32_t count = node.getChildCount();
-    if (count > 0 && depth >= kMaxDepth) return false;
+    if (count > 0 && depth >= kCommitMaxDepth) return false;
     for (int32_t i = 0; i < count; ++i) {
         std::shared_ptr<RenderNode> child = node.getChild(i);
         if (!child) continue;
@@ -101,8 +107,8 @@ bool serialiseRenderChildren(quorsdk::IDigitalBook &book, RenderNode &node, quor
 }
 
 quorsdk::SharedPtr<quorsdk::IStructure> serialiseRenderNode(quorsdk::IDigitalBook &book,
-                                                           quorsdk::IObjectFactory &factory, RenderNode &node,
-                                                           StructureIdMap &map)
+                                                            quorsdk::IObjectFactory &factory, RenderNode &node,
+                                                            StructureIdMap &map)
 {
     quorsdk::SharedPtr<quorsdk::IStructure> structure;
     const int32_t id = node.getId();
@@ -118,11 +124,13 @@ quorsdk::SharedPtr<quorsdk::IStructure> serialiseRenderNode(quorsdk::IDigitalBoo
 
     if (node.isExplicitlyPlaced()) {
         const Rectangle bounds = node.getBounds();
-        putProperty(*structure, quorsdk::kSym_position, symbolValue(quorsdk::kSym_fixed));
-        putProperty(*structure, quorsdk::kSym_top, numberValue(bounds.height < 0 ? bounds.y + bounds.height : bounds.y));
-        putProperty(*structure, quorsdk::kSym_left, numberValue(bounds.width < 0 ? bounds.x + bounds.width : bounds.x));
-        putProperty(*structure, quorsdk::kSym_width, numberValue(bounds.width));
-        putProperty(*structure, quorsdk::kSym_height, numberValue(bounds.height));
+        putProperty(*structure, quorsdk::kSym_position, commitSymbol(quorsdk::kSym_fixed));
+        putProperty(*structure, quorsdk::kSym_top,
+                    commitNumber(bounds.height < 0 ? bounds.y + bounds.height : bounds.y));
+        putProperty(*structure, quorsdk::kSym_left,
+                    commitNumber(bounds.width < 0 ? bounds.x + bounds.width : bounds.x));
+        putProperty(*structure, quorsdk::kSym_width, commitNumber(bounds.width));
+        putProperty(*structure, quorsdk::kSym_height, commitNumber(bounds.height));
     }
     quorsdk::SharedPtr<quorsdk::EventsVector> events = node.getSourceEvents();
     if (!events || events->empty()) events = quorsdk::SharedPtr<quorsdk::EventsVector>(new quorsdk::EventsVector());
@@ -131,19 +139,19 @@ quorsdk::SharedPtr<quorsdk::IStructure> serialiseRenderNode(quorsdk::IDigitalBoo
 
     switch (node.getType()) {
     case kRenderNodeImage:
-        putProperty(*structure, quorsdk::kSym_type, symbolValue(quorsdk::kSym_image));
+        putProperty(*structure, quorsdk::kSym_type, commitSymbol(quorsdk::kSym_image));
         writeImageNode(book, *structure, node);
         break;
     case kRenderNodeVector:
-        putProperty(*structure, quorsdk::kSym_type, symbolValue(quorsdk::kSym_qsh));
+        putProperty(*structure, quorsdk::kSym_type, commitSymbol(quorsdk::kSym_qsh));
         writeVectorNode(book, *structure, node);
         break;
     case kRenderNodeText:
-        putProperty(*structure, quorsdk::kSym_type, symbolValue(quorsdk::kSym_text));
+        putProperty(*structure, quorsdk::kSym_type, commitSymbol(quorsdk::kSym_text));
         writeTextNode(*structure, node);
         break;
     case kRenderNodeContainer:
-        putProperty(*structure, quorsdk::kSym_type, symbolValue(quorsdk::kSym_container));
+        putProperty(*structure, quorsdk::kSym_type, commitSymbol(quorsdk::kSym_container));
         structure->registerObject();
         break;
     default:
@@ -181,11 +189,12 @@ bool writeTextNode(quorsdk::IStructure &structure, RenderNode &node)
     structure.removeTextElements();
     structure.addText(length, text);
     const uint32_t color = view->getTextColor();
-    if (color != kNoTextColor) putProperty(structure, quorsdk::kSym_text_color, integerValue(static_cast<int32_t>(color)));
+    if (color != kNoTextColor)
+        putProperty(structure, quorsdk::kSym_text_color, commitInteger(static_cast<int32_t>(color)));
     const uint32_t background = view->getBackgroundColor();
     if (background != kNoBackgroundColor)
-        putProperty(structure, quorsdk::kSym_text_background_color, integerValue(static_cast<int32_t>(background)));
-    putProperty(structure, quorsdk::kSym_fit_text, symbolValue(quorsdk::kSym_force));
+        putProperty(structure, quorsdk::kSym_text_background_color, commitInteger(static_cast<int32_t>(background)));
+    putProperty(structure, quorsdk::kSym_fit_text, commitSymbol(quorsdk::kSym_force));
     return structure.registerObject() == 0;
 }
 
@@ -195,7 +204,7 @@ quorsdk::SharedPtr<quorsdk::IResource> createImageResource(quorsdk::IDigitalBook
     quorsdk::SharedPtr<quorsdk::IResource> resource;
     if (book.getObjectFactory(factory) != 0 || !factory || factory->createResource(resource) != 0 || !resource)
         return quorsdk::SharedPtr<quorsdk::IResource>();
-    resource->setProperty(quorsdk::kSym_resource_name, symbolValue(idValueOf(*resource)));
+    resource->setProperty(quorsdk::kSym_resource_name, commitSymbol(objectIdValue(*resource)));
     return resource;
 }
 
@@ -206,17 +215,18 @@ bool writeImageNode(quorsdk::IDigitalBook &book, quorsdk::IStructure &structure,
     if (!location) return false;
     quorsdk::SharedPtr<quorsdk::IResource> resource = createImageResource(book);
     if (!resource) return false;
-    resource->setProperty(quorsdk::kSym_location, quorsdk::PropertyValue::makeString(book.getStringTable(), location, -1));
-    resource->setProperty(quorsdk::kSym_format, symbolValue(static_cast<quorsdk::SymbolID>(view->getFormat())));
-    resource->setProperty(quorsdk::kSym_min_auto_shrink, numberValue(0.01f));
+    resource->setProperty(quorsdk::kSym_location,
+                          quorsdk::PropertyValue::makeString(book.getStringTable(), location, -1));
+    resource->setProperty(quorsdk::kSym_format, commitSymbol(static_cast<quorsdk::SymbolID>(view->getFormat())));
+    resource->setProperty(quorsdk::kSym_min_auto_shrink, commitNumber(0.01f));
     int32_t width = 0, height = 0;
     if (view->getSize(width, height)) {
-        resource->setProperty(quorsdk::kSym_resource_width, integerValue(width));
-        resource->setProperty(quorsdk::kSym_resource_height, integerValue(height));
+        resource->setProperty(quorsdk::kSym_resource_width, commitInteger(width));
+        resource->setProperty(quorsdk::kSym_resource_height, commitInteger(height));
     }
-    const quorsdk::SymbolID id = idValueOf(*resource);
-    putProperty(structure, quorsdk::kSym_external_resource, symbolValue(id));
-    putProperty(structure, quorsdk::kSym_resource_name, symbolValue(id));
+    const quorsdk::SymbolID id = objectIdValue(*resource);
+    putProperty(structure, quorsdk::kSym_external_resource, commitSymbol(id));
+    putProperty(structure, quorsdk::kSym_resource_name, commitSymbol(id));
     const bool resourceRegistered = resource->registerObject() == 0;
     return structure.registerObject() == 0 && resourceRegistered;
 }
@@ -226,7 +236,7 @@ quorsdk::PropertyValue makePathValue(const QshShapeStyle &shape)
     if (shape.pathData.empty()) return quorsdk::PropertyValue();
     quorsdk::PropertyVector values;
     values.reserve(shape.pathData.size());
-    for (float value : shape.pathData) values.push_back(numberValue(value));
+    for (float value : shape.pathData) values.push_back(commitNumber(value));
     return quorsdk::PropertyValue::makeVector(values);
 }
 
@@ -252,28 +262,29 @@ bool writeVectorNode(quorsdk::IDigitalBook &book, quorsdk::IStructure &structure
         quorsdk::SharedPtr<quorsdk::__PropertyList> list = quorsdk::__PropertyList::create(&book);
         if (!list) return false;
         if (shape->strokeWidth > 0) {
-            list->setProperty(quorsdk::kSym_stroke_width, numberValue(shape->strokeWidth), false);
-            list->setProperty(quorsdk::kSym_stroke_color, integerValue(static_cast<int32_t>(shape->strokeColor)), false);
+            list->setProperty(quorsdk::kSym_stroke_width, commitNumber(shape->strokeWidth), false);
+            list->setProperty(quorsdk::kSym_stroke_color, commitInteger(static_cast<int32_t>(shape->strokeColor)),
+                              false);
         }
         if (shape->paintMode != 0) {
-            list->setProperty(quorsdk::kSym_fill_color, integerValue(static_cast<int32_t>(shape->fillColor)), false);
+            list->setProperty(quorsdk::kSym_fill_color, commitInteger(static_cast<int32_t>(shape->fillColor)), false);
             if (shape->paintMode == 1 || shape->paintMode == 4)
-                list->setProperty(quorsdk::kSym_fill_rule, symbolValue(quorsdk::kSym_non_zero), false);
+                list->setProperty(quorsdk::kSym_fill_rule, commitSymbol(quorsdk::kSym_non_zero), false);
             else if (shape->paintMode == 2 || shape->paintMode == 5)
-                list->setProperty(quorsdk::kSym_fill_rule, symbolValue(quorsdk::kSym_even_odd), false);
+                list->setProperty(quorsdk::kSym_fill_rule, commitSymbol(quorsdk::kSym_even_odd), false);
         }
         if (shape->lineJoin != 0)
-            list->setProperty(quorsdk::kSym_stroke_linejoin, symbolValue(lineJoinSymbol(shape->lineJoin)), false);
+            list->setProperty(quorsdk::kSym_stroke_linejoin, commitSymbol(lineJoinSymbol(shape->lineJoin)), false);
         if (shape->lineCap != 0)
-            list->setProperty(quorsdk::kSym_stroke_linecap, symbolValue(lineCapSymbol(shape->lineCap)), false);
-        list->setProperty(quorsdk::kSym_type, symbolValue(quorsdk::kSym_shape), false);
+            list->setProperty(quorsdk::kSym_stroke_linecap, commitSymbol(lineCapSymbol(shape->lineCap)), false);
+        list->setProperty(quorsdk::kSym_type, commitSymbol(quorsdk::kSym_shape), false);
         list->setProperty(quorsdk::kSym_path, makePathValue(*shape), false);
         shapes.push_back(quorsdk::PropertyValue::makePropertyList(list));
     }
-    putProperty(structure, quorsdk::kSym_fixed_width, numberValue(image->getWidth()));
-    putProperty(structure, quorsdk::kSym_fixed_height, numberValue(image->getHeight()));
-    putProperty(structure, quorsdk::kSym_min_auto_shrink, numberValue(0.01f));
-    putProperty(structure, quorsdk::kSym_max_auto_grow, numberValue(100));
+    putProperty(structure, quorsdk::kSym_fixed_width, commitNumber(image->getWidth()));
+    putProperty(structure, quorsdk::kSym_fixed_height, commitNumber(image->getHeight()));
+    putProperty(structure, quorsdk::kSym_min_auto_shrink, commitNumber(0.01f));
+    putProperty(structure, quorsdk::kSym_max_auto_grow, commitNumber(100));
     putProperty(structure, quorsdk::kSym_shape_list, quorsdk::PropertyValue::makeVector(shapes));
     return structure.registerObject() == 0;
 }
@@ -293,8 +304,8 @@ bool commitPage(quorsdk::IDigitalBook &book, int32_t sectionId, RenderNode &root
     if (templates.size() != 1 || !templates[0]) return false;
     quorsdk::SharedPtr<quorsdk::__PropertyList> templateList = templates[0]->getPropertyList();
     if (!templateList) return false;
-    if (!holdsSymbol(templateList->getProperty(quorsdk::kSym_layout), quorsdk::kSym_vertical))
-        templateList->setProperty(quorsdk::kSym_layout, symbolValue(quorsdk::kSym_vertical), false);
+    if (!isSymbolOf(templateList->getProperty(quorsdk::kSym_layout), quorsdk::kSym_vertical))
+        templateList->setProperty(quorsdk::kSym_layout, commitSymbol(quorsdk::kSym_vertical), false);
 
     quorsdk::PropertyValue storyName = templateList->getProperty(quorsdk::kSym_story_name);
     quorsdk::SharedPtr<quorsdk::IStoryLine> story;
@@ -310,15 +321,15 @@ bool commitPage(quorsdk::IDigitalBook &book, int32_t sectionId, RenderNode &root
 
     quorsdk::SharedPtr<quorsdk::IObjectFactory> factory;
     if (book.getObjectFactory(factory) != 0 || !factory) return false;
-    quorsdk::PropertyValue layout =
-        pageContainer->getPropertyList() ? pageContainer->getPropertyList()->getProperty(quorsdk::kSym_layout)
-                                         : quorsdk::PropertyValue();
-    if (!holdsSymbol(layout, quorsdk::kSym_scale_fit)) {
-        putProperty(*pageContainer, quorsdk::kSym_layout, symbolValue(quorsdk::kSym_scale_fit));
+    quorsdk::PropertyValue layout = pageContainer->getPropertyList()
+                                        ? pageContainer->getPropertyList()->getProperty(quorsdk::kSym_layout)
+                                        : quorsdk::PropertyValue();
+    if (!isSymbolOf(layout, quorsdk::kSym_scale_fit)) {
+        putProperty(*pageContainer, quorsdk::kSym_layout, commitSymbol(quorsdk::kSym_scale_fit));
         pageContainer->registerObject();
     }
     putProperty(*pageContainer, quorsdk::kSym_width, quorsdk::PropertyValue::setNumber(100, quorsdk::kUnitPercent));
-    putProperty(*pageContainer, quorsdk::kSym_type, symbolValue(quorsdk::kSym_container));
+    putProperty(*pageContainer, quorsdk::kSym_type, commitSymbol(quorsdk::kSym_container));
 
     StructureIdMap map(8);
     if (!collectStructures(map, *pageContainer)) return false;
@@ -327,8 +338,8 @@ bool commitPage(quorsdk::IDigitalBook &book, int32_t sectionId, RenderNode &root
 
     const Rectangle bounds = root.getBounds();
     if (root.isExplicitlyPlaced()) {
-        putProperty(*pageContainer, quorsdk::kSym_fixed_width, numberValue(bounds.width));
-        putProperty(*pageContainer, quorsdk::kSym_fixed_height, numberValue(bounds.height));
+        putProperty(*pageContainer, quorsdk::kSym_fixed_width, commitNumber(bounds.width));
+        putProperty(*pageContainer, quorsdk::kSym_fixed_height, commitNumber(bounds.height));
     } else {
         pageContainer->resetState();
     }

@@ -46,8 +46,8 @@ bool serialiseRenderChildren(quorsdk::IDigitalBook &book, RenderNode &node, quor
                              quorsdk::IObjectFactory &factory, StructureIdMap &map, int32_t depth = 0);
 // The structure of one node, taken from the map or made new; empty when none can be made.
 quorsdk::SharedPtr<quorsdk::IStructure> serialiseRenderNode(quorsdk::IDigitalBook &book,
-                                                           quorsdk::IObjectFactory &factory, RenderNode &node,
-                                                           StructureIdMap &map);
+                                                            quorsdk::IObjectFactory &factory, RenderNode &node,
+                                                            StructureIdMap &map);
 void copyTextStyle(RenderNode &node, quorsdk::__PropertyList &properties);
 bool writeTextNode(quorsdk::IStructure &structure, RenderNode &node);
 bool writeImageNode(quorsdk::IDigitalBook &book, quorsdk::IStructure &structure, RenderNode &node);

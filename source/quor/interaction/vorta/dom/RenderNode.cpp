@@ -21,10 +21,10 @@ namespace quor {
 
 namespace {
 
-enum : uint32_t { kImageKind = 2, kVectorKind = 4, kTextKind = 9, kPlainKind = 0 };
+enum : uint32_t { kNodeKindImage = 2, kNodeKindVector = 4, kNodeKindText = 9, kNodeKindPlain = 0 };
 
 // A number value (units ignored); 0 otherwise.
-float numberOr0(const quorsdk::PropertyValue &value) { return value.isFloatKind() ? value.getFloat() : 0.0f; }
+float nodeNumberOr0(const quorsdk::PropertyValue &value) { return value.isFloatKind() ? value.getFloat() : 0.0f; }
 
 quorsdk::SharedPtr<quorsdk::IBookContent> nodeBookContent(quorsdk::IDigitalBook *book)
 {
@@ -79,13 +79,13 @@ int32_t RenderNodeImpl::getType()
 {
     if (!m_content) return kRenderNodeOther;
     switch (m_content->getKind()) {
-    case kImageKind:
+    case kNodeKindImage:
         return kRenderNodeImage;
-    case kVectorKind:
+    case kNodeKindVector:
         return kRenderNodeVector;
-    case kTextKind:
+    case kNodeKindText:
         return kRenderNodeText;
-    case kPlainKind: {
+    case kNodeKindPlain: {
         // A table is a plain box laid out from a table structure; it is no container to
         // rewrite.
         quorsdk::SharedPtr<quorsdk::IStructure> structure = m_content->getStructure();
@@ -147,13 +147,13 @@ Rectangle RenderNodeImpl::getBounds()
     if (!list) return out;
     quorsdk::PropertyValue layout = list->getProperty(quorsdk::kSym_layout);
     if (layout.isSymbol() && layout.getPayload() == quorsdk::kSym_scale_fit) {
-        out.width = numberOr0(list->getProperty(quorsdk::kSym_fixed_width));
-        out.height = numberOr0(list->getProperty(quorsdk::kSym_fixed_height));
+        out.width = nodeNumberOr0(list->getProperty(quorsdk::kSym_fixed_width));
+        out.height = nodeNumberOr0(list->getProperty(quorsdk::kSym_fixed_height));
     } else {
-        out.x = numberOr0(list->getProperty(quorsdk::kSym_left));
-        out.y = numberOr0(list->getProperty(quorsdk::kSym_top));
-        out.width = numberOr0(list->getProperty(quorsdk::kSym_width));
-        out.height = numberOr0(list->getProperty(quorsdk::kSym_height));
+        out.x = nodeNumberOr0(list->getProperty(quorsdk::kSym_left));
+        out.y = nodeNumberOr0(list->getProperty(quorsdk::kSym_top));
+        out.width = nodeNumberOr0(list->getProperty(quorsdk::kSym_width));
+        out.height = nodeNumberOr0(list->getProperty(quorsdk::kSym_height));
     }
     return out;
 }
@@ -237,14 +237,14 @@ const char *RenderTextNodeImpl::getText(int32_t &length)
 
 std::shared_ptr<RenderTextIter> RenderTextNodeImpl::createTextIterator()
 {
-    if (contentKind() != kTextKind) return nullptr;
+    if (contentKind() != kNodeKindText) return nullptr;
     return std::make_shared<RenderTextIterImpl>(getContent()->createTextIterator());
 }
 
 uint32_t RenderTextNodeImpl::ownColor(quorsdk::SymbolID id, uint32_t fallback)
 {
     quorsdk::SharedPtr<quorsdk::__PropertyList> list = ownProperties();
-    if (contentKind() != kTextKind || !quorsdk::__PropertyList::hasLocalProperty(id, list.get())) return fallback;
+    if (contentKind() != kNodeKindText || !quorsdk::__PropertyList::hasLocalProperty(id, list.get())) return fallback;
     quorsdk::PropertyValue value = list->getProperty(id);
     return value.isNumeric() ? static_cast<uint32_t>(value.getInt()) : fallback;
 }
@@ -270,7 +270,7 @@ const uint32_t *RenderTextIterImpl::next()
 quorsdk::SharedPtr<quorsdk::IResource> RenderImageNodeImpl::findResource()
 {
     quorsdk::SharedPtr<quorsdk::IResource> resource;
-    if (contentKind() != kImageKind) return resource;
+    if (contentKind() != kNodeKindImage) return resource;
     std::shared_ptr<const ImageData> image = getContent()->getImageData();
     quorsdk::SharedPtr<quorsdk::IBookContent> content = nodeBookContent(getBook());
     if (!image || image->resourceName == 0 || !content ||
@@ -322,7 +322,7 @@ bool RenderImageNodeImpl::getSize(int32_t &width, int32_t &height)
 
 QshObject *RenderVectorNodeImpl::getVectorImage()
 {
-    return contentKind() == kVectorKind ? getContent()->getQshObject() : nullptr;
+    return contentKind() == kNodeKindVector ? getContent()->getQshObject() : nullptr;
 }
 
 bool RenderDataStreamImpl::isOpen() { return m_stream && m_stream->isValid(); }

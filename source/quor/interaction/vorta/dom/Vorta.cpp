@@ -53,7 +53,7 @@ int writeMetadata(quorsdk::IDigitalBook &book, const char *category, const char 
 namespace {
 
 // The first value of the key; unset when there is none.
-quorsdk::PropertyValue firstValue(quorsdk::ICategorisedMetadata &metadata, const char *key)
+quorsdk::PropertyValue firstMetadatumValue(quorsdk::ICategorisedMetadata &metadata, const char *key)
 {
     quorsdk::MetadatumVector values;
     quorsdk::PropertyValue out;
@@ -62,14 +62,14 @@ quorsdk::PropertyValue firstValue(quorsdk::ICategorisedMetadata &metadata, const
     return out;
 }
 
-quorsdk::SharedPtr<quorsdk::IBookContent> contentOf(quorsdk::IDigitalBook *book)
+quorsdk::SharedPtr<quorsdk::IBookContent> vortaBookContent(quorsdk::IDigitalBook *book)
 {
     quorsdk::SharedPtr<quorsdk::IBookContent> content;
     if (!book || book->getBookContent(content) != 0) content.reset();
     return content;
 }
 
-quorsdk::SharedPtr<quorsdk::IReadingOrder> readingOrderOf(quorsdk::IBookContent &content)
+quorsdk::SharedPtr<quorsdk::IReadingOrder> vortaReadingOrder(quorsdk::IBookContent &content)
 {
     quorsdk::SharedPtr<quorsdk::IReadingOrder> order;
     if (content.getDefaultReadingOrder(order) != 0) order.reset();
@@ -87,7 +87,7 @@ int32_t checkAuditMetadata(quorsdk::SharedPtr<quorsdk::IDigitalBook> &book)
         book->getCategorisedMetadata(kAuditCategory, audit) != 0 || !audit)
         return result;
 
-    quorsdk::PropertyValue creator = firstValue(*audit, kFileCreatorKey);
+    quorsdk::PropertyValue creator = firstMetadatumValue(*audit, kFileCreatorKey);
     if (creator.isUnset()) {
         quorsdk::PropertyValue name = quorsdk::PropertyValue::makeString(book->getStringTable(), kFileCreator, -1);
         int code = writeMetadata(*book, kAuditCategory, kFileCreatorKey, name);
@@ -98,7 +98,7 @@ int32_t checkAuditMetadata(quorsdk::SharedPtr<quorsdk::IDigitalBook> &book)
     }
 
     if (result == kAuditAccepted) {
-        quorsdk::PropertyValue version = firstValue(*audit, kCreatorVersionKey);
+        quorsdk::PropertyValue version = firstMetadatumValue(*audit, kCreatorVersionKey);
         if (version.isUnset()) {
             int code = writeMetadata(*book, kAuditCategory, kCreatorVersionKey,
                                      quorsdk::PropertyValue::setInteger(kCreatorVersion, quorsdk::kUnitNone));
@@ -131,7 +131,7 @@ int32_t openEditableTextBook(quorsdk::SharedPtr<quorsdk::IDigitalBook> &book, co
 int32_t insertEditablePage(quorsdk::IDigitalBook *book, int32_t &sectionId, int32_t index)
 {
     quorsdk::SharedPtr<quorsdk::IObjectFactory> factory;
-    quorsdk::SharedPtr<quorsdk::IBookContent> content = contentOf(book);
+    quorsdk::SharedPtr<quorsdk::IBookContent> content = vortaBookContent(book);
     if (!content) return 1;
     int code = book->getObjectFactory(factory);
     if (code != 0 || !factory) return code != 0 ? code : 1;
@@ -156,13 +156,13 @@ int32_t insertEditablePage(quorsdk::IDigitalBook *book, int32_t &sectionId, int3
     pageContainer->registerObject();
     story->getStructure()->appendChild(pageContainer);
     if (pageContainer->getPropertyList())
-        pageContainer->getPropertyList()->setProperty(quorsdk::kSym_layout,
-                                                      quorsdk::PropertyValue::initSymbol(quorsdk::kSym_scale_fit), false);
+        pageContainer->getPropertyList()->setProperty(
+            quorsdk::kSym_layout, quorsdk::PropertyValue::initSymbol(quorsdk::kSym_scale_fit), false);
     quorsdk::SymbolID storyName = 0;
     story->getStoryName(storyName);
     templateList->setProperty(quorsdk::kSym_story_name, quorsdk::PropertyValue::initSymbol(storyName), false);
 
-    quorsdk::SharedPtr<quorsdk::IReadingOrder> order = readingOrderOf(*content);
+    quorsdk::SharedPtr<quorsdk::IReadingOrder> order = vortaReadingOrder(*content);
     if (!order) return 1;
     if (index < 0 || index > order->getSectionCount()) index = -1;
     if ((code = order->insertSection(sectionId, index)) != 0) return code;
@@ -171,19 +171,19 @@ int32_t insertEditablePage(quorsdk::IDigitalBook *book, int32_t &sectionId, int3
 
 bool deleteEditablePage(quorsdk::IDigitalBook *book, int32_t sectionId)
 {
-    quorsdk::SharedPtr<quorsdk::IBookContent> content = contentOf(book);
+    quorsdk::SharedPtr<quorsdk::IBookContent> content = vortaBookContent(book);
     if (!content || sectionId == 0) return false;
     quorsdk::SharedPtr<quorsdk::IDocSection> section;
     if (content->getSection(section, static_cast<quorsdk::SymbolID>(sectionId)) != 0 || !section) return false;
-    quorsdk::SharedPtr<quorsdk::IReadingOrder> order = readingOrderOf(*content);
+    quorsdk::SharedPtr<quorsdk::IReadingOrder> order = vortaReadingOrder(*content);
     if (!order || order->removeSection(sectionId) != 0) return false;
     return book->markDeleted(section, true) == 0;
 }
 
 bool moveEditablePage(quorsdk::IDigitalBook *book, int32_t from, int32_t to)
 {
-    quorsdk::SharedPtr<quorsdk::IBookContent> content = contentOf(book);
-    quorsdk::SharedPtr<quorsdk::IReadingOrder> order = content ? readingOrderOf(*content) : nullptr;
+    quorsdk::SharedPtr<quorsdk::IBookContent> content = vortaBookContent(book);
+    quorsdk::SharedPtr<quorsdk::IReadingOrder> order = content ? vortaReadingOrder(*content) : nullptr;
     if (!order || from < 0 || to < 0 || to == from) return false;
     const int32_t length = order->getSectionCount();
     if (from >= length || to > length) return false;
@@ -197,7 +197,7 @@ bool moveEditablePage(quorsdk::IDigitalBook *book, int32_t from, int32_t to)
 
 quorsdk::PropertyValue readPrivateData(quorsdk::IDigitalBook &book, const quorsdk::PropertyValue &auxiliaryId)
 {
-    quorsdk::SharedPtr<quorsdk::IBookContent> content = contentOf(&book);
+    quorsdk::SharedPtr<quorsdk::IBookContent> content = vortaBookContent(&book);
     quorsdk::SharedPtr<quorsdk::IAuxiliaryData> data;
     quorsdk::PropertyValue out;
     if (!content || !auxiliaryId.isSymbol() ||
@@ -211,7 +211,7 @@ bool writePrivateData(quorsdk::IDigitalBook &book, const quorsdk::SharedPtr<quor
                       const quorsdk::PropertyValue &auxiliaryId, const void *data, int32_t length)
 {
     if (!object || !data || length <= 0) return false;
-    quorsdk::SharedPtr<quorsdk::IBookContent> content = contentOf(&book);
+    quorsdk::SharedPtr<quorsdk::IBookContent> content = vortaBookContent(&book);
     quorsdk::SharedPtr<quorsdk::IAuxiliaryData> auxiliary;
     if (!content) return false;
     // The object's own data when it has some; new data named in its auxiliary_data otherwise.
@@ -230,22 +230,23 @@ bool writePrivateData(quorsdk::IDigitalBook &book, const quorsdk::SharedPtr<quor
 
 quorsdk::PropertyValue getStructurePrivateData(quorsdk::IDigitalBook *book, int32_t structureId)
 {
-    quorsdk::SharedPtr<quorsdk::IBookContent> content = contentOf(book);
+    quorsdk::SharedPtr<quorsdk::IBookContent> content = vortaBookContent(book);
     quorsdk::SharedPtr<quorsdk::IStructure> structure;
-    if (!content || content->getStructure(structure, static_cast<quorsdk::SymbolID>(structureId)) != 0 ||
-        !structure || !structure->getPropertyList())
+    if (!content || content->getStructure(structure, static_cast<quorsdk::SymbolID>(structureId)) != 0 || !structure ||
+        !structure->getPropertyList())
         return quorsdk::PropertyValue();
     return readPrivateData(*book, structure->getPropertyList()->getProperty(quorsdk::kSym_auxiliary_data));
 }
 
 bool setStructurePrivateData(quorsdk::IDigitalBook *book, int32_t structureId, const void *data, int32_t length)
 {
-    quorsdk::SharedPtr<quorsdk::IBookContent> content = contentOf(book);
+    quorsdk::SharedPtr<quorsdk::IBookContent> content = vortaBookContent(book);
     quorsdk::SharedPtr<quorsdk::IStructure> structure;
     if (!content || content->getStructure(structure, static_cast<quorsdk::SymbolID>(structureId)) != 0 || !structure)
         return false;
     quorsdk::PropertyValue auxiliaryId;
-    if (structure->getPropertyList()) auxiliaryId = structure->getPropertyList()->getProperty(quorsdk::kSym_auxiliary_data);
+    if (structure->getPropertyList())
+        auxiliaryId = structure->getPropertyList()->getProperty(quorsdk::kSym_auxiliary_data);
     return writePrivateData(*book, structure, auxiliaryId, data, length);
 }
 

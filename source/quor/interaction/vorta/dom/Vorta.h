@@ -22,12 +22,12 @@ namespace quor {
 class Container;
 
 // The book-level category of the editor's key/value strings.
-extern const char *const kVortaCategory;  // "vorta"
-extern const char *const kAuditCategory;  // "ovello_audit_metadata"
-extern const char *const kFileCreatorKey;  // "file_creator"
+extern const char *const kVortaCategory;      // "vorta"
+extern const char *const kAuditCategory;      // "ovello_audit_metadata"
+extern const char *const kFileCreatorKey;     // "file_creator"
 extern const char *const kCreatorVersionKey;  // "creator_version"
-extern const char *const kFileCreator;  // "Vorta"
-extern const char *const kPrivateDataKey;  // "private_data"
+extern const char *const kFileCreator;        // "Vorta"
+extern const char *const kPrivateDataKey;     // "private_data"
 // Major version 1 in the upper 16 bits.
 constexpr int32_t kCreatorVersion = 0x10000;
 

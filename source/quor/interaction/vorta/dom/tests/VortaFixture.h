@@ -50,7 +50,7 @@ public:
     const quor::QshShapeStyle *getShapeStyle(int32_t index) override
     {
         return index >= 0 && index < static_cast<int32_t>(shapes.size()) ? &shapes[static_cast<size_t>(index)]
-                                                                           : nullptr;
+                                                                         : nullptr;
     }
     float getShapeScale(int32_t) override { return 1; }
     float getWidth() override { return 30; }
@@ -64,7 +64,8 @@ protected:
     {
         quorsdk::BookFactory::initialize();
         SharedPtr<quorsdk::IDBStorage> db;
-        ASSERT_EQ(quorsdk::StorageFactory::createStorage(db, dir.path(), "book", quorsdk::kLocalSqlLiteDB, nullptr, 3), 0);
+        ASSERT_EQ(quorsdk::StorageFactory::createStorage(db, dir.path(), "book", quorsdk::kLocalSqlLiteDB, nullptr, 3),
+                  0);
         ASSERT_EQ(quorsdk::BookFactory::openWithStorage(book, db), 0);
         ASSERT_EQ(book->getBookContent(content), 0);
         ASSERT_EQ(book->getObjectFactory(factory), 0);

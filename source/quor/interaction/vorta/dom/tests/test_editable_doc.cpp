@@ -279,7 +279,8 @@ TEST_F(EditableDocTest, OpeningNeedsAPathAndChecksTheBook)
     EXPECT_FALSE(holder);
 
     folimor_test::TempDir other("folimor-vorta-open");
-    ASSERT_EQ(quorsdk::StorageFactory::createStorage(db, other.path(), "book", quorsdk::kLocalSqlLiteDB, nullptr, 3), 0);
+    ASSERT_EQ(quorsdk::StorageFactory::createStorage(db, other.path(), "book", quorsdk::kLocalSqlLiteDB, nullptr, 3),
+              0);
     EXPECT_EQ(quor::openEditableBook(holder, other.path().c_str(), db), quor::kAuditAccepted);
     ASSERT_TRUE(holder);
     quor::writeMetadata(*holder, quor::kAuditCategory, quor::kFileCreatorKey,

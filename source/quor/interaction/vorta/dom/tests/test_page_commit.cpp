@@ -11,9 +11,9 @@
 #include "render/container/Container.h"
 #include "render/graphics/svg/QshNodes.h"
 
+using quorsdk::IStructure;
 using quorsdk::PropertyValue;
 using quorsdk::SharedPtr;
-using quorsdk::IStructure;
 
 namespace vorta_test {
 namespace {

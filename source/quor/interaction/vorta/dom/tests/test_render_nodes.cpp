@@ -59,8 +59,7 @@ protected:
         layOut(sectionId);
     }
     // The root node over a root content of the kind.
-    std::shared_ptr<quor::RenderNode> rootOver(uint32_t kind,
-                                               const SharedPtr<quorsdk::IStructure> &structure = nullptr,
+    std::shared_ptr<quor::RenderNode> rootOver(uint32_t kind, const SharedPtr<quorsdk::IStructure> &structure = nullptr,
                                                std::initializer_list<TreeBuilder::Property> properties = {})
     {
         root = add(frame, kind, structure, properties);
@@ -92,7 +91,7 @@ TEST_F(RenderNodeTest, TypesFollowTheContentKind)
         {2, nullptr, quor::kRenderNodeImage}, {4, nullptr, quor::kRenderNodeVector},
         {9, nullptr, quor::kRenderNodeText},  {0, nullptr, quor::kRenderNodeContainer},
         {6, nullptr, quor::kRenderNodeOther}, {7, nullptr, quor::kRenderNodeOther},
-        {5, nullptr, quor::kRenderNodeOther},  {0, table, quor::kRenderNodeOther},
+        {5, nullptr, quor::kRenderNodeOther}, {0, table, quor::kRenderNodeOther},
         {3, nullptr, quor::kRenderNodeOther},
     };
     for (const Case &c : cases) {
@@ -171,14 +170,13 @@ TEST_F(RenderNodeTest, IdsComeFromTheOwnUlxIdOrTheStructure)
 
 TEST_F(RenderNodeTest, BoundsTakeOnlyNumbersAndScaleFitIsAtTheOrigin)
 {
-    std::shared_ptr<quor::RenderNode> node =
-        rootOver(0, nullptr,
-                 {{quorsdk::kSym_left, number(10)},
-                  {quorsdk::kSym_top, number(20)},
-                  {quorsdk::kSym_width, number(-30)},
-                  {quorsdk::kSym_height, PropertyValue::setInteger(40, 0)},
-                  {quorsdk::kSym_fixed_width, number(300)},
-                  {quorsdk::kSym_fixed_height, number(400)}});
+    std::shared_ptr<quor::RenderNode> node = rootOver(0, nullptr,
+                                                      {{quorsdk::kSym_left, number(10)},
+                                                       {quorsdk::kSym_top, number(20)},
+                                                       {quorsdk::kSym_width, number(-30)},
+                                                       {quorsdk::kSym_height, PropertyValue::setInteger(40, 0)},
+                                                       {quorsdk::kSym_fixed_width, number(300)},
+                                                       {quorsdk::kSym_fixed_height, number(400)}});
     quor::Rectangle b = node->getBounds();
     EXPECT_EQ(b.x, 10);
     EXPECT_EQ(b.y, 20);
@@ -215,9 +213,8 @@ TEST_F(RenderNodeTest, TextComesFromTheStructureByUlxIdOrThroughThePageIterator)
     // out from.
     TestContainer *other = add(frame, 9, laidOut);
     (void)other;
-    std::shared_ptr<quor::RenderNode> viaIterator =
-        std::make_shared<quor::RenderNodeImpl>(other->createContentNode(),
-                                               std::dynamic_pointer_cast<quor::EditablePageImpl>(pageObject));
+    std::shared_ptr<quor::RenderNode> viaIterator = std::make_shared<quor::RenderNodeImpl>(
+        other->createContentNode(), std::dynamic_pointer_cast<quor::EditablePageImpl>(pageObject));
     length = 0;
     text = viaIterator->asTextNode()->getText(length);
     ASSERT_NE(text, nullptr);
