@@ -250,15 +250,7 @@ bool setStructurePrivateData(quorsdk::IDigitalBook *book, int32_t structureId, c
     return writePrivateData(*book, structure, auxiliaryId, data, length);
 }
 
-bool fontsDiffer(__RenderPropertyList &a, __RenderPropertyList &b)
-{
-    a.refreshFont();
-    b.refreshFont();
-    FontInstance *first = a.getFontInstance();
-    FontInstance *second = b.getFontInstance();
-    if (!first || !second) return first != second;
-    return !first->equals(*second);
-}
+bool fontsDiffer(__RenderPropertyList &a, __RenderPropertyList &b) { return !__RenderPropertyList::sameFont(a, b); }
 
 bool purgeUnchangedObjects(quorsdk::IDigitalBook *book) { return book && book->purgeObjects(1) == 0; }
 

@@ -72,7 +72,8 @@ bool writePrivateData(quorsdk::IDigitalBook &book, const quorsdk::SharedPtr<quor
 quorsdk::PropertyValue getStructurePrivateData(quorsdk::IDigitalBook *book, int32_t structureId);
 bool setStructurePrivateData(quorsdk::IDigitalBook *book, int32_t structureId, const void *data, int32_t length);
 
-// The two lists' font instances (refreshed when missing or stale) differ.
+// The two lists' font instances (refreshed when missing or stale) differ; a list without
+// one differs from every list.
 bool fontsDiffer(__RenderPropertyList &a, __RenderPropertyList &b);
 // Drops the book's unchanged cached objects; false without a book or on failure.
 bool purgeUnchangedObjects(quorsdk::IDigitalBook *book);

@@ -7,10 +7,13 @@
 #include "IMetadata.h"
 #include "UlxId.h"
 #include "VortaFixture.h"
+#include "render/property/tests/PropertyFixture.h"
 #include "render/container/Container.h"
 
 using quorsdk::PropertyValue;
 using quorsdk::SharedPtr;
+
+int quor_test::SizedFont::alive = 0;
 
 namespace vorta_test {
 namespace {
@@ -362,6 +365,22 @@ TEST_F(EditableDocTest, ContainerQueriesForTheEditor)
     EXPECT_TRUE(quor::isPdfImageContent(*pdf));
     EXPECT_FALSE(quor::isPdfImageContent(*png));
     EXPECT_FALSE(quor::isPdfImageContent(*box));
+}
+
+class FontsDifferTest : public quor_test::PropertyTest {};
+
+TEST_F(FontsDifferTest, ListsDifferByTheirFontInstances)
+{
+    quor::RenderPropertyListPtr a = node(), b = node();
+    a->setProperty(quorsdk::kSym_font_size, number(12));
+    b->setProperty(quorsdk::kSym_font_size, number(12));
+    EXPECT_FALSE(quor::fontsDiffer(*a, *b));
+    b->setProperty(quorsdk::kSym_font_size, number(14));
+    EXPECT_TRUE(quor::fontsDiffer(*a, *b));
+    // A new style generation refreshes both.
+    quor::advanceStyleGeneration();
+    a->setProperty(quorsdk::kSym_font_size, number(14));
+    EXPECT_FALSE(quor::fontsDiffer(*a, *b));
 }
 
 }  // namespace
