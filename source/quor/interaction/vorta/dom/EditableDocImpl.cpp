@@ -1,9 +1,7 @@
 #include "services/EditableDoc.h"
 
-#include "BookMetadata.h"
 #include "IDigitalBook.h"
 #include "IMetadata.h"
-#include "ObjectFactory.h"
 #include "interaction/vorta/dom/EditablePageImpl.h"
 #include "interaction/vorta/dom/Vorta.h"
 #include "interface/Document.h"

@@ -15,7 +15,6 @@
 #include "PropertyList.h"
 #include "StoryLine.h"
 #include "render/container/Container.h"
-#include "services/Services.h"
 
 namespace quor {
 
