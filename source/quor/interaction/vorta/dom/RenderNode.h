@@ -17,6 +17,7 @@
 
 namespace quorsdk {
 class IDigitalBook;
+class IResource;
 class __ISimpleIStream;
 }
 
