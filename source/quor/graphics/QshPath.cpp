@@ -51,7 +51,7 @@ void appendSegment(void *context, int32_t kind, const float *points)
 
 }  // namespace
 
-std::shared_ptr<PathCommands> QshPath::getCommands()
+std::shared_ptr<PathCommands> QshPath::getCommands() const
 {
     if ((!m_commands || m_commands->empty()) && m_built) {
         std::shared_ptr<PathCommands> walked = std::make_shared<PathCommands>();

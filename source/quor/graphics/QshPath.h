@@ -34,10 +34,10 @@ public:
     // Takes a path built in code in place of the commands.
     void setSkiaPath(std::unique_ptr<SkiaPath> path);
     // The commands; made from the built path when there are none. Null when neither exists.
-    std::shared_ptr<PathCommands> getCommands();
+    std::shared_ptr<PathCommands> getCommands() const;
 
 private:
-    std::shared_ptr<PathCommands> m_commands;
+    mutable std::shared_ptr<PathCommands> m_commands;
     mutable std::unique_ptr<SkiaPath> m_built;
 };
 

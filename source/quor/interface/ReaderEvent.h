@@ -60,13 +60,6 @@ public:
     int32_t getType() const override { return kEventTouch; }
 };
 
-class UnconfirmedClick : public LocationEvent {
-public:
-    using LocationEvent::LocationEvent;
-    int32_t getType() const override { return kEventUnconfirmedClick; }
-    bool isClick() const override { return true; }
-};
-
 class ClickEvent : public LocationEvent {
 public:
     ClickEvent(float x, float y, int32_t count = 1) : LocationEvent(x, y), m_count(count) {}
@@ -76,6 +69,13 @@ public:
 
 private:
     int32_t m_count;
+};
+
+// A tap that may still become a double tap.
+class UnconfirmedClick : public ClickEvent {
+public:
+    UnconfirmedClick(float x, float y) : ClickEvent(x, y, 1) {}
+    int32_t getType() const override { return kEventUnconfirmedClick; }
 };
 
 class HoldEvent : public LocationEvent {
@@ -121,20 +121,28 @@ private:
 
 class PinchEvent : public LocationEvent {
 public:
-    PinchEvent(float x, float y, float scale = 1.0f) : LocationEvent(x, y), m_scale(scale) {}
+    PinchEvent(float x, float y, double scale = 1.0) : LocationEvent(x, y), m_scale(scale) {}
     int32_t getType() const override { return kEventPinch; }
     bool isPinch() const override { return true; }
-    float getScale() const { return m_scale; }
+    double getScale() const { return m_scale; }
 
 private:
-    float m_scale;
+    double m_scale;
 };
 
+// The fling that ends a pinch: its scale velocity (scale units per second).
 class PinchSwipeEvent : public PinchEvent {
 public:
-    using PinchEvent::PinchEvent;
+    PinchSwipeEvent(float x, float y, double scale = 1.0, double scaleVelocity = 0)
+        : PinchEvent(x, y, scale), m_scaleVelocity(scaleVelocity)
+    {
+    }
     int32_t getType() const override { return kEventPinchSwipe; }
     bool isPinchSwipe() const override { return true; }
+    double getScaleVelocity() const { return m_scaleVelocity; }
+
+private:
+    double m_scaleVelocity;
 };
 
 // The pointer left a decoration item.

@@ -1,5 +1,6 @@
 // Annotations, selection and interaction in the composition root.
 #include "interface/Composition.h"
+#include "render/container/PanZoomHandler.h"
 #include "render/container/SelectionGestureHandler.h"
 
 namespace quor {
@@ -43,20 +44,20 @@ public:
     {
         return base().createDecorationRender(section);
     }
-    // The pan and zoom animations and gestures are the defaults until they are built.
+    // The handler's own animations and gestures. A slide's velocity counts only by its size.
     void startPanZoom(PanZoomHandler &handler, double x, double y, double zoom, int32_t durationMs) override
     {
-        base().startPanZoom(handler, x, y, zoom, durationMs);
+        handler.zoomAt(x, y, durationMs, true, zoom);
     }
     void slidePanZoom(PanZoomHandler &handler, double velocity, const PanZoomSnap &snap) override
     {
-        base().slidePanZoom(handler, velocity, snap);
+        handler.slideTo(PointF{static_cast<float>(velocity), 0}, PointF{snap.x, snap.y});
     }
-    void snapPanZoom(PanZoomHandler &handler, const PanZoomSnap &snap) override { base().snapPanZoom(handler, snap); }
-    bool stepPanZoom(PanZoomHandler &handler, int64_t time) override { return base().stepPanZoom(handler, time); }
+    void snapPanZoom(PanZoomHandler &handler, const PanZoomSnap &snap) override { handler.snapTo(snap); }
+    bool stepPanZoom(PanZoomHandler &handler, int64_t time) override { return handler.stepTo(time); }
     HitResult handlePanZoomEvent(PanZoomHandler &handler, const HitRequest &event, float x, float y) override
     {
-        return base().handlePanZoomEvent(handler, event, x, y);
+        return handler.handleEvent(event, PointF{x, y});
     }
 
 private:

@@ -269,7 +269,7 @@ public:
     void slidePanZoom(PanZoomHandler &, double, const PanZoomSnap &) override {}
     void snapPanZoom(PanZoomHandler &, const PanZoomSnap &) override {}
     bool stepPanZoom(PanZoomHandler &, int64_t) override { return false; }
-    // The handler's own gestures, which answer nothing.
+    // The handler's own gestures.
     HitResult handlePanZoomEvent(PanZoomHandler &handler, const HitRequest &event, float x, float y) override
     {
         return handler.handleEvent(event, PointF{x, y});

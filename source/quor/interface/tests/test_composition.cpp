@@ -332,7 +332,7 @@ TEST(CompositionRootTest, RootFontsAreTheFontSystem)
     EXPECT_EQ(fonts.findFamilyId("georgia"), -1);
 }
 
-TEST(CompositionRootTest, RootAnswersSmoothScrollingAndPanZoomOfTheDefaults)
+TEST(CompositionRootTest, RootAnswersSmoothScrollingAndRunsPanZoomAnimations)
 {
     quor::ContainerServices &containers = quor::rootContainerServices();
     std::string words = "kept";
@@ -344,10 +344,18 @@ TEST(CompositionRootTest, RootAnswersSmoothScrollingAndPanZoomOfTheDefaults)
 
     quor::InteractionServices &interaction = quor::rootInteractionServices();
     quor::PanZoomHandler handler;
-    interaction.startPanZoom(handler, 10, 20, 2.0, 300);
+    handler.setViewSize(100, 100, false);
+    interaction.startPanZoom(handler, 10, 20, 2.0, 0);
     EXPECT_EQ(handler.getZoom(), 2.0);
     EXPECT_EQ(handler.getState().y, 20);
     EXPECT_FALSE(interaction.stepPanZoom(handler, 1000));
+    // A zoom with a duration runs on the steps' clock.
+    interaction.startPanZoom(handler, 0, 0, 3.0, 300);
+    EXPECT_TRUE(interaction.stepPanZoom(handler, 1000));
+    EXPECT_EQ(handler.getZoom(), 2.0);
+    EXPECT_TRUE(interaction.stepPanZoom(handler, 301000));
+    EXPECT_NEAR(handler.getZoom(), 3.0, 1e-9);
+    EXPECT_FALSE(interaction.stepPanZoom(handler, 302000));
 }
 
 }  // namespace

@@ -127,6 +127,7 @@ bool hitTestPageEvent(RenderDocPage &page, const ReaderEvent &event, HitRequest 
 {
     request.kind = event.getType();
     if (event.isPinch()) request.scale = static_cast<const PinchEvent &>(event).getScale();
+    if (event.isPinchSwipe()) request.second = static_cast<const PinchSwipeEvent &>(event).getScaleVelocity();
     if (request.kind == kEventDrag) {
         const DragEvent &drag = static_cast<const DragEvent &>(event);
         request.hasDirection = true;

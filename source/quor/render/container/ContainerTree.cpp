@@ -75,13 +75,7 @@ RenderDocPage *pageOf(const HitRequest &request, Container &container)
 
 }  // namespace
 
-QuorTransform panZoomViewTransform(PanZoomHandler &handler)
-{
-    PanZoomState state = handler.getState();
-    QuorTransform t = QuorTransform::makeScale(state.zoom, state.zoom);
-    then(t, QuorTransform::makeTranslate(-state.x, -state.y));
-    return t;
-}
+QuorTransform panZoomViewTransform(PanZoomHandler &handler) { return handler.getTransform(); }
 
 void HitResult::merge(const HitResult &other)
 {

@@ -14,6 +14,7 @@
 #include "render/container/RenderDocPage.h"
 #include "render/container/RenderParagraph.h"
 #include "render/container/TextLine.h"
+#include "render/graphics/svg/QshNodes.h"
 #include "render/text/TextCursor.h"
 
 namespace quor {
@@ -99,6 +100,12 @@ const char *ContentNodeImpl::getPluginMimeType() const
 {
     const PluginContent *plugin = getPluginContent();
     return plugin && !plugin->getPluginData().mime.empty() ? plugin->getPluginData().mime.c_str() : nullptr;
+}
+
+QshObject *ContentNodeImpl::getQshObject() const
+{
+    Container *c = container();
+    return c && c->getKind() == 4 ? dynamic_cast<QshObject *>(c) : nullptr;
 }
 
 PluginContent *ContentNodeImpl::getPluginContent() const { return dynamic_cast<PluginContent *>(container()); }

@@ -97,7 +97,8 @@ public:
     std::shared_ptr<const ImageData> getImageData() const override;
     // The resource properties the book of the node's page holds under the id.
     quorsdk::SharedPtr<quorsdk::__PropertyList> getEntity(uint32_t id) const override;
-    QshObject *getQshObject() const override { return nullptr; }
+    // The shapes of a vector-image content (kind 4); null for other nodes.
+    QshObject *getQshObject() const override;
     const std::vector<ContentLink> &getLinks() override;
     std::shared_ptr<TextIterator> createTextIterator() const override;
     bool matchesHitRequest(const HitRequest &request) const override;

@@ -89,6 +89,9 @@ public:
     // The stored natural size; 0 while unknown.
     float getIntrinsicWidth() const { return knownSize(m_intrinsicWidth); }
     float getIntrinsicHeight() const { return knownSize(m_intrinsicHeight); }
+    // The stored natural size values as they are (unset while unknown).
+    const quorsdk::PropertyValue &getIntrinsicHeightValue() const { return m_intrinsicHeight; }
+    const quorsdk::PropertyValue &getIntrinsicWidthValue() const { return m_intrinsicWidth; }
     // The structure's anchors (shared with the structure); set with the structure.
     void setAnchorList(const std::shared_ptr<const FrameAnchorList> &anchors) { m_anchors = anchors; }
     // Built once, at the scale of the first call, from the coordinate anchors.

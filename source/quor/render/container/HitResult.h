@@ -29,7 +29,7 @@ struct HitResult {
 struct HitRequest {
     // Reader event kind (4: double tap).
     int32_t kind = 0;
-    // The gesture's scale and its second value.
+    // The gesture's scale and its second value (a pinch fling's scale velocity).
     double scale = 0;
     double second = 0;
     // A drag's movement since the last drag event, and a swipe's velocity (pixels per second).

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "interaction/Animation.h"
 #include "render/container/Container.h"
 
 namespace quor {
@@ -14,6 +15,8 @@ PanZoomHandler::~PanZoomHandler() {}
 
 bool PanZoomHandler::takeChanged(bool keep) { return keep ? m_changed.load() : m_changed.exchange(false); }
 
+bool PanZoomHandler::needsRedraw() { return m_changed.load() || m_zoomAnimation || m_positionAnimation; }
+
 void PanZoomHandler::setMaxZoom(double zoom)
 {
     if (!std::isfinite(zoom)) return;
@@ -21,10 +24,12 @@ void PanZoomHandler::setMaxZoom(double zoom)
     m_maxZoom = zoom;
 }
 
-void PanZoomHandler::zoomTo(double zoom)
+void PanZoomHandler::zoomTo(double zoom) { zoomTo(zoom, 0); }
+
+void PanZoomHandler::zoomTo(double zoom, int64_t durationMs)
 {
     Lock lock(m_lock);
-    startZoomLocked(m_current.x, m_current.y, 0, false, zoom);
+    startZoomLocked(m_target.x, m_target.y, durationMs, true, zoom);
 }
 
 double PanZoomHandler::getZoom()
@@ -52,8 +57,6 @@ HitResult PanZoomHandler::handleEvent(const HitRequest &request, const PointF &p
     if (!(m_viewWidth > 0) || !(m_viewHeight > 0)) return HitResult();
     return handleGestureLocked(request, point);
 }
-
-HitResult PanZoomHandler::handleGestureLocked(const HitRequest &, const PointF &) { return HitResult(); }
 
 PanZoomState PanZoomHandler::getState() const
 {
@@ -158,23 +161,112 @@ void PanZoomHandler::zoomAt(double pointX, double pointY, int32_t durationMs, bo
     startZoomLocked(pointX, pointY, durationMs, flag, zoom);
 }
 
-void PanZoomHandler::startZoomLocked(double pointX, double pointY, int32_t, bool, double zoom)
-{
-    if (!std::isfinite(zoom) || !std::isfinite(pointX) || !std::isfinite(pointY)) return;
-    setTargetZoomLocked(zoom);
-    m_target.x = pointX;
-    m_target.y = pointY;
-    m_start = m_current;
-    m_current = m_target;
-    markChanged();
-}
-
 double PanZoomHandler::getMaxOffsetX() const
 {
     Lock lock(m_lock);
-    double zoomed = m_viewWidth * m_target.zoom;
+    return getMaxOffsetXLocked();
+}
+
+double PanZoomHandler::getMaxOffsetY() const
+{
+    Lock lock(m_lock);
+    return getMaxOffsetYLocked();
+}
+
+double PanZoomHandler::getMaxOffsetXLocked() const
+{
+    const double zoomed = m_viewWidth * m_target.zoom;
     if (m_measureContent && m_container) return zoomed - m_container->getMarginBoxWidth();
     return zoomed - m_viewWidth;
+}
+
+double PanZoomHandler::getMaxOffsetYLocked() const
+{
+    const double zoomed = m_viewHeight * m_target.zoom;
+    if (m_measureContent && m_container) return zoomed - m_container->getMarginBoxHeight();
+    return zoomed - m_viewHeight;
+}
+
+namespace {
+void clampAxis(double &v, double minimum, double maximum)
+{
+    if (maximum < 0)
+        v = maximum / 2;
+    else if (v < minimum)
+        v = minimum;
+    else if (v > maximum)
+        v = maximum;
+}
+}  // namespace
+
+void PanZoomHandler::clampOffset(double &x, double &y) const
+{
+    clampAxis(x, m_contentOffsetX, getMaxOffsetXLocked());
+    clampAxis(y, m_contentOffsetY, getMaxOffsetYLocked());
+}
+
+bool PanZoomHandler::isOutOfBounds(double &x, double &y) const
+{
+    x = m_target.x;
+    y = m_target.y;
+    clampOffset(x, y);
+    return x != m_target.x || y != m_target.y;
+}
+
+float PanZoomHandler::ownerWidth() const { return m_container ? m_container->getContentWidth() : 0.0f; }
+
+float PanZoomHandler::ownerHeight() const { return m_container ? m_container->getContentHeight() : 0.0f; }
+
+void PanZoomHandler::getPosition(float &x, float &y, double &zoom) const
+{
+    Lock lock(m_lock);
+    const PanZoomState &s = reportedLocked();
+    x = static_cast<float>(s.x);
+    y = static_cast<float>(s.y);
+    zoom = s.zoom;
+}
+
+PointF PanZoomHandler::getOffset() const
+{
+    Lock lock(m_lock);
+    const PanZoomState &s = reportedLocked();
+    return PointF{static_cast<float>(s.x), static_cast<float>(s.y)};
+}
+
+PointF PanZoomHandler::getTargetOffset() const
+{
+    Lock lock(m_lock);
+    if (m_positionAnimation) return m_positionAnimation->getEndValue();
+    const PanZoomState &s = reportedLocked();
+    return PointF{static_cast<float>(s.x), static_cast<float>(s.y)};
+}
+
+PointF PanZoomHandler::viewToContent(float x, float y) const
+{
+    Lock lock(m_lock);
+    const PanZoomState &s = reportedLocked();
+    return PointF{static_cast<float>((x + s.x) / s.zoom), static_cast<float>((y + s.y) / s.zoom)};
+}
+
+QuorTransform PanZoomHandler::getTransform() const
+{
+    PanZoomState s = getState();
+    const double m[9] = {s.zoom, 0, 0, 0, s.zoom, 0, -s.x, -s.y, 1};
+    return QuorTransform::fromCoefficients(m);
+}
+
+PointF PanZoomHandler::getViewCenter() const
+{
+    Lock lock(m_lock);
+    const PanZoomState &s = reportedLocked();
+    return PointF{static_cast<float>(s.x + ownerWidth() / 2), static_cast<float>(s.y + ownerHeight() / 2)};
+}
+
+PointF PanZoomHandler::getViewCenterInContent() const
+{
+    const PointF c = getViewCenter();
+    const double inverse = 1 / getState().zoom;
+    return PointF{static_cast<float>(c.x * inverse), static_cast<float>(c.y * inverse)};
 }
 
 void PanZoomHandler::setOverscrollMode(uint8_t mode)
@@ -204,7 +296,54 @@ bool PanZoomHandler::isBusy() const
 bool PanZoomHandler::isZoomAnimating() const
 {
     Lock lock(m_lock);
-    return m_runningZoom != nullptr;
+    return m_zoomAnimation != nullptr;
+}
+
+bool PanZoomHandler::isAnimating() const
+{
+    Lock lock(m_lock);
+    return m_zoomAnimation || m_positionAnimation;
+}
+
+bool PanZoomHandler::isBouncing() const
+{
+    Lock lock(m_lock);
+    return m_bouncing;
+}
+
+void PanZoomHandler::disableZoom()
+{
+    Lock lock(m_lock);
+    m_zoomEnabled = false;
+}
+
+void PanZoomHandler::enableTapZoom(float portraitBand, float landscapeBand)
+{
+    Lock lock(m_lock);
+    m_gestureFactorA = portraitBand;
+    m_gestureFactorB = landscapeBand;
+    m_gestureEnabled = true;
+}
+
+void PanZoomHandler::setElastic(bool on) { setOverscrollAllowed(on); }
+
+void PanZoomHandler::setVerticalPanOnly()
+{
+    Lock lock(m_lock);
+    m_panX = false;
+    m_panY = true;
+}
+
+void PanZoomHandler::setLocked(bool on)
+{
+    Lock lock(m_lock);
+    m_locked = on;
+}
+
+void PanZoomHandler::resetToFit()
+{
+    Lock lock(m_lock);
+    startZoomLocked(m_contentOffsetX, m_contentOffsetY, 0, false, m_minZoom);
 }
 
 void PanZoomHandler::setViewSize(double width, double height, bool measureContent)
@@ -213,7 +352,27 @@ void PanZoomHandler::setViewSize(double width, double height, bool measureConten
     Lock lock(m_lock);
     m_viewWidth = width;
     m_viewHeight = height;
-    m_measureContent = measureContent;
+    const double edgeX = m_container ? m_container->getHorizontalEdgeTotal() : 0;
+    const double edgeY = m_container ? m_container->getVerticalEdgeTotal() : 0;
+    m_contentOffsetX = (m_viewWidth - edgeX) / 2;
+    m_contentOffsetY = (m_viewHeight - edgeY) / 2;
+    if ((m_contentOffsetX < 0 && m_contentOffsetY < 0) || measureContent || m_contentOffsetX > 0 ||
+        m_contentOffsetY > 0) {
+        m_measureContent = true;
+        m_contentOffsetX = m_contentOffsetY = 0;
+    } else {
+        m_target.x = m_contentOffsetX;
+        m_target.y = m_contentOffsetY;
+    }
+    // A view without a size fills nothing: its ratio counts 1.
+    const double sw = width > 0 ? ownerWidth() / width : 1.0;
+    const double sh = height > 0 ? ownerHeight() / height : 1.0;
+    const double m = sw > sh ? sh : sw;
+    const double fit = m > 1.0 ? m : 1.0;
+    m_fitZoom = 2 * fit;
+    m_minZoom = fit;
+    m_target.zoom = fit > m_maxZoom ? m_maxZoom : fit;
+    clampOffset();
 }
 
 void PanZoomHandler::getViewSize(double &width, double &height) const

@@ -46,6 +46,8 @@ TEST(Services, DefaultPanZoomAppliesAZoomAtOnceAndRunsNothing)
 {
     quor::InteractionServices &seam = *quor::defaultServices().interaction;
     quor::PanZoomHandler handler;
+    // Sized, so that the zoom leaves room for the offset.
+    handler.setViewSize(100, 100, false);
     seam.startPanZoom(handler, 30, 40, 2.0, 300);
     EXPECT_EQ(handler.getZoom(), 2.0);
     EXPECT_EQ(handler.getCurrent().x, 30);
@@ -56,7 +58,6 @@ TEST(Services, DefaultPanZoomAppliesAZoomAtOnceAndRunsNothing)
     seam.snapPanZoom(handler, snap);
     EXPECT_FALSE(seam.stepPanZoom(handler, 1000000));
     EXPECT_EQ(handler.getTarget().y, 40);
-    handler.setViewSize(100, 100, false);
     quor::HitRequest tap;
     tap.kind = 3;
     EXPECT_FALSE(seam.handlePanZoomEvent(handler, tap, 10, 10).found());

@@ -630,6 +630,9 @@ TEST_F(PanelViewTest, AfterAFreePanTheNextStepStartsFromThePanelNearestTheViewCe
 
 TEST_F(PanelViewTest, ASwipeStepsByItsDirection)
 {
+    // The handler leaves every gesture to the panels.
+    ON_CALL(fakes.interaction, handlePanZoomEvent(_, _, _, _))
+        .WillByDefault([](quor::PanZoomHandler &, const HitRequest &, float, float) { return quor::HitResult(); });
     std::shared_ptr<VirtualPanelContentView> view = openThreePanels();
     ASSERT_TRUE(view);
     HitRequest left = event(8, 500, 300);

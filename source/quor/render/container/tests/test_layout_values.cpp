@@ -398,12 +398,18 @@ TEST(PanZoomHandlerTest, MaxOffsetMeasuresTheContentWhenAsked)
 {
     quor::Container owner;
     owner.setContentSize(150, 80);
+    // Without an owner there is no margin box to measure against.
+    quor::PanZoomHandler alone;
+    alone.setViewSize(100, 100, true);
+    alone.setTargetZoom(2);
+    EXPECT_EQ(alone.getMaxOffsetX(), 100);
+    // A view wider than the owner's edges is measured (the view size resets the zoom).
     quor::PanZoomHandler handler(&owner);
     handler.setViewSize(100, 100, false);
+    EXPECT_TRUE(handler.measuresContent());
     handler.setTargetZoom(2);
-    EXPECT_EQ(handler.getMaxOffsetX(), 100);
-    handler.setViewSize(100, 100, true);
     EXPECT_EQ(handler.getMaxOffsetX(), 50);
+    EXPECT_EQ(handler.getMaxOffsetY(), 120);
 }
 
 TEST(PanZoomHandlerTest, LayoutAndDrawingThreadsShareIt)

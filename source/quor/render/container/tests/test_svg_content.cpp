@@ -9,6 +9,7 @@
 #include "graphics/AbstractGraphics.h"
 #include "graphics/SkiaGraphics.h"
 #include "graphics/VectorCanvas.h"
+#include "render/container/ContentNode.h"
 #include "render/container/SVGContent.h"
 #include "render/container/tests/RecordingCanvas.h"
 #include "render/property/tests/PropertyFixture.h"
@@ -193,6 +194,20 @@ TEST_F(SvgTest, TheElementListComesFromShapeListEntries)
     auto *missing = static_cast<quor::ContainerShape *>(content->getElement(2));
     EXPECT_EQ(missing->getContainer(), nullptr);
     EXPECT_EQ(missing->getClipPath(), nullptr);
+}
+
+TEST_F(SvgTest, ContentNodesHandOutTheShapesOfVectorImagesOnly)
+{
+    std::shared_ptr<Container> owner(TreeBuilder::add<Container>(nullptr));
+    auto *content = new SVGContent(TreeBuilder::list());
+    content->setParent(owner.get());
+    owner->addChild(content);
+    quor::ContentNodePtr node = quor::ContentNodeImpl::create(content, owner);
+    EXPECT_EQ(node->getQshObject(), static_cast<quor::QshObject *>(content));
+    EXPECT_EQ(quor::ContentNodeImpl::create(owner)->getQshObject(), nullptr);
+    // A detached node holds nothing.
+    owner.reset();
+    EXPECT_EQ(node->getQshObject(), nullptr);
 }
 
 TEST_F(SvgTest, AContainerShapeDrawsItsChildAtTheScaleInsideItsClipPath)
