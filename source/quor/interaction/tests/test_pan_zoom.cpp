@@ -198,6 +198,24 @@ TEST(PanZoomGestures, DragsMoveTheOffsetAgainstTheFinger)
     EXPECT_TRUE(sideways.flags[0]);
 }
 
+TEST(PanZoomGestures, MovementsThatAreNoNumbersMoveNothing)
+{
+    const float nan = std::nanf(""), inf = INFINITY;
+    Zoomed z;
+    z.handler.setTargetOffset(40, 40);
+    for (float bad : {nan, inf, -inf}) {
+        z.send(drag(bad, 5));
+        z.send(swipe(bad, 500));
+        z.send(ofKind(quor::kEventPinchSwipe, 1.0, bad));
+        z.send(ofKind(quor::kEventPinch, bad));
+        while (z.handler.update(16000)) {
+        }
+        const PointF at = z.handler.getOffset();
+        EXPECT_TRUE(std::isfinite(at.x) && std::isfinite(at.y)) << bad;
+        EXPECT_EQ(z.handler.getZoom(), 2.0) << bad;
+    }
+}
+
 TEST(PanZoomGestures, ADragEndsAnOffsetAnimationAndATouchInterruptsBoth)
 {
     Zoomed z;
