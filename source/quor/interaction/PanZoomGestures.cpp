@@ -303,7 +303,8 @@ void PanZoomHandler::handlePanGesture(const HitRequest &request, HitResult &resu
         const PointF from = pointOf(m_target.x, m_target.y);
         const double vx = finiteOr0(request.velocity.x), vy = finiteOr0(request.velocity.y);
         if (isOutOfBounds(cx, cy)) {
-            m_positionAnimation = std::make_shared<FixedDurationAnimation<PointF>>(kBounceMicros, from, pointOf(cx, cy));
+            m_positionAnimation =
+                std::make_shared<FixedDurationAnimation<PointF>>(kBounceMicros, from, pointOf(cx, cy));
             m_bouncing = true;
         } else if (std::fabs(vx) < kTolerance || std::fabs(vy) < kTolerance) {
             m_positionAnimation.reset();

@@ -421,8 +421,10 @@ protected:
 TEST_F(PanZoomViewTest, AHorizontalDragAgainstAnEdgeIsLeftForPageTurnsInBooksWithGraphicalHighlights)
 {
     for (bool highlights : {false, true}) {
-        if (highlights)
-            capabilities->category->values["graphical_highlights"] = quorsdk::PropertyValue::fromDouble(1, quorsdk::kUnitNone);
+        if (highlights) {
+            capabilities->category->values["graphical_highlights"] =
+                quorsdk::PropertyValue::fromDouble(1, quorsdk::kUnitNone);
+        }
         ViewOwner owner(&makeView());
         PanZoomHandler handler(&owner);
         handler.setViewSize(100, 100, false);
