@@ -2,7 +2,9 @@
 // gestures a zoomable container hands its handler.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 #include <vector>
 
 #include "interface/Composition.h"
@@ -385,6 +387,29 @@ TEST(PanZoomGestures, LockedHandlersIgnorePansButStillZoom)
     // A handler without a view size answers nothing.
     PanZoomHandler unsized;
     EXPECT_FALSE(unsized.handleEvent(drag(0, 0), PointF{0, 0}).flags[0]);
+}
+
+TEST(PanZoomGestures, TheViewAsksWhileGesturesAndFramesRunOnAnotherThread)
+{
+    Zoomed z;
+    std::atomic<bool> stop{false};
+    std::thread view([&] {
+        while (!stop.load()) {
+            z.handler.needsRedraw();
+            const PointF at = z.handler.getTargetOffset();
+            EXPECT_TRUE(std::isfinite(at.x) && std::isfinite(at.y));
+            EXPECT_TRUE(z.handler.getZoom() >= 1.0 && z.handler.getZoom() <= 4.0);
+        }
+    });
+    for (int i = 0; i < 2000; ++i) {
+        z.send(ofKind(quor::kEventTouch));
+        z.send(drag(-3, -2));
+        z.send(swipe(-300, -200));
+        if (i % 3 == 0) z.handler.zoomTo(1.0 + (i % 30) / 10.0, 50);
+        z.handler.update(16000);
+    }
+    stop = true;
+    view.join();
 }
 
 // A handler whose owner belongs to a document view.

@@ -50,7 +50,7 @@ public:
 
     // Whether the view changed since the last take; keep leaves the mark set.
     virtual bool takeChanged(bool keep);
-    // A gesture is changing the view, or an animation runs. Without the lock.
+    // A gesture is changing the view, or an animation runs.
     virtual bool needsRedraw();
     // The maximum zoom; values that are not finite are ignored.
     virtual void setMaxZoom(double zoom);
