@@ -112,6 +112,17 @@ TEST(PanZoom, ViewSizeSetsTheFitZoomAndMeasuring)
     }
 }
 
+TEST(PanZoom, AViewWithoutASizeFitsAtZoomOne)
+{
+    Owner owner(300, 200);
+    PanZoomHandler handler(&owner);
+    handler.setViewSize(0, 0, false);
+    EXPECT_EQ(handler.getMinZoom(), 1.0);
+    EXPECT_EQ(handler.getZoom(), 1.0);
+    EXPECT_TRUE(std::isfinite(handler.getOffset().x));
+    EXPECT_FALSE(handler.handleEvent(drag(0, 0), PointF{1, 1}).flags[0]);
+}
+
 TEST(PanZoom, AnImmediateZoomIsLimitedAndStopsTheAnimations)
 {
     Zoomed z;
