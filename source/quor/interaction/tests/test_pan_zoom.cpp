@@ -400,6 +400,22 @@ TEST(PanZoomGestures, LockedHandlersIgnorePansButStillZoom)
     EXPECT_FALSE(unsized.handleEvent(drag(0, 0), PointF{0, 0}).flags[0]);
 }
 
+TEST(PanZoomGestures, AViewsPageWorkSeesItsSnapshotWhileGesturesMoveOn)
+{
+    Zoomed z;
+    z.handler.setTargetOffset(10, 0);
+    z.handler.beginSnapshot(true);
+    z.send(drag(-20, -5));
+    EXPECT_EQ(z.handler.getOffset().x, 10.0f);
+    EXPECT_EQ(z.handler.getTarget().x, 30);
+    z.handler.endSnapshot();
+    EXPECT_EQ(z.handler.getOffset().x, 30.0f);
+    // Without taking, the snapshot stays the one taken before.
+    z.handler.beginSnapshot(false);
+    EXPECT_EQ(z.handler.getOffset().x, 10.0f);
+    z.handler.endSnapshot();
+}
+
 TEST(PanZoomGestures, TheViewAsksWhileGesturesAndFramesRunOnAnotherThread)
 {
     Zoomed z;

@@ -94,6 +94,13 @@ void PanZoomHandler::commitTarget()
     m_current = m_target;
 }
 
+void PanZoomHandler::beginSnapshot(bool take)
+{
+    Lock lock(m_lock);
+    if (take) m_current = m_target;
+    m_useCurrent = true;
+}
+
 bool PanZoomHandler::setTargetZoomLocked(double zoom)
 {
     if (std::isfinite(zoom)) m_target.zoom = clampRange(m_minZoom, m_maxZoom, zoom);
