@@ -386,6 +386,30 @@ TEST(PanZoomGestures, DoubleTapsZoomInTheCentralBandAtZoomOne)
     EXPECT_FALSE(plain.handleEvent(ofKind(quor::kEventDoubleClick), PointF{150, 200}).flags[0]);
 }
 
+TEST(PanZoomGestures, ZoomingOutOfAnUnmeasuredViewReachesTheCentringOffsetAtTheMinimum)
+{
+    // A view as large as its owner's padding leaves no centring room: it is not measured.
+    Owner owner(20, 20);
+    for (int e = 0; e < 4; ++e) owner.padding().setPlain(e, 10);
+    PanZoomHandler handler(&owner);
+    handler.setViewSize(20, 20, false);
+    ASSERT_FALSE(handler.measuresContent());
+    handler.zoomAt(30, 30, 0, false, 3.0);
+    // The offset follows the zoom on a line from where the zoom-out began to (0, 0) at 1,
+    // within what each zoom allows.
+    struct Step {
+        double factor;
+        double zoom;
+        float x;
+    } steps[] = {{0.5, 1.5, 10}, {0.8, 1.2, 4}, {1 / 1.2, 1.0, 0}};
+    for (const Step &st : steps) {
+        EXPECT_TRUE(handler.handleEvent(ofKind(quor::kEventPinch, st.factor), PointF{5, 5}).flags[0]);
+        EXPECT_NEAR(handler.getZoom(), st.zoom, 1e-9);
+        EXPECT_NEAR(handler.getOffset().x, st.x, 1e-4f) << st.zoom;
+        EXPECT_NEAR(handler.getOffset().y, st.x, 1e-4f) << st.zoom;
+    }
+}
+
 TEST(PanZoomGestures, LockedHandlersIgnorePansButStillZoom)
 {
     Zoomed z;
