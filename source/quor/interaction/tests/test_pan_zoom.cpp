@@ -520,3 +520,24 @@ TEST_F(PanZoomViewTest, AHorizontalDragAgainstAnEdgeIsLeftForPageTurnsInBooksWit
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PanZoomViewTest, AnOpenComponentViewerTakesEveryGesture)
+{
+    quor::DocRenderImpl &view = makeView();
+    ViewOwner owner(&view);
+    PanZoomHandler handler(&owner);
+    handler.setViewSize(100, 100, false);
+    handler.zoomAt(0, 0, 0, false, 2.0);
+    view.setViewer(new quor::DocRenderImpl(view_test::validSettings(), *document, document->getReadingOrder()));
+    EXPECT_FALSE(handler.handleEvent(drag(-10, 0), PointF{50, 50}).flags[0]);
+    EXPECT_FALSE(handler.handleEvent(ofKind(quor::kEventPinch, 1.5), PointF{50, 50}).flags[0]);
+    EXPECT_EQ(handler.getOffset().x, 0.0f);
+    EXPECT_EQ(handler.getZoom(), 2.0);
+    view.closeViewer();
+    EXPECT_TRUE(handler.handleEvent(drag(-10, 0), PointF{50, 50}).flags[0]);
+    EXPECT_EQ(handler.getOffset().x, 10.0f);
+}
+
+}  // namespace
