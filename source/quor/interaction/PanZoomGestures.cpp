@@ -32,6 +32,9 @@ const double kStickyDistance = 50;
 
 PointF pointOf(double x, double y) { return PointF{static_cast<float>(x), static_cast<float>(y)}; }
 
+// Input that is not a number moves nothing.
+double finiteOr0(double v) { return std::isfinite(v) ? v : 0.0; }
+
 int64_t millisToMicros(int64_t ms)
 {
     if (ms > INT64_MAX / 1000) return INT64_MAX;
@@ -194,7 +197,7 @@ bool PanZoomHandler::advancePositionAnimation(int64_t step)
 
 void PanZoomHandler::applyZoomFactor(double factor, const PointF &anchor, bool *clamped)
 {
-    if (std::fabs(factor) < kTolerance || std::fabs(factor - 1) < kTolerance) return;
+    if (!std::isfinite(factor) || std::fabs(factor) < kTolerance || std::fabs(factor - 1) < kTolerance) return;
     const double old = m_target.zoom;
     const double asked = old * factor;
     m_target.zoom = clampRange(m_minZoom, m_maxZoom, asked);
@@ -267,8 +270,8 @@ void PanZoomHandler::handlePanGesture(const HitRequest &request, HitResult &resu
         break;
     case kEventDrag: {
         m_zoomOutTracking = false;
-        const double dx = m_panX ? request.delta.x : 0;
-        const double dy = m_panY ? request.delta.y : 0;
+        const double dx = m_panX ? finiteOr0(request.delta.x) : 0;
+        const double dy = m_panY ? finiteOr0(request.delta.y) : 0;
         bool moved = true;
         bool passOn = false;
         if (dx != 0 || dy != 0) {
@@ -298,14 +301,16 @@ void PanZoomHandler::handlePanGesture(const HitRequest &request, HitResult &resu
         m_zoomOutTracking = false;
         double cx = 0, cy = 0;
         const PointF from = pointOf(m_target.x, m_target.y);
+        const double vx = finiteOr0(request.velocity.x), vy = finiteOr0(request.velocity.y);
         if (isOutOfBounds(cx, cy)) {
-            m_positionAnimation = std::make_shared<FixedDurationAnimation<PointF>>(kBounceMicros, from, pointOf(cx, cy));
+            m_positionAnimation =
+                std::make_shared<FixedDurationAnimation<PointF>>(kBounceMicros, from, pointOf(cx, cy));
             m_bouncing = true;
-        } else if (std::fabs(request.velocity.x) < kTolerance || std::fabs(request.velocity.y) < kTolerance) {
+        } else if (std::fabs(vx) < kTolerance || std::fabs(vy) < kTolerance) {
             m_positionAnimation.reset();
         } else {
             m_positionAnimation = std::make_shared<ExponentialDecaySlide<PointF>>(
-                from, PointF{-request.velocity.x, -request.velocity.y}, dpi() * kFlingStopInches, kFlingTimeConstant);
+                from, pointOf(-vx, -vy), dpi() * kFlingStopInches, kFlingTimeConstant);
             m_bouncing = false;
         }
         m_changed.store(false);
@@ -325,7 +330,7 @@ void PanZoomHandler::handleZoomGesture(const HitRequest &request, HitResult &res
         result.flags[1] = 1;
         m_zoomAnimation.reset();
         if (request.kind == kEventPinchSwipe) {
-            const double v = request.second;
+            const double v = finiteOr0(request.second);
             if ((v > 0 && m_maxZoom > m_target.zoom) || (v < 0 && m_target.zoom > m_minZoom)) {
                 m_zoomAnimation = std::make_shared<KinematicSlide<double>>(m_target.zoom, v, kPinchDeceleration);
                 m_zoomAnchor = point;

@@ -109,13 +109,12 @@ public:
     {
         Container *holder = page.findPanZoomContainer();
         if (!holder || !holder->getPanZoomHandler()) return;
-        if (takeTargetState) holder->getPanZoomHandler()->commitTarget();
-        holder->getPanZoomHandler()->setBusy(true);
+        holder->getPanZoomHandler()->beginSnapshot(takeTargetState);
     }
     void endPanZoomDraw(RenderDocPage &page) override
     {
         Container *holder = page.findPanZoomContainer();
-        if (holder && holder->getPanZoomHandler()) holder->getPanZoomHandler()->setBusy(false);
+        if (holder && holder->getPanZoomHandler()) holder->getPanZoomHandler()->endSnapshot();
     }
     std::shared_ptr<PageResource> getPageResource(RenderDocPage &page) override { return base().getPageResource(page); }
     QuorTransform getPanZoomTransform(Container &page) override

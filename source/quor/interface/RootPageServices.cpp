@@ -10,6 +10,7 @@
 #include "render/structure/DrawContext.h"
 #include "render/structure/PageSetOwner.h"
 #include "render/structure/PageStateSet.h"
+#include "services/FrameInformation.h"
 #include "render/structure/RenderDocSection.h"
 
 namespace quor {
@@ -88,7 +89,10 @@ public:
         DrawContext own(canvas, false);
         return page.draw(context ? context : &own, flags, page.getPageRect());
     }
-    bool stepAnimations(RenderDocPage &page, const FrameInformation *) override { return page.updateAnimations(0); }
+    bool stepAnimations(RenderDocPage &page, const FrameInformation *frame) override
+    {
+        return page.updateAnimations(frame ? frame->time : 0);
+    }
     bool hasDecorationMap(RenderDocPage &page) override { return page.hasDecorationMap(); }
     void attachDecorations(RenderDocPage &page) override { page.attachDecorations(); }
     void updateRenderImage(RenderDocPage &page) override { page.markRenderImageStale(); }

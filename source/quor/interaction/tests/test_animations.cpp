@@ -171,6 +171,20 @@ TEST(FadeState, AnimatesAtTheSpeedFactor)
     EXPECT_EQ(fade.getRestingValue(), 0.0f);
 }
 
+TEST(FadeState, AFadeTooLongForItsMillisecondsSaturates)
+{
+    const int64_t factor = quor::fadeSpeedFactor();
+    quor::setFadeSpeedFactor(INT64_MAX);
+    quor::FadeState fade;
+    fade.animateTo(0.0f);
+    quor::setFadeSpeedFactor(factor);
+    auto *linear = dynamic_cast<quor::FixedDurationAnimation<float> *>(fade.getAnimation().get());
+    ASSERT_NE(linear, nullptr);
+    EXPECT_EQ(linear->getDuration(), int64_t(INT32_MAX) * 1000);
+    EXPECT_EQ(fade.getValue(), 1.0f);
+    EXPECT_EQ(quor::fadeSpeedFactor(), 250);
+}
+
 TEST(FadeState, EndsAtAsksWhereTheValueIsHeading)
 {
     quor::FadeState fade;

@@ -2,7 +2,9 @@
 // gestures a zoomable container hands its handler.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 #include <vector>
 
 #include "interface/Composition.h"
@@ -110,6 +112,17 @@ TEST(PanZoom, ViewSizeSetsTheFitZoomAndMeasuring)
     }
 }
 
+TEST(PanZoom, AViewWithoutASizeFitsAtZoomOne)
+{
+    Owner owner(300, 200);
+    PanZoomHandler handler(&owner);
+    handler.setViewSize(0, 0, false);
+    EXPECT_EQ(handler.getMinZoom(), 1.0);
+    EXPECT_EQ(handler.getZoom(), 1.0);
+    EXPECT_TRUE(std::isfinite(handler.getOffset().x));
+    EXPECT_FALSE(handler.handleEvent(drag(0, 0), PointF{1, 1}).flags[0]);
+}
+
 TEST(PanZoom, AnImmediateZoomIsLimitedAndStopsTheAnimations)
 {
     Zoomed z;
@@ -196,6 +209,24 @@ TEST(PanZoomGestures, DragsMoveTheOffsetAgainstTheFinger)
     HitResult sideways = z.send(drag(-20, 0));
     EXPECT_EQ(z.handler.getOffset().x, 0.0f);
     EXPECT_TRUE(sideways.flags[0]);
+}
+
+TEST(PanZoomGestures, MovementsThatAreNoNumbersMoveNothing)
+{
+    const float nan = std::nanf(""), inf = INFINITY;
+    Zoomed z;
+    z.handler.setTargetOffset(40, 40);
+    for (float bad : {nan, inf, -inf}) {
+        z.send(drag(bad, 5));
+        z.send(swipe(bad, 500));
+        z.send(ofKind(quor::kEventPinchSwipe, 1.0, bad));
+        z.send(ofKind(quor::kEventPinch, bad));
+        while (z.handler.update(16000)) {
+        }
+        const PointF at = z.handler.getOffset();
+        EXPECT_TRUE(std::isfinite(at.x) && std::isfinite(at.y)) << bad;
+        EXPECT_EQ(z.handler.getZoom(), 2.0) << bad;
+    }
 }
 
 TEST(PanZoomGestures, ADragEndsAnOffsetAnimationAndATouchInterruptsBoth)
@@ -355,6 +386,30 @@ TEST(PanZoomGestures, DoubleTapsZoomInTheCentralBandAtZoomOne)
     EXPECT_FALSE(plain.handleEvent(ofKind(quor::kEventDoubleClick), PointF{150, 200}).flags[0]);
 }
 
+TEST(PanZoomGestures, ZoomingOutOfAnUnmeasuredViewReachesTheCentringOffsetAtTheMinimum)
+{
+    // A view as large as its owner's padding leaves no centring room: it is not measured.
+    Owner owner(20, 20);
+    for (int e = 0; e < 4; ++e) owner.padding().setPlain(e, 10);
+    PanZoomHandler handler(&owner);
+    handler.setViewSize(20, 20, false);
+    ASSERT_FALSE(handler.measuresContent());
+    handler.zoomAt(30, 30, 0, false, 3.0);
+    // The offset follows the zoom on a line from where the zoom-out began to (0, 0) at 1,
+    // within what each zoom allows.
+    struct Step {
+        double factor;
+        double zoom;
+        float x;
+    } steps[] = {{0.5, 1.5, 10}, {0.8, 1.2, 4}, {1 / 1.2, 1.0, 0}};
+    for (const Step &st : steps) {
+        EXPECT_TRUE(handler.handleEvent(ofKind(quor::kEventPinch, st.factor), PointF{5, 5}).flags[0]);
+        EXPECT_NEAR(handler.getZoom(), st.zoom, 1e-9);
+        EXPECT_NEAR(handler.getOffset().x, st.x, 1e-4f) << st.zoom;
+        EXPECT_NEAR(handler.getOffset().y, st.x, 1e-4f) << st.zoom;
+    }
+}
+
 TEST(PanZoomGestures, LockedHandlersIgnorePansButStillZoom)
 {
     Zoomed z;
@@ -367,6 +422,45 @@ TEST(PanZoomGestures, LockedHandlersIgnorePansButStillZoom)
     // A handler without a view size answers nothing.
     PanZoomHandler unsized;
     EXPECT_FALSE(unsized.handleEvent(drag(0, 0), PointF{0, 0}).flags[0]);
+}
+
+TEST(PanZoomGestures, AViewsPageWorkSeesItsSnapshotWhileGesturesMoveOn)
+{
+    Zoomed z;
+    z.handler.setTargetOffset(10, 0);
+    z.handler.beginSnapshot(true);
+    z.send(drag(-20, -5));
+    EXPECT_EQ(z.handler.getOffset().x, 10.0f);
+    EXPECT_EQ(z.handler.getTarget().x, 30);
+    z.handler.endSnapshot();
+    EXPECT_EQ(z.handler.getOffset().x, 30.0f);
+    // Without taking, the snapshot stays the one taken before.
+    z.handler.beginSnapshot(false);
+    EXPECT_EQ(z.handler.getOffset().x, 10.0f);
+    z.handler.endSnapshot();
+}
+
+TEST(PanZoomGestures, TheViewAsksWhileGesturesAndFramesRunOnAnotherThread)
+{
+    Zoomed z;
+    std::atomic<bool> stop{false};
+    std::thread view([&] {
+        while (!stop.load()) {
+            z.handler.needsRedraw();
+            const PointF at = z.handler.getTargetOffset();
+            EXPECT_TRUE(std::isfinite(at.x) && std::isfinite(at.y));
+            EXPECT_TRUE(z.handler.getZoom() >= 1.0 && z.handler.getZoom() <= 4.0);
+        }
+    });
+    for (int i = 0; i < 2000; ++i) {
+        z.send(ofKind(quor::kEventTouch));
+        z.send(drag(-3, -2));
+        z.send(swipe(-300, -200));
+        if (i % 3 == 0) z.handler.zoomTo(1.0 + (i % 30) / 10.0, 50);
+        z.handler.update(16000);
+    }
+    stop = true;
+    view.join();
 }
 
 // A handler whose owner belongs to a document view.
@@ -403,8 +497,10 @@ protected:
 TEST_F(PanZoomViewTest, AHorizontalDragAgainstAnEdgeIsLeftForPageTurnsInBooksWithGraphicalHighlights)
 {
     for (bool highlights : {false, true}) {
-        if (highlights)
-            capabilities->category->values["graphical_highlights"] = quorsdk::PropertyValue::fromDouble(1, quorsdk::kUnitNone);
+        if (highlights) {
+            capabilities->category->values["graphical_highlights"] =
+                quorsdk::PropertyValue::fromDouble(1, quorsdk::kUnitNone);
+        }
         ViewOwner owner(&makeView());
         PanZoomHandler handler(&owner);
         handler.setViewSize(100, 100, false);
@@ -421,6 +517,27 @@ TEST_F(PanZoomViewTest, AHorizontalDragAgainstAnEdgeIsLeftForPageTurnsInBooksWit
         document->close();
         document = nullptr;
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PanZoomViewTest, AnOpenComponentViewerTakesEveryGesture)
+{
+    quor::DocRenderImpl &view = makeView();
+    ViewOwner owner(&view);
+    PanZoomHandler handler(&owner);
+    handler.setViewSize(100, 100, false);
+    handler.zoomAt(0, 0, 0, false, 2.0);
+    view.setViewer(new quor::DocRenderImpl(view_test::validSettings(), *document, document->getReadingOrder()));
+    EXPECT_FALSE(handler.handleEvent(drag(-10, 0), PointF{50, 50}).flags[0]);
+    EXPECT_FALSE(handler.handleEvent(ofKind(quor::kEventPinch, 1.5), PointF{50, 50}).flags[0]);
+    EXPECT_EQ(handler.getOffset().x, 0.0f);
+    EXPECT_EQ(handler.getZoom(), 2.0);
+    view.closeViewer();
+    EXPECT_TRUE(handler.handleEvent(drag(-10, 0), PointF{50, 50}).flags[0]);
+    EXPECT_EQ(handler.getOffset().x, 10.0f);
 }
 
 }  // namespace

@@ -15,7 +15,13 @@ PanZoomHandler::~PanZoomHandler() {}
 
 bool PanZoomHandler::takeChanged(bool keep) { return keep ? m_changed.load() : m_changed.exchange(false); }
 
-bool PanZoomHandler::needsRedraw() { return m_changed.load() || m_zoomAnimation || m_positionAnimation; }
+bool PanZoomHandler::needsRedraw()
+{
+    if (m_changed.load()) return true;
+    // The animations are replaced on the event thread while the view asks from its own.
+    Lock lock(m_lock);
+    return m_zoomAnimation || m_positionAnimation;
+}
 
 void PanZoomHandler::setMaxZoom(double zoom)
 {
@@ -86,6 +92,13 @@ void PanZoomHandler::commitTarget()
 {
     Lock lock(m_lock);
     m_current = m_target;
+}
+
+void PanZoomHandler::beginSnapshot(bool take)
+{
+    Lock lock(m_lock);
+    if (take) m_current = m_target;
+    m_useCurrent = true;
 }
 
 bool PanZoomHandler::setTargetZoomLocked(double zoom)

@@ -50,7 +50,7 @@ public:
 
     // Whether the view changed since the last take; keep leaves the mark set.
     virtual bool takeChanged(bool keep);
-    // A gesture is changing the view, or an animation runs. Without the lock.
+    // A gesture is changing the view, or an animation runs.
     virtual bool needsRedraw();
     // The maximum zoom; values that are not finite are ignored.
     virtual void setMaxZoom(double zoom);
@@ -106,6 +106,11 @@ public:
     void setUseCurrent(bool on);
     // current = target.
     void commitTarget();
+    // Around a view's page work, which gestures on another thread must not tear: the
+    // reported state becomes the current one, first taken from the target when take is set;
+    // endSnapshot reports the target again.
+    void beginSnapshot(bool take);
+    void endSnapshot() { setUseCurrent(false); }
     // The target zoom limited to the minimum and maximum zoom; clamped: whether the stored
     // value differs from the one asked (a zoom that is not finite leaves the target).
     void setTargetZoom(double zoom, bool *clamped = nullptr);

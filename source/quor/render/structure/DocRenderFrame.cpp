@@ -12,6 +12,7 @@
 #include "render/structure/PageStateSet.h"
 #include "render/structure/SectionPageCache.h"
 #include "services/Canvas.h"
+#include "services/FrameInformation.h"
 #include "services/Interaction.h"
 #include "services/Services.h"
 
@@ -124,6 +125,14 @@ void DocRenderImpl::releaseResources()
 
 // The frame.
 
+int64_t DocRenderImpl::advanceFrameClock(int64_t elapsedMicroseconds)
+{
+    // Steps that go back count nothing; the clock saturates instead of wrapping.
+    if (elapsedMicroseconds > 0)
+        m_frameClock = m_frameClock > INT64_MAX - elapsedMicroseconds ? INT64_MAX : m_frameClock + elapsedMicroseconds;
+    return m_frameClock;
+}
+
 ResultCode DocRenderImpl::update(int64_t elapsedMicroseconds)
 {
     return translateExceptions([&]() -> ResultCode {
@@ -169,8 +178,10 @@ ResultCode DocRenderImpl::update(int64_t elapsedMicroseconds)
         ContainerServices &containers = *services().containers;
         bool zoomedBefore = docPage && containers.isPageZoomed(*docPage);
 
-        // The page steps its animations without frame details of its own: time reaches it only here.
-        ResultCode result = page.update(nullptr, m_paused, canvas, !m_gestureActive.load());
+        // The page's animations run on the view's frame clock.
+        FrameInformation frame;
+        frame.time = advanceFrameClock(elapsedMicroseconds);
+        ResultCode result = page.update(&frame, m_paused, canvas, !m_gestureActive.load());
 
         if (zoomedBefore && !containers.isPageZoomed(*docPage)) m_state->navHandlers.zoomEnded();
 

@@ -179,6 +179,8 @@ public:
     bool setCanvas(const std::shared_ptr<__AbstractCanvas> &canvas) override;
     std::shared_ptr<__AbstractCanvas> getCanvas() override;
     ResultCode update(int64_t elapsedMicroseconds) override;
+    // The frame clock moved on by the step; its new time.
+    int64_t advanceFrameClock(int64_t elapsedMicroseconds);
     ResultCode render(int32_t drawParameters, const Rectangle &target, const Rectangle &clip) override;
     bool handleEvent(const ReaderEvent &event) override;
     bool isRenderComplete() override;
@@ -386,6 +388,8 @@ protected:
     bool m_idleDone = false;
     bool m_renderIncomplete = false;
     bool m_paused = false;
+    // The sum of the frame steps (microseconds), which the page animations run on.
+    int64_t m_frameClock = 0;
     std::mutex m_notifyMutex;
     std::atomic<bool> m_notifyPending{false};
     DocumentPage m_notifyFrom;

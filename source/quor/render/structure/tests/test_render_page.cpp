@@ -23,6 +23,7 @@
 #include "render/structure/RenderDocSection.h"
 #include "render/structure/tests/HitFixtures.h"
 #include "render/structure/tests/ViewFixtures.h"
+#include "services/FrameInformation.h"
 #include "services/PageEvents.h"
 #include "services/testing/TreeBuilder.h"
 
@@ -492,6 +493,32 @@ TEST_F(RenderPageTest, APageDrawsOverItsThemeBackgroundAndItsHandlersAnimateIt)
 }
 
 // --- pan and zoom carried to a new page ------------------------------------------------------------
+
+TEST_F(RenderPageTest, APageStepsItsPanZoomOnTheFrameClock)
+{
+    quor::Services s;
+    s.interaction = &quor::rootInteractionServices();
+    quor::ScopedServices rootInteraction(s);
+    std::shared_ptr<RenderDocPage> p = page();
+    Container *zoomable = child(p.get(), 1);
+    zoomable->attachPanZoomHandler();
+    quor::PanZoomHandler &handler = *zoomable->getPanZoomHandler();
+    quor::services().interaction->startPanZoom(handler, 0, 0, 3.0, 300);
+    quor::PageServices &pages = *quor::services().pages;
+    struct Frame {
+        int64_t time;
+        double zoom;
+    } frames[] = {{7000000, 1.0}, {7150000, 2.0}, {7300000, 3.0}};
+    for (const Frame &f : frames) {
+        quor::FrameInformation frame;
+        frame.time = f.time;
+        EXPECT_TRUE(pages.stepAnimations(*p, &frame)) << f.time;
+        EXPECT_NEAR(handler.getZoom(), f.zoom, 1e-9) << f.time;
+    }
+    quor::FrameInformation last;
+    last.time = 7316000;
+    EXPECT_FALSE(pages.stepAnimations(*p, &last));
+}
 
 TEST_F(RenderPageTest, PanZoomIsCarriedByTheViewWidthsAndItsOffsetScaledWhenCapped)
 {

@@ -10,6 +10,7 @@
 #include "TestTempDir.h"
 #include "BookFactory.h"
 #include "interface/Log.h"
+#include "services/FrameInformation.h"
 
 using ::testing::_;
 using ::testing::AnyNumber;
@@ -117,6 +118,22 @@ protected:
     std::shared_ptr<NiceMock<FakeSelectionGestureHandler>> gestures =
         std::make_shared<NiceMock<FakeSelectionGestureHandler>>();
 };
+
+TEST_F(FrameTest, ThePageAnimationsRunOnTheFramesClock)
+{
+    TestView &view = open({{11, 3}});
+    view.setCanvas(canvas);
+    EXPECT_TRUE(view.goToFirstSection());
+    std::vector<int64_t> times;
+    ON_CALL(fakes().pages, stepAnimations(_, _))
+        .WillByDefault([&times](quor::RenderDocPage &, const quor::FrameInformation *frame) {
+            times.push_back(frame ? frame->time : -1);
+            return false;
+        });
+    // Steps add up; one that goes back counts nothing, and the clock never wraps.
+    for (int64_t step : std::vector<int64_t>{16000, 17000, -5000, 0, INT64_MAX, 1000}) view.update(step);
+    EXPECT_EQ(times, (std::vector<int64_t>{16000, 33000, 33000, 33000, INT64_MAX, INT64_MAX}));
+}
 
 TEST_F(GestureTest, AForwardTickTurnsThePageUnlessADelegateTakesIt)
 {
