@@ -78,6 +78,17 @@ void recordContainerIds(const Container &container, LayoutResult &result, bool i
     if (includeSelf) result.setProperty(static_cast<quorsdk::SymbolID>(container.getId()), 1);
 }
 
+float getLastLineWidth(const TextContent &content)
+{
+    for (auto it = content.childRangeBegin(true); it != content.childRangeEnd(true); ++it) {
+        const TextLine *line = *it && (*it)->getKind() == 10 ? dynamic_cast<const TextLine *>(*it) : nullptr;
+        if (!line) continue;
+        const std::vector<TextRun> &runs = line->lineState.runs;
+        return runs.empty() ? 0.0f : runs.back().endX - runs.front().startX;
+    }
+    return 0;
+}
+
 namespace {
 
 // The paragraph's characters first..last (limited to its text) as one text element of the

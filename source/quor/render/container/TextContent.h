@@ -55,6 +55,11 @@ bool containsImageOrTable(const std::vector<Container *> &containers);
 // container (in its call order) and, with includeSelf, for the container's own.
 void recordContainerIds(const Container &container, LayoutResult &result, bool includeSelf);
 
+class TextContent;
+// The extent of the runs of the content's last line, from its first run's start to its last
+// run's end; 0 without a line or runs.
+float getLastLineWidth(const TextContent &content);
+
 class TextContent : public Container, public TextFlowOwner {
 public:
     typedef quorsdk::SharedPtr<quorsdk::IStructure> StructurePtr;
