@@ -89,6 +89,19 @@ float getLastLineWidth(const TextContent &content)
     return 0;
 }
 
+bool hasNoPendingLines(const __LayoutState &state)
+{
+    return (state.getFlags() & __LayoutState::kPendingLinesSettled) != 0 || state.getPendingLines().empty();
+}
+
+bool takePendingContent(__LayoutState &state, const Container &content)
+{
+    __ParagraphRecord &record = state.currentParagraph();
+    if (record.entries.empty() || !record.holds(content)) return false;
+    record.pending = false;
+    return true;
+}
+
 namespace {
 
 // The paragraph's characters first..last (limited to its text) as one text element of the

@@ -15,6 +15,8 @@
 #include "StoryLine.h"
 #include "Structure.h"
 #include "TestTempDir.h"
+#include "interface/Settings.h"
+#include "render/container/LayoutState.h"
 #include "render/container/LineSlot.h"
 #include "render/container/RenderParagraph.h"
 #include "render/container/TextContent.h"
@@ -886,6 +888,64 @@ TEST_F(TextLineStateTest, TheLastLinesRunsGiveItsWidth)
     last->lineState.runs[1].startX = 12;
     last->lineState.runs[1].endX = 19;
     EXPECT_EQ(quor::getLastLineWidth(*content), 11.0f);
+}
+
+// The layout state's pending lines and the paragraph under way.
+class PendingLayoutTest : public TextContentTest {
+protected:
+    std::shared_ptr<quor::__LayoutState> state()
+    {
+        return std::make_shared<quor::__LayoutState>(false, quorsdk::SharedPtr<quorsdk::IDigitalBook>(),
+                                                     std::make_shared<quor::Settings>(), node(),
+                                                     quorsdk::SharedPtr<quorsdk::__PropertyList>());
+    }
+};
+
+TEST_F(PendingLayoutTest, PendingLinesCountUntilSettled)
+{
+    auto s = state();
+    EXPECT_TRUE(quor::hasNoPendingLines(*s)) << "none listed";
+    s->addPendingLine(std::unique_ptr<quor::TextLine>(new quor::TextLine()));
+    s->addPendingLine(nullptr);
+    ASSERT_EQ(s->getPendingLines().size(), 1u);
+    EXPECT_FALSE(quor::hasNoPendingLines(*s));
+    s->addFlags(0x03);
+    EXPECT_FALSE(quor::hasNoPendingLines(*s)) << "other flags";
+    s->addFlags(quor::__LayoutState::kPendingLinesSettled);
+    EXPECT_EQ(quor::__LayoutState::kPendingLinesSettled, 4u);
+    EXPECT_TRUE(quor::hasNoPendingLines(*s)) << "settled";
+    // A copy keeps the flags but not the lines, which stay with their state.
+    auto copy = std::make_shared<quor::__LayoutState>(*s);
+    EXPECT_EQ(copy->getFlags(), 0x07u);
+    EXPECT_TRUE(copy->getPendingLines().empty());
+    s->clearFlags(quor::__LayoutState::kPendingLinesSettled);
+    EXPECT_FALSE(quor::hasNoPendingLines(*s));
+    s->clearPendingLines();
+    EXPECT_TRUE(quor::hasNoPendingLines(*s));
+}
+
+TEST_F(PendingLayoutTest, OnlyAContentOfTheCurrentParagraphIsTaken)
+{
+    std::unique_ptr<quor::TextContent> held(quor::TextContent::create(quor::TextContent::StructurePtr(), node()));
+    std::unique_ptr<quor::TextContent> other(quor::TextContent::create(quor::TextContent::StructurePtr(), node()));
+    auto s = state();
+    quor::__ParagraphRecord &record = s->currentParagraph();
+    record.pending = true;
+    EXPECT_FALSE(quor::takePendingContent(*s, *held)) << "no entries";
+    EXPECT_TRUE(record.pending);
+    record.entries = {other.get()};
+    EXPECT_FALSE(quor::takePendingContent(*s, *held)) << "another content";
+    EXPECT_TRUE(record.pending);
+    record.entries.push_back(held.get());
+    auto copy = std::make_shared<quor::__LayoutState>(*s);
+    EXPECT_TRUE(quor::takePendingContent(*s, *held));
+    EXPECT_FALSE(record.pending);
+    EXPECT_EQ(record.entries.size(), 2u) << "the record keeps its entries";
+    EXPECT_TRUE(quor::takePendingContent(*s, *held)) << "taken again";
+    // The copy carries its own record.
+    EXPECT_TRUE(copy->currentParagraph().pending);
+    EXPECT_TRUE(quor::takePendingContent(*copy, *other));
+    EXPECT_FALSE(copy->currentParagraph().pending);
 }
 
 }  // namespace
