@@ -853,6 +853,39 @@ TEST_F(TextLineStateTest, WideningMeasuresTheRunsAgain)
     EXPECT_EQ(runs[1].endX, -1.0f);
 }
 
+// A font whose hyphen is 5 wide.
+class HyphenFont : public quor_test::SizedFont {
+public:
+    HyphenFont() : SizedFont(10) {}
+    int32_t getGlyphIndex(char32_t c) const override { return static_cast<int32_t>(c); }
+    float getGlyphAdvanceX(int32_t glyph) const override { return glyph == '-' ? 5.0f : 4.0f; }
+};
+
+TEST_F(TextLineStateTest, OnlyTheLastRunOfAHyphenatedLineTakesTheHyphen)
+{
+    ON_CALL(fakes.fonts, getFontInstance(::testing::_)).WillByDefault([](const quor::__RenderPropertyList &) {
+        return new HyphenFont;
+    });
+    setGlyphs({0, 3, 4});
+    struct Case {
+        const char *name;
+        uint8_t history;
+        float firstEnd, lastEnd;
+    } cases[] = {
+        {"hyphenated", 1, 3, 16},
+        {"a line above hyphenated", 2, 3, 11},
+    };
+    for (const Case &c : cases) {
+        quor::TextLine *line = makeLine(0, 40);
+        line->hyphenHistory = c.history;
+        line->addRun(quor::TextRun(node(), 0, 0));
+        line->addRun(quor::TextRun(node(), 1, 2));
+        ASSERT_TRUE(quor::widenTextLine(line->lineState, 20)) << c.name;
+        EXPECT_EQ(line->lineState.runs[0].endX, c.firstEnd) << c.name;
+        EXPECT_EQ(line->lineState.runs[1].endX, c.lastEnd) << c.name;
+    }
+}
+
 TEST_F(TextLineStateTest, ALineTakesItsMaximumWidthFromItsSlot)
 {
     quor::__LineSlot slot;
