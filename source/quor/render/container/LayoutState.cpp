@@ -4,6 +4,7 @@
 #include <new>
 
 #include "ContentFlow.h"
+#include "TextLine.h"
 #include "TextPlacement.h"
 #include "IBookContent.h"
 #include "interface/Settings.h"
@@ -31,6 +32,8 @@ __LayoutState::__LayoutState(const __LayoutState &other)
       m_document(other.m_document),
       m_paginator(other.m_paginator),
       m_lastParagraphMark(other.m_lastParagraphMark),
+      m_currentParagraph(other.m_currentParagraph),
+      m_flags(other.m_flags),
       m_subtractMargins(other.m_subtractMargins),
       m_viewportScale(other.m_viewportScale),
       m_viewWidth(other.m_viewWidth),
@@ -63,6 +66,18 @@ void __LayoutState::returnPendingItem(std::unique_ptr<PendingFloat> item)
 }
 
 void __LayoutState::clearPendingItems() { m_pendingItems.clear(); }
+
+void __LayoutState::addPendingLine(std::unique_ptr<TextLine> line)
+{
+    if (line) m_pendingLines.push_back(std::move(line));
+}
+
+void __LayoutState::clearPendingLines() { m_pendingLines.clear(); }
+
+bool __ParagraphRecord::holds(const Container &content) const
+{
+    return std::find(entries.begin(), entries.end(), &content) != entries.end();
+}
 
 quorsdk::SharedPtr<quorsdk::__PropertyList> __LayoutState::getDefaultStyle() const
 {

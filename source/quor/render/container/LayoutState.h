@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <vector>
 
 #include "IDigitalBook.h"
 #include "render/property/RenderPropertyList.h"
@@ -19,16 +20,34 @@ class PendingFloat;
 class __AdaptiveLayoutState;
 class Settings;
 class __ContentFlowIterator;
+class Container;
+class TextLine;
+
+// The paragraph under way across contents: the contents that hold its lines, and whether
+// one of them still waits to take more.
+struct __ParagraphRecord {
+    std::vector<const Container *> entries;
+    bool pending = false;
+
+    bool holds(const Container &content) const;
+};
 
 class __LayoutState : public StyleContext, public std::enable_shared_from_this<__LayoutState> {
 public:
+    // Bits of the flag word.
+    enum StateFlags : uint32_t {
+        // The pending lines are settled: they no longer count as pending.
+        kPendingLinesSettled = 0x04,
+    };
+
     // The state's list is a private copy of the parent list with the style source's
     // properties merged in; the copy's context is this state.
     __LayoutState(bool subtractMargins, const quorsdk::SharedPtr<quorsdk::IDigitalBook> &book,
                   const std::shared_ptr<const Settings> &settings, const RenderPropertyListPtr &parentList,
                   const quorsdk::SharedPtr<quorsdk::__PropertyList> &styleSource);
     // Shares the references; copies the document, the paginator link, the paragraph mark, the
-    // flag and the caches. The copy's list is the same list, whose context stays the source.
+    // margins flag, the flag word, the current paragraph record and the caches. The copy's
+    // list is the same list, whose context stays the source.
     __LayoutState(const __LayoutState &other);
     __LayoutState &operator=(const __LayoutState &) = delete;
     virtual ~__LayoutState();
@@ -71,6 +90,18 @@ public:
     bool hasPendingItems() const { return !m_pendingItems.empty(); }
     void clearPendingItems();
 
+    uint32_t getFlags() const { return m_flags; }
+    void addFlags(uint32_t bits) { m_flags |= bits; }
+    void clearFlags(uint32_t bits) { m_flags &= ~bits; }
+    // Lines carried over to the next page, in order. They belong to this state: a copy
+    // starts without any.
+    void addPendingLine(std::unique_ptr<TextLine> line);
+    const std::vector<std::unique_ptr<TextLine>> &getPendingLines() const { return m_pendingLines; }
+    void clearPendingLines();
+    // Copied with the state.
+    __ParagraphRecord &currentParagraph() { return m_currentParagraph; }
+    const __ParagraphRecord &currentParagraph() const { return m_currentParagraph; }
+
     // StyleContext.
     const Settings *getStyleSettings() const override { return m_settings.get(); }
     quorsdk::SharedPtr<quorsdk::__PropertyList> getDefaultStyle() const override;
@@ -89,6 +120,9 @@ private:
     std::weak_ptr<__AdaptiveLayoutState> m_paginator;
     int32_t m_lastParagraphMark = 0;
     std::deque<std::unique_ptr<PendingFloat>> m_pendingItems;
+    std::vector<std::unique_ptr<TextLine>> m_pendingLines;
+    __ParagraphRecord m_currentParagraph;
+    uint32_t m_flags = 0;
     bool m_subtractMargins;
     // Filled lazily by the const readers.
     mutable float m_viewportScale = -1.0f;

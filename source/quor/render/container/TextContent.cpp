@@ -78,6 +78,30 @@ void recordContainerIds(const Container &container, LayoutResult &result, bool i
     if (includeSelf) result.setProperty(static_cast<quorsdk::SymbolID>(container.getId()), 1);
 }
 
+float getLastLineWidth(const TextContent &content)
+{
+    for (auto it = content.childRangeBegin(true); it != content.childRangeEnd(true); ++it) {
+        const TextLine *line = *it && (*it)->getKind() == 10 ? dynamic_cast<const TextLine *>(*it) : nullptr;
+        if (!line) continue;
+        const std::vector<TextRun> &runs = line->lineState.runs;
+        return runs.empty() ? 0.0f : runs.back().endX - runs.front().startX;
+    }
+    return 0;
+}
+
+bool hasNoPendingLines(const __LayoutState &state)
+{
+    return (state.getFlags() & __LayoutState::kPendingLinesSettled) != 0 || state.getPendingLines().empty();
+}
+
+bool takePendingContent(__LayoutState &state, const Container &content)
+{
+    __ParagraphRecord &record = state.currentParagraph();
+    if (record.entries.empty() || !record.holds(content)) return false;
+    record.pending = false;
+    return true;
+}
+
 namespace {
 
 // The paragraph's characters first..last (limited to its text) as one text element of the

@@ -55,6 +55,16 @@ bool containsImageOrTable(const std::vector<Container *> &containers);
 // container (in its call order) and, with includeSelf, for the container's own.
 void recordContainerIds(const Container &container, LayoutResult &result, bool includeSelf);
 
+class TextContent;
+// The extent of the runs of the content's last line, from its first run's start to its last
+// run's end; 0 without a line or runs.
+float getLastLineWidth(const TextContent &content);
+// No lines are pending in the state: none are listed, or they are settled.
+bool hasNoPendingLines(const __LayoutState &state);
+// True when the state's current paragraph record lists the content, which then no longer
+// waits; false when the record is empty or lists other contents.
+bool takePendingContent(__LayoutState &state, const Container &content);
+
 class TextContent : public Container, public TextFlowOwner {
 public:
     typedef quorsdk::SharedPtr<quorsdk::IStructure> StructurePtr;

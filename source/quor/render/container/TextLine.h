@@ -5,13 +5,34 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "render/container/Container.h"
+#include "render/container/TextLayout.h"
 
 namespace quor {
 
 class __RenderParagraph;
 struct __LineSlot;
+
+// What the text layout keeps of a line as it fills it: the width its content takes, the most
+// its box allows, the width that widening added, and its runs in text order.
+struct __TextLineState {
+    float width = 0;
+    float maxWidth = 0;
+    float extraWidth = 0;
+    std::vector<TextRun> runs;
+
+    // The first run has a glyph the font gave (read through its line's paragraph layout).
+    bool holdsGlyphs() const;
+    // Measures every run that belongs to a line again over its paragraph's glyphs, the last
+    // one with the hyphen its line ends with.
+    void refreshRuns();
+};
+
+// Widens a line that holds no glyphs yet to x, within its maximum width; the added width,
+// and 1e-4 more, goes to its extra width. False when nothing changed.
+bool widenTextLine(__TextLineState &line, float x);
 
 class TextLine : public Container {
 public:
@@ -34,6 +55,9 @@ public:
     // The baseline's y: the bottom offset less the larger of the half-leading
     // ((height - (ascent - descent)) / 2) and -descent.
     float getBaselinePosition() const;
+    // Appends a copy of the run, which joins this line and takes the glyphs of its
+    // characters from the paragraph's layout.
+    void addRun(const TextRun &run);
 
     // The column the line was laid out in.
     uint8_t column = 0;
@@ -43,7 +67,8 @@ public:
     uint8_t narrowed = 0;
     // The slot's third flag, kept for the text layout.
     uint8_t providerFlag = 0;
-    // Bit i: the line i + 1 lines above ended with a hyphen or a dash.
+    // Bit 0: the line ends with a hyphen the layout inserted; bit i (i >= 1): the line i lines
+    // above ended with a hyphen or a dash.
     uint8_t hyphenHistory = 0;
     // The line's characters in its paragraph, both inclusive.
     int32_t firstCharIndex = 0;
@@ -56,6 +81,8 @@ public:
     float descent = 0;
     // The paragraph that produced the line; empty when none.
     std::shared_ptr<__RenderParagraph> paragraph;
+    // The widths and runs; the maximum width is the slot's.
+    __TextLineState lineState;
 };
 
 }  // namespace quor

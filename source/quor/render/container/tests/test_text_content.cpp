@@ -2,6 +2,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,8 @@
 #include "StoryLine.h"
 #include "Structure.h"
 #include "TestTempDir.h"
+#include "interface/Settings.h"
+#include "render/container/LayoutState.h"
 #include "render/container/LineSlot.h"
 #include "render/container/RenderParagraph.h"
 #include "render/container/TextContent.h"
@@ -711,6 +715,270 @@ TEST_F(TextCopyTest, AContainerCopiesItsChildrenWithStructuresInCallOrder)
     ASSERT_EQ(copy->getChildren()[0]->getChildren().size(), 1u);
     EXPECT_EQ(copy->getChildren()[0]->getChildren()[0]->getType(), quorsdk::kSym_image);
     EXPECT_TRUE(copy->getParagraphElements().empty());
+}
+
+// Lines over a paragraph whose characters map one to one onto glyphs of the given ids, each
+// glyph 4 wide and starting where the one before ends.
+class TextLineStateTest : public TextContentTest {
+protected:
+    void SetUp() override
+    {
+        TextContentTest::SetUp();
+        m_paragraph = std::make_shared<quor::__RenderParagraph>(quor::__RenderParagraph::StructurePtr(), nullptr);
+    }
+    void setGlyphs(const std::vector<int32_t> &ids)
+    {
+        quor::TextLayout &layout = m_paragraph->getLayout();
+        layout.chars().assign(ids.size(), quor::CharRecord());
+        for (size_t i = 0; i < ids.size(); ++i) {
+            const int32_t index = static_cast<int32_t>(i);
+            layout.chars()[i].glyphIndex = index;
+            quor::GlyphRecord &glyph = layout.glyphAt(index);
+            glyph.x = 4.0f * static_cast<float>(i);
+            glyph.advance = 4;
+            glyph.charIndex = index;
+            glyph.glyphId = ids[i];
+        }
+        layout.setGlyphCount(static_cast<int32_t>(ids.size()));
+    }
+    quor::TextLine *makeLine(float width, float maxWidth)
+    {
+        auto *line = new quor::TextLine();
+        line->paragraph = m_paragraph;
+        line->lineState.width = width;
+        line->lineState.maxWidth = maxWidth;
+        m_lines.emplace_back(line);
+        return line;
+    }
+    static quor::TextRun run(int32_t first, int32_t last)
+    {
+        return quor::TextRun(quor::RenderPropertyListPtr(), first, last);
+    }
+
+    std::shared_ptr<quor::__RenderParagraph> m_paragraph;
+    std::vector<std::unique_ptr<quor::TextLine>> m_lines;
+};
+
+TEST_F(TextLineStateTest, ARunTakesTheGlyphsOfItsCharacters)
+{
+    setGlyphs({5, 6, 7, 8});
+    quor::TextLine *line = makeLine(0, 0);
+    line->addRun(run(1, 2));
+    ASSERT_EQ(line->lineState.runs.size(), 1u);
+    const quor::TextRun &added = line->lineState.runs[0];
+    EXPECT_EQ(added.line, line);
+    EXPECT_EQ(added.firstGlyph, 1);
+    EXPECT_EQ(added.lastGlyph, 2);
+}
+
+TEST_F(TextLineStateTest, WideningOnlyBetweenTheCurrentAndTheMaximumWidth)
+{
+    struct Case {
+        const char *name;
+        float x;
+        bool widened;
+        float width, extra;
+    } cases[] = {
+        {"to the current width", 10, false, 10, 0},
+        {"narrower", 5, false, 10, 0},
+        {"past the maximum", 50.5f, false, 10, 0},
+        {"not a number", std::nanf(""), false, 10, 0},
+        {"within", 30, true, 30, 20.0001f},
+        {"to the maximum", 50, true, 50, 40.0001f},
+    };
+    for (const Case &c : cases) {
+        quor::__TextLineState &state = makeLine(10, 50)->lineState;
+        EXPECT_EQ(quor::widenTextLine(state, c.x), c.widened) << c.name;
+        EXPECT_EQ(state.width, c.width) << c.name;
+        EXPECT_FLOAT_EQ(state.extraWidth, c.extra) << c.name;
+        EXPECT_EQ(state.maxWidth, 50.0f) << c.name;
+    }
+}
+
+TEST_F(TextLineStateTest, WideningAddsUpItsExtraWidth)
+{
+    quor::__TextLineState &state = makeLine(10, 50)->lineState;
+    ASSERT_TRUE(quor::widenTextLine(state, 20));
+    ASSERT_TRUE(quor::widenTextLine(state, 25.5f));
+    EXPECT_FALSE(quor::widenTextLine(state, 25.5f));
+    EXPECT_EQ(state.width, 25.5f);
+    EXPECT_FLOAT_EQ(state.extraWidth, 15.5002f);
+}
+
+TEST_F(TextLineStateTest, ALineWhoseFirstRunHasAGlyphIsNotWidened)
+{
+    setGlyphs({9, 0, 7});
+    struct Case {
+        const char *name;
+        int32_t first, last;
+        bool widened;
+    } cases[] = {
+        {"first glyph given", 0, 0, false},
+        {"first glyph missing", 1, 2, true},
+    };
+    for (const Case &c : cases) {
+        quor::TextLine *line = makeLine(0, 20);
+        line->addRun(run(c.first, c.last));
+        EXPECT_EQ(quor::widenTextLine(line->lineState, 12), c.widened) << c.name;
+        EXPECT_EQ(line->lineState.width, c.widened ? 12.0f : 0.0f) << c.name;
+    }
+    // A run without glyphs, or one on no line, has none to give.
+    quor::TextLine *unmapped = makeLine(0, 20);
+    quor::TextRun loose = run(0, 0);
+    unmapped->lineState.runs.push_back(loose);
+    EXPECT_TRUE(quor::widenTextLine(unmapped->lineState, 12));
+    quor::TextLine *without = makeLine(0, 20);
+    without->paragraph.reset();
+    without->addRun(run(0, 0));
+    EXPECT_EQ(without->lineState.runs[0].firstGlyph, -1);
+    EXPECT_TRUE(quor::widenTextLine(without->lineState, 12));
+}
+
+TEST_F(TextLineStateTest, WideningMeasuresTheRunsAgain)
+{
+    setGlyphs({0, 3, 4, 5});
+    quor::TextLine *line = makeLine(2, 40);
+    line->addRun(run(0, 0));
+    line->addRun(run(1, 3));
+    for (quor::TextRun &r : line->lineState.runs) r.startX = r.endX = -1;
+    ASSERT_TRUE(quor::widenTextLine(line->lineState, 16));
+    const std::vector<quor::TextRun> &runs = line->lineState.runs;
+    EXPECT_EQ(runs[0].startX, 0.0f);
+    EXPECT_EQ(runs[0].endX, 3.0f);
+    EXPECT_EQ(runs[1].startX, 4.0f);
+    EXPECT_EQ(runs[1].endX, 15.0f);
+    // Refused, the runs stay as they are.
+    for (quor::TextRun &r : line->lineState.runs) r.startX = r.endX = -1;
+    EXPECT_FALSE(quor::widenTextLine(line->lineState, 16));
+    EXPECT_EQ(runs[1].endX, -1.0f);
+}
+
+// A font whose hyphen is 5 wide.
+class HyphenFont : public quor_test::SizedFont {
+public:
+    HyphenFont() : SizedFont(10) {}
+    int32_t getGlyphIndex(char32_t c) const override { return static_cast<int32_t>(c); }
+    float getGlyphAdvanceX(int32_t glyph) const override { return glyph == '-' ? 5.0f : 4.0f; }
+};
+
+TEST_F(TextLineStateTest, OnlyTheLastRunOfAHyphenatedLineTakesTheHyphen)
+{
+    ON_CALL(fakes.fonts, getFontInstance(::testing::_)).WillByDefault([](const quor::__RenderPropertyList &) {
+        return new HyphenFont;
+    });
+    setGlyphs({0, 3, 4});
+    struct Case {
+        const char *name;
+        uint8_t history;
+        float firstEnd, lastEnd;
+    } cases[] = {
+        {"hyphenated", 1, 3, 16},
+        {"a line above hyphenated", 2, 3, 11},
+    };
+    for (const Case &c : cases) {
+        quor::TextLine *line = makeLine(0, 40);
+        line->hyphenHistory = c.history;
+        line->addRun(quor::TextRun(node(), 0, 0));
+        line->addRun(quor::TextRun(node(), 1, 2));
+        ASSERT_TRUE(quor::widenTextLine(line->lineState, 20)) << c.name;
+        EXPECT_EQ(line->lineState.runs[0].endX, c.firstEnd) << c.name;
+        EXPECT_EQ(line->lineState.runs[1].endX, c.lastEnd) << c.name;
+    }
+}
+
+TEST_F(TextLineStateTest, ALineTakesItsMaximumWidthFromItsSlot)
+{
+    quor::__LineSlot slot;
+    slot.width = 120;
+    slot.height = 20;
+    quor::TextLine *line = makeLine(0, 0);
+    line->setUpFromSlot(slot);
+    EXPECT_EQ(line->lineState.maxWidth, 120.0f);
+    EXPECT_EQ(line->lineState.width, 0.0f);
+}
+
+TEST_F(TextLineStateTest, TheLastLinesRunsGiveItsWidth)
+{
+    setGlyphs({1, 2, 3, 4, 5});
+    std::unique_ptr<quor::TextContent> content(quor::TextContent::create(quor::TextContent::StructurePtr(), node()));
+    EXPECT_EQ(quor::getLastLineWidth(*content), 0.0f) << "no lines";
+    auto *first = new quor::TextLine();
+    first->paragraph = m_paragraph;
+    first->addRun(run(0, 1));
+    first->lineState.runs[0].startX = 0;
+    first->lineState.runs[0].endX = 50;
+    content->addChild(first);
+    EXPECT_EQ(quor::getLastLineWidth(*content), 50.0f);
+    auto *last = new quor::TextLine();
+    content->addChild(last);
+    quor::testing::TreeBuilder::add<quor::Container>(content.get());  // not a line
+    EXPECT_EQ(quor::getLastLineWidth(*content), 0.0f) << "the last line has no runs";
+    last->paragraph = m_paragraph;
+    last->addRun(run(2, 2));
+    last->addRun(run(3, 4));
+    last->lineState.runs[0].startX = 8;
+    last->lineState.runs[0].endX = 11;
+    last->lineState.runs[1].startX = 12;
+    last->lineState.runs[1].endX = 19;
+    EXPECT_EQ(quor::getLastLineWidth(*content), 11.0f);
+}
+
+// The layout state's pending lines and the paragraph under way.
+class PendingLayoutTest : public TextContentTest {
+protected:
+    std::shared_ptr<quor::__LayoutState> state()
+    {
+        return std::make_shared<quor::__LayoutState>(false, quorsdk::SharedPtr<quorsdk::IDigitalBook>(),
+                                                     std::make_shared<quor::Settings>(), node(),
+                                                     quorsdk::SharedPtr<quorsdk::__PropertyList>());
+    }
+};
+
+TEST_F(PendingLayoutTest, PendingLinesCountUntilSettled)
+{
+    auto s = state();
+    EXPECT_TRUE(quor::hasNoPendingLines(*s)) << "none listed";
+    s->addPendingLine(std::unique_ptr<quor::TextLine>(new quor::TextLine()));
+    s->addPendingLine(nullptr);
+    ASSERT_EQ(s->getPendingLines().size(), 1u);
+    EXPECT_FALSE(quor::hasNoPendingLines(*s));
+    s->addFlags(0x03);
+    EXPECT_FALSE(quor::hasNoPendingLines(*s)) << "other flags";
+    s->addFlags(quor::__LayoutState::kPendingLinesSettled);
+    EXPECT_EQ(quor::__LayoutState::kPendingLinesSettled, 4u);
+    EXPECT_TRUE(quor::hasNoPendingLines(*s)) << "settled";
+    // A copy keeps the flags but not the lines, which stay with their state.
+    auto copy = std::make_shared<quor::__LayoutState>(*s);
+    EXPECT_EQ(copy->getFlags(), 0x07u);
+    EXPECT_TRUE(copy->getPendingLines().empty());
+    s->clearFlags(quor::__LayoutState::kPendingLinesSettled);
+    EXPECT_FALSE(quor::hasNoPendingLines(*s));
+    s->clearPendingLines();
+    EXPECT_TRUE(quor::hasNoPendingLines(*s));
+}
+
+TEST_F(PendingLayoutTest, OnlyAContentOfTheCurrentParagraphIsTaken)
+{
+    std::unique_ptr<quor::TextContent> held(quor::TextContent::create(quor::TextContent::StructurePtr(), node()));
+    std::unique_ptr<quor::TextContent> other(quor::TextContent::create(quor::TextContent::StructurePtr(), node()));
+    auto s = state();
+    quor::__ParagraphRecord &record = s->currentParagraph();
+    record.pending = true;
+    EXPECT_FALSE(quor::takePendingContent(*s, *held)) << "no entries";
+    EXPECT_TRUE(record.pending);
+    record.entries = {other.get()};
+    EXPECT_FALSE(quor::takePendingContent(*s, *held)) << "another content";
+    EXPECT_TRUE(record.pending);
+    record.entries.push_back(held.get());
+    auto copy = std::make_shared<quor::__LayoutState>(*s);
+    EXPECT_TRUE(quor::takePendingContent(*s, *held));
+    EXPECT_FALSE(record.pending);
+    EXPECT_EQ(record.entries.size(), 2u) << "the record keeps its entries";
+    EXPECT_TRUE(quor::takePendingContent(*s, *held)) << "taken again";
+    // The copy carries its own record.
+    EXPECT_TRUE(copy->currentParagraph().pending);
+    EXPECT_TRUE(quor::takePendingContent(*copy, *other));
+    EXPECT_FALSE(copy->currentParagraph().pending);
 }
 
 }  // namespace
