@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 #include <unicode/uscript.h>
 
+#include <thread>
+#include <vector>
+
 #include "render/text/LanguageOptions.h"
 #include "render/text/OpenTypeFeatures.h"
 #include "render/text/Shaping.h"
@@ -157,6 +160,29 @@ TEST_F(ShapingTest, LanguageIsMadeAgainOnlyWhenItChanges)
     EXPECT_EQ(shaper.getLanguageConversions(), before);
     prepare(U"fi", 15, [&](quor::__RenderPropertyList &s) { s.setProperty(quorsdk::kSym_language, text("pt")); });
     EXPECT_EQ(shaper.getLanguageConversions(), before + 1);
+}
+
+TEST_F(ShapingTest, ThreadsShareOneShapingFontAndHaveTheirOwnShapers)
+{
+    useFace("F-liga.ttf");
+    quor::FontInstance *instance = face->getFontInstance(quor::FontStyle(), 24, quorsdk::kSym_normal);
+    ASSERT_TRUE(instance);
+    const int kThreads = 4;
+    hb_font_t *fonts[kThreads] = {};
+    const quor::Shaper *shapers[kThreads] = {};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            fonts[t] = quor::getShapingFont(*instance);
+            shapers[t] = &quor::Shaper::forThread();
+        });
+    for (std::thread &thread : threads) thread.join();
+    for (int t = 0; t < kThreads; ++t) {
+        EXPECT_EQ(fonts[t], fonts[0]);
+        EXPECT_EQ(fonts[t], instance->shapingFont().load());
+        for (int u = 0; u < t; ++u) EXPECT_NE(shapers[t], shapers[u]);
+    }
+    instance->release();
 }
 
 }  // namespace
