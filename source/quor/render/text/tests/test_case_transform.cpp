@@ -80,6 +80,24 @@ TEST_F(CaseTransformTest, SharpSIsOneCharacterOverTwoGlyphs)
     EXPECT_EQ(span.lastGlyph, 5);
 }
 
+TEST_F(CaseTransformTest, ShapedTransformedTextFindsItsCharactersThroughTheOffsets)
+{
+    useFace("F-liga.ttf");
+    prepare(U"stra\u00DFe", 20, [&](quor::__RenderPropertyList &s) {
+        s.setProperty(quorsdk::kSym_language, text("de"));
+        s.setProperty(quorsdk::kSym_text_transform, PropertyValue::initSymbol(quorsdk::kSym_uppercase));
+    });
+    // Every capital shows glyph 4.
+    EXPECT_EQ(glyphIds(), std::vector<int32_t>(7, 4));
+    quor::ClusterSpan span;
+    EXPECT_EQ(quor::clusterOfChar(4, layout->chars().data(), 0, 5, layout->glyphs().data(), 6, span),
+              quor::kClusterSplit);
+    EXPECT_EQ(span.firstGlyph, 4);
+    EXPECT_EQ(span.lastGlyph, 5);
+    EXPECT_EQ(layout->glyphs()[6].charIndex, 5);
+    EXPECT_EQ(layout->chars()[5].glyphIndex, 6);
+}
+
 TEST_F(CaseTransformTest, SurrogateCodePointLeavesTheRunUntransformed)
 {
     prepare(U"a\xD800", 20, [&](quor::__RenderPropertyList &s) {
