@@ -1,6 +1,7 @@
 // The text, font and hyphenation services in the composition root: the font system answers
-// for the registry, matching, fallback and kerning; the language and script tables and the
-// character advances are filled here; the rest is left to the defaults.
+// for the registry, matching, fallback and kerning; the text steps lay out runs, case and
+// glyphs; the language and script tables and the character advances are filled here; the
+// rest is left to the defaults.
 #include <unicode/uloc.h>
 #include <unicode/uscript.h>
 
@@ -8,11 +9,12 @@
 #include "render/font/FontSystemServices.h"
 #include "render/text/ClusterMap.h"
 #include "render/text/LanguageOptions.h"
+#include "render/text/TextSteps.h"
 
 namespace quor {
 namespace {
 
-class RootFontServices : public FontSystemServices {
+class RootFontServices : public TextSteps<FontSystemServices> {
 public:
     int32_t languageIndex(const char *language) override
     {

@@ -2,12 +2,25 @@
 // shifts over the back-end's operations.
 #include "services/Services.h"
 
+#include <hb.h>
+
 #include "graphics/AbstractGraphics.h"
 #include "render/container/Outline.h"
 #include "render/font/Font.h"
 #include "services/Canvas.h"
 
 namespace quor {
+
+FontInstance::~FontInstance()
+{
+    if (hb_font_t *font = m_shapingFont.load(std::memory_order_acquire)) hb_font_destroy(font);
+}
+
+uint64_t FontInstance::nextSerial()
+{
+    static std::atomic<uint64_t> counter{0};
+    return counter.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 
 void FontInstance::holdFace(bool hold)
 {

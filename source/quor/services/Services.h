@@ -24,6 +24,9 @@
 #include "render/container/QuorTransform.h"
 #include "services/ColorTheme.h"
 
+// The shaping library's font.
+typedef struct hb_font_t hb_font_t;
+
 namespace quorsdk {
 class __ISimpleIStream;
 }
@@ -281,7 +284,10 @@ struct Outline;
 class FontInstance {
 public:
     FontInstance() : FontInstance(nullptr) {}
-    explicit FontInstance(Font *face) : m_face(face), m_references(1) { m_metrics.reserve(8); }
+    explicit FontInstance(Font *face) : m_face(face), m_references(1), m_serial(nextSerial())
+    {
+        m_metrics.reserve(8);
+    }
     FontInstance(const FontInstance &) = delete;
     FontInstance &operator=(const FontInstance &) = delete;
 
@@ -403,6 +409,12 @@ public:
             holdFace(false);
     }
     int32_t getReferenceCount() const { return m_references.load(std::memory_order_relaxed); }
+    // Unique among all instances of the process, so that caches never take a later instance
+    // at the same address for this one.
+    uint64_t getSerial() const { return m_serial; }
+    // The shaping library's font of the instance: made on first use by the text system,
+    // destroyed with the instance.
+    std::atomic<hb_font_t *> &shapingFont() { return m_shapingFont; }
 
     // What the face synthesises for this instance (the face stores them after making it).
     int32_t weightDelta = 0;
@@ -411,9 +423,10 @@ public:
     uint8_t secondSynthesis = 1;
 
 protected:
-    virtual ~FontInstance() {}
+    virtual ~FontInstance();
 
 private:
+    static uint64_t nextSerial();
     float cachedWidth(std::atomic<float> &cache, int32_t glyph);
     // Adds (true) or drops a reference of the face, when there is one.
     void holdFace(bool hold);
@@ -427,6 +440,8 @@ private:
     std::atomic<int32_t> m_ellipsisGlyph{-1};
     std::atomic<int32_t> m_spaceGlyph{0};
     std::atomic<int32_t> m_references;
+    const uint64_t m_serial;
+    std::atomic<hb_font_t *> m_shapingFont{nullptr};
     std::mutex m_metricsMutex;  // guards m_metrics
     std::unordered_map<int32_t, GlyphMetrics> m_metrics;
 };

@@ -9,6 +9,9 @@ cap height 700) of rectangle glyphs, or a variant of it:
   GdefOnly.ttf     with a GDEF table and neither GSUB nor GPOS
   CmapPastEnd.ttf  'Z' mapped to a glyph past the glyph count
   TruncatedGlyf.ttf  the glyf table cut after its first glyph, loca left pointing past it
+  F-liga.ttf       own glyphs for f and i, and a GSUB liga feature for ff, fi and ffi
+  F-noliga.ttf     U+FB00 to U+FB03 (not U+FB04) mapped to glyphs of their own, no GSUB
+  F-c2sc.ttf       a GSUB c2sc feature without lookups, and no smcp
 
 Run it from any folder: python3 make_fixtures.py writes the files beside itself.
 """
@@ -91,16 +94,73 @@ def name_table(family):
     return struct.pack('>HHH', 0, len(names), 6 + len(records)) + records + strings
 
 
-def build(family, cmap, extra=None, truncate_glyf=False):
+def gsub_table(features, ligatures=None):
+    """GSUB with the scripts DFLT and latn, whose default language systems list every
+    feature; features: (tag, lookup indices); ligatures: first glyph -> [(components after
+    it, ligature glyph)] in one ligature lookup."""
+    # Scripts: each a Script table with a default LangSys and no other language systems.
+    langsys = struct.pack('>HHH', 0, 0xFFFF, len(features)) + b''.join(
+        struct.pack('>H', i) for i in range(len(features)))
+    script = struct.pack('>HH', 4, 0) + langsys
+    tags = [b'DFLT', b'latn']
+    script_list = struct.pack('>H', len(tags))
+    at = 2 + 6 * len(tags)
+    for tag in tags:
+        script_list += struct.pack('>4sH', tag, at)
+        at += len(script)
+    script_list += script * len(tags)
+    feature_list = struct.pack('>H', len(features))
+    bodies = b''
+    at = 2 + 6 * len(features)
+    for tag, lookups in features:
+        body = struct.pack('>HH', 0, len(lookups)) + b''.join(struct.pack('>H', i) for i in lookups)
+        feature_list += struct.pack('>4sH', tag, at + len(bodies))
+        bodies += body
+    feature_list += bodies
+    lookups = []
+    if ligatures:
+        firsts = sorted(ligatures)
+        sets = []
+        for first in firsts:
+            entries = [struct.pack('>HH', glyph, len(rest) + 1) + b''.join(struct.pack('>H', g) for g in rest)
+                       for rest, glyph in ligatures[first]]
+            head = struct.pack('>H', len(entries))
+            at = 2 + 2 * len(entries)
+            offsets = b''
+            for entry in entries:
+                offsets += struct.pack('>H', at)
+                at += len(entry)
+            sets.append(head + offsets + b''.join(entries))
+        coverage = struct.pack('>HH', 1, len(firsts)) + b''.join(struct.pack('>H', g) for g in firsts)
+        at = 6 + 2 * len(sets)
+        subtable = struct.pack('>HHH', 1, at, len(sets))
+        at += len(coverage)
+        for data in sets:
+            subtable += struct.pack('>H', at)
+            at += len(data)
+        subtable += coverage + b''.join(sets)
+        lookups.append(struct.pack('>HHHH', 4, 0, 1, 8) + subtable)
+    lookup_list = struct.pack('>H', len(lookups))
+    at = 2 + 2 * len(lookups)
+    for lookup in lookups:
+        lookup_list += struct.pack('>H', at)
+        at += len(lookup)
+    lookup_list += b''.join(lookups)
+    at = 10
+    header = struct.pack('>HHHHH', 1, 0, at, at + len(script_list), at + len(script_list) + len(feature_list))
+    return header + script_list + feature_list + lookup_list
+
+
+def build(family, cmap, extra=None, truncate_glyf=False, glyphs=GLYPHS):
     glyf = b''
     loca = []
-    for _, _, rect in GLYPHS:
+    for _, _, rect in glyphs:
         loca.append(len(glyf))
         glyf += glyph_bytes(rect)
     loca.append(len(glyf))
     if truncate_glyf:
-        glyf = glyf[:len(glyph_bytes(GLYPHS[0][2]))]
-    count = len(GLYPHS)
+        glyf = glyf[:len(glyph_bytes(glyphs[0][2]))]
+    count = len(glyphs)
     tables = {
         b'head': struct.pack('>IIIIHHqqhhhhHHhhh', 0x00010000, 0x00010000, 0, 0x5F0F3CF5, 0x000B, UPEM, 0, 0,
                              0, 0, 900, 700, 0, 8, 2, 1, 0),
@@ -110,7 +170,7 @@ def build(family, cmap, extra=None, truncate_glyf=False):
         b'OS/2': struct.pack('>HhHHH' + 'h' * 11, 4, 600, 400, 5, 0, 650, 700, 0, 140, 650, 700, 0, 480, 50, 250, 0)
         + bytes(10) + struct.pack('>IIII', 1, 0, 0, 0) + b'FLMR'
         + struct.pack('>HHHhhhHHIIhhHHH', 0x40, 0x20, 0x2026, 800, -200, 0, 800, 200, 1, 0, 500, 700, 0, 0x20, 1),
-        b'hmtx': b''.join(struct.pack('>Hh', adv, rect[0] if rect else 0) for _, adv, rect in GLYPHS),
+        b'hmtx': b''.join(struct.pack('>Hh', adv, rect[0] if rect else 0) for _, adv, rect in glyphs),
         b'cmap': cmap_table(cmap),
         b'loca': b''.join(struct.pack('>I', o) for o in loca),
         b'glyf': glyf,
@@ -146,6 +206,19 @@ def main():
     past_end = dict(cmap)
     past_end[ord('Z')] = 40000
     gdef = struct.pack('>HHHHHH', 1, 0, 0, 0, 0, 0)
+    # f 700 units wide: 10.5 pixels at 15.
+    liga_glyphs = GLYPHS + [('f', 700, (100, 0, 600, 700)), ('i', 300, (100, 0, 200, 500)),
+                            ('f_f', 1100, (100, 0, 1000, 700)), ('f_i', 900, (100, 0, 800, 700)),
+                            ('f_f_i', 1300, (100, 0, 1200, 700))]
+    liga_cmap = dict(cmap)
+    liga_cmap[ord('f')] = 6
+    liga_cmap[ord('i')] = 7
+    liga = gsub_table([(b'liga', [0])], {6: [((6, 7), 10), ((6,), 8), ((7,), 9)]})
+    noliga_glyphs = GLYPHS + [('f_f', 1100, (100, 0, 1000, 700)), ('f_i', 900, (100, 0, 800, 700)),
+                              ('f_l', 900, (100, 0, 800, 700)), ('f_f_i', 1300, (100, 0, 1200, 700))]
+    noliga_cmap = dict(cmap)
+    for i, c in enumerate(range(0xFB00, 0xFB04)):
+        noliga_cmap[c] = 6 + i
     fixtures = {
         'F.ttf': build('Folimor Test F', cmap),
         'NoHyphen.ttf': build('Folimor Test NoHyphen', no_hyphen),
@@ -153,6 +226,9 @@ def main():
         'GdefOnly.ttf': build('Folimor Test GdefOnly', cmap, {b'GDEF': gdef}),
         'CmapPastEnd.ttf': build('Folimor Test CmapPastEnd', past_end),
         'TruncatedGlyf.ttf': build('Folimor Test TruncatedGlyf', cmap, truncate_glyf=True),
+        'F-liga.ttf': build('Folimor Test F Liga', liga_cmap, {b'GSUB': liga}, glyphs=liga_glyphs),
+        'F-noliga.ttf': build('Folimor Test F NoLiga', noliga_cmap, glyphs=noliga_glyphs),
+        'F-c2sc.ttf': build('Folimor Test F C2sc', cmap, {b'GSUB': gsub_table([(b'c2sc', [])])}),
     }
     for name, data in fixtures.items():
         with open(os.path.join(here, name), 'wb') as out:

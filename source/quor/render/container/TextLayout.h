@@ -81,6 +81,8 @@ struct TransformMap {
     // This map becomes the part of the source for first..last; false (left empty) unless
     // both lie inside the source.
     bool assignSubRange(const TransformMap &source, int32_t first, int32_t last);
+    // The map shows records first..last as they are.
+    bool assignIdentity(const CharRecord *source, int32_t first, int32_t last);
 };
 
 // A line box passed between the text content, the layout and its lines. The start state

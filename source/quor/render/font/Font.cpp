@@ -5,6 +5,7 @@
 
 #include "render/font/KernTable.h"
 #include "render/property/RenderPropertyList.h"
+#include "render/text/Shaping.h"
 
 using namespace quorsdk;
 
@@ -60,6 +61,8 @@ Font::Font() = default;
 Font::~Font()
 {
     for (CacheEntry &entry : m_cache) entry.instance->release();
+    // Its face reads the tables freed below.
+    delete m_features;
     delete m_kernTable;
     if (m_tableStorage)
         for (uint32_t i = 0; i < m_tableCount; ++i) std::free(m_tableStorage[i].data);
@@ -157,6 +160,12 @@ bool Font::hasTable(uint32_t tag)
     for (uint32_t i = 0; i < m_tableCount; ++i)
         if (tables[i].tag == tag) return true;
     return false;
+}
+
+const FontFeatureSupport &Font::getFeatureSupport()
+{
+    std::call_once(m_featureOnce, [this] { m_features = new FontFeatureSupport(*this); });
+    return *m_features;
 }
 
 bool Font::hasOpenTypeLayout()

@@ -24,6 +24,7 @@
 namespace quor {
 
 class FontEngine;
+class FontFeatureSupport;
 class KernTable;
 class __RenderPropertyList;
 
@@ -87,8 +88,10 @@ public:
     // Nonzero when the pair has a kerning value: the value at the instance's size and the
     // override flag of its subtable. A face without a kern table answers 0.
     int32_t getKerning(uint16_t left, uint16_t right, float &value, uint8_t &flag, const FontInstance &instance);
-    // The shaping support is made with shaping; nothing yet.
-    void createShapingFace() {}
+    // The OpenType features the face offers per script and language, with the shaping
+    // library's face over the tables; made once, on first use.
+    const FontFeatureSupport &getFeatureSupport();
+    void createShapingFace() { getFeatureSupport(); }
 
     static constexpr uint32_t makeTag(char a, char b, char c, char d)
     {
@@ -133,6 +136,8 @@ private:
     std::atomic<const TableEntry *> m_tables{nullptr};
     uint32_t m_tableCount = 0;
     std::atomic<int8_t> m_layoutState{-1};
+    std::once_flag m_featureOnce;
+    FontFeatureSupport *m_features = nullptr;
     std::once_flag m_kernOnce;
     KernTable *m_kernTable = nullptr;
     std::mutex m_cacheMutex;  // guards m_cache
