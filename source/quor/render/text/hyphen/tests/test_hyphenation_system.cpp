@@ -147,6 +147,14 @@ TEST_F(HyphenationSystemTest, LanguagesChooseTheirDictionaryOncePerCountry)
     EXPECT_EQ(HyphenationSystem::getDictionaryForLanguage(pt, "BR"), HyphenationSystem::getDictionaryForLanguage(pt, "BR"));
     EXPECT_EQ(HyphenationSystem::getMemoCount() - before, added);
     EXPECT_LE(added, 4u);
+    // One entry per new pair, none for a pair asked before.
+    const size_t counted = HyphenationSystem::getMemoCount();
+    EXPECT_EQ(HyphenationSystem::getDictionaryForLanguage(5, "Q1"), en);
+    EXPECT_EQ(HyphenationSystem::getMemoCount(), counted + 1);
+    EXPECT_EQ(HyphenationSystem::getDictionaryForLanguage(5, "Q1"), en);
+    EXPECT_EQ(HyphenationSystem::getDictionaryForLanguage(10, "Q1"), nullptr);
+    EXPECT_EQ(HyphenationSystem::getDictionaryForLanguage(10, "Q1"), nullptr);
+    EXPECT_EQ(HyphenationSystem::getMemoCount(), counted + 2);
 
     const struct {
         int32_t id;
