@@ -3,9 +3,9 @@
 #include <hyphen.h>
 #include <unicode/uchar.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <algorithm>
 #include <cstring>
 #include <map>
 
@@ -301,7 +301,9 @@ std::unique_ptr<HyphenationMarks> PatternHyphenator::hyphenate(const char *word,
 {
     if (!m_dictionary || !word || length <= 0 || length >= kMaxWordBytes) return nullptr;
     const int32_t characters = utf8Characters(word, length);
-    std::vector<char> hyphens(static_cast<size_t>(length) + 5, '0');
+    char hyphens[kMaxWordBytes + 5];
+    const size_t size = static_cast<size_t>(length) + 5;
+    std::memset(hyphens, '0', size);
     bool listed = false;
     std::lock_guard<std::mutex> hold(m_lock);
     if (exceptions && exceptions != this && exceptions->m_dictionary) {
@@ -309,17 +311,17 @@ std::unique_ptr<HyphenationMarks> PatternHyphenator::hyphenate(const char *word,
         char **rep = nullptr;
         int *pos = nullptr;
         int *cut = nullptr;
-        hnj_hyphen_hyphenate2(exceptions->m_dictionary, word, length, hyphens.data(), nullptr, &rep, &pos, &cut);
+        hnj_hyphen_hyphenate2(exceptions->m_dictionary, word, length, hyphens, nullptr, &rep, &pos, &cut);
         freeReplacements(rep, pos, cut, length);
         for (int32_t i = 0; i < characters; ++i)
             if ((hyphens[i] & 7) != 0) listed = true;
+        if (!listed) std::memset(hyphens, '0', size);
     }
     if (!listed) {
-        std::fill(hyphens.begin(), hyphens.end(), '0');
         char **rep = nullptr;
         int *pos = nullptr;
         int *cut = nullptr;
-        hnj_hyphen_hyphenate3(m_dictionary, word, length, hyphens.data(), nullptr, &rep, &pos, &cut,
+        hnj_hyphen_hyphenate3(m_dictionary, word, length, hyphens, nullptr, &rep, &pos, &cut,
                               std::max<int>(2, m_dictionary->lhmin), std::max<int>(3, m_dictionary->rhmin),
                               std::max<int>(0, m_dictionary->clhmin), std::max<int>(0, m_dictionary->crhmin));
         freeReplacements(rep, pos, cut, length);
@@ -330,7 +332,7 @@ std::unique_ptr<HyphenationMarks> PatternHyphenator::hyphenate(const char *word,
     if (!allowed) return nullptr;
     std::unique_ptr<HyphenationMarks> marks(new HyphenationMarks);
     marks->count = characters;
-    marks->marks.assign(hyphens.begin(), hyphens.begin() + characters);
+    marks->marks.assign(hyphens, hyphens + characters);
     return marks;
 }
 
@@ -350,16 +352,19 @@ std::unique_ptr<HyphenationMarks> PatternHyphenator::hyphenateWord(const Pattern
                                                                    const CharRecord *&start, const CharRecord *end,
                                                                    int32_t mode)
 {
+    // Collection stops past 100 bytes: the text holds at most one more character.
     std::string text;
-    std::vector<bool> soft;
+    text.reserve(kMaxWordBytes + 4);
+    std::string softMarks;
     bool hasSoft = false;
     const CharRecord *p = start;
     while (p < end && text.size() <= static_cast<size_t>(kMaxWordBytes)) {
         const int32_t c = p->codePoint;
         if (c == 0x00AD) {
             appendUtf8(text, c);
+            if (!hasSoft) softMarks.assign(static_cast<size_t>(p - start), '0');
             hasSoft = true;
-            soft.push_back(true);
+            softMarks += '1';
             ++p;
             continue;
         }
@@ -367,7 +372,6 @@ std::unique_ptr<HyphenationMarks> PatternHyphenator::hyphenateWord(const Pattern
         if (split && !hasSoft) {
             if (p - start >= end - p) break;
             text.clear();
-            soft.clear();
             start = p + 1;
             while (start < end && !isLetter(start->codePoint)) ++start;
             p = start;
@@ -375,15 +379,17 @@ std::unique_ptr<HyphenationMarks> PatternHyphenator::hyphenateWord(const Pattern
         }
         if (c == 0x2010 || (c >= 0x2012 && c <= 0x2015))
             text += '-';
+        else if (c < 0x80)
+            text += static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
         else
             appendUtf8(text, split ? c : static_cast<int32_t>(u_tolower(c)));
-        soft.push_back(false);
+        if (hasSoft) softMarks += '0';
         ++p;
     }
     if (hasSoft) {
         std::unique_ptr<HyphenationMarks> marks(new HyphenationMarks);
-        marks->count = static_cast<int32_t>(soft.size());
-        for (bool s : soft) marks->marks.push_back(s ? '1' : '0');
+        marks->count = static_cast<int32_t>(softMarks.size());
+        marks->marks.assign(softMarks.begin(), softMarks.end());
         return marks;
     }
     if (mode != 1 || !hyphenator) return nullptr;

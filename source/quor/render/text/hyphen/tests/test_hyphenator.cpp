@@ -69,7 +69,7 @@ std::vector<CharRecord> records(const std::u32string &text)
     return out;
 }
 
-class StringTables : public ::testing::Test {
+class ExceptionListTest : public ::testing::Test {
 protected:
     std::unique_ptr<quorsdk::StringTable> strings{quorsdk::StringTable::create()};
 
@@ -150,7 +150,7 @@ TEST(HyphenatorTest, NoDictionaryOrALongWordGivesNoMarks)
     EXPECT_FALSE(en->hyphenate("the", 3));
 }
 
-TEST_F(StringTables, AnExceptionWordIsHyphenatedAtItsHyphensOnly)
+TEST_F(ExceptionListTest, AnExceptionWordIsHyphenatedAtItsHyphensOnly)
 {
     EXPECT_EQ(PatternHyphenator::exceptionPattern("hy-phen"), ".2h2y3phen.");
     EXPECT_EQ(PatternHyphenator::exceptionPattern("a-b-c"), ".2a3b3c.");
@@ -172,7 +172,7 @@ TEST_F(StringTables, AnExceptionWordIsHyphenatedAtItsHyphensOnly)
     EXPECT_FALSE(none.hyphenate("hyphen", 6, listed.get()));
 }
 
-TEST_F(StringTables, AnExceptionListEndsAtItsFirstValueThatIsNoStringOrTooLong)
+TEST_F(ExceptionListTest, AnExceptionListEndsAtItsFirstValueThatIsNoStringOrTooLong)
 {
     EXPECT_FALSE(exceptions({}));
     EXPECT_FALSE(PatternHyphenator::createFromMemory(strings.get(), nullptr, 3));
@@ -208,7 +208,7 @@ TEST_F(StringTables, AnExceptionListEndsAtItsFirstValueThatIsNoStringOrTooLong)
 
 // A word listed twice (and French patterns that differ only in their digits) leave the
 // last one in force, and nothing of the others is lost (the leak scan of the whole program).
-TEST_F(StringTables, TheLastOfARepeatedExceptionWordHolds)
+TEST_F(ExceptionListTest, TheLastOfARepeatedExceptionWordHolds)
 {
     std::unique_ptr<PatternHyphenator> listed = exceptions({"hyp-hen", "hy-phen", "ta-ble"});
     ASSERT_TRUE(listed);
