@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "PropertyValue.h"
+#include "SimpleIStream.h"
 #include "StringTable.h"
 #include "render/container/TextLayout.h"
 #include "render/text/hyphen/Hyphenator.h"
@@ -134,6 +135,29 @@ TEST(HyphenatorTest, ConvertedDictionariesKeepEveryPattern)
         ASSERT_TRUE(marks) << w.name;
         EXPECT_EQ(marks->count, w.name == std::string("hyph_fr") ? 12 : 10) << w.name;
     }
+}
+
+TEST(HyphenatorTest, AStreamIsReadLineByLineUntilItsEndOrAnEmptyLine)
+{
+    const char bytes[] = "UTF-8\nab\0cd\nlonglongline\n\nafter";
+    quorsdk::__SimpleIStream_Buffer stream(bytes, static_cast<int>(sizeof bytes - 1), false);
+    quor::StreamLineSource lines(&stream, 8);
+    std::vector<std::string> read;
+    std::string line;
+    while (lines.readLine(line)) read.push_back(line);
+    EXPECT_EQ(read, (std::vector<std::string>{"UTF-8", "ab", "cd", "longlon", "gline"}));
+    lines.rewind();
+    ASSERT_TRUE(lines.readLine(line));
+    EXPECT_EQ(line, "UTF-8");
+    quor::StreamLineSource none(nullptr);
+    EXPECT_FALSE(none.readLine(line));
+
+    // The dictionary file read through a stream, as from a bundle.
+    quorsdk::__SimpleIStream_File file(dictionaryPath("hyph_en").c_str());
+    ASSERT_TRUE(file.isValid());
+    quor::StreamLineSource fileLines(&file);
+    PatternHyphenator en(quor::parseHyphenDictionary(fileLines));
+    EXPECT_EQ(hyphenated(en, "hyphenation"), "hy-phen-ation");
 }
 
 TEST(HyphenatorTest, NoDictionaryOrALongWordGivesNoMarks)
