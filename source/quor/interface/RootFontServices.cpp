@@ -10,6 +10,7 @@
 #include "render/text/ClusterMap.h"
 #include "render/text/LanguageOptions.h"
 #include "render/text/TextSteps.h"
+#include "render/text/hyphen/HyphenationSystem.h"
 
 namespace quor {
 namespace {
@@ -41,6 +42,17 @@ public:
     float getCharAdvance(FontInstance &instance, int32_t &glyph, char32_t codePoint) override
     {
         return quor::getCharAdvance(instance, glyph, codePoint);
+    }
+
+    void initializeHyphenation() override { HyphenationSystem::initialize(); }
+    void destroyHyphenation() override { HyphenationSystem::shutdown(); }
+    Hyphenator *createHyphenator(const unsigned char *bytes, int32_t length, quorsdk::IStringTable *strings) override
+    {
+        return PatternHyphenator::createFromMemory(bytes, length, strings);
+    }
+    const char *chooseHyphenationDictionary(int32_t language, const char *country) override
+    {
+        return HyphenationSystem::getDictionaryForLanguage(language, country);
     }
 };
 

@@ -15,7 +15,9 @@
 #include "interface/Composition.h"
 #include "interface/Quor.h"
 #include "render/text/LanguageOptions.h"
+#include "render/text/hyphen/HyphenationSystem.h"
 #include "BookFactory.h"
+#include "StringTable.h"
 #include "render/container/ColorThemes.h"
 #include "render/container/FlexContainer.h"
 #include "render/container/PanZoomHandler.h"
@@ -30,6 +32,7 @@
 #include "render/property/RenderPropertyList.h"
 #include "services/PageEvents.h"
 #include "services/testing/FakeDocument.h"
+#include "services/testing/FakeServices.h"
 
 namespace {
 
@@ -290,7 +293,32 @@ TEST(CompositionRootTest, RootFontsAnswerFromTheLanguageAndScriptTables)
     ASSERT_NE(fonts.findLanguage("fr_CA"), nullptr);
     EXPECT_STREQ(fonts.findLanguage("fr_CA")->code, "fr");
     EXPECT_STREQ(fonts.findLanguage("zz")->code, "en");
-    EXPECT_EQ(fonts.chooseHyphenationDictionary(5, nullptr), nullptr);
+    EXPECT_STREQ(fonts.chooseHyphenationDictionary(5, nullptr), "hyph_en");
+    EXPECT_EQ(fonts.chooseHyphenationDictionary(5, "US"), fonts.chooseHyphenationDictionary(5, nullptr));
+    EXPECT_EQ(fonts.chooseHyphenationDictionary(10, nullptr), nullptr);
+}
+
+TEST(CompositionRootTest, RootHyphenationIsTheHyphenationSystem)
+{
+    quor::testing::FakeServiceSet<::testing::NiceMock> fakes;
+    quor::FontServices &fonts = quor::rootFontServices();
+    fonts.initializeHyphenation();
+    EXPECT_TRUE(quor::HyphenationSystem::getInstance());
+    fonts.destroyHyphenation();
+    EXPECT_FALSE(quor::HyphenationSystem::getInstance());
+
+    // A book's word list: packed string values.
+    std::unique_ptr<quorsdk::StringTable> strings(quorsdk::StringTable::create());
+    const quorsdk::PropertyValue word = quorsdk::PropertyValue::makeString(strings.get(), "hy-phen", -1);
+    const uint32_t record[2] = {quorsdk::kString, static_cast<uint32_t>(word.getPayload())};
+    std::unique_ptr<quor::Hyphenator> made(
+        fonts.createHyphenator(reinterpret_cast<const unsigned char *>(record), 8, strings.get()));
+    auto *listed = dynamic_cast<quor::PatternHyphenator *>(made.get());
+    ASSERT_NE(listed, nullptr);
+    std::unique_ptr<quor::HyphenationMarks> marks = listed->hyphenate("hyphen", 6);
+    ASSERT_TRUE(marks);
+    EXPECT_EQ(std::string(marks->marks.begin(), marks->marks.end()), "030000");
+    EXPECT_EQ(fonts.createHyphenator(reinterpret_cast<const unsigned char *>(record), 7, strings.get()), nullptr);
 }
 
 TEST(CompositionRootTest, RootFontsAreTheFontSystem)

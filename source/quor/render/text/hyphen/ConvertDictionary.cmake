@@ -1,0 +1,20 @@
+# cmake -DINPUT=<file> -DOUTPUT=<file> -DENCODING=<iconv name> -DICONV=<iconv> -P ConvertDictionary.cmake
+# A text hyphenation dictionary in UTF-8: its first line (the character set) becomes "UTF-8",
+# and empty lines, which would end it early for the renderer's line reader, are dropped.
+if(ENCODING STREQUAL "UTF-8")
+  file(READ "${INPUT}" text)
+else()
+  execute_process(COMMAND "${ICONV}" -f "${ENCODING}" -t UTF-8 "${INPUT}" OUTPUT_VARIABLE text RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "Cannot convert ${INPUT} from ${ENCODING}")
+  endif()
+endif()
+string(FIND "${text}" "\n" firstEnd)
+if(firstEnd LESS 0)
+  message(FATAL_ERROR "${INPUT} has no patterns")
+endif()
+string(SUBSTRING "${text}" ${firstEnd} -1 text)
+set(text "UTF-8${text}")
+string(REGEX REPLACE "\r" "" text "${text}")
+string(REGEX REPLACE "\n\n+" "\n" text "${text}")
+file(WRITE "${OUTPUT}" "${text}")

@@ -1,0 +1,79 @@
+// The process's hyphenation dictionaries: a language's dictionary name from a fixed table
+// (remembered per language and country), one hyphenator per name loaded on first use from
+// the shared resource bundles, and the trimming of what is loaded when the cache manager
+// asks. Hyphenators are shared: a trim never frees one that a caller still holds. The
+// system's lock guards the hyphenators and the current name, the memo has its own lock.
+#ifndef QUOR_RENDER_TEXT_HYPHEN_HYPHENATIONSYSTEM_H
+#define QUOR_RENDER_TEXT_HYPHEN_HYPHENATIONSYSTEM_H
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "render/resource/Proxy.h"
+#include "render/text/hyphen/Hyphenator.h"
+
+namespace quor {
+
+class IDocument;
+
+// A hyphenator with the exception dictionary of the document it was asked for; the
+// exceptions belong to the document and live as long as it.
+struct HyphenatorRef {
+    std::shared_ptr<const PatternHyphenator> hyphenator;
+    const PatternHyphenator *exceptions = nullptr;
+
+    explicit operator bool() const { return hyphenator != nullptr; }
+    std::unique_ptr<HyphenationMarks> hyphenate(const char *word, int32_t length) const
+    {
+        return hyphenator ? hyphenator->hyphenate(word, length, exceptions) : nullptr;
+    }
+    std::unique_ptr<HyphenationMarks> hyphenateWord(const CharRecord *&start, const CharRecord *end,
+                                                    int32_t mode) const
+    {
+        return PatternHyphenator::hyphenateWord(hyphenator.get(), exceptions, start, end, mode);
+    }
+};
+
+class HyphenationSystem : public Proxy {
+public:
+    // Creates the system and enters it with the cache manager; shutdown destroys it.
+    static void initialize();
+    static void shutdown();
+    // The system; null outside initialize and shutdown.
+    static std::shared_ptr<HyphenationSystem> getInstance();
+
+    // The dictionary name of the language (null: none), one of the table's own strings.
+    // An empty country is none. Each (language, country) is looked up once.
+    static const char *getDictionaryForLanguage(int32_t language, const char *country);
+    // The number of (language, country) pairs remembered.
+    static size_t getMemoCount();
+
+    // The hyphenator of the name (loaded on first use; a null name gives one that
+    // hyphenates nothing), with the document's exception dictionary. Before any name was
+    // asked for, with a null name, the document's exception hyphenator itself.
+    HyphenatorRef getHyphenator(const char *name, IDocument *document);
+    // A hyphenator of the bundles' dictionary of the name: compiled under "res/bin",
+    // otherwise a text dictionary of that very name; without a dictionary when neither
+    // reads.
+    static std::shared_ptr<PatternHyphenator> loadDictionary(const char *name);
+
+    // The cache key is the priority: 0 with nothing loaded, 1000 with one hyphenator,
+    // 1 with more.
+    float getCacheKey() override;
+    bool getMemoryUsage(uint64_t *memoryBytes, uint64_t *textureBytes) override;
+    // With more than two hyphenators loaded, drops all but the current one.
+    void releaseMemory() override;
+    size_t getLoadedCount();
+
+private:
+    std::mutex m_lock;
+    std::map<const char *, std::shared_ptr<PatternHyphenator>> m_hyphenators;
+    const char *m_currentName = nullptr;
+    std::shared_ptr<PatternHyphenator> m_current;
+};
+
+}  // namespace quor
+
+#endif
