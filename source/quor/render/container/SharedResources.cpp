@@ -9,9 +9,12 @@
 
 #include "BookFactory.h"
 #include "IBookContent.h"
+#include "IBookStorage.h"
 #include "IDigitalBook.h"
+#include "IObjectStream.h"
 #include "PropertyList.h"
 #include "Resource.h"
+#include "SDKResult.h"
 #include "SimpleIStream.h"
 #include "render/container/HyphenDictionary.h"
 #include "render/container/PdfDocuments.h"
@@ -52,6 +55,20 @@ bool bookResourceProperties(quorsdk::IDigitalBook *book, quorsdk::SymbolID resou
     return content->getResourceProperties(out, resource) == 0 && out;
 }
 
+// A bundle is taken whole: in a file cut short the resources past the cut would go missing
+// one by one, so every resource and data record has to lie inside the file.
+bool bundleRecordsInFile(quorsdk::IDigitalBook *book)
+{
+    quorsdk::SharedPtr<quorsdk::IBookStorage> storage;
+    if (book->getBookStorage(storage) != 0 || !storage) return false;
+    for (quorsdk::SymbolID type : {quorsdk::kSym_external_resource, quorsdk::kSym_bcRawMedia}) {
+        quorsdk::ObjectStreamVector records;
+        const int rc = storage->getObjectsByType(records, type);
+        if (rc != 0 && rc != quorsdk::kResultNotFound) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 int32_t mimeCode(const char *mime)
@@ -86,6 +103,7 @@ bool openResourceBundle(const char *path)
         std::lock_guard<std::recursive_mutex> lock(resourceLock());
         SharedBundle bundle;
         if (quorsdk::BookFactory::openTextBook(path, bundle.book) != 0 || !bundle.book) return false;
+        if (!bundleRecordsInFile(bundle.book.get())) return false;
         if (bundle.book->getBookContent(bundle.content) != 0 || !bundle.content) return false;
         if (!bundleList()) bundleList().reset(new std::vector<SharedBundle>());
         bundleList()->push_back(bundle);

@@ -39,7 +39,8 @@ int32_t mimeCode(const char *mime);
 // The bundle list (empty) and the PDF document cache; made once, kept until released.
 void initSharedResources();
 // Opens the file as a book and adds it to the bundle list; false for a null or empty path,
-// a file that cannot be opened, or a book without content.
+// a file that cannot be opened, a resource or data record outside the file (one cut short),
+// or a book without content.
 bool openResourceBundle(const char *path);
 // The data of the resource with the name in the bundle loaded last that has it, with its
 // `format` (null when it has no properties), its property list and its mime code (each out
