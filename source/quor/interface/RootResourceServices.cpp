@@ -6,6 +6,7 @@
 #include "graphics/AbstractGraphics.h"
 #include "render/resource/AsyncLoader.h"
 #include "render/resource/CacheManager.h"
+#include "render/resource/ImageResourceProxy.h"
 #include "render/structure/DocRenderImpl.h"
 #include "render/structure/PageStateSet.h"
 #include "render/structure/RenderDocSection.h"
@@ -113,10 +114,11 @@ public:
     {
         return base().createPageImage(page);
     }
-    std::shared_ptr<AbstractImageProxy> createImageProxy(quorsdk::IDigitalBook *book, quorsdk::SymbolID id,
+    // The book is the loader's: a proxy decodes on the view's loader.
+    std::shared_ptr<AbstractImageProxy> createImageProxy(quorsdk::IDigitalBook *, quorsdk::SymbolID id,
                                                          int32_t quality, const ImageRequest &request) override
     {
-        return base().createImageProxy(book, id, quality, request);
+        return ImageResourceProxy::create(id, request, quality);
     }
     std::shared_ptr<VariableQualityImage> createTiledImage(quorsdk::SymbolID resource,
                                                            const TiledImageSizes &sizes) override
