@@ -49,8 +49,18 @@ public:
     virtual bool isTiled() = 0;
     virtual void setVisible(bool visible) { (void)visible; }
     virtual bool isFullQualityOnly() { return false; }
+    // A better stage is asked for and not seen by poll yet.
+    virtual bool hasPendingStage() { return false; }
 
-    // The face over the operations, for callers that hold no loader.
+    // The face over the operations, for callers that hold no loader: nothing is posted, what
+    // is there is used.
+    void preload(CacheManager *cache, int32_t mode, int32_t quality) override;
+    void setQuality(int32_t quality) override;
+    bool isReady(CacheManager *cache, int32_t quality, int32_t wait, int32_t unused) override;
+    std::shared_ptr<ImageDrawable> getDrawable(CacheManager *cache) override;
+    bool prepareFor(const std::shared_ptr<AbstractGC> &gc, int32_t quality, int32_t unused) override;
+    void preloadFor(const std::shared_ptr<AbstractGC> &gc, int32_t mode, int32_t quality) override;
+    std::shared_ptr<ImageDrawable> getDrawableFor(const std::shared_ptr<AbstractGC> &gc, bool fullQuality) override;
     bool isLoaded() const override { return !const_cast<AbstractImageLoader *>(this)->isNotLoaded(); }
     bool isWaitingForResource() const override { return const_cast<AbstractImageLoader *>(this)->isUnavailable(); }
     double getViewScale() const override { return const_cast<AbstractImageLoader *>(this)->getScale(); }
@@ -58,14 +68,22 @@ public:
     void releaseResources() override { releaseTexture(); }
 };
 
+// A load request without a loader posts nothing: it only renews the proxy's access stamp.
+template <class P>
+void renewAccess(const std::shared_ptr<P> &proxy)
+{
+    if (proxy) proxy->requestLoad(nullptr, 0, false);
+}
+
 // What the loaders ask of the renderer's resource cache: shared proxies per resource,
 // quality and request (null when none can be made), and what the book says of a resource.
 class ImageProxySource {
 public:
     virtual ~ImageProxySource() {}
-    // key: the cache key the proxy is kept under.
+    // key: the cache key the proxy is kept under; 0 keeps it under the resource, quality
+    // and request.
     virtual std::shared_ptr<ImageResourceProxy> getImageProxy(quorsdk::SymbolID resource, int32_t quality,
-                                                              const ImageRequest &request, uint64_t key) = 0;
+                                                              const ImageRequest &request, uint64_t key = 0) = 0;
     virtual std::shared_ptr<OpenGLTextureProxy> getTextureProxy(quorsdk::SymbolID resource, int32_t quality,
                                                                 const ImageRequest &request) = 0;
     // The resource's thumbnails property; false when it has none.

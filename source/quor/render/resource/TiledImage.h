@@ -108,7 +108,8 @@ public:
 private:
     // The request of the preview proxies, fixed when it is first needed.
     const ImageRequest &previewRequest();
-    bool isPreviewScale() const;
+    ImageRequest baseRequest() const;
+    bool isPreviewScale();
     void cancelTextureLoads(Preloader::AsyncLoader *loader);
     bool isTileVisible(const TileRecord &tile) const;
     // Both proxies of the tile (under tilesLock).
