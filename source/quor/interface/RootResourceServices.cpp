@@ -2,11 +2,22 @@
 #include "interface/Composition.h"
 
 #include <algorithm>
+#include <map>
+#include <mutex>
+#include <tuple>
 
 #include "graphics/AbstractGraphics.h"
 #include "render/resource/AsyncLoader.h"
 #include "render/resource/CacheManager.h"
+#include "render/container/ImageLookups.h"
+#include "render/container/SharedResources.h"
+#include "render/resource/ImageCache.h"
 #include "render/resource/ImageResourceProxy.h"
+#include "render/resource/OpenGLTextureProxy.h"
+#include "render/resource/PageRenderImage.h"
+#include "render/container/RenderDocPage.h"
+#include "render/resource/TiledImage.h"
+#include "render/resource/VariableQualityLoader.h"
 #include "render/structure/DocRenderImpl.h"
 #include "render/structure/PageStateSet.h"
 #include "render/structure/RenderDocSection.h"
@@ -75,6 +86,75 @@ ViewLoaderRuns &viewLoaderRuns()
     return runs;
 }
 
+// The image loaders' proxies: those kept under a key come from the cache manager's image
+// maps; those kept under their request (tiles, previews) and the texture proxies are shared
+// here while anybody holds them.
+class CacheImageSource : public ImageProxySource {
+public:
+    std::shared_ptr<ImageResourceProxy> getImageProxy(quorsdk::SymbolID resource, int32_t quality,
+                                                      const ImageRequest &request, uint64_t key) override
+    {
+        ImageCache *cache = services().resources->getImageCache();
+        if (key != 0 && cache) {
+            ImageLookup lookup;
+            lookup.resource = resource;
+            lookup.fullResource = quality != 0;
+            lookup.request = request;
+            lookup.key = key;
+            return std::dynamic_pointer_cast<ImageResourceProxy>(getImage(cache, lookup));
+        }
+        std::lock_guard<std::mutex> hold(m_lock);
+        std::shared_ptr<ImageResourceProxy> proxy = m_images[keyOf(resource, quality, request)].lock();
+        if (!proxy) {
+            proxy = ImageResourceProxy::create(resource, request, quality);
+            m_images[keyOf(resource, quality, request)] = proxy;
+        }
+        return proxy;
+    }
+    std::shared_ptr<OpenGLTextureProxy> getTextureProxy(quorsdk::SymbolID resource, int32_t quality,
+                                                        const ImageRequest &request) override
+    {
+        std::shared_ptr<ImageResourceProxy> source = getImageProxy(resource, quality, request, 0);
+        std::lock_guard<std::mutex> hold(m_lock);
+        std::shared_ptr<OpenGLTextureProxy> proxy = m_textures[keyOf(resource, quality, request)].lock();
+        if (!proxy && source) {
+            proxy = OpenGLTextureProxy::create(false, source);
+            m_textures[keyOf(resource, quality, request)] = proxy;
+        }
+        return proxy;
+    }
+    bool hasThumbnails(quorsdk::SymbolID resource) override
+    {
+        ImageCache *cache = services().resources->getImageCache();
+        return cache && getThumbnailId(cache->book, resource) != 0;
+    }
+    bool isReducedStageOn() override
+    {
+        ImageCache *cache = services().resources->getImageCache();
+        if (!cache) return false;
+        std::lock_guard<std::recursive_mutex> hold(cache->lock);
+        if (cache->lowQuality == ImageCache::kLowQualityUndecided) cache->lowQuality = ImageCache::kLowQualityOff;
+        return cache->lowQuality == ImageCache::kLowQualityOn;
+    }
+
+private:
+    typedef std::tuple<quorsdk::SymbolID, int32_t, float, float, float, float, float> Key;
+    static Key keyOf(quorsdk::SymbolID resource, int32_t quality, const ImageRequest &request)
+    {
+        return Key(resource, quality, request.scale, request.x, request.y, request.width, request.height);
+    }
+
+    std::mutex m_lock;
+    std::map<Key, std::weak_ptr<ImageResourceProxy>> m_images;
+    std::map<Key, std::weak_ptr<OpenGLTextureProxy>> m_textures;
+};
+
+CacheImageSource &imageSource()
+{
+    static CacheImageSource source;
+    return source;
+}
+
 class RootResourceServices : public ResourceServices {
 public:
     // The cache manager: the process-wide instance, nothing while there is none.
@@ -108,11 +188,14 @@ public:
     // Images and their proxies.
     std::shared_ptr<VariableQualityImage> createImage(quorsdk::SymbolID resource, double scale) override
     {
-        return base().createImage(resource, scale);
+        if (resource == 0) return nullptr;
+        return std::make_shared<VariableQualityLoader>(&imageSource(), resource, static_cast<float>(scale));
     }
     std::shared_ptr<VariableQualityImage> createPageImage(const std::weak_ptr<RenderDocPage> &page) override
     {
-        return base().createPageImage(page);
+        std::shared_ptr<RenderDocPage> shown = page.lock();
+        if (!shown) return nullptr;
+        return std::make_shared<PageRenderImage>(DocRenderImpl::fromOwner(shown->getOwner()), page);
     }
     // The book is the loader's: a proxy decodes on the view's loader.
     std::shared_ptr<AbstractImageProxy> createImageProxy(quorsdk::IDigitalBook *, quorsdk::SymbolID id,
@@ -120,20 +203,26 @@ public:
     {
         return ImageResourceProxy::create(id, request, quality);
     }
+    // Based at the scale that fits the page, with a preview at half that scale.
     std::shared_ptr<VariableQualityImage> createTiledImage(quorsdk::SymbolID resource,
                                                            const TiledImageSizes &sizes) override
     {
-        return base().createTiledImage(resource, sizes);
+        const float scale = static_cast<float>(sizes.wantedScale);
+        if (resource == 0 || !(sizes.width > 0) || !(sizes.height > 0) || !(scale > 0)) return nullptr;
+        return std::make_shared<TiledImage>(&imageSource(), resource, scale, static_cast<uint32_t>(sizes.width),
+                                            static_cast<uint32_t>(sizes.height), scale * 0.5f, sizes.pageRect);
     }
     std::shared_ptr<VariableQualityImage> createVariableQualityImage(const std::shared_ptr<AbstractImageProxy> &image,
                                                                      bool lowQualityAllowed) override
     {
         return base().createVariableQualityImage(image, lowQualityAllowed);
     }
+    // A render or an upgrade at the quality.
     void requestRender(VariableQualityImage &image, Preloader::AsyncLoader *loader, int32_t flag,
                        bool openGL) override
     {
-        base().requestRender(image, loader, flag, openGL);
+        if (AbstractImageLoader *loaderImage = dynamic_cast<AbstractImageLoader *>(&image))
+            loaderImage->setQuality(loader, flag, openGL);
     }
     void renderPage(Preloader::AsyncLoader *loader, const std::shared_ptr<RenderDocPage> &page, int32_t request,
                     const std::shared_ptr<PageRenderProxy> &proxy) override
