@@ -9,8 +9,11 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "IBookContent.h"
+#include "IDigitalBook.h"
 #include "MarkedSet.h"
 #include "ProxyTestSupport.h"
 #include "interface/Settings.h"
@@ -90,6 +93,39 @@ protected:
     std::shared_ptr<TexturingImage> image;
     std::shared_ptr<ImageResourceProxy> source;
     std::shared_ptr<OpenGLTextureProxy> texture;
+};
+
+// Book content without styles or resources.
+class BareContent : public quorsdk::IBookContent {
+public:
+    int getStyle(quorsdk::SharedPtr<quorsdk::__PropertyList> &out, quorsdk::SymbolID) override
+    {
+        out.reset();
+        return 2;
+    }
+};
+
+// A book whose resources live in one container that is attached on demand; it holds no
+// resource data.
+class ContainerBook : public quorsdk::IDigitalBook {
+public:
+    int getBookStorage(quorsdk::SharedPtr<quorsdk::IBookStorage> &) override { return 1; }
+    int getBookContent(quorsdk::SharedPtr<quorsdk::IBookContent> &out) override
+    {
+        out = content;
+        return 0;
+    }
+    quorsdk::ISymbolTable *getSymbolTable() override { return nullptr; }
+    quorsdk::IStringTable *getStringTable() override { return nullptr; }
+    int getResourceContainerName(quorsdk::ImmutableString &out, quorsdk::SymbolID) override
+    {
+        out = quorsdk::ImmutableString(std::string("pictures"));
+        return 0;
+    }
+    int isContainerAttached(const char *name) override { return attached && std::string(name) == "pictures" ? 0 : 15; }
+
+    quorsdk::SharedPtr<quorsdk::IBookContent> content{new BareContent};
+    bool attached = false;
 };
 
 std::shared_ptr<quor::__RenderDocSection> anySection()
@@ -257,4 +293,38 @@ TEST(StateRun, OnlyAnEntryThatExistsIsZoomedInto)
         EXPECT_EQ(c.zooms ? zoomed : nullptr, states[0].state) << c.pageNumber;
         ::testing::Mock::VerifyAndClearExpectations(&fakes.pages);
     }
+}
+
+TEST_F(TextureRunTest, ADecodeWaitsForAMissingContainerAndFailsWithoutData)
+{
+    auto book = new ContainerBook;
+    quorsdk::SharedPtr<quorsdk::IDigitalBook> held(book);
+    AsyncLoader loader(nullptr, held, PreloaderRuns::instance());
+    auto proxy = ImageResourceProxy::create(12, quor::ImageRequest(), 1);
+    Status decoded;
+    loader.loadResource(5, decoded, nullptr, true, proxy);
+    EXPECT_EQ(ResultStatusType::Failed, decoded.get());
+    EXPECT_EQ(ImageResourceProxy::kUnavailable, proxy->getStatus());
+    EXPECT_TRUE(proxy->hasFailed());
+    EXPECT_EQ(nullptr, proxy->fetchImage(&loader, true));
+    // The change of the book's resources lets the next fetch load again; the attempt clears it.
+    proxy->markRetry();
+    EXPECT_EQ(nullptr, proxy->fetchImage(&loader, true));
+    EXPECT_FALSE(proxy->isChanged());
+    EXPECT_EQ(ImageResourceProxy::kUnavailable, proxy->getStatus());
+    // Attached, the resource has no data: the decode fails.
+    book->attached = true;
+    proxy->markRetry();
+    EXPECT_EQ(nullptr, proxy->fetchImage(&loader, true));
+    EXPECT_EQ(ImageResourceProxy::kDecodeFailed, proxy->getStatus());
+    EXPECT_FALSE(proxy->isChanged());
+    EXPECT_TRUE(proxy->hasFailed());
+    EXPECT_FALSE(proxy->takeBecameAvailable());
+    // A proxy that already holds its image at the requested scale decodes nothing.
+    auto loaded = ImageResourceProxy::create(13, quor::ImageRequest(), 1);
+    loaded->setImage(quor::testing::pixelImage(2, 2), 1.0f);
+    Status kept;
+    loader.loadResource(5, kept, nullptr, true, loaded);
+    EXPECT_EQ(ResultStatusType::Succeeded, kept.get());
+    EXPECT_EQ(ImageResourceProxy::kLoaded, loaded->getStatus());
 }
