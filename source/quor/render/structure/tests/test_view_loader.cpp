@@ -14,6 +14,7 @@
 #include "ViewFixtures.h"
 #include "interface/Composition.h"
 #include "interface/Log.h"
+#include "render/resource/ImageResourceProxy.h"
 
 namespace {
 
@@ -135,4 +136,37 @@ TEST_F(ViewLoaderTest, PagesAroundASectionsLastPageLayOutTheNextSection)
     for (const quor::LoaderResult &result : results)
         if (result.sectionId == 22 && book.pageId(result.set) == 22000) next = true;
     EXPECT_TRUE(next);
+}
+
+namespace {
+
+class RecordingHandler : public quor::Callbacks::Resource::Handler {
+public:
+    void requestContainer(const quorsdk::ImmutableString &name, bool urgent) override
+    {
+        requests.emplace_back(name.c_str() ? name.c_str() : "", urgent);
+    }
+    std::vector<std::pair<std::string, bool>> requests;
+};
+
+}  // namespace
+
+TEST_F(ViewLoaderTest, AResourceInAContainerNotAttachedAsksTheDocumentsHandlerUrgently)
+{
+    view_test::ViewTest::book->missingContainer = "chapter-2.res";
+    quor::Settings settings = view_test::validSettings();
+    settings.setPreloading(true);
+    quor::DocRenderImpl &view = makeView(settings);
+    RecordingHandler handler;
+    document->setResourceHandler(&handler);
+    std::shared_ptr<quor::ImageResourceProxy> proxy = quor::ImageResourceProxy::create(5, quor::ImageRequest(), 1);
+    EXPECT_EQ(nullptr, proxy->fetchImage(view.getPreloader(), true));
+    EXPECT_EQ(quor::ImageResourceProxy::kUnavailable, proxy->getStatus());
+    ASSERT_EQ(1u, handler.requests.size());
+    EXPECT_EQ("chapter-2.res", handler.requests[0].first);
+    EXPECT_TRUE(handler.requests[0].second);
+    // Missing, it asks nothing more until the book's resources change.
+    EXPECT_EQ(nullptr, proxy->fetchImage(view.getPreloader(), true));
+    EXPECT_EQ(1u, handler.requests.size());
+    document->setResourceHandler(nullptr);
 }
