@@ -13,78 +13,19 @@
 #include "render/container/SharedResources.h"
 #include "render/resource/ImageCache.h"
 #include "render/resource/ImageResourceProxy.h"
+#include "render/container/RenderDocPage.h"
+#include "render/resource/LoaderRuns.h"
 #include "render/resource/OpenGLTextureProxy.h"
 #include "render/resource/PageRenderImage.h"
-#include "render/container/RenderDocPage.h"
 #include "render/resource/TiledImage.h"
+#include "render/resource/VariableQualityImage.h"
 #include "render/resource/VariableQualityLoader.h"
 #include "render/structure/DocRenderImpl.h"
 #include "render/structure/PageStateSet.h"
-#include "render/structure/RenderDocSection.h"
-#include "render/structure/SectionPageCache.h"
 #include "services/Canvas.h"
 
 namespace quor {
 namespace {
-
-// The loader's runs until the renderer's own are in: sections and the pages after a set are
-// laid out as a view without a loader lays them out; structure layouts and state
-// preparations make nothing, and loads and page renders fail.
-class ViewLoaderRuns : public Preloader::LoaderRuns {
-public:
-    bool loadResourceID(Preloader::AsyncLoader &, const std::shared_ptr<ImageResourceProxy> &) override
-    {
-        return false;
-    }
-    bool runLoadTexture(Preloader::AsyncLoader &, const std::shared_ptr<OpenGLTextureProxy> &) override
-    {
-        return false;
-    }
-    bool runRenderPage(Preloader::AsyncLoader &, const std::shared_ptr<PageRenderProxy> &) override { return false; }
-    void runLayoutSection(Preloader::AsyncLoader &loader, Preloader::LayoutItem &item) override
-    {
-        DocRenderImpl *view = loader.getDocRender();
-        std::shared_ptr<SectionPageCache> cache = view ? view->getPageCache() : nullptr;
-        if (!cache) return;
-        auto *result = new Preloader::LayoutSectionResultItem;
-        result->result.sectionIndex = item.sectionIndex;
-        result->result.requestKey[0] = item.requestKey[0];
-        result->result.requestKey[1] = item.requestKey[1];
-        result->result.requester = item.requester;
-        result->result.section = services().pages->createRenderSection(*view->asOwner(), item.sectionIndex);
-        if (result->result.section)
-            result->result.pages = std::dynamic_pointer_cast<PageStateSet>(cache->getFirstPage(result->result.section));
-        loader.pushResult(result);
-    }
-    void runLayoutPages(Preloader::AsyncLoader &loader, Preloader::LayoutItem &item) override
-    {
-        auto *result = new Preloader::LayoutPageResultItem;
-        result->result.startPages = item.startPages;
-        result->result.nextPages = std::dynamic_pointer_cast<PageStateSet>(item.startPages->layoutNextPageHere());
-        result->result.requestKey[0] = item.requestKey[0];
-        result->result.requestKey[1] = item.requestKey[1];
-        result->result.requester = item.requester;
-        loader.pushResult(result);
-    }
-    void runLayoutPageFromStructure(Preloader::AsyncLoader &, Preloader::LayoutItem &) override {}
-    void runPrepareState(Preloader::AsyncLoader &loader, Preloader::PrepareStateItem &item) override
-    {
-        auto *result = new Preloader::StateResultItem;
-        result->result.owner = item.owner;
-        result->result.positionId = item.positionId;
-        result->result.pageNumber = item.pageNumber;
-        result->result.requestKey[0] = item.requestKey[0];
-        result->result.requestKey[1] = item.requestKey[1];
-        result->result.requester = item.requester;
-        loader.pushResult(result);
-    }
-};
-
-ViewLoaderRuns &viewLoaderRuns()
-{
-    static ViewLoaderRuns runs;
-    return runs;
-}
 
 // The image loaders' proxies: those kept under a key come from the cache manager's image
 // maps; those kept under their request (tiles, previews) and the texture proxies are shared
@@ -217,24 +158,26 @@ public:
     {
         return base().createVariableQualityImage(image, lowQualityAllowed);
     }
-    // A render or an upgrade at the quality.
+    // A page image drawn with OpenGL is loaded as textures.
     void requestRender(VariableQualityImage &image, Preloader::AsyncLoader *loader, int32_t flag,
                        bool openGL) override
     {
-        if (AbstractImageLoader *loaderImage = dynamic_cast<AbstractImageLoader *>(&image))
-            loaderImage->setQuality(loader, flag, openGL);
+        image.setQuality(loader, flag, openGL);
     }
-    void renderPage(Preloader::AsyncLoader *loader, const std::shared_ptr<RenderDocPage> &page, int32_t request,
-                    const std::shared_ptr<PageRenderProxy> &proxy) override
+    // The request is the render's priority; the proxy holds the page.
+    void renderPage(Preloader::AsyncLoader *loader, const std::shared_ptr<RenderDocPage> &,
+                    int32_t request, const std::shared_ptr<PageRenderProxy> &proxy) override
     {
-        base().renderPage(loader, page, request, proxy);
+        if (!loader || !proxy) return;
+        std::future<Preloader::ResultStatusType> rendered;
+        loader->renderPage(request, rendered, nullptr, proxy);
     }
 
     // A view's loader.
     Preloader::AsyncLoader *createPreloader(const quorsdk::SharedPtr<quorsdk::IDigitalBook> &book,
                                             DocRenderImpl *view) override
     {
-        return new Preloader::AsyncLoader(view, book, viewLoaderRuns());
+        return new Preloader::AsyncLoader(view, book, Preloader::PreloaderRuns::instance());
     }
     void startPreloader(Preloader::AsyncLoader *loader) override
     {
@@ -276,7 +219,7 @@ public:
         std::unique_ptr<Preloader::AsyncLoader> idle;
         if (!loader) {
             idle.reset(new Preloader::AsyncLoader(request.owner, quorsdk::SharedPtr<quorsdk::IDigitalBook>(),
-                                                  viewLoaderRuns()));
+                                                  Preloader::PreloaderRuns::instance()));
             loader = idle.get();
         }
         if (request.kind == kStateRequest) {

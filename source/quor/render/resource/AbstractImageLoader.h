@@ -30,7 +30,7 @@ public:
     virtual bool isNotLoaded() = 0;
     virtual bool isUnavailable() = 0;
     using VariableQualityImage::setQuality;
-    virtual void setQuality(Preloader::AsyncLoader *loader, int32_t quality, bool useTexture) = 0;
+    void setQuality(Preloader::AsyncLoader *loader, int32_t quality, bool useTexture) override = 0;
     virtual void setTileFlag(bool lowPriority) = 0;
     // True when something new can be shown.
     virtual bool poll(Preloader::AsyncLoader *loader, bool useTexture) = 0;

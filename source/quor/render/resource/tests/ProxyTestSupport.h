@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "gfx/Bitmap.h"
+#include "graphics/OpenGLGraphics.h"
 #include "graphics/SkiaGraphics.h"
 #include "interface/Composition.h"
 #include "render/resource/AsyncLoader.h"
@@ -30,6 +31,26 @@ inline std::shared_ptr<__AbstractImage> pixelImage(int width, int height)
     bitmap.tryAllocPixels();
     return std::make_shared<__SkiaImage>(bitmap);
 }
+
+// A texture of 64 GL bytes that counts its deletions.
+class CountedTexture : public Texture {
+public:
+    CountedTexture() : Texture(4, 4, 0) {}
+    ~CountedTexture() override { ++deleted(); }
+    int64_t getByteSize() const override { return 64; }
+    bool getMemoryUsage(int32_t *cpuBytes, int32_t *gpuBytes) const override
+    {
+        if (cpuBytes) *cpuBytes = 0;
+        if (gpuBytes) *gpuBytes = 64;
+        return true;
+    }
+    void draw(TextureCanvas &, float, float) override {}
+    static std::atomic<int> &deleted()
+    {
+        static std::atomic<int> count{0};
+        return count;
+    }
+};
 
 // Runs that hand every decode and texture build to the test; a section layout of the gated
 // index holds the thread until the test opens the gate.

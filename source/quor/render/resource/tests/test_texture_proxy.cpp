@@ -21,22 +21,9 @@ using quor::testing::ProxyRuns;
 
 namespace {
 
-std::atomic<int> g_texturesDeleted{0};
+using quor::testing::CountedTexture;
 
-// A texture of 64 GL bytes that counts its deletions.
-class CountedTexture : public quor::Texture {
-public:
-    CountedTexture() : Texture(4, 4, 0) {}
-    ~CountedTexture() override { ++g_texturesDeleted; }
-    int64_t getByteSize() const override { return 64; }
-    bool getMemoryUsage(int32_t *cpuBytes, int32_t *gpuBytes) const override
-    {
-        if (cpuBytes) *cpuBytes = 0;
-        if (gpuBytes) *gpuBytes = 64;
-        return true;
-    }
-    void draw(quor::TextureCanvas &, float, float) override {}
-};
+int texturesDeleted() { return CountedTexture::deleted().load(); }
 
 // A source that accepts results of one page key only.
 class PageSource : public ImageResourceProxy {
@@ -190,9 +177,9 @@ TEST_F(TextureProxyTest, ATextureMadeForAPageNoLongerShownIsDeletedNotStored)
     auto page = std::make_shared<PageSource>();
     page->setImage(pixelImage(2, 2), 1.0f);
     auto proxy = OpenGLTextureProxy::create(false, page);
-    const int deleted = g_texturesDeleted.load();
+    const int deleted = texturesDeleted();
     EXPECT_FALSE(proxy->setTexture(0x0000000500000003ull, std::make_shared<CountedTexture>(), page));
-    EXPECT_EQ(deleted + 1, g_texturesDeleted.load());
+    EXPECT_EQ(deleted + 1, texturesDeleted());
     EXPECT_EQ(nullptr, proxy->getTexture());
     EXPECT_FALSE(proxy->isUpToDate());
     EXPECT_TRUE(proxy->setTexture(page->shownKey, std::make_shared<CountedTexture>(), page));
