@@ -462,3 +462,70 @@ TEST(TiledImageClock, PollsAreSpacedOnAClockThatNeverStepsBack)
 {
     EXPECT_TRUE(TiledImage::Clock::is_steady);
 }
+
+TEST_F(TiledImageTest, VisibleTileTexturesArePinnedUntilTheImageIsHidden)
+{
+    source.textures = true;
+    buildTextures();
+    std::unique_ptr<TiledImage> image = make();
+    image->setVisible(true);
+    zoom(*image, 1.0f, Rectangle(0, 0, 400, 400));
+    image->prepare(loader.get(), true, true, false);
+    std::vector<std::shared_ptr<OpenGLTextureProxy>> tiles;
+    for (auto &made : source.texturesMade)
+        if (std::get<1>(made.first) == 1.0f) tiles.push_back(made.second);
+    ASSERT_EQ(tiles.size(), 1u);
+    EXPECT_EQ(tiles[0]->getCacheKey(), OpenGLTextureProxy::kPinnedKey);
+    // Scrolled away, the tile is unpinned.
+    image->setVisibleRect(Rectangle(600, 520, 100, 50));
+    image->updateTiles(loader.get());
+    image->prepare(loader.get(), true, true, false);
+    EXPECT_NE(tiles[0]->getCacheKey(), OpenGLTextureProxy::kPinnedKey);
+    // Hidden, the grid is emptied and every tile unpinned.
+    std::shared_ptr<OpenGLTextureProxy> corner;
+    for (auto &made : source.texturesMade)
+        if (std::get<1>(made.first) == 1.0f && std::get<2>(made.first) == 512.0f) corner = made.second;
+    ASSERT_TRUE(corner);
+    EXPECT_EQ(corner->getCacheKey(), OpenGLTextureProxy::kPinnedKey);
+    image->setVisible(false);
+    EXPECT_TRUE(image->getTileRequests().empty());
+    EXPECT_NE(corner->getCacheKey(), OpenGLTextureProxy::kPinnedKey);
+}
+
+TEST_F(TiledImageTest, TileLoadsGoOutAtPriorityThreeOrTwoWhenLow)
+{
+    source.textures = true;
+    for (bool low : {false, true}) {
+        quor::testing::ProxyRuns held;
+        quor::testing::HeldProxyLoader running(held);
+        std::unique_ptr<TiledImage> image = make();
+        image->setTileFlag(low);
+        image->prepare(&running.loader, false, true, false);
+        std::vector<quor::testing::RecordQueue::Queued> queued = running.queued();
+        ASSERT_FALSE(queued.empty()) << low;
+        for (const auto &q : queued) {
+            EXPECT_EQ(q.kind, quor::Preloader::WorkItem::LoadTexture) << low;
+            EXPECT_EQ(q.priority, low ? 2 : 3) << low;
+        }
+        source.texturesMade.clear();
+        source.images.clear();
+    }
+}
+
+TEST_F(LoaderTest, TheFaceDrawsWhatIsLoadedWithoutPostingAnything)
+{
+    source.thumbnails = true;
+    VariableQualityLoader image(&source, kResource, 1.0f);
+    EXPECT_FALSE(image.getDrawable(nullptr));
+    EXPECT_FALSE(image.isReady(nullptr, 1, 0, 0));
+    image.preload(nullptr, 0, 1);
+    EXPECT_EQ(runs.decodes.load(), 0);
+    image.getFullImage(loader.get());
+    std::shared_ptr<quor::ImageDrawable> drawable = image.getDrawable(nullptr);
+    ASSERT_TRUE(drawable);
+    EXPECT_EQ(drawable->getWidth(), 8);
+    EXPECT_TRUE(drawable->isNativeImage());
+    EXPECT_TRUE(image.isReady(nullptr, 1, 0, 0));
+    EXPECT_TRUE(image.isLoaded());
+    EXPECT_EQ(runs.decodes.load(), 1);
+}

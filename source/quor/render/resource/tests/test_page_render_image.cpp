@@ -60,6 +60,9 @@ TEST_F(PageImageTest, ARenderAskedOnTheLoaderIsSeenOnceWhenItArrives)
     PageRenderImage image(nullptr, page);
     EXPECT_EQ(image.getQuality(), 2);
     EXPECT_TRUE(image.isFullQualityOnly());
+    // A page is rendered at its own scale.
+    image.setScale(2.0f);
+    EXPECT_EQ(image.getScale(), 1.0f);
     image.setQuality(nullptr, 1, false);
     EXPECT_FALSE(renderPending(image));
     image.setQuality(loader.get(), 1, false);
