@@ -45,8 +45,10 @@ std::shared_ptr<ImageDrawable> AbstractImageLoader::getDrawable(CacheManager *)
     return drawableOf(getImage(nullptr, false));
 }
 
+// The scale and visible region set since are applied first.
 bool AbstractImageLoader::prepareFor(const std::shared_ptr<AbstractGC> &, int32_t quality, int32_t)
 {
+    updateTiles(nullptr);
     return prepare(nullptr, quality == 1, false, true);
 }
 

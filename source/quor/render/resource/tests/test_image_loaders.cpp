@@ -529,3 +529,17 @@ TEST_F(LoaderTest, TheFaceDrawsWhatIsLoadedWithoutPostingAnything)
     EXPECT_TRUE(image.isLoaded());
     EXPECT_EQ(runs.decodes.load(), 1);
 }
+
+TEST_F(TiledImageTest, TheFaceAppliesTheViewScaleAndRegionWhenPreparing)
+{
+    std::unique_ptr<TiledImage> image = make();
+    // Drawn from images, the preview is made at the first scale prepared.
+    image->prepareFor(nullptr, 0, 0);
+    image->setViewScale(1.0);
+    image->setVisibleRect(Rectangle(0, 0, 400, 400));
+    EXPECT_EQ(image->getViewScale(), 0.5);
+    image->prepareFor(nullptr, 0, 0);
+    EXPECT_EQ(image->getViewScale(), 1.0);
+    EXPECT_EQ(image->getVisibleRect().width, 400);
+    EXPECT_EQ(image->getColumns(), 2u);
+}
