@@ -120,19 +120,23 @@ std::shared_ptr<__AbstractImage> AbstractImageProxy::waitForImage(Preloader::Asy
 {
     if (!wait) return nullptr;
     WaiterGuard guard(m_waiterCount, m_imageLock, m_deliveredImage);
+    bool loaded = false;
     if (requestLoad(loader, kWaitedPriority, true)) {
         std::shared_future<Preloader::ResultStatusType> load;
         {
             std::lock_guard<std::recursive_mutex> hold(m_loadLock);
             load = m_loadFuture;
         }
-        if (load.valid()) load.wait();
+        loaded = load.valid() && load.get() == Preloader::ResultStatusType::Succeeded;
     }
     std::shared_ptr<__AbstractImage> result;
     std::lock_guard<std::recursive_mutex> hold(m_imageLock);
     if (m_deliveredImage) {
         result = m_deliveredImage;
         guard.leave();
+    } else if (loaded) {
+        // Joined after the image was stored: nothing was set aside for this caller.
+        result = m_currentImage;
     }
     return result;
 }

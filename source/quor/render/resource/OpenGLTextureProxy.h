@@ -61,6 +61,7 @@ public:
     // The drawing context changed: a full-quality texture owes one more upload (at most 2).
     void markStale();
     int32_t getStaleCount();
+    int32_t getWaiterCount() const { return m_waiterCount.load(); }
     void setPinned(bool pinned) { m_pinned.store(pinned); }
     // Set whenever a texture of the current source is stored; true once.
     bool takeTextureChanged() { return m_textureChanged.exchange(false); }

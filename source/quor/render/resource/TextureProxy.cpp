@@ -178,6 +178,7 @@ std::shared_ptr<Texture> OpenGLTextureProxy::fetchTexture(Preloader::AsyncLoader
     }
     m_waiterCount.fetch_add(1);
     std::shared_ptr<Texture> result;
+    bool loaded = false;
     try {
         if (requestLoad(loader, kTexturePriority, true)) {
             std::shared_future<Preloader::ResultStatusType> load;
@@ -185,7 +186,7 @@ std::shared_ptr<Texture> OpenGLTextureProxy::fetchTexture(Preloader::AsyncLoader
                 std::lock_guard<std::recursive_mutex> hold(m_loadLock);
                 load = m_loadFuture;
             }
-            if (load.valid()) load.wait();
+            loaded = load.valid() && load.get() == Preloader::ResultStatusType::Succeeded;
         }
     } catch (...) {
         std::lock_guard<std::recursive_mutex> hold(m_textureLock);
@@ -194,6 +195,8 @@ std::shared_ptr<Texture> OpenGLTextureProxy::fetchTexture(Preloader::AsyncLoader
     }
     std::lock_guard<std::recursive_mutex> hold(m_textureLock);
     result = m_deliveredTexture;
+    // Joined after the texture was stored: nothing was set aside for this caller.
+    if (!result && loaded) result = m_texture;
     if (m_waiterCount.fetch_sub(1) == 1) m_deliveredTexture.reset();
     return result;
 }

@@ -10,6 +10,7 @@
 #include <future>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "IBookContent.h"
@@ -327,4 +328,32 @@ TEST_F(TextureRunTest, ADecodeWaitsForAMissingContainerAndFailsWithoutData)
     loader.loadResource(5, kept, nullptr, true, loaded);
     EXPECT_EQ(ResultStatusType::Succeeded, kept.get());
     EXPECT_EQ(ImageResourceProxy::kLoaded, loaded->getStatus());
+}
+
+TEST_F(RenderRunTest, AWithdrawnRenderLetsTheProxyAskAgain)
+{
+    quor::testing::ProxyRuns runs;
+    quor::testing::HeldProxyLoader held(runs);
+    std::shared_ptr<RenderDocPage> page = shownPage();
+    auto proxy = PageRenderProxy::create(nullptr, page);
+    EXPECT_TRUE(proxy->requestRender(&held.loader, 3));
+    Status rendered;
+    held.loader.renderPage(3, rendered, nullptr, proxy);
+    held.loader.cancelPendingWork();
+    held.release();
+    EXPECT_EQ(ResultStatusType::Cancelled, rendered.get());
+    EXPECT_FALSE(proxy->isRenderPending(&held.loader));
+    // So does one still queued when the loader stops.
+    quor::testing::ProxyRuns stopped;
+    quor::testing::HeldProxyLoader stopping(stopped);
+    EXPECT_TRUE(proxy->requestRender(&stopping.loader, 3));
+    Status queued;
+    stopping.loader.renderPage(3, queued, nullptr, proxy);
+    // The stop is asked while the held item still runs, so the render never starts.
+    std::thread stopper([&] { stopping.loader.stop(); });
+    while (!stopping.loader.isStopping()) std::this_thread::yield();
+    stopping.release();
+    stopper.join();
+    EXPECT_EQ(ResultStatusType::Cancelled, queued.get());
+    EXPECT_FALSE(proxy->isRenderPending(&stopping.loader));
 }

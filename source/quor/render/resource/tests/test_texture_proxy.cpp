@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <memory>
+#include <future>
 #include <thread>
 
 #include "ProxyTestSupport.h"
@@ -217,4 +218,37 @@ TEST_F(TextureProxyTest, TheSourceCountIsReadWhileTheLoaderStoresImages)
     EXPECT_TRUE(texture->isSourceChanged());
     EXPECT_EQ(201u, source->getLoadCount());
     (void)changed;
+}
+
+TEST_F(TextureProxyTest, AWaiterJoiningAfterTheStoreGetsTheStoredTexture)
+{
+    ProxyRuns runs;
+    buildFromSource(runs);
+    {
+        AsyncLoader idle(nullptr, quorsdk::SharedPtr<quorsdk::IDigitalBook>(), runs);
+        ASSERT_TRUE(texture->fetchTexture(&idle, true));
+    }
+    // Two uploads owed: the first stored texture leaves the proxy outdated.
+    texture->markStale();
+    texture->markStale();
+    std::promise<void> stored, gate;
+    runs.buildTexture = [&](AsyncLoader &, const std::shared_ptr<OpenGLTextureProxy> &proxy) {
+        const bool kept = proxy->setTexture(0, std::make_shared<CountedTexture>(), proxy->getSource());
+        stored.set_value();
+        gate.get_future().wait();
+        return kept;
+    };
+    AsyncLoader loader(nullptr, quorsdk::SharedPtr<quorsdk::IDigitalBook>(), runs);
+    loader.start(true);
+    texture->fetchTexture(&loader, false);
+    stored.get_future().wait();
+    std::shared_ptr<quor::Texture> madeByTheLoad = texture->getTexture();
+    std::shared_ptr<quor::Texture> got;
+    std::thread waiter([&] { got = texture->fetchTexture(&loader, true); });
+    while (texture->getWaiterCount() == 0) std::this_thread::yield();
+    gate.set_value();
+    waiter.join();
+    EXPECT_EQ(madeByTheLoad, got);
+    EXPECT_EQ(1, texture->getStaleCount());
+    loader.stop();
 }
