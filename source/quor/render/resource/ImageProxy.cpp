@@ -1,9 +1,10 @@
+#include "render/resource/ImageResourceProxy.h"
+
 #include <algorithm>
-#include <cmath>
+#include <chrono>
 
 #include "graphics/AbstractGraphics.h"
 #include "render/resource/AsyncLoader.h"
-#include "render/resource/ImageResourceProxy.h"
 #include "services/Services.h"
 
 namespace quor {

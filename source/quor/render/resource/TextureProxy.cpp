@@ -1,10 +1,11 @@
+#include "render/resource/OpenGLTextureProxy.h"
+
 #include <algorithm>
 #include <chrono>
 
 #include "graphics/OpenGLGraphics.h"
 #include "render/resource/AbstractImageProxy.h"
 #include "render/resource/AsyncLoader.h"
-#include "render/resource/OpenGLTextureProxy.h"
 #include "services/Services.h"
 
 namespace quor {
