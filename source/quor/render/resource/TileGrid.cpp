@@ -1,6 +1,6 @@
-#include <algorithm>
-
 #include "render/resource/TiledImage.h"
+
+#include <algorithm>
 
 namespace quor {
 
