@@ -7,7 +7,11 @@
 #include "render/container/LayoutState.h"
 #include "render/container/PageDecorations.h"
 #include "render/container/RenderDocPage.h"
+#include "render/resource/AbstractImageLoader.h"
 #include "render/structure/AdaptiveLayoutState.h"
+#include "render/structure/DocRenderImpl.h"
+#include "graphics/OpenGLGraphics.h"
+#include "services/Canvas.h"
 #include "interface/Document.h"
 #include "BookContent.h"
 #include "SectionMetadata.h"
@@ -138,26 +142,55 @@ public:
         ImageContent *image = dynamic_cast<ImageContent *>(&content);
         return image && image->isPdf();
     }
+    // The page's render image through the view's loader.
     bool stepImageQuality(RenderDocPage &page, DocRenderImpl *view, bool gl) override
     {
-        return base().stepImageQuality(page, view, gl);
+        std::shared_ptr<AbstractImageLoader> image = renderImage(page);
+        return image && image->poll(loaderOf(view), gl);
     }
+    // Paused, nothing missing is asked for.
     bool prepareImage(RenderDocPage &page, DocRenderImpl *view, bool paused, bool gl) override
     {
-        return base().prepareImage(page, view, paused, gl);
+        std::shared_ptr<AbstractImageLoader> image = renderImage(page);
+        return image && image->prepare(loaderOf(view), false, gl, !paused);
     }
     void updateImage(RenderDocPage &page, DocRenderImpl *view, int32_t quality, bool gl) override
     {
-        base().updateImage(page, view, quality, gl);
+        if (std::shared_ptr<AbstractImageLoader> image = renderImage(page)) image->setQuality(loaderOf(view), quality, gl);
     }
+    // A texture when the image has one on a GL canvas, else the image.
     bool drawImage(RenderDocPage &page, DocRenderImpl *view, __AbstractCanvas &canvas, int32_t drawParameters, bool gl,
                    bool *moreSteps) override
     {
-        return base().drawImage(page, view, canvas, drawParameters, gl, moreSteps);
+        std::shared_ptr<AbstractImageLoader> image = renderImage(page);
+        if (moreSteps) *moreSteps = false;
+        if (!image) return false;
+        Preloader::AsyncLoader *loader = loaderOf(view);
+        bool drawn = false;
+        TextureCanvas *textures = gl ? dynamic_cast<TextureCanvas *>(&canvas) : nullptr;
+        if (textures) {
+            if (std::shared_ptr<Texture> texture = image->getTexture(loader, false)) {
+                texture->draw(*textures, 0, 0);
+                drawn = true;
+            }
+        }
+        if (!drawn) {
+            if (std::shared_ptr<__AbstractImage> picture = image->getImage(loader, false)) {
+                quor::drawImage(*picture, canvas, 0, 0, 1.0f, drawParameters);
+                drawn = true;
+            }
+        }
+        if (moreSteps) *moreSteps = image->hasPendingStage();
+        return drawn;
     }
 
 private:
     static ContainerServices &base() { return *defaultServices().containers; }
+    static std::shared_ptr<AbstractImageLoader> renderImage(RenderDocPage &page)
+    {
+        return std::dynamic_pointer_cast<AbstractImageLoader>(services().pages->getRenderImage(page));
+    }
+    static Preloader::AsyncLoader *loaderOf(DocRenderImpl *view) { return view ? view->getPreloader() : nullptr; }
 };
 
 }  // namespace

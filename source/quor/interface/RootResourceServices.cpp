@@ -2,76 +2,98 @@
 #include "interface/Composition.h"
 
 #include <algorithm>
+#include <map>
+#include <mutex>
+#include <tuple>
 
 #include "graphics/AbstractGraphics.h"
 #include "render/resource/AsyncLoader.h"
 #include "render/resource/CacheManager.h"
+#include "render/container/ImageLookups.h"
+#include "render/container/SharedResources.h"
+#include "render/resource/ImageCache.h"
+#include "render/resource/ImageResourceProxy.h"
+#include "render/container/RenderDocPage.h"
+#include "render/resource/LoaderRuns.h"
+#include "render/resource/OpenGLTextureProxy.h"
+#include "render/resource/PageRenderImage.h"
+#include "render/resource/TiledImage.h"
+#include "render/resource/VariableQualityImage.h"
+#include "render/resource/VariableQualityLoader.h"
 #include "render/structure/DocRenderImpl.h"
 #include "render/structure/PageStateSet.h"
-#include "render/structure/RenderDocSection.h"
-#include "render/structure/SectionPageCache.h"
 #include "services/Canvas.h"
 
 namespace quor {
 namespace {
 
-// The loader's runs until the renderer's own are in: sections and the pages after a set are
-// laid out as a view without a loader lays them out; structure layouts and state
-// preparations make nothing, and loads and page renders fail.
-class ViewLoaderRuns : public Preloader::LoaderRuns {
+// The image loaders' proxies: those kept under a key come from the cache manager's image
+// maps; those kept under their request (tiles, previews) and the texture proxies are shared
+// here while anybody holds them.
+class CacheImageSource : public ImageProxySource {
 public:
-    bool loadResourceID(Preloader::AsyncLoader &, const std::shared_ptr<ImageResourceProxy> &) override
+    std::shared_ptr<ImageResourceProxy> getImageProxy(quorsdk::SymbolID resource, int32_t quality,
+                                                      const ImageRequest &request, uint64_t key) override
     {
-        return false;
+        ImageCache *cache = services().resources->getImageCache();
+        if (key != 0 && cache) {
+            ImageLookup lookup;
+            lookup.resource = resource;
+            lookup.fullResource = quality != 0;
+            lookup.request = request;
+            lookup.key = key;
+            return std::dynamic_pointer_cast<ImageResourceProxy>(getImage(cache, lookup));
+        }
+        std::lock_guard<std::mutex> hold(m_lock);
+        std::shared_ptr<ImageResourceProxy> proxy = m_images[keyOf(resource, quality, request)].lock();
+        if (!proxy) {
+            proxy = ImageResourceProxy::create(resource, request, quality);
+            m_images[keyOf(resource, quality, request)] = proxy;
+        }
+        return proxy;
     }
-    bool runLoadTexture(Preloader::AsyncLoader &, const std::shared_ptr<OpenGLTextureProxy> &) override
+    std::shared_ptr<OpenGLTextureProxy> getTextureProxy(quorsdk::SymbolID resource, int32_t quality,
+                                                        const ImageRequest &request) override
     {
-        return false;
+        std::shared_ptr<ImageResourceProxy> source = getImageProxy(resource, quality, request, 0);
+        std::lock_guard<std::mutex> hold(m_lock);
+        std::shared_ptr<OpenGLTextureProxy> proxy = m_textures[keyOf(resource, quality, request)].lock();
+        if (!proxy && source) {
+            proxy = OpenGLTextureProxy::create(false, source);
+            m_textures[keyOf(resource, quality, request)] = proxy;
+        }
+        return proxy;
     }
-    bool runRenderPage(Preloader::AsyncLoader &, const std::shared_ptr<PageRenderProxy> &) override { return false; }
-    void runLayoutSection(Preloader::AsyncLoader &loader, Preloader::LayoutItem &item) override
+    bool hasThumbnails(quorsdk::SymbolID resource) override
     {
-        DocRenderImpl *view = loader.getDocRender();
-        std::shared_ptr<SectionPageCache> cache = view ? view->getPageCache() : nullptr;
-        if (!cache) return;
-        auto *result = new Preloader::LayoutSectionResultItem;
-        result->result.sectionIndex = item.sectionIndex;
-        result->result.requestKey[0] = item.requestKey[0];
-        result->result.requestKey[1] = item.requestKey[1];
-        result->result.requester = item.requester;
-        result->result.section = services().pages->createRenderSection(*view->asOwner(), item.sectionIndex);
-        if (result->result.section)
-            result->result.pages = std::dynamic_pointer_cast<PageStateSet>(cache->getFirstPage(result->result.section));
-        loader.pushResult(result);
+        ImageCache *cache = services().resources->getImageCache();
+        return cache && getThumbnailId(cache->book, resource) != 0;
     }
-    void runLayoutPages(Preloader::AsyncLoader &loader, Preloader::LayoutItem &item) override
+    bool isReducedStageOn() override
     {
-        auto *result = new Preloader::LayoutPageResultItem;
-        result->result.startPages = item.startPages;
-        result->result.nextPages = std::dynamic_pointer_cast<PageStateSet>(item.startPages->layoutNextPageHere());
-        result->result.requestKey[0] = item.requestKey[0];
-        result->result.requestKey[1] = item.requestKey[1];
-        result->result.requester = item.requester;
-        loader.pushResult(result);
+        ImageCache *cache = services().resources->getImageCache();
+        if (!cache) return false;
+        std::lock_guard<std::recursive_mutex> hold(cache->lock);
+        if (cache->lowQuality == ImageCache::kLowQualityUndecided) cache->lowQuality = ImageCache::kLowQualityOff;
+        return cache->lowQuality == ImageCache::kLowQualityOn;
     }
-    void runLayoutPageFromStructure(Preloader::AsyncLoader &, Preloader::LayoutItem &) override {}
-    void runPrepareState(Preloader::AsyncLoader &loader, Preloader::PrepareStateItem &item) override
+
+private:
+    typedef std::tuple<quorsdk::SymbolID, int32_t, float, float, float, float, float> Key;
+    static Key keyOf(quorsdk::SymbolID resource, int32_t quality, const ImageRequest &request)
     {
-        auto *result = new Preloader::StateResultItem;
-        result->result.owner = item.owner;
-        result->result.positionId = item.positionId;
-        result->result.pageNumber = item.pageNumber;
-        result->result.requestKey[0] = item.requestKey[0];
-        result->result.requestKey[1] = item.requestKey[1];
-        result->result.requester = item.requester;
-        loader.pushResult(result);
+        return Key(resource, quality, request.scale, request.x, request.y, request.width, request.height);
     }
+
+    std::mutex m_lock;
+    std::map<Key, std::weak_ptr<ImageResourceProxy>> m_images;
+    std::map<Key, std::weak_ptr<OpenGLTextureProxy>> m_textures;
 };
 
-ViewLoaderRuns &viewLoaderRuns()
+CacheImageSource &imageSource()
 {
-    static ViewLoaderRuns runs;
-    return runs;
+    static CacheImageSource source;
+    return source;
 }
 
 class RootResourceServices : public ResourceServices {
@@ -107,43 +129,55 @@ public:
     // Images and their proxies.
     std::shared_ptr<VariableQualityImage> createImage(quorsdk::SymbolID resource, double scale) override
     {
-        return base().createImage(resource, scale);
+        if (resource == 0) return nullptr;
+        return std::make_shared<VariableQualityLoader>(&imageSource(), resource, static_cast<float>(scale));
     }
     std::shared_ptr<VariableQualityImage> createPageImage(const std::weak_ptr<RenderDocPage> &page) override
     {
-        return base().createPageImage(page);
+        std::shared_ptr<RenderDocPage> shown = page.lock();
+        if (!shown) return nullptr;
+        return std::make_shared<PageRenderImage>(DocRenderImpl::fromOwner(shown->getOwner()), page);
     }
-    std::shared_ptr<AbstractImageProxy> createImageProxy(quorsdk::IDigitalBook *book, quorsdk::SymbolID id,
+    // The book is the loader's: a proxy decodes on the view's loader.
+    std::shared_ptr<AbstractImageProxy> createImageProxy(quorsdk::IDigitalBook *, quorsdk::SymbolID id,
                                                          int32_t quality, const ImageRequest &request) override
     {
-        return base().createImageProxy(book, id, quality, request);
+        return ImageResourceProxy::create(id, request, quality);
     }
+    // Based at the scale that fits the page, with a preview at half that scale.
     std::shared_ptr<VariableQualityImage> createTiledImage(quorsdk::SymbolID resource,
                                                            const TiledImageSizes &sizes) override
     {
-        return base().createTiledImage(resource, sizes);
+        const float scale = static_cast<float>(sizes.wantedScale);
+        if (resource == 0 || !(sizes.width > 0) || !(sizes.height > 0) || !(scale > 0)) return nullptr;
+        return std::make_shared<TiledImage>(&imageSource(), resource, scale, static_cast<uint32_t>(sizes.width),
+                                            static_cast<uint32_t>(sizes.height), scale * 0.5f, sizes.pageRect);
     }
     std::shared_ptr<VariableQualityImage> createVariableQualityImage(const std::shared_ptr<AbstractImageProxy> &image,
                                                                      bool lowQualityAllowed) override
     {
         return base().createVariableQualityImage(image, lowQualityAllowed);
     }
+    // A page image drawn with OpenGL is loaded as textures.
     void requestRender(VariableQualityImage &image, Preloader::AsyncLoader *loader, int32_t flag,
                        bool openGL) override
     {
-        base().requestRender(image, loader, flag, openGL);
+        image.setQuality(loader, flag, openGL);
     }
-    void renderPage(Preloader::AsyncLoader *loader, const std::shared_ptr<RenderDocPage> &page, int32_t request,
-                    const std::shared_ptr<PageRenderProxy> &proxy) override
+    // The request is the render's priority; the proxy holds the page.
+    void renderPage(Preloader::AsyncLoader *loader, const std::shared_ptr<RenderDocPage> &,
+                    int32_t request, const std::shared_ptr<PageRenderProxy> &proxy) override
     {
-        base().renderPage(loader, page, request, proxy);
+        if (!loader || !proxy) return;
+        std::future<Preloader::ResultStatusType> rendered;
+        loader->renderPage(request, rendered, nullptr, proxy);
     }
 
     // A view's loader.
     Preloader::AsyncLoader *createPreloader(const quorsdk::SharedPtr<quorsdk::IDigitalBook> &book,
                                             DocRenderImpl *view) override
     {
-        return new Preloader::AsyncLoader(view, book, viewLoaderRuns());
+        return new Preloader::AsyncLoader(view, book, Preloader::PreloaderRuns::instance());
     }
     void startPreloader(Preloader::AsyncLoader *loader) override
     {
@@ -185,7 +219,7 @@ public:
         std::unique_ptr<Preloader::AsyncLoader> idle;
         if (!loader) {
             idle.reset(new Preloader::AsyncLoader(request.owner, quorsdk::SharedPtr<quorsdk::IDigitalBook>(),
-                                                  viewLoaderRuns()));
+                                                  Preloader::PreloaderRuns::instance()));
             loader = idle.get();
         }
         if (request.kind == kStateRequest) {

@@ -7,7 +7,11 @@
 #include <vector>
 
 #include "interface/Composition.h"
+#include "render/container/PageRenderProxy.h"
+#include "render/container/RenderDocPage.h"
 #include "render/resource/AsyncLoader.h"
+#include "render/resource/ImageResourceProxy.h"
+#include "render/resource/VariableQualityImage.h"
 #include "render/structure/PageStateSet.h"
 #include "services/Canvas.h"
 
@@ -90,3 +94,63 @@ TEST_P(RootLoaderTest, PagesLaidOutAfterASetComeBackWithTheSet)
 }
 
 INSTANTIATE_TEST_SUITE_P(Loader, RootLoaderTest, ::testing::Values(LoaderCase{false}, LoaderCase{true}));
+
+namespace {
+
+// A variable-quality image that records the loads asked of it.
+class RecordingImage : public quor::VariableQualityImage {
+public:
+    void setQuality(int32_t quality) override { plain = quality; }
+    void setQuality(quor::Preloader::AsyncLoader *on, int32_t quality, bool textures) override
+    {
+        loader = on;
+        asked = quality;
+        useTextures = textures;
+    }
+    quor::Preloader::AsyncLoader *loader = nullptr;
+    int32_t asked = -1;
+    int32_t plain = -1;
+    bool useTextures = false;
+};
+
+}  // namespace
+
+TEST_P(RootLoaderTest, ARenderRequestLoadsThePageImageOnTheLoaderAsTexturesForOpenGL)
+{
+    for (bool openGL : {false, true}) {
+        RecordingImage image;
+        root.requestRender(image, loader, 5, openGL);
+        EXPECT_EQ(loader, image.loader);
+        EXPECT_EQ(5, image.asked);
+        EXPECT_EQ(openGL, image.useTextures);
+        EXPECT_EQ(-1, image.plain);
+    }
+}
+
+TEST_P(RootLoaderTest, APageRenderOfAReleasedPageFreesTheProxy)
+{
+    auto page = std::make_shared<quor::RenderDocPage>();
+    std::shared_ptr<quor::PageRenderProxy> proxy = quor::PageRenderProxy::create(nullptr, page);
+    // The installed services queue nothing: the render stays pending until the root's runs.
+    EXPECT_TRUE(proxy->requestRender(loader, 5));
+    EXPECT_TRUE(proxy->isRenderPending(loader));
+    page.reset();
+    root.renderPage(loader, nullptr, 5, proxy);
+    if (GetParam().started) root.stopPreloader(loader);
+    EXPECT_FALSE(proxy->isRenderPending(loader));
+}
+
+TEST_P(RootLoaderTest, AnImageProxyDecodesTheIdAtTheQualityAndRequest)
+{
+    quor::ImageRequest request;
+    request.scale = 0.5f;
+    request.width = 100;
+    std::shared_ptr<quor::AbstractImageProxy> made = root.createImageProxy(nullptr, 42, 0, request);
+    auto proxy = std::dynamic_pointer_cast<quor::ImageResourceProxy>(made);
+    ASSERT_NE(nullptr, proxy);
+    EXPECT_EQ(42u, proxy->getResourceId());
+    EXPECT_EQ(0, proxy->getQuality());
+    EXPECT_TRUE(proxy->getRequest() == request);
+    EXPECT_EQ(quor::ImageResourceProxy::kLoaded, proxy->getStatus());
+    EXPECT_EQ(nullptr, proxy->getImage());
+}

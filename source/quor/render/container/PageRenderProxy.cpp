@@ -106,6 +106,12 @@ bool PageRenderProxy::storeRenderedImage(const int32_t key[2], std::shared_ptr<_
     return true;
 }
 
+void PageRenderProxy::renderEnded(Preloader::AsyncLoader *loader)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    m_pending.erase(loader);
+}
+
 void PageRenderProxy::takeUsageChange(int64_t &memory, int64_t &texture)
 {
     const int64_t nowMemory = m_image ? std::max<int64_t>(0, m_image->getMemoryUsage()) : 0;

@@ -51,6 +51,8 @@ public:
     // A finished render of the page under the key. Dropped (false) when the proxy no longer
     // stands for that page; else kept, and the change of memory reported.
     bool storeRenderedImage(const int32_t key[2], std::shared_ptr<__AbstractImage> image);
+    // The loader's render ended without storing an image: its next request posts again.
+    void renderEnded(Preloader::AsyncLoader *loader);
 
     DocRenderImpl *getOwner() const { return m_owner; }
     std::shared_ptr<RenderDocPage> getPage() const { return m_page.lock(); }

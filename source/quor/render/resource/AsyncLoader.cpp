@@ -302,6 +302,7 @@ void AsyncLoader::renderPage(int32_t priority, std::future<ResultStatusType> &ou
 {
     RenderPageItem *item = new RenderPageItem;
     item->proxy = proxy;
+    item->loader = this;
     item->priority = priority;
     out = !isRunning() || isLoaderThread() ? runInPlace(item, loadLock) : post(item, loadLock);
 }

@@ -117,6 +117,8 @@ public:
     bool installCancelAction(const std::shared_ptr<PreemptivelyCancelAction> &action);
     const quorsdk::SharedPtr<quorsdk::IDigitalBook> &getBook() const { return m_book; }
     DocRenderImpl *getDocRender() const { return m_docRender; }
+    // The loader's context is about to be replaced: a texture made now must not be kept.
+    bool isContextChanging() const { return m_contextChanged.load() != 0; }
     // The view's page key, as two words.
     void setPageKey(uint64_t key) { m_pageKey.store(key); }
     uint64_t getPageKey() const { return m_pageKey.load(); }

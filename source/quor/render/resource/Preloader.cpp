@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "render/container/PageRenderProxy.h"
 #include "render/structure/AdaptiveLayoutState.h"
 #include "render/structure/PageStateSet.h"
 
@@ -80,6 +81,11 @@ bool isBackgroundWork(const WorkQueue::Entry &entry)
 void LayoutPreemptivelyCancelAction::cancel()
 {
     if (m_state) m_state->requestCancel();
+}
+
+void RenderPageItem::onErase()
+{
+    if (proxy) proxy->renderEnded(loader);
 }
 
 void LayoutItem::onErase()

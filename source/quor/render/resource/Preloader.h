@@ -165,10 +165,16 @@ public:
     std::shared_ptr<OpenGLTextureProxy> proxy;
 };
 
+class AsyncLoader;
+
 class RenderPageItem : public WorkItem {
 public:
     RenderPageItem() : WorkItem(RenderPage) {}
+    // Withdrawn: the proxy may ask the loader again.
+    void onErase() override;
+
     std::shared_ptr<PageRenderProxy> proxy;
+    AsyncLoader *loader = nullptr;
 };
 
 // A section layout (no start set, no structure), the pages around a set (start set), or a

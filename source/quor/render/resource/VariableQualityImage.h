@@ -17,6 +17,10 @@ class __AbstractImage;
 class AbstractGC;
 class CacheManager;
 
+namespace Preloader {
+class AsyncLoader;
+}
+
 // What draws an image: a raster image with its natural size, or a vector shape.
 class ImageDrawable {
 public:
@@ -43,6 +47,13 @@ public:
         (void)cache, (void)a, (void)b;
     }
     virtual void setQuality(int32_t quality) { (void)quality; }
+    // Loads it at the quality on the view's loader (as textures when asked); the face
+    // only stores the quality.
+    virtual void setQuality(Preloader::AsyncLoader *loader, int32_t quality, bool useTextures)
+    {
+        (void)loader, (void)useTextures;
+        setQuality(quality);
+    }
     virtual int32_t getQuality() const { return 0; }
     virtual void lowerQuality() {}
     // True when it can be drawn for the cache at the quality words now.

@@ -243,6 +243,11 @@ public:
     TestProxy(quorsdk::SymbolID id, int32_t quality) : AbstractImageProxy(id), quality(quality) {}
     std::shared_ptr<quor::__AbstractImage> getImage() override { return nullptr; }
     int32_t getStatus() override { return 1002; }
+    std::shared_ptr<quor::__AbstractImage> fetchImage(quor::Preloader::AsyncLoader *, bool) override
+    {
+        return nullptr;
+    }
+    bool requestLoad(quor::Preloader::AsyncLoader *, int32_t, bool) override { return false; }
     float getCacheKey() override { return 0; }
     bool getMemoryUsage(uint64_t *, uint64_t *) override { return false; }
     void releaseMemory() override {}

@@ -101,9 +101,22 @@ public:
     }
     quorsdk::ISymbolTable *getSymbolTable() override { return nullptr; }
     quorsdk::IStringTable *getStringTable() override { return strings; }
+    // While a missing container is named, every resource lives in it and it is not attached.
+    int getResourceContainerName(quorsdk::ImmutableString &out, quorsdk::SymbolID) override
+    {
+        if (missingContainer.empty()) return 1;
+        out = quorsdk::ImmutableString(missingContainer);
+        return 0;
+    }
+    int isContainerAttached(const char *name) override
+    {
+        if (name && !missingContainer.empty() && missingContainer == name) return 15;
+        return quorsdk::IDigitalBook::isContainerAttached(name);
+    }
 
     quorsdk::StringTable *strings = quorsdk::StringTable::create();
     SharedPtr<Content> content{new Content};
+    std::string missingContainer;
     SharedPtr<quorsdk::BookNotifier> notifier{new quorsdk::BookNotifier};
 };
 

@@ -6,11 +6,15 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "PageSetBook.h"
 #include "ViewFixtures.h"
 #include "interface/Composition.h"
+#include "interface/Log.h"
+#include "render/resource/ImageResourceProxy.h"
 
 namespace {
 
@@ -85,4 +89,84 @@ TEST_F(ViewLoaderTest, WithoutPreloadingTheIdleLoaderLaysOutOnTheCallersThread)
     ASSERT_NE(nullptr, second);
     EXPECT_EQ(11001, book.pageId(second));
     EXPECT_EQ(std::set<std::thread::id>{std::this_thread::get_id()}, threads());
+}
+
+TEST_F(ViewLoaderTest, ASectionWithoutAFirstPageComesBackEmptyWithItsDebugLine)
+{
+    book.setBook({{11, 2}, {7, 0}});
+    quor::Settings settings = view_test::validSettings();
+    settings.setPreloading(true);
+    quor::DocRenderImpl &view = makeView(settings);
+    const std::string line = "QUOR-DEBUG:   AsyncLoader::runLayoutSection - paginateSingle() FAILED during layout of "
+                             "section 7\n";
+    for (int level : {4, 5}) {
+        quor::setLogLevel(level);
+        ::testing::internal::CaptureStdout();
+        quor::services().resources->layoutSection(view.getPreloader(), 7, 0);
+        const std::string printed = ::testing::internal::GetCapturedStdout();
+        quor::resetLogLevel();
+        EXPECT_EQ(level == 5, printed.find(line) != std::string::npos) << printed;
+        std::vector<quor::LoaderResult> results;
+        quor::services().resources->takeResults(view.getPreloader(), results);
+        ASSERT_EQ(1u, results.size());
+        EXPECT_EQ(7, results[0].sectionId);
+        EXPECT_NE(nullptr, results[0].section);
+        EXPECT_EQ(nullptr, results[0].set);
+    }
+}
+
+TEST_F(ViewLoaderTest, PagesAroundASectionsLastPageLayOutTheNextSection)
+{
+    quor::Settings settings = view_test::validSettings();
+    settings.setPreloading(true);
+    quor::DocRenderImpl &view = makeView(settings);
+    std::shared_ptr<quor::PageStateSet> first = view.getPageState(view.getSection(11, true));
+    ASSERT_NE(nullptr, first);
+    auto last = std::dynamic_pointer_cast<quor::PageStateSet>(first->getNext(quor::PageStateSet::kLayoutInSection));
+    ASSERT_EQ(11001, book.pageId(last));
+    const int laidOut = book.laidOut;
+    quor::ResourceServices &resources = *quor::services().resources;
+    std::vector<quor::LoaderResult> results;
+    resources.takeResults(view.getPreloader(), results);
+    results.clear();
+    resources.layoutPages(view.getPreloader(), last, 0);
+    EXPECT_EQ(laidOut + 1, book.laidOut);
+    resources.takeResults(view.getPreloader(), results);
+    bool next = false;
+    for (const quor::LoaderResult &result : results)
+        if (result.sectionId == 22 && book.pageId(result.set) == 22000) next = true;
+    EXPECT_TRUE(next);
+}
+
+namespace {
+
+class RecordingHandler : public quor::Callbacks::Resource::Handler {
+public:
+    void requestContainer(const quorsdk::ImmutableString &name, bool urgent) override
+    {
+        requests.emplace_back(name.c_str() ? name.c_str() : "", urgent);
+    }
+    std::vector<std::pair<std::string, bool>> requests;
+};
+
+}  // namespace
+
+TEST_F(ViewLoaderTest, AResourceInAContainerNotAttachedAsksTheDocumentsHandlerUrgently)
+{
+    view_test::ViewTest::book->missingContainer = "chapter-2.res";
+    quor::Settings settings = view_test::validSettings();
+    settings.setPreloading(true);
+    quor::DocRenderImpl &view = makeView(settings);
+    RecordingHandler handler;
+    document->setResourceHandler(&handler);
+    std::shared_ptr<quor::ImageResourceProxy> proxy = quor::ImageResourceProxy::create(5, quor::ImageRequest(), 1);
+    EXPECT_EQ(nullptr, proxy->fetchImage(view.getPreloader(), true));
+    EXPECT_EQ(quor::ImageResourceProxy::kUnavailable, proxy->getStatus());
+    ASSERT_EQ(1u, handler.requests.size());
+    EXPECT_EQ("chapter-2.res", handler.requests[0].first);
+    EXPECT_TRUE(handler.requests[0].second);
+    // Missing, it asks nothing more until the book's resources change.
+    EXPECT_EQ(nullptr, proxy->fetchImage(view.getPreloader(), true));
+    EXPECT_EQ(1u, handler.requests.size());
+    document->setResourceHandler(nullptr);
 }

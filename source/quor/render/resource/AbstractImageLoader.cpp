@@ -1,0 +1,66 @@
+#include "render/resource/AbstractImageLoader.h"
+
+#include "graphics/AbstractGraphics.h"
+#include "services/Canvas.h"
+
+namespace quor {
+
+namespace {
+
+// A decoded image drawn at its natural size.
+class RasterDrawable : public ImageDrawable {
+public:
+    explicit RasterDrawable(std::shared_ptr<__AbstractImage> image) : m_image(std::move(image)) {}
+    float getWidth() const override { return m_image->getWidth(); }
+    float getHeight() const override { return m_image->getHeight(); }
+    bool isNativeImage() const override { return m_image->isNative(); }
+    __AbstractImage *getNativeImage() override { return m_image->isNative() ? m_image.get() : nullptr; }
+    void drawAt(__AbstractCanvas &canvas, float x, float y) override
+    {
+        drawImage(*m_image, canvas, static_cast<int32_t>(x), static_cast<int32_t>(y), 1.0f, 0);
+    }
+
+private:
+    std::shared_ptr<__AbstractImage> m_image;
+};
+
+std::shared_ptr<ImageDrawable> drawableOf(std::shared_ptr<__AbstractImage> image)
+{
+    return image ? std::make_shared<RasterDrawable>(std::move(image)) : nullptr;
+}
+
+}  // namespace
+
+void AbstractImageLoader::preload(CacheManager *, int32_t, int32_t quality) { setQuality(nullptr, quality, false); }
+
+void AbstractImageLoader::setQuality(int32_t quality) { setQuality(nullptr, quality, false); }
+
+bool AbstractImageLoader::isReady(CacheManager *, int32_t quality, int32_t, int32_t)
+{
+    return prepare(nullptr, quality == 1, false, true);
+}
+
+std::shared_ptr<ImageDrawable> AbstractImageLoader::getDrawable(CacheManager *)
+{
+    return drawableOf(getImage(nullptr, false));
+}
+
+// The scale and visible region set since are applied first.
+bool AbstractImageLoader::prepareFor(const std::shared_ptr<AbstractGC> &, int32_t quality, int32_t)
+{
+    updateTiles(nullptr);
+    return prepare(nullptr, quality == 1, false, true);
+}
+
+void AbstractImageLoader::preloadFor(const std::shared_ptr<AbstractGC> &, int32_t, int32_t quality)
+{
+    setQuality(nullptr, quality, false);
+}
+
+std::shared_ptr<ImageDrawable> AbstractImageLoader::getDrawableFor(const std::shared_ptr<AbstractGC> &,
+                                                                   bool fullQuality)
+{
+    return drawableOf(fullQuality ? getFullImage(nullptr) : getImage(nullptr, false));
+}
+
+}  // namespace quor

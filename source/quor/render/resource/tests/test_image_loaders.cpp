@@ -1,0 +1,545 @@
+// Image loaders: a resource image's reduced and full stages, its quality and scale changes,
+// and a large image's tiles, layers and composition.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <tuple>
+#include <vector>
+
+#include "ProxyTestSupport.h"
+#include "graphics/OpenGLGraphics.h"
+#include "render/resource/OpenGLTextureProxy.h"
+#include "render/resource/TiledImage.h"
+#include "render/resource/VariableQualityLoader.h"
+
+using quor::ImageRequest;
+using quor::ImageResourceProxy;
+using quor::OpenGLTextureProxy;
+using quor::Rectangle;
+using quor::Texture;
+using quor::TiledImage;
+using quor::VariableQualityLoader;
+using quor::Preloader::AsyncLoader;
+using quor::testing::pixelImage;
+using quor::testing::ProxyRuns;
+
+namespace {
+
+const quorsdk::SymbolID kResource = 640;
+
+// A texture of a size that holds no GL object.
+class FakeTexture : public Texture {
+public:
+    FakeTexture(int32_t width, int32_t height) : Texture(width, height, 0) {}
+    int64_t getByteSize() const override { return 0; }
+    bool getMemoryUsage(int32_t *cpuBytes, int32_t *gpuBytes) const override
+    {
+        if (cpuBytes) *cpuBytes = 0;
+        if (gpuBytes) *gpuBytes = 0;
+        return true;
+    }
+    void draw(quor::TextureCanvas &, float, float) override {}
+};
+
+// The resource cache: one proxy per key, every ask recorded.
+class FakeSource : public quor::ImageProxySource {
+public:
+    struct Asked {
+        int32_t quality;
+        ImageRequest request;
+        uint64_t key;
+    };
+    std::shared_ptr<ImageResourceProxy> getImageProxy(quorsdk::SymbolID resource, int32_t quality,
+                                                      const ImageRequest &request, uint64_t key) override
+    {
+        asked.push_back({quality, request, key});
+        auto id = keyOf(quality, request, key);
+        std::shared_ptr<ImageResourceProxy> &proxy = images[id];
+        if (!proxy) proxy = ImageResourceProxy::create(resource, request, quality);
+        return proxy;
+    }
+    std::shared_ptr<OpenGLTextureProxy> getTextureProxy(quorsdk::SymbolID resource, int32_t quality,
+                                                        const ImageRequest &request) override
+    {
+        if (!textures) return nullptr;
+        std::shared_ptr<OpenGLTextureProxy> &proxy = texturesMade[keyOf(quality, request, 0)];
+        if (!proxy) proxy = OpenGLTextureProxy::create(false, getImageProxy(resource, quality, request, 0));
+        return proxy;
+    }
+    bool hasThumbnails(quorsdk::SymbolID) override { return thumbnails; }
+    bool isReducedStageOn() override { return reducedStage; }
+
+    typedef std::tuple<int32_t, float, float, float, float, float, uint64_t> Key;
+    static Key keyOf(int32_t quality, const ImageRequest &r, uint64_t key)
+    {
+        return Key(quality, r.scale, r.x, r.y, r.width, r.height, key);
+    }
+
+    bool thumbnails = false;
+    bool reducedStage = false;
+    bool textures = false;
+    std::vector<Asked> asked;
+    std::map<Key, std::shared_ptr<ImageResourceProxy>> images;
+    std::map<Key, std::shared_ptr<OpenGLTextureProxy>> texturesMade;
+};
+
+class LoaderTest : public quor::testing::ProxyTest {
+protected:
+    void SetUp() override
+    {
+        ProxyTest::SetUp();
+        loader.reset(new AsyncLoader(nullptr, quorsdk::SharedPtr<quorsdk::IDigitalBook>(), runs));
+        decodeAt(1.0f);
+    }
+    void TearDown() override
+    {
+        loader.reset();
+        ProxyTest::TearDown();
+    }
+    // Decodes store a fresh image at the scale (loads run in place: the loader has no thread);
+    // the qualities decoded are recorded.
+    void decodeAt(float scale)
+    {
+        runs.decode = [this, scale](AsyncLoader &, ImageResourceProxy &p) {
+            decodedQualities.push_back(p.getQuality());
+            p.setImage(pixelImage(8, 8), scale);
+            p.setStatus(ImageResourceProxy::kLoaded);
+            return true;
+        };
+    }
+    void decodeMissing()
+    {
+        runs.decode = [this](AsyncLoader &, ImageResourceProxy &p) {
+            decodedQualities.push_back(p.getQuality());
+            p.setStatus(ImageResourceProxy::kUnavailable);
+            return false;
+        };
+    }
+    // Texture builds store a texture of the request's size made from the source.
+    void buildTextures()
+    {
+        runs.buildTexture = [](AsyncLoader &, const std::shared_ptr<OpenGLTextureProxy> &p) {
+            std::shared_ptr<quor::AbstractImageProxy> source = p->getSource();
+            return p->setTexture(0, std::make_shared<FakeTexture>(8, 8), source);
+        };
+    }
+
+    ProxyRuns runs;
+    std::unique_ptr<AsyncLoader> loader;
+    FakeSource source;
+    std::vector<int32_t> decodedQualities;
+};
+
+}  // namespace
+
+// Resource images.
+
+TEST_F(LoaderTest, ANewImageAsksNothingUntilAnotherQuality)
+{
+    source.thumbnails = true;
+    VariableQualityLoader image(&source, kResource, 1.0f);
+    EXPECT_EQ(image.getQuality(), 2);
+    image.setQuality(loader.get(), 2, false);
+    EXPECT_EQ(image.getQuality(), 2);
+    EXPECT_TRUE(source.asked.empty());
+    EXPECT_EQ(runs.decodes.load(), 0);
+    EXPECT_FALSE(image.isFullPending());
+    EXPECT_FALSE(image.isReducedPending());
+    // Without a loader nothing happens either.
+    image.setQuality(nullptr, 0, false);
+    EXPECT_EQ(image.getQuality(), 2);
+}
+
+TEST_F(LoaderTest, FullOnlyUnlessThumbnailsAReducedStageOrAnotherScale)
+{
+    struct Case {
+        bool thumbnails, reducedStage;
+        float scale;
+        bool fullOnly;
+    } cases[] = {{false, false, 1.0f, true},
+                 {true, false, 1.0f, false},
+                 {false, true, 1.0f, false},
+                 {false, false, 0.5f, false},
+                 {false, false, 1.00005f, true}};
+    for (const Case &c : cases) {
+        source.thumbnails = c.thumbnails;
+        source.reducedStage = c.reducedStage;
+        VariableQualityLoader image(&source, kResource, c.scale);
+        EXPECT_EQ(image.isFullQualityOnly(), c.fullOnly) << c.thumbnails << c.reducedStage << c.scale;
+    }
+}
+
+TEST_F(LoaderTest, AFullOnlyImageAskedForTheReducedStageDecodesOnlyTheFullImage)
+{
+    VariableQualityLoader image(&source, kResource, 1.0f);
+    ASSERT_TRUE(image.isFullQualityOnly());
+    image.setQuality(loader.get(), 0, false);
+    EXPECT_EQ(image.getQuality(), 1);
+    EXPECT_TRUE(image.isFullPending());
+    EXPECT_FALSE(image.isReducedPending());
+    EXPECT_EQ(decodedQualities, std::vector<int32_t>({1}));
+    // Both proxies are asked for at once: the reduced under the id, the full under the id
+    // with bit 31 set.
+    ASSERT_EQ(source.asked.size(), 2u);
+    EXPECT_EQ(source.asked[0].quality, 0);
+    EXPECT_EQ(source.asked[0].key, uint64_t(kResource));
+    EXPECT_EQ(source.asked[1].quality, 1);
+    EXPECT_EQ(source.asked[1].key, uint64_t(kResource) | (uint64_t(1) << 31));
+    EXPECT_TRUE(image.poll(loader.get(), false));
+    EXPECT_FALSE(image.poll(loader.get(), false));
+}
+
+TEST_F(LoaderTest, TheReducedStageArrivesFirstAndTheFullOneReplacesIt)
+{
+    source.thumbnails = true;
+    VariableQualityLoader image(&source, kResource, 1.0f);
+    image.setQuality(loader.get(), 0, false);
+    EXPECT_TRUE(image.isReducedPending());
+    EXPECT_FALSE(image.isFullPending());
+    EXPECT_EQ(decodedQualities, std::vector<int32_t>({0}));
+    EXPECT_TRUE(image.poll(loader.get(), false));
+    EXPECT_FALSE(image.poll(loader.get(), false));
+    std::shared_ptr<ImageResourceProxy> reduced = image.peekReducedProxy();
+    ASSERT_TRUE(reduced);
+    EXPECT_EQ(image.getImage(loader.get(), false), reduced->getImage());
+
+    image.setQuality(loader.get(), 1, false);
+    EXPECT_EQ(decodedQualities, std::vector<int32_t>({0, 1}));
+    // Asking for the full stage releases the reduced image at once.
+    EXPECT_FALSE(reduced->getImage());
+    EXPECT_TRUE(image.poll(loader.get(), false));
+    EXPECT_FALSE(image.peekReducedProxy());
+    EXPECT_FALSE(image.poll(loader.get(), false));
+}
+
+TEST_F(LoaderTest, TheReducedStageAskedWithTheFullImageLoadedIsTheFullOne)
+{
+    source.thumbnails = true;
+    VariableQualityLoader image(&source, kResource, 1.0f);
+    std::shared_ptr<quor::__AbstractImage> full = image.getFullImage(loader.get());
+    ASSERT_TRUE(full);
+    ASSERT_TRUE(image.peekReducedProxy());
+    image.setQuality(loader.get(), 0, false);
+    EXPECT_TRUE(image.isFullPending());
+    EXPECT_FALSE(image.isReducedPending());
+    EXPECT_EQ(decodedQualities, std::vector<int32_t>({1}));
+    EXPECT_TRUE(image.poll(loader.get(), false));
+    EXPECT_FALSE(image.peekReducedProxy());
+    EXPECT_FALSE(image.poll(loader.get(), false));
+    EXPECT_EQ(image.getImage(loader.get(), false), full);
+}
+
+TEST_F(LoaderTest, AMissingResourceIsReadyWithoutAnImage)
+{
+    decodeMissing();
+    VariableQualityLoader image(&source, kResource, 1.0f);
+    EXPECT_TRUE(image.prepare(loader.get(), true, false, true));
+    EXPECT_FALSE(image.getImage(loader.get(), false));
+    EXPECT_TRUE(image.isNotLoaded());
+    EXPECT_TRUE(image.isUnavailable());
+    EXPECT_FALSE(image.isLoaded());
+    EXPECT_TRUE(image.isWaitingForResource());
+    EXPECT_EQ(decodedQualities, std::vector<int32_t>({1}));
+}
+
+TEST_F(LoaderTest, PrepareAsksForWhatIsMissingOnlyWhenTold)
+{
+    source.thumbnails = true;
+    VariableQualityLoader image(&source, kResource, 1.0f);
+    EXPECT_FALSE(image.prepare(loader.get(), false, false, false));
+    EXPECT_EQ(runs.decodes.load(), 0);
+    // The best proxy without a full image is the reduced one.
+    EXPECT_TRUE(image.prepare(loader.get(), false, false, true));
+    EXPECT_TRUE(image.isReducedPending());
+    EXPECT_EQ(decodedQualities, std::vector<int32_t>({0}));
+    // The full image is wanted, then it is the target.
+    EXPECT_TRUE(image.prepare(loader.get(), true, false, true));
+    EXPECT_TRUE(image.isFullPending());
+    EXPECT_EQ(decodedQualities, std::vector<int32_t>({0, 1}));
+}
+
+TEST_F(LoaderTest, ANewScaleIsSeenOnceTheFullImageIsDecodedAtIt)
+{
+    source.thumbnails = true;
+    VariableQualityLoader image(&source, kResource, 1.0f);
+    image.setScale(2.0f);
+    EXPECT_EQ(image.getScale(), 2.0f);
+    EXPECT_FALSE(image.poll(loader.get(), false));
+    decodeAt(1.5f);
+    image.getFullImage(loader.get());
+    EXPECT_FALSE(image.poll(loader.get(), false));
+    image.peekFullProxy()->releaseMemory();
+    decodeAt(2.0f);
+    image.getFullImage(loader.get());
+    EXPECT_TRUE(image.poll(loader.get(), false));
+    EXPECT_FALSE(image.poll(loader.get(), false));
+}
+
+TEST_F(LoaderTest, WithTexturesAQualityChangeUploadsAndPollSeesTheNewTextureOnce)
+{
+    buildTextures();
+    source.thumbnails = true;
+    VariableQualityLoader image(&source, kResource, 1.0f);
+    EXPECT_FALSE(image.prepare(loader.get(), false, true, true));
+    image.setQuality(loader.get(), 1, true);
+    EXPECT_EQ(runs.textureBuilds.load(), 1);
+    EXPECT_TRUE(image.poll(loader.get(), true));
+    EXPECT_FALSE(image.poll(loader.get(), true));
+    EXPECT_TRUE(image.prepare(loader.get(), true, true, true));
+    EXPECT_TRUE(image.getTexture(loader.get(), false));
+    image.releaseTexture();
+    EXPECT_FALSE(image.getTexture(nullptr, false));
+}
+
+// Large images.
+
+namespace {
+
+class TiledImageTest : public LoaderTest {
+protected:
+    // 1000 x 600 based at 0.5 over the whole base region, previewed at 0.25.
+    std::unique_ptr<TiledImage> make()
+    {
+        std::unique_ptr<TiledImage> image(
+            new TiledImage(&source, kResource, 0.5f, 1000, 600, 0.25f, Rectangle(0, 0, 500, 300)));
+        image->setClock([this]() { return now; });
+        return image;
+    }
+    void zoom(TiledImage &image, float scale, const Rectangle &visible)
+    {
+        image.setScale(scale);
+        image.setVisibleRect(visible);
+        image.updateTiles(loader.get());
+    }
+
+    TiledImage::Clock::time_point now = TiledImage::Clock::time_point() + std::chrono::hours(1);
+};
+
+}  // namespace
+
+TEST_F(TiledImageTest, AZoomedImageIsTiledAtTheNewScale)
+{
+    source.textures = true;
+    std::unique_ptr<TiledImage> image = make();
+    EXPECT_EQ(image->getScale(), 0.5f);
+    image->prepare(loader.get(), false, true, false);
+    EXPECT_TRUE(image->isAtBase());
+    EXPECT_TRUE(image->getTileRequests().empty());
+    zoom(*image, 1.0f, Rectangle(0, 0, 1000, 600));
+    image->prepare(loader.get(), false, true, false);
+    EXPECT_FALSE(image->isAtBase());
+    EXPECT_EQ(image->getRows(), 2u);
+    EXPECT_EQ(image->getColumns(), 2u);
+    std::vector<ImageRequest> tiles = image->getTileRequests();
+    ASSERT_EQ(tiles.size(), 4u);
+    EXPECT_EQ(tiles[0].width, 513);
+    EXPECT_EQ(tiles[0].height, 513);
+    EXPECT_EQ(tiles[3].x, 512);
+    EXPECT_EQ(tiles[3].y, 512);
+    EXPECT_EQ(tiles[3].width, 488);
+    EXPECT_EQ(tiles[3].height, 88);
+    // Zoomed so far that 101 columns would be needed: the grid stays.
+    zoom(*image, 51.5f, Rectangle(0, 0, 1000, 600));
+    image->prepare(loader.get(), false, true, false);
+    EXPECT_EQ(image->getColumns(), 2u);
+    EXPECT_EQ(image->getTileRequests()[3].scale, 1.0f);
+    // Back at the preview scale there are no tiles.
+    zoom(*image, 0.25f, Rectangle(0, 0, 250, 150));
+    image->prepare(loader.get(), false, true, false);
+    EXPECT_TRUE(image->getTileRequests().empty());
+}
+
+TEST_F(TiledImageTest, ASmallImageIsOneTileOfItsScaledSize)
+{
+    source.textures = true;
+    TiledImage image(&source, kResource, 0.5f, 300, 200, 0.25f, Rectangle(0, 0, 150, 100));
+    zoom(image, 1.0f, Rectangle(0, 0, 300, 200));
+    image.prepare(loader.get(), false, true, false);
+    std::vector<ImageRequest> tiles = image.getTileRequests();
+    ASSERT_EQ(tiles.size(), 1u);
+    EXPECT_EQ(tiles[0].width, 300);
+    EXPECT_EQ(tiles[0].height, 200);
+}
+
+TEST_F(TiledImageTest, OnlyVisibleTilesAreLoaded)
+{
+    std::unique_ptr<TiledImage> image = make();
+    image->getImage(loader.get(), true);
+    zoom(*image, 1.0f, Rectangle(0, 0, 400, 400));
+    source.asked.clear();
+    decodedQualities.clear();
+    EXPECT_FALSE(image->prepare(loader.get(), true, false, false));
+    // The first tile alone overlaps the visible region; its load went out.
+    int tileAsks = 0;
+    for (const FakeSource::Asked &asked : source.asked)
+        if (asked.request.scale == 1.0f) {
+            ++tileAsks;
+            EXPECT_EQ(asked.request.x, 0);
+            EXPECT_EQ(asked.request.y, 0);
+        }
+    EXPECT_EQ(tileAsks, 1);
+    EXPECT_EQ(decodedQualities.size(), 1u);
+    EXPECT_TRUE(image->prepare(loader.get(), true, false, false));
+}
+
+TEST_F(TiledImageTest, AtBaseTheCompositionIsBaseAndPreview)
+{
+    source.textures = true;
+    buildTextures();
+    std::unique_ptr<TiledImage> image = make();
+    image->prepare(loader.get(), false, true, false);
+    ASSERT_TRUE(image->isAtBase());
+    std::shared_ptr<Texture> texture = image->getTexture(loader.get(), true);
+    auto *composite = dynamic_cast<quor::CompositeTexture *>(texture.get());
+    ASSERT_TRUE(composite);
+    ASSERT_EQ(composite->getParts().size(), 2u);
+    EXPECT_EQ(composite->getParts()[0].request.scale, 0.25f);
+    EXPECT_EQ(composite->getParts()[1].request.scale, 0.5f);
+    EXPECT_EQ(composite->getWidth(), 500);
+    EXPECT_EQ(composite->getHeight(), 300);
+}
+
+TEST_F(TiledImageTest, DuringAZoomTheOldTilesAreDrawnScaled)
+{
+    source.textures = true;
+    buildTextures();
+    std::unique_ptr<TiledImage> image = make();
+    zoom(*image, 1.0f, Rectangle(0, 0, 1000, 600));
+    image->prepare(loader.get(), true, true, false);
+    std::shared_ptr<Texture> first = image->getTexture(loader.get(), true);
+    auto *atOne = dynamic_cast<quor::CompositeTexture *>(first.get());
+    ASSERT_TRUE(atOne);
+    // The preview and the four tiles (the base was never loaded away from base).
+    EXPECT_EQ(atOne->getParts().size(), 5u);
+    EXPECT_EQ(atOne->getParts()[0].request.scale, 0.25f);
+
+    // Zoomed again: no texture loads for the new tiles yet.
+    runs.buildTexture = nullptr;
+    zoom(*image, 2.0f, Rectangle(0, 0, 2000, 1200));
+    image->prepare(loader.get(), false, true, false);
+    EXPECT_EQ(image->getOldTileCount(), 4u);
+    EXPECT_EQ(image->getColumns(), 4u);
+    std::shared_ptr<Texture> zoomed = image->getTexture(loader.get(), false);
+    auto *atTwo = dynamic_cast<quor::CompositeTexture *>(zoomed.get());
+    ASSERT_TRUE(atTwo);
+    ASSERT_EQ(atTwo->getParts().size(), 5u);
+    for (size_t i = 1; i < 5; ++i) EXPECT_EQ(atTwo->getParts()[i].request.scale, 1.0f) << i;
+    EXPECT_EQ(atTwo->getWidth(), 2000);
+}
+
+TEST_F(TiledImageTest, WithNoPreviewAndEveryLayerMissingTheCompositionIsEmpty)
+{
+    source.textures = true;
+    std::unique_ptr<TiledImage> image = make();
+    zoom(*image, 1.0f, Rectangle(0, 0, 1000, 600));
+    image->prepare(loader.get(), false, true, false);
+    EXPECT_FALSE(image->getTexture(loader.get(), false));
+}
+
+TEST_F(TiledImageTest, PollsAreSpacedByATenthOfASecondOfTheSteadyClock)
+{
+    source.textures = true;
+    std::unique_ptr<TiledImage> image = make();
+    zoom(*image, 1.0f, Rectangle(0, 0, 400, 400));
+    // The first poll goes on; nothing has arrived.
+    EXPECT_FALSE(image->poll(loader.get(), true));
+    // The visible tile arrives, but within 0.1 s of the last poll nothing is seen.
+    buildTextures();
+    now += std::chrono::milliseconds(50);
+    EXPECT_FALSE(image->poll(loader.get(), true));
+    now += std::chrono::milliseconds(60);
+    EXPECT_TRUE(image->poll(loader.get(), true));
+    now += std::chrono::milliseconds(10);
+    EXPECT_FALSE(image->poll(loader.get(), true));
+    // Drawn once, the tile is no longer new.
+    ASSERT_TRUE(image->getTexture(loader.get(), false));
+    now += std::chrono::seconds(1);
+    EXPECT_FALSE(image->poll(loader.get(), true));
+}
+
+TEST(TiledImageClock, PollsAreSpacedOnAClockThatNeverStepsBack)
+{
+    EXPECT_TRUE(TiledImage::Clock::is_steady);
+}
+
+TEST_F(TiledImageTest, VisibleTileTexturesArePinnedUntilTheImageIsHidden)
+{
+    source.textures = true;
+    buildTextures();
+    std::unique_ptr<TiledImage> image = make();
+    image->setVisible(true);
+    zoom(*image, 1.0f, Rectangle(0, 0, 400, 400));
+    image->prepare(loader.get(), true, true, false);
+    std::vector<std::shared_ptr<OpenGLTextureProxy>> tiles;
+    for (auto &made : source.texturesMade)
+        if (std::get<1>(made.first) == 1.0f) tiles.push_back(made.second);
+    ASSERT_EQ(tiles.size(), 1u);
+    EXPECT_EQ(tiles[0]->getCacheKey(), OpenGLTextureProxy::kPinnedKey);
+    // Scrolled away, the tile is unpinned.
+    image->setVisibleRect(Rectangle(600, 520, 100, 50));
+    image->updateTiles(loader.get());
+    image->prepare(loader.get(), true, true, false);
+    EXPECT_NE(tiles[0]->getCacheKey(), OpenGLTextureProxy::kPinnedKey);
+    // Hidden, the grid is emptied and every tile unpinned.
+    std::shared_ptr<OpenGLTextureProxy> corner;
+    for (auto &made : source.texturesMade)
+        if (std::get<1>(made.first) == 1.0f && std::get<2>(made.first) == 512.0f) corner = made.second;
+    ASSERT_TRUE(corner);
+    EXPECT_EQ(corner->getCacheKey(), OpenGLTextureProxy::kPinnedKey);
+    image->setVisible(false);
+    EXPECT_TRUE(image->getTileRequests().empty());
+    EXPECT_NE(corner->getCacheKey(), OpenGLTextureProxy::kPinnedKey);
+}
+
+TEST_F(TiledImageTest, TileLoadsGoOutAtPriorityThreeOrTwoWhenLow)
+{
+    source.textures = true;
+    for (bool low : {false, true}) {
+        quor::testing::ProxyRuns held;
+        quor::testing::HeldProxyLoader running(held);
+        std::unique_ptr<TiledImage> image = make();
+        image->setTileFlag(low);
+        image->prepare(&running.loader, false, true, false);
+        std::vector<quor::testing::RecordQueue::Queued> queued = running.queued();
+        ASSERT_FALSE(queued.empty()) << low;
+        for (const auto &q : queued) {
+            EXPECT_EQ(q.kind, quor::Preloader::WorkItem::LoadTexture) << low;
+            EXPECT_EQ(q.priority, low ? 2 : 3) << low;
+        }
+        source.texturesMade.clear();
+        source.images.clear();
+    }
+}
+
+TEST_F(LoaderTest, TheFaceDrawsWhatIsLoadedWithoutPostingAnything)
+{
+    source.thumbnails = true;
+    VariableQualityLoader image(&source, kResource, 1.0f);
+    EXPECT_FALSE(image.getDrawable(nullptr));
+    EXPECT_FALSE(image.isReady(nullptr, 1, 0, 0));
+    image.preload(nullptr, 0, 1);
+    EXPECT_EQ(runs.decodes.load(), 0);
+    image.getFullImage(loader.get());
+    std::shared_ptr<quor::ImageDrawable> drawable = image.getDrawable(nullptr);
+    ASSERT_TRUE(drawable);
+    EXPECT_EQ(drawable->getWidth(), 8);
+    EXPECT_TRUE(drawable->isNativeImage());
+    EXPECT_TRUE(image.isReady(nullptr, 1, 0, 0));
+    EXPECT_TRUE(image.isLoaded());
+    EXPECT_EQ(runs.decodes.load(), 1);
+}
+
+TEST_F(TiledImageTest, TheFaceAppliesTheViewScaleAndRegionWhenPreparing)
+{
+    std::unique_ptr<TiledImage> image = make();
+    // Drawn from images, the preview is made at the first scale prepared.
+    image->prepareFor(nullptr, 0, 0);
+    image->setViewScale(1.0);
+    image->setVisibleRect(Rectangle(0, 0, 400, 400));
+    EXPECT_EQ(image->getViewScale(), 0.5);
+    image->prepareFor(nullptr, 0, 0);
+    EXPECT_EQ(image->getViewScale(), 1.0);
+    EXPECT_EQ(image->getVisibleRect().width, 400);
+    EXPECT_EQ(image->getColumns(), 2u);
+}

@@ -1,0 +1,359 @@
+// The loader's own runs: texture builds and their GL context, page renders, structure
+// layouts stopped before they start and the zoom states of a page's entries.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <GLWorks/GLContextInterface.h>
+
+#include <atomic>
+#include <functional>
+#include <future>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "IBookContent.h"
+#include "IDigitalBook.h"
+#include "MarkedSet.h"
+#include "ProxyTestSupport.h"
+#include "interface/Settings.h"
+#include "render/container/PageRenderProxy.h"
+#include "render/container/RenderDocPage.h"
+#include "render/resource/LoaderRuns.h"
+#include "render/resource/OpenGLTextureProxy.h"
+#include "render/structure/PageStateSet.h"
+#include "render/structure/RenderDocSection.h"
+#include "services/testing/FakeServices.h"
+#include "services/testing/TreeBuilder.h"
+
+using quor::ImageResourceProxy;
+using quor::OpenGLTextureProxy;
+using quor::PageRenderProxy;
+using quor::PageStateSet;
+using quor::RenderDocPage;
+using quor::Preloader::AsyncLoader;
+using quor::Preloader::PreloaderRuns;
+using quor::Preloader::ResultStatusType;
+using quor::testing::CountedTexture;
+using quor::testing::TreeBuilder;
+using ::testing::_;
+
+namespace {
+
+typedef PageStateSet::StateKey StateKey;
+typedef std::future<ResultStatusType> Status;
+
+// A decoded image whose texture build runs the test's step first.
+class TexturingImage : public quor::__AbstractImage {
+public:
+    float getWidth() const override { return 4; }
+    float getHeight() const override { return 4; }
+    int32_t getPixelWidth() const override { return 4; }
+    int32_t getPixelHeight() const override { return 4; }
+    int64_t getMemoryUsage() const override { return 0; }
+    int64_t getGPUMemoryUsage() const override { return 0; }
+    int64_t releaseMemory() override { return 0; }
+    std::shared_ptr<quor::Texture> createTexture(bool, int32_t) override
+    {
+        ++builds;
+        if (onBuild) onBuild();
+        return std::make_shared<CountedTexture>();
+    }
+    std::function<void()> onBuild;
+    std::atomic<int> builds{0};
+};
+
+// A context that can always be made current.
+class ReadyContext : public GLWorks::GLContextInterface {
+public:
+    bool initialize() override { return true; }
+    void finalize() override {}
+    bool display() const override { return true; }
+    unsigned int getError() const override { return 0; }
+    int getWidth() const override { return 1; }
+    int getHeight() const override { return 1; }
+    bool isInitialized() const override { return true; }
+    bool refreshContext(HWND) override { return false; }
+    std::string getContextInfo() const override { return std::string(); }
+    int getVisualId() const override { return 0; }
+};
+
+AsyncLoader::ContextPtr readyContext(const AsyncLoader::ContextPtr &) { return AsyncLoader::ContextPtr(new ReadyContext); }
+
+class TextureRunTest : public quor::testing::ProxyTest {
+protected:
+    void SetUp() override
+    {
+        ProxyTest::SetUp();
+        image = std::make_shared<TexturingImage>();
+        source = ImageResourceProxy::create(9, quor::ImageRequest(), 1);
+        source->setImage(image, 1.0f);
+        texture = OpenGLTextureProxy::create(true, source);
+    }
+    std::shared_ptr<TexturingImage> image;
+    std::shared_ptr<ImageResourceProxy> source;
+    std::shared_ptr<OpenGLTextureProxy> texture;
+};
+
+// Book content without styles or resources.
+class BareContent : public quorsdk::IBookContent {
+public:
+    int getStyle(quorsdk::SharedPtr<quorsdk::__PropertyList> &out, quorsdk::SymbolID) override
+    {
+        out.reset();
+        return 2;
+    }
+};
+
+// A book whose resources live in one container that is attached on demand; it holds no
+// resource data.
+class ContainerBook : public quorsdk::IDigitalBook {
+public:
+    int getBookStorage(quorsdk::SharedPtr<quorsdk::IBookStorage> &) override { return 1; }
+    int getBookContent(quorsdk::SharedPtr<quorsdk::IBookContent> &out) override
+    {
+        out = content;
+        return 0;
+    }
+    quorsdk::ISymbolTable *getSymbolTable() override { return nullptr; }
+    quorsdk::IStringTable *getStringTable() override { return nullptr; }
+    int getResourceContainerName(quorsdk::ImmutableString &out, quorsdk::SymbolID) override
+    {
+        out = quorsdk::ImmutableString(std::string("pictures"));
+        return 0;
+    }
+    int isContainerAttached(const char *name) override { return attached && std::string(name) == "pictures" ? 0 : 15; }
+
+    quorsdk::SharedPtr<quorsdk::IBookContent> content{new BareContent};
+    bool attached = false;
+};
+
+std::shared_ptr<quor::__RenderDocSection> anySection()
+{
+    return std::make_shared<quor::__RenderDocSection>(nullptr, nullptr, quorsdk::SharedPtr<quorsdk::IDocSection>(), 1);
+}
+
+}  // namespace
+
+TEST_F(TextureRunTest, ABuildOnTheLoaderThreadWithoutAContextFails)
+{
+    AsyncLoader loader(nullptr, quorsdk::SharedPtr<quorsdk::IDigitalBook>(), PreloaderRuns::instance());
+    loader.start(true);
+    Status built;
+    loader.loadTexture(3, built, nullptr, false, texture);
+    EXPECT_EQ(ResultStatusType::Failed, built.get());
+    EXPECT_EQ(0, image->builds.load());
+    EXPECT_EQ(nullptr, texture->getTexture());
+    loader.stop();
+    // Off the loader thread the build goes on.
+    AsyncLoader idle(nullptr, quorsdk::SharedPtr<quorsdk::IDigitalBook>(), PreloaderRuns::instance());
+    EXPECT_TRUE(texture->fetchTexture(&idle, true));
+    EXPECT_TRUE(texture->isUpToDate());
+    // The source lets its image go once the texture is made.
+    EXPECT_EQ(nullptr, source->getImage());
+}
+
+TEST_F(TextureRunTest, AContextChangeDuringTheBuildDeletesTheTexture)
+{
+    AsyncLoader loader(nullptr, quorsdk::SharedPtr<quorsdk::IDigitalBook>(), PreloaderRuns::instance(), readyContext);
+    loader.start(true);
+    AsyncLoader::ContextPtr first(new ReadyContext), second(new ReadyContext);
+    loader.setSharedContext(true, first);
+    image->onBuild = [&] { loader.setSharedContext(false, second); };
+    const int deleted = CountedTexture::deleted().load();
+    Status built;
+    loader.loadTexture(3, built, nullptr, false, texture);
+    EXPECT_EQ(ResultStatusType::Failed, built.get());
+    EXPECT_EQ(1, image->builds.load());
+    EXPECT_EQ(deleted + 1, CountedTexture::deleted().load());
+    EXPECT_EQ(nullptr, texture->getTexture());
+    loader.stop();
+}
+
+class RenderRunTest : public ::testing::Test {
+protected:
+    // A page held in a set under the whole-page key.
+    std::shared_ptr<RenderDocPage> shownPage()
+    {
+        auto page = std::make_shared<RenderDocPage>(TreeBuilder::list());
+        set = std::dynamic_pointer_cast<PageStateSet>(PageStateSet::create(page, StateKey()));
+        page->setStateSet(set);
+        return page;
+    }
+    ResultStatusType render(const std::shared_ptr<PageRenderProxy> &proxy)
+    {
+        Status rendered;
+        loader.renderPage(5, rendered, nullptr, proxy);
+        return rendered.get();
+    }
+
+    quor::testing::FakeServiceSet<::testing::NiceMock> fakes;
+    AsyncLoader loader{nullptr, quorsdk::SharedPtr<quorsdk::IDigitalBook>(), PreloaderRuns::instance()};
+    std::shared_ptr<PageStateSet> set;
+};
+
+TEST_F(RenderRunTest, AReleasedPageOrOneOutsideASetFails)
+{
+    EXPECT_CALL(fakes.pages, draw(_, _, _, _)).Times(0);
+    auto page = std::make_shared<RenderDocPage>(TreeBuilder::list());
+    auto outside = PageRenderProxy::create(nullptr, page);
+    EXPECT_EQ(ResultStatusType::Failed, render(outside));
+    auto released = PageRenderProxy::create(nullptr, page);
+    page.reset();
+    EXPECT_EQ(ResultStatusType::Failed, render(released));
+}
+
+TEST_F(RenderRunTest, AProxyHoldingAnImageSucceedsWithoutRendering)
+{
+    EXPECT_CALL(fakes.pages, draw(_, _, _, _)).Times(0);
+    std::shared_ptr<RenderDocPage> page = shownPage();
+    auto proxy = PageRenderProxy::create(nullptr, page);
+    std::shared_ptr<quor::__AbstractImage> image = quor::testing::pixelImage(2, 2);
+    const int32_t key[2] = {0, 0};
+    ASSERT_TRUE(proxy->storeRenderedImage(key, image));
+    EXPECT_EQ(ResultStatusType::Succeeded, render(proxy));
+    EXPECT_EQ(image, proxy->getImage(5, 0));
+    EXPECT_FALSE(proxy->isRenderPending(&loader));
+}
+
+TEST_F(RenderRunTest, ARenderThatStoresNothingLetsTheProxyAskAgain)
+{
+    ON_CALL(fakes.pages, draw(_, _, _, _)).WillByDefault(::testing::Return(1002));
+    std::shared_ptr<RenderDocPage> page = shownPage();
+    set->setSettings(std::make_shared<quor::Settings>());
+    auto proxy = PageRenderProxy::create(nullptr, page);
+    // The fake resource services post nothing: the render stays pending until it runs.
+    EXPECT_TRUE(proxy->requestRender(&loader, 5));
+    EXPECT_TRUE(proxy->isRenderPending(&loader));
+    EXPECT_EQ(ResultStatusType::Succeeded, render(proxy));
+    EXPECT_FALSE(proxy->isRenderPending(&loader));
+    EXPECT_EQ(nullptr, proxy->getImage(5, 0));
+}
+
+TEST(StructureRun, AStopAskedBeforeItsStartEndsTheLayoutAtOnce)
+{
+    quor::testing::FakeServiceSet<::testing::NiceMock> fakes;
+    for (bool stopFirst : {true, false}) {
+        AsyncLoader loader(nullptr, quorsdk::SharedPtr<quorsdk::IDigitalBook>(), PreloaderRuns::instance());
+        auto set = std::make_shared<::testing::NiceMock<quor::testing::MarkedSet>>();
+        EXPECT_CALL(*set, setLayoutPending(StateKey(4, 2), false)).Times(1);
+        EXPECT_CALL(fakes.pages, createLayoutState(_)).Times(stopFirst ? 0 : 1);
+        if (stopFirst) loader.cancelRunningItem();
+        std::unique_ptr<quor::Preloader::LayoutItem> item(new quor::Preloader::LayoutItem);
+        item->startPages = set;
+        item->structure = anySection();
+        item->positionId = 4;
+        item->pageNumber = 2;
+        EXPECT_EQ(ResultStatusType::Succeeded, loader.layoutPageFromStructure(1, std::move(item)).get());
+        std::vector<quor::Preloader::PageResult> results;
+        const int32_t key[2] = {0, 0};
+        loader.takePageResults(results, key);
+        EXPECT_TRUE(results.empty());
+        ::testing::Mock::VerifyAndClearExpectations(&fakes.pages);
+        ::testing::Mock::VerifyAndClearExpectations(set.get());
+    }
+}
+
+TEST(StateRun, OnlyAnEntryThatExistsIsZoomedInto)
+{
+    quor::testing::FakeServiceSet<::testing::NiceMock> fakes;
+    auto page = std::make_shared<RenderDocPage>(TreeBuilder::list());
+    quor::Container *content = TreeBuilder::add(page.get());
+    content->setId(7);
+    for (int ordinal : {1, 2})
+        TreeBuilder::add(content, {{quorsdk::kSym_ordinal, quorsdk::PropertyValue::setInteger(ordinal, 0)}});
+    auto owner = std::dynamic_pointer_cast<PageStateSet>(PageStateSet::create(page, StateKey()));
+    auto zoomed = std::make_shared<RenderDocPage>(TreeBuilder::list());
+    ON_CALL(fakes.pages, performAction(_, _, _, _, _))
+        .WillByDefault([&](RenderDocPage &, const quorsdk::PropertyValue &, int32_t ordinal, int32_t *key,
+                           PageStateSet &set) {
+            key[0] = 7;
+            key[1] = ordinal;
+            set.addPage(StateKey(7, ordinal), zoomed);
+        });
+    struct Case {
+        int32_t pageNumber;
+        bool zooms;
+    } cases[] = {{0, false}, {3, false}, {-1, false}, {2, true}};
+    AsyncLoader loader(nullptr, quorsdk::SharedPtr<quorsdk::IDigitalBook>(), PreloaderRuns::instance());
+    for (const Case &c : cases) {
+        EXPECT_CALL(fakes.pages, performAction(_, _, c.pageNumber, _, _)).Times(c.zooms ? 1 : 0);
+        std::unique_ptr<quor::Preloader::PrepareStateItem> item(new quor::Preloader::PrepareStateItem);
+        item->owner = owner;
+        item->positionId = 7;
+        item->pageNumber = c.pageNumber;
+        item->requestKey[0] = 3;
+        loader.layoutAndRenderState(1, 1, std::move(item)).wait();
+        std::vector<quor::Preloader::StateResult> states;
+        const int32_t key[2] = {3, 0};
+        loader.takeStateResults(states, key);
+        ASSERT_EQ(1u, states.size()) << c.pageNumber;
+        EXPECT_EQ(owner, states[0].owner);
+        EXPECT_EQ(c.pageNumber, states[0].pageNumber);
+        EXPECT_EQ(c.zooms ? zoomed : nullptr, states[0].state) << c.pageNumber;
+        ::testing::Mock::VerifyAndClearExpectations(&fakes.pages);
+    }
+}
+
+TEST_F(TextureRunTest, ADecodeWaitsForAMissingContainerAndFailsWithoutData)
+{
+    auto book = new ContainerBook;
+    quorsdk::SharedPtr<quorsdk::IDigitalBook> held(book);
+    AsyncLoader loader(nullptr, held, PreloaderRuns::instance());
+    auto proxy = ImageResourceProxy::create(12, quor::ImageRequest(), 1);
+    Status decoded;
+    loader.loadResource(5, decoded, nullptr, true, proxy);
+    EXPECT_EQ(ResultStatusType::Failed, decoded.get());
+    EXPECT_EQ(ImageResourceProxy::kUnavailable, proxy->getStatus());
+    EXPECT_TRUE(proxy->hasFailed());
+    EXPECT_EQ(nullptr, proxy->fetchImage(&loader, true));
+    // The change of the book's resources lets the next fetch load again; the attempt clears it.
+    proxy->markRetry();
+    EXPECT_EQ(nullptr, proxy->fetchImage(&loader, true));
+    EXPECT_FALSE(proxy->isChanged());
+    EXPECT_EQ(ImageResourceProxy::kUnavailable, proxy->getStatus());
+    // Attached, the resource has no data: the decode fails.
+    book->attached = true;
+    proxy->markRetry();
+    EXPECT_EQ(nullptr, proxy->fetchImage(&loader, true));
+    EXPECT_EQ(ImageResourceProxy::kDecodeFailed, proxy->getStatus());
+    EXPECT_FALSE(proxy->isChanged());
+    EXPECT_TRUE(proxy->hasFailed());
+    EXPECT_FALSE(proxy->takeBecameAvailable());
+    // A proxy that already holds its image at the requested scale decodes nothing.
+    auto loaded = ImageResourceProxy::create(13, quor::ImageRequest(), 1);
+    loaded->setImage(quor::testing::pixelImage(2, 2), 1.0f);
+    Status kept;
+    loader.loadResource(5, kept, nullptr, true, loaded);
+    EXPECT_EQ(ResultStatusType::Succeeded, kept.get());
+    EXPECT_EQ(ImageResourceProxy::kLoaded, loaded->getStatus());
+}
+
+TEST_F(RenderRunTest, AWithdrawnRenderLetsTheProxyAskAgain)
+{
+    quor::testing::ProxyRuns runs;
+    quor::testing::HeldProxyLoader held(runs);
+    std::shared_ptr<RenderDocPage> page = shownPage();
+    auto proxy = PageRenderProxy::create(nullptr, page);
+    EXPECT_TRUE(proxy->requestRender(&held.loader, 3));
+    Status rendered;
+    held.loader.renderPage(3, rendered, nullptr, proxy);
+    held.loader.cancelPendingWork();
+    held.release();
+    EXPECT_EQ(ResultStatusType::Cancelled, rendered.get());
+    EXPECT_FALSE(proxy->isRenderPending(&held.loader));
+    // So does one still queued when the loader stops.
+    quor::testing::ProxyRuns stopped;
+    quor::testing::HeldProxyLoader stopping(stopped);
+    EXPECT_TRUE(proxy->requestRender(&stopping.loader, 3));
+    Status queued;
+    stopping.loader.renderPage(3, queued, nullptr, proxy);
+    // The stop is asked while the held item still runs, so the render never starts.
+    std::thread stopper([&] { stopping.loader.stop(); });
+    while (!stopping.loader.isStopping()) std::this_thread::yield();
+    stopping.release();
+    stopper.join();
+    EXPECT_EQ(ResultStatusType::Cancelled, queued.get());
+    EXPECT_FALSE(proxy->isRenderPending(&stopping.loader));
+}

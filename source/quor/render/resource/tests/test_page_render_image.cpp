@@ -1,0 +1,155 @@
+// A page's render image: rendered on the view's loader when asked for, seen once by a poll
+// when it arrives, rendered anew after the page changed, and drawn by the page operations of
+// the composition root; the root's image factories.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "ProxyTestSupport.h"
+#include "render/container/PageRenderProxy.h"
+#include "render/container/RenderDocPage.h"
+#include "render/resource/PageRenderImage.h"
+#include "render/resource/TiledImage.h"
+#include "render/resource/VariableQualityLoader.h"
+#include "render/structure/PageStateSet.h"
+#include "services/Canvas.h"
+
+using quor::PageRenderImage;
+using quor::PageRenderProxy;
+using quor::PageStateSet;
+using quor::RenderDocPage;
+using quor::Preloader::AsyncLoader;
+using quor::testing::pixelImage;
+
+namespace {
+
+class PageImageTest : public quor::testing::ProxyTest {
+protected:
+    void SetUp() override
+    {
+        ProxyTest::SetUp();
+        set = PageStateSet::create(page, PageStateSet::StateKey());
+        loader.reset(new AsyncLoader(nullptr, quorsdk::SharedPtr<quorsdk::IDigitalBook>(), runs));
+    }
+    void TearDown() override
+    {
+        loader.reset();
+        set.reset();
+        page.reset();
+        ProxyTest::TearDown();
+    }
+    bool renderPending(PageRenderImage &image) { return image.getProxy()->isRenderPending(loader.get()); }
+    // The loader's render of the page lands in the image's proxy.
+    void arrive(PageRenderImage &image)
+    {
+        const int32_t key[2] = {0, 0};
+        ASSERT_TRUE(image.getProxy()->storeRenderedImage(key, pixelImage(6, 4)));
+    }
+
+    quor::testing::ProxyRuns runs;
+    std::unique_ptr<AsyncLoader> loader;
+    std::shared_ptr<RenderDocPage> page = std::make_shared<RenderDocPage>();
+    std::shared_ptr<quor::PageObjectBase> set;
+};
+
+}  // namespace
+
+TEST_F(PageImageTest, ARenderAskedOnTheLoaderIsSeenOnceWhenItArrives)
+{
+    PageRenderImage image(nullptr, page);
+    EXPECT_EQ(image.getQuality(), 2);
+    EXPECT_TRUE(image.isFullQualityOnly());
+    // A page is rendered at its own scale.
+    image.setScale(2.0f);
+    EXPECT_EQ(image.getScale(), 1.0f);
+    image.setQuality(nullptr, 1, false);
+    EXPECT_FALSE(renderPending(image));
+    image.setQuality(loader.get(), 1, false);
+    EXPECT_TRUE(renderPending(image));
+    EXPECT_TRUE(image.hasPendingStage());
+    EXPECT_FALSE(image.poll(loader.get(), false));
+    EXPECT_FALSE(image.prepare(loader.get(), false, false, false));
+    arrive(image);
+    EXPECT_TRUE(image.poll(loader.get(), false));
+    EXPECT_FALSE(image.hasPendingStage());
+    EXPECT_FALSE(image.poll(loader.get(), false));
+    EXPECT_TRUE(image.prepare(loader.get(), false, false, false));
+    EXPECT_TRUE(image.getImage(loader.get(), false));
+    // Asked again at the same quality: nothing new.
+    image.setQuality(loader.get(), 1, false);
+    EXPECT_FALSE(renderPending(image));
+}
+
+TEST_F(PageImageTest, AStalePageDropsItsImageAndTheNextPollRendersItAgain)
+{
+    PageRenderImage image(nullptr, page);
+    image.setQuality(loader.get(), 1, false);
+    arrive(image);
+    ASSERT_TRUE(image.poll(loader.get(), false));
+    ASSERT_FALSE(renderPending(image));
+    image.markStale();
+    EXPECT_FALSE(image.getProxy()->getMemoryUsage(nullptr, nullptr));
+    EXPECT_FALSE(image.prepare(loader.get(), false, false, false));
+    EXPECT_FALSE(image.poll(loader.get(), false));
+    EXPECT_TRUE(renderPending(image));
+    arrive(image);
+    EXPECT_TRUE(image.poll(loader.get(), false));
+}
+
+TEST_F(PageImageTest, ThePageOperationsDrawTheRenderImage)
+{
+    quor::ContainerServices &containers = *quor::services().containers;
+    std::shared_ptr<quor::VariableQualityImage> made = page->getRenderImage();
+    auto *image = dynamic_cast<PageRenderImage *>(made.get());
+    ASSERT_TRUE(image);
+    std::shared_ptr<quor::__AbstractCanvas> canvas = quor::createRGBAImageCanvas(8, 8);
+    ASSERT_TRUE(canvas);
+    bool moreSteps = true;
+    EXPECT_FALSE(containers.drawImage(*page, nullptr, *canvas, 0, false, &moreSteps));
+    EXPECT_FALSE(moreSteps);
+    arrive(*image);
+    EXPECT_TRUE(containers.prepareImage(*page, nullptr, true, false));
+    EXPECT_TRUE(containers.drawImage(*page, nullptr, *canvas, 0, false, &moreSteps));
+    EXPECT_FALSE(moreSteps);
+    // Without a view there is no loader: nothing steps.
+    EXPECT_FALSE(containers.stepImageQuality(*page, nullptr, false));
+}
+
+TEST_F(PageImageTest, TheRootMakesLoadersForResourcesLargeImagesAndPages)
+{
+    quor::ResourceServices &resources = *quor::services().resources;
+    EXPECT_FALSE(resources.createImage(0, 1.0));
+    std::shared_ptr<quor::VariableQualityImage> image = resources.createImage(640, 0.5);
+    auto *variable = dynamic_cast<quor::VariableQualityLoader *>(image.get());
+    ASSERT_TRUE(variable);
+    EXPECT_EQ(variable->getScale(), 0.5f);
+    EXPECT_FALSE(variable->isTiled());
+
+    quor::TiledImageSizes sizes;
+    sizes.width = 1000;
+    sizes.height = 600;
+    sizes.deviceScale = 2.0;
+    sizes.wantedScale = 0.5;
+    sizes.pageRect = quor::Rectangle(0, 0, 500, 300);
+    std::shared_ptr<quor::VariableQualityImage> large = resources.createTiledImage(641, sizes);
+    auto *tiled = dynamic_cast<quor::TiledImage *>(large.get());
+    ASSERT_TRUE(tiled);
+    EXPECT_EQ(tiled->getScale(), 0.5f);
+    EXPECT_TRUE(tiled->isTiled());
+    sizes.width = 0;
+    EXPECT_FALSE(resources.createTiledImage(641, sizes));
+
+    EXPECT_TRUE(dynamic_cast<PageRenderImage *>(resources.createPageImage(page).get()));
+    EXPECT_FALSE(resources.createPageImage(std::weak_ptr<RenderDocPage>()));
+}
+
+TEST_F(PageImageTest, ARenderRequestOfTheSetIsAQualityChangeOnTheLoader)
+{
+    std::shared_ptr<quor::VariableQualityImage> made = page->getRenderImage();
+    auto *image = dynamic_cast<PageRenderImage *>(made.get());
+    ASSERT_TRUE(image);
+    quor::services().resources->requestRender(*made, loader.get(), 1, false);
+    EXPECT_EQ(image->getQuality(), 1);
+    EXPECT_TRUE(renderPending(*image));
+}
