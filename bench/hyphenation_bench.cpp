@@ -4,13 +4,13 @@
 
 #include <hyphen.h>
 
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "render/container/TextLayout.h"
 #include "render/text/hyphen/Hyphenator.h"
+#include "render/text/hyphen/tests/DictionaryFileLines.h"
 
 namespace {
 
@@ -18,25 +18,9 @@ const char *const kWords[] = {"Hyphenation", "dictionary",  "extraordinary", "in
                               "bibliography", "communication", "responsibility", "international", "mathematics",
                               "photograph",   "understanding", "development",    "environment",   "organization"};
 
-class FileLines : public quor::HyphenLineSource {
-public:
-    explicit FileLines(const std::string &path) : m_path(path) { rewind(); }
-    bool readLine(std::string &line) override { return std::getline(m_in, line) && !line.empty(); }
-    void rewind() override
-    {
-        m_in.close();
-        m_in.clear();
-        m_in.open(m_path);
-    }
-
-private:
-    std::string m_path;
-    std::ifstream m_in;
-};
-
 HyphenDict *loadEnglish()
 {
-    FileLines lines(std::string(QUOR_HYPHEN_DICTIONARY_DIR) + "/hyph_en");
+    quor_test::DictionaryFileLines lines(std::string(QUOR_HYPHEN_DICTIONARY_DIR) + "/hyph_en");
     return quor::parseHyphenDictionary(lines);
 }
 

@@ -4,7 +4,6 @@
 
 #include <hyphen.h>
 
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +13,7 @@
 #include "StringTable.h"
 #include "render/container/TextLayout.h"
 #include "render/text/hyphen/Hyphenator.h"
+#include "render/text/hyphen/tests/DictionaryFileLines.h"
 
 namespace {
 
@@ -21,28 +21,11 @@ using quor::CharRecord;
 using quor::HyphenationMarks;
 using quor::PatternHyphenator;
 
-// The lines of a file, as the bundle's converted dictionaries hold them.
-class FileLines : public quor::HyphenLineSource {
-public:
-    explicit FileLines(const std::string &path) : m_path(path) { rewind(); }
-    bool readLine(std::string &line) override { return std::getline(m_in, line) && !line.empty(); }
-    void rewind() override
-    {
-        m_in.close();
-        m_in.clear();
-        m_in.open(m_path);
-    }
-
-private:
-    std::string m_path;
-    std::ifstream m_in;
-};
-
 std::string dictionaryPath(const char *name) { return std::string(QUOR_HYPHEN_DICTIONARY_DIR) + "/" + name; }
 
 std::unique_ptr<PatternHyphenator> load(const char *name)
 {
-    FileLines lines(dictionaryPath(name));
+    quor_test::DictionaryFileLines lines(dictionaryPath(name));
     return std::unique_ptr<PatternHyphenator>(new PatternHyphenator(quor::parseHyphenDictionary(lines)));
 }
 
