@@ -44,6 +44,10 @@ struct HitRequest;
 struct KnockoutBand;
 struct LayoutResult;
 
+namespace Preloader {
+class AsyncLoader;
+}
+
 // Unit bytes of a length: 0x80 present, 0x40 auto, low nibble the unit.
 enum LengthUnitBits : uint8_t { kLengthSet = 0x80, kLengthAuto = 0x40, kLengthUnitMask = 0x0F };
 // Units: 0 device units, 1 percent, 2 em, 3 rem, 4 lh, 5 ex, 6 ch; any other code is plain.
@@ -181,6 +185,9 @@ public:
     // 5, 6
     virtual DocRenderImpl *getDocRender();
     virtual std::shared_ptr<__RenderDocSection> getSection();
+    // The loader of the view that shows the page above; null without one. Asked at each use,
+    // never kept: the view may close while an image it asked for is still loading.
+    Preloader::AsyncLoader *getViewLoader() const;
     // 7: takes ownership; appended, or put first with kReverseChildren.
     virtual void addChild(Container *child);
     // 8: moves the target inside the available box by its float bits or box_align.

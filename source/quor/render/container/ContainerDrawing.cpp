@@ -9,9 +9,11 @@
 
 #include "render/container/BorderPainting.h"
 #include "render/container/PanZoomHandler.h"
+#include "render/container/RenderDocPage.h"
 #include "render/graphics/DecorationRender.h"
 #include "render/resource/VariableQualityImage.h"
 #include "render/structure/DrawContext.h"
+#include "render/structure/PageSetOwner.h"
 #include "services/Canvas.h"
 
 namespace quor {
@@ -189,7 +191,7 @@ void Container::drawBackground(__AbstractCanvas *canvas, const Rectangle &)
 void Container::drawBackgroundImage(__AbstractCanvas *canvas, const Rectangle &area)
 {
     if (!canvas || !getBackgroundImage() || !(opacityOf(*this) > 0)) return;
-    std::shared_ptr<ImageDrawable> image = getBackgroundImage()->getDrawable(nullptr);
+    std::shared_ptr<ImageDrawable> image = getBackgroundImage()->getDrawable(getViewLoader(), nullptr);
     if (!image) return;
     const double iw = image->getWidth(), ih = image->getHeight();
     if (!(iw > 0) || !(ih > 0)) return;
@@ -299,6 +301,13 @@ void Container::drawBorder(__AbstractCanvas *canvas, const Rectangle &)
                      std::min(opacityOf(*this), 1.0f));
 }
 
+Preloader::AsyncLoader *Container::getViewLoader() const
+{
+    const RenderDocPage *page = getPage();
+    PageSetOwner *owner = page ? page->getOwner() : nullptr;
+    return owner ? owner->getPreloader() : nullptr;
+}
+
 bool Container::isReadyToDraw(DrawContext *context, const Rectangle &clip, int32_t quality, bool wait)
 {
     if (!isVisible()) return true;
@@ -311,19 +320,19 @@ bool Container::isReadyToDraw(DrawContext *context, const Rectangle &clip, int32
 bool Container::isBackgroundReady(DrawContext *, const Rectangle &, int32_t quality, bool wait)
 {
     if (!getBackgroundImage() || !(getBorderBoxWidth() > 0) || !(getBorderBoxHeight() > 0)) return true;
-    return getBackgroundImage()->isReady(nullptr, quality, wait ? 1 : 0, 0);
+    return getBackgroundImage()->isReady(getViewLoader(), nullptr, quality, wait ? 1 : 0, 0);
 }
 
 void Container::preloadResources(int32_t mode, int32_t quality, bool bind)
 {
     if (!isVisible()) return;
-    if (getBackgroundImage()) getBackgroundImage()->preload(nullptr, mode, quality);
+    if (getBackgroundImage()) getBackgroundImage()->preload(getViewLoader(), nullptr, mode, quality);
     for (auto it = m_children.rbegin(); it != m_children.rend(); ++it) (*it)->preloadResources(mode, quality, bind);
 }
 
 void Container::setResourceQuality(int32_t quality)
 {
-    if (getBackgroundImage()) getBackgroundImage()->setQuality(quality);
+    if (getBackgroundImage()) getBackgroundImage()->setQuality(getViewLoader(), quality, false);
     for (Container *child : m_children) child->setResourceQuality(quality);
 }
 

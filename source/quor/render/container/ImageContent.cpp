@@ -309,7 +309,7 @@ int32_t ImageContent::drawImage(DrawContext *context, int32_t pass, Rectangle &o
     const std::shared_ptr<AbstractGC> gc = canvas->getGraphicsContext();
     if (!region) updateImageView(image, false, gc);
     image->bindContext(gc);
-    const std::shared_ptr<ImageDrawable> drawable = image->getDrawableFor(gc, pass != 0);
+    const std::shared_ptr<ImageDrawable> drawable = image->getDrawableFor(getViewLoader(), gc, pass != 0);
     const bool missing = !drawable;
     if (drawable) {
         CanvasFrameGuard frame(*canvas);
@@ -413,7 +413,7 @@ bool ImageContent::isBackgroundReady(DrawContext *, const Rectangle &, int32_t q
     if (!intersectsPage(Rectangle(0, 0, static_cast<float>(width), static_cast<float>(height)))) return true;
     const std::shared_ptr<AbstractGC> gc = viewContext();
     updateImageView(image, wait, gc);
-    const bool ready = image->prepareFor(gc, quality, 0);
+    const bool ready = image->prepareFor(getViewLoader(), gc, quality, 0);
     if (!image->isLoaded()) checkMissingResource();
     return ready;
 }
@@ -431,7 +431,7 @@ void ImageContent::preloadResources(int32_t mode, int32_t quality, bool bind)
         if (image) {
             const std::shared_ptr<AbstractGC> gc = viewContext();
             updateImageView(image, bind, gc);
-            image->preloadFor(gc, mode, quality);
+            image->preloadFor(getViewLoader(), gc, mode, quality);
         }
     }
     Container::preloadResources(mode, quality, bind);
@@ -439,7 +439,7 @@ void ImageContent::preloadResources(int32_t mode, int32_t quality, bool bind)
 
 void ImageContent::setResourceQuality(int32_t quality)
 {
-    if (std::shared_ptr<VariableQualityImage> image = currentImage()) image->setQuality(quality);
+    if (std::shared_ptr<VariableQualityImage> image = currentImage()) image->setQuality(getViewLoader(), quality, false);
     Container::setResourceQuality(quality);
 }
 

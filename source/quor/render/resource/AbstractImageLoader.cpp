@@ -31,36 +31,42 @@ std::shared_ptr<ImageDrawable> drawableOf(std::shared_ptr<__AbstractImage> image
 
 }  // namespace
 
-void AbstractImageLoader::preload(CacheManager *, int32_t, int32_t quality) { setQuality(nullptr, quality, false); }
+void AbstractImageLoader::preload(Preloader::AsyncLoader *loader, CacheManager *, int32_t, int32_t quality)
+{
+    setQuality(loader, quality, false);
+}
 
 void AbstractImageLoader::setQuality(int32_t quality) { setQuality(nullptr, quality, false); }
 
-bool AbstractImageLoader::isReady(CacheManager *, int32_t quality, int32_t, int32_t)
+bool AbstractImageLoader::isReady(Preloader::AsyncLoader *loader, CacheManager *, int32_t quality, int32_t, int32_t)
 {
-    return prepare(nullptr, quality == 1, false, true);
+    return prepare(loader, quality == 1, false, true);
 }
 
-std::shared_ptr<ImageDrawable> AbstractImageLoader::getDrawable(CacheManager *)
+std::shared_ptr<ImageDrawable> AbstractImageLoader::getDrawable(Preloader::AsyncLoader *loader, CacheManager *)
 {
-    return drawableOf(getImage(nullptr, false));
+    return drawableOf(getImage(loader, false));
 }
 
 // The scale and visible region set since are applied first.
-bool AbstractImageLoader::prepareFor(const std::shared_ptr<AbstractGC> &, int32_t quality, int32_t)
+bool AbstractImageLoader::prepareFor(Preloader::AsyncLoader *loader, const std::shared_ptr<AbstractGC> &,
+                                     int32_t quality, int32_t)
 {
-    updateTiles(nullptr);
-    return prepare(nullptr, quality == 1, false, true);
+    updateTiles(loader);
+    return prepare(loader, quality == 1, false, true);
 }
 
-void AbstractImageLoader::preloadFor(const std::shared_ptr<AbstractGC> &, int32_t, int32_t quality)
+void AbstractImageLoader::preloadFor(Preloader::AsyncLoader *loader, const std::shared_ptr<AbstractGC> &, int32_t,
+                                     int32_t quality)
 {
-    setQuality(nullptr, quality, false);
+    setQuality(loader, quality, false);
 }
 
-std::shared_ptr<ImageDrawable> AbstractImageLoader::getDrawableFor(const std::shared_ptr<AbstractGC> &,
+std::shared_ptr<ImageDrawable> AbstractImageLoader::getDrawableFor(Preloader::AsyncLoader *loader,
+                                                                   const std::shared_ptr<AbstractGC> &,
                                                                    bool fullQuality)
 {
-    return drawableOf(fullQuality ? getFullImage(nullptr) : getImage(nullptr, false));
+    return drawableOf(fullQuality ? getFullImage(loader) : getImage(loader, false));
 }
 
 }  // namespace quor

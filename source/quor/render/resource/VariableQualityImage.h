@@ -46,6 +46,12 @@ public:
     {
         (void)cache, (void)a, (void)b;
     }
+    // The same on the view's loader (may be null); the face forwards to the call without.
+    virtual void preload(Preloader::AsyncLoader *loader, CacheManager *cache, int32_t a, int32_t b)
+    {
+        (void)loader;
+        preload(cache, a, b);
+    }
     virtual void setQuality(int32_t quality) { (void)quality; }
     // Loads it at the quality on the view's loader (as textures when asked); the face
     // only stores the quality.
@@ -62,6 +68,11 @@ public:
         (void)cache, (void)a, (void)b, (void)c;
         return false;
     }
+    virtual bool isReady(Preloader::AsyncLoader *loader, CacheManager *cache, int32_t a, int32_t b, int32_t c)
+    {
+        (void)loader;
+        return isReady(cache, a, b, c);
+    }
     virtual bool isLoaded() const { return false; }
     virtual void markStale() {}
     // Drops its images.
@@ -72,6 +83,11 @@ public:
     {
         (void)cache;
         return nullptr;
+    }
+    virtual std::shared_ptr<ImageDrawable> getDrawable(Preloader::AsyncLoader *loader, CacheManager *cache)
+    {
+        (void)loader;
+        return getDrawable(cache);
     }
     // False when it carries no preferred size.
     virtual bool getPreferredSize(float &width, float &height) const
@@ -100,12 +116,31 @@ public:
     {
         (void)gc, (void)a, (void)b;
     }
+    // The same on the view's loader (may be null).
+    virtual bool prepareFor(Preloader::AsyncLoader *loader, const std::shared_ptr<AbstractGC> &gc, int32_t a,
+                            int32_t b)
+    {
+        (void)loader;
+        return prepareFor(gc, a, b);
+    }
+    virtual void preloadFor(Preloader::AsyncLoader *loader, const std::shared_ptr<AbstractGC> &gc, int32_t a,
+                            int32_t b)
+    {
+        (void)loader;
+        preloadFor(gc, a, b);
+    }
     // What draws it on the context (the full quality when asked); empty while it is not
     // ready.
     virtual std::shared_ptr<ImageDrawable> getDrawableFor(const std::shared_ptr<AbstractGC> &gc, bool fullQuality)
     {
         (void)gc, (void)fullQuality;
         return getDrawable(nullptr);
+    }
+    virtual std::shared_ptr<ImageDrawable> getDrawableFor(Preloader::AsyncLoader *loader,
+                                                          const std::shared_ptr<AbstractGC> &gc, bool fullQuality)
+    {
+        (void)loader;
+        return getDrawableFor(gc, fullQuality);
     }
     // Whether it answers the argument for the context (an image content's matchesA).
     virtual bool matchesContext(const std::shared_ptr<AbstractGC> &gc, const void *argument) const

@@ -7,10 +7,13 @@
 
 #include "render/container/BorderPainting.h"
 #include "render/container/Container.h"
+#include "render/container/RenderDocPage.h"
 #include "render/container/tests/DrawRecord.h"
 #include "render/property/tests/PropertyFixture.h"
 #include "render/resource/VariableQualityImage.h"
 #include "render/structure/DrawContext.h"
+#include "render/structure/PageStateSet.h"
+#include "services/testing/FakePageSetOwner.h"
 #include "services/testing/FakeImages.h"
 
 using quor::Container;
@@ -391,6 +394,62 @@ TEST_F(ContainerDrawingTest, ReadinessAsksTheBackgroundThenTheChildrenLastFirst)
     EXPECT_EQ(image->preloads, 1);
     EXPECT_EQ(image->preloaded, std::make_pair(2, 1));
     EXPECT_EQ(image->releases, 1);
+}
+
+// A background image that records the loader each operation is handed.
+class LoaderImage : public quor::VariableQualityImage {
+public:
+    bool isReady(quor::Preloader::AsyncLoader *loader, quor::CacheManager *, int32_t, int32_t, int32_t) override
+    {
+        seen.push_back(loader);
+        return true;
+    }
+    std::shared_ptr<quor::ImageDrawable> getDrawable(quor::Preloader::AsyncLoader *loader, quor::CacheManager *) override
+    {
+        seen.push_back(loader);
+        return nullptr;
+    }
+    void setQuality(quor::Preloader::AsyncLoader *loader, int32_t, bool) override { seen.push_back(loader); }
+    void preload(quor::Preloader::AsyncLoader *loader, quor::CacheManager *, int32_t, int32_t) override
+    {
+        seen.push_back(loader);
+    }
+    std::vector<quor::Preloader::AsyncLoader *> seen;
+};
+
+TEST_F(ContainerDrawingTest, TheBackgroundImageIsHandedTheLoaderOfTheViewShowingItsPage)
+{
+    auto image = std::make_shared<LoaderImage>();
+    ON_CALL(fakes.resources, createImage(sym::kSym_pdf, 1.0)).WillByDefault(Return(image));
+    auto page = std::make_shared<quor::RenderDocPage>(node());
+    page->setContentSize(200, 100);
+    auto list = node();
+    list->setProperty(sym::kSym_background_image, symbol(sym::kSym_pdf));
+    auto *c = new Container(list);
+    c->setParent(page.get());
+    page->addChild(c);
+    c->setContentSize(100, 50);
+    std::shared_ptr<quor::PageObjectBase> set = quor::PageStateSet::create(page, quor::PageStateSet::StateKey());
+    ::testing::NiceMock<quor::testing::FakePageSetOwner> owner;
+    auto *loader = reinterpret_cast<quor::Preloader::AsyncLoader *>(0x40);
+    ON_CALL(owner, getPreloader()).WillByDefault(Return(loader));
+    auto askAll = [&] {
+        image->seen.clear();
+        DrawRecord r;
+        draw(*c, r);
+        c->isReadyToDraw(nullptr, Rectangle(), 1, false);
+        c->setResourceQuality(1);
+        c->preloadResources(0, 1, false);
+        return image->seen;
+    };
+    // Not shown by a view: no loader.
+    EXPECT_EQ(askAll(), std::vector<quor::Preloader::AsyncLoader *>(4, nullptr));
+    std::static_pointer_cast<quor::PageStateSet>(set)->setOwner(&owner);
+    EXPECT_EQ(askAll(), std::vector<quor::Preloader::AsyncLoader *>(4, loader));
+    // The view let its loader go: asked anew, none is handed on.
+    ON_CALL(owner, getPreloader()).WillByDefault(Return(nullptr));
+    EXPECT_EQ(askAll(), std::vector<quor::Preloader::AsyncLoader *>(4, nullptr));
+    std::static_pointer_cast<quor::PageStateSet>(set)->setOwner(nullptr);
 }
 
 }  // namespace

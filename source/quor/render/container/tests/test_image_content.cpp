@@ -1,17 +1,23 @@
 // Image content: the scale an image is prepared for, drawing and its result codes, missing
 // resources, the image viewer and the composition root's answers for images.
 #include <cstring>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <gfx/Bitmap.h>
+#include <gfx/ImageCodec.h>
+
 #include "IBookContent.h"
 #include "IDigitalBook.h"
 #include "PropertyList.h"
 #include "Resource.h"
+#include "SimpleIStream.h"
 #include "StringTable.h"
+#include "TestTempDir.h"
 #include "interface/Composition.h"
 #include "render/container/ContainerRegistry.h"
 #include "render/container/ImageContent.h"
@@ -23,7 +29,14 @@
 #include "services/PdfDocument.h"
 #include "services/testing/FakeImages.h"
 #include "render/property/tests/PropertyFixture.h"
+#include "render/resource/AbstractImageLoader.h"
+#include "render/resource/AsyncLoader.h"
+#include "render/resource/ImageResourceProxy.h"
+#include "render/resource/LoaderRuns.h"
+#include "render/resource/VariableQualityLoader.h"
 #include "render/resource/VariableQualityImage.h"
+#include "render/structure/PageStateSet.h"
+#include "services/testing/FakePageSetOwner.h"
 #include "render/structure/DrawContext.h"
 #include "render/container/ContentFactoryTable.h"
 #include "render/container/LayoutState.h"
@@ -65,8 +78,25 @@ public:
     }
 };
 
-// The book's resources: one property list per resource id; a container name is attached
-// unless listed as missing.
+// A resource read from a file.
+class FileResource : public quorsdk::Resource {
+public:
+    FileResource(const SharedPtr<quorsdk::__PropertyList> &properties, quorsdk::IDigitalBook *book, std::string path)
+        : Resource(properties, book), m_path(std::move(path))
+    {
+    }
+    int getContentStream(SharedPtr<quorsdk::__ISimpleIStream> &out) override
+    {
+        out = SharedPtr<quorsdk::__ISimpleIStream>(new quorsdk::__SimpleIStream_File(m_path.c_str()));
+        return 0;
+    }
+
+private:
+    std::string m_path;
+};
+
+// The book's resources: one property list per resource id, its data empty unless a file
+// is given for it; a container name is attached unless listed as missing.
 class ResourceStore : public quorsdk::IBookContent {
 public:
     int getStyle(SharedPtr<quorsdk::__PropertyList> &out, quorsdk::SymbolID) override
@@ -78,7 +108,11 @@ public:
     {
         SharedPtr<quorsdk::__PropertyList> properties;
         if (getResourceProperties(properties, id) != 0) return 13;
-        out = SharedPtr<quorsdk::IResource>(new StreamResource(properties, book));
+        auto file = files.find(id);
+        if (file != files.end())
+            out = SharedPtr<quorsdk::IResource>(new FileResource(properties, book, file->second));
+        else
+            out = SharedPtr<quorsdk::IResource>(new StreamResource(properties, book));
         return 0;
     }
     int getResourceProperties(SharedPtr<quorsdk::__PropertyList> &out, quorsdk::SymbolID id) override
@@ -91,6 +125,7 @@ public:
         return 2;
     }
     std::vector<std::pair<quorsdk::SymbolID, SharedPtr<quorsdk::__PropertyList>>> resources;
+    std::map<quorsdk::SymbolID, std::string> files;
     quorsdk::IDigitalBook *book = nullptr;
 };
 
@@ -532,6 +567,114 @@ TEST_F(FrameLayoutTest, ImagesAndDrawingsOfATemplateTakeTheirFittedBoxes)
     EXPECT_FLOAT_EQ(drawing->getScaleX(), 8);
     EXPECT_FLOAT_EQ(drawing->getContentWidth(), 800);
     EXPECT_FLOAT_EQ(drawing->getContentHeight(), 400);
+}
+
+}  // namespace
+
+namespace {
+
+// A page shown by a view whose loader decodes the book's resources: the composition root
+// makes the images, the view hands out its loader while it has one.
+class ViewLoaderTest : public ImageTest {
+protected:
+    void SetUp() override
+    {
+        ImageTest::SetUp();
+        ON_CALL(fakes.resources, createImage(_, _)).WillByDefault([](quorsdk::SymbolID id, double scale) {
+            return quor::rootResourceServices().createImage(id, scale);
+        });
+        set = quor::PageStateSet::create(page, quor::PageStateSet::StateKey());
+        std::static_pointer_cast<quor::PageStateSet>(set)->setOwner(&owner);
+        ON_CALL(owner, getPreloader()).WillByDefault([this] { return loader.get(); });
+        gfx::Bitmap bitmap;
+        ASSERT_TRUE(bitmap.setConfig(gfx::PixelConfig::BGRA8888, 8, 6) && bitmap.tryAllocPixels());
+        ASSERT_TRUE(gfx::encodePngFile(bitmap, folder.file("picture.png").c_str()));
+    }
+    void TearDown() override
+    {
+        loader.reset();
+        std::static_pointer_cast<quor::PageStateSet>(set)->setOwner(nullptr);
+        ImageTest::TearDown();
+    }
+    // A new loader over the book, its thread running when asked.
+    void openLoader(bool thread)
+    {
+        loader.reset(new quor::Preloader::AsyncLoader(
+            nullptr, SharedPtr<quorsdk::IDigitalBook>(&book, [](quorsdk::IDigitalBook *) {}),
+            quor::Preloader::PreloaderRuns::instance()));
+        if (thread) loader->start(true);
+    }
+    // An image content of a PNG resource of the book, 8 x 6.
+    ImageContent *picture()
+    {
+        const quorsdk::SymbolID id = book.addResource("picture", sym::kSym_png, 8, 6);
+        book.store->files[id] = folder.file("picture.png");
+        return content(id);
+    }
+    std::shared_ptr<quor::AbstractImageLoader> loaderOf(ImageContent &made)
+    {
+        return std::dynamic_pointer_cast<quor::AbstractImageLoader>(made.getImage());
+    }
+
+    folimor_test::TempDir folder{"image-content"};
+    ::testing::NiceMock<quor::testing::FakePageSetOwner> owner;
+    std::shared_ptr<quor::PageObjectBase> set;
+    std::unique_ptr<quor::Preloader::AsyncLoader> loader;
+};
+
+TEST_F(ViewLoaderTest, APictureIsDecodedOnTheViewsLoaderAndDrawnOnALaterFrame)
+{
+    openLoader(true);
+    ImageContent *made = picture();
+    std::shared_ptr<quor::AbstractImageLoader> image = loaderOf(*made);
+    ASSERT_TRUE(image);
+    // Drawing alone asks for nothing and does not wait.
+    EXPECT_EQ(draw(*made), 1002);
+    EXPECT_EQ(canvas.count("image"), 0u);
+    EXPECT_FALSE(image->hasPendingStage());
+    // The frame's readiness posts the decode on the view's loader.
+    made->isBackgroundReady(nullptr, quor::Rectangle(), 1, false);
+    EXPECT_TRUE(image->hasPendingStage());
+    auto *variable = dynamic_cast<quor::VariableQualityLoader *>(image.get());
+    ASSERT_TRUE(variable && variable->peekFullProxy());
+    const std::shared_ptr<quor::ImageResourceProxy> full = variable->peekFullProxy();
+    EXPECT_TRUE(full->isLoadPending(loader.get()) || full->getMemoryUsage(nullptr, nullptr));
+    ASSERT_TRUE(image->getFullImage(loader.get()));
+    EXPECT_TRUE(image->poll(loader.get(), false));
+    EXPECT_FALSE(image->poll(loader.get(), false));
+    // The next frame draws it.
+    EXPECT_TRUE(made->isBackgroundReady(nullptr, quor::Rectangle(), 1, false));
+    EXPECT_EQ(draw(*made), 1001);
+    EXPECT_EQ(canvas.count("image"), 1u);
+}
+
+TEST_F(ViewLoaderTest, WithoutAThreadTheLoaderDecodesInPlaceAndWithoutALoaderNothingLoads)
+{
+    ImageContent *made = picture();
+    // No view loader: nothing is asked, nothing drawn.
+    EXPECT_FALSE(made->isBackgroundReady(nullptr, quor::Rectangle(), 1, false));
+    made->setResourceQuality(1);
+    EXPECT_EQ(draw(*made), 1002);
+    EXPECT_EQ(canvas.count("image"), 0u);
+    // A loader without its thread decodes at the first ask.
+    openLoader(false);
+    EXPECT_TRUE(made->isBackgroundReady(nullptr, quor::Rectangle(), 1, false));
+    EXPECT_EQ(draw(*made), 1001);
+    EXPECT_EQ(canvas.count("image"), 1u);
+}
+
+TEST_F(ViewLoaderTest, AViewClosingWhileTheDecodeIsPendingLeavesTheImageToTheNextLoader)
+{
+    openLoader(true);
+    ImageContent *made = picture();
+    made->setResourceQuality(1);
+    // The view closes: its loader goes, pending or not.
+    loader.reset();
+    draw(*made);
+    made->isBackgroundReady(nullptr, quor::Rectangle(), 1, false);
+    openLoader(false);
+    EXPECT_TRUE(made->isBackgroundReady(nullptr, quor::Rectangle(), 1, false));
+    EXPECT_EQ(draw(*made), 1001);
 }
 
 }  // namespace
