@@ -64,26 +64,7 @@ public:
                     int32_t quality) override;
     std::shared_ptr<ImageDrawable> getDrawableFor(Preloader::AsyncLoader *loader, const std::shared_ptr<AbstractGC> &gc,
                                                   bool fullQuality) override;
-    // The same for callers that hold no loader.
-    void preload(CacheManager *cache, int32_t mode, int32_t quality) override { preload(nullptr, cache, mode, quality); }
     void setQuality(int32_t quality) override;
-    bool isReady(CacheManager *cache, int32_t quality, int32_t wait, int32_t unused) override
-    {
-        return isReady(nullptr, cache, quality, wait, unused);
-    }
-    std::shared_ptr<ImageDrawable> getDrawable(CacheManager *cache) override { return getDrawable(nullptr, cache); }
-    bool prepareFor(const std::shared_ptr<AbstractGC> &gc, int32_t quality, int32_t unused) override
-    {
-        return prepareFor(nullptr, gc, quality, unused);
-    }
-    void preloadFor(const std::shared_ptr<AbstractGC> &gc, int32_t mode, int32_t quality) override
-    {
-        preloadFor(nullptr, gc, mode, quality);
-    }
-    std::shared_ptr<ImageDrawable> getDrawableFor(const std::shared_ptr<AbstractGC> &gc, bool fullQuality) override
-    {
-        return getDrawableFor(nullptr, gc, fullQuality);
-    }
     bool isLoaded() const override { return !const_cast<AbstractImageLoader *>(this)->isNotLoaded(); }
     bool isWaitingForResource() const override { return const_cast<AbstractImageLoader *>(this)->isUnavailable(); }
     double getViewScale() const override { return const_cast<AbstractImageLoader *>(this)->getScale(); }

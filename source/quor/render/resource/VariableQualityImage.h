@@ -42,15 +42,10 @@ public:
     virtual ~VariableQualityImage() {}
 
     // Starts loading for the cache at the two quality words.
-    virtual void preload(CacheManager *cache, int32_t a, int32_t b)
-    {
-        (void)cache, (void)a, (void)b;
-    }
-    // The same on the view's loader (may be null); the face forwards to the call without.
+    // On the view's loader (may be null).
     virtual void preload(Preloader::AsyncLoader *loader, CacheManager *cache, int32_t a, int32_t b)
     {
-        (void)loader;
-        preload(cache, a, b);
+        (void)loader, (void)cache, (void)a, (void)b;
     }
     virtual void setQuality(int32_t quality) { (void)quality; }
     // Loads it at the quality on the view's loader (as textures when asked); the face
@@ -63,15 +58,10 @@ public:
     virtual int32_t getQuality() const { return 0; }
     virtual void lowerQuality() {}
     // True when it can be drawn for the cache at the quality words now.
-    virtual bool isReady(CacheManager *cache, int32_t a, int32_t b, int32_t c)
-    {
-        (void)cache, (void)a, (void)b, (void)c;
-        return false;
-    }
     virtual bool isReady(Preloader::AsyncLoader *loader, CacheManager *cache, int32_t a, int32_t b, int32_t c)
     {
-        (void)loader;
-        return isReady(cache, a, b, c);
+        (void)loader, (void)cache, (void)a, (void)b, (void)c;
+        return false;
     }
     virtual bool isLoaded() const { return false; }
     virtual void markStale() {}
@@ -79,15 +69,10 @@ public:
     virtual void releaseResources() {}
     virtual int32_t getKind() const { return kRasterImage; }
     // Empty when there is nothing to draw.
-    virtual std::shared_ptr<ImageDrawable> getDrawable(CacheManager *cache)
-    {
-        (void)cache;
-        return nullptr;
-    }
     virtual std::shared_ptr<ImageDrawable> getDrawable(Preloader::AsyncLoader *loader, CacheManager *cache)
     {
-        (void)loader;
-        return getDrawable(cache);
+        (void)loader, (void)cache;
+        return nullptr;
     }
     // False when it carries no preferred size.
     virtual bool getPreferredSize(float &width, float &height) const
@@ -106,41 +91,26 @@ public:
     virtual void setVisibleRect(const Rectangle &rect) { (void)rect; }
     // The graphics context of the view it is shown in.
     virtual void bindContext(const std::shared_ptr<AbstractGC> &gc) { (void)gc; }
-    // Readies it for the context at the quality words: true when it can be drawn now.
-    virtual bool prepareFor(const std::shared_ptr<AbstractGC> &gc, int32_t a, int32_t b)
-    {
-        (void)gc, (void)a, (void)b;
-        return false;
-    }
-    virtual void preloadFor(const std::shared_ptr<AbstractGC> &gc, int32_t a, int32_t b)
-    {
-        (void)gc, (void)a, (void)b;
-    }
-    // The same on the view's loader (may be null).
+    // Readies it for the context at the quality words on the view's loader (may be null):
+    // true when it can be drawn now.
     virtual bool prepareFor(Preloader::AsyncLoader *loader, const std::shared_ptr<AbstractGC> &gc, int32_t a,
                             int32_t b)
     {
-        (void)loader;
-        return prepareFor(gc, a, b);
+        (void)loader, (void)gc, (void)a, (void)b;
+        return false;
     }
     virtual void preloadFor(Preloader::AsyncLoader *loader, const std::shared_ptr<AbstractGC> &gc, int32_t a,
                             int32_t b)
     {
-        (void)loader;
-        preloadFor(gc, a, b);
+        (void)loader, (void)gc, (void)a, (void)b;
     }
     // What draws it on the context (the full quality when asked); empty while it is not
     // ready.
-    virtual std::shared_ptr<ImageDrawable> getDrawableFor(const std::shared_ptr<AbstractGC> &gc, bool fullQuality)
-    {
-        (void)gc, (void)fullQuality;
-        return getDrawable(nullptr);
-    }
     virtual std::shared_ptr<ImageDrawable> getDrawableFor(Preloader::AsyncLoader *loader,
                                                           const std::shared_ptr<AbstractGC> &gc, bool fullQuality)
     {
-        (void)loader;
-        return getDrawableFor(gc, fullQuality);
+        (void)gc, (void)fullQuality;
+        return getDrawable(loader, nullptr);
     }
     // Whether it answers the argument for the context (an image content's matchesA).
     virtual bool matchesContext(const std::shared_ptr<AbstractGC> &gc, const void *argument) const

@@ -272,7 +272,7 @@ TEST_F(AttachTest, BackgroundImageComesFromTheResources)
     Container child(list);
     child.setParent(&root);
     EXPECT_EQ(child.getBackgroundImage(), image);
-    EXPECT_FALSE(image->isReady(nullptr, 0, 0, 0));
+    EXPECT_FALSE(image->isReady(nullptr, nullptr, 0, 0, 0));
 }
 
 TEST(AttachDefaultsTest, BackgroundImageWithTheDefaultServices)

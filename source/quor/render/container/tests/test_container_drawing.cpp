@@ -69,10 +69,16 @@ public:
 
 class TestImage : public quor::VariableQualityImage {
 public:
-    bool isReady(quor::CacheManager *, int32_t, int32_t, int32_t) override { return ready; }
-    std::shared_ptr<quor::ImageDrawable> getDrawable(quor::CacheManager *) override { return drawable; }
+    bool isReady(quor::Preloader::AsyncLoader *, quor::CacheManager *, int32_t, int32_t, int32_t) override
+    {
+        return ready;
+    }
+    std::shared_ptr<quor::ImageDrawable> getDrawable(quor::Preloader::AsyncLoader *, quor::CacheManager *) override
+    {
+        return drawable;
+    }
     void setQuality(int32_t q) override { quality = q; }
-    void preload(quor::CacheManager *, int32_t a, int32_t b) override
+    void preload(quor::Preloader::AsyncLoader *, quor::CacheManager *, int32_t a, int32_t b) override
     {
         ++preloads;
         preloaded = {a, b};

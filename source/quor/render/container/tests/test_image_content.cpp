@@ -190,7 +190,7 @@ public:
     void setViewScale(double scale) override { viewScale = scale; }
     void setVisibleRect(const quor::Rectangle &rect) override { visible = rect; }
     quor::Rectangle visible;
-    std::shared_ptr<quor::ImageDrawable> getDrawableFor(const std::shared_ptr<quor::AbstractGC> &, bool) override
+    std::shared_ptr<quor::ImageDrawable> getDrawableFor(quor::Preloader::AsyncLoader *, const std::shared_ptr<quor::AbstractGC> &, bool) override
     {
         return drawable;
     }

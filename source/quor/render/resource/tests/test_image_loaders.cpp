@@ -516,16 +516,16 @@ TEST_F(LoaderTest, TheFaceDrawsWhatIsLoadedWithoutPostingAnything)
 {
     source.thumbnails = true;
     VariableQualityLoader image(&source, kResource, 1.0f);
-    EXPECT_FALSE(image.getDrawable(nullptr));
-    EXPECT_FALSE(image.isReady(nullptr, 1, 0, 0));
-    image.preload(nullptr, 0, 1);
+    EXPECT_FALSE(image.getDrawable(nullptr, nullptr));
+    EXPECT_FALSE(image.isReady(nullptr, nullptr, 1, 0, 0));
+    image.preload(nullptr, nullptr, 0, 1);
     EXPECT_EQ(runs.decodes.load(), 0);
     image.getFullImage(loader.get());
-    std::shared_ptr<quor::ImageDrawable> drawable = image.getDrawable(nullptr);
+    std::shared_ptr<quor::ImageDrawable> drawable = image.getDrawable(nullptr, nullptr);
     ASSERT_TRUE(drawable);
     EXPECT_EQ(drawable->getWidth(), 8);
     EXPECT_TRUE(drawable->isNativeImage());
-    EXPECT_TRUE(image.isReady(nullptr, 1, 0, 0));
+    EXPECT_TRUE(image.isReady(nullptr, nullptr, 1, 0, 0));
     EXPECT_TRUE(image.isLoaded());
     EXPECT_EQ(runs.decodes.load(), 1);
 }
@@ -534,11 +534,11 @@ TEST_F(TiledImageTest, TheFaceAppliesTheViewScaleAndRegionWhenPreparing)
 {
     std::unique_ptr<TiledImage> image = make();
     // Drawn from images, the preview is made at the first scale prepared.
-    image->prepareFor(nullptr, 0, 0);
+    image->prepareFor(nullptr, nullptr, 0, 0);
     image->setViewScale(1.0);
     image->setVisibleRect(Rectangle(0, 0, 400, 400));
     EXPECT_EQ(image->getViewScale(), 0.5);
-    image->prepareFor(nullptr, 0, 0);
+    image->prepareFor(nullptr, nullptr, 0, 0);
     EXPECT_EQ(image->getViewScale(), 1.0);
     EXPECT_EQ(image->getVisibleRect().width, 400);
     EXPECT_EQ(image->getColumns(), 2u);
