@@ -204,6 +204,10 @@ TEST(SettingsConversion, SizesAreDevicePixelsTruncatedAndHeldInRange)
         EXPECT_EQ(record.width().value, c.pixelsWide);
         EXPECT_EQ(record.height().value, c.pixelsHigh);
     }
+    // The view's defaults make a record the renderer takes; a size held to 0 does not.
+    EXPECT_TRUE(converted(ViewSettings()).isValid());
+    EXPECT_FALSE(converted(sized(-5, 10)).isValid());
+
     ViewSettings dpi = sized(10, 10);
     for (float value : {160.9f, -3.0f, nan, 1e20f}) {
         dpi.setDPI(value);
@@ -396,11 +400,6 @@ TEST_F(SettingsHandlerTest, ARefusedRecordChangesNothingAndTellsNoListener)
     EXPECT_EQ(apply(sized(500, 700), Vesk::Core::eOrientationPortrait), "");
     EXPECT_EQ(journal, (std::vector<std::string>{"a:600x800->500x700"}));
     EXPECT_EQ(m_handler->getQuorSettings().width().value, 500);
-
-    // A record the renderer's own check refuses goes no further either.
-    ViewSettings empty = sized(0, 700);
-    quor::Settings record = converted(empty);
-    EXPECT_FALSE(record.isValid());
 }
 
 TEST_F(SettingsHandlerTest, OnceTheAdapterIsGoneChangesAreRefused)
