@@ -68,9 +68,15 @@ quor::Settings withOwnStyleTable(quor::Settings const& settings)
     return copy;
 }
 
+void report(const char *message)
+{
+    std::printf("ERROR:  %s\n", message);
+    std::fflush(stdout);
+}
+
 void reportStyleRefused()
 {
-    std::printf("ERROR:  Cannot modify the decoration style\n");
+    report("Cannot modify the decoration style");
 }
 
 }  // namespace
@@ -231,7 +237,7 @@ bool SettingsHandlerQuor::changeSettings(Core::ViewSettings const& settings)
         adapter = m_adapter.lock();
     }
     if (!adapter || adapter->setSettings(record) != quor::kResultSuccess) {
-        std::printf("ERROR:  Renderer refused the view settings\n");
+        report("Renderer refused the view settings");
         return false;
     }
     m_quorSettings = record;
