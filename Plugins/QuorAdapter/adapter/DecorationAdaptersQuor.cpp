@@ -218,6 +218,40 @@ void DecorationDataProviderQuorAdapter::retarget(boost::shared_ptr<Core::Decorat
     if (m_guard) m_guard->run([document] { document->decorationsReset(); });
 }
 
+// ---- DocumentDecorationProvider
+
+DocumentDecorationProvider::DocumentDecorationProvider(quorsdk::SharedPtr<quorsdk::IDigitalBook> book)
+    : m_book(book), m_guard(boost::make_shared<DocumentGuard>())
+{
+}
+
+DocumentDecorationProvider::~DocumentDecorationProvider() {}
+
+boost::shared_ptr<DecorationDataProviderQuorAdapter> DocumentDecorationProvider::getAdapter()
+{
+    std::lock_guard<std::recursive_mutex> hold(m_mutex);
+    return m_adapter;
+}
+
+bool DocumentDecorationProvider::setProvider(quor::IDocument& document,
+                                             boost::shared_ptr<Core::DecorationDataProvider> provider)
+{
+    boost::shared_ptr<DecorationDataProviderQuorAdapter> adapter;
+    {
+        std::lock_guard<std::recursive_mutex> hold(m_mutex);
+        if (!m_adapter) {
+            boost::shared_ptr<DecorationDataProviderQuorAdapter> made =
+                boost::make_shared<DecorationDataProviderQuorAdapter>(m_book, provider, m_guard);
+            if (document.setDecorationListener(made.get()) != quor::kResultSuccess) return false;
+            m_adapter = made;
+            return true;
+        }
+        adapter = m_adapter;
+    }
+    adapter->retarget(provider);
+    return true;
+}
+
 // ---- DecorationOnClickListenerQuorAdapter
 
 DecorationOnClickListenerQuorAdapter::DecorationOnClickListenerQuorAdapter(

@@ -6,7 +6,8 @@
 // - DecorationHandlerQuor: a content viewer's decoration handler, installing click
 //   listeners in the renderer view;
 // - DecorationOnClickListenerQuorAdapter: the renderer view's decoration callback, turning
-//   an event on a decoration into a click for the application.
+//   an event on a decoration into a click for the application;
+// - DocumentDecorationProvider: what the book keeps of the provider of its document.
 //
 // Records cross in arrays made with array new: the text of each record, then the array, are
 // freed with array delete by the side that made them.
@@ -28,6 +29,7 @@
 #include "IDigitalBook.h"
 #include "SharedPtr.h"
 #include "interface/Decorations.h"
+#include "interface/Document.h"
 #include "interface/DocumentRender.h"
 
 namespace Vesk {
@@ -132,6 +134,29 @@ private:
     boost::shared_ptr<Core::DecorationDataProvider> m_provider;
     quor::IContentDecorationListener* m_document = nullptr;
     boost::shared_ptr<DecorationListenerQuorAdapter> m_listener;
+};
+
+// The book's side of its renderer document's decoration provider: the first provider is
+// offered to the document, which keeps the adapter it accepts for its life; later providers
+// retarget that adapter. Before the document closes, documentClosing() cuts every listener
+// adapter off from it; the adapter must outlive the document, which keeps a plain pointer.
+class DocumentDecorationProvider {
+public:
+    explicit DocumentDecorationProvider(quorsdk::SharedPtr<quorsdk::IDigitalBook> book);
+    ~DocumentDecorationProvider();
+
+    // False, keeping nothing, when the document refuses the first offer.
+    bool setProvider(quor::IDocument& document, boost::shared_ptr<Core::DecorationDataProvider> provider);
+    void documentClosing() { m_guard->clear(); }
+
+    // The adapter the document accepted; empty before.
+    boost::shared_ptr<DecorationDataProviderQuorAdapter> getAdapter();
+
+private:
+    quorsdk::SharedPtr<quorsdk::IDigitalBook> m_book;
+    boost::shared_ptr<DocumentGuard> m_guard;
+    std::recursive_mutex m_mutex;  // the document's offer may come back here
+    boost::shared_ptr<DecorationDataProviderQuorAdapter> m_adapter;
 };
 
 class DecorationOnClickListenerQuorAdapter : public quor::Callbacks::Decoration::Handler,

@@ -18,6 +18,7 @@
 #include "QuorDocumentRenderAdapter.h"
 #include "ScriptedRenderView.h"
 #include "TextBook.h"
+#include "interface/Document.h"
 #include "interface/ReaderEvent.h"
 
 using Vesk::Core::Decoration;
@@ -267,6 +268,42 @@ TEST_F(DecorationsTest, RetargetAnswersForTheNewProviderAndSilencesTheOld)
     adapter.retarget(boost::shared_ptr<Vesk::Core::DecorationDataProvider>());
     EXPECT_EQ(document.resets, 2);
     EXPECT_TRUE(fetch(adapter).empty());
+}
+
+TEST_F(DecorationsTest, TheDocumentKeepsTheFirstAdapterAndLaterProvidersRetargetIt)
+{
+    boost::shared_ptr<Provider> a = boost::make_shared<Provider>(), b = boost::make_shared<Provider>();
+    b->decorations = {decoration(4, 5, 2)};
+    quor::Document *document = new quor::Document(m_text.book);
+    Vesk::Plugin::DocumentDecorationProvider provider(m_text.book);
+    EXPECT_FALSE(provider.getAdapter());
+    ASSERT_TRUE(provider.setProvider(*document, a));
+    boost::shared_ptr<DecorationDataProviderQuorAdapter> accepted = provider.getAdapter();
+    ASSERT_TRUE(accepted);
+    EXPECT_EQ(document->getDecorationProvider(), accepted.get());
+    ASSERT_TRUE(a->listener);
+    a->listener->onDecorationsChanged({decoration(2, 3, 1)}, {decoration(8, 9, 0)});
+
+    // The second provider is not offered: the accepted adapter answers for it.
+    ASSERT_TRUE(provider.setProvider(*document, b));
+    EXPECT_EQ(provider.getAdapter(), accepted);
+    EXPECT_EQ(document->getDecorationProvider(), accepted.get());
+    ASSERT_TRUE(b->listener);
+    quor::ContentDecorationEntry *entries = nullptr;
+    int32_t count = document->getDecorationProvider()->getDecorations(sdk(0), sdk(11), &entries);
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(b->calls, 1);
+    EXPECT_EQ(a->calls, 0);
+    document->getDecorationProvider()->freeDecorations(entries, count);
+    b->listener->onDecorationsChanged({decoration(2, 3, 1)}, {});
+
+    // Closed: the providers may keep their listeners, which reach the document no more.
+    provider.documentClosing();
+    EXPECT_EQ(document->close(), quor::kResultSuccess);
+    for (const boost::shared_ptr<Provider> &p : {a, b}) {
+        p->listener->onDecorationsChanged({decoration(2, 3, 1)}, {});
+        p->listener->onDecorationsReset();
+    }
 }
 
 // The application's click listener.
