@@ -318,7 +318,7 @@ TEST_F(NavigationControlTest, ThumbnailsAttachToTheEntryThatOwnsTheirTarget)
     EXPECT_EQ(texts(chapter->getLandscapeThumbnails()), "bytes of t3 bytes of t1");
 }
 
-TEST_F(NavigationControlTest, ParentsAreWeakAndNodesMadeOnTheFlyComeFromTheUnits)
+TEST_F(NavigationControlTest, AHandedOutNodeKeepsItsTreeAndNodesMadeOnTheFlyComeFromTheUnits)
 {
     ASSERT_TRUE(open(std::string(kToc) + kTocNavigation));
     Iterator iterator = at(5);
@@ -330,20 +330,28 @@ TEST_F(NavigationControlTest, ParentsAreWeakAndNodesMadeOnTheFlyComeFromTheUnits
     section->getParent(chapter);
     ASSERT_TRUE(chapter);
     EXPECT_EQ(chapter->getLabel(), "Chapter 1");
-    EXPECT_EQ(section->getParent(), chapter);  // the kept parent
+    EXPECT_EQ(section->getParent(), chapter);  // the built parent, not a new node
+    EXPECT_EQ(chapter->getChild(1), section);
     ASSERT_TRUE(iterator->moveToRoot());
     boost::weak_ptr<NavigationControlNode> root = iterator->getCurrentNode();
-    boost::weak_ptr<NavigationControlNodeQuor> keptChapter = chapter;
-    chapter.reset();
 
-    // Without the iterator nothing holds the tree above the section.
+    // The iterator let go, the section still holds the tree.
     iterator.reset();
+    chapter.reset();
+    EXPECT_FALSE(root.expired());
+    EXPECT_EQ(section->getParent()->getLabel(), "Chapter 1");
+    EXPECT_EQ(section->getParent()->getParent(), root.lock());
+    NavigationControlNodeQuor::Unit unit = section->getUnit();
+    section.reset();
     EXPECT_TRUE(root.expired());
-    EXPECT_TRUE(keptChapter.expired());
-    NavigationControlNodeQuor::Handle madeUp = section->getParent();
+
+    // A node of its own finds its parent and children through the units, anew at each call.
+    NavigationControlNodeQuor::Handle alone =
+        NavigationControlNodeQuor::create(content(), unit, quorsdk::SharedPtr<quorsdk::INavigationProvider>());
+    NavigationControlNodeQuor::Handle madeUp = alone->getParent();
     ASSERT_TRUE(madeUp);
     EXPECT_EQ(madeUp->getLabel(), "Chapter 1");
-    EXPECT_NE(madeUp, section->getParent());  // not kept
+    EXPECT_NE(madeUp, alone->getParent());
     EXPECT_EQ(madeUp->getChildCount(), 2u);
     NavigationControlNodeQuor::Handle child;
     madeUp->getChildAt(child, 1);
@@ -355,9 +363,41 @@ TEST_F(NavigationControlTest, ParentsAreWeakAndNodesMadeOnTheFlyComeFromTheUnits
     EXPECT_FALSE(child);
     EXPECT_FALSE(madeUp->getParent());  // a top-level unit has no parent unit
 
-    // An iterator over a node made on the fly walks the units.
+    // An iterator over such a node walks the units.
     TreeIteratorQuor walker(madeUp);
     EXPECT_EQ(outline(walker), "Section 1.1 Section 1.2[Deep]");
+}
+
+TEST_F(NavigationControlTest, SetCurrentNodeKeepsTheRoot)
+{
+    ASSERT_TRUE(open(std::string(kToc) + kTocNavigation));
+    Iterator tree = at(8);
+    ASSERT_EQ(label(tree), "Deep");
+    TreeIteratorQuor::NodeHandle deep = boost::dynamic_pointer_cast<NavigationControlNodeQuor>(tree->getCurrentNode());
+    ASSERT_TRUE(tree->moveToParent() && tree->moveToParent());
+    TreeIteratorQuor::NodeHandle chapter =
+        boost::dynamic_pointer_cast<NavigationControlNodeQuor>(tree->getCurrentNode());
+    ASSERT_EQ(chapter->getLabel(), "Chapter 1");
+    ASSERT_TRUE(tree->moveToParent());
+    TreeIteratorQuor::NodeHandle top = boost::dynamic_pointer_cast<NavigationControlNodeQuor>(tree->getCurrentNode());
+
+    TreeIteratorQuor iterator(chapter);
+    iterator.setCurrentNode(TreeIteratorQuor::NodeHandle());  // changes nothing
+    EXPECT_EQ(iterator.getCurrentNode(), chapter);
+    iterator.setCurrentNode(deep);
+    EXPECT_EQ(iterator.getCurrentNode(), deep);
+    EXPECT_EQ(iterator.getChildCount(), 0u);
+    EXPECT_FALSE(iterator.moveToChild(0));
+    EXPECT_TRUE(iterator.moveToRoot());
+    EXPECT_EQ(iterator.getCurrentNode(), chapter);  // its own root, not the top of the tree
+    EXPECT_TRUE(iterator.moveToRoot());
+    EXPECT_EQ(iterator.getCurrentNode(), chapter);
+    EXPECT_TRUE(iterator.moveToParent());  // and it can climb above it
+    EXPECT_EQ(iterator.getCurrentNode(), top);
+    EXPECT_FALSE(iterator.moveToParent());
+    EXPECT_EQ(iterator.getChildCount(), 4u);
+    EXPECT_FALSE(iterator.moveToChild(4));
+    EXPECT_EQ(iterator.getCurrentNode(), top);
 }
 
 TEST(TreeIteratorTest, OverANullNodeEveryMoveFails)
@@ -370,39 +410,6 @@ TEST(TreeIteratorTest, OverANullNodeEveryMoveFails)
     EXPECT_FALSE(iterator.getCurrentNode());
     iterator.setCurrentNode(TreeIteratorQuor::NodeHandle());
     EXPECT_FALSE(iterator.getCurrentNode());
-}
-
-TEST(TreeIteratorTest, SetCurrentNodeKeepsTheRoot)
-{
-    typedef TreeIteratorQuor::NodeHandle Node;
-    auto make = [] {
-        return boost::make_shared<NavigationControlNodeQuor>(quorsdk::SharedPtr<quorsdk::IBookContent>(),
-                                                             NavigationControlNodeQuor::Unit(),
-                                                             quorsdk::SharedPtr<quorsdk::INavigationProvider>());
-    };
-    Node top = make(), middle = make(), deep = make(), other = make();
-    for (auto link : {std::make_pair(top, middle), std::make_pair(middle, deep)}) {
-        link.first->addChild(link.second);
-        link.second->setParent(link.first);
-    }
-    TreeIteratorQuor iterator(middle);
-    iterator.setCurrentNode(Node());  // changes nothing
-    EXPECT_EQ(iterator.getCurrentNode(), middle);
-    iterator.setCurrentNode(deep);
-    EXPECT_EQ(iterator.getCurrentNode(), deep);
-    EXPECT_EQ(iterator.getChildCount(), 0u);
-    EXPECT_FALSE(iterator.moveToChild(0));
-    EXPECT_TRUE(iterator.moveToRoot());
-    EXPECT_EQ(iterator.getCurrentNode(), middle);  // its own root, not the top of the tree
-    EXPECT_TRUE(iterator.moveToParent());  // and it can climb above it
-    EXPECT_EQ(iterator.getCurrentNode(), top);
-    EXPECT_FALSE(iterator.moveToParent());
-    EXPECT_EQ(iterator.getChildCount(), 1u);
-    EXPECT_FALSE(iterator.moveToChild(1));
-    EXPECT_EQ(iterator.getCurrentNode(), top);
-    iterator.setCurrentNode(other);
-    EXPECT_TRUE(iterator.moveToRoot());
-    EXPECT_EQ(iterator.getCurrentNode(), middle);
 }
 
 // Tables of contents made through the SDK's own operations, beyond what a book file can
