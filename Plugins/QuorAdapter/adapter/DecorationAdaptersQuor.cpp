@@ -1,5 +1,6 @@
 #include "DecorationAdaptersQuor.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -14,6 +15,7 @@
 #include "DecorationStyleQuor.h"
 #include "PositionQuor.h"
 #include "QuorDocumentRenderAdapter.h"
+#include "interface/Document.h"
 #include "interface/ReaderEvent.h"
 
 namespace Vesk {

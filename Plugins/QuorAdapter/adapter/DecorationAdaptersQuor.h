@@ -29,8 +29,11 @@
 #include "IDigitalBook.h"
 #include "SharedPtr.h"
 #include "interface/Decorations.h"
-#include "interface/Document.h"
 #include "interface/DocumentRender.h"
+
+namespace quor {
+class IDocument;
+}
 
 namespace Vesk {
 namespace Plugin {
