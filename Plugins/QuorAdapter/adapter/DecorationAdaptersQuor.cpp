@@ -277,8 +277,8 @@ bool DecorationOnClickListenerQuorAdapter::onDecorationEvent(quor::DecorationIte
     if (!location || !m_listener) return false;
     float x = rounded(location->getX());
     float y = rounded(location->getY());
-    return m_listener->onDecorationClicked(DecorationRecords::toDecoration(item.start, item.end, 0, m_book.get()), x,
-                                           y);
+    return m_listener->onDecorationClicked(
+        DecorationRecords::toDecoration(item.start, item.end, static_cast<int32_t>(item.type), m_book.get()), x, y);
 }
 
 // ---- DecorationHandlerQuor

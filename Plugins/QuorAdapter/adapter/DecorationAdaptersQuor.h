@@ -170,8 +170,8 @@ public:
     ~DecorationOnClickListenerQuorAdapter() override;
 
     // False for an event without a location or without a click listener; else the click
-    // listener's answer for the item at the event's point rounded to whole numbers (halves
-    // away from zero). The item carries no type: the click's style is 0.
+    // listener's answer for the item, in a style carrying its type, at the event's point
+    // rounded to whole numbers (halves away from zero).
     bool onDecorationEvent(quor::DecorationItem const& item, quor::ReaderEvent const& event) override;
 
     // True while this thread is inside a decoration callback.

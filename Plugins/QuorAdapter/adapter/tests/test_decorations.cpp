@@ -336,6 +336,7 @@ TEST_F(DecorationsTest, ClicksArriveRoundedAtTheApplication)
     quor::DecorationItem item;
     item.start = sdk(2);
     item.end = sdk(8);
+    item.type = 0x1000000;
     struct Case {
         float x, y, roundedX, roundedY;
     } cases[] = {{2.5f, -2.5f, 3, -3}, {2.4f, -2.4f, 2, -2}, {0, 0, 0, 0}, {-0.5f, 0.5f, -1, 1}, {7.6f, -7.6f, 8, -8}};
@@ -348,7 +349,7 @@ TEST_F(DecorationsTest, ClicksArriveRoundedAtTheApplication)
         EXPECT_EQ(listener->clicks[0].y, c.roundedY);
         EXPECT_EQ(listener->clicks[0].start, 2);
         EXPECT_EQ(listener->clicks[0].end, 8);
-        EXPECT_EQ(listener->clicks[0].style, 0);
+        EXPECT_EQ(listener->clicks[0].style, 0x1000000);
         EXPECT_FALSE(listener->clicks[0].payload);
     }
     listener->answer = false;
