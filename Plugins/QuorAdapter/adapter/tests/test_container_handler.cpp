@@ -129,8 +129,18 @@ TEST_F(ContainerHandlerTest, AnAttachedContainerIsNoLongerMissing)
     // Outside every section.
     EXPECT_EQ(missing(*handler, 15), Names{});
 
-    EXPECT_FALSE(handler->attachContainer(m_dir.file("nowhere.cont")));
+    // Nothing to attach: no file, no path, a file of another kind.
+    ASSERT_TRUE(folimor_test::TempDir::write(m_dir.file("text.ion"), std::string("ZunaroDigitalBook\n")));
+    for (const std::string &path : {m_dir.file("nowhere.cont"), std::string(), m_dir.file("text.ion")}) {
+        SCOPED_TRACE(path);
+        EXPECT_FALSE(handler->attachContainer(path));
+    }
     EXPECT_EQ(missing(*handler, 20), (Names{"C2", "C3"}));
+    // A long form that does not parse, without a short position: no section.
+    boost::shared_ptr<std::vector<std::string>> garbled =
+        handler->getMissingContainers(Vesk::Types::Position(-1, boost::make_shared<std::string>("%%"), 0.0, 0.0));
+    ASSERT_TRUE(garbled);
+    EXPECT_TRUE(garbled->empty());
     EXPECT_TRUE(handler->attachContainer(second));
     EXPECT_EQ(missing(*handler, 20), Names{"C3"});
     EXPECT_TRUE(handler->attachContainer(third));
