@@ -449,18 +449,29 @@ TEST_F(BookInfoTest, LocationsWithoutALocationMapAreEvery128Positions)
 
 TEST_F(BookInfoTest, EachCoverStreamIsNewAndHoldsTheCoverBytes)
 {
-    std::string const bytes("\x89PNG\r\n\x1a\n cover bytes", 21);
-    ASSERT_TRUE(folimor_test::TempDir::write(m_dir.file("cover.png"), bytes));
-    boost::shared_ptr<BookInfoQuor> made =
-        info("metadata::{cover_image:cover}\n"
-             "external_resource::{resource_name:cover, location:\"cover.png\", format:png}\n");
-    ASSERT_TRUE(made);
-    boost::shared_ptr<Vesk::Types::ResourceStream> first = made->getCoverStream(), second = made->getCoverStream();
-    ASSERT_TRUE(first);
-    ASSERT_TRUE(second);
-    EXPECT_NE(first.get(), second.get());
-    EXPECT_EQ(readAll(*first), bytes);
-    EXPECT_EQ(readAll(*second), bytes);
+    struct Cover {
+        const char *file, *format;
+        std::string bytes;
+    } covers[] = {
+        {"cover.png", "png", std::string("\x89PNG\r\n\x1a\n png bytes", 18)},
+        {"cover.jpg", "jpg", std::string("\xff\xd8\xff\xe0\0 jpeg\0bytes", 16)},
+        {"cover.gif", "gif", std::string("GIF89a gif bytes")},
+    };
+    for (const Cover &c : covers) {
+        SCOPED_TRACE(c.format);
+        ASSERT_TRUE(folimor_test::TempDir::write(m_dir.file(c.file), c.bytes));
+        boost::shared_ptr<BookInfoQuor> made =
+            info(std::string("metadata::{cover_image:cover}\n"
+                             "external_resource::{resource_name:cover, location:\"") +
+                 c.file + "\", format:" + c.format + "}\n");
+        ASSERT_TRUE(made);
+        boost::shared_ptr<Vesk::Types::ResourceStream> first = made->getCoverStream(), second = made->getCoverStream();
+        ASSERT_TRUE(first);
+        ASSERT_TRUE(second);
+        EXPECT_NE(first.get(), second.get());
+        EXPECT_EQ(readAll(*first), c.bytes);
+        EXPECT_EQ(readAll(*second), c.bytes);
+    }
 
     struct Case {
         const char *what;
