@@ -55,7 +55,8 @@ int __ReflowablePluginComponent::setContent(Container *content)
         if (lacks(quorsdk::kSym_float)) list->setProperty(quorsdk::kSym_float, inherit);
         if (lacks(quorsdk::kSym_grid_system)) {
             quorsdk::IStringTable *table = content ? content->getStringTable() : list->getStringTable();
-            list->setProperty(quorsdk::kSym_grid_system, PropertyValue::makeString(table, "1", 1));
+            PropertyValue one = PropertyValue::makeString(table, "1", 1);
+            if (!one.isUnset()) list->setProperty(quorsdk::kSym_grid_system, one);
         }
     }
     m_position = m_container->getSymbolProperty(quorsdk::kSym_position, quorsdk::kSym_default);
