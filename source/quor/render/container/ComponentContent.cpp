@@ -41,6 +41,9 @@ void ComponentContent::doLayout(LayoutResult &out, const std::shared_ptr<__Layou
     if (getNestingDepth() >= __RenderComponent::kMaxComponentNesting) {
         logError("component %d nested deeper than %d laid out empty\n", static_cast<int>(name.getPayload()),
                  __RenderComponent::kMaxComponentNesting);
+        // Placed as an empty box, so that the contents around it go on.
+        setContentSize(0, 0);
+        out.setProperty(static_cast<quorsdk::SymbolID>(getId()), 1);
         return;
     }
     quorsdk::SharedPtr<quorsdk::IComponent> component =

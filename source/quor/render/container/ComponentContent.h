@@ -14,9 +14,10 @@ public:
     static ComponentContent *create(const RenderPropertyListPtr &properties);
     ~ComponentContent() override;
 
-    // An empty result without a symbol component_name, an unknown component, or below as
-    // many component contents as may nest; 0x04 when the component does not fit; otherwise
-    // the component's result, its container the child and the content size its outer size.
+    // An empty result without a symbol component_name or for an unknown component; 0x04
+    // when the component does not fit; otherwise the component's result, its container the
+    // child and the content size its outer size. Below as many component contents as may
+    // nest, the content is placed empty.
     void doLayout(LayoutResult &out, const std::shared_ptr<__LayoutState> &state,
                   const std::shared_ptr<__ContentFlowIterator> &flow) override;
 

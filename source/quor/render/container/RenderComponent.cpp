@@ -6,6 +6,7 @@
 #include "PropertyValue.h"
 #include "StoryLine.h"
 #include "interface/Document.h"
+#include "render/container/ComponentContent.h"
 #include "render/container/Container.h"
 #include "render/container/ContentFlow.h"
 #include "render/container/LayoutPolicy.h"
@@ -27,6 +28,31 @@ std::shared_ptr<__RenderDocSection> sectionOf(const std::shared_ptr<__LayoutStat
 {
     std::shared_ptr<__AdaptiveLayoutState> paginator = state ? state->getPaginator() : nullptr;
     return paginator ? paginator->getSection() : nullptr;
+}
+
+// A copy of the structure tree with property lists of its own. Attaching a container
+// re-parents its structure's list, so a component laid out inside itself over the same
+// lists would link them into a cycle. Below kMaxSearchDepth levels children are left out.
+quorsdk::SharedPtr<quorsdk::IStructure> copyTree(const quorsdk::SharedPtr<quorsdk::IStructure> &structure, int level)
+{
+    if (!structure) return structure;
+    quorsdk::SharedPtr<quorsdk::IStructure> copy = structure->clone();
+    if (!copy) return copy;
+    if (const quorsdk::SharedPtr<quorsdk::__PropertyList> &own = structure->getPropertyList())
+        copy->getPropertyList() = own->clone();
+    copy->removeAllChildren();
+    if (level >= Container::kMaxSearchDepth) return copy;
+    for (const quorsdk::SharedPtr<quorsdk::IStructure> &child : structure->getChildren())
+        if (quorsdk::SharedPtr<quorsdk::IStructure> made = copyTree(child, level + 1)) copy->appendChild(made);
+    return copy;
+}
+
+// The content lies inside another component content.
+bool isNested(const Container *content)
+{
+    for (const Container *at = content ? content->getParent() : nullptr; at; at = at->getParent())
+        if (dynamic_cast<const ComponentContent *>(at)) return true;
+    return false;
 }
 
 }  // namespace
@@ -88,6 +114,9 @@ int __RenderComponent::setContent(Container *content)
     quorsdk::SharedPtr<quorsdk::IConditionalLayout> alternative = selectAlternative();
     quorsdk::SharedPtr<quorsdk::IStructure> structure =
         alternative ? alternative->getStructure() : quorsdk::SharedPtr<quorsdk::IStructure>();
+    if (!structure) return kNothingDone;
+    // Nested components lay out over lists of their own.
+    if (isNested(content)) structure = copyTree(structure, 0);
     if (!structure) return kNothingDone;
     m_container = paginator->createContainerForContent(structure, content);
     if (!m_container) return kNothingDone;
