@@ -188,6 +188,10 @@ public:
     int8_t getDrawsDirectly() const { return m_drawsDirectly; }
     void setDrawsDirectly(int8_t value) { m_drawsDirectly = value; }
     std::atomic<int32_t> &preparedWord() { return m_prepared; }
+    // Set once a section layout made the page ready ahead, as the section's first page
+    // (forward) or last page (backward). Written on the loader's thread.
+    void markPrepared() { m_preparedMark.exchange(1); }
+    bool isMarkedPrepared() const { return m_preparedMark.load() != 0; }
     uint8_t getSuppress() const { return m_suppress; }
     void setSuppress(uint8_t value) { m_suppress = value; }
 
@@ -257,6 +261,7 @@ private:
     std::shared_ptr<uint8_t> m_pageContext;
     int8_t m_drawsDirectly = -1;
     std::atomic<int32_t> m_prepared{0};
+    std::atomic<uint8_t> m_preparedMark{0};
     uint8_t m_suppress = 0;
     quorsdk::IDigitalBook *m_book = nullptr;
     std::vector<KnockoutBand> m_exclusionRegions;

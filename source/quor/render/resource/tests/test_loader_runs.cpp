@@ -24,6 +24,7 @@
 #include "render/resource/OpenGLTextureProxy.h"
 #include "render/structure/PageStateSet.h"
 #include "render/structure/RenderDocSection.h"
+#include "services/DecorationTypes.h"
 #include "services/testing/FakeServices.h"
 #include "services/testing/TreeBuilder.h"
 
@@ -229,6 +230,46 @@ TEST_F(RenderRunTest, ARenderThatStoresNothingLetsTheProxyAskAgain)
     EXPECT_EQ(ResultStatusType::Succeeded, render(proxy));
     EXPECT_FALSE(proxy->isRenderPending(&loader));
     EXPECT_EQ(nullptr, proxy->getImage(5, 0));
+}
+
+TEST_F(RenderRunTest, ARenderDrawsAtItsProxysQualityAndAnOutdatedImageIsRenderedAgain)
+{
+    std::shared_ptr<RenderDocPage> page = shownPage();
+    page->setSize(8, 6);
+    set->setSettings(std::make_shared<quor::Settings>());
+    quor::DecorationTypeRegistry types;
+    // A reduced render draws its pictures without waiting for their full decodes (flag 0).
+    struct Case {
+        int32_t quality;
+        int32_t drawFlag;
+    } cases[] = {{0, 0}, {1, 1}};
+    for (const Case &c : cases) {
+        auto proxy = PageRenderProxy::create(nullptr, page, c.quality);
+        EXPECT_CALL(fakes.pages, draw(_, _, c.drawFlag, _)).WillOnce(::testing::Return(1001));
+        EXPECT_EQ(ResultStatusType::Succeeded, render(proxy));
+        EXPECT_EQ(c.quality, page->preparedWord().load());
+        EXPECT_TRUE(proxy->isUpToDate());
+
+        // Other types outdate the image; a change during the next render leaves that one
+        // outdated too, and only a render begun after it is current.
+        types.add(quor::kDecorationCustom1 | uint32_t(c.quality), {});
+        proxy->setDecorationTypes(types);
+        EXPECT_FALSE(proxy->isUpToDate());
+        EXPECT_CALL(fakes.pages, draw(_, _, c.drawFlag, _))
+            .WillOnce([&](RenderDocPage &, quor::__AbstractCanvas *, int32_t, quor::DrawContext *) {
+                types.add(quor::kDecorationCustom2 | uint32_t(c.quality), {});
+                proxy->setDecorationTypes(types);
+                return 1001;
+            })
+            .WillOnce(::testing::Return(1001));
+        EXPECT_EQ(ResultStatusType::Succeeded, render(proxy));
+        EXPECT_FALSE(proxy->isUpToDate());
+        EXPECT_EQ(ResultStatusType::Succeeded, render(proxy));
+        EXPECT_TRUE(proxy->isUpToDate());
+        // Up to date: nothing is drawn.
+        EXPECT_EQ(ResultStatusType::Succeeded, render(proxy));
+        ::testing::Mock::VerifyAndClearExpectations(&fakes.pages);
+    }
 }
 
 TEST(StructureRun, AStopAskedBeforeItsStartEndsTheLayoutAtOnce)
