@@ -184,6 +184,23 @@ TEST_F(PageImageTest, ChangedDecorationTypesRenderAShownStageAgainWhileItIsStill
     EXPECT_FALSE(image.hasPendingStage());
 }
 
+TEST_F(PageImageTest, BothStagesRenderAtTheWaitedPriority)
+{
+    auto shown = std::make_shared<RenderDocPage>(quor::testing::TreeBuilder::list());
+    quor::testing::TreeBuilder::add<Picture>(shown.get(), {}, true);
+    auto holder = PageStateSet::create(shown, PageStateSet::StateKey());
+    for (int32_t quality : {0, 1}) {
+        quor::testing::ProxyRuns held;
+        quor::testing::HeldProxyLoader running(held);
+        PageRenderImage image(nullptr, shown);
+        image.setQuality(&running.loader, quality, false);
+        std::vector<quor::testing::RecordQueue::Queued> queued = running.queued();
+        ASSERT_EQ(1u, queued.size()) << quality;
+        EXPECT_EQ(quor::Preloader::WorkItem::RenderPage, queued[0].kind);
+        EXPECT_EQ(quor::Preloader::kWaitedPriority, queued[0].priority) << quality;
+    }
+}
+
 TEST_F(PageImageTest, ARenderAskedOnTheLoaderIsSeenOnceWhenItArrives)
 {
     PageRenderImage image(nullptr, page);
