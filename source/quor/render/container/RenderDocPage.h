@@ -223,7 +223,8 @@ public:
     // The page's image between frames, made on first use over a weak reference to the page
     // (the page must be held by a shared pointer); empty when none can be made.
     std::shared_ptr<VariableQualityImage> getRenderImage();
-    // Marks the image stale; the image (empty when none is made yet).
+    // Marks the image stale and gives it the decoration types of the page's view; the image
+    // (empty when none can be made).
     std::shared_ptr<VariableQualityImage> markRenderImageStale();
 
     // Containers the layout found missing: the queue moved into the set; the identifiers

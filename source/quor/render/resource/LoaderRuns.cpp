@@ -16,7 +16,7 @@
 #include "render/container/SharedResources.h"
 #include "render/resource/ImageResourceProxy.h"
 #include "render/resource/OpenGLTextureProxy.h"
-#include "render/resource/PageRenderImage.h"
+#include "render/resource/VariableQualityImage.h"
 #include "render/structure/DocRenderImpl.h"
 #include "render/structure/PageStateSet.h"
 #include "render/structure/SectionPageCache.h"
@@ -60,9 +60,8 @@ void preparePage(const std::shared_ptr<PageStateSet> &set, int32_t quality)
 void giveDecorationTypes(RenderDocPage *page, const std::shared_ptr<DecorationTypeRegistry> &types)
 {
     if (!page || !types) return;
-    std::shared_ptr<PageRenderImage> image =
-        std::dynamic_pointer_cast<PageRenderImage>(services().pages->getRenderImage(*page));
-    if (image) image->setDecorationTypes(*types);
+    if (std::shared_ptr<VariableQualityImage> image = services().pages->getRenderImage(*page))
+        image->setDecorationTypes(*types);
 }
 
 void giveDecorationTypes(const std::shared_ptr<PageStateSet> &set, const std::shared_ptr<DecorationTypeRegistry> &types)

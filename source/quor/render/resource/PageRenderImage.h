@@ -18,7 +18,6 @@
 
 namespace quor {
 
-class DecorationTypeRegistry;
 class DocRenderImpl;
 class PageRenderProxy;
 class RenderDocPage;
@@ -62,7 +61,7 @@ public:
     // Gives both stages the decoration types the page is drawn with; a stage whose types
     // changed while it held an image is rendered again at the next poll. True when the
     // reduced stage (the full one when there is no reduced stage any more) had them already.
-    bool setDecorationTypes(const DecorationTypeRegistry &types);
+    bool setDecorationTypes(const DecorationTypeRegistry &types) override;
     // The full stage's proxy (made on first use), and the reduced one as it stands (none
     // once the full image was seen, or before the first use).
     std::shared_ptr<PageRenderProxy> getProxy();

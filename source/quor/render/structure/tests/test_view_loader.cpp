@@ -270,3 +270,27 @@ TEST_F(ViewLoaderTest, ThePagesLaidOutAroundASetTakeTheViewsDecorationTypes)
     std::vector<quor::LoaderResult> results;
     quor::services().resources->takeResults(view.getPreloader(), results);
 }
+
+TEST_F(ViewLoaderTest, APageRenderedAgainTakesItsViewsDecorationTypes)
+{
+    quor::Settings settings = view_test::validSettings();
+    settings.setPreloading(false);
+    quor::DocRenderImpl &view = makeView(settings);
+    std::shared_ptr<quor::PageStateSet> first = view.getPageState(view.getSection(11, true));
+    ASSERT_NE(nullptr, first);
+    std::shared_ptr<quor::RenderDocPage> page = first->getPage();
+    auto *image = dynamic_cast<quor::PageRenderImage *>(page->getRenderImage().get());
+    ASSERT_NE(nullptr, image);
+    page->markRenderImageStale();
+    EXPECT_EQ(0u, image->getProxy()->getLoadCount());  // the view's types are the proxy's
+    view.getDecorationTypes()->add(quor::kDecorationCustom4, {});
+    page->markRenderImageStale();
+    EXPECT_EQ(1u, image->getProxy()->getLoadCount());
+    EXPECT_TRUE(image->isFullPending());
+    // A page outside any view keeps what it has.
+    auto alone = std::make_shared<quor::RenderDocPage>();
+    std::shared_ptr<quor::VariableQualityImage> own = alone->markRenderImageStale();
+    auto *loose = dynamic_cast<quor::PageRenderImage *>(own.get());
+    ASSERT_NE(nullptr, loose);
+    EXPECT_EQ(0u, loose->getProxy()->getLoadCount());
+}
