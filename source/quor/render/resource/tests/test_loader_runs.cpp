@@ -22,6 +22,7 @@
 #include "render/container/RenderDocPage.h"
 #include "render/resource/LoaderRuns.h"
 #include "render/resource/OpenGLTextureProxy.h"
+#include "render/resource/PageRenderImage.h"
 #include "render/structure/PageStateSet.h"
 #include "render/structure/RenderDocSection.h"
 #include "services/DecorationTypes.h"
@@ -270,6 +271,59 @@ TEST_F(RenderRunTest, ARenderDrawsAtItsProxysQualityAndAnOutdatedImageIsRendered
         EXPECT_EQ(ResultStatusType::Succeeded, render(proxy));
         ::testing::Mock::VerifyAndClearExpectations(&fakes.pages);
     }
+}
+
+// A picture with a reduced stage.
+class ReducedPicture : public quor::Container {
+public:
+    using Container::Container;
+    bool matchesA(const void *argument) const override { return argument == nullptr; }
+};
+
+TEST_F(RenderRunTest, APageImageUsedWhileTheLoaderRendersItAndItsTypesChangeSettlesOnTheLastTypes)
+{
+    std::shared_ptr<RenderDocPage> page = shownPage();
+    TreeBuilder::add<ReducedPicture>(page.get());
+    page->setSize(8, 6);
+    set->setSettings(std::make_shared<quor::Settings>());
+    ON_CALL(fakes.pages, draw(_, _, _, _)).WillByDefault(::testing::Return(1001));
+    ON_CALL(fakes.resources, renderPage(_, _, _, _))
+        .WillByDefault([](AsyncLoader *on, const std::shared_ptr<RenderDocPage> &, int32_t priority,
+                          const std::shared_ptr<PageRenderProxy> &proxy) {
+            Status posted;
+            on->renderPage(priority, posted, nullptr, proxy);
+        });
+    AsyncLoader running(nullptr, quorsdk::SharedPtr<quorsdk::IDigitalBook>(), PreloaderRuns::instance());
+    running.start(true);
+    auto image = std::make_shared<quor::PageRenderImage>(nullptr, page);
+    ASSERT_FALSE(image->isFullQualityOnly());
+    quor::DecorationTypeRegistry plain, marked;
+    marked.add(quor::kDecorationCustom1, {});
+    std::atomic<bool> done{false};
+    // The layouts' side: types handed over and the page marked to be rendered again.
+    std::thread layouts([&] {
+        for (int i = 0; i < 300; ++i) {
+            image->setDecorationTypes(i % 2 ? plain : marked);
+            if (i % 60 == 0) image->releaseAll();
+        }
+        image->setDecorationTypes(marked);
+        done.store(true);
+    });
+    // The drawing side, frame by frame.
+    for (int frame = 0; !done.load() || frame < 100; ++frame) {
+        image->setQuality(&running, frame / 10 % 2, false);
+        image->poll(&running, false);
+        image->prepare(&running, false, false, true);
+        image->getImage(&running, false);
+    }
+    layouts.join();
+    running.stop();
+    // With the loader stopped the renders run here: the full stage ends current.
+    image->prepare(&running, true, false, true);
+    EXPECT_TRUE(image->getProxy()->isUpToDate());
+    EXPECT_TRUE(image->prepare(&running, true, false, true));
+    EXPECT_FALSE(image->setDecorationTypes(plain));
+    EXPECT_TRUE(image->setDecorationTypes(plain));
 }
 
 TEST(StructureRun, AStopAskedBeforeItsStartEndsTheLayoutAtOnce)
