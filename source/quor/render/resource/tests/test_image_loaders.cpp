@@ -326,8 +326,9 @@ TEST_F(TiledImageTest, AZoomedImageIsTiledAtTheNewScale)
     source.textures = true;
     std::unique_ptr<TiledImage> image = make();
     EXPECT_EQ(image->getScale(), 0.5f);
-    // Its preview is a reduced stage.
-    EXPECT_TRUE(image->matchesContext(nullptr, nullptr));
+    // It follows the view's scale, not the quality: its page has no quick render.
+    EXPECT_FALSE(image->isFullQualityOnly());
+    EXPECT_FALSE(image->matchesContext(nullptr, nullptr));
     image->prepare(loader.get(), false, true, false);
     EXPECT_TRUE(image->isAtBase());
     EXPECT_TRUE(image->getTileRequests().empty());
