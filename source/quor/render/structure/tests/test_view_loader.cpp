@@ -294,3 +294,30 @@ TEST_F(ViewLoaderTest, APageRenderedAgainTakesItsViewsDecorationTypes)
     ASSERT_NE(nullptr, loose);
     EXPECT_EQ(0u, loose->getProxy()->getLoadCount());
 }
+
+TEST_F(ViewLoaderTest, PagesAroundASectionsFirstPagePrepareThePreviousSectionsLastPage)
+{
+    quor::Settings settings = view_test::validSettings();
+    settings.setPreloading(false);
+    quor::DocRenderImpl &view = makeView(settings);
+    std::shared_ptr<quor::PageStateSet> before = view.getPageState(view.getSection(11, true));
+    ASSERT_NE(nullptr, before);
+    std::shared_ptr<quor::PageObjectBase> beforeLast = before->getNext(quor::PageStateSet::kLayoutInSection);
+    ASSERT_EQ(11001, book.pageId(beforeLast));
+    std::shared_ptr<quor::PageStateSet> first = view.getPageState(view.getSection(22, true));
+    ASSERT_NE(nullptr, first);
+    quor::Preloader::LayoutItem item;
+    item.startPages = first;
+    item.prepareBackward = true;
+    item.backwardQuality = 1;
+    quor::Preloader::PreloaderRuns::instance().runLayoutPages(*view.getPreloader(), item);
+    std::vector<quor::LoaderResult> results;
+    quor::services().resources->takeResults(view.getPreloader(), results);
+    bool previous = false;
+    for (const quor::LoaderResult &result : results)
+        if (result.sectionId == 11 && result.set == before) previous = true;
+    EXPECT_TRUE(previous);
+    EXPECT_TRUE(beforeLast->getPage()->isMarkedPrepared());
+    EXPECT_FALSE(before->getPage()->isMarkedPrepared());
+    EXPECT_FALSE(first->getPage()->isMarkedPrepared());
+}
