@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "IStructure.h"
+#include "render/container/ParagraphFormatting.h"
 #include "render/container/TextLayout.h"
 
 namespace quor {
@@ -17,7 +18,9 @@ class __LayoutState;
 // Sets PRIVATE_is_storyline_content on the list; a list marked before costs a look-up only.
 void markStorylineList(quorsdk::__PropertyList &list);
 
-class __RenderParagraph {
+// The layout it owns knows it: lines hold it shared, so it is held by a shared pointer
+// while lines are made of it.
+class __RenderParagraph : public std::enable_shared_from_this<__RenderParagraph> {
 public:
     typedef quorsdk::SharedPtr<quorsdk::IStructure> StructurePtr;
 
@@ -36,6 +39,9 @@ public:
     void setSource(const ParagraphSource &source);
     const ParagraphSource &getSource() const { return m_source; }
     TextLayout &getLayout() { return m_layout; }
+    // The formatting its lines are made with.
+    ParagraphFormatting &formatting() { return m_formatting; }
+    const ParagraphFormatting &formatting() const { return m_formatting; }
     // The paragraph's own render property list, the base list of its layout; null until
     // given. A list that is not private may be the structure's own: copy it before writing.
     const RenderPropertyListPtr &getProperties() const { return m_properties; }
@@ -72,6 +78,7 @@ private:
     std::shared_ptr<__LayoutState> m_state;
     ParagraphSource m_source;
     TextLayout m_layout;
+    ParagraphFormatting m_formatting;
     RenderPropertyListPtr m_properties;
     int32_t m_keepWord = 0;
     bool m_privateProperties = false;
