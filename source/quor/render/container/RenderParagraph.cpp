@@ -71,7 +71,8 @@ std::vector<TextRun> &__RenderParagraph::getRuns()
         }
         return m_layout.getRuns();
     }
-    return m_layout.runs();
+    // A pending restyle is done before the runs are used again.
+    return m_layout.runs().empty() ? m_layout.runs() : m_layout.getRuns();
 }
 
 float __RenderParagraph::getIntrinsicWidth(float limit, float *second)

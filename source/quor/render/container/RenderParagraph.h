@@ -8,12 +8,29 @@
 #include <memory>
 
 #include "IStructure.h"
-#include "render/container/ParagraphFormatting.h"
 #include "render/container/TextLayout.h"
 
 namespace quor {
 
 class __LayoutState;
+
+// A paragraph's formatting in device units (its insets are its layout's), its drop capital,
+// its alignments and the offset of its first character in its text node; zero (alignments
+// null) until resolved.
+struct __ParagraphFormatting {
+    float textIndent = 0;
+    float spaceBefore = 0;
+    float spaceAfter = 0;
+    int32_t dropcapChars = 0;
+    int32_t dropcapLines = 0;
+    quorsdk::SymbolID alignment = quorsdk::kSym_null;
+    quorsdk::SymbolID alignmentLast = quorsdk::kSym_null;
+    int32_t baseOffset = 0;
+    // The paragraph's font is the view settings' font (its lines hyphenate by the
+    // dictionaries), and its text node holds the whole paragraph.
+    bool usesViewFont = false;
+    bool textComplete = true;
+};
 
 // Sets PRIVATE_is_storyline_content on the list; a list marked before costs a look-up only.
 void markStorylineList(quorsdk::__PropertyList &list);
@@ -29,6 +46,10 @@ public:
     __RenderParagraph &operator=(const __RenderParagraph &) = delete;
 
     const StructurePtr &getStructure() const { return m_structure; }
+    // The position id of the paragraph's text: its structure's id, 0 without one.
+    uint32_t getPositionId() const { return m_structure ? static_cast<uint32_t>(m_structure->getId()) : 0u; }
+    __ParagraphFormatting &formatting() { return m_formatting; }
+    const __ParagraphFormatting &formatting() const { return m_formatting; }
     const std::shared_ptr<__LayoutState> &getLayoutState() const { return m_state; }
     // Marks the content as part of a storyline (PRIVATE_is_storyline_content on the
     // structure's own list, made when it has none).
@@ -39,9 +60,6 @@ public:
     void setSource(const ParagraphSource &source);
     const ParagraphSource &getSource() const { return m_source; }
     TextLayout &getLayout() { return m_layout; }
-    // The formatting its lines are made with.
-    ParagraphFormatting &formatting() { return m_formatting; }
-    const ParagraphFormatting &formatting() const { return m_formatting; }
     // The paragraph's own render property list, the base list of its layout; null until
     // given. A list that is not private may be the structure's own: copy it before writing.
     const RenderPropertyListPtr &getProperties() const { return m_properties; }
@@ -78,7 +96,6 @@ private:
     std::shared_ptr<__LayoutState> m_state;
     ParagraphSource m_source;
     TextLayout m_layout;
-    ParagraphFormatting m_formatting;
     RenderPropertyListPtr m_properties;
     int32_t m_keepWord = 0;
     bool m_privateProperties = false;
@@ -86,6 +103,7 @@ private:
     bool m_layoutSetUp = false;
     Progress m_progress;
     bool m_progressStarted = false;
+    __ParagraphFormatting m_formatting;
 };
 
 }  // namespace quor

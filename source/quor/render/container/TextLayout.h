@@ -259,6 +259,10 @@ public:
     // The runs styled again; full (or glyph advances that came from shaping): the breaks
     // and glyphs made again too, else every run measured again.
     void restyle(bool full);
+    // Asks for restyle (full, when any ask was full) at the next getRuns; a line that wrote
+    // records of its own into the glyphs (an ellipsis) asks so that no later line shows them.
+    void markForRestyle(bool full);
+    bool hasPendingRestyle() const { return m_pendingRestyle != kNoRestyle; }
     // A new paragraph style from the character on: everything again when the font
     // attributes differ, else the runs from the character on take it as their parent.
     void updateParagraphStyle(const RenderPropertyListPtr &paragraphStyle, int32_t start);
@@ -391,6 +395,8 @@ private:
     const ParagraphSource *m_content = nullptr;
     std::weak_ptr<TextOwnerFlags> m_owner;
     bool m_presetAdvances = false;
+    enum PendingRestyle : uint8_t { kNoRestyle, kRestyleRuns, kRestyleFull };
+    uint8_t m_pendingRestyle = kNoRestyle;
     __RenderParagraph *m_record = nullptr;
     LineHyphenator *m_hyphenator = nullptr;
 

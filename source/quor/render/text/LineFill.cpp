@@ -176,7 +176,7 @@ void computeJustification(const FillResult &result, SpacingAccumulator &spacing)
 bool TextLayout::fillLine(const __RenderParagraph &paragraph, float x, int32_t a, FillResult &out,
                           SpacingAccumulator &spacing)
 {
-    const ParagraphFormatting &format = paragraph.formatting();
+    const __ParagraphFormatting &format = paragraph.formatting();
     const bool hang = m_paragraphStyle && isSetAndTrue(m_paragraphStyle->getProperty(kSym_hang_punctuation));
     const int32_t charCount = static_cast<int32_t>(std::min<size_t>(m_chars.size(), INT32_MAX));
     const int32_t glyphCount =
