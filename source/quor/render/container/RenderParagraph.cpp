@@ -12,6 +12,7 @@ namespace quor {
 __RenderParagraph::__RenderParagraph(const StructurePtr &structure, std::shared_ptr<__LayoutState> state)
     : m_structure(structure), m_state(std::move(state))
 {
+    m_layout.setRecord(this);
 }
 
 void markStorylineList(quorsdk::__PropertyList &list)

@@ -26,12 +26,18 @@ struct __ParagraphFormatting {
     quorsdk::SymbolID alignment = quorsdk::kSym_null;
     quorsdk::SymbolID alignmentLast = quorsdk::kSym_null;
     int32_t baseOffset = 0;
+    // The paragraph's font is the view settings' font (its lines hyphenate by the
+    // dictionaries), and its text node holds the whole paragraph.
+    bool usesViewFont = false;
+    bool textComplete = true;
 };
 
 // Sets PRIVATE_is_storyline_content on the list; a list marked before costs a look-up only.
 void markStorylineList(quorsdk::__PropertyList &list);
 
-class __RenderParagraph {
+// The layout it owns knows it: lines hold it shared, so it is held by a shared pointer
+// while lines are made of it.
+class __RenderParagraph : public std::enable_shared_from_this<__RenderParagraph> {
 public:
     typedef quorsdk::SharedPtr<quorsdk::IStructure> StructurePtr;
 

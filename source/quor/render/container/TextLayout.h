@@ -21,6 +21,10 @@ namespace quor {
 
 class Container;
 class FontInstance;
+class LineHyphenator;
+class __RenderParagraph;
+struct FillResult;
+struct SpacingAccumulator;
 class LanguageOptions;
 class LanguageSettings;
 class LineBreakHelper;
@@ -284,6 +288,25 @@ public:
     // The height of inline boxes that object runs take their measures from.
     float getInlineBoxHeight() const;
 
+    // Line filling (render/text/LineFill.h). The paragraph record that owns the layout; null
+    // for a layout of its own.
+    void setRecord(__RenderParagraph *record) { m_record = record; }
+    __RenderParagraph *getRecord() const { return m_record; }
+    // What hyphenates the words of the lines (not owned); null: the hyphenation system.
+    void setHyphenator(LineHyphenator *hyphenator) { m_hyphenator = hyphenator; }
+    // Where the line from the character ends in a box of the width, and what justification
+    // may stretch on it; always true.
+    bool fillLine(const __RenderParagraph &paragraph, float width, int32_t first, FillResult &out,
+                  SpacingAccumulator &spacing);
+    // Hyphenates the word from the break to the overflow character so that the line ends
+    // before the glyph; the character the line now ends after, or 0.
+    int32_t tryHyphenate(quorsdk::SymbolID mode, FillResult &breakState, int32_t overflowChar, int32_t lastGlyph,
+                         SpacingAccumulator &spacing, bool hang);
+    // Moves the break forward to end after the character and adds a hyphen; the character.
+    int32_t extendBreakTo(int32_t character, FillResult &breakState, SpacingAccumulator &spacing, bool hang);
+    // A hyphen after the break's character when that is a letter.
+    void appendHyphen(FillResult &breakState, bool hang);
+
     LineBreakHelper *getLineBreakHelper() const { return m_lineBreakHelper; }
     const LanguageSettings *getLanguageSettings() const { return m_languageSettings; }
     // The book of the paragraph style (its exception dictionary hyphenates); null without one.
@@ -374,6 +397,8 @@ private:
     bool m_presetAdvances = false;
     enum PendingRestyle : uint8_t { kNoRestyle, kRestyleRuns, kRestyleFull };
     uint8_t m_pendingRestyle = kNoRestyle;
+    __RenderParagraph *m_record = nullptr;
+    LineHyphenator *m_hyphenator = nullptr;
 
     // Paragraph set-up and the line state.
     LineBreakHelper *m_lineBreakHelper = nullptr;
