@@ -466,6 +466,7 @@ int32_t TextLine::removeTrailingFragment()
     lastCharIndex -= n;
     hyphenHistory = static_cast<uint8_t>(hyphenHistory & ~1u);
     lineState.refreshRuns();
+    if (justified) layout->justifyLine(*this);
     return n;
 }
 

@@ -115,7 +115,7 @@ protected:
     }
 
     // What line building makes of characters first..last in the box: the runs limited to
-    // them, the box, pen positions from 0 and the run measures.
+    // them, the box, pen positions from 0, the run measures and the width.
     TextLine *makeLine(int32_t first, int32_t last, LineRecord box = LineRecord(), bool hyphenated = false,
                        sym::SymbolID alignment = sym::kSym_null)
     {
@@ -152,7 +152,11 @@ protected:
             line->descent = std::min(line->descent, runs[r].descent);
         }
         line->lineState.width = x;
-        line->setSize(x, box.height);
+        // A justified line is as wide as its box, any other as its content.
+        const bool justified = alignment == sym::kSym_justify ||
+                               (alignment == sym::kSym_null &&
+                                style->getProperty(sym::kSym_text_alignment).getPayload() == sym::kSym_justify);
+        line->setSize(justified ? box.width : x, box.height);
         return line;
     }
 
@@ -250,7 +254,7 @@ TEST_F(LaidOutLineTest, TheLineRecordGivesTheBox)
         EXPECT_EQ(line.providerFlag, 1);
     }
     // The box the layout gets back is the one it gave.
-    TextLine *line = makeLine(0, 6);
+    TextLine *line = makeLine(0, 6, LineRecord(), false, sym::kSym_left);
     LineRecord back = TextLayout::lineRecordFromLine(*line);
     EXPECT_EQ(back.x, -15.0f);
     EXPECT_EQ(back.width, 65.0f);
@@ -599,6 +603,99 @@ TEST_F(LaidOutLineTest, AttachingTakesVisibilityAndNoBoxFromTheStyle)
     // A line is never its own ancestor.
     line.setParent(&line);
     EXPECT_EQ(line.getParent(), &parent());
+}
+
+// Justifying a built line again.
+
+LineRecord boxOf(float width)
+{
+    LineRecord box;
+    box.x = box.y = 0;
+    box.width = width;
+    box.height = 20;
+    box.column = 0;
+    return box;
+}
+
+TEST_F(LaidOutLineTest, ABuiltLineIsJustifiedAgainOverItsSpaces)
+{
+    // "ab cd ef" is 70 wide with two spaces of 5: free 8 gives 0.8 (4 a space), free 30
+    // gives 3.0, which is spread as 0.5 (2.5 a space); a full line stays.
+    struct Case {
+        float box, growth;
+    } cases[] = {{78, 4}, {100, 2.5f}, {70, 0}};
+    for (const Case &c : cases) {
+        TextLayout &layout = prepare(U"ab cd ef");
+        TextLine *line = makeLine(0, 7, boxOf(c.box));
+        layout.justifyLine(*line);
+        const std::vector<GlyphRecord> &glyphs = layout.glyphs();
+        EXPECT_FLOAT_EQ(glyphs[2].advance, 5 + c.growth) << c.box;
+        EXPECT_FLOAT_EQ(glyphs[5].advance, 5 + c.growth) << c.box;
+        EXPECT_FLOAT_EQ(glyphs[3].x, 25 + c.growth) << c.box;
+        EXPECT_FLOAT_EQ(glyphs[7].x, 60 + 2 * c.growth) << c.box;
+        EXPECT_FLOAT_EQ(glyphs[0].advance, 10) << c.box;
+    }
+    // A line whose paragraph went away is left alone.
+    TextLayout &layout = prepare(U"ab cd ef");
+    TextLine *line = makeLine(0, 7, boxOf(78));
+    line->paragraph.reset();
+    layout.justifyLine(*line);
+    EXPECT_FLOAT_EQ(layout.glyphs()[2].advance, 5);
+}
+
+TEST_F(LaidOutLineTest, HangingPunctuationCountsAsFreeWidth)
+{
+    // "“ab cd." is 65 wide in a box of 65: the quote and the full stop hang 5 each (the
+    // hyphen width), which frees 10 for the one space (ratio 2.0).
+    struct Case {
+        bool hang;
+        float growth;
+    } cases[] = {{true, 10}, {false, 0}};
+    for (const Case &c : cases) {
+        styleSetUp = [&c](quor::__RenderPropertyList &list) {
+            if (c.hang) list.setProperty(sym::kSym_hang_punctuation, PropertyValue::makeTrue());
+        };
+        TextLayout &layout = prepare(U"\u201Cab cd.");
+        TextLine *line = makeLine(0, 6, boxOf(65));
+        layout.justifyLine(*line);
+        EXPECT_FLOAT_EQ(layout.glyphs()[3].advance, 5 + c.growth) << c.hang;
+        EXPECT_FLOAT_EQ(layout.glyphs()[6].x, 55 + c.growth) << c.hang;
+    }
+}
+
+TEST_F(LaidOutLineTest, ALineWithoutSpacesTakesALittleLetterSpacing)
+{
+    // "abc": the clusters but the last weigh 40; free 4 (0.1) spreads 2 a cluster, free 5
+    // is too much.
+    struct Case {
+        float box, step;
+    } cases[] = {{34, 12}, {35, 10}};
+    for (const Case &c : cases) {
+        TextLayout &layout = prepare(U"abc");
+        TextLine *line = makeLine(0, 2, boxOf(c.box));
+        layout.justifyLine(*line);
+        EXPECT_FLOAT_EQ(layout.glyphs()[1].x, c.step) << c.box;
+        EXPECT_FLOAT_EQ(layout.glyphs()[2].x, 2 * c.step) << c.box;
+    }
+}
+
+TEST_F(LaidOutLineTest, DroppingAFragmentJustifiesAJustifiedLineAgain)
+{
+    // 44 letters, a space and a 5-letter fragment in a box of 495: without the fragment the
+    // line ends in its space and has no space to stretch; its 43 clusters before the last
+    // take the 55 units free (1.28 each).
+    struct Case {
+        sym::SymbolID alignment;
+        float step;
+    } cases[] = {{sym::kSym_justify, 10 + 20 * 55.0f / 860}, {sym::kSym_left, 10}};
+    for (const Case &c : cases) {
+        std::u32string text(44, U'x');
+        text += U" yyyyyzzz";
+        TextLayout &layout = prepare(text);
+        TextLine *line = makeLine(0, 49, boxOf(495), true, c.alignment);
+        ASSERT_EQ(line->removeTrailingFragment(), 5);
+        EXPECT_NEAR(layout.glyphs()[1].x, c.step, 1e-3) << c.alignment;
+    }
 }
 
 }  // namespace
