@@ -10,6 +10,10 @@
 
 #include "Structure.h"
 #include "render/container/LayoutResult.h"
+#include "graphics/Geometry.h"
+#include "interface/ReaderEvent.h"
+#include "render/container/HitResult.h"
+#include "render/container/RenderDocPage.h"
 #include "render/container/RenderParagraph.h"
 #include "render/container/TextLine.h"
 #include "render/property/tests/PropertyFixture.h"
@@ -696,6 +700,103 @@ TEST_F(LaidOutLineTest, DroppingAFragmentJustifiesAJustifiedLineAgain)
         ASSERT_EQ(line->removeTrailingFragment(), 5);
         EXPECT_NEAR(layout.glyphs()[1].x, c.step, 1e-3) << c.alignment;
     }
+}
+
+// Alignment, links and drop caps.
+
+TEST_F(LaidOutLineTest, ALineIsAlignedInItsBoxByItsOwnAlignment)
+{
+    prepare(U"abc def", sym::kSym_left);
+    parent().setSize(300, 100);
+    paragraph->formatting().textIndent = 15;
+    struct Case {
+        sym::SymbolID line, style;
+        float left;
+    } cases[] = {{sym::kSym_right, sym::kSym_left, 145},  {sym::kSym_center, sym::kSym_left, 77.5f},
+                 {sym::kSym_left, sym::kSym_right, 10},   {sym::kSym_justify, sym::kSym_right, 10},
+                 {sym::kSym_null, sym::kSym_right, 145}, {sym::kSym_null, sym::kSym_left, 10}};
+    for (const Case &c : cases) {
+        style->setProperty(sym::kSym_text_alignment, symbol(c.style));
+        LineRecord box = boxOf(200);
+        box.x = 25;
+        TextLine *line = makeLine(0, 6, box, false, sym::kSym_left);
+        line->alignment = c.line;
+        // The alignment the content hands over does not count.
+        std::vector<quor::KnockoutBand> none;
+        line->applyTextAlignment(none, sym::kSym_center);
+        EXPECT_FLOAT_EQ(line->getLeftOffset(), c.left) << c.line << "/" << c.style;
+    }
+}
+
+TEST_F(LaidOutLineTest, APressOnLinkedTextHitsTheLine)
+{
+    quor::RenderPropertyListPtr linked = node();
+    linked->setProperty(sym::kSym_link_to, symbol(900));
+    ranges = {quor::StyleRange{4, 6, linked}};
+    prepare(U"abc def");
+    auto page = std::make_shared<quor::RenderDocPage>(node());
+    TextLine *line = makeLine(0, 6);
+    line->setParent(page.get());
+    struct Case {
+        int32_t kind;
+        float x;
+        bool found;
+    } cases[] = {{2, 50, true}, {2, 36, true}, {2, 12, false}, {2, 400, false}, {0, 50, false},
+                 {quor::kEventClick, 50, false}};  // a click follows the link: no book, nothing
+    for (const Case &c : cases) {
+        quor::HitRequest request;
+        request.kind = c.kind;
+        request.point = quor::PointF{c.x, 5};
+        EXPECT_EQ(line->hitTestContent(request), c.found) << c.kind << "/" << c.x;
+        EXPECT_EQ(request.result.found(), c.found) << c.kind << "/" << c.x;
+        if (c.found) {
+            EXPECT_EQ(request.result.content, line);
+        }
+    }
+    // Off a page nothing is hit.
+    TextLine *loose = makeLine(0, 6);
+    quor::HitRequest request;
+    request.kind = 2;
+    request.point = quor::PointF{50, 5};
+    EXPECT_FALSE(loose->hitTestContent(request));
+}
+
+class CapBox : public quor::Container {
+public:
+    using Container::Container;
+    uint32_t getKind() const override { return 12; }
+};
+
+TEST_F(LaidOutLineTest, TheDropCapGivesTheRectangleOfItsCharacters)
+{
+    prepare(U"Hello world");
+    paragraph->formatting().dropcapChars = 1;
+    paragraph->formatting().dropcapLines = 3;
+    TextLine *line = makeLine(0, 10);
+    CapBox *cap = new CapBox(node());
+    cap->setParent(line);
+    cap->setSize(30, 50);
+    line->addChild(cap);
+    // The cap's box reaches the line's height above the font's ascent and one more.
+    std::vector<Rectangle> out = rects(*line, 0, 10);
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[0].x, 0.0f);
+    EXPECT_EQ(out[0].width, 10.0f);
+    EXPECT_EQ(out[0].y, 0.0f);
+    EXPECT_EQ(out[0].height, 55.0f);
+    EXPECT_EQ(out[1].x, 10.0f);
+    EXPECT_EQ(out[1].width, 95.0f);
+    // A range after the cap, and a paragraph whose cap spans one line, have none.
+    EXPECT_EQ(rects(*line, 3, 10).size(), 1u);
+    paragraph->formatting().dropcapLines = 1;
+    out = rects(*line, 0, 10);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].width, 105.0f);
+    // A range inside the cap gives its rectangle only.
+    paragraph->formatting().dropcapLines = 3;
+    out = rects(*line, 0, 0);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].height, 55.0f);
 }
 
 }  // namespace
