@@ -21,6 +21,7 @@ namespace quor {
 
 class Container;
 class FontInstance;
+class LineBoxProvider;
 class LineHyphenator;
 class __RenderParagraph;
 struct FillResult;
@@ -311,6 +312,29 @@ public:
     // A hyphen after the break's character when that is a letter.
     void appendHyphen(FillResult &breakState, bool hang);
 
+    // Line building (render/text/LineBuild.h). Where the lines go (not owned); without one
+    // no box has room.
+    void setLineBoxProvider(LineBoxProvider *provider) { m_lineBoxes = provider; }
+    // The next line of the paragraph (owned by the caller), or null when the paragraph is
+    // finished or, with outOfSpace set, when no box has room; a line may also come with
+    // outOfSpace set when it went into an overflow box that ends the page.
+    TextLine *layoutLine(__RenderParagraph &paragraph, bool &outOfSpace);
+    // The first line of a paragraph with a drop capital: null with outOfSpace when the drop
+    // capital's block finds no box.
+    TextLine *layoutDropCapLine(__RenderParagraph &paragraph, bool &outOfSpace);
+    // The line of the fill in the box (whose hyphen history then carries this line's end to
+    // the next line); null when the paragraph is gone or there are no character records.
+    TextLine *createTextLine(LineRecord &box, const FillResult &fill, const SpacingAccumulator &spacing,
+                             float baselineOffset, bool firstLine, bool lastLine);
+    // The pen step of the glyph of an object replacement character: a floating object moves
+    // to the edge it floats to (line coordinates start at the box's left edge), the edges
+    // move past it; entry walks the paragraph's objects.
+    float placeFloatingObject(int32_t glyph, int32_t character, size_t &entry, int32_t firstGlyph, float boxX,
+                              float &left, float &right);
+    // The height of a drop capital's block of the given height over the first characters:
+    // lines added for a capital that reaches below the paragraph font's descent.
+    float dropCapBlockHeight(float blockHeight, int32_t characters);
+
     LineBreakHelper *getLineBreakHelper() const { return m_lineBreakHelper; }
     const LanguageSettings *getLanguageSettings() const { return m_languageSettings; }
     // The book of the paragraph style (its exception dictionary hyphenates); null without one.
@@ -403,6 +427,7 @@ private:
     uint8_t m_pendingRestyle = kNoRestyle;
     __RenderParagraph *m_record = nullptr;
     LineHyphenator *m_hyphenator = nullptr;
+    LineBoxProvider *m_lineBoxes = nullptr;
 
     // Paragraph set-up and the line state.
     LineBreakHelper *m_lineBreakHelper = nullptr;

@@ -14,6 +14,7 @@
 #include "render/container/RenderParagraph.h"
 #include "render/container/TextLayout.h"
 #include "render/property/tests/PropertyFixture.h"
+#include "render/text/LineBuild.h"
 #include "render/text/LineFill.h"
 #include "render/text/TextSteps.h"
 
@@ -90,6 +91,45 @@ public:
     int lastMode = -1;
 };
 
+// Hands boxes of a fixed width (or the widths queued, one per request), stacked one line
+// height apart, and records what each request asked for.
+class FakeBoxes : public quor::LineBoxProvider {
+public:
+    struct Request {
+        int32_t lineHeight;
+        float minWidth;
+        bool overflow;
+    };
+    quor::LineRecord nextLineBox(const quor::LineRecord &previous, quor::Container *, const quor::RunHeightInfo &height,
+                                 float minWidth, bool allowOverflow) override
+    {
+        requests.push_back(Request{height.lineHeight, minWidth, allowOverflow});
+        quor::LineRecord box;
+        box.width = width;
+        if (!widths.empty()) {
+            box.width = widths.front();
+            widths.erase(widths.begin());
+        }
+        if (allowOverflow && overflowWidth > 0) box.width = overflowWidth;
+        box.x = x;
+        box.y = previous.column < 0 ? 0 : previous.y + previous.height;
+        box.height = static_cast<float>(height.lineHeight);
+        box.leftReserved = leftReserved;
+        box.rightReserved = rightReserved;
+        box.column = 0;
+        box.hyphenHistory = static_cast<uint8_t>(previous.hyphenHistory << 1);
+        return box;
+    }
+
+    float width = 300;
+    float x = 0;
+    float leftReserved = 0;
+    float rightReserved = 0;
+    float overflowWidth = 0;
+    std::vector<float> widths;
+    std::vector<Request> requests;
+};
+
 class LineTest : public PropertyTest {
 protected:
     void SetUp() override
@@ -115,6 +155,7 @@ protected:
         quor::RenderPropertyListPtr made = node();
         made->setProperty(quorsdk::kSym_font_size, number(20));
         made->setProperty(quorsdk::kSym_line_height, number(20));
+        made->setProperty(quorsdk::kSym_line_height_fit, quorsdk::PropertyValue::makeFalse());
         made->setProperty(quorsdk::kSym_text_alignment, symbol(alignment));
         return made;
     }
@@ -128,6 +169,7 @@ protected:
         quor::ParagraphSource source;
         source.text = text;
         source.ranges = ranges;
+        source.objects = objects;
         paragraph->setSource(source);
         paragraph->setProperties(style, true);
         quor::TextLayout &layout = paragraph->getLayout();
@@ -139,6 +181,7 @@ protected:
         layout.getRuns();
         hyphenator.base = layout.chars().data();
         layout.setHyphenator(&hyphenator);
+        layout.setLineBoxProvider(&boxes);
         return layout;
     }
     quor::TextLayout &layout() { return paragraph->getLayout(); }
@@ -163,7 +206,9 @@ protected:
     std::shared_ptr<quor::__RenderParagraph> paragraph;
     quor::RenderPropertyListPtr style;
     std::vector<quor::StyleRange> ranges;
+    std::vector<std::pair<int32_t, quor::Container *>> objects;
     FakeHyphenator hyphenator;
+    FakeBoxes boxes;
     quor::SpacingAccumulator spacing;
 };
 
