@@ -490,7 +490,7 @@ void TextLine::truncateWithEllipsis(float availableWidth)
     float advance = 0;
     while (!runs.empty()) {
         TextRun &run = runs.back();
-        FontInstance *font = run.isText() ? run.getFontInstance() : nullptr;
+        FontInstance *font = run.getFontInstance();
         if (!font) return;
         ellipsis = font->getEllipsisGlyph();
         advance = font->getEllipsisWidth();
