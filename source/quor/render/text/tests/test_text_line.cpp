@@ -450,6 +450,9 @@ TEST_F(LaidOutLineTest, SpacingSpreadsOverSpacesAndClusters)
     EXPECT_FLOAT_EQ(paragraph->getLayout().glyphs()[2].advance, 12);
     line->expandSpacing(0, 0);
     EXPECT_FLOAT_EQ(paragraph->getLayout().glyphs()[2].x, 24);
+    line->expandSpacing(std::nanf(""), INFINITY);
+    EXPECT_FLOAT_EQ(paragraph->getLayout().glyphs()[2].x, 24);
+    EXPECT_FLOAT_EQ(paragraph->getLayout().glyphs()[2].advance, 12);
 }
 
 TEST_F(LaidOutLineTest, TruncationEndsTheLineWithAnEllipsis)
