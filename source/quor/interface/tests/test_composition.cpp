@@ -30,6 +30,7 @@
 #include "render/container/TableRow.h"
 #include "render/container/TextContent.h"
 #include "render/property/RenderPropertyList.h"
+#include "render/structure/ViewerSizeCurves.h"
 #include "services/PageEvents.h"
 #include "services/testing/FakeDocument.h"
 #include "services/testing/FakeServices.h"
@@ -51,6 +52,17 @@ TEST(CompositionRootTest, InitializeInstallsTheRootOverDefaultsUntilShutdown)
     ASSERT_EQ(quor::shutdown(), 1001);
     EXPECT_EQ(quor::services().containers, defaults.containers);
     EXPECT_EQ(quor::services().graphics, defaults.graphics);
+}
+
+TEST(CompositionRootTest, TheViewerSizeCurvesLiveFromInitializeToShutdown)
+{
+    quor::LibraryConfig config = quor_test::makeConfig();
+    EXPECT_EQ(quor::viewerSizeCurveValue(quor::kCurveBarHeight, 1200, 1920), 0);
+    ASSERT_EQ(quor::initialize(&config), 1001);
+    EXPECT_EQ(quor::viewerSizeCurveValue(quor::kCurveBarHeight, 1200, 1920), 117);
+    EXPECT_EQ(quor::viewerSizeCurveValue(quor::kCurveBarHeight, 1000, 1000), 98);
+    ASSERT_EQ(quor::shutdown(), 1001);
+    EXPECT_FALSE(quor::viewerSizeCurvesBuilt());
 }
 
 TEST(CompositionRootTest, FakesInstalledBeforeInitializeStay)
