@@ -30,6 +30,7 @@
 #include "render/container/TableRow.h"
 #include "render/container/TextContent.h"
 #include "render/property/RenderPropertyList.h"
+#include "render/structure/ComponentViewerFactory.h"
 #include "render/structure/ViewerSizeCurves.h"
 #include "services/PageEvents.h"
 #include "services/testing/FakeDocument.h"
@@ -63,6 +64,40 @@ TEST(CompositionRootTest, TheViewerSizeCurvesLiveFromInitializeToShutdown)
     EXPECT_EQ(quor::viewerSizeCurveValue(quor::kCurveBarHeight, 1000, 1000), 98);
     ASSERT_EQ(quor::shutdown(), 1001);
     EXPECT_FALSE(quor::viewerSizeCurvesBuilt());
+}
+
+class NoViewers : public quor::ComponentViewerFactory {
+public:
+    quor::DocRenderImpl *createComponentRender(int32_t, const quor::Rectangle *, bool,
+                                               const std::shared_ptr<quor::ViewState> &, const quor::PageResourcePtr &,
+                                               const quorsdk::SharedPtr<quorsdk::IReadingOrder> &) override
+    {
+        return nullptr;
+    }
+    quor::DocRenderImpl *createImageViewer(int32_t, const char *, const quor::Rectangle *,
+                                           const std::shared_ptr<quor::ViewState> &,
+                                           const quorsdk::SharedPtr<quorsdk::IReadingOrder> &) override
+    {
+        return nullptr;
+    }
+};
+
+TEST(CompositionRootTest, TheRootsViewersAreInstalledFromInitializeToShutdownUnlessAFactoryIsThere)
+{
+    quor::LibraryConfig config = quor_test::makeConfig();
+    ASSERT_EQ(quor::getComponentViewerFactory(), nullptr);
+    ASSERT_EQ(quor::initialize(&config), 1001);
+    EXPECT_EQ(quor::getComponentViewerFactory(), &quor::rootComponentViewerFactory());
+    ASSERT_EQ(quor::shutdown(), 1001);
+    EXPECT_EQ(quor::getComponentViewerFactory(), nullptr);
+
+    NoViewers fake;
+    quor::setComponentViewerFactory(&fake);
+    ASSERT_EQ(quor::initialize(&config), 1001);
+    EXPECT_EQ(quor::getComponentViewerFactory(), &fake);
+    ASSERT_EQ(quor::shutdown(), 1001);
+    EXPECT_EQ(quor::getComponentViewerFactory(), &fake);
+    quor::setComponentViewerFactory(nullptr);
 }
 
 TEST(CompositionRootTest, FakesInstalledBeforeInitializeStay)
