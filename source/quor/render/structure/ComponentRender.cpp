@@ -291,7 +291,9 @@ int32_t ComponentRender::getSectionIndex(int32_t sectionId) { return sectionId =
 void ComponentRender::setViewerResource(const PageResourcePtr &resource)
 {
     m_resource = resource;
-    if (int32_t id = resource ? resource->getSectionId() : 0) m_sectionId = id;
+    // The section of content already laid out stays its section.
+    int32_t id = resource ? resource->getSectionId() : 0;
+    if (id != 0 && !m_section) m_sectionId = id;
 }
 
 bool ComponentRender::handleReaderEvent(const ReaderEvent &event)

@@ -15,6 +15,7 @@
 #include "SymbolTable.h"
 #include "TestTempDir.h"
 #include "graphics/AbstractGraphics.h"
+#include "graphics/RenderTarget.h"
 #include "interface/Composition.h"
 #include "interface/Document.h"
 #include "interface/Quor.h"
@@ -270,6 +271,58 @@ TEST_F(ComponentViewers, BackClosesANestedViewerAndNestedViewersSendNoCallbacks)
     EXPECT_EQ(recorder.closed, 1);
 }
 
+TEST_F(ComponentViewers, OnOpenGLTheFadingViewerIsDrawnThroughABufferThatGoesOnceItIsOpen)
+{
+    auto gl = std::make_shared<NiceMock<quor::testing::FakeCanvas>>(
+        std::make_shared<quor::testing::FakeGC>(quor::kGraphicsOpenGL), 600, 800);
+    view->setCanvas(gl);
+    ASSERT_TRUE(view->goToFirstSection());
+    quor::DocRenderImpl *viewer = open("pic");
+    ASSERT_NE(viewer, nullptr);
+    auto buffer = std::make_shared<quor::OffscreenBuffer>();
+    // The bar's own buffer is not made: it draws straight.
+    EXPECT_CALL(graphics, createOffscreenBuffer(_, _, _)).WillRepeatedly(Return(nullptr));
+    EXPECT_CALL(graphics, createOffscreenBuffer(600, 800, true)).WillOnce(Return(buffer));
+    EXPECT_CALL(graphics, bindOffscreenBuffer(std::shared_ptr<quor::OffscreenBuffer>(buffer), _))
+        .Times(2)
+        .WillRepeatedly(Return(true));
+    EXPECT_CALL(graphics, drawOffscreenBuffer(std::shared_ptr<quor::OffscreenBuffer>(buffer), _, 0.0f, 0.0f,
+                                              ::testing::FloatEq(0.4f)));
+    EXPECT_CALL(graphics, drawOffscreenBuffer(std::shared_ptr<quor::OffscreenBuffer>(buffer), _, 0.0f, 0.0f,
+                                              ::testing::FloatEq(0.8f)));
+    view->update(100000);
+    view->render(0, Rectangle(), Rectangle());
+    view->update(100000);
+    view->render(0, Rectangle(), Rectangle());
+    ::testing::Mock::VerifyAndClearExpectations(&graphics);
+    // Open: drawn straight, and the buffer is let go.
+    EXPECT_CALL(graphics, drawOffscreenBuffer(std::shared_ptr<quor::OffscreenBuffer>(buffer), _, _, _, _)).Times(0);
+    view->update(100000);
+    EXPECT_FALSE(viewer->isOverlayViewer());
+    view->render(0, Rectangle(), Rectangle());
+    EXPECT_EQ(gl->begins, gl->ends);
+    ::testing::Mock::VerifyAndClearExpectations(&graphics);
+    EXPECT_EQ(buffer.use_count(), 1);
+}
+
+TEST_F(ComponentViewers, NewSettingsBuildTheContentAgainAndWakeTheBar)
+{
+    auto *viewer = dynamic_cast<quor::MapComponentRender *>(open("pic"));
+    ASSERT_NE(viewer, nullptr);
+    std::shared_ptr<quor::PageStateSet> before = viewer->getCurrentPage().getPageObject();
+    viewer->getFadeState().setRestingValue(0.0f);
+    quor::Settings settings;
+    settings.setWidth(600);
+    settings.setHeight(800);
+    EXPECT_EQ(viewer->setSettings(settings), 1001);
+    std::shared_ptr<quor::PageStateSet> after = viewer->getCurrentPage().getPageObject();
+    ASSERT_NE(after, nullptr);
+    EXPECT_NE(after, before);
+    EXPECT_EQ(viewer->getFadeState().getTarget(), 1.0f);
+    EXPECT_NE(viewer->getPanZoomHandler(), nullptr);
+    EXPECT_EQ(recorder.opened, 1);
+}
+
 // Zoom.
 
 struct ZoomCase {
@@ -408,6 +461,10 @@ TEST_F(ComponentViewers, TheImageViewerAsksForItsImageAtOnceAndNamesItInItsStruc
     quor::ImageViewerRender unnamed(view->getState(), document->getReadingOrder(), "", 78, &start);
     EXPECT_FALSE(unnamed.createRootStructure());
     EXPECT_EQ(cache.images.count(78u | (1ull << 31)), 0u);
+    // A view opens no image viewer for an image the book does not name.
+    EXPECT_FALSE(view->openImageViewer(79, &start, "nosuch"));
+    EXPECT_FALSE(view->openImageViewer(79, &start, nullptr));
+    EXPECT_EQ(view->getViewer(), nullptr);
 }
 
 TEST(ViewerImageOffset, ReadsNumbersAsFloatsAndOtherValuesAsIntegers)
