@@ -19,6 +19,7 @@
 #include "BookFactory.h"
 #include "StringTable.h"
 #include "render/container/ColorThemes.h"
+#include "render/container/ComponentContent.h"
 #include "render/container/FlexContainer.h"
 #include "render/container/PanZoomHandler.h"
 #include "render/container/HorizontalRule.h"
@@ -247,7 +248,7 @@ TEST(CompositionRootTest, GraphicsKeepTheGLThreadsUntilShutdown)
     EXPECT_FALSE(copy.buffers[0]);
 }
 
-TEST(CompositionRootTest, RootMakesTextContentsAndLeavesTheOtherClassesToTheDefaults)
+TEST(CompositionRootTest, RootMakesTextContentsAndCaptions)
 {
     quorsdk::BookFactory::initialize();
     {
@@ -263,8 +264,22 @@ TEST(CompositionRootTest, RootMakesTextContentsAndLeavesTheOtherClassesToTheDefa
         EXPECT_EQ(caption->getKind(), 9u);
         EXPECT_NE(dynamic_cast<quor::Caption *>(caption.get()), nullptr);
         EXPECT_EQ(caption->getRenderProperties(), node);
-        EXPECT_EQ(root.createContent(quor::ContentClass::Component, node), nullptr);
         EXPECT_FALSE(root.openResourceBundle(nullptr));
+    }
+    quorsdk::BookFactory::terminate();
+}
+
+TEST(CompositionRootTest, RootMakesComponentContents)
+{
+    quorsdk::BookFactory::initialize();
+    {
+        quor::RenderPropertyListPtr node = quor::__RenderPropertyList::create(nullptr);
+        std::unique_ptr<quor::Container> component(
+            quor::rootContentServices().createContent(quor::ContentClass::Component, node));
+        ASSERT_TRUE(component);
+        EXPECT_EQ(component->getKind(), 0u);
+        EXPECT_NE(dynamic_cast<quor::ComponentContent *>(component.get()), nullptr);
+        EXPECT_EQ(component->getRenderProperties(), node);
     }
     quorsdk::BookFactory::terminate();
 }
