@@ -225,6 +225,26 @@ TEST_F(ComponentViewers, TheViewerIsAnOverlayWhileItFadesInAndHoldsNeverReachIts
     EXPECT_TRUE(view->handleEvent(quor::DragEvent(300, 400, 5, 0)));
 }
 
+TEST_F(ComponentViewers, TheBarFadesTwoSecondsAfterTheLastInputAndComesBackOnTheNext)
+{
+    auto *viewer = dynamic_cast<quor::ComponentRender *>(open("pic"));
+    ASSERT_NE(viewer, nullptr);
+    quor::FadeState &fade = viewer->getFadeState();
+    frame(300000);
+    EXPECT_TRUE(view->handleEvent(quor::DragEvent(300, 400, 5, 0)));
+    EXPECT_EQ(fade.getHoldTime(), 2.0);
+    view->update(1999000);
+    EXPECT_EQ(fade.getTarget(), 1.0f);
+    view->update(1000);
+    EXPECT_EQ(fade.getTarget(), 0.0f);
+    // While the bar fades the view is drawn again every frame.
+    EXPECT_EQ(view->update(16000), quor::kResultRedraw);
+    for (int i = 0; i < 20; ++i) view->update(16000);
+    EXPECT_EQ(fade.getValue(), 0.0f);
+    EXPECT_TRUE(view->handleEvent(quor::DragEvent(300, 400, 5, 0)));
+    EXPECT_EQ(fade.getTarget(), 1.0f);
+}
+
 TEST_F(ComponentViewers, CloseFadesOutAndTheViewStoresTheClosedState)
 {
     quor::DocRenderImpl *viewer = open("pic");
