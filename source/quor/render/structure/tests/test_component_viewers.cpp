@@ -59,7 +59,8 @@ const char *const kBook =
     " set_parameters:{main:{content_list:[{type:container, width:300, height:200}]}}}\n"
     "component::{component_name:flat, type:image, parameter_list:[main],"
     " set_parameters:{main:{content_list:[{type:container, width:0, height:0}]}}}\n"
-    "component::{component_name:blank, type:image}\n";
+    "component::{component_name:blank, type:image}\n"
+    "external_resource::{resource_name:photo, format:png, resource_width:300, resource_height:150}\n";
 
 class Recorder : public quor::Callbacks::Navigation::Handler {
 public:
@@ -485,6 +486,29 @@ TEST_F(ComponentViewers, TheImageViewerAsksForItsImageAtOnceAndNamesItInItsStruc
     EXPECT_FALSE(view->openImageViewer(79, &start, "nosuch"));
     EXPECT_FALSE(view->openImageViewer(79, &start, nullptr));
     EXPECT_EQ(view->getViewer(), nullptr);
+}
+
+TEST_F(ComponentViewers, AViewOpensAnImageViewerOverAnImageOfTheBook)
+{
+    Rectangle start(50, 60, 150, 75);
+    ASSERT_TRUE(view->openImageViewer(77, &start, "photo"));
+    auto *viewer = dynamic_cast<quor::ImageViewerRender *>(view->getViewer());
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_EQ(recorder.opened, 1);
+    std::shared_ptr<quor::RenderDocPage> page = viewer->getCurrentPage().getRenderDocPage();
+    ASSERT_NE(page, nullptr);
+    ASSERT_FALSE(page->getChildren().empty());
+    quor::Container *content = page->getChildren().back();
+    EXPECT_EQ(content->getId(), 77u);
+    // Fitted against its size on the page: the start rectangle is the viewport.
+    const double cw = content->getMarginBoxWidth(), ch = content->getMarginBoxHeight();
+    quor::ViewerZoomLimits limits =
+        quor::computeViewerZoomLimits(cw, ch, 150, 75, page->getContentWidth(), page->getContentHeight(), 150);
+    ASSERT_TRUE(limits.valid);
+    EXPECT_DOUBLE_EQ(viewer->getInitialZoom(), limits.initial);
+    EXPECT_DOUBLE_EQ(viewer->getPanZoomHandler()->getMaxZoom(), limits.maximum);
+    view->closeViewer();
+    EXPECT_EQ(recorder.closed, 1);
 }
 
 TEST(ViewerImageOffset, ReadsNumbersAsFloatsAndOtherValuesAsIntegers)
