@@ -165,6 +165,24 @@ TEST_F(ComponentContentTest, AComponentWithoutAlternativesLaysOutNothing)
     EXPECT_TRUE(c->getChildren().empty());
 }
 
+TEST_F(ComponentContentTest, ALayoutStateWithoutASectionLaysOutNothing)
+{
+    addAlternative(box(100, 50));
+    auto bare = std::make_shared<quor::__LayoutState>(false, quorsdk::SharedPtr<quorsdk::IDigitalBook>(), settings,
+                                                      node(), quorsdk::SharedPtr<quorsdk::__PropertyList>());
+    bare->setDocument(&document);
+    auto c = content(symbol(kComponentName));
+    LayoutResult result;
+    c->doLayout(result, bare, nullptr);
+    EXPECT_TRUE(result.isEmpty());
+    EXPECT_EQ(result.flags, 0);
+    EXPECT_TRUE(c->getChildren().empty());
+    // Nor does one without a document, or none at all.
+    c->doLayout(result, nullptr, nullptr);
+    EXPECT_TRUE(result.isEmpty());
+    EXPECT_TRUE(c->getChildren().empty());
+}
+
 TEST_F(ComponentContentTest, TheLastAlternativeIsTakenUntestedAndEarlierOnesByTheirConditions)
 {
     struct Case {

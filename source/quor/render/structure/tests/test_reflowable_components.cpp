@@ -7,6 +7,7 @@
 #include "render/container/LayoutResult.h"
 #include "render/container/LayoutState.h"
 #include "render/container/PluginContent.h"
+#include "render/container/RenderDocPage.h"
 #include "render/property/tests/PropertyFixture.h"
 #include "render/structure/AdaptiveLayoutState.h"
 #include "render/structure/ReflowableComponent.h"
@@ -155,6 +156,24 @@ TEST_F(ReflowableComponentTest, ALaidOutFrameMovesByTheSpaceOriginAndFillsAClear
     EXPECT_EQ(component->getContainer(), frame);
     EXPECT_FLOAT_EQ(frame->resolveOffsetX(), 31.0f);
     EXPECT_FLOAT_EQ(frame->resolveOffsetY(), 42.0f);
+}
+
+TEST_F(ReflowableComponentTest, APageWithoutAPolicyTakesTheComponentsAndKeepsIt)
+{
+    auto page = std::make_shared<quor::RenderDocPage>(false, section);
+    Container *onPage = quor::testing::TreeBuilder::add<quor::testing::TestContainer>(page.get());
+    page->clearLayoutPolicy();
+    auto component = std::make_shared<__ReflowablePluginComponent>(section, onPage, node());
+    LayoutResult context;
+    EXPECT_EQ(component->layout(Rectangle(0, 0, 200, 300), context), __ReflowableComponent::kLaidOut);
+    ASSERT_TRUE(page->getLayoutPolicy());
+    EXPECT_EQ(page->getLayoutPolicy(), component->getLayoutState()->getPaginator()->getPolicy());
+    // A page that holds a policy keeps its own.
+    auto held = std::make_shared<quor::OverflowLayoutPolicy>();
+    page->setLayoutPolicy(held);
+    auto other = std::make_shared<__ReflowablePluginComponent>(section, onPage, node());
+    EXPECT_EQ(other->layout(Rectangle(0, 0, 200, 300), context), __ReflowableComponent::kLaidOut);
+    EXPECT_EQ(page->getLayoutPolicy(), held);
 }
 
 }  // namespace
