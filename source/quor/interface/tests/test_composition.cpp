@@ -31,6 +31,8 @@
 #include "render/container/TableRow.h"
 #include "render/container/TextContent.h"
 #include "render/property/RenderPropertyList.h"
+#include "render/structure/ComponentViewerFactory.h"
+#include "render/structure/ViewerSizeCurves.h"
 #include "services/PageEvents.h"
 #include "services/testing/FakeDocument.h"
 #include "services/testing/FakeServices.h"
@@ -52,6 +54,51 @@ TEST(CompositionRootTest, InitializeInstallsTheRootOverDefaultsUntilShutdown)
     ASSERT_EQ(quor::shutdown(), 1001);
     EXPECT_EQ(quor::services().containers, defaults.containers);
     EXPECT_EQ(quor::services().graphics, defaults.graphics);
+}
+
+TEST(CompositionRootTest, TheViewerSizeCurvesLiveFromInitializeToShutdown)
+{
+    quor::LibraryConfig config = quor_test::makeConfig();
+    EXPECT_EQ(quor::viewerSizeCurveValue(quor::kCurveBarHeight, 1200, 1920), 0);
+    ASSERT_EQ(quor::initialize(&config), 1001);
+    EXPECT_EQ(quor::viewerSizeCurveValue(quor::kCurveBarHeight, 1200, 1920), 117);
+    EXPECT_EQ(quor::viewerSizeCurveValue(quor::kCurveBarHeight, 1000, 1000), 98);
+    ASSERT_EQ(quor::shutdown(), 1001);
+    EXPECT_FALSE(quor::viewerSizeCurvesBuilt());
+}
+
+class NoViewers : public quor::ComponentViewerFactory {
+public:
+    quor::DocRenderImpl *createComponentRender(int32_t, const quor::Rectangle *, bool,
+                                               const std::shared_ptr<quor::ViewState> &, const quor::PageResourcePtr &,
+                                               const quorsdk::SharedPtr<quorsdk::IReadingOrder> &) override
+    {
+        return nullptr;
+    }
+    quor::DocRenderImpl *createImageViewer(int32_t, const char *, const quor::Rectangle *,
+                                           const std::shared_ptr<quor::ViewState> &,
+                                           const quorsdk::SharedPtr<quorsdk::IReadingOrder> &) override
+    {
+        return nullptr;
+    }
+};
+
+TEST(CompositionRootTest, TheRootsViewersAreInstalledFromInitializeToShutdownUnlessAFactoryIsThere)
+{
+    quor::LibraryConfig config = quor_test::makeConfig();
+    ASSERT_EQ(quor::getComponentViewerFactory(), nullptr);
+    ASSERT_EQ(quor::initialize(&config), 1001);
+    EXPECT_EQ(quor::getComponentViewerFactory(), &quor::rootComponentViewerFactory());
+    ASSERT_EQ(quor::shutdown(), 1001);
+    EXPECT_EQ(quor::getComponentViewerFactory(), nullptr);
+
+    NoViewers fake;
+    quor::setComponentViewerFactory(&fake);
+    ASSERT_EQ(quor::initialize(&config), 1001);
+    EXPECT_EQ(quor::getComponentViewerFactory(), &fake);
+    ASSERT_EQ(quor::shutdown(), 1001);
+    EXPECT_EQ(quor::getComponentViewerFactory(), &fake);
+    quor::setComponentViewerFactory(nullptr);
 }
 
 TEST(CompositionRootTest, FakesInstalledBeforeInitializeStay)
