@@ -8,6 +8,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <boost/make_shared.hpp>
@@ -409,6 +410,23 @@ TEST_F(QuorAdapterRectTest, AHostResizeIsTimed)
     EXPECT_EQ(m_plugin->getRect(), Rect25D(0, 0, 600, 800, 0));
     std::vector<int> kinds = drainMetrics();
     EXPECT_EQ(std::count(kinds.begin(), kinds.end(), Vesk::Plugin::kMetricHostResize), 1);
+}
+
+TEST_F(QuorAdapterPluginTest, ResizesAndFramesOnTwoThreadsShareTheRedrawFlag)
+{
+    const int kRounds = 500;
+    std::thread resizer([this] {
+        for (int i = 0; i < kRounds; ++i) m_plugin->setRect(Rect25D(0, 0, 600 + i % 2, 800, 0));
+    });
+    for (int i = 0; i < kRounds; ++i) {
+        m_plugin->needsRedraw(after(m_t0, i));
+        m_plugin->drawFrame(after(m_t0, i));
+    }
+    resizer.join();
+    EXPECT_EQ(m_settings->applied().size(), size_t(kRounds));
+    // the last resize asked for a frame unless a frame came after it
+    m_plugin->setRect(Rect25D(0, 0, 640, 480, 0));
+    EXPECT_TRUE(m_plugin->needsRedraw(after(m_t0, kRounds)));
 }
 
 TEST_F(QuorAdapterPluginTest, WithoutARenderLoopContextEveryRectangleIsAppliedAgain)
