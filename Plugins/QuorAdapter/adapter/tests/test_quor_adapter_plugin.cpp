@@ -19,6 +19,7 @@
 #include "GLTestDisplay.h"
 #include "HostPbufferContext.h"
 #include "NavigationHandlerQuor.h"
+#include "StubNavigationHandler.h"
 #include "PluginHostFakes.h"
 #include "QuorAdapter.h"
 #include "QuorDocumentRenderAdapter.h"
@@ -217,6 +218,21 @@ TEST_F(QuorAdapterPluginTest, WithoutAHostNothingIsAskedOrDrawn)
     EXPECT_TRUE(m_view->elapsed().empty());
     EXPECT_EQ(m_view->renderCalls, 0);
     EXPECT_TRUE(drainMetrics().empty());
+}
+
+TEST_F(QuorAdapterPluginTest, ANavigationHandlerOfAnotherKindOrNoneNeverHoldsTheLayout)
+{
+    const boost::shared_ptr<Vesk::Core::NavigationHandler> others[] = {
+        boost::make_shared<folimor_test::StubNavigationHandler>(), boost::shared_ptr<Vesk::Core::NavigationHandler>()};
+    m_view->updateResult = quor::kResultRedraw;
+    for (const auto &other : others) {
+        m_host->setNavigationHandler(other);
+        dirty();
+        m_plugin->drawFrame(m_t0);
+        EXPECT_TRUE(m_plugin->needsRedraw(m_t0));
+    }
+    EXPECT_EQ(m_view->renderCalls, 2);
+    EXPECT_EQ(m_view->elapsed().size(), 2u);
 }
 
 struct DrawCase {
