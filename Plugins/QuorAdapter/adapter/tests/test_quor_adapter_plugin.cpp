@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
+#include <functional>
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,6 +18,7 @@
 #include <boost/unordered_map.hpp>
 
 #include <Vesk/Core/PerformanceLogger.h>
+#include <Vesk/Core/PluginContainer.h>
 
 #include "GLTestDisplay.h"
 #include "HostPbufferContext.h"
@@ -531,6 +535,81 @@ TEST_F(QuorAdapterPluginTest, PauseAndMemoryWarningsReachTheRenderer)
     m_plugin->lowMemoryWarning(Vesk::Core::VeskPlugin::eMemoryWarningCritical);
     m_plugin->onPause();
     EXPECT_EQ(m_view->pauseCalls, 1);
+}
+
+// Keeps the types of the events a real bus delivers.
+class TypeLog : public Vesk::Core::EventObserver {
+public:
+    void notifyEvent(Event const &event) override
+    {
+        std::lock_guard<std::mutex> hold(m_mutex);
+        m_types.push_back(event.getType());
+    }
+    bool seen(Event::EventType type)
+    {
+        std::lock_guard<std::mutex> hold(m_mutex);
+        return std::find(m_types.begin(), m_types.end(), type) != m_types.end();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<int> m_types;
+};
+
+// Polls until the condition holds; the deadline only ends a hang.
+bool waitFor(const std::function<bool()> &condition)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+TEST(QuorAdapterHosted, TheRenderLoopSetsItUpDrawsItAndRoutesTouchesToIt)
+{
+    FOLIMOR_REQUIRE_GL_DISPLAY();
+    std::unique_ptr<RecordingRenderView> owned(new RecordingRenderView(std::vector<ScriptedPage>(1)));
+    RecordingRenderView *view = owned.get();
+    boost::shared_ptr<QuorAdapter> plugin = boost::make_shared<QuorAdapter>();
+    plugin->initializeAdapter(std::make_shared<::testing::NiceMock<quor::testing::FakeDocument>>(),
+                              new QuorDocumentRenderAdapter(std::move(owned)));
+    boost::shared_ptr<Vesk::Core::PluginHost> host = boost::make_shared<Vesk::Core::PluginHost>();
+    boost::shared_ptr<FakeSettingsHandler> settings = boost::make_shared<FakeSettingsHandler>();
+    settings->current.setBackingScaleFactor(2.0f);
+    host->setSettingsHandler(settings);
+    host->setNavigationHandler(NavigationHandlerQuor::create(plugin->getRenderAdapter(),
+                                                             Vesk::Core::BookInfo::eHorizontalLeftToRight,
+                                                             quorsdk::SharedPtr<quorsdk::IBookLandmarks>()));
+    boost::shared_ptr<TypeLog> log = boost::make_shared<TypeLog>();
+    host->getEventHandler().lock()->registerListener(Event::eFrameDrawn, log);
+    boost::shared_ptr<folimor_test::HostPbufferContext> context =
+        boost::make_shared<folimor_test::HostPbufferContext>(600, 800);
+    host->setGLContext(context);
+    host->getRootContainer(0)->addPlugin(plugin);
+
+    ASSERT_TRUE(waitFor([&] { return log->seen(Event::eFrameDrawn); })) << "no frame was drawn";
+    auto contexts = view->contexts();
+    ASSERT_FALSE(contexts.empty());
+    auto gc = std::dynamic_pointer_cast<quor::OpenGLGC>(contexts.back().first);
+    ASSERT_TRUE(gc);
+    EXPECT_EQ(gc->getContext(), host->getRenderLoopContext());
+    EXPECT_EQ(contexts.back().second, std::make_pair(600, 800));
+    auto applied = settings->applied();
+    ASSERT_FALSE(applied.empty());
+    EXPECT_EQ(applied.back().first.getWidth(), 300);
+    EXPECT_EQ(applied.back().first.getHeight(), 400);
+    EXPECT_GT(view->renderCalls, 0);
+
+    boost::shared_ptr<Vesk::Core::UIHandle> touch = host->UIStartTransaction(100, 200, Vesk::Core::UIData::Touch);
+    host->UIEndTransaction(touch);
+    std::vector<int32_t> types;
+    for (const auto &e : view->sent()) types.push_back(e.type);
+    EXPECT_EQ(types, std::vector<int32_t>({quor::kEventTouch, quor::kEventHoldRelease}));
+
+    host->getRootContainer(0)->removePlugin(plugin);
+    host.reset();
 }
 
 // The renderer's start through the plug-in.
