@@ -7,6 +7,7 @@
 #include <Vesk/Core/BookInfo.h>
 
 #include "BookInfoQuor.h"
+#include "ContainerHandlerQuor.h"
 #include "PageInfoProviderQuor.h"
 
 namespace Vesk {
@@ -29,7 +30,9 @@ quorsdk::SharedPtr<quorsdk::IDigitalBook const> BookQuor::getSDKBook() const
 
 boost::shared_ptr<Core::ContainerHandler> BookQuor::getContainerHandler() const
 {
-    return boost::shared_ptr<Core::ContainerHandler>();
+    boost::lock_guard<boost::mutex> hold(m_containerMutex);
+    if (!m_containers) m_containers = ContainerHandlerQuor::create(m_book);
+    return m_containers;
 }
 
 boost::shared_ptr<Core::BookInfo> BookQuor::getBookInfo() const

@@ -285,3 +285,19 @@ TEST_F(ResourceProviderTest, ManifestOfAnUnloadedPluginGivesNone)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ResourceProviderTest, ImageAndWebViewPluginsOfNoOnScreenKindGiveNone)
+{
+    adapter_test::PluginFolder plugins(PLAIN_RECORDING_PLUGINS);
+    EXPECT_TRUE(m_provider->getResource("img"));  // the book's own first-use lines go before
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(m_provider->getPlugin("img"));
+    EXPECT_FALSE(m_provider->getPlugin("page"));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    // Both were made: the plug-ins exist, of another kind.
+    EXPECT_TRUE(Vesk::Core::PluginManager::getPluginManager().newInstance("ImageVesk"));
+}
+
+}  // namespace
