@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <climits>
 #include <functional>
@@ -27,6 +28,7 @@
 #include "PluginHostFakes.h"
 #include "QuorAdapter.h"
 #include "QuorDocumentRenderAdapter.h"
+#include "SettingsHandlerQuor.h"
 #include "TextBook.h"
 #include "services/testing/FakeDocument.h"
 #include "services/testing/FakeServices.h"
@@ -567,49 +569,101 @@ bool waitFor(const std::function<bool()> &condition)
     return true;
 }
 
-TEST(QuorAdapterHosted, TheRenderLoopSetsItUpDrawsItAndRoutesTouchesToIt)
+// The plug-in in a real host on a 600 x 800 pbuffer, its render loop and bus running.
+class QuorAdapterHosted : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        FOLIMOR_REQUIRE_GL_DISPLAY();
+        std::unique_ptr<RecordingRenderView> owned(new RecordingRenderView(std::vector<ScriptedPage>(1)));
+        view = owned.get();
+        plugin = boost::make_shared<QuorAdapter>();
+        plugin->initializeAdapter(std::make_shared<::testing::NiceMock<quor::testing::FakeDocument>>(),
+                                  new QuorDocumentRenderAdapter(std::move(owned)));
+        host = boost::make_shared<Vesk::Core::PluginHost>();
+        host->setNavigationHandler(NavigationHandlerQuor::create(plugin->getRenderAdapter(),
+                                                                 Vesk::Core::BookInfo::eHorizontalLeftToRight,
+                                                                 quorsdk::SharedPtr<quorsdk::IBookLandmarks>()));
+        host->getEventHandler().lock()->registerListener(Event::eFrameDrawn, log);
+    }
+    void TearDown() override
+    {
+        if (host) host->getRootContainer(0)->removePlugin(plugin);
+        host.reset();
+    }
+    // Gives the host its context and the plug-in; true once a frame was drawn.
+    bool start()
+    {
+        host->setGLContext(boost::make_shared<folimor_test::HostPbufferContext>(600, 800));
+        host->getRootContainer(0)->addPlugin(plugin);
+        return waitFor([&] { return log->seen(Event::eFrameDrawn); });
+    }
+    // The view got the host's context at its size.
+    void expectHostContext()
+    {
+        auto contexts = view->contexts();
+        ASSERT_FALSE(contexts.empty());
+        auto gc = std::dynamic_pointer_cast<quor::OpenGLGC>(contexts.back().first);
+        ASSERT_TRUE(gc);
+        EXPECT_EQ(gc->getContext(), host->getRenderLoopContext());
+        EXPECT_EQ(contexts.back().second, std::make_pair(600, 800));
+        EXPECT_GT(view->renderCalls, 0);
+    }
+
+    RecordingRenderView *view = nullptr;
+    boost::shared_ptr<QuorAdapter> plugin;
+    boost::shared_ptr<Vesk::Core::PluginHost> host;
+    boost::shared_ptr<TypeLog> log = boost::make_shared<TypeLog>();
+};
+
+TEST_F(QuorAdapterHosted, TheRenderLoopSetsItUpDrawsItAndRoutesTouchesToIt)
 {
-    FOLIMOR_REQUIRE_GL_DISPLAY();
-    std::unique_ptr<RecordingRenderView> owned(new RecordingRenderView(std::vector<ScriptedPage>(1)));
-    RecordingRenderView *view = owned.get();
-    boost::shared_ptr<QuorAdapter> plugin = boost::make_shared<QuorAdapter>();
-    plugin->initializeAdapter(std::make_shared<::testing::NiceMock<quor::testing::FakeDocument>>(),
-                              new QuorDocumentRenderAdapter(std::move(owned)));
-    boost::shared_ptr<Vesk::Core::PluginHost> host = boost::make_shared<Vesk::Core::PluginHost>();
     boost::shared_ptr<FakeSettingsHandler> settings = boost::make_shared<FakeSettingsHandler>();
     settings->current.setBackingScaleFactor(2.0f);
     host->setSettingsHandler(settings);
-    host->setNavigationHandler(NavigationHandlerQuor::create(plugin->getRenderAdapter(),
-                                                             Vesk::Core::BookInfo::eHorizontalLeftToRight,
-                                                             quorsdk::SharedPtr<quorsdk::IBookLandmarks>()));
-    boost::shared_ptr<TypeLog> log = boost::make_shared<TypeLog>();
-    host->getEventHandler().lock()->registerListener(Event::eFrameDrawn, log);
-    boost::shared_ptr<folimor_test::HostPbufferContext> context =
-        boost::make_shared<folimor_test::HostPbufferContext>(600, 800);
-    host->setGLContext(context);
-    host->getRootContainer(0)->addPlugin(plugin);
-
-    ASSERT_TRUE(waitFor([&] { return log->seen(Event::eFrameDrawn); })) << "no frame was drawn";
-    auto contexts = view->contexts();
-    ASSERT_FALSE(contexts.empty());
-    auto gc = std::dynamic_pointer_cast<quor::OpenGLGC>(contexts.back().first);
-    ASSERT_TRUE(gc);
-    EXPECT_EQ(gc->getContext(), host->getRenderLoopContext());
-    EXPECT_EQ(contexts.back().second, std::make_pair(600, 800));
+    ASSERT_TRUE(start()) << "no frame was drawn";
+    expectHostContext();
     auto applied = settings->applied();
     ASSERT_FALSE(applied.empty());
     EXPECT_EQ(applied.back().first.getWidth(), 300);
     EXPECT_EQ(applied.back().first.getHeight(), 400);
-    EXPECT_GT(view->renderCalls, 0);
 
     boost::shared_ptr<Vesk::Core::UIHandle> touch = host->UIStartTransaction(100, 200, Vesk::Core::UIData::Touch);
     host->UIEndTransaction(touch);
     std::vector<int32_t> types;
     for (const auto &e : view->sent()) types.push_back(e.type);
     EXPECT_EQ(types, std::vector<int32_t>({quor::kEventTouch, quor::kEventHoldRelease}));
+}
 
-    host->getRootContainer(0)->removePlugin(plugin);
-    host.reset();
+// The settings change that the render thread makes while it sets the plug-in up is applied on
+// the bus, and the render thread waits for it.
+TEST_F(QuorAdapterHosted, TheBooksSettingsHandlerTakesTheSizeOnTheBusBeforeTheFirstFrame)
+{
+    Vesk::Core::ViewSettings initial;
+    initial.setWidth(10);
+    initial.setHeight(20);
+    initial.setBackingScaleFactor(2.0f);
+    boost::shared_ptr<Vesk::Plugin::SettingsHandlerQuor> settings =
+        Vesk::Plugin::SettingsHandlerQuor::create(host->getRenderingHandler(), plugin->getRenderAdapter(), initial);
+    ASSERT_TRUE(settings);
+    settings->setEventHandler(host->getEventHandler());
+    host->getEventHandler().lock()->registerListener(Event::eApplySettings, settings);
+    host->setSettingsHandler(settings);
+    // Set before the render thread can draw and kept: the hook may run until the host is gone.
+    auto widthAtFirstDraw = std::make_shared<std::atomic<int>>(-1);
+    boost::weak_ptr<Vesk::Plugin::SettingsHandlerQuor> watched = settings;
+    view->insideRender = [widthAtFirstDraw, watched] {
+        boost::shared_ptr<Vesk::Plugin::SettingsHandlerQuor> live = watched.lock();
+        int unset = -1;
+        if (live)
+            widthAtFirstDraw->compare_exchange_strong(unset,
+                                                      live->getSettings(Vesk::Core::eOrientationPortrait).getWidth());
+    };
+    ASSERT_TRUE(start()) << "no frame was drawn";
+    expectHostContext();
+    EXPECT_EQ(*widthAtFirstDraw, 300);
+    EXPECT_EQ(settings->getSettings(Vesk::Core::eOrientationPortrait).getWidth(), 300);
+    EXPECT_EQ(settings->getSettings(Vesk::Core::eOrientationPortrait).getHeight(), 400);
 }
 
 // The renderer's start through the plug-in.
