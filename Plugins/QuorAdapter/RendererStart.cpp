@@ -1,6 +1,10 @@
 #include "RendererStart.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <exception>
 #include <mutex>
 #include <vector>
 
@@ -9,11 +13,36 @@ namespace Plugin {
 namespace {
 
 const char kFamily[] = "Georgia";
-constexpr int32_t kCacheMiB = 64;
+// The largest budget whose byte count fits the renderer's record.
+constexpr int32_t kMaxCacheMiB = INT32_MAX >> 20;
 
 std::mutex g_bundleLock;
 bool g_started = false;                 // under the bundle lock
 std::vector<std::string> g_queued;      // under the bundle lock
+
+// The renderer's answers are not looked at; what it throws is reported.
+void loadQuietly(const std::string &path)
+{
+    try {
+        quor::loadResourceBundle(path.c_str());
+    } catch (const std::exception &e) {
+        std::printf("ERROR:  Cannot load the resource bundle %s: %s\n", path.c_str(), e.what());
+        std::fflush(stdout);
+    } catch (...) {
+        std::printf("ERROR:  Cannot load the resource bundle %s\n", path.c_str());
+        std::fflush(stdout);
+    }
+}
+
+void shutdownQuietly()
+{
+    try {
+        quor::shutdown();
+    } catch (...) {
+        std::printf("ERROR:  Renderer shutdown failed\n");
+        std::fflush(stdout);
+    }
+}
 
 }  // namespace
 
@@ -27,35 +56,49 @@ quor::FontFamilyRecord QuorRendererLibrary::makeFontRecord()
     return record;
 }
 
-bool QuorRendererLibrary::start()
+bool QuorRendererLibrary::start(int32_t cacheMiB)
 {
     std::lock_guard<std::mutex> lock(g_bundleLock);
     if (g_started) return true;
-    quor::LibraryConfig config{};
-    config.cacheBytes = kCacheMiB << 20;
-    quor::FontFamilyRecord record = makeFontRecord();
-    const char *families[] = {kFamily};
-    const bool initialised = quor::initialize(&config) == quor::kResultSuccess;
-    bool ok = initialised;
-    ok = quor::registerFontFamilies(&record, 1) == quor::kResultSuccess && ok;
-    ok = quor::setDefaultFont(kFamily) == quor::kResultSuccess && ok;
-    ok = quor::setFallbackFonts(nullptr, nullptr, families, 1) == quor::kResultSuccess && ok;
-    if (!ok) {
-        // shut down what this start began, so that the next one starts afresh
-        if (initialised) quor::shutdown();
-        return false;
+    // Whether this call brought the renderer up (then a failure shuts it down again).
+    bool began = false;
+    try {
+        quor::LibraryConfig config{};
+        config.cacheBytes = std::min(std::max(cacheMiB, int32_t(0)), kMaxCacheMiB) << 20;
+        quor::FontFamilyRecord record = makeFontRecord();
+        const char *families[] = {kFamily};
+        // A step that throws leaves the renderer initialised.
+        began = true;
+        const quor::ResultCode initialised = quor::initialize(&config);
+        began = initialised == quor::kResultSuccess;
+        if (!began && initialised != quor::kResultAlreadyDone) return false;
+        bool ok = quor::registerFontFamilies(&record, 1) == quor::kResultSuccess;
+        const quor::ResultCode family = quor::setDefaultFont(kFamily);
+        ok = (family == quor::kResultSuccess || family == quor::kResultAlreadyDone) && ok;
+        ok = quor::setFallbackFonts(nullptr, nullptr, families, 1) == quor::kResultSuccess && ok;
+        if (ok) {
+            g_started = true;
+            std::vector<std::string> queued;
+            queued.swap(g_queued);
+            for (const std::string &path : queued) loadQuietly(path);
+            return true;
+        }
+    } catch (const std::exception &e) {
+        std::printf("ERROR:  Renderer start-up failed: %s\n", e.what());
+        std::fflush(stdout);
+    } catch (...) {
+        std::printf("ERROR:  Renderer start-up failed\n");
+        std::fflush(stdout);
     }
-    g_started = true;
-    for (const std::string &path : g_queued) quor::loadResourceBundle(path.c_str());
-    g_queued.clear();
-    return true;
+    if (began) shutdownQuietly();
+    return false;
 }
 
 void QuorRendererLibrary::addBundle(const std::string &path)
 {
     std::lock_guard<std::mutex> lock(g_bundleLock);
     if (g_started)
-        quor::loadResourceBundle(path.c_str());
+        loadQuietly(path);
     else
         g_queued.push_back(path);
 }
@@ -65,7 +108,7 @@ void QuorRendererLibrary::stop()
     std::lock_guard<std::mutex> lock(g_bundleLock);
     if (!g_started) return;
     g_started = false;
-    quor::shutdown();
+    shutdownQuietly();
 }
 
 bool QuorRendererLibrary::isStarted()

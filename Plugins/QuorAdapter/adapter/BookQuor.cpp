@@ -10,6 +10,7 @@
 
 #include "BookInfoQuor.h"
 #include "BookNavigationInfo.h"
+#include "ContainerHandlerQuor.h"
 #include "IBookContent.h"
 #include "NavigationControlQuor.h"
 #include "PageInfoProviderQuor.h"
@@ -34,7 +35,9 @@ quorsdk::SharedPtr<quorsdk::IDigitalBook const> BookQuor::getSDKBook() const
 
 boost::shared_ptr<Core::ContainerHandler> BookQuor::getContainerHandler() const
 {
-    return boost::shared_ptr<Core::ContainerHandler>();
+    boost::lock_guard<boost::mutex> hold(m_containerMutex);
+    if (!m_containers) m_containers = ContainerHandlerQuor::create(m_book);
+    return m_containers;
 }
 
 boost::shared_ptr<Core::BookInfo> BookQuor::getBookInfo() const

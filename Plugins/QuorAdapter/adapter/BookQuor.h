@@ -1,7 +1,7 @@
 // The framework's book over one opened SDK book. It owns the SDK book and hands out the
-// objects that read it: its information and page information providers and its table of
-// contents. Content viewers, thumbnails, word iterators, positions and decoration styles are
-// not offered yet and answer empty values.
+// objects that read it: its information, container handler and page information providers
+// and its table of contents. Content viewers, thumbnails, word iterators, positions and
+// decoration styles are not offered yet and answer empty values.
 #ifndef QUORADAPTER_BOOKQUOR_H
 #define QUORADAPTER_BOOKQUOR_H
 
@@ -21,6 +21,7 @@ namespace Vesk {
 namespace Plugin {
 
 class BookInfoQuor;
+class ContainerHandlerQuor;
 class NavigationControlQuor;
 
 class BookQuor : public boost::enable_shared_from_this<BookQuor>, public Core::Book {
@@ -34,6 +35,7 @@ public:
     // A copy of the SDK book pointer; no lock.
     quorsdk::SharedPtr<quorsdk::IDigitalBook const> getSDKBook() const;
 
+    // Made on the first call and kept.
     boost::shared_ptr<Core::ContainerHandler> getContainerHandler() const override;
     // Made on the first call and kept; when it cannot be made, empty, and tried again next time.
     boost::shared_ptr<Core::BookInfo> getBookInfo() const override;
@@ -69,6 +71,8 @@ private:
     quorsdk::SharedPtr<quorsdk::IDigitalBook> m_book;
     mutable boost::mutex m_infoMutex;
     mutable boost::shared_ptr<BookInfoQuor> m_info;
+    mutable boost::mutex m_containerMutex;
+    mutable boost::shared_ptr<ContainerHandlerQuor> m_containers;
     boost::mutex m_navigationMutex;
     boost::shared_ptr<NavigationControlQuor> m_navigation;
     boost::mutex m_listenerMutex;

@@ -20,9 +20,11 @@ namespace Vesk {
 namespace Plugin {
 
 // Performance metric kinds of the adapter's timed steps.
+constexpr int kMetricDrawFrame = 5;
 constexpr int kMetricGotoLocation = 6;
 constexpr int kMetricGotoPosition = 7;
 constexpr int kMetricInputEvent = 8;
+constexpr int kMetricHostResize = 9;
 constexpr int kMetricNextPage = 10;
 constexpr int kMetricNextSection = 11;
 constexpr int kMetricPreviousSection = 12;

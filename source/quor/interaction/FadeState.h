@@ -34,6 +34,20 @@ public:
     // The hold time starts again, unless the value is held.
     void restartHold();
 
+    // One frame of the step (microseconds): a running fade advances (true); a finished one
+    // becomes the resting value (a shown value then holds again unless held); without a fade
+    // the hold time runs down and, once it is out, the value fades to 0.
+    bool step(int64_t elapsedMicros);
+    // Input woke the elements: not held; a value that is shown or being shown holds again,
+    // a hidden one fades in.
+    void wake();
+    // Shown until released: the hold time ends and a hidden value fades in.
+    void showAndHold();
+    // Released: a shown value fades out.
+    void releaseAndHide();
+    // Where the value is heading.
+    float getTarget() const;
+
     double getHoldTime() const { return m_holdTime; }
     void setHoldTime(double seconds) { m_holdTime = seconds; }
     float getRestingValue() const { return m_value; }

@@ -11,6 +11,8 @@
 
 namespace quor {
 
+class ComponentViewerFactory;
+
 // The root classes; each lives for the whole process.
 ContainerServices &rootContainerServices();
 ContentServices &rootContentServices();
@@ -20,6 +22,8 @@ InteractionServices &rootInteractionServices();
 PageServices &rootPageServices();
 PageEventServices &rootPageEventServices();
 ResourceServices &rootResourceServices();
+// The component viewers initialize installs unless a factory is installed already.
+ComponentViewerFactory &rootComponentViewerFactory();
 
 // The root set: a root class in every slot that has one, null elsewhere.
 const Services &compositionRoot();

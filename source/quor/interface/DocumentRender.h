@@ -31,6 +31,8 @@ struct DecorationItem;
 class PageResource {
 public:
     virtual ~PageResource() {}
+    // The section of the page; 0 when the resource does not tell.
+    virtual int32_t getSectionId() const { return 0; }
 };
 typedef std::shared_ptr<PageResource> PageResourcePtr;
 

@@ -10,6 +10,7 @@
 #include "interface/QuorException.h"
 #include "interface/Quor.h"
 #include "render/container/ContentFactoryTable.h"
+#include "render/structure/ComponentViewerFactory.h"
 #include "render/structure/DocRenderImpl.h"
 #include "render/structure/RenderConditions.h"
 #include "services/Services.h"
@@ -36,6 +37,8 @@ enum Step : unsigned {
 struct Marker {
     unsigned started = 0;
     std::unique_ptr<ScopedServices> root;
+    // The root's component viewers were installed (no factory was installed before).
+    bool viewersInstalled = false;
 };
 
 quorsdk::Mutex &libraryLock()
@@ -154,6 +157,10 @@ ResultCode initialize(const LibraryConfig *config)
     if (g_marker) return kResultAlreadyDone;
     g_marker = new Marker;
     g_marker->root = installCompositionRoot();
+    if (!getComponentViewerFactory()) {
+        setComponentViewerFactory(&rootComponentViewerFactory());
+        g_marker->viewersInstalled = true;
+    }
     g_initialized.store(true);
     initializeLibrary(*config, *g_marker);
     return kResultSuccess;
@@ -165,6 +172,8 @@ ResultCode shutdown()
     if (!g_marker) return kResultFailure;
     g_initialized.store(false);
     shutdownLibrary(*g_marker);
+    if (g_marker->viewersInstalled && getComponentViewerFactory() == &rootComponentViewerFactory())
+        setComponentViewerFactory(nullptr);
     // The root's services stay installed through the tear-down.
     delete g_marker;
     g_marker = nullptr;

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "render/container/Caption.h"
+#include "render/container/ComponentContent.h"
 #include "render/container/ContainerRegistry.h"
 #include "render/container/HorizontalRule.h"
 #include "render/container/ImageContent.h"
@@ -27,6 +28,7 @@ public:
     Container *createContent(ContentClass kind, const RenderPropertyListPtr &node) override
     {
         if (kind == ContentClass::Text) return TextContent::create(TextContent::StructurePtr(), node);
+        if (kind == ContentClass::Component) return ComponentContent::create(node);
         if (kind == ContentClass::Caption) return Caption::create(TextContent::StructurePtr(), node);
         if (kind == ContentClass::HorizontalRule) return new HorizontalRule(node);
         if (kind == ContentClass::List) return new ListContent(node);

@@ -1,7 +1,7 @@
 // The text, font and hyphenation services in the composition root: the font system answers
 // for the registry, matching, fallback and kerning; the text steps lay out runs, case and
-// glyphs; the language and script tables and the character advances are filled here; the
-// rest is left to the defaults.
+// glyphs; the language and script tables, the character advances and the component viewer's
+// size curves are filled here; the rest is left to the defaults.
 #include <unicode/uloc.h>
 #include <unicode/uscript.h>
 
@@ -10,6 +10,7 @@
 #include "render/text/ClusterMap.h"
 #include "render/text/LanguageOptions.h"
 #include "render/text/TextSteps.h"
+#include "render/structure/ViewerSizeCurves.h"
 #include "render/text/hyphen/HyphenationSystem.h"
 
 namespace quor {
@@ -54,6 +55,8 @@ public:
     {
         return HyphenationSystem::getDictionaryForLanguage(language, country);
     }
+    void buildScreenSizeCurves() override { buildViewerSizeCurves(); }
+    void destroyScreenSizeCurves() override { destroyViewerSizeCurves(); }
 };
 
 }  // namespace

@@ -311,6 +311,7 @@ private:
             item->requester = revision.first;
             item->requestKey[0] = revision.second;
             item->document = view->getDocument();
+            item->decorationTypes = view->getDecorationTypes();
         }
         return item;
     }
@@ -322,6 +323,7 @@ private:
         item->layoutContext = request.settings;
         item->flowContext = request.canvas;
         item->document = request.owner ? request.owner->getDocument() : nullptr;
+        if (request.owner) item->decorationTypes = request.owner->getDecorationTypes();
         return item;
     }
     // Kind 2 lays out neither neighbour and draws with OpenGL.
@@ -345,6 +347,7 @@ private:
         item->canvas = request.canvas;
         item->requester = request.owner;
         item->requestKey[0] = request.revision;
+        if (request.owner) item->decorationTypes = request.owner->getDecorationTypes();
         bool openGL = request.canvas && request.canvas->isGL();
         loader.layoutAndRenderState(openGL ? 0 : 1, kWait, std::move(item));
     }

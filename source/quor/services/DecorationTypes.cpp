@@ -1,10 +1,18 @@
 #include "services/DecorationTypes.h"
 
 #include <cmath>
+#include <functional>
 
 #include "UlxSymbols.h"
 
 namespace quor {
+
+DecorationTypeRegistry::DecorationTypeRegistry(const DecorationTypeRegistry &other)
+{
+    std::lock_guard<std::mutex> hold(other.m_lock);
+    m_styles = other.m_styles;
+    m_baseTypeBits = other.m_baseTypeBits;
+}
 
 uint32_t DecorationTypeRegistry::add(uint32_t type, const Style &style)
 {
@@ -77,6 +85,21 @@ void DecorationTypeRegistry::copyFrom(const DecorationTypeRegistry &other)
     }
     std::lock_guard<std::mutex> hold(m_lock);
     m_styles.swap(copy);
+}
+
+bool DecorationTypeRegistry::operator==(const DecorationTypeRegistry &other) const
+{
+    if (&other == this) return true;
+    // Both locks, the lower address first, so that two comparisons never wait on each other.
+    const DecorationTypeRegistry &first = std::less<const DecorationTypeRegistry *>()(this, &other) ? *this : other;
+    const DecorationTypeRegistry &second = &first == this ? other : *this;
+    std::lock_guard<std::mutex> holdFirst(first.m_lock);
+    std::lock_guard<std::mutex> holdSecond(second.m_lock);
+    if (m_styles.size() != other.m_styles.size()) return false;
+    for (auto a = m_styles.begin(), b = other.m_styles.begin(); a != m_styles.end(); ++a, ++b)
+        if (a->first != b->first || a->second.word != b->second.word || a->second.style.get() != b->second.style.get())
+            return false;
+    return true;
 }
 
 uint32_t resolveCustomDecorationType(const DecorationTypeRegistry &table, uint32_t type)

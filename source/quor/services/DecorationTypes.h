@@ -43,6 +43,11 @@ class DecorationTypeRegistry {
 public:
     typedef quorsdk::SharedPtr<quorsdk::__PropertyList> Style;
 
+    DecorationTypeRegistry() = default;
+    // A copy of the other's entries and base bits; the styles are shared, not duplicated.
+    DecorationTypeRegistry(const DecorationTypeRegistry &other);
+    DecorationTypeRegistry &operator=(const DecorationTypeRegistry &) = delete;
+
     // Stores the style under the type (replacing an earlier one) and answers the type.
     uint32_t add(uint32_t type, const Style &style);
     // Stores (word, style) under the base bits OR the type and answers that key.
@@ -60,6 +65,9 @@ public:
     bool contains(uint32_t type) const;
     // Replaces this registry's entries by the other's.
     void copyFrom(const DecorationTypeRegistry &other);
+    // The same keys in both, each with the same word and the very same style object.
+    bool operator==(const DecorationTypeRegistry &other) const;
+    bool operator!=(const DecorationTypeRegistry &other) const { return !(*this == other); }
 
 private:
     struct Entry {

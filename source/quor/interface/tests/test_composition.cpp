@@ -19,6 +19,7 @@
 #include "BookFactory.h"
 #include "StringTable.h"
 #include "render/container/ColorThemes.h"
+#include "render/container/ComponentContent.h"
 #include "render/container/FlexContainer.h"
 #include "render/container/PanZoomHandler.h"
 #include "render/container/HorizontalRule.h"
@@ -30,6 +31,8 @@
 #include "render/container/TableRow.h"
 #include "render/container/TextContent.h"
 #include "render/property/RenderPropertyList.h"
+#include "render/structure/ComponentViewerFactory.h"
+#include "render/structure/ViewerSizeCurves.h"
 #include "services/PageEvents.h"
 #include "services/testing/FakeDocument.h"
 #include "services/testing/FakeServices.h"
@@ -51,6 +54,51 @@ TEST(CompositionRootTest, InitializeInstallsTheRootOverDefaultsUntilShutdown)
     ASSERT_EQ(quor::shutdown(), 1001);
     EXPECT_EQ(quor::services().containers, defaults.containers);
     EXPECT_EQ(quor::services().graphics, defaults.graphics);
+}
+
+TEST(CompositionRootTest, TheViewerSizeCurvesLiveFromInitializeToShutdown)
+{
+    quor::LibraryConfig config = quor_test::makeConfig();
+    EXPECT_EQ(quor::viewerSizeCurveValue(quor::kCurveBarHeight, 1200, 1920), 0);
+    ASSERT_EQ(quor::initialize(&config), 1001);
+    EXPECT_EQ(quor::viewerSizeCurveValue(quor::kCurveBarHeight, 1200, 1920), 117);
+    EXPECT_EQ(quor::viewerSizeCurveValue(quor::kCurveBarHeight, 1000, 1000), 98);
+    ASSERT_EQ(quor::shutdown(), 1001);
+    EXPECT_FALSE(quor::viewerSizeCurvesBuilt());
+}
+
+class NoViewers : public quor::ComponentViewerFactory {
+public:
+    quor::DocRenderImpl *createComponentRender(int32_t, const quor::Rectangle *, bool,
+                                               const std::shared_ptr<quor::ViewState> &, const quor::PageResourcePtr &,
+                                               const quorsdk::SharedPtr<quorsdk::IReadingOrder> &) override
+    {
+        return nullptr;
+    }
+    quor::DocRenderImpl *createImageViewer(int32_t, const char *, const quor::Rectangle *,
+                                           const std::shared_ptr<quor::ViewState> &,
+                                           const quorsdk::SharedPtr<quorsdk::IReadingOrder> &) override
+    {
+        return nullptr;
+    }
+};
+
+TEST(CompositionRootTest, TheRootsViewersAreInstalledFromInitializeToShutdownUnlessAFactoryIsThere)
+{
+    quor::LibraryConfig config = quor_test::makeConfig();
+    ASSERT_EQ(quor::getComponentViewerFactory(), nullptr);
+    ASSERT_EQ(quor::initialize(&config), 1001);
+    EXPECT_EQ(quor::getComponentViewerFactory(), &quor::rootComponentViewerFactory());
+    ASSERT_EQ(quor::shutdown(), 1001);
+    EXPECT_EQ(quor::getComponentViewerFactory(), nullptr);
+
+    NoViewers fake;
+    quor::setComponentViewerFactory(&fake);
+    ASSERT_EQ(quor::initialize(&config), 1001);
+    EXPECT_EQ(quor::getComponentViewerFactory(), &fake);
+    ASSERT_EQ(quor::shutdown(), 1001);
+    EXPECT_EQ(quor::getComponentViewerFactory(), &fake);
+    quor::setComponentViewerFactory(nullptr);
 }
 
 TEST(CompositionRootTest, FakesInstalledBeforeInitializeStay)
@@ -200,7 +248,7 @@ TEST(CompositionRootTest, GraphicsKeepTheGLThreadsUntilShutdown)
     EXPECT_FALSE(copy.buffers[0]);
 }
 
-TEST(CompositionRootTest, RootMakesTextContentsAndLeavesTheOtherClassesToTheDefaults)
+TEST(CompositionRootTest, RootMakesTextContentsAndCaptions)
 {
     quorsdk::BookFactory::initialize();
     {
@@ -216,8 +264,22 @@ TEST(CompositionRootTest, RootMakesTextContentsAndLeavesTheOtherClassesToTheDefa
         EXPECT_EQ(caption->getKind(), 9u);
         EXPECT_NE(dynamic_cast<quor::Caption *>(caption.get()), nullptr);
         EXPECT_EQ(caption->getRenderProperties(), node);
-        EXPECT_EQ(root.createContent(quor::ContentClass::Component, node), nullptr);
         EXPECT_FALSE(root.openResourceBundle(nullptr));
+    }
+    quorsdk::BookFactory::terminate();
+}
+
+TEST(CompositionRootTest, RootMakesComponentContents)
+{
+    quorsdk::BookFactory::initialize();
+    {
+        quor::RenderPropertyListPtr node = quor::__RenderPropertyList::create(nullptr);
+        std::unique_ptr<quor::Container> component(
+            quor::rootContentServices().createContent(quor::ContentClass::Component, node));
+        ASSERT_TRUE(component);
+        EXPECT_EQ(component->getKind(), 0u);
+        EXPECT_NE(dynamic_cast<quor::ComponentContent *>(component.get()), nullptr);
+        EXPECT_EQ(component->getRenderProperties(), node);
     }
     quorsdk::BookFactory::terminate();
 }

@@ -1,6 +1,7 @@
 #include "render/container/PageRenderProxy.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "graphics/AbstractGraphics.h"
 #include "render/container/RenderDocPage.h"
@@ -20,8 +21,8 @@ void reportUsage(int64_t memory, int64_t texture)
 
 }  // namespace
 
-PageRenderProxy::PageRenderProxy(DocRenderImpl *owner, const std::weak_ptr<RenderDocPage> &page)
-    : m_owner(owner), m_page(page)
+PageRenderProxy::PageRenderProxy(DocRenderImpl *owner, const std::weak_ptr<RenderDocPage> &page, int32_t quality)
+    : m_owner(owner), m_page(page), m_quality(quality)
 {
 }
 
@@ -31,9 +32,10 @@ PageRenderProxy::~PageRenderProxy()
     reportUsage(-m_reportedMemory, -m_reportedTexture);
 }
 
-std::shared_ptr<PageRenderProxy> PageRenderProxy::create(DocRenderImpl *owner, const std::weak_ptr<RenderDocPage> &page)
+std::shared_ptr<PageRenderProxy> PageRenderProxy::create(DocRenderImpl *owner, const std::weak_ptr<RenderDocPage> &page,
+                                                         int32_t quality)
 {
-    std::shared_ptr<PageRenderProxy> proxy = std::make_shared<PageRenderProxy>(owner, page);
+    std::shared_ptr<PageRenderProxy> proxy = std::make_shared<PageRenderProxy>(owner, page, quality);
     resourceServices().addProxy(proxy);
     return proxy;
 }
@@ -86,6 +88,12 @@ bool PageRenderProxy::isForPage(const int32_t key[2]) const
 
 bool PageRenderProxy::storeRenderedImage(const int32_t key[2], std::shared_ptr<__AbstractImage> image)
 {
+    return storeRenderedImage(key, std::move(image), getLoadCount());
+}
+
+bool PageRenderProxy::storeRenderedImage(const int32_t key[2], std::shared_ptr<__AbstractImage> image,
+                                         uint32_t loadCount)
+{
     // Asked before the proxy's lock is taken: the set's lock is never taken inside it.
     const bool forPage = isForPage(key);
     int64_t memory = 0, texture = 0;
@@ -97,6 +105,7 @@ bool PageRenderProxy::storeRenderedImage(const int32_t key[2], std::shared_ptr<_
         if (!forPage) return false;
         replaced = std::move(m_image);
         m_image = std::move(image);
+        m_imageCount = loadCount;
         m_width = m_image ? m_image->getWidth() : 0;
         m_height = m_image ? m_image->getHeight() : 0;
         takeUsageChange(memory, texture);
@@ -120,6 +129,21 @@ void PageRenderProxy::takeUsageChange(int64_t &memory, int64_t &texture)
     texture = nowTexture - m_reportedTexture;
     m_reportedMemory = nowMemory;
     m_reportedTexture = nowTexture;
+}
+
+bool PageRenderProxy::setDecorationTypes(const DecorationTypeRegistry &types)
+{
+    std::lock_guard<std::mutex> hold(m_typesLock);
+    if (m_decorationTypes == types) return true;
+    m_decorationTypes.copyFrom(types);
+    m_loadCount.fetch_add(1);
+    return false;
+}
+
+bool PageRenderProxy::isUpToDate() const
+{
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    return m_image && m_imageCount == m_loadCount.load();
 }
 
 float PageRenderProxy::getImageWidth() const

@@ -16,6 +16,7 @@
 #include <mutex>
 
 #include "render/resource/Proxy.h"
+#include "services/DecorationTypes.h"
 
 namespace quor {
 
@@ -30,14 +31,16 @@ class AsyncLoader;
 class PageRenderProxy : public Proxy {
 public:
     // The owner is the view the page belongs to (not owned; it outlives its proxies); the
-    // page is held weakly.
-    PageRenderProxy(DocRenderImpl *owner, const std::weak_ptr<RenderDocPage> &page);
+    // page is held weakly. The quality is the one the page's pictures are rendered with: 1
+    // full, 0 reduced (a quick render from what the pictures have loaded).
+    PageRenderProxy(DocRenderImpl *owner, const std::weak_ptr<RenderDocPage> &page, int32_t quality = 1);
     ~PageRenderProxy() override;
     PageRenderProxy(const PageRenderProxy &) = delete;
     PageRenderProxy &operator=(const PageRenderProxy &) = delete;
 
     // A proxy entered into the cache manager.
-    static std::shared_ptr<PageRenderProxy> create(DocRenderImpl *owner, const std::weak_ptr<RenderDocPage> &page);
+    static std::shared_ptr<PageRenderProxy> create(DocRenderImpl *owner, const std::weak_ptr<RenderDocPage> &page,
+                                                   int32_t quality = 1);
 
     // The image when there is one. Otherwise a render is requested from the owner's loader
     // (the first word is the request) and the answer is empty. Marks the proxy as used.
@@ -48,9 +51,11 @@ public:
     bool requestRender(Preloader::AsyncLoader *loader, int32_t request);
     // The page lives, is in a page state set, and the set holds it under the key.
     bool isForPage(const int32_t key[2]) const;
-    // A finished render of the page under the key. Dropped (false) when the proxy no longer
-    // stands for that page; else kept, and the change of memory reported.
+    // A finished render of the page under the key, begun at the load count given (the
+    // current one when none is). Dropped (false) when the proxy no longer stands for that
+    // page; else kept, and the change of memory reported.
     bool storeRenderedImage(const int32_t key[2], std::shared_ptr<__AbstractImage> image);
+    bool storeRenderedImage(const int32_t key[2], std::shared_ptr<__AbstractImage> image, uint32_t loadCount);
     // The loader's render ended without storing an image: its next request posts again.
     void renderEnded(Preloader::AsyncLoader *loader);
 
@@ -61,6 +66,16 @@ public:
     float getImageHeight() const;
     bool isRenderPending(Preloader::AsyncLoader *loader) const;
     uint32_t getUseStamp() const { return m_useStamp.load(std::memory_order_relaxed); }
+    int32_t getQuality() const { return m_quality; }
+
+    // The generation of what the page must show: raised when the decoration types it is
+    // drawn with change. Written on the loader's thread, read on the drawing thread.
+    uint32_t getLoadCount() const { return m_loadCount.load(); }
+    // Takes the types the page is drawn with. False (and the load count raised) when they
+    // differ from those it had; true when they were equal.
+    bool setDecorationTypes(const DecorationTypeRegistry &types);
+    // Holds an image rendered at the current load count.
+    bool isUpToDate() const;
 
     // Proxy: more recently used proxies have higher keys.
     float getCacheKey() override;
@@ -84,6 +99,13 @@ private:
     // Loaders with a render pending, and the request each was asked with.
     std::map<Preloader::AsyncLoader *, int32_t> m_pending;
     std::weak_ptr<RenderDocPage> m_page;
+    const int32_t m_quality;
+    std::atomic<uint32_t> m_loadCount{0};
+    // The load count the current image was begun at (under m_lock).
+    uint32_t m_imageCount = 0;
+    // Guards the comparison and copy of the types, so that two callers raise the count once.
+    std::mutex m_typesLock;
+    DecorationTypeRegistry m_decorationTypes;
 };
 
 }  // namespace quor

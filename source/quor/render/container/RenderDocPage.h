@@ -188,6 +188,10 @@ public:
     int8_t getDrawsDirectly() const { return m_drawsDirectly; }
     void setDrawsDirectly(int8_t value) { m_drawsDirectly = value; }
     std::atomic<int32_t> &preparedWord() { return m_prepared; }
+    // Set once a section layout made the page ready ahead, as the section's first page
+    // (forward) or last page (backward). Written on the loader's thread.
+    void markPrepared() { m_preparedMark.exchange(1); }
+    bool isMarkedPrepared() const { return m_preparedMark.load() != 0; }
     uint8_t getSuppress() const { return m_suppress; }
     void setSuppress(uint8_t value) { m_suppress = value; }
 
@@ -219,7 +223,8 @@ public:
     // The page's image between frames, made on first use over a weak reference to the page
     // (the page must be held by a shared pointer); empty when none can be made.
     std::shared_ptr<VariableQualityImage> getRenderImage();
-    // Marks the image stale; the image (empty when none is made yet).
+    // Marks the image stale and gives it the decoration types of the page's view; the image
+    // (empty when none can be made).
     std::shared_ptr<VariableQualityImage> markRenderImageStale();
 
     // Containers the layout found missing: the queue moved into the set; the identifiers
@@ -257,6 +262,7 @@ private:
     std::shared_ptr<uint8_t> m_pageContext;
     int8_t m_drawsDirectly = -1;
     std::atomic<int32_t> m_prepared{0};
+    std::atomic<uint8_t> m_preparedMark{0};
     uint8_t m_suppress = 0;
     quorsdk::IDigitalBook *m_book = nullptr;
     std::vector<KnockoutBand> m_exclusionRegions;

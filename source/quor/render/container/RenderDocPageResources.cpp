@@ -5,6 +5,7 @@
 #include "interface/Document.h"
 #include "render/container/RenderDocPage.h"
 #include "render/resource/VariableQualityImage.h"
+#include "render/structure/DocRenderImpl.h"
 #include "render/structure/RenderDocSection.h"
 #include "services/Services.h"
 
@@ -20,7 +21,11 @@ std::shared_ptr<VariableQualityImage> RenderDocPage::getRenderImage()
 std::shared_ptr<VariableQualityImage> RenderDocPage::markRenderImageStale()
 {
     std::shared_ptr<VariableQualityImage> image = getRenderImage();
-    if (image) image->markStale();
+    if (!image) return image;
+    image->markStale();
+    // Rendered again with the decoration types of the view it is shown in.
+    DocRenderImpl *view = DocRenderImpl::fromOwner(getOwner());
+    if (view && view->getDecorationTypes()) image->setDecorationTypes(*view->getDecorationTypes());
     return image;
 }
 

@@ -12,6 +12,7 @@ namespace quor {
 __RenderParagraph::__RenderParagraph(const StructurePtr &structure, std::shared_ptr<__LayoutState> state)
     : m_structure(structure), m_state(std::move(state))
 {
+    m_layout.setRecord(this);
 }
 
 void markStorylineList(quorsdk::__PropertyList &list)
@@ -70,7 +71,8 @@ std::vector<TextRun> &__RenderParagraph::getRuns()
         }
         return m_layout.getRuns();
     }
-    return m_layout.runs();
+    // A pending restyle is done before the runs are used again.
+    return m_layout.runs().empty() ? m_layout.runs() : m_layout.getRuns();
 }
 
 float __RenderParagraph::getIntrinsicWidth(float limit, float *second)

@@ -14,10 +14,30 @@ namespace quor {
 
 class __LayoutState;
 
+// A paragraph's formatting in device units (its insets are its layout's), its drop capital,
+// its alignments and the offset of its first character in its text node; zero (alignments
+// null) until resolved.
+struct __ParagraphFormatting {
+    float textIndent = 0;
+    float spaceBefore = 0;
+    float spaceAfter = 0;
+    int32_t dropcapChars = 0;
+    int32_t dropcapLines = 0;
+    quorsdk::SymbolID alignment = quorsdk::kSym_null;
+    quorsdk::SymbolID alignmentLast = quorsdk::kSym_null;
+    int32_t baseOffset = 0;
+    // The paragraph's font is the view settings' font (its lines hyphenate by the
+    // dictionaries), and its text node holds the whole paragraph.
+    bool usesViewFont = false;
+    bool textComplete = true;
+};
+
 // Sets PRIVATE_is_storyline_content on the list; a list marked before costs a look-up only.
 void markStorylineList(quorsdk::__PropertyList &list);
 
-class __RenderParagraph {
+// The layout it owns knows it: lines hold it shared, so it is held by a shared pointer
+// while lines are made of it.
+class __RenderParagraph : public std::enable_shared_from_this<__RenderParagraph> {
 public:
     typedef quorsdk::SharedPtr<quorsdk::IStructure> StructurePtr;
 
@@ -26,6 +46,10 @@ public:
     __RenderParagraph &operator=(const __RenderParagraph &) = delete;
 
     const StructurePtr &getStructure() const { return m_structure; }
+    // The position id of the paragraph's text: its structure's id, 0 without one.
+    uint32_t getPositionId() const { return m_structure ? static_cast<uint32_t>(m_structure->getId()) : 0u; }
+    __ParagraphFormatting &formatting() { return m_formatting; }
+    const __ParagraphFormatting &formatting() const { return m_formatting; }
     const std::shared_ptr<__LayoutState> &getLayoutState() const { return m_state; }
     // Marks the content as part of a storyline (PRIVATE_is_storyline_content on the
     // structure's own list, made when it has none).
@@ -79,6 +103,7 @@ private:
     bool m_layoutSetUp = false;
     Progress m_progress;
     bool m_progressStarted = false;
+    __ParagraphFormatting m_formatting;
 };
 
 }  // namespace quor

@@ -21,6 +21,11 @@ namespace quor {
 
 class Container;
 class FontInstance;
+class LineBoxProvider;
+class LineHyphenator;
+class __RenderParagraph;
+struct FillResult;
+struct SpacingAccumulator;
 class LanguageOptions;
 class LanguageSettings;
 class LineBreakHelper;
@@ -255,6 +260,14 @@ public:
     // The runs styled again; full (or glyph advances that came from shaping): the breaks
     // and glyphs made again too, else every run measured again.
     void restyle(bool full);
+    // Asks for restyle (full, when any ask was full) at the next getRuns; a line that wrote
+    // records of its own into the glyphs (an ellipsis) asks so that no later line shows them.
+    void markForRestyle(bool full);
+    bool hasPendingRestyle() const { return m_pendingRestyle != kNoRestyle; }
+    // Justifies a built line of this layout again over its glyphs as they now stand (after
+    // it dropped a hyphenated fragment): the stretch still free goes to its spaces and
+    // clusters. Nothing without the line's paragraph.
+    void justifyLine(TextLine &line);
     // A new paragraph style from the character on: everything again when the font
     // attributes differ, else the runs from the character on take it as their parent.
     void updateParagraphStyle(const RenderPropertyListPtr &paragraphStyle, int32_t start);
@@ -279,6 +292,48 @@ public:
     float measureIntrinsicWidths(float limit, float *narrowest, bool ignoreNobreak) const;
     // The height of inline boxes that object runs take their measures from.
     float getInlineBoxHeight() const;
+
+    // Line filling (render/text/LineFill.h). The paragraph record that owns the layout; null
+    // for a layout of its own.
+    void setRecord(__RenderParagraph *record) { m_record = record; }
+    __RenderParagraph *getRecord() const { return m_record; }
+    // What hyphenates the words of the lines (not owned); null: the hyphenation system.
+    void setHyphenator(LineHyphenator *hyphenator) { m_hyphenator = hyphenator; }
+    // Where the line from the character ends in a box of the width, and what justification
+    // may stretch on it; always true.
+    bool fillLine(const __RenderParagraph &paragraph, float width, int32_t first, FillResult &out,
+                  SpacingAccumulator &spacing);
+    // Hyphenates the word from the break to the overflow character so that the line ends
+    // before the glyph; the character the line now ends after, or 0.
+    int32_t tryHyphenate(quorsdk::SymbolID mode, FillResult &breakState, int32_t overflowChar, int32_t lastGlyph,
+                         SpacingAccumulator &spacing, bool hang);
+    // Moves the break forward to end after the character and adds a hyphen; the character.
+    int32_t extendBreakTo(int32_t character, FillResult &breakState, SpacingAccumulator &spacing, bool hang);
+    // A hyphen after the break's character when that is a letter.
+    void appendHyphen(FillResult &breakState, bool hang);
+
+    // Line building (render/text/LineBuild.h). Where the lines go (not owned); without one
+    // no box has room.
+    void setLineBoxProvider(LineBoxProvider *provider) { m_lineBoxes = provider; }
+    // The next line of the paragraph (owned by the caller), or null when the paragraph is
+    // finished or, with outOfSpace set, when no box has room; a line may also come with
+    // outOfSpace set when it went into an overflow box that ends the page.
+    TextLine *layoutLine(__RenderParagraph &paragraph, bool &outOfSpace);
+    // The first line of a paragraph with a drop capital: null with outOfSpace when the drop
+    // capital's block finds no box.
+    TextLine *layoutDropCapLine(__RenderParagraph &paragraph, bool &outOfSpace);
+    // The line of the fill in the box (whose hyphen history then carries this line's end to
+    // the next line); null when the paragraph is gone or there are no character records.
+    TextLine *createTextLine(LineRecord &box, const FillResult &fill, const SpacingAccumulator &spacing,
+                             float baselineOffset, bool firstLine, bool lastLine);
+    // The pen step of the glyph of an object replacement character: a floating object moves
+    // to the edge it floats to (line coordinates start at the box's left edge), the edges
+    // move past it; entry walks the paragraph's objects.
+    float placeFloatingObject(int32_t glyph, int32_t character, size_t &entry, int32_t firstGlyph, float boxX,
+                              float &left, float &right);
+    // The height of a drop capital's block of the given height over the first characters:
+    // lines added for a capital that reaches below the paragraph font's descent.
+    float dropCapBlockHeight(float blockHeight, int32_t characters);
 
     LineBreakHelper *getLineBreakHelper() const { return m_lineBreakHelper; }
     const LanguageSettings *getLanguageSettings() const { return m_languageSettings; }
@@ -368,6 +423,11 @@ private:
     const ParagraphSource *m_content = nullptr;
     std::weak_ptr<TextOwnerFlags> m_owner;
     bool m_presetAdvances = false;
+    enum PendingRestyle : uint8_t { kNoRestyle, kRestyleRuns, kRestyleFull };
+    uint8_t m_pendingRestyle = kNoRestyle;
+    __RenderParagraph *m_record = nullptr;
+    LineHyphenator *m_hyphenator = nullptr;
+    LineBoxProvider *m_lineBoxes = nullptr;
 
     // Paragraph set-up and the line state.
     LineBreakHelper *m_lineBreakHelper = nullptr;

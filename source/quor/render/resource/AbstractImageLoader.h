@@ -70,6 +70,12 @@ public:
     double getViewScale() const override { return const_cast<AbstractImageLoader *>(this)->getScale(); }
     void setViewScale(double scale) override { setScale(static_cast<float>(scale)); }
     void releaseResources() override { releaseTexture(); }
+    // Asked without an argument: whether it has a reduced stage, so that a page showing it
+    // is rendered quickly from that stage first.
+    bool matchesContext(const std::shared_ptr<AbstractGC> &, const void *argument) const override
+    {
+        return argument == nullptr && !const_cast<AbstractImageLoader *>(this)->isFullQualityOnly();
+    }
 };
 
 // A load request without a loader posts nothing: it only renews the proxy's access stamp.

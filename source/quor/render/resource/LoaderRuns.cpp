@@ -16,6 +16,7 @@
 #include "render/container/SharedResources.h"
 #include "render/resource/ImageResourceProxy.h"
 #include "render/resource/OpenGLTextureProxy.h"
+#include "render/resource/VariableQualityImage.h"
 #include "render/structure/DocRenderImpl.h"
 #include "render/structure/PageStateSet.h"
 #include "render/structure/SectionPageCache.h"
@@ -53,6 +54,19 @@ PageSetOwner *ownerOf(AsyncLoader &loader)
 void preparePage(const std::shared_ptr<PageStateSet> &set, int32_t quality)
 {
     if (set) set->requestPageImage(quality);
+}
+
+// The page's render image takes the decoration types the request carries (none: kept).
+void giveDecorationTypes(RenderDocPage *page, const std::shared_ptr<DecorationTypeRegistry> &types)
+{
+    if (!page || !types) return;
+    if (std::shared_ptr<VariableQualityImage> image = services().pages->getRenderImage(*page))
+        image->setDecorationTypes(*types);
+}
+
+void giveDecorationTypes(const std::shared_ptr<PageStateSet> &set, const std::shared_ptr<DecorationTypeRegistry> &types)
+{
+    if (set) giveDecorationTypes(set->getPage().get(), types);
 }
 
 // A section laid out from another run, as the request asks.
@@ -178,7 +192,7 @@ bool PreloaderRuns::runRenderPage(AsyncLoader &loader, const std::shared_ptr<Pag
     if (debug())
         logDebug("AsyncLoader::runRenderPage - Executing render of page 0x%p in section %d\n",
                  static_cast<void *>(page.get()), section);
-    if (proxy->getMemoryUsage(nullptr, nullptr)) {
+    if (proxy->isUpToDate()) {
         proxy->renderEnded(&loader);
         return true;
     }
@@ -191,16 +205,22 @@ bool PreloaderRuns::runRenderPage(AsyncLoader &loader, const std::shared_ptr<Pag
     std::shared_ptr<__AbstractCanvas> canvas = createRGBAImageCanvas(pixels(rect.width), pixels(rect.height));
     int32_t code = kRefused;
     if (canvas) {
-        page->requestResources(0, 1, false);
+        // The pictures load at the proxy's quality: a reduced render draws each from what it
+        // has loaded in its reduced stage and waits for no full decode.
+        const int32_t quality = proxy->getQuality();
+        page->preparedWord().exchange(quality);
+        page->requestResources(0, quality, false);
         canvas->setColorTheme(context->colorTheme());
         const uint64_t key = pageKeyOf(*page);
         loader.setPageKey(key);
         PageServices &pages = *services().pages;
         if (!pages.hasDecorationMap(*page)) pages.attachDecorations(*page);
-        code = pages.draw(*page, canvas.get(), 1, nullptr);
+        // Types changed from here on outdate this render.
+        const uint32_t generation = proxy->getLoadCount();
+        code = pages.draw(*page, canvas.get(), quality != 0 ? 1 : 0, nullptr);
         if (code == kDrawn) {
             const int32_t words[2] = {int32_t(uint32_t(key >> 32)), int32_t(uint32_t(key))};
-            if (!proxy->storeRenderedImage(words, canvas->convertToImage())) code = kRefused;
+            if (!proxy->storeRenderedImage(words, canvas->convertToImage(), generation)) code = kRefused;
         }
     }
     // A render that stored nothing leaves the proxy free to ask again.
@@ -233,15 +253,19 @@ void PreloaderRuns::runLayoutSection(AsyncLoader &loader, LayoutItem &item)
                      item.sectionIndex);
         return;
     }
-    if (item.layoutContext) first->setSettings(item.layoutContext);
-    result->result.pages = first;
-    if (item.prepareForward) preparePage(first, item.forwardQuality);
-    if (item.prepareBackward) {
-        std::shared_ptr<PageStateSet> last = first;
-        while (std::shared_ptr<PageStateSet> next = std::dynamic_pointer_cast<PageStateSet>(last->nextLink()))
-            last = next;
-        preparePage(last, item.backwardQuality);
+    // Every set laid out so far takes the request's context and decoration types.
+    std::shared_ptr<PageStateSet> last;
+    for (std::shared_ptr<PageStateSet> set = first; set;
+         set = std::dynamic_pointer_cast<PageStateSet>(set->nextLink())) {
+        if (item.layoutContext) set->setSettings(item.layoutContext);
+        giveDecorationTypes(set, item.decorationTypes);
+        last = set;
     }
+    result->result.pages = first;
+    if (item.prepareForward) first->getPage()->markPrepared();
+    if (item.prepareBackward && last->getPage()) last->getPage()->markPrepared();
+    if (item.prepareForward) preparePage(first, item.forwardQuality);
+    if (item.prepareBackward) preparePage(last, item.backwardQuality);
     loader.pushResult(result);
 }
 
@@ -260,6 +284,7 @@ void PreloaderRuns::runLayoutPages(AsyncLoader &loader, LayoutItem &item)
         const int32_t after = owner->getAdjacentSectionId(start->sectionId(), true);
         if (after != 0) layoutAdjacentSection(loader, item, after, true);
     }
+    giveDecorationTypes(next, item.decorationTypes);
     if (next && item.prepareForward) preparePage(next, item.forwardQuality);
     if (item.prepareBackward) {
         std::shared_ptr<PageStateSet> previous = std::dynamic_pointer_cast<PageStateSet>(start->lockPrevious().lock());
@@ -305,6 +330,7 @@ void PreloaderRuns::runLayoutPageFromStructure(AsyncLoader &loader, LayoutItem &
     page->setStateSet(start);
     services().pages->attachDecorations(*page);
     start->installLaidOutPage(false, key, page);
+    giveDecorationTypes(page.get(), item.decorationTypes);
     result->result.structurePage = page;
     loader.pushResult(result);
 }
@@ -339,6 +365,7 @@ void PreloaderRuns::runPrepareState(AsyncLoader &loader, PrepareStateItem &item)
         services().pages->performAction(*page, action, int32_t(number.getFloat()), target, *set);
         if (target[0] != 0 || target[1] != 0) {
             result->result.state = set->getPageForKey(PageStateSet::StateKey(item.positionId, item.pageNumber));
+            giveDecorationTypes(result->result.state.get(), item.decorationTypes);
             if (result->result.state) preparePage(set, 1);
         }
     }

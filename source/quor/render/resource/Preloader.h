@@ -17,7 +17,7 @@ class __AbstractCanvas;
 class __AdaptiveLayoutState;
 class __RenderDocSection;
 class Container;
-class DecorationTypeTable;
+class DecorationTypeRegistry;
 class DocRenderImpl;
 class Document;
 class ImageResourceProxy;
@@ -191,7 +191,7 @@ public:
     int32_t sectionIndex = 0;
     Document *document = nullptr;
     int32_t requestKey[2] = {0, 0};
-    std::shared_ptr<DecorationTypeTable> decorationTypes;
+    std::shared_ptr<DecorationTypeRegistry> decorationTypes;
     bool prepareForward = false;
     bool prepareBackward = false;
     int32_t forwardQuality = 0;
@@ -217,7 +217,7 @@ public:
     std::shared_ptr<Settings> layoutContext;
     std::shared_ptr<__AbstractCanvas> canvas;
     int32_t requestKey[2] = {0, 0};
-    std::shared_ptr<DecorationTypeTable> decorationTypes;
+    std::shared_ptr<DecorationTypeRegistry> decorationTypes;
     int32_t withoutTexture = 0;
     DocRenderImpl *requester = nullptr;
 };

@@ -87,6 +87,10 @@ public:
     void setVisibleRect(const Rectangle &rect) override { m_pendingVisibleRect = rect; }
     void setPageRect(const Rectangle &rect) override { m_pageRect = rect; }
     bool isTiled() override { return true; }
+    // Its preview, base and tiles follow the view's scale, not the quality asked for: a page
+    // showing it gains nothing from a quick reduced render, whose picture would be the preview
+    // that the full render draws too.
+    bool matchesContext(const std::shared_ptr<AbstractGC> &, const void *) const override { return false; }
     void setVisible(bool visible) override;
 
     // Tiles for the current scale: none at the preview scale or at base; the grid is rebuilt

@@ -16,6 +16,7 @@ class __AbstractCanvas;
 class __AbstractImage;
 class AbstractGC;
 class CacheManager;
+class DecorationTypeRegistry;
 
 namespace Preloader {
 class AsyncLoader;
@@ -120,6 +121,13 @@ public:
     }
     // Forgets the zoom it was raised for (keep: only when it is not zoomed).
     virtual void resetZoom(bool keep) { (void)keep; }
+    // A page's image takes the decoration types the page is drawn with: true when it had
+    // them already. Other images are not drawn with decorations.
+    virtual bool setDecorationTypes(const DecorationTypeRegistry &types)
+    {
+        (void)types;
+        return true;
+    }
 };
 
 }  // namespace quor

@@ -216,6 +216,7 @@ void TextLayout::setParagraph(const ParagraphSource &content, const RenderProper
     m_nextChar = 0;
     m_lineCount = 0;
     m_done = false;
+    m_pendingRestyle = kNoRestyle;
     m_paragraphStyle = paragraphStyle;
     m_leftInset = leftInset;
     m_rightInset = rightInset;
@@ -260,16 +261,28 @@ LineRecord TextLayout::lineRecordFromLine(const TextLine &line)
 std::vector<TextRun> &TextLayout::getRuns()
 {
     if (m_runs.empty() && m_content && !m_chars.empty()) {
+        m_pendingRestyle = kNoRestyle;
         buildRuns(*m_content, true);
         acquireLineBreakHelper();
         if (m_lineBreakHelper) m_lineBreakHelper->analyze();
         transformText();
+    } else if (m_pendingRestyle != kNoRestyle && !m_runs.empty()) {
+        restyle(m_pendingRestyle == kRestyleFull);
     }
     return m_runs;
 }
 
+void TextLayout::markForRestyle(bool full)
+{
+    if (full)
+        m_pendingRestyle = kRestyleFull;
+    else if (m_pendingRestyle == kNoRestyle)
+        m_pendingRestyle = kRestyleRuns;
+}
+
 void TextLayout::restyle(bool full)
 {
+    m_pendingRestyle = kNoRestyle;
     m_done = false;
     if (m_content) buildRuns(*m_content, false);
     if (full || m_presetAdvances) {

@@ -1,5 +1,6 @@
 // Custom decoration styles: the registry's words and base bits, and the style readers.
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <thread>
 #include <vector>
@@ -105,6 +106,67 @@ TEST(DecorationRegistry, AddOrsTheBaseBits)
     DecorationTypeRegistry copy;
     copy.copyFrom(registry);
     EXPECT_EQ(copy.findWord(0x1000008), 5u);
+}
+
+TEST(DecorationRegistry, EqualRegistriesHoldTheSameKeysWordsAndStyleObjects)
+{
+    Style a = makeStyle({});
+    Style twin = makeStyle({});  // equal contents, another object
+    DecorationTypeRegistry base;
+    base.add(0x1000000, 1, a);
+    base.add(0x4000001, 2, a);
+    struct Case {
+        const char *name;
+        std::function<void(DecorationTypeRegistry &)> change;
+        bool equal;
+    } cases[] = {
+        {"copy", [](DecorationTypeRegistry &) {}, true},
+        {"other style object", [&](DecorationTypeRegistry &r) { r.set(0x4000001, true, 2, twin); }, false},
+        {"other word", [&](DecorationTypeRegistry &r) { r.set(0x4000001, true, 3, a); }, false},
+        {"one more key", [&](DecorationTypeRegistry &r) { r.add(0x8000000, a); }, false},
+        {"other key", [&](DecorationTypeRegistry &r) {
+             DecorationTypeRegistry other;
+             other.add(0x1000000, 1, a);
+             other.add(0x4000002, 2, a);
+             r.copyFrom(other);
+         }, false},
+        {"emptied", [](DecorationTypeRegistry &r) { r.copyFrom(DecorationTypeRegistry()); }, false},
+    };
+    for (const Case &c : cases) {
+        DecorationTypeRegistry copy(base);
+        c.change(copy);
+        EXPECT_EQ(c.equal, copy == base) << c.name;
+        EXPECT_EQ(c.equal, base == copy) << c.name;
+        EXPECT_NE(c.equal, copy != base) << c.name;
+    }
+    EXPECT_TRUE(base == base);
+    EXPECT_TRUE(DecorationTypeRegistry() == DecorationTypeRegistry());
+    // The copy shares the styles and keeps the base bits.
+    base.setBaseTypeBits(0x2000000);
+    DecorationTypeRegistry copy(base);
+    EXPECT_EQ(copy.find(0x1000000).get(), a.get());
+    EXPECT_EQ(copy.getBaseTypeBits(), 0x2000000u);
+}
+
+TEST(DecorationRegistry, ComparisonsBothWaysWhileOthersWriteNeverDeadlock)
+{
+    DecorationTypeRegistry first, second;
+    Style style = makeStyle({});
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (uint32_t i = 0; i < 300; ++i) {
+                if (t % 2) {
+                    (void)(first == second);
+                    first.add(i, style);
+                } else {
+                    (void)(second == first);
+                    second.add(i, style);
+                }
+            }
+        });
+    for (std::thread &t : threads) t.join();
+    EXPECT_TRUE(first == second);
 }
 
 TEST(DecorationRegistry, ConcurrentRegistrationAndLookups)

@@ -168,6 +168,53 @@ TEST_F(ProxyFixture, EveryGetImageMakesTheProxyTheMostRecentlyUsed)
     EXPECT_GT(proxy->getCacheKey(), other->getCacheKey());
 }
 
+TEST_F(ProxyFixture, ChangedDecorationTypesRaiseTheLoadCountOnceAndOutdateTheImage)
+{
+    EXPECT_CALL(fakes.resources, adjustUsage(_, _)).Times(::testing::AnyNumber());
+    EXPECT_EQ(1, proxy->getQuality());
+    EXPECT_CALL(fakes.resources, addProxy(_));
+    EXPECT_EQ(0, PageRenderProxy::create(nullptr, page, 0)->getQuality());
+
+    quor::DecorationTypeRegistry types;
+    EXPECT_TRUE(proxy->setDecorationTypes(types));  // both empty
+    EXPECT_EQ(0u, proxy->getLoadCount());
+    ASSERT_TRUE(proxy->storeRenderedImage(key, image(10)));
+    EXPECT_TRUE(proxy->isUpToDate());
+
+    types.add(quor::kDecorationCustom1, quorsdk::SharedPtr<quorsdk::__PropertyList>());
+    EXPECT_FALSE(proxy->setDecorationTypes(types));
+    EXPECT_EQ(1u, proxy->getLoadCount());
+    EXPECT_TRUE(proxy->setDecorationTypes(quor::DecorationTypeRegistry(types)));
+    EXPECT_EQ(1u, proxy->getLoadCount());
+    // The old image is still handed out until a render at the new count lands.
+    EXPECT_FALSE(proxy->isUpToDate());
+    EXPECT_NE(nullptr, proxy->getImage(1, 0));
+
+    // A render begun before the change stays outdated; one begun after it is current.
+    ASSERT_TRUE(proxy->storeRenderedImage(key, image(10), 0));
+    EXPECT_FALSE(proxy->isUpToDate());
+    ASSERT_TRUE(proxy->storeRenderedImage(key, image(10), proxy->getLoadCount()));
+    EXPECT_TRUE(proxy->isUpToDate());
+    proxy->releaseMemory();
+    EXPECT_FALSE(proxy->isUpToDate());
+}
+
+TEST_F(ProxyFixture, TypesSetFromManyThreadsRaiseTheCountOncePerChange)
+{
+    quor::DecorationTypeRegistry types;
+    types.add(quor::kDecorationCustom2, quorsdk::SharedPtr<quorsdk::__PropertyList>());
+    std::vector<std::thread> threads;
+    std::atomic<int> changed{0};
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 50; ++i)
+                if (!proxy->setDecorationTypes(types)) ++changed;
+        });
+    for (std::thread &t : threads) t.join();
+    EXPECT_EQ(1, changed.load());
+    EXPECT_EQ(1u, proxy->getLoadCount());
+}
+
 TEST_F(ProxyFixture, RendersStoredOnAWorkerWhileTheDrawingThreadAsksKeepOneImage)
 {
     EXPECT_CALL(fakes.resources, adjustUsage(_, _)).Times(::testing::AnyNumber());

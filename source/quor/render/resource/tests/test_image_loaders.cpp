@@ -167,6 +167,9 @@ TEST_F(LoaderTest, FullOnlyUnlessThumbnailsAReducedStageOrAnotherScale)
         source.reducedStage = c.reducedStage;
         VariableQualityLoader image(&source, kResource, c.scale);
         EXPECT_EQ(image.isFullQualityOnly(), c.fullOnly) << c.thumbnails << c.reducedStage << c.scale;
+        // Asked without an argument, the image tells whether it has a reduced stage.
+        EXPECT_EQ(image.matchesContext(nullptr, nullptr), !c.fullOnly);
+        EXPECT_FALSE(image.matchesContext(nullptr, &c));
     }
 }
 
@@ -323,6 +326,9 @@ TEST_F(TiledImageTest, AZoomedImageIsTiledAtTheNewScale)
     source.textures = true;
     std::unique_ptr<TiledImage> image = make();
     EXPECT_EQ(image->getScale(), 0.5f);
+    // It follows the view's scale, not the quality: its page has no quick render.
+    EXPECT_FALSE(image->isFullQualityOnly());
+    EXPECT_FALSE(image->matchesContext(nullptr, nullptr));
     image->prepare(loader.get(), false, true, false);
     EXPECT_TRUE(image->isAtBase());
     EXPECT_TRUE(image->getTileRequests().empty());

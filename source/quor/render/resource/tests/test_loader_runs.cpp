@@ -22,8 +22,10 @@
 #include "render/container/RenderDocPage.h"
 #include "render/resource/LoaderRuns.h"
 #include "render/resource/OpenGLTextureProxy.h"
+#include "render/resource/PageRenderImage.h"
 #include "render/structure/PageStateSet.h"
 #include "render/structure/RenderDocSection.h"
+#include "services/DecorationTypes.h"
 #include "services/testing/FakeServices.h"
 #include "services/testing/TreeBuilder.h"
 
@@ -229,6 +231,99 @@ TEST_F(RenderRunTest, ARenderThatStoresNothingLetsTheProxyAskAgain)
     EXPECT_EQ(ResultStatusType::Succeeded, render(proxy));
     EXPECT_FALSE(proxy->isRenderPending(&loader));
     EXPECT_EQ(nullptr, proxy->getImage(5, 0));
+}
+
+TEST_F(RenderRunTest, ARenderDrawsAtItsProxysQualityAndAnOutdatedImageIsRenderedAgain)
+{
+    std::shared_ptr<RenderDocPage> page = shownPage();
+    page->setSize(8, 6);
+    set->setSettings(std::make_shared<quor::Settings>());
+    quor::DecorationTypeRegistry types;
+    // A reduced render draws its pictures without waiting for their full decodes (flag 0).
+    struct Case {
+        int32_t quality;
+        int32_t drawFlag;
+    } cases[] = {{0, 0}, {1, 1}};
+    for (const Case &c : cases) {
+        auto proxy = PageRenderProxy::create(nullptr, page, c.quality);
+        EXPECT_CALL(fakes.pages, draw(_, _, c.drawFlag, _)).WillOnce(::testing::Return(1001));
+        EXPECT_EQ(ResultStatusType::Succeeded, render(proxy));
+        EXPECT_EQ(c.quality, page->preparedWord().load());
+        EXPECT_TRUE(proxy->isUpToDate());
+
+        // Other types outdate the image; a change during the next render leaves that one
+        // outdated too, and only a render begun after it is current.
+        types.add(quor::kDecorationCustom1 | uint32_t(c.quality), {});
+        proxy->setDecorationTypes(types);
+        EXPECT_FALSE(proxy->isUpToDate());
+        EXPECT_CALL(fakes.pages, draw(_, _, c.drawFlag, _))
+            .WillOnce([&](RenderDocPage &, quor::__AbstractCanvas *, int32_t, quor::DrawContext *) {
+                types.add(quor::kDecorationCustom2 | uint32_t(c.quality), {});
+                proxy->setDecorationTypes(types);
+                return 1001;
+            })
+            .WillOnce(::testing::Return(1001));
+        EXPECT_EQ(ResultStatusType::Succeeded, render(proxy));
+        EXPECT_FALSE(proxy->isUpToDate());
+        EXPECT_EQ(ResultStatusType::Succeeded, render(proxy));
+        EXPECT_TRUE(proxy->isUpToDate());
+        // Up to date: nothing is drawn.
+        EXPECT_EQ(ResultStatusType::Succeeded, render(proxy));
+        ::testing::Mock::VerifyAndClearExpectations(&fakes.pages);
+    }
+}
+
+// A picture with a reduced stage.
+class ReducedPicture : public quor::Container {
+public:
+    using Container::Container;
+    bool matchesA(const void *argument) const override { return argument == nullptr; }
+};
+
+TEST_F(RenderRunTest, APageImageUsedWhileTheLoaderRendersItAndItsTypesChangeSettlesOnTheLastTypes)
+{
+    std::shared_ptr<RenderDocPage> page = shownPage();
+    TreeBuilder::add<ReducedPicture>(page.get());
+    page->setSize(8, 6);
+    set->setSettings(std::make_shared<quor::Settings>());
+    ON_CALL(fakes.pages, draw(_, _, _, _)).WillByDefault(::testing::Return(1001));
+    ON_CALL(fakes.resources, renderPage(_, _, _, _))
+        .WillByDefault([](AsyncLoader *on, const std::shared_ptr<RenderDocPage> &, int32_t priority,
+                          const std::shared_ptr<PageRenderProxy> &proxy) {
+            Status posted;
+            on->renderPage(priority, posted, nullptr, proxy);
+        });
+    AsyncLoader running(nullptr, quorsdk::SharedPtr<quorsdk::IDigitalBook>(), PreloaderRuns::instance());
+    running.start(true);
+    auto image = std::make_shared<quor::PageRenderImage>(nullptr, page);
+    ASSERT_FALSE(image->isFullQualityOnly());
+    quor::DecorationTypeRegistry plain, marked;
+    marked.add(quor::kDecorationCustom1, {});
+    std::atomic<bool> done{false};
+    // The layouts' side: types handed over and the page marked to be rendered again.
+    std::thread layouts([&] {
+        for (int i = 0; i < 300; ++i) {
+            image->setDecorationTypes(i % 2 ? plain : marked);
+            if (i % 60 == 0) image->releaseAll();
+        }
+        image->setDecorationTypes(marked);
+        done.store(true);
+    });
+    // The drawing side, frame by frame.
+    for (int frame = 0; !done.load() || frame < 100; ++frame) {
+        image->setQuality(&running, frame / 10 % 2, false);
+        image->poll(&running, false);
+        image->prepare(&running, false, false, true);
+        image->getImage(&running, false);
+    }
+    layouts.join();
+    running.stop();
+    // With the loader stopped the renders run here: the full stage ends current.
+    image->prepare(&running, true, false, true);
+    EXPECT_TRUE(image->getProxy()->isUpToDate());
+    EXPECT_TRUE(image->prepare(&running, true, false, true));
+    EXPECT_FALSE(image->setDecorationTypes(plain));
+    EXPECT_TRUE(image->setDecorationTypes(plain));
 }
 
 TEST(StructureRun, AStopAskedBeforeItsStartEndsTheLayoutAtOnce)

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -14,7 +15,11 @@
 #include "ViewFixtures.h"
 #include "interface/Composition.h"
 #include "interface/Log.h"
+#include "render/container/PageRenderProxy.h"
+#include "render/container/RenderDocPage.h"
 #include "render/resource/ImageResourceProxy.h"
+#include "render/resource/LoaderRuns.h"
+#include "render/resource/PageRenderImage.h"
 
 namespace {
 
@@ -169,4 +174,150 @@ TEST_F(ViewLoaderTest, AResourceInAContainerNotAttachedAsksTheDocumentsHandlerUr
     EXPECT_EQ(nullptr, proxy->fetchImage(view.getPreloader(), true));
     EXPECT_EQ(1u, handler.requests.size());
     document->setResourceHandler(nullptr);
+}
+
+namespace {
+
+// The render images of the book's pages, one per page, made as the loader's runs ask.
+class PageImages {
+public:
+    explicit PageImages(quor::testing::FakePageServices &pages)
+    {
+        ON_CALL(pages, getRenderImage(::testing::_)).WillByDefault([this](quor::RenderDocPage &page) {
+            std::lock_guard<std::mutex> hold(lock);
+            std::shared_ptr<quor::PageRenderImage> &image = images[&page];
+            if (!image) image = std::make_shared<quor::PageRenderImage>(nullptr, page.weak_from_this());
+            return std::static_pointer_cast<quor::VariableQualityImage>(image);
+        });
+    }
+    // The decoration-type generation of the page's image; -1 without one.
+    int64_t loadCount(const std::shared_ptr<quor::PageObjectBase> &set)
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        auto it = images.find(set ? set->getPage().get() : nullptr);
+        return it == images.end() ? -1 : int64_t(it->second->getProxy()->getLoadCount());
+    }
+
+    std::mutex lock;
+    std::map<quor::RenderDocPage *, std::shared_ptr<quor::PageRenderImage>> images;
+};
+
+}  // namespace
+
+TEST_F(ViewLoaderTest, ASectionLayoutMarksItsPreparedEndsAndGivesEveryPageTheViewsDecorationTypes)
+{
+    book.setBook({{11, 3}, {22, 3}, {33, 3}, {44, 1}});
+    PageImages images(book.fakes.pages);
+    quor::Settings settings = view_test::validSettings();
+    settings.setPreloading(false);
+    quor::DocRenderImpl &view = makeView(settings);
+    view.getDecorationTypes()->add(quor::kDecorationCustom1, {});
+    struct Case {
+        int32_t section;
+        bool forward, backward;
+        bool firstMarked, lastMarked;
+    } cases[] = {{11, true, false, true, false},
+                 {22, false, true, false, true},
+                 {33, false, false, false, false},
+                 {44, true, true, true, true}};
+    for (const Case &c : cases) {
+        // The whole section laid out first: the run walks the sets laid out so far.
+        std::shared_ptr<quor::PageStateSet> first = view.getPageState(view.getSection(c.section, true));
+        ASSERT_NE(nullptr, first);
+        std::vector<std::shared_ptr<quor::PageObjectBase>> sets{first};
+        while (std::shared_ptr<quor::PageObjectBase> next = sets.back()->getNext(quor::PageStateSet::kLayoutInSection))
+            sets.push_back(next);
+        quor::Preloader::LayoutItem item;
+        item.sectionIndex = c.section;
+        item.prepareForward = c.forward;
+        item.prepareBackward = c.backward;
+        item.forwardQuality = item.backwardQuality = 1;
+        item.decorationTypes = view.getDecorationTypes();
+        quor::Preloader::PreloaderRuns::instance().runLayoutSection(*view.getPreloader(), item);
+        EXPECT_EQ(c.firstMarked, sets.front()->getPage()->isMarkedPrepared()) << c.section;
+        EXPECT_EQ(c.lastMarked, sets.back()->getPage()->isMarkedPrepared()) << c.section;
+        if (sets.size() > 2) {
+            EXPECT_FALSE(sets[1]->getPage()->isMarkedPrepared()) << c.section;
+        }
+        for (const std::shared_ptr<quor::PageObjectBase> &set : sets) EXPECT_EQ(1, images.loadCount(set)) << c.section;
+        // The same types again change nothing.
+        quor::Preloader::PreloaderRuns::instance().runLayoutSection(*view.getPreloader(), item);
+        EXPECT_EQ(1, images.loadCount(sets.back())) << c.section;
+        std::vector<quor::LoaderResult> results;
+        quor::services().resources->takeResults(view.getPreloader(), results);
+    }
+}
+
+TEST_F(ViewLoaderTest, ThePagesLaidOutAroundASetTakeTheViewsDecorationTypes)
+{
+    PageImages images(book.fakes.pages);
+    quor::Settings settings = view_test::validSettings();
+    settings.setPreloading(false);
+    quor::DocRenderImpl &view = makeView(settings);
+    view.getDecorationTypes()->add(quor::kDecorationCustom2, {});
+    std::shared_ptr<quor::PageStateSet> first = view.getPageState(view.getSection(22, true));
+    ASSERT_NE(nullptr, first);
+    // The composition root's request carries the view's types.
+    quor::services().resources->layoutPages(view.getPreloader(), first, 0);
+    std::shared_ptr<quor::PageObjectBase> next = first->nextLink();
+    ASSERT_NE(nullptr, next);
+    EXPECT_EQ(1, images.loadCount(next));
+    // Without types in the request nothing is given.
+    quor::Preloader::LayoutItem item;
+    item.startPages = std::dynamic_pointer_cast<quor::PageStateSet>(next);
+    quor::Preloader::PreloaderRuns::instance().runLayoutPages(*view.getPreloader(), item);
+    EXPECT_EQ(-1, images.loadCount(next->nextLink()));
+    std::vector<quor::LoaderResult> results;
+    quor::services().resources->takeResults(view.getPreloader(), results);
+}
+
+TEST_F(ViewLoaderTest, APageRenderedAgainTakesItsViewsDecorationTypes)
+{
+    quor::Settings settings = view_test::validSettings();
+    settings.setPreloading(false);
+    quor::DocRenderImpl &view = makeView(settings);
+    std::shared_ptr<quor::PageStateSet> first = view.getPageState(view.getSection(11, true));
+    ASSERT_NE(nullptr, first);
+    std::shared_ptr<quor::RenderDocPage> page = first->getPage();
+    auto *image = dynamic_cast<quor::PageRenderImage *>(page->getRenderImage().get());
+    ASSERT_NE(nullptr, image);
+    page->markRenderImageStale();
+    EXPECT_EQ(0u, image->getProxy()->getLoadCount());  // the view's types are the proxy's
+    view.getDecorationTypes()->add(quor::kDecorationCustom4, {});
+    page->markRenderImageStale();
+    EXPECT_EQ(1u, image->getProxy()->getLoadCount());
+    EXPECT_TRUE(image->isFullPending());
+    // A page outside any view keeps what it has.
+    auto alone = std::make_shared<quor::RenderDocPage>();
+    std::shared_ptr<quor::VariableQualityImage> own = alone->markRenderImageStale();
+    auto *loose = dynamic_cast<quor::PageRenderImage *>(own.get());
+    ASSERT_NE(nullptr, loose);
+    EXPECT_EQ(0u, loose->getProxy()->getLoadCount());
+}
+
+TEST_F(ViewLoaderTest, PagesAroundASectionsFirstPagePrepareThePreviousSectionsLastPage)
+{
+    quor::Settings settings = view_test::validSettings();
+    settings.setPreloading(false);
+    quor::DocRenderImpl &view = makeView(settings);
+    std::shared_ptr<quor::PageStateSet> before = view.getPageState(view.getSection(11, true));
+    ASSERT_NE(nullptr, before);
+    std::shared_ptr<quor::PageObjectBase> beforeLast = before->getNext(quor::PageStateSet::kLayoutInSection);
+    ASSERT_EQ(11001, book.pageId(beforeLast));
+    std::shared_ptr<quor::PageStateSet> first = view.getPageState(view.getSection(22, true));
+    ASSERT_NE(nullptr, first);
+    quor::Preloader::LayoutItem item;
+    item.startPages = first;
+    item.prepareBackward = true;
+    item.backwardQuality = 1;
+    quor::Preloader::PreloaderRuns::instance().runLayoutPages(*view.getPreloader(), item);
+    std::vector<quor::LoaderResult> results;
+    quor::services().resources->takeResults(view.getPreloader(), results);
+    bool previous = false;
+    for (const quor::LoaderResult &result : results)
+        if (result.sectionId == 11 && result.set == before) previous = true;
+    EXPECT_TRUE(previous);
+    EXPECT_TRUE(beforeLast->getPage()->isMarkedPrepared());
+    EXPECT_FALSE(before->getPage()->isMarkedPrepared());
+    EXPECT_FALSE(first->getPage()->isMarkedPrepared());
 }

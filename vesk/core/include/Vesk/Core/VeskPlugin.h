@@ -11,6 +11,7 @@
 #include <boost/shared_ptr.hpp>
 #include <boost/weak_ptr.hpp>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -164,7 +165,8 @@ protected:
     virtual void doInitGC() = 0;
     virtual void doFinalizeGC() = 0;
 
-    bool needsRedrawFlag;
+    // Set from the render, input and resize threads.
+    std::atomic<bool> needsRedrawFlag;
     bool gcInitialized;
 };
 

@@ -1,0 +1,162 @@
+#include "render/container/RenderComponent.h"
+
+#include <utility>
+
+#include "PropertyList.h"
+#include "PropertyValue.h"
+#include "StoryLine.h"
+#include "interface/Document.h"
+#include "render/container/ComponentContent.h"
+#include "render/container/Container.h"
+#include "render/container/ContentFlow.h"
+#include "render/container/LayoutPolicy.h"
+#include "render/container/LayoutResult.h"
+#include "render/container/LayoutState.h"
+#include "render/container/RenderDocPage.h"
+#include "render/structure/AdaptiveLayoutState.h"
+#include "render/structure/RenderConditions.h"
+#include "render/structure/RenderDocSection.h"
+
+namespace quor {
+
+using quorsdk::PropertyValue;
+using quorsdk::SymbolID;
+
+namespace {
+
+std::shared_ptr<__RenderDocSection> sectionOf(const std::shared_ptr<__LayoutState> &state)
+{
+    std::shared_ptr<__AdaptiveLayoutState> paginator = state ? state->getPaginator() : nullptr;
+    return paginator ? paginator->getSection() : nullptr;
+}
+
+// A copy of the structure tree with property lists of its own. Attaching a container
+// re-parents its structure's list, so a component laid out inside itself over the same
+// lists would link them into a cycle. Below kMaxSearchDepth levels children are left out.
+quorsdk::SharedPtr<quorsdk::IStructure> copyTree(const quorsdk::SharedPtr<quorsdk::IStructure> &structure, int level)
+{
+    if (!structure) return structure;
+    quorsdk::SharedPtr<quorsdk::IStructure> copy = structure->clone();
+    if (!copy) return copy;
+    if (const quorsdk::SharedPtr<quorsdk::__PropertyList> &own = structure->getPropertyList())
+        copy->getPropertyList() = own->clone();
+    copy->removeAllChildren();
+    if (level >= Container::kMaxSearchDepth) return copy;
+    for (const quorsdk::SharedPtr<quorsdk::IStructure> &child : structure->getChildren())
+        if (quorsdk::SharedPtr<quorsdk::IStructure> made = copyTree(child, level + 1)) copy->appendChild(made);
+    return copy;
+}
+
+// The content lies inside another component content.
+bool isNested(const Container *content)
+{
+    for (const Container *at = content ? content->getParent() : nullptr; at; at = at->getParent())
+        if (dynamic_cast<const ComponentContent *>(at)) return true;
+    return false;
+}
+
+}  // namespace
+
+quorsdk::SharedPtr<quorsdk::IConditionalLayout> selectAlternative(const quorsdk::ConditionalLayoutVector &alternatives,
+                                                                  quorsdk::ICondition::IConditionContext *context)
+{
+    if (alternatives.empty()) return quorsdk::SharedPtr<quorsdk::IConditionalLayout>();
+    for (size_t i = 0; i + 1 < alternatives.size(); ++i) {
+        const quorsdk::SharedPtr<quorsdk::IConditionalLayout> &alternative = alternatives[i];
+        if (!alternative) continue;
+        PropertyValue value = alternative->evaluate(context);
+        if (!value.isUnset() && value.getPayload() != 0) return alternative;
+    }
+    return alternatives.back();
+}
+
+__RenderComponent::__RenderComponent(const std::shared_ptr<__LayoutState> &state, Container *content,
+                                     const quorsdk::SharedPtr<quorsdk::IComponent> &component)
+    : __ReflowableComponent(sectionOf(state), content), m_outerState(state), m_component(component)
+{
+    std::shared_ptr<__AdaptiveLayoutState> paginator = m_layoutState ? m_layoutState->getPaginator() : nullptr;
+    if (!paginator || !m_component) return;
+    // The component's own contents answer the stories its alternatives name.
+    for (SymbolID key : m_component->getParameterList()) {
+        quorsdk::SharedPtr<quorsdk::IStoryLine> story = m_component->getContent(key);
+        if (story)
+            paginator->addStoryFlow(static_cast<FlowKey>(key),
+                                    std::make_shared<__ContentFlowIterator>(paginator, static_cast<FlowKey>(key), story));
+    }
+}
+
+__RenderComponent::~__RenderComponent() {}
+
+quorsdk::SharedPtr<quorsdk::IConditionalLayout> __RenderComponent::selectAlternative()
+{
+    IDocument *document = m_outerState ? m_outerState->getDocument() : nullptr;
+    if (!document && m_layoutState) document = m_layoutState->getDocument();
+    quorsdk::SharedPtr<quorsdk::__PropertyList> own =
+        m_component ? m_component->getPropertyList() : quorsdk::SharedPtr<quorsdk::__PropertyList>();
+    PropertyValue name = own ? own->getProperty(quorsdk::kSym_layout) : PropertyValue();
+    if (!document || !name.isSymbol()) return quorsdk::SharedPtr<quorsdk::IConditionalLayout>();
+    quorsdk::SharedPtr<quorsdk::IComponentLayout> layout =
+        document->getComponentLayout(static_cast<SymbolID>(name.getPayload()));
+    if (!layout) return quorsdk::SharedPtr<quorsdk::IConditionalLayout>();
+    __RenderPropertyList *properties = m_content ? m_content->getRenderProperties().get() : nullptr;
+    RenderConditionContext context(properties, m_outerState.get(), m_outerState);
+    return quor::selectAlternative(layout->getLayouts(), &context);
+}
+
+int __RenderComponent::setContent(Container *content)
+{
+    if (m_container && content == m_content) return kContentSet;
+    dropContainer();
+    m_content = content;
+    m_structure.reset();
+    std::shared_ptr<__AdaptiveLayoutState> paginator = m_layoutState ? m_layoutState->getPaginator() : nullptr;
+    if (!paginator) return kNothingDone;
+    quorsdk::SharedPtr<quorsdk::IConditionalLayout> alternative = selectAlternative();
+    quorsdk::SharedPtr<quorsdk::IStructure> structure =
+        alternative ? alternative->getStructure() : quorsdk::SharedPtr<quorsdk::IStructure>();
+    if (!structure) return kNothingDone;
+    // Nested components lay out over lists of their own.
+    if (isNested(content)) structure = copyTree(structure, 0);
+    if (!structure) return kNothingDone;
+    m_container = paginator->createContainerForContent(structure, content);
+    if (!m_container) return kNothingDone;
+    m_structure = structure;
+    return kContentSet;
+}
+
+int __RenderComponent::layoutInto(const Rectangle &space, LayoutResult &context)
+{
+    std::shared_ptr<__AdaptiveLayoutState> paginator = m_layoutState ? m_layoutState->getPaginator() : nullptr;
+    if (!m_container || !paginator || space.width == 0) {
+        dropContainer();
+        return kNothingDone;
+    }
+    // A page whose pass has let its policy go gets the component's and keeps it.
+    if (!m_container->getLayoutPolicy())
+        if (RenderDocPage *page = m_container->getPage()) page->setLayoutPolicy(paginator->getPolicy());
+    std::shared_ptr<LayoutPolicy> policy = m_container->getLayoutPolicy();
+    bool widthFits = true, heightFits = true;
+    m_container->layout(space.width, space.height, &widthFits, &heightFits);
+    if ((!heightFits && !(policy && policy->acceptsMainOverflow())) ||
+        (!widthFits && !(policy && policy->acceptsCrossOverflow()))) {
+        dropContainer();
+        return kDoesNotFit;
+    }
+    const float marginTop = m_container->resolveMarginTop(), marginLeft = m_container->resolveMarginLeft();
+    m_container->setOffsets(marginLeft + space.x, marginTop + space.y);
+    LayoutResult result;
+    m_container->doLayout(result, m_layoutState, paginator->createContentFlowIterator(m_structure, kDefaultFlowKey));
+    if (result.hasFlag(LayoutResult::kAborted)) {
+        dropContainer();
+        return kNothingDone;
+    }
+    if (result.hasFlag(LayoutResult::kNothingPlaced)) {
+        dropContainer();
+        return kDoesNotFit;
+    }
+    m_container->setOffsets(marginLeft + space.x, marginTop + space.y);
+    context.merge(std::move(result));
+    return kDone;
+}
+
+}  // namespace quor

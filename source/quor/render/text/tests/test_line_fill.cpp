@@ -1,0 +1,280 @@
+// Line filling: tabs, breaks that fit, first words wider than the line, hanging
+// punctuation, the hyphenation thresholds and the justification ratios.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "render/text/tests/LineFixture.h"
+
+int quor_test::SizedFont::alive = 0;
+
+namespace {
+
+using quor::FillResult;
+using quor::SpacingAccumulator;
+namespace sym = quorsdk;
+
+class LineFillTest : public quor_test::LineTest {
+protected:
+    // Fifteen one-letter words (the line's fourteen inner spaces give a word capacity of 70),
+    // then the tail.
+    static std::u32string fifteenWords(const std::u32string &tail)
+    {
+        std::u32string text;
+        for (int i = 0; i < 15; ++i) text += U"a ";
+        return text + tail;
+    }
+};
+
+// Tabs.
+
+TEST_F(LineFillTest, ATabAdvancesToTheNextStopOfEightSpaces)
+{
+    struct Case {
+        std::u32string text;
+        int32_t tab;
+        float advance;
+    } cases[] = {{U"a\tb", 1, 30}, {U"aaaa\tb", 4, 40}, {U"aaaaa\tb", 5, 30}, {U"\tb", 0, 40}};
+    for (const Case &c : cases) {
+        prepare(c.text);
+        fill(1000);
+        EXPECT_FLOAT_EQ(layout().glyphs()[c.tab].advance, c.advance) << c.tab;
+    }
+}
+
+TEST_F(LineFillTest, WithoutATabWidthTheTabKeepsItsOwnAdvance)
+{
+    fonts.spaceAdvance = 0;
+    prepare(U"aa\tb");
+    const float own = layout().glyphs()[2].advance;
+    FillResult result = fill(1000);
+    EXPECT_FLOAT_EQ(layout().glyphs()[2].advance, own);
+    EXPECT_TRUE(std::isfinite(result.width));
+    EXPECT_FLOAT_EQ(result.width, 20 + own + 10);
+}
+
+// Breaks.
+
+TEST_F(LineFillTest, WordsThatAllFitEndAtTheLastGlyphWithTheLastLineAlignment)
+{
+    prepare(U"ab cd");
+    paragraph->formatting().alignmentLast = sym::kSym_center;
+    FillResult result = fill(100);
+    EXPECT_EQ(lastCharOf(result), 4);
+    EXPECT_FLOAT_EQ(result.width, 45);
+    EXPECT_FLOAT_EQ(result.available, 100);
+    EXPECT_EQ(result.alignment, sym::kSym_center);
+    EXPECT_FALSE(result.hyphenated);
+
+    // Not the paragraph's last character: the text's alignment.
+    prepare(U"ab cd efghij");
+    paragraph->formatting().alignmentLast = sym::kSym_center;
+    result = fill(60);
+    EXPECT_EQ(lastCharOf(result), 5);
+    EXPECT_FLOAT_EQ(result.width, 50);
+    EXPECT_FLOAT_EQ(result.trailing, 5);
+    EXPECT_EQ(result.alignment, sym::kSym_justify);
+}
+
+TEST_F(LineFillTest, AFirstWordWiderThanTheLineBreaksWhereItStopsFittingUnlessBarelyTooWide)
+{
+    struct Case {
+        std::u32string text;
+        float width;
+        int32_t last;
+        float filled;
+    } cases[] = {
+        // 50 too wide (more than 2 x (4 + 1)): broken after the five letters that fit.
+        {U"aaaaaaaaaa bb", 55, 4, 50},
+        // 5 too wide: the whole word stays and justification shrinks it.
+        {U"aaaaaa bb", 55, 6, 65},
+        // 9 too wide of 2 x (4 + 1) = 10: still squeezed.
+        {U"aaaaaa bb", 51, 6, 65},
+    };
+    for (const Case &c : cases) {
+        prepare(c.text);
+        FillResult result = fill(c.width);
+        EXPECT_EQ(lastCharOf(result), c.last) << c.width;
+        EXPECT_FLOAT_EQ(result.width, c.filled) << c.width;
+    }
+}
+
+TEST_F(LineFillTest, ALeadingQuoteHangsByTheSmallerOfItsAdvanceAndTheHyphenWidth)
+{
+    quor::RenderPropertyListPtr hanging = makeStyle();
+    hanging->setProperty(sym::kSym_hang_punctuation, sym::PropertyValue::makeTrue());
+    prepare(U"\u201Cab cd", hanging);
+    FillResult result = fill(1000);
+    EXPECT_FLOAT_EQ(result.leadingHang, 5);
+
+    // Without hang_punctuation nothing hangs.
+    prepare(U"\u201Cab cd");
+    EXPECT_FLOAT_EQ(fill(1000).leadingHang, 0);
+}
+
+TEST_F(LineFillTest, AMandatoryBreakEndsTheLineWithTheLastLineAlignment)
+{
+    prepare(U"ab\ncd ef");
+    paragraph->formatting().alignmentLast = sym::kSym_left;
+    FillResult result = fill(1000);
+    EXPECT_EQ(lastCharOf(result), 2);
+    EXPECT_EQ(result.alignment, sym::kSym_left);
+}
+
+// Hyphenation.
+
+TEST_F(LineFillTest, JustifiedLinesHyphenateByTheStretchThresholdOfTheirHistory)
+{
+    // The line holds fifteen words (content 220) in 255: free 35 over a capacity of 70,
+    // a stretch of 1.5.
+    struct Case {
+        uint8_t history;
+        bool lastLine;
+        bool tried;
+    } cases[] = {{0x00, false, true}, {0x07, false, false}, {0x01, false, true}, {0x00, true, false}};
+    for (const Case &c : cases) {
+        prepare(fifteenWords(c.lastLine ? U"bbbbbbbb" : U"bbbbbbbb cc"));
+        // Hyphenation by the dictionaries: the paragraph is in the view's font.
+        paragraph->formatting().usesViewFont = true;
+        quor::LineRecord record;
+        record.hyphenHistory = c.history;
+        layout().setLineContext(record, nullptr);
+        for (int32_t i = 30; i < 38; ++i) hyphenator.after.insert(i);
+        FillResult result = fill(255);
+        EXPECT_EQ(hyphenator.asked > 0, c.tried) << int(c.history) << c.lastLine;
+        if (c.tried) {
+            // The last mark before the glyph that overflowed: after the second b.
+            EXPECT_TRUE(result.hyphenated);
+            EXPECT_EQ(lastCharOf(result), 31);
+            EXPECT_FLOAT_EQ(result.width, 225 + 20 + 5);
+            EXPECT_EQ(hyphenator.lastMode, 1);
+        } else {
+            EXPECT_FALSE(result.hyphenated);
+            EXPECT_EQ(lastCharOf(result), 29);
+        }
+        hyphenator.asked = 0;
+    }
+}
+
+TEST_F(LineFillTest, TheThresholdsFollowTheHyphenHistory)
+{
+    struct Case {
+        uint8_t history;
+        float stretch;
+        float space;
+    } cases[] = {{0x00, 1.3f, 3},  {0x01, 1.4f, 4},  {0x03, 1.6f, 5}, {0x07, 2.0f, 8},
+                 {0x0F, 3.0f, 10}, {0x55, 1.5f, 4},  {0xFE, 1.8f, 4}, {0xFF, 3.0f, 10}};
+    for (const Case &c : cases) {
+        EXPECT_FLOAT_EQ(quor::hyphenStretchThreshold(c.history), c.stretch) << int(c.history);
+        EXPECT_FLOAT_EQ(quor::hyphenSpaceThreshold(c.history), c.space) << int(c.history);
+    }
+}
+
+TEST_F(LineFillTest, HyphensNoneStopsHyphenationAndTheSqueeze)
+{
+    // In 300 the next word is 5 too wide over a capacity of 70: squeezed onto the line.
+    prepare(fifteenWords(U"bbbbbbbb cc"));
+    FillResult result = fill(300);
+    EXPECT_EQ(lastCharOf(result), 38);
+    EXPECT_FLOAT_EQ(result.width, 310);
+
+    quor::RenderPropertyListPtr none = makeStyle();
+    none->setProperty(sym::kSym_hyphens, symbol(sym::kSym_none));
+    prepare(fifteenWords(U"bbbbbbbb cc"), none);
+    for (int32_t i = 30; i < 38; ++i) hyphenator.after.insert(i);
+    result = fill(300);
+    EXPECT_EQ(lastCharOf(result), 29);
+    EXPECT_FLOAT_EQ(result.width, 225);
+    result = fill(255);
+    EXPECT_FALSE(result.hyphenated);
+    EXPECT_EQ(hyphenator.asked, 0);
+}
+
+TEST_F(LineFillTest, AWordWithoutAHyphenatorOrMarksStaysOffTheLine)
+{
+    prepare(fifteenWords(U"bbbbbbbb cc"));
+    hyphenator.available = false;
+    FillResult result = fill(255);
+    EXPECT_FALSE(result.hyphenated);
+    EXPECT_EQ(lastCharOf(result), 29);
+    EXPECT_EQ(hyphenator.asked, 0);
+
+    hyphenator.available = true;
+    result = fill(255);
+    EXPECT_FALSE(result.hyphenated);
+    EXPECT_EQ(lastCharOf(result), 29);
+    EXPECT_EQ(hyphenator.asked, 1);
+}
+
+TEST_F(LineFillTest, AHyphenComesOnlyAfterALetter)
+{
+    prepare(U"a1234567 b");
+    quor::FillResult breakState = fill(1000);
+    breakState.cursor.seek(0);
+    breakState.width = 0;
+    breakState.hyphenated = false;
+    SpacingAccumulator accumulator;
+    EXPECT_EQ(layout().extendBreakTo(3, breakState, accumulator, false), 3);
+    EXPECT_FLOAT_EQ(breakState.width, 40);
+    EXPECT_FALSE(breakState.hyphenated);
+    breakState.cursor.seek(0);
+    breakState.width = 10;
+    layout().appendHyphen(breakState, true);
+    EXPECT_TRUE(breakState.hyphenated);
+    EXPECT_FLOAT_EQ(breakState.width, 15);
+    EXPECT_FLOAT_EQ(breakState.trailingHang, 5);
+}
+
+// Justification ratios.
+
+TEST_F(LineFillTest, JustificationRatiosFollowTheTable)
+{
+    struct Case {
+        float available;
+        double word;
+        double letter;
+        double wordRatio;
+        double letterRatio;
+    } cases[] = {
+        {110, 8, 0, 10.0 / 8, 0},        // extra / w <= 1.7
+        {120, 8, 0, 1.7, 0},             // above 1.7 without letters
+        {120, 8, 40, 2.5, 0},            // extra 20 over 8: 2.5
+        {140, 8, 40, 1.5, 0},            // extra 40 over 8: 5.0 gives 1.5
+        {102, 0, 40, 0, 0.05},           // letters take extra / l
+        {110, 0, 40, 0, 0},              // too much for letters
+        {110, 0, 0, 0, 0},               // nothing to stretch
+        {99, 20, 40, -0.05, 0},          // a little too wide: spaces shrink
+        {90, 20, 40, -0.1, (-10 + 2) / 40.0},  // more: letters take the rest
+        {90, 20, 0, -0.1, 0},
+    };
+    for (const Case &c : cases) {
+        FillResult result;
+        result.width = 105;
+        result.trailing = 5;
+        result.available = c.available;
+        SpacingAccumulator accumulator;
+        accumulator.wordCapacity = c.word;
+        accumulator.letterCapacity = c.letter;
+        quor::computeJustification(result, accumulator);
+        EXPECT_NEAR(accumulator.wordRatio(), c.wordRatio, 1e-6) << c.available << "/" << c.word << "/" << c.letter;
+        EXPECT_NEAR(accumulator.letterRatio(), c.letterRatio, 1e-6) << c.available << "/" << c.word << "/" << c.letter;
+    }
+}
+
+TEST_F(LineFillTest, AJustifiedLineLeavesItsRatiosAndOthersTheirAccumulatorCleared)
+{
+    prepare(U"ab cd efghij");
+    FillResult result = fill(60);
+    EXPECT_EQ(result.alignment, sym::kSym_justify);
+    // Free 15 over one inner space of 5: 3.0, above 1.7 but kept while letters are present.
+    EXPECT_NEAR(spacing.wordRatio(), 3.0, 1e-6);
+
+    prepare(U"ab cd efghij", makeStyle(sym::kSym_left));
+    fill(60);
+    EXPECT_EQ(spacing.wordRatio(), 0);
+    EXPECT_EQ(spacing.letterRatio(), 0);
+    EXPECT_EQ(spacing.trailingSpacesAtBreak, 0);
+}
+
+}  // namespace
