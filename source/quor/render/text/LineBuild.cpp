@@ -205,7 +205,7 @@ TextLine *TextLayout::createTextLine(LineRecord &box, const FillResult &fill, co
         bool dash = false;
         for (int32_t c = lastChar; c >= firstChar; --c) {
             const UChar32 code = static_cast<UChar32>(m_chars[c].codePoint);
-            if (u_isUWhiteSpace(code)) continue;
+            if (isWhiteSpaceChar(static_cast<char32_t>(code))) continue;
             dash = u_charType(code) == U_DASH_PUNCTUATION;
             break;
         }
@@ -290,7 +290,7 @@ TextLine *TextLayout::createTextLine(LineRecord &box, const FillResult &fill, co
         const int32_t ending = span.lastChar >= c ? span.lastChar : c;
         const UChar32 code = static_cast<UChar32>(m_chars[c].codePoint);
         float step;
-        if (dropCap && c == dropCapEnd && u_isUWhiteSpace(code)) {
+        if (dropCap && c == dropCapEnd && isWhiteSpaceChar(static_cast<char32_t>(code))) {
             step = 0;
         } else if (code == static_cast<UChar32>(kObjectReplacement)) {
             const float before = right;
@@ -301,7 +301,7 @@ TextLine *TextLayout::createTextLine(LineRecord &box, const FillResult &fill, co
             if (wordExtra != 0 && (m_chars[c].flags & kCharWordSpace)) glyph.advance += wordExtra;
             step = glyph.advance;
         }
-        if (u_isprint(code)) hasPrintable = true;
+        if (!hasPrintable && isPrintableChar(static_cast<char32_t>(code))) hasPrintable = true;
         if (g >= trailingFrom && fill.trailing > 0) {
             glyph.advance = 0;
             step = 0;

@@ -260,7 +260,7 @@ bool TextLayout::fillLine(const __RenderParagraph &paragraph, float x, int32_t a
             const bool hangs = hang && isHangingPunctuation(c);
             const float hangAmount = hangs && run.font ? std::min(advance, run.font->getHyphenWidth()) : 0.0f;
             if (hasLeading) {
-                if (u_isUWhiteSpace(static_cast<UChar32>(c))) {
+                if (isWhiteSpaceChar(c)) {
                     ++spacing.trailingSpaces;
                     M += advance;
                 } else {
@@ -430,13 +430,13 @@ int32_t TextLayout::tryHyphenate(SymbolID mode, FillResult &breakState, int32_t 
     const int32_t run = breakState.cursor.run;
     if (run < 0 || run >= static_cast<int32_t>(m_runs.size())) return 0;
 
-    const CharRecord *start = &m_chars[from];
-    const CharRecord *last = &m_chars[k];
-    const int32_t removed = PatternHyphenator::trimWord(start, last);
     SystemHyphenator system;
     LineHyphenator &hyphenator = m_hyphenator ? *m_hyphenator : static_cast<LineHyphenator &>(system);
     IDocument *document = m_content && m_content->state ? m_content->state->getDocument() : nullptr;
     if (!hyphenator.select(document, m_runs[run].hyphenationDictionary)) return 0;
+    const CharRecord *start = &m_chars[from];
+    const CharRecord *last = &m_chars[k];
+    const int32_t removed = PatternHyphenator::trimWord(start, last);
 
     const int32_t n = k - static_cast<int32_t>(start - m_chars.data());
     if (n + removed < m_minHyphenWordLength) return 0;

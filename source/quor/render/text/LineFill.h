@@ -3,6 +3,8 @@
 #ifndef QUOR_RENDER_TEXT_LINEFILL_H
 #define QUOR_RENDER_TEXT_LINEFILL_H
 
+#include <unicode/uchar.h>
+
 #include <cstdint>
 #include <memory>
 
@@ -75,6 +77,18 @@ float hyphenSpaceThreshold(uint8_t history);
 
 // Punctuation that may hang out of the line with hang_punctuation.
 bool isHangingPunctuation(char32_t c);
+
+// Unicode white space and ICU's printable characters, answered without ICU for ASCII.
+inline bool isWhiteSpaceChar(char32_t c)
+{
+    if (c < 0x80) return c == 0x20 || (c >= 0x09 && c <= 0x0D);
+    return u_isUWhiteSpace(static_cast<UChar32>(c)) != 0;
+}
+inline bool isPrintableChar(char32_t c)
+{
+    if (c < 0x80) return c >= 0x20 && c != 0x7F;
+    return u_isprint(static_cast<UChar32>(c)) != 0;
+}
 
 // Where the words of a line may be hyphenated, for the layout's document and a run's
 // dictionary: the hyphenation system's hyphenators unless a layout is given another.
