@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "render/container/LayoutPolicy.h"
 #include "render/container/TextLine.h"
 #include "render/text/tests/LineFixture.h"
 
@@ -12,6 +13,14 @@ namespace {
 
 using quor::TextLine;
 namespace sym = quorsdk;
+
+// A content whose layout policy the test chooses.
+class PolicyContent : public quor::Container {
+public:
+    using Container::Container;
+    std::shared_ptr<quor::LayoutPolicy> getLayoutPolicy() override { return policy; }
+    std::shared_ptr<quor::LayoutPolicy> policy;
+};
 
 class LineBuildTest : public quor_test::LineTest {
 protected:
@@ -192,6 +201,55 @@ TEST_F(LineBuildTest, ALeftFloatingObjectMovesTheTextBeforeItRight)
     EXPECT_FLOAT_EQ(glyphs[1].x, 40);
     EXPECT_FLOAT_EQ(glyphs[2].x, 0);
     EXPECT_FLOAT_EQ(glyphs[3].x, 50);
+}
+
+TEST_F(LineBuildTest, ARightFloatingObjectTakesTheRightEdgeAndGivesTheLineItsWidth)
+{
+    quor::Container object(node());
+    object.getRenderProperties()->setProperty(sym::kSym_float, sym::PropertyValue::setInteger(2, sym::kUnitNone));
+    object.setSize(30, 20);
+    objects.emplace_back(2, &object);
+    boxes.x = 10;
+    prepare(U"ab\uFFFCcd", makeStyle(sym::kSym_left));
+    std::unique_ptr<TextLine> line = next();
+    ASSERT_TRUE(line);
+    const std::vector<quor::GlyphRecord> &glyphs = layout().glyphs();
+    EXPECT_FLOAT_EQ(glyphs[2].x, 270);
+    EXPECT_FLOAT_EQ(glyphs[3].x, 20);
+    // In line coordinates: the right edge less the box's x.
+    EXPECT_FLOAT_EQ(line->getContentWidth(), 270);
+}
+
+TEST_F(LineBuildTest, AnOverflowBoxIsTakenWhenThePolicyAllowsAndEndsThePageWhenPaginating)
+{
+    PolicyContent content(node());
+    boxes.width = 0;
+    boxes.overflowWidth = 300;
+    struct Case {
+        std::shared_ptr<quor::LayoutPolicy> policy;
+        bool line;
+        bool outOfSpace;
+    };
+    auto exhausted = std::make_shared<quor::PaginationLayoutPolicy>();
+    exhausted->retry();
+    exhausted->retry();
+    const Case cases[] = {
+        {std::make_shared<quor::PaginationLayoutPolicy>(), false, true},
+        {exhausted, true, true},
+        {std::make_shared<quor::OverflowLayoutPolicy>(), true, false},
+    };
+    for (const Case &c : cases) {
+        content.policy = c.policy;
+        boxes.requests.clear();
+        prepare(U"ab cd");
+        layout().setLineContext(quor::LineRecord(), &content);
+        bool outOfSpace = false;
+        std::unique_ptr<TextLine> line = next(&outOfSpace);
+        EXPECT_EQ(line != nullptr, c.line);
+        EXPECT_EQ(outOfSpace, c.outOfSpace);
+        ASSERT_FALSE(boxes.requests.empty());
+        EXPECT_EQ(boxes.requests.back().overflow, c.line);
+    }
 }
 
 // Drop capitals.

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "render/container/RenderDocPage.h"
 #include "render/text/tests/LineFixture.h"
 
 int quor_test::SizedFont::alive = 0;
@@ -120,6 +121,29 @@ TEST_F(LineFillTest, AMandatoryBreakEndsTheLineWithTheLastLineAlignment)
     FillResult result = fill(1000);
     EXPECT_EQ(lastCharOf(result), 2);
     EXPECT_EQ(result.alignment, sym::kSym_left);
+}
+
+TEST_F(LineFillTest, ALineTallerThanItsPageEndsBeforeTheTallText)
+{
+    quor::RenderPropertyListPtr tall = node();
+    tall->setProperty(sym::kSym_line_height, number(40));
+    ranges.push_back(quor::StyleRange{6, 7, tall});
+    prepare(U"aa bb cc");
+    EXPECT_EQ(lastCharOf(fill(1000)), 7);
+
+    auto page = std::make_shared<quor::RenderDocPage>(node());
+    page->setSize(300, 30);
+    ASSERT_FLOAT_EQ(page->getMarginBoxHeight(), 30);
+    quor::Container content(node());
+    content.setParent(page.get());
+    layout().setLineContext(quor::LineRecord(), &content);
+    FillResult result = fill(1000);
+    EXPECT_EQ(lastCharOf(result), 5);
+    EXPECT_FLOAT_EQ(result.width, 50);
+
+    // A page tall enough for the line keeps it whole.
+    page->setSize(300, 50);
+    EXPECT_EQ(lastCharOf(fill(1000)), 7);
 }
 
 // Hyphenation.
