@@ -123,6 +123,23 @@ TEST_F(LineFillTest, AMandatoryBreakEndsTheLineWithTheLastLineAlignment)
     EXPECT_EQ(result.alignment, sym::kSym_left);
 }
 
+TEST_F(LineFillTest, BreakAllBreaksAfterAnyClusterAndFitTextOnlyAtMandatoryBreaks)
+{
+    quor::RenderPropertyListPtr breakAll = makeStyle();
+    breakAll->setProperty(sym::kSym_word_break, symbol(sym::kSym_break_all));
+    prepare(U"abcdefgh ij", breakAll);
+    FillResult result = fill(35);
+    EXPECT_EQ(lastCharOf(result), 2);
+    EXPECT_FLOAT_EQ(result.width, 30);
+
+    quor::RenderPropertyListPtr fitText = makeStyle();
+    fitText->setProperty(sym::kSym_fit_text, symbol(sym::kSym_none));
+    prepare(U"ab cd ef\ngh", fitText);
+    result = fill(20);
+    EXPECT_EQ(lastCharOf(result), 8);
+    EXPECT_FALSE(result.hyphenated);
+}
+
 TEST_F(LineFillTest, ALineTallerThanItsPageEndsBeforeTheTallText)
 {
     quor::RenderPropertyListPtr tall = node();
