@@ -264,6 +264,10 @@ public:
     // records of its own into the glyphs (an ellipsis) asks so that no later line shows them.
     void markForRestyle(bool full);
     bool hasPendingRestyle() const { return m_pendingRestyle != kNoRestyle; }
+    // Justifies a built line of this layout again over its glyphs as they now stand (after
+    // it dropped a hyphenated fragment): the stretch still free goes to its spaces and
+    // clusters. Nothing without the line's paragraph.
+    void justifyLine(TextLine &line);
     // A new paragraph style from the character on: everything again when the font
     // attributes differ, else the runs from the character on take it as their parent.
     void updateParagraphStyle(const RenderPropertyListPtr &paragraphStyle, int32_t start);

@@ -98,7 +98,10 @@ void TextLine::setLineMetrics(const LineRecord &record, bool firstLine, bool las
     const float indent = firstLine ? format.textIndent : 0.0f;
     m_offsets.setPlain(EdgeLengths::kLeft, static_cast<float>(static_cast<double>(record.x) - indent));
     m_padding.setPlain(EdgeLengths::kLeft, indent);
-    m_padding.setPlain(EdgeLengths::kRight, paragraph ? paragraph->getLayout().getRightInset() : 0.0f);
+    const float rightInset = paragraph ? paragraph->getLayout().getRightInset() : 0.0f;
+    m_padding.setPlain(EdgeLengths::kRight, rightInset);
+    // Aligning moves the line within its box, indent and inset included.
+    setContainingSize(static_cast<float>(static_cast<double>(record.width) + indent + rightInset), record.height);
 }
 
 float TextLine::getTopOffset() const { return m_offsets.valueOr0(EdgeLengths::kTop); }
@@ -466,6 +469,7 @@ int32_t TextLine::removeTrailingFragment()
     lastCharIndex -= n;
     hyphenHistory = static_cast<uint8_t>(hyphenHistory & ~1u);
     lineState.refreshRuns();
+    if (justified) layout->justifyLine(*this);
     return n;
 }
 

@@ -111,7 +111,8 @@ public:
     // The box from the layout's line record: size, column, flags and hyphen history, the
     // vertical extent, the paragraph's space before (first line) and after (last line) as
     // margins, its text indent (first line) as left padding taken off x, its right inset as
-    // right padding.
+    // right padding; the containing width, within which the line is aligned, is the box's
+    // with both paddings.
     void setLineMetrics(const LineRecord &record, bool firstLine, bool lastLine);
     // Records the child's character index, attaches the child and adds it.
     void addInlineChild(Container *child, int32_t charIndex);
