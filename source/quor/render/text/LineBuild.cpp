@@ -10,6 +10,7 @@
 #include "PropertyValue.h"
 #include "render/container/LayoutPolicy.h"
 #include "render/container/RenderParagraph.h"
+#include "render/container/TextContent.h"
 #include "render/container/TextLine.h"
 #include "render/text/ClusterMap.h"
 #include "render/text/LineFill.h"
@@ -65,6 +66,36 @@ RunHeightInfo heightsOf(const RunHeightList &list, int32_t first, int32_t last, 
 float baselineOffsetOf(const RunHeightInfo &height)
 {
     return std::max((static_cast<float>(height.lineHeight) - height.ascent + height.descent) * 0.5f, -height.descent);
+}
+
+// Boxes of a text content.
+
+LineRecord TextContentLineBoxes::nextLineBox(const LineRecord &previous, Container *, const RunHeightInfo &height,
+                                             float minWidth, bool allowOverflow)
+{
+    TextContent::LineHeights heights;
+    heights.first = heights.other = static_cast<float>(height.lineHeight);
+    const __LineSlot incoming = m_content.pendingLineSlot();
+    // A paragraph's first line in the content may take a column that has no lines whatever
+    // its height, as may an overflow line.
+    __LineSlot slot = m_content.findLineBox(heights, incoming, minWidth, allowOverflow || previous.column < 0);
+    if (slot.width == 0 && allowOverflow && m_content.getFlowSlots()) {
+        slot = incoming;
+        m_content.getFlowSlots()->slotAtColumnStart(slot, 0.0f, heights.first, true);
+    }
+    LineRecord box;
+    box.hyphenHistory = static_cast<uint8_t>(previous.hyphenHistory << 1);
+    if (slot.width == 0) return box;
+    box.x = slot.x;
+    box.y = slot.y;
+    box.width = slot.width;
+    box.height = slot.height;
+    box.leftReserved = slot.leftIntrusion;
+    box.rightReserved = slot.rightIntrusion;
+    box.column = slot.column;
+    box.narrowed = slot.intruded;
+    box.providerFlag = slot.lineFlag;
+    return box;
 }
 
 // Drop capital container.

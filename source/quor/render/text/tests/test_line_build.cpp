@@ -6,6 +6,7 @@
 #include <string>
 
 #include "render/container/LayoutPolicy.h"
+#include "render/container/TextContent.h"
 #include "render/container/TextLine.h"
 #include "render/text/tests/LineFixture.h"
 
@@ -250,6 +251,78 @@ TEST_F(LineBuildTest, AnOverflowBoxIsTakenWhenThePolicyAllowsAndEndsThePageWhenP
         ASSERT_FALSE(boxes.requests.empty());
         EXPECT_EQ(boxes.requests.back().overflow, c.line);
     }
+}
+
+// One column of 200 at x 5 that a band narrows by 5 on the left, filled down to used, with
+// room down to the limit unless forced.
+class OneColumnSlots : public quor::TextFlowSlots {
+public:
+    void slotAtColumnStart(quor::__LineSlot &slot, float addedTop, float height, bool force) override
+    {
+        forced.push_back(force);
+        slot.x = 5;
+        slot.y = used + addedTop;
+        slot.height = height;
+        const bool room = slot.y + height <= limit || force;
+        slot.width = room ? 200.0f : 0.0f;
+        slot.leftIntrusion = 5;
+        slot.column = 1;
+        slot.intruded = 1;
+        slot.lineFlag = 1;
+    }
+    void findLineSlot(quor::__LineSlot &slot, const std::vector<quor::KnockoutBand> *, float, float, bool,
+                      bool) override
+    {
+        slot.width = slot.height = 0;
+    }
+    quor::Rectangle computeBoxRect(const quor::__RenderPropertyList &, bool, bool &outside, float margins[4]) override
+    {
+        outside = false;
+        margins[0] = margins[1] = margins[2] = margins[3] = 0;
+        return quor::Rectangle();
+    }
+    bool columnHasLines(int32_t) const override { return hasLines; }
+    bool columnHasFootnotes(int32_t) const override { return false; }
+
+    float used = 0;
+    float limit = 100;
+    bool hasLines = false;
+    std::vector<bool> forced;
+};
+
+TEST_F(LineBuildTest, ATextContentHandsTheSlotsOfItsLineSearchAsBoxes)
+{
+    std::unique_ptr<quor::TextContent> content(quor::TextContent::create(quor::TextContent::StructurePtr(), node()));
+    OneColumnSlots slots;
+    content->setFlowSlots(&slots);
+    quor::TextContentLineBoxes provider(*content);
+    quor::RunHeightInfo height;
+    height.lineHeight = 20;
+    quor::LineRecord previous;
+    previous.column = 0;
+    previous.hyphenHistory = 3;
+
+    quor::LineRecord box = provider.nextLineBox(previous, content.get(), height, 50, false);
+    EXPECT_FLOAT_EQ(box.x, 5);
+    EXPECT_FLOAT_EQ(box.y, 0);
+    EXPECT_FLOAT_EQ(box.width, 200);
+    EXPECT_FLOAT_EQ(box.height, 20);
+    EXPECT_FLOAT_EQ(box.leftReserved, 5);
+    EXPECT_EQ(box.column, 1);
+    EXPECT_EQ(box.narrowed, 1);
+    EXPECT_EQ(box.providerFlag, 1);
+    EXPECT_EQ(box.hyphenHistory, 6);
+
+    // Full: no box, unless overflow is allowed, also past a column that holds lines.
+    slots.used = 90;
+    EXPECT_FLOAT_EQ(provider.nextLineBox(previous, content.get(), height, 50, false).width, 0);
+    box = provider.nextLineBox(previous, content.get(), height, 50, true);
+    EXPECT_FLOAT_EQ(box.width, 200);
+    EXPECT_FLOAT_EQ(box.y, 90);
+    slots.hasLines = true;
+    EXPECT_FLOAT_EQ(provider.nextLineBox(previous, content.get(), height, 50, true).width, 200);
+    EXPECT_TRUE(slots.forced.back());
+    EXPECT_FALSE(provider.growForLine(content.get(), 20));
 }
 
 // Drop capitals.
