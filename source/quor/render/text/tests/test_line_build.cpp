@@ -2,6 +2,7 @@
 // widths and hyphen history, floating objects and drop capitals.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 
@@ -323,6 +324,34 @@ TEST_F(LineBuildTest, ATextContentHandsTheSlotsOfItsLineSearchAsBoxes)
     EXPECT_FLOAT_EQ(provider.nextLineBox(previous, content.get(), height, 50, true).width, 200);
     EXPECT_TRUE(slots.forced.back());
     EXPECT_FALSE(provider.growForLine(content.get(), 20));
+}
+
+TEST_F(LineBuildTest, BadWidthsAndPositionsGiveLinesWithoutFailing)
+{
+    prepare(U"ab cd ef");
+    for (float width : {std::nanf(""), -10.0f, 0.0f, 1e30f}) {
+        quor::FillResult result = fill(width);
+        EXPECT_GE(lastCharOf(result), 0) << width;
+        EXPECT_LE(lastCharOf(result), 7) << width;
+    }
+    EXPECT_LE(lastCharOf(fill(100, 1000)), 7);
+    EXPECT_LE(lastCharOf(fill(100, -5)), 7);
+
+    // A fill that never ran still makes a line over the first glyph.
+    quor::LineRecord box;
+    box.width = 100;
+    box.height = 20;
+    std::unique_ptr<TextLine> line(
+        layout().createTextLine(box, quor::FillResult(), quor::SpacingAccumulator(), 4, true, false));
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line->firstCharIndex, 0);
+
+    // An empty paragraph has no line and is not out of space.
+    prepare(U"");
+    bool outOfSpace = true;
+    EXPECT_FALSE(next(&outOfSpace));
+    EXPECT_FALSE(outOfSpace);
+    EXPECT_FALSE(layout().createTextLine(box, quor::FillResult(), quor::SpacingAccumulator(), 4, true, true));
 }
 
 // Drop capitals.
