@@ -359,6 +359,7 @@ TextLine *TextLayout::createTextLine(LineRecord &box, const FillResult &fill, co
     else
         width = right - box.x;
     line->setSize(width, box.height);
+    line->lineState.width = width;
     line->drawText = hasText && hasPrintable ? 1 : 0;
     return line;
 }

@@ -98,6 +98,8 @@ TEST_F(LineBuildTest, AJustifiedLineTakesTheBoxWidthAndOthersTheirContent)
     line = next();
     ASSERT_TRUE(line);
     EXPECT_FLOAT_EQ(line->getContentWidth(), 45);
+    EXPECT_FLOAT_EQ(line->lineState.width, 45);
+    EXPECT_FLOAT_EQ(line->lineState.maxWidth, 60);
     EXPECT_EQ(line->alignment, sym::kSym_center);
 
     // Hanging punctuation is not part of the width either.
