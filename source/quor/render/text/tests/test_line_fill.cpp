@@ -6,6 +6,7 @@
 #include <string>
 
 #include "render/container/RenderDocPage.h"
+#include "render/text/hyphen/HyphenationSystem.h"
 #include "render/text/tests/LineFixture.h"
 
 int quor_test::SizedFont::alive = 0;
@@ -246,6 +247,20 @@ TEST_F(LineFillTest, AWordWithoutAHyphenatorOrMarksStaysOffTheLine)
     EXPECT_FALSE(result.hyphenated);
     EXPECT_EQ(lastCharOf(result), 29);
     EXPECT_EQ(hyphenator.asked, 1);
+}
+
+TEST_F(LineFillTest, TheHyphenationSystemWithoutADictionaryHyphenatesNothing)
+{
+    for (bool running : {false, true}) {
+        if (running) quor::HyphenationSystem::initialize();
+        prepare(fifteenWords(U"bbbbbbbb cc"));
+        paragraph->formatting().usesViewFont = true;
+        layout().setHyphenator(nullptr);
+        FillResult result = fill(255);
+        EXPECT_FALSE(result.hyphenated) << running;
+        EXPECT_EQ(lastCharOf(result), 29) << running;
+        if (running) quor::HyphenationSystem::shutdown();
+    }
 }
 
 TEST_F(LineFillTest, AHyphenComesOnlyAfterALetter)
