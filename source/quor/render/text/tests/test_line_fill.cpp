@@ -7,6 +7,7 @@
 
 #include "render/container/RenderDocPage.h"
 #include "render/text/hyphen/HyphenationSystem.h"
+#include "render/text/hyphen/tests/DictionaryFileLines.h"
 #include "render/text/tests/LineFixture.h"
 
 int quor_test::SizedFont::alive = 0;
@@ -247,6 +248,46 @@ TEST_F(LineFillTest, AWordWithoutAHyphenatorOrMarksStaysOffTheLine)
     EXPECT_FALSE(result.hyphenated);
     EXPECT_EQ(lastCharOf(result), 29);
     EXPECT_EQ(hyphenator.asked, 1);
+}
+
+// The hyphenator of the converted en-US dictionary.
+class DictionaryHyphenator : public quor::LineHyphenator {
+public:
+    DictionaryHyphenator()
+    {
+        quor_test::DictionaryFileLines lines(std::string(QUOR_HYPHEN_DICTIONARY_DIR) + "/hyph_en");
+        hyphenator.reset(new quor::PatternHyphenator(quor::parseHyphenDictionary(lines)));
+    }
+    bool select(quor::IDocument *, const char *) override { return hyphenator->hasDictionary(); }
+    std::unique_ptr<quor::HyphenationMarks> hyphenateWord(const quor::CharRecord *&start, const quor::CharRecord *end,
+                                                          int32_t mode) override
+    {
+        return quor::PatternHyphenator::hyphenateWord(hyphenator.get(), nullptr, start, end, mode);
+    }
+    std::unique_ptr<quor::PatternHyphenator> hyphenator;
+};
+
+TEST_F(LineFillTest, AWordIsHyphenatedWhereTheDictionaryAllows)
+{
+    DictionaryHyphenator english;
+    ASSERT_TRUE(english.hyphenator->hasDictionary());
+    prepare(fifteenWords(U"hyphenation cc"));
+    paragraph->formatting().usesViewFont = true;
+    layout().setHyphenator(&english);
+    // hy-phen-ation: before the third letter, where the word stopped fitting.
+    FillResult result = fill(255);
+    EXPECT_TRUE(result.hyphenated);
+    EXPECT_EQ(lastCharOf(result), 31);
+    EXPECT_FLOAT_EQ(result.width, 250);
+    // With four more letters of room: hyphen-ation.
+    result = fill(295);
+    EXPECT_TRUE(result.hyphenated);
+    EXPECT_EQ(lastCharOf(result), 35);
+    EXPECT_FLOAT_EQ(result.width, 225 + 60 + 5);
+
+    // Manual hyphenation takes soft hyphens only.
+    paragraph->formatting().usesViewFont = false;
+    EXPECT_FALSE(fill(255).hyphenated);
 }
 
 TEST_F(LineFillTest, TheHyphenationSystemWithoutADictionaryHyphenatesNothing)
