@@ -112,8 +112,7 @@ __attribute__((noinline)) int64_t fillAndBuildPass(Paragraph &p)
         box.width = kBoxWidth;
         box.height = 20;
         box.column = 0;
-        const int32_t last =
-            fill.cursor.cluster.lastChar >= fill.cursor.character ? fill.cursor.cluster.lastChar : fill.cursor.character;
+        const int32_t last = fill.lastChar();
         std::unique_ptr<quor::TextLine> line(layout.createTextLine(box, fill, spacing, 4, next == 0, last + 1 >= length));
         benchmark::DoNotOptimize(line.get());
         if (last < next) break;

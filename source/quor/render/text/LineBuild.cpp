@@ -45,15 +45,8 @@ void applyInsets(LineRecord &box, float leftInset, float rightInset, float inden
     box.width -= left + indent + right;
 }
 
-int32_t lastCharOf(const TextCursor &cursor)
-{
-    return cursor.cluster.lastChar >= cursor.character ? cursor.cluster.lastChar : cursor.character;
-}
-
-float roundHalfAway(float value) { return std::round(value); }
-
 // The heights of characters first..last; the character after them through end.
-RunHeightInfo heightsOf(const RunHeightList &list, int32_t first, int32_t last, int32_t *end = nullptr)
+RunHeightInfo heightsOfRange(const RunHeightList &list, int32_t first, int32_t last, int32_t *end = nullptr)
 {
     RunHeightInfo out;
     const int32_t next = list.collectRange(out, first, std::max(first, last), false);
@@ -145,7 +138,7 @@ TextLine *TextLayout::layoutLine(__RenderParagraph &paragraph, bool &outOfSpace)
     const float minWidth = firstSegmentWidth(m_nextChar) + m_leftInset + m_rightInset + indent;
 
     int32_t end = 0;
-    RunHeightInfo height = heightsOf(m_heights, m_nextChar, m_nextChar, &end);
+    RunHeightInfo height = heightsOfRange(m_heights, m_nextChar, m_nextChar, &end);
     if (!m_lineBoxes) {
         outOfSpace = true;
         return nullptr;
@@ -173,9 +166,9 @@ TextLine *TextLayout::layoutLine(__RenderParagraph &paragraph, bool &outOfSpace)
     FillResult fill;
     SpacingAccumulator spacing;
     fillLine(paragraph, box.width, m_nextChar, fill, spacing);
-    int32_t last = lastCharOf(fill.cursor);
+    int32_t last = fill.lastChar();
     for (int32_t request = 1; last >= end && request < kMaxBoxRequests; ++request) {
-        RunHeightInfo taller = heightsOf(m_heights, m_nextChar, last, &end);
+        RunHeightInfo taller = heightsOfRange(m_heights, m_nextChar, last, &end);
         if (sameHeights(taller, height)) break;
         LineRecord other = m_lineBoxes->nextLineBox(m_lineRecord, container, taller, minWidth, canOverflow);
         if (other.width == 0) {
@@ -186,7 +179,7 @@ TextLine *TextLayout::layoutLine(__RenderParagraph &paragraph, bool &outOfSpace)
         if (other.width != box.width) {
             fill.reset();
             fillLine(paragraph, other.width, m_nextChar, fill, spacing);
-            last = lastCharOf(fill.cursor);
+            last = fill.lastChar();
         }
         box = other;
         height = taller;
@@ -267,7 +260,7 @@ TextLine *TextLayout::createTextLine(LineRecord &box, const FillResult &fill, co
         float shift = run.baselineShift;
         PropertyValue style = run.style->getProperty(kSym_baseline_style);
         if (style.isSymbol()) {
-            const RunHeightInfo heights = heightsOf(m_heights, run.firstChar, run.lastChar);
+            const RunHeightInfo heights = heightsOfRange(m_heights, run.firstChar, run.lastChar);
             const float d = -baselineOffset - heights.descent;
             switch (static_cast<SymbolID>(style.getPayload())) {
             case kSym_top: shift += box.height - static_cast<float>(heights.lineHeight) + d; break;
@@ -313,7 +306,8 @@ TextLine *TextLayout::createTextLine(LineRecord &box, const FillResult &fill, co
     const int32_t trailingFrom = lastGlyph - spacing.trailingSpacesAtBreak + 1;
     for (int32_t g = firstGlyph; g <= lastGlyph; ++g) {
         GlyphRecord &glyph = m_glyphs[g];
-        glyph.x = snap ? roundHalfAway(x) : x;
+        // std::round takes halves away from zero.
+        glyph.x = snap ? std::round(x) : x;
         glyph.y = 0;
         ClusterSpan span;
         clusterOfGlyph(g, m_chars.data(), 0, charCount - 1, m_glyphs.data(), 0, glyphCount - 1, span);

@@ -53,19 +53,13 @@ bool isSetAndTrue(const PropertyValue &value)
     return false;
 }
 
-SymbolID symbolOf(const __RenderPropertyList &style, SymbolID id, SymbolID defaultValue)
+SymbolID symbolPropertyOf(const __RenderPropertyList &style, SymbolID id, SymbolID defaultValue)
 {
     PropertyValue value = style.getProperty(id);
     return value.isSymbol() ? static_cast<SymbolID>(value.getPayload()) : defaultValue;
 }
 
-// The last character of the cursor's cluster (the cursor's own when the cluster is unknown).
-int32_t endOfCluster(const TextCursor &cursor)
-{
-    return cursor.cluster.lastChar >= cursor.character ? cursor.cluster.lastChar : cursor.character;
-}
-
-bool isLetter(int32_t c) { return (U_GET_GC_MASK(c) & U_GC_L_MASK) != 0; }
+bool isLetterChar(int32_t c) { return (U_GET_GC_MASK(c) & U_GC_L_MASK) != 0; }
 
 class SystemHyphenator : public LineHyphenator {
 public:
@@ -97,7 +91,7 @@ struct RunMeasures {
     FontInstance *font = nullptr;
 };
 
-void measureRun(const TextRun &run, RunMeasures &out)
+void readRunMeasures(const TextRun &run, RunMeasures &out)
 {
     out.text = run.kind != TextRun::kInlineBox;
     out.font = out.text ? run.getFontInstance() : nullptr;
@@ -106,7 +100,7 @@ void measureRun(const TextRun &run, RunMeasures &out)
     out.breakAll = false;
     out.letterSpacing = 0;
     if (!run.style) return;
-    out.breakAll = symbolOf(*run.style, kSym_word_break, kSym_normal) == kSym_break_all;
+    out.breakAll = symbolPropertyOf(*run.style, kSym_word_break, kSym_normal) == kSym_break_all;
     PropertyValue spacing = run.style->getProperty(kSym_letterspacing);
     if (spacing.isNumeric() && spacing.getFloat() != 0.0f) {
         float value = resolveLengthValue(spacing, LengthReference(run.style.get(), out.fontSize));
@@ -231,7 +225,7 @@ bool TextLayout::fillLine(const __RenderParagraph &paragraph, float x, int32_t a
             if (g < 0 || g >= glyphCount) break;
             GlyphRecord &glyph = m_glyphs[g];
             if (F.run != run.index && F.run >= 0 && F.run < static_cast<int32_t>(m_runs.size())) {
-                measureRun(m_runs[F.run], run);
+                readRunMeasures(m_runs[F.run], run);
                 run.index = F.run;
             }
             const int32_t character = F.character;
@@ -256,7 +250,7 @@ bool TextLayout::fillLine(const __RenderParagraph &paragraph, float x, int32_t a
                 continue;
             }
             // Only the last glyph of a cluster carries its character's marks.
-            const int32_t flags = g == F.cluster.lastGlyph || F.cluster.lastGlyph < 0 ? flagsOf(endOfCluster(F)) : 0;
+            const int32_t flags = g == F.cluster.lastGlyph || F.cluster.lastGlyph < 0 ? flagsOf(lastCharOfCluster(F)) : 0;
             const bool hangs = hang && isHangingPunctuation(c);
             const float hangAmount = hangs && run.font ? std::min(advance, run.font->getHyphenWidth()) : 0.0f;
             if (hasLeading) {
@@ -315,11 +309,11 @@ bool TextLayout::fillLine(const __RenderParagraph &paragraph, float x, int32_t a
                 }
             }
 
-            if (heightMode && heightOf(endOfCluster(F)) > pageLimit) {
+            if (heightMode && heightOf(lastCharOfCluster(F)) > pageLimit) {
                 heightStop = true;
                 if (F.glyph == F.markGlyph) {
                     takeBreak(G, F);
-                } else if (!(found && heightOf(endOfCluster(G.cursor)) <= pageLimit)) {
+                } else if (!(found && heightOf(lastCharOfCluster(G.cursor)) <= pageLimit)) {
                     // One glyph before F, without that glyph's advance.
                     takeBreak(G, F);
                     G.cursor.previousGlyph();
@@ -332,8 +326,8 @@ bool TextLayout::fillLine(const __RenderParagraph &paragraph, float x, int32_t a
         if (!heightStop && I < 0) takeBreak(G, F);
 
         // The line's alignment, and whether it counts as a last line.
-        const int32_t fEnd = endOfCluster(F);
-        const int32_t gEnd = endOfCluster(G.cursor);
+        const int32_t fEnd = lastCharOfCluster(F);
+        const int32_t gEnd = lastCharOfCluster(G.cursor);
         const bool forced = (flagsOf(fEnd) & kCharMustBreakAfter) != 0;
         bool last;
         if ((flagsOf(gEnd) & kCharMustBreakAfter) || (format.textComplete && gEnd == charCount - 1)) {
@@ -397,7 +391,7 @@ bool TextLayout::fillLine(const __RenderParagraph &paragraph, float x, int32_t a
             RenderDocPage *page = container->getPage();
             if (page) {
                 const float limit = page->getMarginBoxHeight();
-                if (static_cast<float>(heightOf(endOfCluster(G.cursor))) > limit) {
+                if (static_cast<float>(heightOf(lastCharOfCluster(G.cursor))) > limit) {
                     std::shared_ptr<LayoutPolicy> policy = container->getLayoutPolicy();
                     if (!policy || !policy->isExhausted()) {
                         heightMode = true;
@@ -505,7 +499,7 @@ void TextLayout::appendHyphen(FillResult &breakState, bool hang)
     int32_t c = cursor.character;
     if (c < 0 || static_cast<size_t>(c) >= m_chars.size()) return;
     if (m_chars[c].codePoint == 0x00AD && c > 0) --c;
-    if (!isLetter(m_chars[c].codePoint)) return;
+    if (!isLetterChar(m_chars[c].codePoint)) return;
     if (cursor.run < 0 || cursor.run >= static_cast<int32_t>(m_runs.size())) return;
     FontInstance *font = m_runs[cursor.run].getFontInstance();
     const float width = font ? font->getHyphenWidth() : 0.0f;

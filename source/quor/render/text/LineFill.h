@@ -16,6 +16,12 @@ namespace quor {
 
 class IDocument;
 
+// The last character of the cursor's cluster (the cursor's own when the cluster is unknown).
+inline int32_t lastCharOfCluster(const TextCursor &cursor)
+{
+    return cursor.cluster.lastChar >= cursor.character ? cursor.cluster.lastChar : cursor.character;
+}
+
 // Where a line ends. The floats are in layout units: width is the sum of the advances from
 // the line start up to and including the cursor's glyph, trailing the white space (and
 // letter spacing) at that end, leadingHang and trailingHang how far hanging punctuation at
@@ -33,6 +39,8 @@ struct FillResult {
 
     // A fresh result: cursor reset, floats 0, alignment left, not hyphenated.
     void reset() { *this = FillResult(); }
+    // The line's last character.
+    int32_t lastChar() const { return lastCharOfCluster(cursor); }
     // The content's width: width less the trailing white space and both hangs.
     float contentWidth() const { return width - trailing - leadingHang - trailingHang; }
 };
