@@ -413,6 +413,9 @@ float TextLine::getSuperscriptOffset(const quorsdk::Position &position) const
 void TextLine::expandSpacing(float word, float letter)
 {
     TextLayout *layout = getLayout();
+    // Factors that are not numbers would spread NaN over the line's glyphs.
+    if (!std::isfinite(word)) word = 0;
+    if (!std::isfinite(letter)) letter = 0;
     if ((word == 0 && letter == 0) || !layout) return;
     std::vector<GlyphRecord> &glyphs = layout->glyphs();
     const std::vector<CharRecord> &chars = layout->chars();
@@ -490,7 +493,7 @@ void TextLine::truncateWithEllipsis(float availableWidth)
     float advance = 0;
     while (!runs.empty()) {
         TextRun &run = runs.back();
-        FontInstance *font = run.isText() ? run.getFontInstance() : nullptr;
+        FontInstance *font = run.getFontInstance();
         if (!font) return;
         ellipsis = font->getEllipsisGlyph();
         advance = font->getEllipsisWidth();

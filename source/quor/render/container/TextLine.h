@@ -88,7 +88,8 @@ public:
     // rectangle over the line's characters in range, fitted to the text's height.
     bool hasContentRects() const override { return true; }
     void getContentRects(int32_t first, int32_t last, std::vector<Rectangle> &out) override;
-    // The character index of the inline child with the position id.
+    // Where the inline child with the position id sits: its character index as a paragraph
+    // offset (the text node's base offset added), as range rectangles take it.
     bool findInlineAnchor(uint32_t childId, uint32_t &index) const override;
     bool isSelectableUnit() const override { return true; }
     // Only a line with a list of its own can be marked blank.

@@ -450,6 +450,9 @@ TEST_F(LaidOutLineTest, SpacingSpreadsOverSpacesAndClusters)
     EXPECT_FLOAT_EQ(paragraph->getLayout().glyphs()[2].advance, 12);
     line->expandSpacing(0, 0);
     EXPECT_FLOAT_EQ(paragraph->getLayout().glyphs()[2].x, 24);
+    line->expandSpacing(std::nanf(""), INFINITY);
+    EXPECT_FLOAT_EQ(paragraph->getLayout().glyphs()[2].x, 24);
+    EXPECT_FLOAT_EQ(paragraph->getLayout().glyphs()[2].advance, 12);
 }
 
 TEST_F(LaidOutLineTest, TruncationEndsTheLineWithAnEllipsis)
@@ -534,6 +537,24 @@ TEST_F(LaidOutLineTest, TruncationAfterASpaceEndsTheWhiteSpaceBetweenWords)
     EXPECT_TRUE(line->lineState.runs.empty());
     EXPECT_EQ(line->lastCharIndex, -1);
     EXPECT_EQ(line->getContentWidth(), 0.0f);
+}
+
+TEST_F(LaidOutLineTest, AnObjectAtTheEndIsTruncatedLikeText)
+{
+    // "abcd" and an object 30 wide: in 45 the object goes, then the d, and the ellipsis
+    // (in the object's font) follows the c.
+    quor::RenderPropertyListPtr box = node();
+    box->setProperty(sym::kSym_width, number(30));
+    ranges = {quor::StyleRange{4, 4, box}};
+    TextLayout &layout = prepare(U"abcd\uFFFC");
+    TextLine *line = makeLine(0, 4);
+    ASSERT_EQ(line->lineState.runs.size(), 2u);
+    ASSERT_FALSE(line->lineState.runs.back().isText());
+    line->truncateWithEllipsis(45);
+    ASSERT_EQ(line->lineState.runs.size(), 1u);
+    EXPECT_EQ(line->lastCharIndex, 2);
+    EXPECT_EQ(layout.glyphs()[3].glyphId, static_cast<int32_t>(kEllipsis));
+    EXPECT_EQ(line->getContentWidth(), 40.0f);
 }
 
 TEST_F(LaidOutLineTest, CharacterRectanglesAndSuperscripts)
