@@ -153,6 +153,33 @@ TEST_F(LineBuildTest, ALineReachingATallerRunAsksForAnotherBoxAndRefillsWhenItsW
     EXPECT_FLOAT_EQ(line->getContentHeight(), 40);
 }
 
+TEST_F(LineBuildTest, ARunWithABaselineStyleIsShiftedInTheLineBox)
+{
+    // The run over "cd" is 30 high in a line box of 30 whose baseline sits 5 up.
+    struct Case {
+        sym::SymbolID style;
+        float shift;
+    } cases[] = {{sym::kSym_top, -1}, {sym::kSym_bottom, -1}, {sym::kSym_center, 0}, {sym::kSym_text_top, -10},
+                 {sym::kSym_normal, 0}};
+    for (const Case &c : cases) {
+        quor::RenderPropertyListPtr shifted = node();
+        shifted->setProperty(sym::kSym_line_height, number(30));
+        shifted->setProperty(sym::kSym_baseline_style, symbol(c.style));
+        ranges.assign(1, quor::StyleRange{3, 4, shifted});
+        prepare(U"ab cd");
+        std::unique_ptr<TextLine> line = next();
+        ASSERT_TRUE(line);
+        EXPECT_FLOAT_EQ(line->getContentHeight(), 30);
+        EXPECT_FLOAT_EQ(line->baselineOffset, 5);
+        const std::vector<quor::TextRun> &runs = line->lineState.runs;
+        ASSERT_EQ(runs.size(), 2u);
+        EXPECT_EQ(runs[0].firstChar, 0);
+        EXPECT_EQ(runs[1].firstChar, 3);
+        EXPECT_FLOAT_EQ(runs[0].baselineShift, 0);
+        EXPECT_FLOAT_EQ(runs[1].baselineShift, c.shift) << c.style;
+    }
+}
+
 TEST_F(LineBuildTest, LinesFollowEachOtherUntilTheParagraphIsDone)
 {
     boxes.width = 60;
