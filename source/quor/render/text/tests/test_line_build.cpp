@@ -112,6 +112,20 @@ TEST_F(LineBuildTest, AJustifiedLineTakesTheBoxWidthAndOthersTheirContent)
     EXPECT_FLOAT_EQ(layout().glyphs()[0].x, -5);
 }
 
+TEST_F(LineBuildTest, AJustifiedLineWithoutInnerSpacesSpreadsItsFreeWidthAfterItsClusters)
+{
+    // Free 5 over seven committed clusters of size 20: each cluster gains 5 / 140 of 20.
+    boxes.width = 85;
+    prepare(U"abcdefgh ij");
+    std::unique_ptr<TextLine> line = next();
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line->lastCharIndex, 8);
+    EXPECT_FLOAT_EQ(line->getContentWidth(), 85);
+    EXPECT_NEAR(layout().glyphs()[1].x, 10 + 5.0 / 7, 1e-4);
+    EXPECT_NEAR(layout().glyphs()[7].x, 75, 1e-4);
+    EXPECT_FLOAT_EQ(layout().glyphs()[8].advance, 0);
+}
+
 TEST_F(LineBuildTest, ALineEndingInItsOwnDashMarksTheNextLinesHistoryOnly)
 {
     boxes.width = 30;
