@@ -113,7 +113,8 @@ __attribute__((noinline)) int64_t fillAndBuildPass(Paragraph &p)
         box.height = 20;
         box.column = 0;
         const int32_t last = fill.lastChar();
-        std::unique_ptr<quor::TextLine> line(layout.createTextLine(box, fill, spacing, 4, next == 0, last + 1 >= length));
+        std::unique_ptr<quor::TextLine> line(
+            layout.createTextLine(box, fill, spacing, 4, next == 0, last + 1 >= length));
         benchmark::DoNotOptimize(line.get());
         if (last < next) break;
         next = last + 1;

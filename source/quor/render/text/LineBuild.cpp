@@ -216,7 +216,8 @@ TextLine *TextLayout::createTextLine(LineRecord &box, const FillResult &fill, co
     const int32_t firstChar = head.firstChar >= 0 ? head.firstChar : 0;
     const int32_t lastChar = std::max(firstChar, tail.lastChar >= 0 ? tail.lastChar : firstChar);
     const int32_t firstGlyph = head.firstGlyph >= 0 ? head.firstGlyph : markGlyph;
-    const int32_t lastGlyph = std::max(firstGlyph, std::min(tail.lastGlyph >= 0 ? tail.lastGlyph : endGlyph, glyphCount - 1));
+    const int32_t tailGlyph = tail.lastGlyph >= 0 ? tail.lastGlyph : endGlyph;
+    const int32_t lastGlyph = std::max(firstGlyph, std::min(tailGlyph, glyphCount - 1));
 
     TextLine *line = new TextLine(paragraph, m_paragraphStyle, m_lineCount, baselineOffset, fill.alignment);
     Container *container = m_lineContainer ? m_lineContainer : (m_content ? m_content->container : nullptr);

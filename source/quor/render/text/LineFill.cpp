@@ -250,7 +250,8 @@ bool TextLayout::fillLine(const __RenderParagraph &paragraph, float x, int32_t a
                 continue;
             }
             // Only the last glyph of a cluster carries its character's marks.
-            const int32_t flags = g == F.cluster.lastGlyph || F.cluster.lastGlyph < 0 ? flagsOf(lastCharOfCluster(F)) : 0;
+            const bool clusterEnds = g == F.cluster.lastGlyph || F.cluster.lastGlyph < 0;
+            const int32_t flags = clusterEnds ? flagsOf(lastCharOfCluster(F)) : 0;
             const bool hangs = hang && isHangingPunctuation(c);
             const float hangAmount = hangs && run.font ? std::min(advance, run.font->getHyphenWidth()) : 0.0f;
             if (hasLeading) {
@@ -359,11 +360,13 @@ bool TextLayout::fillLine(const __RenderParagraph &paragraph, float x, int32_t a
                 const float free = x - G.contentWidth();
                 if (free > 0) {
                     const uint8_t history = m_lineRecord.hyphenHistory;
+                    const float fontSize = m_paragraphStyle ? m_paragraphStyle->getFontSize() : 0.0f;
                     bool tryIt;
                     if (alignment == kSym_justify)
-                        tryIt = free / spacing.wordCapacity + 1 >= (last ? kLastLineStretch : hyphenStretchThreshold(history));
+                        tryIt = free / spacing.wordCapacity + 1 >=
+                                (last ? kLastLineStretch : hyphenStretchThreshold(history));
                     else
-                        tryIt = !last && free > hyphenSpaceThreshold(history) * (m_paragraphStyle ? m_paragraphStyle->getFontSize() : 0.0f);
+                        tryIt = !last && free > hyphenSpaceThreshold(history) * fontSize;
                     if (tryIt && tryHyphenate(mode, G, F.character, I, spacing, hang)) alignment = m_textAlignment;
                 }
             }
