@@ -259,10 +259,7 @@ bool TextLayout::fillLine(const __RenderParagraph &paragraph, float x, int32_t a
                     ++spacing.trailingSpaces;
                     M += advance;
                 } else {
-                    spacing.pendingWord += spacing.currentWord;
-                    spacing.pendingLetter += spacing.currentLetter;
-                    spacing.currentWord = spacing.currentLetter = 0;
-                    spacing.trailingSpaces = 0;
+                    spacing.closeWord();
                     M = 0;
                     N = hangAmount;
                 }
@@ -380,11 +377,9 @@ bool TextLayout::fillLine(const __RenderParagraph &paragraph, float x, int32_t a
             if (overflow < 2.0f * static_cast<float>(n + 1)) {
                 squeeze();
             } else {
-                spacing.pendingWord += spacing.currentWord;
-                spacing.pendingLetter += spacing.currentLetter;
+                spacing.closeWord();
                 spacing.commit();
-                spacing.currentWord = spacing.currentLetter = 0;
-                spacing.trailingSpaces = spacing.trailingSpacesAtBreak = 0;
+                spacing.trailingSpacesAtBreak = 0;
                 G = E;
             }
         }

@@ -61,6 +61,15 @@ struct SpacingAccumulator {
     int32_t trailingSpacesAtBreak = 0;
 
     void clear() { *this = SpacingAccumulator(); }
+    // A character other than a space ends the spaces before it: the current word's spacing
+    // becomes pending.
+    void closeWord()
+    {
+        pendingWord += currentWord;
+        pendingLetter += currentLetter;
+        currentWord = currentLetter = 0;
+        trailingSpaces = 0;
+    }
     // The pendings move into the capacities.
     void commit()
     {
