@@ -59,6 +59,22 @@ public:
         std::shared_ptr<__AdaptiveLayoutState> paginator = state.getPaginator();
         return !paginator || paginator->getPhase() == 2;
     }
+    std::shared_ptr<__AdaptiveLayoutState> createStructureLayout(const std::shared_ptr<__LayoutState> &pageState,
+                                                                 const std::shared_ptr<__RenderDocSection> &section) override
+    {
+        if (!pageState || !section) return nullptr;
+        std::shared_ptr<__LayoutState> copy = std::make_shared<__LayoutState>(*pageState);
+        std::shared_ptr<__AdaptiveLayoutState> layout = std::make_shared<__AdaptiveLayoutState>(copy);
+        copy->setPaginator(layout);
+        layout->setSection(section);
+        return layout;
+    }
+    std::shared_ptr<RenderDocPage> layoutPageFromStructure(__AdaptiveLayoutState &layout) override
+    {
+        bool finished = false;
+        std::shared_ptr<RenderDocPage> page = layout.layoutPage(finished);
+        return layout.isCancelRequested() ? nullptr : page;
+    }
     bool containsPosition(RenderDocPage &page, const quorsdk::Position &position) override
     {
         return page.containsPosition(position);

@@ -215,6 +215,12 @@ public:
     }
     std::shared_ptr<PageObjectBase> layoutNextPage(__LayoutState &) override { return nullptr; }
     bool isLayoutComplete(__LayoutState &) override { return true; }
+    std::shared_ptr<__AdaptiveLayoutState> createStructureLayout(const std::shared_ptr<__LayoutState> &,
+                                                                 const std::shared_ptr<__RenderDocSection> &) override
+    {
+        return nullptr;
+    }
+    std::shared_ptr<RenderDocPage> layoutPageFromStructure(__AdaptiveLayoutState &) override { return nullptr; }
     bool containsPosition(RenderDocPage &, const quorsdk::Position &) override { return false; }
     bool isBlank(RenderDocPage &page) override { return page.isBlank(); }
     void setPageContext(RenderDocPage &, const std::shared_ptr<uint8_t> &) override {}

@@ -89,13 +89,6 @@ void layoutAdjacentSection(AsyncLoader &loader, const LayoutItem &item, int32_t 
     PreloaderRuns::instance().runLayoutSection(loader, section);
 }
 
-// Marks a structure layout as stopped.
-class StopFlag : public PreemptivelyCancelAction {
-public:
-    void cancel() override { stopped.store(true); }
-    std::atomic<bool> stopped{false};
-};
-
 }  // namespace
 
 PreloaderRuns &PreloaderRuns::instance()
@@ -308,17 +301,16 @@ void PreloaderRuns::runLayoutPageFromStructure(AsyncLoader &loader, LayoutItem &
                  "RDP:%p\n",
                  static_cast<void *>(start->getPage().get()));
     const PageStateSet::StateKey key(item.positionId, item.pageNumber);
-    auto cancel = std::make_shared<StopFlag>();
+    PageServices &pages = *services().pages;
+    // The layout works over a copy of the page's own layout state (its set keeps it), which
+    // stays as it is.
+    std::shared_ptr<__AdaptiveLayoutState> layout =
+        item.structure ? pages.createStructureLayout(start->getLayoutState(), item.structure) : nullptr;
     // Only the loader's own run (or a loader without a thread) can be stopped from outside; a
-    // stop asked before the action was in ends the run at once.
-    bool stopped = (!loader.isRunning() || loader.isLoaderThread()) && loader.installCancelAction(cancel);
-    std::shared_ptr<RenderDocPage> page;
-    if (!stopped && item.structure) {
-        PageServices &pages = *services().pages;
-        std::shared_ptr<__LayoutState> state = pages.createLayoutState(item.structure);
-        std::shared_ptr<PageObjectBase> made = state ? pages.layoutNextPage(*state) : nullptr;
-        if (!cancel->stopped.load() && made) page = made->getPage();
-    }
+    // stop asked before the action was in stops the layout at once.
+    if (layout && (!loader.isRunning() || loader.isLoaderThread()))
+        loader.installCancelAction(std::make_shared<LayoutPreemptivelyCancelAction>(layout));
+    std::shared_ptr<RenderDocPage> page = layout ? pages.layoutPageFromStructure(*layout) : nullptr;
     if (!page) {
         start->setLayoutPending(key, false);
         return;

@@ -221,6 +221,9 @@ public:
                 (override));
     MOCK_METHOD(std::shared_ptr<PageObjectBase>, layoutNextPage, (__LayoutState &), (override));
     MOCK_METHOD(bool, isLayoutComplete, (__LayoutState &), (override));
+    MOCK_METHOD(std::shared_ptr<__AdaptiveLayoutState>, createStructureLayout,
+                (const std::shared_ptr<__LayoutState> &, const std::shared_ptr<__RenderDocSection> &), (override));
+    MOCK_METHOD(std::shared_ptr<RenderDocPage>, layoutPageFromStructure, (__AdaptiveLayoutState &), (override));
     MOCK_METHOD(bool, containsPosition, (RenderDocPage &, const quorsdk::Position &), (override));
     MOCK_METHOD(bool, isBlank, (RenderDocPage &), (override));
     MOCK_METHOD(void, setPageContext, (RenderDocPage &, const std::shared_ptr<uint8_t> &), (override));

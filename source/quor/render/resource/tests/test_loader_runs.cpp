@@ -23,6 +23,7 @@
 #include "render/resource/LoaderRuns.h"
 #include "render/resource/OpenGLTextureProxy.h"
 #include "render/resource/PageRenderImage.h"
+#include "render/structure/AdaptiveLayoutState.h"
 #include "render/structure/PageStateSet.h"
 #include "render/structure/RenderDocSection.h"
 #include "services/DecorationTypes.h"
@@ -326,28 +327,98 @@ TEST_F(RenderRunTest, APageImageUsedWhileTheLoaderRendersItAndItsTypesChangeSett
     EXPECT_TRUE(image->setDecorationTypes(plain));
 }
 
-TEST(StructureRun, AStopAskedBeforeItsStartEndsTheLayoutAtOnce)
-{
-    quor::testing::FakeServiceSet<::testing::NiceMock> fakes;
-    for (bool stopFirst : {true, false}) {
-        AsyncLoader loader(nullptr, quorsdk::SharedPtr<quorsdk::IDigitalBook>(), PreloaderRuns::instance());
-        auto set = std::make_shared<::testing::NiceMock<quor::testing::MarkedSet>>();
-        EXPECT_CALL(*set, setLayoutPending(StateKey(4, 2), false)).Times(1);
-        EXPECT_CALL(fakes.pages, createLayoutState(_)).Times(stopFirst ? 0 : 1);
-        if (stopFirst) loader.cancelRunningItem();
+namespace {
+
+// Structure layouts over the fakes: the layout made over the set's state is a real one, so
+// that its cancel request can be read; its page comes unless the layout was stopped.
+class StructureRunTest : public ::testing::Test {
+protected:
+    StructureRunTest()
+    {
+        ON_CALL(fakes.pages, createStructureLayout(_, _))
+            .WillByDefault([this](const std::shared_ptr<quor::__LayoutState> &state,
+                                  const std::shared_ptr<quor::__RenderDocSection> &) {
+                copied = state;
+                layout = std::make_shared<quor::__AdaptiveLayoutState>(nullptr);
+                return layout;
+            });
+        ON_CALL(fakes.pages, layoutPageFromStructure(_)).WillByDefault([this](quor::__AdaptiveLayoutState &made) {
+            if (during) during(made);
+            return made.isCancelRequested() ? nullptr : std::make_shared<RenderDocPage>(TreeBuilder::list());
+        });
+        set = std::make_shared<::testing::NiceMock<quor::testing::MarkedSet>>();
+        // The set's own layout state; the fakes never look into it.
+        pageState = std::shared_ptr<quor::__LayoutState>(std::make_shared<int>(0),
+                                                         reinterpret_cast<quor::__LayoutState *>(&marker));
+        set->setLayoutState(pageState);
+    }
+    Status post(AsyncLoader &loader, int32_t waitMode = 1)
+    {
         std::unique_ptr<quor::Preloader::LayoutItem> item(new quor::Preloader::LayoutItem);
         item->startPages = set;
         item->structure = anySection();
         item->positionId = 4;
         item->pageNumber = 2;
-        EXPECT_EQ(ResultStatusType::Succeeded, loader.layoutPageFromStructure(1, std::move(item)).get());
-        std::vector<quor::Preloader::PageResult> results;
+        return loader.layoutPageFromStructure(waitMode, std::move(item));
+    }
+    std::vector<quor::Preloader::PageResult> results(AsyncLoader &loader)
+    {
+        std::vector<quor::Preloader::PageResult> out;
         const int32_t key[2] = {0, 0};
-        loader.takePageResults(results, key);
-        EXPECT_TRUE(results.empty());
-        ::testing::Mock::VerifyAndClearExpectations(&fakes.pages);
+        loader.takePageResults(out, key);
+        return out;
+    }
+
+    quor::testing::FakeServiceSet<::testing::NiceMock> fakes;
+    std::shared_ptr<::testing::NiceMock<quor::testing::MarkedSet>> set;
+    int marker = 0;
+    std::shared_ptr<quor::__LayoutState> pageState, copied;
+    std::shared_ptr<quor::__AdaptiveLayoutState> layout;
+    std::function<void(quor::__AdaptiveLayoutState &)> during;
+};
+
+}  // namespace
+
+TEST_F(StructureRunTest, AStopAskedBeforeItsStartEndsTheLayoutAtOnce)
+{
+    for (bool stopFirst : {true, false}) {
+        AsyncLoader loader(nullptr, quorsdk::SharedPtr<quorsdk::IDigitalBook>(), PreloaderRuns::instance());
+        EXPECT_CALL(*set, setLayoutPending(StateKey(4, 2), false)).Times(stopFirst ? 1 : 0);
+        if (stopFirst) loader.cancelRunningItem();
+        EXPECT_EQ(ResultStatusType::Succeeded, post(loader).get());
+        // The layout went on from a copy of the set's own state.
+        EXPECT_EQ(pageState, copied);
+        ASSERT_NE(nullptr, layout);
+        EXPECT_EQ(stopFirst, layout->isCancelRequested());
+        std::vector<quor::Preloader::PageResult> filed = results(loader);
+        ASSERT_EQ(stopFirst ? 0u : 1u, filed.size());
+        if (!stopFirst) {
+            EXPECT_EQ(set, filed[0].startPages);
+            EXPECT_NE(nullptr, filed[0].structurePage);
+            EXPECT_EQ(filed[0].structurePage, set->getPageForKey(StateKey(4, 2)));
+        }
         ::testing::Mock::VerifyAndClearExpectations(set.get());
     }
+}
+
+TEST_F(StructureRunTest, AStopAskedWhileTheLoaderThreadLaysOutReachesTheLayout)
+{
+    AsyncLoader loader(nullptr, quorsdk::SharedPtr<quorsdk::IDigitalBook>(), PreloaderRuns::instance());
+    loader.start(true);
+    std::promise<void> started;
+    during = [&](quor::__AdaptiveLayoutState &made) {
+        started.set_value();
+        // Between its steps the layout reads the request; this one waits for it.
+        while (!made.isCancelRequested()) std::this_thread::yield();
+    };
+    EXPECT_CALL(*set, setLayoutPending(StateKey(4, 2), true)).Times(1);
+    EXPECT_CALL(*set, setLayoutPending(StateKey(4, 2), false)).Times(1);
+    Status done = post(loader, 0);
+    started.get_future().wait();
+    loader.cancelRunningItem();
+    EXPECT_EQ(ResultStatusType::Succeeded, done.get());
+    EXPECT_TRUE(results(loader).empty());
+    loader.stop();
 }
 
 TEST(StateRun, OnlyAnEntryThatExistsIsZoomedInto)
