@@ -324,6 +324,7 @@ void PreloaderRuns::runLayoutPageFromStructure(AsyncLoader &loader, LayoutItem &
     start->installLaidOutPage(false, key, page);
     giveDecorationTypes(page.get(), item.decorationTypes);
     result->result.structurePage = page;
+    if (DocRenderImpl *view = loader.getDocRender()) view->runDeferredUpdate();
     loader.pushResult(result);
 }
 
