@@ -94,7 +94,7 @@ public:
         return page.prepareContent(quality, a != 0, b != 0);
     }
     void preparePage(RenderDocPage &page, int32_t flag, int32_t, bool b) override { page.preparePage(flag, b); }
-    void setPreloading(RenderDocPage &page, bool on) override { page.setPreloading(on); }
+    void setContentActive(RenderDocPage &page, bool on) override { page.setContentActive(on); }
     int32_t draw(RenderDocPage &page, __AbstractCanvas *canvas, int32_t flags, DrawContext *context) override
     {
         if (context && canvas && context->canvas != canvas) {

@@ -227,7 +227,7 @@ public:
     bool transferZoom(RenderDocPage &, RenderDocPage &) override { return false; }
     bool prepareContent(RenderDocPage &, int32_t, bool, int32_t, int32_t) override { return true; }
     void preparePage(RenderDocPage &, int32_t, int32_t, bool) override {}
-    void setPreloading(RenderDocPage &, bool) override {}
+    void setContentActive(RenderDocPage &, bool) override {}
     int32_t draw(RenderDocPage &, __AbstractCanvas *, int32_t, DrawContext *) override { return 1001; }
     bool stepAnimations(RenderDocPage &, const FrameInformation *) override { return false; }
     bool hasDecorationMap(RenderDocPage &) override { return true; }

@@ -752,7 +752,7 @@ public:
     // True when ready.
     virtual bool prepareContent(RenderDocPage &page, int32_t quality, bool openGL, int32_t a, int32_t b) = 0;
     virtual void preparePage(RenderDocPage &page, int32_t flag, int32_t a, bool b) = 0;
-    virtual void setPreloading(RenderDocPage &page, bool on) = 0;
+    virtual void setContentActive(RenderDocPage &page, bool on) = 0;
     // A result code: 1001 drawn.
     virtual int32_t draw(RenderDocPage &page, __AbstractCanvas *canvas, int32_t flags, DrawContext *context) = 0;
     // True when anything moved.

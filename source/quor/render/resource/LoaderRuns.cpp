@@ -49,11 +49,18 @@ PageSetOwner *ownerOf(AsyncLoader &loader)
     return view ? view->asOwner() : nullptr;
 }
 
-// A page laid out ahead is readied at the quality: its render image loads, or a plain page
-// drawn with textures loads its content.
-void preparePage(const std::shared_ptr<PageStateSet> &set, int32_t quality)
+const int32_t kOpenGLContext = 4;
+
+// Pages are drawn with textures when the view draws through OpenGL.
+bool usesTextures(AsyncLoader &loader)
 {
-    if (set) set->requestPageImage(quality);
+    PageSetOwner *owner = ownerOf(loader);
+    return owner && owner->getGraphicsContextKind() == kOpenGLContext;
+}
+
+void prepareSet(AsyncLoader &loader, const std::shared_ptr<PageStateSet> &set, int32_t quality)
+{
+    if (set) PreloaderRuns::preparePage(loader, set->getPage().get(), quality, usesTextures(loader));
 }
 
 // The page's render image takes the decoration types the request carries (none: kept).
@@ -95,6 +102,28 @@ PreloaderRuns &PreloaderRuns::instance()
 {
     static PreloaderRuns runs;
     return runs;
+}
+
+bool PreloaderRuns::canRenderNow(RenderDocPage *page, bool useTextures)
+{
+    if (!page) return false;
+    if (page->getDrawsDirectly() == -1) page->setDrawsDirectly(page->findFirstLaidOutLeaf() ? 0 : 1);
+    if (page->getDrawsDirectly() == 1 && useTextures) return false;
+    return services().pages->getRenderImage(*page) != nullptr;
+}
+
+void PreloaderRuns::preparePage(AsyncLoader &loader, RenderDocPage *page, int32_t quality, bool useTextures)
+{
+    if (!page) return;
+    PageServices &pages = *services().pages;
+    pages.setContentActive(*page, true);
+    if (canRenderNow(page, useTextures)) {
+        if (std::shared_ptr<VariableQualityImage> image = pages.getRenderImage(*page))
+            services().resources->requestRender(*image, &loader, quality, useTextures);
+        return;
+    }
+    page->preparedWord().exchange(quality);
+    pages.preparePage(*page, quality, 1, page->getSuppress() == 0);
 }
 
 uint64_t PreloaderRuns::pageKeyOf(RenderDocPage &page)
@@ -257,8 +286,8 @@ void PreloaderRuns::runLayoutSection(AsyncLoader &loader, LayoutItem &item)
     result->result.pages = first;
     if (item.prepareForward) first->getPage()->markPrepared();
     if (item.prepareBackward && last->getPage()) last->getPage()->markPrepared();
-    if (item.prepareForward) preparePage(first, item.forwardQuality);
-    if (item.prepareBackward) preparePage(last, item.backwardQuality);
+    if (item.prepareForward) prepareSet(loader, first, item.forwardQuality);
+    if (item.prepareBackward) prepareSet(loader, last, item.backwardQuality);
     loader.pushResult(result);
 }
 
@@ -278,11 +307,11 @@ void PreloaderRuns::runLayoutPages(AsyncLoader &loader, LayoutItem &item)
         if (after != 0) layoutAdjacentSection(loader, item, after, true);
     }
     giveDecorationTypes(next, item.decorationTypes);
-    if (next && item.prepareForward) preparePage(next, item.forwardQuality);
+    if (next && item.prepareForward) prepareSet(loader, next, item.forwardQuality);
     if (item.prepareBackward) {
         std::shared_ptr<PageStateSet> previous = std::dynamic_pointer_cast<PageStateSet>(start->lockPrevious().lock());
         if (previous) {
-            preparePage(previous, item.backwardQuality);
+            prepareSet(loader, previous, item.backwardQuality);
         } else if (owner) {
             const int32_t before = owner->getAdjacentSectionId(start->sectionId(), false);
             if (before != 0) layoutAdjacentSection(loader, item, before, false);
@@ -359,7 +388,7 @@ void PreloaderRuns::runPrepareState(AsyncLoader &loader, PrepareStateItem &item)
         if (target[0] != 0 || target[1] != 0) {
             result->result.state = set->getPageForKey(PageStateSet::StateKey(item.positionId, item.pageNumber));
             giveDecorationTypes(result->result.state.get(), item.decorationTypes);
-            if (result->result.state) preparePage(set, 1);
+            PreloaderRuns::preparePage(loader, result->result.state.get(), 1, usesTextures(loader));
         }
     }
     loader.pushResult(result);

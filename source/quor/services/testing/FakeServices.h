@@ -230,7 +230,7 @@ public:
     MOCK_METHOD(bool, transferZoom, (RenderDocPage &, RenderDocPage &), (override));
     MOCK_METHOD(bool, prepareContent, (RenderDocPage &, int32_t, bool, int32_t, int32_t), (override));
     MOCK_METHOD(void, preparePage, (RenderDocPage &, int32_t, int32_t, bool), (override));
-    MOCK_METHOD(void, setPreloading, (RenderDocPage &, bool), (override));
+    MOCK_METHOD(void, setContentActive, (RenderDocPage &, bool), (override));
     MOCK_METHOD(int32_t, draw, (RenderDocPage &, __AbstractCanvas *, int32_t, DrawContext *), (override));
     MOCK_METHOD(bool, stepAnimations, (RenderDocPage &, const FrameInformation *), (override));
     MOCK_METHOD(bool, hasDecorationMap, (RenderDocPage &), (override));

@@ -523,3 +523,35 @@ TEST_F(RenderRunTest, AWithdrawnRenderLetsTheProxyAskAgain)
     EXPECT_EQ(ResultStatusType::Cancelled, queued.get());
     EXPECT_FALSE(proxy->isRenderPending(&stopping.loader));
 }
+
+TEST(PreparedPage, ItsContentTurnsActiveAndItRendersOrLoadsItsContentAsItCan)
+{
+    quor::testing::FakeServiceSet<::testing::NiceMock> fakes;
+    AsyncLoader loader(nullptr, quorsdk::SharedPtr<quorsdk::IDigitalBook>(), PreloaderRuns::instance());
+    // drawsDirectly: -1 not yet known (an empty page has no leaf: plain), 1 plain, 0 not.
+    struct Case {
+        int8_t drawsDirectly;
+        bool hasImage;
+        bool useTextures;
+        bool renders;
+    } cases[] = {{1, true, true, false},  {1, true, false, true}, {0, true, true, true},
+                 {-1, true, true, false}, {-1, true, false, true}, {0, false, false, false}};
+    for (const Case &c : cases) {
+        auto page = std::make_shared<RenderDocPage>(TreeBuilder::list());
+        page->setDrawsDirectly(c.drawsDirectly);
+        auto image = std::make_shared<quor::PageRenderImage>(nullptr, page);
+        ON_CALL(fakes.pages, getRenderImage(_))
+            .WillByDefault(::testing::Return(c.hasImage ? image : std::shared_ptr<quor::PageRenderImage>()));
+        EXPECT_CALL(fakes.resources, requestRender(_, &loader, 3, c.useTextures)).Times(c.renders ? 1 : 0);
+        EXPECT_CALL(fakes.pages, preparePage(_, 3, 1, true)).Times(c.renders ? 0 : 1);
+        EXPECT_CALL(fakes.pages, setContentActive(::testing::Ref(*page), true)).Times(1);
+        EXPECT_EQ(c.renders, PreloaderRuns::canRenderNow(page.get(), c.useTextures));
+        PreloaderRuns::preparePage(loader, page.get(), 3, c.useTextures);
+        EXPECT_EQ(c.renders ? 0 : 3, page->preparedWord().load());
+        EXPECT_NE(-1, page->getDrawsDirectly());
+        ::testing::Mock::VerifyAndClearExpectations(&fakes.pages);
+        ::testing::Mock::VerifyAndClearExpectations(&fakes.resources);
+    }
+    EXPECT_FALSE(PreloaderRuns::canRenderNow(nullptr, false));
+    PreloaderRuns::preparePage(loader, nullptr, 3, false);
+}
