@@ -49,18 +49,16 @@ PageSetOwner *ownerOf(AsyncLoader &loader)
     return view ? view->asOwner() : nullptr;
 }
 
-const int32_t kOpenGLContext = 4;
-
-// Pages are drawn with textures when the view draws through OpenGL.
-bool usesTextures(AsyncLoader &loader)
+// The request's pages are drawn with textures unless it says otherwise.
+template <class Item>
+bool usesTextures(const Item &item)
 {
-    PageSetOwner *owner = ownerOf(loader);
-    return owner && owner->getGraphicsContextKind() == kOpenGLContext;
+    return item.withoutTexture == 0;
 }
 
-void prepareSet(AsyncLoader &loader, const std::shared_ptr<PageStateSet> &set, int32_t quality)
+void prepareSet(AsyncLoader &loader, const std::shared_ptr<PageStateSet> &set, int32_t quality, bool useTextures)
 {
-    if (set) PreloaderRuns::preparePage(loader, set->getPage().get(), quality, usesTextures(loader));
+    if (set) PreloaderRuns::preparePage(loader, set->getPage().get(), quality, useTextures);
 }
 
 // The page's render image takes the decoration types the request carries (none: kept).
@@ -286,8 +284,8 @@ void PreloaderRuns::runLayoutSection(AsyncLoader &loader, LayoutItem &item)
     result->result.pages = first;
     if (item.prepareForward) first->getPage()->markPrepared();
     if (item.prepareBackward && last->getPage()) last->getPage()->markPrepared();
-    if (item.prepareForward) prepareSet(loader, first, item.forwardQuality);
-    if (item.prepareBackward) prepareSet(loader, last, item.backwardQuality);
+    if (item.prepareForward) prepareSet(loader, first, item.forwardQuality, usesTextures(item));
+    if (item.prepareBackward) prepareSet(loader, last, item.backwardQuality, usesTextures(item));
     loader.pushResult(result);
 }
 
@@ -307,11 +305,11 @@ void PreloaderRuns::runLayoutPages(AsyncLoader &loader, LayoutItem &item)
         if (after != 0) layoutAdjacentSection(loader, item, after, true);
     }
     giveDecorationTypes(next, item.decorationTypes);
-    if (next && item.prepareForward) prepareSet(loader, next, item.forwardQuality);
+    if (next && item.prepareForward) prepareSet(loader, next, item.forwardQuality, usesTextures(item));
     if (item.prepareBackward) {
         std::shared_ptr<PageStateSet> previous = std::dynamic_pointer_cast<PageStateSet>(start->lockPrevious().lock());
         if (previous) {
-            prepareSet(loader, previous, item.backwardQuality);
+            prepareSet(loader, previous, item.backwardQuality, usesTextures(item));
         } else if (owner) {
             const int32_t before = owner->getAdjacentSectionId(start->sectionId(), false);
             if (before != 0) layoutAdjacentSection(loader, item, before, false);
@@ -388,7 +386,7 @@ void PreloaderRuns::runPrepareState(AsyncLoader &loader, PrepareStateItem &item)
         if (target[0] != 0 || target[1] != 0) {
             result->result.state = set->getPageForKey(PageStateSet::StateKey(item.positionId, item.pageNumber));
             giveDecorationTypes(result->result.state.get(), item.decorationTypes);
-            PreloaderRuns::preparePage(loader, result->result.state.get(), 1, usesTextures(loader));
+            PreloaderRuns::preparePage(loader, result->result.state.get(), 1, usesTextures(item));
         }
     }
     loader.pushResult(result);

@@ -555,3 +555,31 @@ TEST(PreparedPage, ItsContentTurnsActiveAndItRendersOrLoadsItsContentAsItCan)
     EXPECT_FALSE(PreloaderRuns::canRenderNow(nullptr, false));
     PreloaderRuns::preparePage(loader, nullptr, 3, false);
 }
+
+TEST(PreparedPage, TheRequestTellsWhetherItsPagesAreDrawnWithTextures)
+{
+    quor::testing::FakeServiceSet<::testing::NiceMock> fakes;
+    AsyncLoader loader(nullptr, quorsdk::SharedPtr<quorsdk::IDigitalBook>(), PreloaderRuns::instance());
+    auto before = std::make_shared<RenderDocPage>(TreeBuilder::list());
+    before->setDrawsDirectly(0);
+    auto previous = std::dynamic_pointer_cast<PageStateSet>(PageStateSet::create(before, StateKey()));
+    auto start = std::dynamic_pointer_cast<PageStateSet>(
+        PageStateSet::create(std::make_shared<RenderDocPage>(TreeBuilder::list()), StateKey()));
+    start->setPreviousLink(previous);
+    auto image = std::make_shared<quor::PageRenderImage>(nullptr, before);
+    ON_CALL(fakes.pages, getRenderImage(_)).WillByDefault(::testing::Return(image));
+    for (int32_t withoutTexture : {0, 1}) {
+        EXPECT_CALL(fakes.resources, requestRender(_, &loader, 2, withoutTexture == 0)).Times(1);
+        quor::Preloader::LayoutItem item;
+        item.startPages = start;
+        item.prepareBackward = true;
+        item.backwardQuality = 2;
+        item.withoutTexture = withoutTexture;
+        PreloaderRuns::instance().runLayoutPages(loader, item);
+        std::vector<quor::Preloader::PageResult> results;
+        const int32_t key[2] = {0, 0};
+        loader.takePageResults(results, key);
+        EXPECT_EQ(1u, results.size());
+        ::testing::Mock::VerifyAndClearExpectations(&fakes.resources);
+    }
+}
