@@ -59,6 +59,22 @@ public:
         std::shared_ptr<__AdaptiveLayoutState> paginator = state.getPaginator();
         return !paginator || paginator->getPhase() == 2;
     }
+    std::shared_ptr<__AdaptiveLayoutState> createStructureLayout(const std::shared_ptr<__LayoutState> &pageState,
+                                                                 const std::shared_ptr<__RenderDocSection> &section) override
+    {
+        if (!pageState || !section) return nullptr;
+        std::shared_ptr<__LayoutState> copy = std::make_shared<__LayoutState>(*pageState);
+        std::shared_ptr<__AdaptiveLayoutState> layout = std::make_shared<__AdaptiveLayoutState>(copy);
+        copy->setPaginator(layout);
+        layout->setSection(section);
+        return layout;
+    }
+    std::shared_ptr<RenderDocPage> layoutPageFromStructure(__AdaptiveLayoutState &layout) override
+    {
+        bool finished = false;
+        std::shared_ptr<RenderDocPage> page = layout.layoutPage(finished);
+        return layout.isCancelRequested() ? nullptr : page;
+    }
     bool containsPosition(RenderDocPage &page, const quorsdk::Position &position) override
     {
         return page.containsPosition(position);
@@ -78,7 +94,7 @@ public:
         return page.prepareContent(quality, a != 0, b != 0);
     }
     void preparePage(RenderDocPage &page, int32_t flag, int32_t, bool b) override { page.preparePage(flag, b); }
-    void setPreloading(RenderDocPage &page, bool on) override { page.setPreloading(on); }
+    void setContentActive(RenderDocPage &page, bool on) override { page.setContentActive(on); }
     int32_t draw(RenderDocPage &page, __AbstractCanvas *canvas, int32_t flags, DrawContext *context) override
     {
         if (context && canvas && context->canvas != canvas) {

@@ -298,6 +298,7 @@ private:
     static const int32_t kWait = 1;
     static const int32_t kPagesRequest = 0;
     static const int32_t kStateRequest = 3;
+    static const int32_t kOpenGLContext = 4;
 
     static ResourceServices &base() { return *defaultServices().resources; }
     static int32_t revisionOf(DocRenderImpl *view) { return view ? view->getRevision().second : 0; }
@@ -312,8 +313,15 @@ private:
             item->requestKey[0] = revision.second;
             item->document = view->getDocument();
             item->decorationTypes = view->getDecorationTypes();
+            item->withoutTexture = withoutTexture(view);
         }
         return item;
+    }
+    // A view that does not draw through OpenGL draws its pages without textures.
+    static int32_t withoutTexture(DocRenderImpl *view)
+    {
+        PageSetOwner *owner = view ? view->asOwner() : nullptr;
+        return owner && owner->getGraphicsContextKind() == kOpenGLContext ? 0 : 1;
     }
     static std::unique_ptr<Preloader::LayoutItem> newLayoutItem(const PageLayoutRequest &request)
     {
@@ -324,6 +332,7 @@ private:
         item->flowContext = request.canvas;
         item->document = request.owner ? request.owner->getDocument() : nullptr;
         if (request.owner) item->decorationTypes = request.owner->getDecorationTypes();
+        item->withoutTexture = withoutTexture(request.owner);
         return item;
     }
     // Kind 2 lays out neither neighbour and draws with OpenGL.

@@ -215,13 +215,19 @@ public:
     }
     std::shared_ptr<PageObjectBase> layoutNextPage(__LayoutState &) override { return nullptr; }
     bool isLayoutComplete(__LayoutState &) override { return true; }
+    std::shared_ptr<__AdaptiveLayoutState> createStructureLayout(const std::shared_ptr<__LayoutState> &,
+                                                                 const std::shared_ptr<__RenderDocSection> &) override
+    {
+        return nullptr;
+    }
+    std::shared_ptr<RenderDocPage> layoutPageFromStructure(__AdaptiveLayoutState &) override { return nullptr; }
     bool containsPosition(RenderDocPage &, const quorsdk::Position &) override { return false; }
     bool isBlank(RenderDocPage &page) override { return page.isBlank(); }
     void setPageContext(RenderDocPage &, const std::shared_ptr<uint8_t> &) override {}
     bool transferZoom(RenderDocPage &, RenderDocPage &) override { return false; }
     bool prepareContent(RenderDocPage &, int32_t, bool, int32_t, int32_t) override { return true; }
     void preparePage(RenderDocPage &, int32_t, int32_t, bool) override {}
-    void setPreloading(RenderDocPage &, bool) override {}
+    void setContentActive(RenderDocPage &, bool) override {}
     int32_t draw(RenderDocPage &, __AbstractCanvas *, int32_t, DrawContext *) override { return 1001; }
     bool stepAnimations(RenderDocPage &, const FrameInformation *) override { return false; }
     bool hasDecorationMap(RenderDocPage &) override { return true; }

@@ -37,6 +37,7 @@ class Bitmap;
 
 namespace quor {
 
+class __AdaptiveLayoutState;
 class __AbstractCanvas;
 class __AbstractImage;
 class __LayoutState;
@@ -734,6 +735,13 @@ public:
     virtual std::shared_ptr<__LayoutState> createLayoutState(const std::shared_ptr<__RenderDocSection> &section) = 0;
     virtual std::shared_ptr<PageObjectBase> layoutNextPage(__LayoutState &state) = 0;
     virtual bool isLayoutComplete(__LayoutState &state) = 0;
+    // A layout of one page of the section over a copy of a page's layout state, which stays
+    // as it is; empty without a state or a section.
+    virtual std::shared_ptr<__AdaptiveLayoutState> createStructureLayout(
+        const std::shared_ptr<__LayoutState> &pageState, const std::shared_ptr<__RenderDocSection> &section) = 0;
+    // Its page from the section's template; null when none was made or the layout was
+    // stopped (its cancel request).
+    virtual std::shared_ptr<RenderDocPage> layoutPageFromStructure(__AdaptiveLayoutState &layout) = 0;
 
     virtual bool containsPosition(RenderDocPage &page, const quorsdk::Position &position) = 0;
     virtual bool isBlank(RenderDocPage &page) = 0;
@@ -744,7 +752,7 @@ public:
     // True when ready.
     virtual bool prepareContent(RenderDocPage &page, int32_t quality, bool openGL, int32_t a, int32_t b) = 0;
     virtual void preparePage(RenderDocPage &page, int32_t flag, int32_t a, bool b) = 0;
-    virtual void setPreloading(RenderDocPage &page, bool on) = 0;
+    virtual void setContentActive(RenderDocPage &page, bool on) = 0;
     // A result code: 1001 drawn.
     virtual int32_t draw(RenderDocPage &page, __AbstractCanvas *canvas, int32_t flags, DrawContext *context) = 0;
     // True when anything moved.

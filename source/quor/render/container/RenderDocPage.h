@@ -148,8 +148,8 @@ public:
     bool prepareContent(int32_t mode, bool fullQuality, bool request);
     // Prepares the images of the whole tree and preloads its resources.
     void preparePage(int32_t flag, bool fullQuality);
-    void setPreloading(bool on) { m_preloading.store(on); }
-    bool isPreloading() const { return m_preloading.load(); }
+    void setContentActive(bool on) { m_contentActive.store(on); }
+    bool isContentActive() const { return m_contentActive.load(); }
     // Something moves: an animation of the page or of a pan/zoom handler on it.
     bool needsUpdate();
     // Resources are not ready for a full-quality draw; dirty: the page has to be drawn
@@ -185,8 +185,9 @@ public:
     void setStateSet(const std::weak_ptr<PageStateSet> &set) { m_stateSet = set; }
     std::shared_ptr<uint8_t> &pageContext() { return m_pageContext; }
     // -1 until computed.
-    int8_t getDrawsDirectly() const { return m_drawsDirectly; }
-    void setDrawsDirectly(int8_t value) { m_drawsDirectly = value; }
+    // Computed on the render thread and on the loader's: both store the same answer.
+    int8_t getDrawsDirectly() const { return m_drawsDirectly.load(); }
+    void setDrawsDirectly(int8_t value) { m_drawsDirectly.store(value); }
     std::atomic<int32_t> &preparedWord() { return m_prepared; }
     // Set once a section layout made the page ready ahead, as the section's first page
     // (forward) or last page (backward). Written on the loader's thread.
@@ -260,7 +261,7 @@ private:
     std::shared_ptr<__RenderDocSection> m_section;
     std::weak_ptr<PageStateSet> m_stateSet;
     std::shared_ptr<uint8_t> m_pageContext;
-    int8_t m_drawsDirectly = -1;
+    std::atomic<int8_t> m_drawsDirectly{-1};
     std::atomic<int32_t> m_prepared{0};
     std::atomic<uint8_t> m_preparedMark{0};
     uint8_t m_suppress = 0;
@@ -278,7 +279,7 @@ private:
     std::vector<NoteAnchor> m_noteAnchors;
     std::atomic<bool> m_animating{false};
     std::atomic<bool> m_animationFlag{true};
-    std::atomic<bool> m_preloading{false};
+    std::atomic<bool> m_contentActive{false};
     std::atomic<int32_t> m_resourceMode{0};
     mutable std::shared_mutex m_decorationLock;
     std::shared_ptr<DecorationInfoMap> m_decorationMap;

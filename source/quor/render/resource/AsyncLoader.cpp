@@ -165,8 +165,9 @@ void AsyncLoader::applyActionImpl(Action &action)
 
 void AsyncLoader::processNextItem()
 {
-    WorkItem *item = m_workQueue.pop();
+    // A stop asked from here on is for the item taken now.
     m_cancelRequested.store(0);
+    WorkItem *item = m_workQueue.pop();
     if (item) {
         bool succeeded = runItem(*item);
         item->complete(succeeded ? ResultStatusType::Succeeded : ResultStatusType::Failed);
@@ -357,20 +358,24 @@ void AsyncLoader::cancelRunningItem()
 {
     std::shared_ptr<PreemptivelyCancelAction> action;
     {
+        // With the action's install under the same lock, a request never falls between the
+        // install's look at the flag and the action's arrival.
         std::lock_guard<std::mutex> hold(m_cancelLock);
         action = m_cancelAction;
+        if (!action) m_cancelRequested.store(1);
     }
     if (action) action->cancel();
-    else m_cancelRequested.store(1);
 }
 
 bool AsyncLoader::installCancelAction(const std::shared_ptr<PreemptivelyCancelAction> &action)
 {
+    bool requested = false;
     {
         std::lock_guard<std::mutex> hold(m_cancelLock);
         m_cancelAction = action;
+        requested = m_cancelRequested.load() != 0;
     }
-    if (!action || !m_cancelRequested.load()) return false;
+    if (!action || !requested) return false;
     action->cancel();
     return true;
 }

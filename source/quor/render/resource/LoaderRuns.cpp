@@ -49,11 +49,16 @@ PageSetOwner *ownerOf(AsyncLoader &loader)
     return view ? view->asOwner() : nullptr;
 }
 
-// A page laid out ahead is readied at the quality: its render image loads, or a plain page
-// drawn with textures loads its content.
-void preparePage(const std::shared_ptr<PageStateSet> &set, int32_t quality)
+// The request's pages are drawn with textures unless it says otherwise.
+template <class Item>
+bool usesTextures(const Item &item)
 {
-    if (set) set->requestPageImage(quality);
+    return item.withoutTexture == 0;
+}
+
+void prepareSet(AsyncLoader &loader, const std::shared_ptr<PageStateSet> &set, int32_t quality, bool useTextures)
+{
+    if (set) PreloaderRuns::preparePage(loader, set->getPage().get(), quality, useTextures);
 }
 
 // The page's render image takes the decoration types the request carries (none: kept).
@@ -89,19 +94,34 @@ void layoutAdjacentSection(AsyncLoader &loader, const LayoutItem &item, int32_t 
     PreloaderRuns::instance().runLayoutSection(loader, section);
 }
 
-// Marks a structure layout as stopped.
-class StopFlag : public PreemptivelyCancelAction {
-public:
-    void cancel() override { stopped.store(true); }
-    std::atomic<bool> stopped{false};
-};
-
 }  // namespace
 
 PreloaderRuns &PreloaderRuns::instance()
 {
     static PreloaderRuns runs;
     return runs;
+}
+
+bool PreloaderRuns::canRenderNow(RenderDocPage *page, bool useTextures)
+{
+    if (!page) return false;
+    if (page->getDrawsDirectly() == -1) page->setDrawsDirectly(page->findFirstLaidOutLeaf() ? 0 : 1);
+    if (page->getDrawsDirectly() == 1 && useTextures) return false;
+    return services().pages->getRenderImage(*page) != nullptr;
+}
+
+void PreloaderRuns::preparePage(AsyncLoader &loader, RenderDocPage *page, int32_t quality, bool useTextures)
+{
+    if (!page) return;
+    PageServices &pages = *services().pages;
+    pages.setContentActive(*page, true);
+    if (canRenderNow(page, useTextures)) {
+        if (std::shared_ptr<VariableQualityImage> image = pages.getRenderImage(*page))
+            services().resources->requestRender(*image, &loader, quality, useTextures);
+        return;
+    }
+    page->preparedWord().exchange(quality);
+    pages.preparePage(*page, quality, 1, page->getSuppress() == 0);
 }
 
 uint64_t PreloaderRuns::pageKeyOf(RenderDocPage &page)
@@ -264,8 +284,8 @@ void PreloaderRuns::runLayoutSection(AsyncLoader &loader, LayoutItem &item)
     result->result.pages = first;
     if (item.prepareForward) first->getPage()->markPrepared();
     if (item.prepareBackward && last->getPage()) last->getPage()->markPrepared();
-    if (item.prepareForward) preparePage(first, item.forwardQuality);
-    if (item.prepareBackward) preparePage(last, item.backwardQuality);
+    if (item.prepareForward) prepareSet(loader, first, item.forwardQuality, usesTextures(item));
+    if (item.prepareBackward) prepareSet(loader, last, item.backwardQuality, usesTextures(item));
     loader.pushResult(result);
 }
 
@@ -285,11 +305,11 @@ void PreloaderRuns::runLayoutPages(AsyncLoader &loader, LayoutItem &item)
         if (after != 0) layoutAdjacentSection(loader, item, after, true);
     }
     giveDecorationTypes(next, item.decorationTypes);
-    if (next && item.prepareForward) preparePage(next, item.forwardQuality);
+    if (next && item.prepareForward) prepareSet(loader, next, item.forwardQuality, usesTextures(item));
     if (item.prepareBackward) {
         std::shared_ptr<PageStateSet> previous = std::dynamic_pointer_cast<PageStateSet>(start->lockPrevious().lock());
         if (previous) {
-            preparePage(previous, item.backwardQuality);
+            prepareSet(loader, previous, item.backwardQuality, usesTextures(item));
         } else if (owner) {
             const int32_t before = owner->getAdjacentSectionId(start->sectionId(), false);
             if (before != 0) layoutAdjacentSection(loader, item, before, false);
@@ -308,17 +328,16 @@ void PreloaderRuns::runLayoutPageFromStructure(AsyncLoader &loader, LayoutItem &
                  "RDP:%p\n",
                  static_cast<void *>(start->getPage().get()));
     const PageStateSet::StateKey key(item.positionId, item.pageNumber);
-    auto cancel = std::make_shared<StopFlag>();
+    PageServices &pages = *services().pages;
+    // The layout works over a copy of the page's own layout state (its set keeps it), which
+    // stays as it is.
+    std::shared_ptr<__AdaptiveLayoutState> layout =
+        item.structure ? pages.createStructureLayout(start->getLayoutState(), item.structure) : nullptr;
     // Only the loader's own run (or a loader without a thread) can be stopped from outside; a
-    // stop asked before the action was in ends the run at once.
-    bool stopped = (!loader.isRunning() || loader.isLoaderThread()) && loader.installCancelAction(cancel);
-    std::shared_ptr<RenderDocPage> page;
-    if (!stopped && item.structure) {
-        PageServices &pages = *services().pages;
-        std::shared_ptr<__LayoutState> state = pages.createLayoutState(item.structure);
-        std::shared_ptr<PageObjectBase> made = state ? pages.layoutNextPage(*state) : nullptr;
-        if (!cancel->stopped.load() && made) page = made->getPage();
-    }
+    // stop asked before the action was in stops the layout at once.
+    if (layout && (!loader.isRunning() || loader.isLoaderThread()))
+        loader.installCancelAction(std::make_shared<LayoutPreemptivelyCancelAction>(layout));
+    std::shared_ptr<RenderDocPage> page = layout ? pages.layoutPageFromStructure(*layout) : nullptr;
     if (!page) {
         start->setLayoutPending(key, false);
         return;
@@ -332,6 +351,7 @@ void PreloaderRuns::runLayoutPageFromStructure(AsyncLoader &loader, LayoutItem &
     start->installLaidOutPage(false, key, page);
     giveDecorationTypes(page.get(), item.decorationTypes);
     result->result.structurePage = page;
+    if (DocRenderImpl *view = loader.getDocRender()) view->runDeferredUpdate();
     loader.pushResult(result);
 }
 
@@ -366,7 +386,7 @@ void PreloaderRuns::runPrepareState(AsyncLoader &loader, PrepareStateItem &item)
         if (target[0] != 0 || target[1] != 0) {
             result->result.state = set->getPageForKey(PageStateSet::StateKey(item.positionId, item.pageNumber));
             giveDecorationTypes(result->result.state.get(), item.decorationTypes);
-            if (result->result.state) preparePage(set, 1);
+            PreloaderRuns::preparePage(loader, result->result.state.get(), 1, usesTextures(item));
         }
     }
     loader.pushResult(result);

@@ -283,7 +283,7 @@ bool __AdaptiveLayoutState::isComplete() const
 std::shared_ptr<RenderDocPage> __AdaptiveLayoutState::layoutNextPage()
 {
     int32_t phase = m_phase.load();
-    if (phase == 2) return nullptr;
+    if (phase == 2 || isCancelRequested()) return nullptr;
     if (phase == 0) {
         m_pageCount.store(0);
         m_lastPageSet.reset();
@@ -292,6 +292,7 @@ std::shared_ptr<RenderDocPage> __AdaptiveLayoutState::layoutNextPage()
     ++m_pageCount;
     bool finished = false;
     std::shared_ptr<RenderDocPage> page = layoutPage(finished);
+    if (isCancelRequested()) return nullptr;
     if (finished || !page) {
         clear();
         m_pageCount.store(-1);
@@ -318,6 +319,7 @@ std::shared_ptr<RenderDocPage> __AdaptiveLayoutState::layoutPage(bool &finished,
     std::vector<uint32_t> &templateIds = m_scratch.templateIds;
     for (;;) {
         root.reset();  // a root made by an earlier attempt
+        if (isCancelRequested()) return nullptr;
         page = std::make_shared<RenderDocPage>(false, m_section);
         if (m_layoutState) {
             // A page that keeps a box of its own (a fixed-layout book's) and has none is
@@ -461,6 +463,7 @@ std::unique_ptr<Container> __AdaptiveLayoutState::layoutIntoPage(RenderDocPage &
     std::unique_ptr<Container> root;
     if (!structure) return root;
     for (;;) {
+        if (isCancelRequested()) return nullptr;
         LayoutResult result;
         root.reset(layoutPageContent(page, structure, result));
         if (result.hasFlag(LayoutResult::kAborted)) return nullptr;

@@ -90,9 +90,11 @@ public:
     // 0 not started, 1 paginating, 2 finished.
     int32_t getPhase() const { return m_phase.load(); }
     void setPhase(int32_t phase) { m_phase.store(phase); }
-    // Asked from another thread to stop; the layout reads it between its steps.
-    void requestCancel() { m_cancelRequested.exchange(1); }
-    bool isCancelRequested() const { return m_cancelRequested.load() != 0; }
+    // Asked from another thread to stop: the abort flag of the flows' owner, which the page
+    // layout reads before each attempt and the content layout between its items. A stopped
+    // layout makes no page and leaves the section unfinished.
+    void requestCancel() { abort(); }
+    bool isCancelRequested() const { return isLayoutAborted(); }
     const std::shared_ptr<AdaptiveLayoutPolicy> &getPolicy() const { return m_policy; }
     const std::shared_ptr<__AdaptiveRetryState> &getRetryState() const { return m_retryState; }
     // The page set made from the last page, which the next one is linked after.
@@ -135,7 +137,6 @@ private:
     std::weak_ptr<PageObjectBase> m_lastPageSet;
     std::atomic<int32_t> m_pageCount{0};
     std::atomic<int32_t> m_phase{0};
-    std::atomic<uint8_t> m_cancelRequested{0};
 };
 
 // The content ids of the structure and all its descendants, walked without recursion.

@@ -308,6 +308,9 @@ public:
     void releaseNeighbour();
     // Delivers a navigation's after callback held back for a placeholder page.
     void flushNotification();
+    // The loader's call once it stored a page laid out from the book's structure: the held
+    // back callback (the view's pending update) goes out now that the page exists.
+    void runDeferredUpdate() { flushNotification(); }
     // Drops the graphics of the selection handlers, the cached pages and the registry.
     void invalidateGraphics();
 

@@ -88,7 +88,7 @@ bool isGL(const std::shared_ptr<__AbstractCanvas> &canvas) { return canvas && ca
 void renderInBackground(RenderDocPage &page, DocRenderImpl *view, bool gl)
 {
     PageServices &pages = *services().pages;
-    pages.setPreloading(page, true);
+    pages.setContentActive(page, true);
     if ((gl && DocumentPage::drawsDirectly(page)) || !services().containers->usesRenderImage(page)) {
         page.preparedWord().exchange(1);
         pages.preparePage(page, 1, 1, page.getSuppress() == 0);

@@ -465,7 +465,7 @@ void PageStateSet::requestPageImage(int32_t flag)
     if (!page) return;
     PageSetOwner *owner = page->getOwner();
     if (!owner || !owner->getCanvas()) return;
-    pageServices().setPreloading(*page, false);
+    pageServices().setContentActive(*page, false);
     bool openGL = owner->getGraphicsContextKind() == kOpenGLContext;
     if (page->getDrawsDirectly() == -1) page->setDrawsDirectly(page->findFirstLaidOutLeaf() ? 0 : 1);
     if (openGL && page->getDrawsDirectly() == 1) {

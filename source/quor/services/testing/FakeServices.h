@@ -221,13 +221,16 @@ public:
                 (override));
     MOCK_METHOD(std::shared_ptr<PageObjectBase>, layoutNextPage, (__LayoutState &), (override));
     MOCK_METHOD(bool, isLayoutComplete, (__LayoutState &), (override));
+    MOCK_METHOD(std::shared_ptr<__AdaptiveLayoutState>, createStructureLayout,
+                (const std::shared_ptr<__LayoutState> &, const std::shared_ptr<__RenderDocSection> &), (override));
+    MOCK_METHOD(std::shared_ptr<RenderDocPage>, layoutPageFromStructure, (__AdaptiveLayoutState &), (override));
     MOCK_METHOD(bool, containsPosition, (RenderDocPage &, const quorsdk::Position &), (override));
     MOCK_METHOD(bool, isBlank, (RenderDocPage &), (override));
     MOCK_METHOD(void, setPageContext, (RenderDocPage &, const std::shared_ptr<uint8_t> &), (override));
     MOCK_METHOD(bool, transferZoom, (RenderDocPage &, RenderDocPage &), (override));
     MOCK_METHOD(bool, prepareContent, (RenderDocPage &, int32_t, bool, int32_t, int32_t), (override));
     MOCK_METHOD(void, preparePage, (RenderDocPage &, int32_t, int32_t, bool), (override));
-    MOCK_METHOD(void, setPreloading, (RenderDocPage &, bool), (override));
+    MOCK_METHOD(void, setContentActive, (RenderDocPage &, bool), (override));
     MOCK_METHOD(int32_t, draw, (RenderDocPage &, __AbstractCanvas *, int32_t, DrawContext *), (override));
     MOCK_METHOD(bool, stepAnimations, (RenderDocPage &, const FrameInformation *), (override));
     MOCK_METHOD(bool, hasDecorationMap, (RenderDocPage &), (override));

@@ -23,6 +23,7 @@
 #include "render/resource/LoaderRuns.h"
 #include "render/resource/OpenGLTextureProxy.h"
 #include "render/resource/PageRenderImage.h"
+#include "render/structure/AdaptiveLayoutState.h"
 #include "render/structure/PageStateSet.h"
 #include "render/structure/RenderDocSection.h"
 #include "services/DecorationTypes.h"
@@ -326,28 +327,98 @@ TEST_F(RenderRunTest, APageImageUsedWhileTheLoaderRendersItAndItsTypesChangeSett
     EXPECT_TRUE(image->setDecorationTypes(plain));
 }
 
-TEST(StructureRun, AStopAskedBeforeItsStartEndsTheLayoutAtOnce)
-{
-    quor::testing::FakeServiceSet<::testing::NiceMock> fakes;
-    for (bool stopFirst : {true, false}) {
-        AsyncLoader loader(nullptr, quorsdk::SharedPtr<quorsdk::IDigitalBook>(), PreloaderRuns::instance());
-        auto set = std::make_shared<::testing::NiceMock<quor::testing::MarkedSet>>();
-        EXPECT_CALL(*set, setLayoutPending(StateKey(4, 2), false)).Times(1);
-        EXPECT_CALL(fakes.pages, createLayoutState(_)).Times(stopFirst ? 0 : 1);
-        if (stopFirst) loader.cancelRunningItem();
+namespace {
+
+// Structure layouts over the fakes: the layout made over the set's state is a real one, so
+// that its cancel request can be read; its page comes unless the layout was stopped.
+class StructureRunTest : public ::testing::Test {
+protected:
+    StructureRunTest()
+    {
+        ON_CALL(fakes.pages, createStructureLayout(_, _))
+            .WillByDefault([this](const std::shared_ptr<quor::__LayoutState> &state,
+                                  const std::shared_ptr<quor::__RenderDocSection> &) {
+                copied = state;
+                layout = std::make_shared<quor::__AdaptiveLayoutState>(nullptr);
+                return layout;
+            });
+        ON_CALL(fakes.pages, layoutPageFromStructure(_)).WillByDefault([this](quor::__AdaptiveLayoutState &made) {
+            if (during) during(made);
+            return made.isCancelRequested() ? nullptr : std::make_shared<RenderDocPage>(TreeBuilder::list());
+        });
+        set = std::make_shared<::testing::NiceMock<quor::testing::MarkedSet>>();
+        // The set's own layout state; the fakes never look into it.
+        pageState = std::shared_ptr<quor::__LayoutState>(std::make_shared<int>(0),
+                                                         reinterpret_cast<quor::__LayoutState *>(&marker));
+        set->setLayoutState(pageState);
+    }
+    Status post(AsyncLoader &loader, int32_t waitMode = 1)
+    {
         std::unique_ptr<quor::Preloader::LayoutItem> item(new quor::Preloader::LayoutItem);
         item->startPages = set;
         item->structure = anySection();
         item->positionId = 4;
         item->pageNumber = 2;
-        EXPECT_EQ(ResultStatusType::Succeeded, loader.layoutPageFromStructure(1, std::move(item)).get());
-        std::vector<quor::Preloader::PageResult> results;
+        return loader.layoutPageFromStructure(waitMode, std::move(item));
+    }
+    std::vector<quor::Preloader::PageResult> results(AsyncLoader &loader)
+    {
+        std::vector<quor::Preloader::PageResult> out;
         const int32_t key[2] = {0, 0};
-        loader.takePageResults(results, key);
-        EXPECT_TRUE(results.empty());
-        ::testing::Mock::VerifyAndClearExpectations(&fakes.pages);
+        loader.takePageResults(out, key);
+        return out;
+    }
+
+    quor::testing::FakeServiceSet<::testing::NiceMock> fakes;
+    std::shared_ptr<::testing::NiceMock<quor::testing::MarkedSet>> set;
+    int marker = 0;
+    std::shared_ptr<quor::__LayoutState> pageState, copied;
+    std::shared_ptr<quor::__AdaptiveLayoutState> layout;
+    std::function<void(quor::__AdaptiveLayoutState &)> during;
+};
+
+}  // namespace
+
+TEST_F(StructureRunTest, AStopAskedBeforeItsStartEndsTheLayoutAtOnce)
+{
+    for (bool stopFirst : {true, false}) {
+        AsyncLoader loader(nullptr, quorsdk::SharedPtr<quorsdk::IDigitalBook>(), PreloaderRuns::instance());
+        EXPECT_CALL(*set, setLayoutPending(StateKey(4, 2), false)).Times(stopFirst ? 1 : 0);
+        if (stopFirst) loader.cancelRunningItem();
+        EXPECT_EQ(ResultStatusType::Succeeded, post(loader).get());
+        // The layout went on from a copy of the set's own state.
+        EXPECT_EQ(pageState, copied);
+        ASSERT_NE(nullptr, layout);
+        EXPECT_EQ(stopFirst, layout->isCancelRequested());
+        std::vector<quor::Preloader::PageResult> filed = results(loader);
+        ASSERT_EQ(stopFirst ? 0u : 1u, filed.size());
+        if (!stopFirst) {
+            EXPECT_EQ(set, filed[0].startPages);
+            EXPECT_NE(nullptr, filed[0].structurePage);
+            EXPECT_EQ(filed[0].structurePage, set->getPageForKey(StateKey(4, 2)));
+        }
         ::testing::Mock::VerifyAndClearExpectations(set.get());
     }
+}
+
+TEST_F(StructureRunTest, AStopAskedWhileTheLoaderThreadLaysOutReachesTheLayout)
+{
+    AsyncLoader loader(nullptr, quorsdk::SharedPtr<quorsdk::IDigitalBook>(), PreloaderRuns::instance());
+    loader.start(true);
+    std::promise<void> started;
+    during = [&](quor::__AdaptiveLayoutState &made) {
+        started.set_value();
+        // Between its steps the layout reads the request; this one waits for it.
+        while (!made.isCancelRequested()) std::this_thread::yield();
+    };
+    EXPECT_CALL(*set, setLayoutPending(StateKey(4, 2), true)).Times(1);
+    EXPECT_CALL(*set, setLayoutPending(StateKey(4, 2), false)).Times(1);
+    Status done = post(loader, 0);
+    started.get_future().wait();
+    loader.cancelRunningItem();
+    EXPECT_EQ(ResultStatusType::Succeeded, done.get());
+    EXPECT_TRUE(results(loader).empty());
+    loader.stop();
 }
 
 TEST(StateRun, OnlyAnEntryThatExistsIsZoomedInto)
@@ -451,4 +522,64 @@ TEST_F(RenderRunTest, AWithdrawnRenderLetsTheProxyAskAgain)
     stopper.join();
     EXPECT_EQ(ResultStatusType::Cancelled, queued.get());
     EXPECT_FALSE(proxy->isRenderPending(&stopping.loader));
+}
+
+TEST(PreparedPage, ItsContentTurnsActiveAndItRendersOrLoadsItsContentAsItCan)
+{
+    quor::testing::FakeServiceSet<::testing::NiceMock> fakes;
+    AsyncLoader loader(nullptr, quorsdk::SharedPtr<quorsdk::IDigitalBook>(), PreloaderRuns::instance());
+    // drawsDirectly: -1 not yet known (an empty page has no leaf: plain), 1 plain, 0 not.
+    struct Case {
+        int8_t drawsDirectly;
+        bool hasImage;
+        bool useTextures;
+        bool renders;
+    } cases[] = {{1, true, true, false},  {1, true, false, true}, {0, true, true, true},
+                 {-1, true, true, false}, {-1, true, false, true}, {0, false, false, false}};
+    for (const Case &c : cases) {
+        auto page = std::make_shared<RenderDocPage>(TreeBuilder::list());
+        page->setDrawsDirectly(c.drawsDirectly);
+        auto image = std::make_shared<quor::PageRenderImage>(nullptr, page);
+        ON_CALL(fakes.pages, getRenderImage(_))
+            .WillByDefault(::testing::Return(c.hasImage ? image : std::shared_ptr<quor::PageRenderImage>()));
+        EXPECT_CALL(fakes.resources, requestRender(_, &loader, 3, c.useTextures)).Times(c.renders ? 1 : 0);
+        EXPECT_CALL(fakes.pages, preparePage(_, 3, 1, true)).Times(c.renders ? 0 : 1);
+        EXPECT_CALL(fakes.pages, setContentActive(::testing::Ref(*page), true)).Times(1);
+        EXPECT_EQ(c.renders, PreloaderRuns::canRenderNow(page.get(), c.useTextures));
+        PreloaderRuns::preparePage(loader, page.get(), 3, c.useTextures);
+        EXPECT_EQ(c.renders ? 0 : 3, page->preparedWord().load());
+        EXPECT_NE(-1, page->getDrawsDirectly());
+        ::testing::Mock::VerifyAndClearExpectations(&fakes.pages);
+        ::testing::Mock::VerifyAndClearExpectations(&fakes.resources);
+    }
+    EXPECT_FALSE(PreloaderRuns::canRenderNow(nullptr, false));
+    PreloaderRuns::preparePage(loader, nullptr, 3, false);
+}
+
+TEST(PreparedPage, TheRequestTellsWhetherItsPagesAreDrawnWithTextures)
+{
+    quor::testing::FakeServiceSet<::testing::NiceMock> fakes;
+    AsyncLoader loader(nullptr, quorsdk::SharedPtr<quorsdk::IDigitalBook>(), PreloaderRuns::instance());
+    auto before = std::make_shared<RenderDocPage>(TreeBuilder::list());
+    before->setDrawsDirectly(0);
+    auto previous = std::dynamic_pointer_cast<PageStateSet>(PageStateSet::create(before, StateKey()));
+    auto start = std::dynamic_pointer_cast<PageStateSet>(
+        PageStateSet::create(std::make_shared<RenderDocPage>(TreeBuilder::list()), StateKey()));
+    start->setPreviousLink(previous);
+    auto image = std::make_shared<quor::PageRenderImage>(nullptr, before);
+    ON_CALL(fakes.pages, getRenderImage(_)).WillByDefault(::testing::Return(image));
+    for (int32_t withoutTexture : {0, 1}) {
+        EXPECT_CALL(fakes.resources, requestRender(_, &loader, 2, withoutTexture == 0)).Times(1);
+        quor::Preloader::LayoutItem item;
+        item.startPages = start;
+        item.prepareBackward = true;
+        item.backwardQuality = 2;
+        item.withoutTexture = withoutTexture;
+        PreloaderRuns::instance().runLayoutPages(loader, item);
+        std::vector<quor::Preloader::PageResult> results;
+        const int32_t key[2] = {0, 0};
+        loader.takePageResults(results, key);
+        EXPECT_EQ(1u, results.size());
+        ::testing::Mock::VerifyAndClearExpectations(&fakes.resources);
+    }
 }

@@ -43,10 +43,13 @@ public:
     std::unique_ptr<Container> createContainerForContent(const StructurePtr &structure, Container *parent) override
     {
         if (structure && structure->getId() == kRootId) ++roots;
+        if (structure && static_cast<uint32_t>(structure->getId()) == stopAt) requestCancel();
         return __AdaptiveLayoutState::createContainerForContent(structure, parent);
     }
     static const sym::SymbolID kRootId = static_cast<sym::SymbolID>(100);
     int roots = 0;
+    // A stop asked from elsewhere while the content with this id is made.
+    uint32_t stopAt = 0;
 };
 
 const quor::FlowKey kStory = 900;
@@ -143,6 +146,28 @@ TEST_F(AdaptiveLayoutTest, PagesFollowTheStoryUntilItEnds)
     EXPECT_EQ(state->getPhase(), 2);
     EXPECT_EQ(state->layoutNextPage(), nullptr);
     EXPECT_EQ(state->getPageCount(), -1);
+}
+
+TEST_F(AdaptiveLayoutTest, AStoppedLayoutMakesNoPageAndLeavesTheSectionUnfinished)
+{
+    // Before the page, while its template is made, and between two blocks of the story.
+    struct Case {
+        uint32_t stopAt;
+        int roots;
+    } cases[] = {{0, 0}, {CountingState::kRootId, 1}, {2001, 1}};
+    for (const Case &c : cases) {
+        state = std::make_shared<CountingState>(layoutState);
+        addStory(story({200, 200, 200}));
+        useTemplate(storyTemplate());
+        if (c.stopAt == 0) state->requestCancel();
+        state->stopAt = c.stopAt;
+        EXPECT_EQ(state->layoutNextPage(), nullptr) << c.stopAt;
+        EXPECT_TRUE(state->isCancelRequested()) << c.stopAt;
+        EXPECT_EQ(state->roots, c.roots) << c.stopAt;
+        EXPECT_NE(state->getPhase(), 2) << c.stopAt;
+        EXPECT_EQ(state->layoutNextPage(), nullptr) << c.stopAt;
+        EXPECT_EQ(state->roots, c.roots) << c.stopAt;
+    }
 }
 
 TEST_F(AdaptiveLayoutTest, APageKnowsThePositionsLaidOutOnIt)

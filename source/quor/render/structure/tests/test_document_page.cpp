@@ -489,7 +489,7 @@ TEST_F(PageTest, PreloadingWithoutNeighboursAsksOnceForBoth)
     // With the section before laid out, only the missing side is asked for, and the
     // neighbour is rendered in the background.
     ASSERT_FALSE(v.getPageOfSection(1).isEmpty());
-    EXPECT_CALL(fakes().pages, setPreloading(_, true));
+    EXPECT_CALL(fakes().pages, setContentActive(_, true));
     EXPECT_CALL(fakes().resources, layoutPageFromStructure(_, _))
         .WillOnce([](quor::Preloader::AsyncLoader *, const quor::PageLayoutRequest &request) {
             EXPECT_TRUE(request.flags[0]);

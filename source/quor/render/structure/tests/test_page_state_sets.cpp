@@ -245,7 +245,7 @@ TEST_F(PageStateSetTest, APageImageIsPreparedDirectlyOnOpenGLElseRenderedThrough
     auto page = newPage();
     auto set = asSet(PageStateSet::create(page, Key()));
     set->setOwner(&book.owner);
-    EXPECT_CALL(book.fakes.pages, setPreloading(_, _)).Times(0);
+    EXPECT_CALL(book.fakes.pages, setContentActive(_, _)).Times(0);
     set->requestPageImage(3);  // no canvas: nothing
 
     auto *canvas = reinterpret_cast<quor::__AbstractCanvas *>(0x20);

@@ -16,6 +16,7 @@
 #include "render/container/RangeRects.h"
 #include "render/container/RenderDocPage.h"
 #include "render/property/tests/PropertyFixture.h"
+#include "render/structure/AdaptiveLayoutState.h"
 #include "render/structure/PageStateSet.h"
 #include "render/structure/RenderConditions.h"
 #include "render/structure/RenderDocSection.h"
@@ -279,6 +280,46 @@ TEST_F(SectionPagesTest, UnknownSectionsAndStatesWithoutPaginatorMakeNothing)
     state.reset();
     EXPECT_TRUE(pages.isLayoutComplete(copy));
     EXPECT_EQ(quor::services().containers->getLocalPageNumber(&copy), 0);
+}
+
+TEST_F(SectionPagesTest, AStructureLayoutGoesOnFromACopyOfThePagesStateAndLeavesItAlone)
+{
+    quor::PageServices &pages = *quor::services().pages;
+    std::shared_ptr<quor::__RenderDocSection> section = pages.createRenderSection(owner, kSection);
+    std::shared_ptr<quor::__LayoutState> state = pages.createLayoutState(section);
+    ASSERT_TRUE(state);
+    ASSERT_TRUE(pages.layoutNextPage(*state));
+    state->setLastParagraphMark(7);
+    std::shared_ptr<quor::__AdaptiveLayoutState> paginator = state->getPaginator();
+
+    std::shared_ptr<quor::__AdaptiveLayoutState> layout =
+        pages.createStructureLayout(state, pages.createRenderSection(owner, kSection));
+    ASSERT_TRUE(layout);
+    std::shared_ptr<quor::__LayoutState> copy = layout->getLayoutState();
+    ASSERT_TRUE(copy);
+    EXPECT_NE(copy, state);
+    EXPECT_EQ(copy->getLastParagraphMark(), 7);
+    EXPECT_EQ(copy->getDocument(), state->getDocument());
+    EXPECT_EQ(copy->getSettings(), state->getSettings());
+    EXPECT_EQ(copy->getPaginator(), layout);
+    std::shared_ptr<quor::RenderDocPage> page = pages.layoutPageFromStructure(*layout);
+    ASSERT_TRUE(page);
+    EXPECT_FALSE(page->isPlaceholder());
+    EXPECT_FALSE(blocks(*page).empty());
+    // The page's own layout is where it was: its next page is still the second.
+    EXPECT_EQ(state->getPaginator(), paginator);
+    EXPECT_EQ(paginator->getPageCount(), 1);
+    std::shared_ptr<quor::PageObjectBase> second = pages.layoutNextPage(*state);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(blocks(*second->getPage()), (std::vector<uint32_t>{2001}));
+
+    // Stopped, it makes no page; without a state or a section there is no layout.
+    std::shared_ptr<quor::__AdaptiveLayoutState> stopped = pages.createStructureLayout(state, section);
+    ASSERT_TRUE(stopped);
+    stopped->requestCancel();
+    EXPECT_EQ(pages.layoutPageFromStructure(*stopped), nullptr);
+    EXPECT_EQ(pages.createStructureLayout(nullptr, section), nullptr);
+    EXPECT_EQ(pages.createStructureLayout(state, nullptr), nullptr);
 }
 
 TEST_F(SectionPagesTest, ConditionReadsComeFromTheLayoutState)

@@ -415,7 +415,7 @@ TEST_F(FrameTest, TheIdleWorkRunsOnceAfterTheTimeoutWithoutAPendingRedraw)
     EXPECT_EQ(view.update(100000), 1001);
     ::testing::Mock::VerifyAndClearExpectations(&fakes().containers);
     EXPECT_CALL(fakes().containers, needsRedraw(_, _)).Times(1);
-    EXPECT_CALL(fakes().pages, setPreloading(_, true)).Times(::testing::AtLeast(1));
+    EXPECT_CALL(fakes().pages, setContentActive(_, true)).Times(::testing::AtLeast(1));
     view.update(1);
     view.update(500000);
     ::testing::Mock::VerifyAndClearExpectations(&fakes().containers);

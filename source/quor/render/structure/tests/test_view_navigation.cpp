@@ -6,6 +6,8 @@
 #include <chrono>
 
 #include "FrameFixtures.h"
+#include "render/resource/LoaderRuns.h"
+#include "render/structure/AdaptiveLayoutState.h"
 
 using ::testing::_;
 using ::testing::Return;
@@ -104,6 +106,44 @@ TEST_F(FrameTest, ASecondJumpDeliversTheFirstJumpsPendingCallbackFirst)
     EXPECT_FALSE(view.goToSection(99));
     EXPECT_EQ(handler.events(), (Events{"beforeGoToPage(22000)"}));
     EXPECT_EQ(onScreen(), 22000);
+}
+
+TEST_F(FrameTest, ThePlaceholdersLayoutFromTheStructureDeliversTheCallbackItHeldBack)
+{
+    placeholders = {11};
+    TestView &view = open({{11, 1}, {22, 1}});
+    RecordingHandler &handler = record();
+    EXPECT_TRUE(view.goToSection(11));
+    EXPECT_EQ(handler.events(), (Events{"beforeGoToPage(-)"}));
+    std::shared_ptr<quor::PageStateSet> set = view.getCurrentPage().getPageObject();
+    ASSERT_NE(nullptr, set);
+
+    // The loader lays the page out properly and stores it in the page's set.
+    std::shared_ptr<quor::RenderDocPage> laidOut;
+    ON_CALL(fakes().pages, createStructureLayout(_, _))
+        .WillByDefault([](const std::shared_ptr<quor::__LayoutState> &, const std::shared_ptr<quor::__RenderDocSection> &) {
+            return std::make_shared<quor::__AdaptiveLayoutState>(nullptr);
+        });
+    ON_CALL(fakes().pages, layoutPageFromStructure(_)).WillByDefault([&](quor::__AdaptiveLayoutState &) {
+        laidOut = std::make_shared<quor::RenderDocPage>();
+        scripted.indexOf[laidOut.get()] = 11000;
+        return laidOut;
+    });
+    quor::Preloader::AsyncLoader loader(&view, quorsdk::SharedPtr<quorsdk::IDigitalBook>(),
+                                        quor::Preloader::PreloaderRuns::instance());
+    quor::Preloader::LayoutItem item;
+    item.startPages = set;
+    item.structure = scripted.section(11);
+    quor::Preloader::PreloaderRuns::instance().runLayoutPageFromStructure(loader, item);
+    EXPECT_EQ(laidOut, set->getPage());
+    EXPECT_EQ(handler.events(), (Events{"beforeGoToPage(-)", "goToPage(-,11000)"}));
+    // Delivered once: the next jump sends only its own callbacks.
+    EXPECT_TRUE(view.goToSection(22));
+    EXPECT_EQ(handler.events(), (Events{"beforeGoToPage(-)", "goToPage(-,11000)", "beforeGoToPage(11000)",
+                                        "goToPage(11000,22000)"}));
+    std::vector<quor::Preloader::PageResult> results;
+    const int32_t key[2] = {0, 0};
+    loader.takePageResults(results, key);
 }
 
 TEST_F(FrameTest, AHandlerAddedDuringADeliveryGetsTheNextOne)
