@@ -214,7 +214,32 @@ std::future<ResultStatusType> AsyncLoader::runInPlace(WorkItem *item, std::recur
     std::unique_ptr<WorkItem> owned(item);
     std::future<ResultStatusType> future = item->promise.get_future();
     if (loadLock) loadLock->unlock();
-    item->complete(runItem(*item) ? ResultStatusType::Succeeded : ResultStatusType::Failed);
+    // The stop request and cancel action belong to the thread that runs the loader's items
+    // (every caller when there is no thread). A run nested in an item gives the item its action
+    // back; an outermost run, like an item the thread takes, is stopped only by a stop asked while
+    // it runs, and leaves neither its action nor a stop behind.
+    const bool owner = !isRunning() || isLoaderThread();
+    std::shared_ptr<PreemptivelyCancelAction> outer;
+    bool outermost = false;
+    if (owner) {
+        std::lock_guard<std::mutex> hold(m_cancelLock);
+        outer = m_cancelAction;
+        outermost = !isRunning() && m_inPlaceDepth == 0;
+        ++m_inPlaceDepth;
+        if (outermost) m_cancelRequested.store(0);
+    }
+    const bool succeeded = runItem(*item);
+    if (owner) {
+        std::lock_guard<std::mutex> hold(m_cancelLock);
+        --m_inPlaceDepth;
+        if (outermost) {
+            m_cancelAction.reset();
+            m_cancelRequested.store(0);
+        } else {
+            m_cancelAction = outer;
+        }
+    }
+    item->complete(succeeded ? ResultStatusType::Succeeded : ResultStatusType::Failed);
     return future;
 }
 

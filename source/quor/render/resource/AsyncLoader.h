@@ -173,6 +173,7 @@ private:
     std::atomic<uint8_t> m_cancelRequested{0};
     std::mutex m_cancelLock;
     std::shared_ptr<PreemptivelyCancelAction> m_cancelAction;
+    int32_t m_inPlaceDepth = 0;  // under m_cancelLock
     std::atomic<uint64_t> m_pageKey{0};
 };
 

@@ -340,6 +340,7 @@ protected:
                                   const std::shared_ptr<quor::__RenderDocSection> &) {
                 copied = state;
                 layout = std::make_shared<quor::__AdaptiveLayoutState>(nullptr);
+                if (making) making();
                 return layout;
             });
         ON_CALL(fakes.pages, layoutPageFromStructure(_)).WillByDefault([this](quor::__AdaptiveLayoutState &made) {
@@ -375,6 +376,7 @@ protected:
     std::shared_ptr<quor::__LayoutState> pageState, copied;
     std::shared_ptr<quor::__AdaptiveLayoutState> layout;
     std::function<void(quor::__AdaptiveLayoutState &)> during;
+    std::function<void()> making;
 };
 
 }  // namespace
@@ -384,7 +386,10 @@ TEST_F(StructureRunTest, AStopAskedBeforeItsStartEndsTheLayoutAtOnce)
     for (bool stopFirst : {true, false}) {
         AsyncLoader loader(nullptr, quorsdk::SharedPtr<quorsdk::IDigitalBook>(), PreloaderRuns::instance());
         EXPECT_CALL(*set, setLayoutPending(StateKey(4, 2), false)).Times(stopFirst ? 1 : 0);
-        if (stopFirst) loader.cancelRunningItem();
+        // Asked while the run makes its layout, before the layout's action is in.
+        making = [&] {
+            if (stopFirst) loader.cancelRunningItem();
+        };
         EXPECT_EQ(ResultStatusType::Succeeded, post(loader).get());
         // The layout went on from a copy of the set's own state.
         EXPECT_EQ(pageState, copied);
@@ -399,6 +404,22 @@ TEST_F(StructureRunTest, AStopAskedBeforeItsStartEndsTheLayoutAtOnce)
         }
         ::testing::Mock::VerifyAndClearExpectations(set.get());
     }
+}
+
+TEST_F(StructureRunTest, WithoutAThreadAStopAskedBetweenRunsStopsNeitherTheLastNorTheNext)
+{
+    AsyncLoader loader(nullptr, quorsdk::SharedPtr<quorsdk::IDigitalBook>(), PreloaderRuns::instance());
+    EXPECT_EQ(ResultStatusType::Succeeded, post(loader).get());
+    std::shared_ptr<quor::__AdaptiveLayoutState> last = layout;
+    ASSERT_NE(nullptr, last);
+    // No action is left in for the finished layout, and the stop is for no run.
+    loader.cancelRunningItem();
+    EXPECT_FALSE(last->isCancelRequested());
+    EXPECT_CALL(*set, setLayoutPending(StateKey(4, 2), false)).Times(0);
+    EXPECT_EQ(ResultStatusType::Succeeded, post(loader).get());
+    ASSERT_NE(last, layout);
+    EXPECT_FALSE(layout->isCancelRequested());
+    EXPECT_EQ(2u, results(loader).size());
 }
 
 TEST_F(StructureRunTest, AStopAskedWhileTheLoaderThreadLaysOutReachesTheLayout)
