@@ -165,6 +165,28 @@ void BM_ThumbnailRenderer(benchmark::State &state)
 }
 BENCHMARK(BM_ThumbnailRenderer)->ArgName("shuffled")->Arg(0)->Arg(1);
 
+// One thumbnail on the view: the step or jump that the renderer would take, then the draw.
+__attribute__((noinline)) bool viewThumbnail(PaintingView &view, Bitmaps &bitmaps,
+                                             std::vector<quorsdk::Position> const &positions, long long &current,
+                                             unsigned int page)
+{
+    bool moved = true;
+    if (current + 1 == page)
+        moved = view.nextPage(1, true);
+    else if (current - 1 == page)
+        moved = view.previousPage(1, true);
+    else if (current != page)
+        moved = view.goToPosition(positions[page]);
+    current = page;
+    std::shared_ptr<quor::AbstractGC> gc =
+        Vesk::Plugin::newSkiaGC(bitmaps.createBitmapContext(kSize.width, kSize.height));
+    bool const drawn = moved && gc && view.setGraphicsContext(gc, int32_t(kSize.width), int32_t(kSize.height)) &&
+                       view.renderRect(1, quor::Rectangle(0, 0, float(kSize.width), float(kSize.height)),
+                                       quor::Rectangle()) == quor::kResultSuccess;
+    view.setRenderTarget(nullptr);
+    return drawn;
+}
+
 void BM_ViewStepsAndJumps(benchmark::State &state)
 {
     PaintingView view(table());
@@ -172,32 +194,15 @@ void BM_ViewStepsAndJumps(benchmark::State &state)
     for (unsigned int i = 0; i < kPages; ++i) positions.push_back(pagePosition(i));
     std::vector<unsigned int> const pageOrder = order(state.range(0) != 0);
     Bitmaps bitmaps;
-    quor::Rectangle const whole;
-    auto draw = [&](std::function<bool()> const &step) {
-        std::shared_ptr<quor::AbstractGC> gc =
-            Vesk::Plugin::newSkiaGC(bitmaps.createBitmapContext(kSize.width, kSize.height));
-        bool drawn = gc && view.setGraphicsContext(gc, int32_t(kSize.width), int32_t(kSize.height)) &&
-                     (!step || step()) &&
-                     view.renderRect(1, quor::Rectangle(0, 0, float(kSize.width), float(kSize.height)), whole) ==
-                         quor::kResultSuccess;
-        view.setRenderTarget(nullptr);
-        return drawn;
-    };
     for (auto _ : state) {
+        // As the renderer's pass: the last section's first page, then the order.
         view.setCurrent(0);
-        draw([&] { return view.goToSectionIndex(int32_t(kPages - 1)); });
-        long long current = -2;
-        for (unsigned int page : pageOrder) {
-            bool moved = true;
-            if (current + 1 == page)
-                moved = view.nextPage(1, true);
-            else if (current - 1 == page)
-                moved = view.previousPage(1, true);
-            else if (current != page)
-                moved = view.goToPosition(positions[page]);
-            current = page;
-            if (!moved || !draw(std::function<bool()>())) return state.SkipWithError("not drawn");
-        }
+        view.goToSectionIndex(int32_t(kPages - 1));
+        long long current = kPages - 1;
+        viewThumbnail(view, bitmaps, positions, current, kPages - 1);
+        current = -2;
+        for (unsigned int page : pageOrder)
+            if (!viewThumbnail(view, bitmaps, positions, current, page)) return state.SkipWithError("not drawn");
     }
     state.SetItemsProcessed(state.iterations() * kPages);
 }
