@@ -19,9 +19,9 @@
 #include <Vesk/Feature/NativeGraphicsContext.h>
 
 #include "BookQuor.h"
-#include "NativeSkiaGC.h"
 #include "PositionQuor.h"
 #include "ScriptedRenderView.h"
+#include "SkiaGCQuor.h"
 #include "TextBook.h"
 #include "ThumbnailRendererQuor.h"
 #include "gfx/Canvas.h"
@@ -178,8 +178,8 @@ __attribute__((noinline)) bool viewThumbnail(PaintingView &view, Bitmaps &bitmap
     else if (current != page)
         moved = view.goToPosition(positions[page]);
     current = page;
-    std::shared_ptr<quor::AbstractGC> gc =
-        Vesk::Plugin::newSkiaGC(bitmaps.createBitmapContext(kSize.width, kSize.height));
+    std::shared_ptr<quor::AbstractGC> gc(
+        Vesk::Plugin::newSkiaGC(bitmaps.createBitmapContext(kSize.width, kSize.height)));
     bool const drawn = moved && gc && view.setGraphicsContext(gc, int32_t(kSize.width), int32_t(kSize.height)) &&
                        view.renderRect(1, quor::Rectangle(0, 0, float(kSize.width), float(kSize.height)),
                                        quor::Rectangle()) == quor::kResultSuccess;

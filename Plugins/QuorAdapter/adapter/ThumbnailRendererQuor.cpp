@@ -6,16 +6,18 @@
 
 #include <Vesk/Core/BookInfo.h>
 #include <Vesk/Core/PageElement.h>
+#include <Vesk/Feature/NativeGraphicsContext.h>
 
 #include "BookQuor.h"
 #include "DocumentRenderView.h"
 #include "IBookContent.h"
 #include "IReadingOrder.h"
-#include "NativeSkiaGC.h"
 #include "PositionQuor.h"
 #include "RenderView.h"
 #include "RendererStart.h"
 #include "SettingsHandlerQuor.h"
+#include "SkiaGCQuor.h"
+#include "graphics/AbstractGraphics.h"
 #include "interface/Document.h"
 #include "interface/Quor.h"
 #include "interface/Settings.h"
@@ -170,7 +172,9 @@ bool ThumbnailRendererQuor::bitmapSize(Types::Dimension2D const &content, Types:
 bool ThumbnailRendererQuor::renderWith(Types::Dimension2D const &size, BitmapProvider &provider,
                                        quor::Rectangle const &source, std::function<bool()> const &step) const
 {
-    std::shared_ptr<quor::AbstractGC> gc = newSkiaGC(provider.createBitmapContext(size.width, size.height));
+    Feature::NativeGraphicsContext *bitmap = provider.createBitmapContext(size.width, size.height);
+    if (!bitmap || !bitmap->getPlatformGCRef()) return false;
+    std::shared_ptr<quor::AbstractGC> const gc(newSkiaGC(bitmap));
     if (!gc) return false;
     int32_t const width = static_cast<int32_t>(std::min<uint32_t>(size.width, INT32_MAX));
     int32_t const height = static_cast<int32_t>(std::min<uint32_t>(size.height, INT32_MAX));
