@@ -85,6 +85,15 @@ private:
     Dimension2D m_size;
 };
 
+// A bitmap that no drawing layer is attached to.
+class CanvaslessBitmap : public Vesk::Feature::NativeGraphicsContext {
+public:
+    unsigned int getWidth() const override { return 1; }
+    unsigned int getHeight() const override { return 1; }
+    gfx::Canvas *getPlatformGCRef() const override { return nullptr; }
+    unsigned char *getPixels() const override { return nullptr; }
+};
+
 // Bitmaps of the sizes asked for, kept until the provider goes.
 class RecordingBitmaps : public ThumbnailRenderer::BitmapProvider {
 public:
@@ -92,12 +101,17 @@ public:
     {
         sizes.push_back(Dimension2D(width, height));
         if (refuse) return nullptr;
+        if (canvasless) {
+            bitmaps.emplace_back(new CanvaslessBitmap);
+            return bitmaps.back().get();
+        }
         bitmaps.emplace_back(Vesk::Feature::NativeGraphicsContext::createBitmapGraphicsContext(width, height));
         return bitmaps.back().get();
     }
     std::vector<Dimension2D> sizes;
     std::vector<std::unique_ptr<Vesk::Feature::NativeGraphicsContext>> bitmaps;
     bool refuse = false;
+    bool canvasless = false;
 };
 
 // The scripted view, also recording the rectangles and the targets it is given.
@@ -377,6 +391,10 @@ TEST_F(ThumbnailRendererTest, RefusedBitmapsContextsAndRendersAnswerFalse)
     EXPECT_FALSE(renderer->renderImageAtPage(0, Dimension2D(10, 10), m_bitmaps));
     EXPECT_FALSE(renderer->renderFirstPageOfSection(0, Dimension2D(10, 10), m_bitmaps));
     m_bitmaps.refuse = false;
+    m_bitmaps.canvasless = true;
+    EXPECT_FALSE(renderer->renderImageAtPage(0, Dimension2D(10, 10), m_bitmaps));
+    EXPECT_EQ(m_view->contexts, 0);
+    m_bitmaps.canvasless = false;
     m_view->acceptContext = false;
     EXPECT_FALSE(renderer->renderImageAtPage(1, Dimension2D(10, 10), m_bitmaps));
     EXPECT_FALSE(renderer->renderFirstPageOfSection(0, Dimension2D(10, 10), m_bitmaps));
