@@ -98,10 +98,12 @@ boost::shared_ptr<std::string> AccessibilityHandlerQuor::getText(unsigned int un
     return text;
 }
 
-void AccessibilityHandlerQuor::setCurrentWord(Step const &step)
+void AccessibilityHandlerQuor::stepCharacterWord(QuorDocumentRenderAdapter &adapter, bool forward)
 {
-    m_currentWord = step.codePoints;
-    m_characterIndex = -2;
+    std::pair<uint64_t, size_t> const left = m_currentWordAt;
+    bool const hadWord = !m_currentWord.empty();
+    Step step;
+    if (stepWord(adapter, forward, step) && hadWord && m_currentWordAt == left) stepWord(adapter, forward, step);
 }
 
 bool AccessibilityHandlerQuor::enterNode(bool forward)
@@ -119,6 +121,7 @@ bool AccessibilityHandlerQuor::enterNode(bool forward)
         }
         if (words->words.empty()) continue;
         words->cursor = forward ? 0 : words->words.size();
+        words->serial = ++m_nodeSerial;
         m_nodeWords = std::move(words);
         return true;
     }
@@ -161,7 +164,9 @@ bool AccessibilityHandlerQuor::stepWord(QuorDocumentRenderAdapter &adapter, bool
     out.firstOnLine = (word->record.flags & quor::TextWord::kFirstOnLine) != 0;
     out.lastOnLine = (word->record.flags & quor::TextWord::kLastOnLine) != 0;
     out.key = static_cast<uint32_t>(word->record.positionId);
-    setCurrentWord(out);
+    m_currentWord = out.codePoints;
+    m_currentWordAt = std::make_pair(words->serial, static_cast<size_t>(word - words->words.data()));
+    m_characterIndex = -2;
     return true;
 }
 
@@ -299,13 +304,13 @@ std::string AccessibilityHandlerQuor::readCharacter(QuorDocumentRenderAdapter &a
     if (forward) {
         if (m_lastRead == kCharacterBackward) m_characterIndex += 2;
         if (m_characterIndex > wordLength() - 1 || turned) {
-            stepWord(adapter, true, step);
+            stepCharacterWord(adapter, true);
             m_characterIndex = 0;
         }
     } else {
         if (m_lastRead == kCharacterForward) m_characterIndex -= 2;
         if (m_characterIndex < 0 || turned) {
-            stepWord(adapter, false, step);
+            stepCharacterWord(adapter, false);
             m_characterIndex = wordLength() - 1;
         }
     }

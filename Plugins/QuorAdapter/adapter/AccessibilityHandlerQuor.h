@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <boost/shared_ptr.hpp>
@@ -88,6 +89,8 @@ private:
         };
         std::vector<Word> words;
         size_t cursor = 0;
+        // Tells the nodes entered apart.
+        uint64_t serial = 0;
     };
     // One word step: the word's code points, its line flags and paragraph key.
     struct Step {
@@ -112,7 +115,9 @@ private:
     std::string readCharacter(QuorDocumentRenderAdapter &adapter, bool forward);
     void collectSpeechBreakers(quorsdk::IContentIterator &contents, quorsdk::IDigitalBook &book,
                                quorsdk::Position const &first, quorsdk::Position const &last);
-    void setCurrentWord(Step const &step);
+    // Steps a word for the character unit: on turning at a word's edge the list cursor
+    // answers the word just left, so it steps once more.
+    void stepCharacterWord(QuorDocumentRenderAdapter &adapter, bool forward);
 
     boost::weak_ptr<QuorDocumentRenderAdapter> m_adapter;
     std::shared_ptr<quor::ContainerIterator> m_pageIterator;
@@ -122,6 +127,9 @@ private:
     int m_characterIndex = -2;
     uint32_t m_paragraphKey = 0;
     std::vector<uint32_t> m_currentWord;
+    // The node (serial) and place of the current word.
+    std::pair<uint64_t, size_t> m_currentWordAt{0, 0};
+    uint64_t m_nodeSerial = 0;
     int m_lastRead = kNothing;
     bool m_atEnd = false;
     std::vector<Core::SpeechBreaker> m_breakers;

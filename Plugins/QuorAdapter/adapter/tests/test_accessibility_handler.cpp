@@ -213,6 +213,15 @@ TEST_F(AccessibilityHandlerTest, CharactersAreWholeCodePointsAndInvalidOnesAreRe
     EXPECT_EQ(text(3, false), "\xef\xbf\xbdz");
 }
 
+TEST_F(AccessibilityHandlerTest, TurningAtAWordsEdgeGoesOnToTheNeighbouringWord)
+{
+    show({{FakeContentNode::text(words({U"ab", U"cd"})), FakeContentNode::text(words({U"ef"}))}});
+    EXPECT_EQ(read(4, true, 3), (Texts{"a", "b", "c"}));
+    EXPECT_EQ(read(4, false, 3), (Texts{"b", "a", ""}));
+    EXPECT_EQ(read(4, true, 5), (Texts{"a", "b", "c", "d", "e"}));
+    EXPECT_EQ(read(4, false, 3), (Texts{"d", "c", "b"}));
+}
+
 TEST_F(AccessibilityHandlerTest, AfterAPageTurnTheNextWordIsTheNewPagesFirst)
 {
     show({{FakeContentNode::text(words({U"a", U"b", U"c"}))}, {FakeContentNode::text(words({U"x", U"y"}))}});
