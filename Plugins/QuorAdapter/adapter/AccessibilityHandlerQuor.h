@@ -5,11 +5,12 @@
 // begin).
 //
 // Words are stepped as a list iterator does: the cursor stands between two words, so a step
-// back right after a step forward answers the same word. The cursor is set up on the first step and again whenever the render adapter reports
-// another current position (a page turn). The handler holds the render adapter weakly:
-// once it is gone every text is empty and no breakers are collected.
+// back right after a step forward answers the same word (characters go on to the
+// neighbouring word instead). The cursor is set up on the first step and again whenever the
+// render adapter reports another current position (a page turn). The handler holds the
+// render adapter weakly: once it is gone every text is empty and no breakers are collected.
 //
-// Threads: calls for one handler are made one at a time; each call holds the render
+// Threads: calls for one handler are made one at a time; each text call holds the render
 // adapter's QUORR lock while it reads the page.
 #ifndef QUORADAPTER_ACCESSIBILITYHANDLERQUOR_H
 #define QUORADAPTER_ACCESSIBILITYHANDLERQUOR_H
