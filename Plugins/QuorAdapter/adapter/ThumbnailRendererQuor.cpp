@@ -223,7 +223,8 @@ bool ThumbnailRendererQuor::renderImageAtPage(unsigned int pageIndex, Types::Dim
 {
     Types::Dimension2D target, bitmap;
     if (!m_view || !targetSize(size, target) || pageIndex >= m_pageCount) return false;
-    Types::Dimension2D const page = m_wrapsContent && hasPage(pageIndex) ? m_pages->getPageDimension(pageIndex) : target;
+    Types::Dimension2D const page =
+        m_wrapsContent && hasPage(pageIndex) ? m_pages->getPageDimension(pageIndex) : target;
     if (!bitmapSize(page, target, bitmap) || !navigateToPageIndex(pageIndex)) return false;
     return renderPage(quor::Rectangle(), bitmap, provider);
 }

@@ -235,7 +235,8 @@ TEST_F(AccessibilityHandlerTest, AfterAPageTurnTheNextWordIsTheNewPagesFirst)
 TEST_F(AccessibilityHandlerTest, ParagraphsAreReadWholeInBothDirections)
 {
     show({{FakeContentNode::text({word(U"A1", true, false, 7), word(U"A2", false, true, 7)}),
-           FakeContentNode::text({word(U"B1", true, false, 8), word(U"B2", false, false, 8), word(U"B3", false, true, 8)}),
+           FakeContentNode::text(
+               {word(U"B1", true, false, 8), word(U"B2", false, false, 8), word(U"B3", false, true, 8)}),
            FakeContentNode::text({word(U"C1", true, true, 9)})}});
     EXPECT_EQ(read(1, true, 3), (Texts{"A1 A2", "B1 B2 B3", "C1"}));
     EXPECT_EQ(m_handler->getLastRead(), AccessibilityHandlerQuor::kParagraphForward);

@@ -43,8 +43,9 @@ TEST(ThumbnailPagesTest, AConvertedSingleColourPageIsDrawnInItsColour)
 
     quorsdk::SharedPtr<quorsdk::IDBStorage> storage;
     quorsdk::SharedPtr<silq::ISilqDigitalBook> book;
-    ASSERT_EQ(silq::kError_Success, silq::ISilqObjectFactory::createStorage(
-                                        dir.path().c_str(), "book", silq::ISilqObjectFactory::kStorageDatabase, storage));
+    ASSERT_EQ(silq::kError_Success,
+              silq::ISilqObjectFactory::createStorage(dir.path().c_str(), "book",
+                                                      silq::ISilqObjectFactory::kStorageDatabase, storage));
     ASSERT_EQ(silq::kError_Success, silq::openDigitalBook(storage, book));
     boost::shared_ptr<quorconversion::AbstractConversionEngine> engine;
     ASSERT_EQ(0, quorconversion::ConversionEngineFactory::createEngine(pdf, quorconversion::kEnginePdf, engine).code);

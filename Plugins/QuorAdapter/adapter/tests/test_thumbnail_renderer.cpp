@@ -234,13 +234,12 @@ TEST_F(ThumbnailRendererTest, WithoutPagesOfItsBookEverySectionIsAPage)
     for (bool foreign : {false, true}) {
         boost::shared_ptr<FakePages> pages =
             foreign ? boost::make_shared<FakePages>(*otherBook, 2, Dimension2D(10, 10)) : nullptr;
-        ThumbnailRendererQuor renderer(m_book, m_settings, pages,
-                                       [](quorsdk::SharedPtr<quorsdk::IDigitalBook> const &book, quor::Settings const &) {
-                                           auto view = std::unique_ptr<ScriptedRenderView>(
-                                               new ScriptedRenderView(std::vector<ScriptedPage>(kSections)));
-                                           view->book = book;
-                                           return std::unique_ptr<Vesk::Plugin::RenderView>(std::move(view));
-                                       });
+        auto makeView = [](quorsdk::SharedPtr<quorsdk::IDigitalBook> const &book, quor::Settings const &) {
+            std::unique_ptr<ScriptedRenderView> view(new ScriptedRenderView(std::vector<ScriptedPage>(kSections)));
+            view->book = book;
+            return std::unique_ptr<Vesk::Plugin::RenderView>(std::move(view));
+        };
+        ThumbnailRendererQuor renderer(m_book, m_settings, pages, makeView);
         ASSERT_TRUE(renderer.init()) << foreign;
         EXPECT_EQ(renderer.getPageCount(), unsigned(kSections)) << foreign;
         Dimension2D size;
