@@ -14,6 +14,7 @@
 #include "IBookContent.h"
 #include "NavigationControlQuor.h"
 #include "PageInfoProviderQuor.h"
+#include "ThumbnailRendererQuor.h"
 
 namespace Vesk {
 namespace Plugin {
@@ -58,9 +59,13 @@ boost::shared_ptr<Core::ContentViewer> BookQuor::createContentViewer(boost::shar
 }
 
 boost::shared_ptr<Core::ThumbnailRenderer> BookQuor::createThumbnailRenderer(
-    boost::shared_ptr<Core::ViewSettings>, boost::shared_ptr<Core::PageInfoProvider const>) const
+    boost::shared_ptr<Core::ViewSettings> settings, boost::shared_ptr<Core::PageInfoProvider const> pages) const
 {
-    return boost::shared_ptr<Core::ThumbnailRenderer>();
+    if (!settings) return boost::shared_ptr<Core::ThumbnailRenderer>();
+    boost::shared_ptr<ThumbnailRendererQuor> renderer =
+        boost::make_shared<ThumbnailRendererQuor>(shared_from_this(), *settings, pages);
+    if (!renderer->init()) return boost::shared_ptr<Core::ThumbnailRenderer>();
+    return renderer;
 }
 
 boost::shared_ptr<Core::PageInfoProvider> BookQuor::createPageInfoProvider() const

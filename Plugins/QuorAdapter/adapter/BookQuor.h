@@ -1,7 +1,7 @@
 // The framework's book over one opened SDK book. It owns the SDK book and hands out the
-// objects that read it: its information, container handler and page information providers
-// and its table of contents. Content viewers, thumbnails, word iterators, positions and
-// decoration styles are not offered yet and answer empty values.
+// objects that read it: its information, container handler, page information providers, its
+// table of contents and, for fixed-layout books, thumbnail renderers. Content viewers, word
+// iterators, positions and decoration styles are not offered yet and answer empty values.
 #ifndef QUORADAPTER_BOOKQUOR_H
 #define QUORADAPTER_BOOKQUOR_H
 
@@ -43,6 +43,8 @@ public:
     boost::shared_ptr<Types::WordIterator> createWordIterator(boost::shared_ptr<Types::Position> position) const override;
     using Core::Book::createContentViewer;
     boost::shared_ptr<Core::ContentViewer> createContentViewer(boost::shared_ptr<Core::ViewSettings> settings) const override;
+    // A new initialised renderer; empty without settings, for a book that is not fixed-layout
+    // and when the renderer refuses its view.
     boost::shared_ptr<Core::ThumbnailRenderer> createThumbnailRenderer(
         boost::shared_ptr<Core::ViewSettings> settings, boost::shared_ptr<Core::PageInfoProvider const> pages) const override;
     // A new loaded provider at each call; empty when the book has no pages.
