@@ -11,10 +11,15 @@
 #include <thread>
 #include <vector>
 
+#include <GLES2/gl2.h>
+
 #include <boost/make_shared.hpp>
 
+#include <GLWorks/GLContext.h>
+#include <Vesk/Core/PluginContainer.h>
 #include <Vesk/Core/PluginHost.h>
 
+#include "GLTestDisplay.h"
 #include "MarginalFakes.h"
 #include "MarginalLayoutManager.h"
 #include "MarginalPluginQuor.h"
@@ -22,6 +27,7 @@
 #include "StubNavigationHandler.h"
 
 using Vesk::Core::Marginal;
+using Vesk::Plugin::MarginalQuorDecorator;
 using Vesk::Core::UIData;
 using Vesk::Core::ViewSettings;
 using Vesk::Plugin::MarginalPluginQuor;
@@ -355,6 +361,68 @@ TEST_F(MarginalPluginTest, FourThreadsMeetOnTheFieldsWithoutHarm)
     plugin->onPageChange(reached(at(1), at(2)));
     EXPECT_EQ(provider->lastRange().first.getShortPosition(), 1);
     EXPECT_TRUE(touch(5, 5));
+}
+
+// The host's context, which reads two pixels of each frame before presenting it: one in the
+// top band, one in the bottom band.
+class WatchingContext : public GLWorks::GLOffscreenContext {
+public:
+    WatchingContext() : GLOffscreenContext(600, 800, nullptr) {}
+    mutable std::atomic<uint32_t> top{0};
+    mutable std::atomic<uint32_t> bottom{0};
+    bool display() const override
+    {
+        top = read(10, 795);
+        bottom = read(590, 5);
+        return GLOffscreenContext::display();
+    }
+
+private:
+    static uint32_t read(int x, int y)
+    {
+        unsigned char rgba[4] = {0, 0, 0, 0};
+        glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+        return (uint32_t(rgba[0]) << 24) | (uint32_t(rgba[1]) << 16) | (uint32_t(rgba[2]) << 8) | rgba[3];
+    }
+};
+
+// The plug-in in a real host on a 600 x 800 pbuffer: the host's layout gives it its rectangle,
+// the render loop's context reaches the loader, and the frames show the marginals' textures.
+TEST(MarginalPluginHosted, TheRenderLoopShowsTheLoadersTexturesInTheBands)
+{
+    FOLIMOR_REQUIRE_GL_DISPLAY();
+    boost::shared_ptr<FakeSettingsHandler> settings = boost::make_shared<FakeSettingsHandler>();
+    settings->current.setTopMargin(10, ViewSettings::eUnitPixels);
+    settings->current.setBottomMargin(20, ViewSettings::eUnitPixels);
+    settings->current.setBackgroundColor(Vesk::Types::Color::s_blue);
+    boost::shared_ptr<Vesk::Core::PluginHost> host = boost::make_shared<Vesk::Core::PluginHost>();
+    host->setSettingsHandler(settings);
+    host->setNavigationHandler(boost::make_shared<VisibleRange>());
+    boost::shared_ptr<MarginalPluginQuor> plugin = boost::make_shared<MarginalPluginQuor>(settings->current);
+    plugin->getLayoutManager()->setContentRenderer(std::make_shared<FakeContentRenderer>());
+    boost::shared_ptr<RecordingProvider> provider = boost::make_shared<RecordingProvider>();
+    boost::shared_ptr<Marginal> left = makeMarginal(0, 1);
+    left->style->setTextColor(Vesk::Types::Color::s_red);
+    boost::shared_ptr<Marginal> right = makeMarginal(1, 2);
+    right->style->setTextColor(Vesk::Types::Color::s_green);
+    provider->answer(listOf({left, makeMarginal(0, 0), right}));
+    plugin->setMarginalDataProvider(provider);
+    plugin->onPageChange(reached(at(1), at(2)));
+
+    boost::shared_ptr<WatchingContext> context = boost::make_shared<WatchingContext>();
+    host->setGLContext(context);
+    host->getRootContainer(0)->addPlugin(plugin);
+    EXPECT_TRUE(eventually([&] {
+        auto cells = plugin->getLayoutManager()->getCells();
+        for (size_t i : {0, 1, 5})
+            if (!(*cells)[i] || (*cells)[i]->getTextureState() != MarginalQuorDecorator::eTextureDrawn) return false;
+        return true;
+    })) << "the textures were not drawn";
+    EXPECT_TRUE(eventually([&] { return context->top == 0xFF0000FFu && context->bottom == 0x00FF00FFu; }))
+        << std::hex << context->top << " " << context->bottom;
+    EXPECT_EQ((*plugin->getLayoutManager()->getCells())[5]->getCellRect(), Rect25D(0, 780, 600, 20, 0));
+    host->getRootContainer(0)->removePlugin(plugin);
+    host.reset();
 }
 
 }  // namespace
