@@ -1,6 +1,6 @@
 // One frame of marginals: drawMarginals over two bands of three cells, each cell's texture
 // rendered by the loader thread, beside the six cell textures drawn with the box renderer
-// directly (viewport, scissor and draw per cell). Both finish each frame with glFinish, so
+// directly (viewport, scissor and draw per cell), without and with the two band clears. Both finish each frame with glFinish, so
 // llvmpipe's rasterisation is in both; the difference is the manager's own cost. Fixed
 // iteration counts, so that callgrind's counts divide into instructions per frame.
 #include <benchmark/benchmark.h>
@@ -65,7 +65,15 @@ struct Scene {
                 if (d->getTextureState() != MarginalQuorDecorator::eTextureReady || !d->getTexture()) return false;
             return true;
         });
-        if (!ready) failure = "the textures were not made";
+        if (!ready) {
+            failure = "the textures were not made";
+            return;
+        }
+        // The driver compiles its clear and draw programs at their first use: not measured.
+        for (int i = 0; i < 3; ++i) {
+            manager->drawMarginals(Vesk::Types::Color::s_white);
+            glFinish();
+        }
     }
     ~Scene()
     {
@@ -75,9 +83,19 @@ struct Scene {
     }
 };
 
-void BM_BoxRendererSixCells(benchmark::State &state)
+// The scene is made in SetUp, outside the measured function.
+class MarginalFrames : public benchmark::Fixture {
+public:
+    void SetUp(const benchmark::State &) override { scene.reset(new Scene()); }
+    void TearDown(const benchmark::State &) override { scene.reset(); }
+
+protected:
+    std::unique_ptr<Scene> scene;
+};
+
+// The six cells drawn directly; with clearBands the two bands cleared first, as drawMarginals does.
+void drawCellsDirectly(benchmark::State &state, Scene &scene, bool clearBands)
 {
-    Scene scene;
     if (!scene.failure.empty()) {
         state.SkipWithError(scene.failure.c_str());
         return;
@@ -86,34 +104,51 @@ void BM_BoxRendererSixCells(benchmark::State &state)
     for (const auto &d : *scene.manager->getCells()) cells.push_back(std::make_pair(d->getCellRect(), d->getTexture()));
     Vesk::Utils::GLESBoxRenderer &box = *scene.manager->getBoxRenderer();
     glEnable(GL_SCISSOR_TEST);
+    glClearColor(1, 1, 1, 1);
     for (auto _ : state) {
-        for (const auto &cell : cells) {
-            const Vesk::Types::Rect25D &r = cell.first;
+        for (size_t i = 0; i < cells.size(); ++i) {
+            if (clearBands && i % 3 == 0) {
+                const GLint y = i == 0 ? static_cast<GLint>(kHeight - kBand) : 0;
+                glScissor(0, y, kWidth, kBand);
+                glViewport(0, y, kWidth, kBand);
+                glClear(GL_COLOR_BUFFER_BIT);
+            }
+            const Vesk::Types::Rect25D &r = cells[i].first;
             const GLint y = static_cast<GLint>(kHeight - r.getHeight() - static_cast<unsigned int>(r.getY()));
             glScissor(r.getX(), y, static_cast<GLsizei>(r.getWidth()), static_cast<GLsizei>(r.getHeight()));
             glViewport(r.getX(), y, static_cast<GLsizei>(r.getWidth()), static_cast<GLsizei>(r.getHeight()));
-            box.draw(cell.second);
+            box.draw(cells[i].second);
         }
         glFinish();
     }
     glDisable(GL_SCISSOR_TEST);
 }
-BENCHMARK(BM_BoxRendererSixCells)->Iterations(kFrames);
 
-void BM_DrawMarginalsSixCells(benchmark::State &state)
+BENCHMARK_DEFINE_F(MarginalFrames, BoxRendererSixCells)(benchmark::State &state)
 {
-    Scene scene;
-    if (!scene.failure.empty()) {
-        state.SkipWithError(scene.failure.c_str());
+    drawCellsDirectly(state, *scene, false);
+}
+BENCHMARK_REGISTER_F(MarginalFrames, BoxRendererSixCells)->Iterations(kFrames);
+
+BENCHMARK_DEFINE_F(MarginalFrames, ClearsAndBoxRendererSixCells)(benchmark::State &state)
+{
+    drawCellsDirectly(state, *scene, true);
+}
+BENCHMARK_REGISTER_F(MarginalFrames, ClearsAndBoxRendererSixCells)->Iterations(kFrames);
+
+BENCHMARK_DEFINE_F(MarginalFrames, DrawMarginalsSixCells)(benchmark::State &state)
+{
+    if (!scene->failure.empty()) {
+        state.SkipWithError(scene->failure.c_str());
         return;
     }
     const Vesk::Types::Color background = Vesk::Types::Color::s_white;
     for (auto _ : state) {
-        scene.manager->drawMarginals(background);
+        scene->manager->drawMarginals(background);
         glFinish();
     }
-    if (scene.manager->hasReadyTextures()) state.SkipWithError("a texture was not drawn");
+    if (scene->manager->hasReadyTextures()) state.SkipWithError("a texture was not drawn");
 }
-BENCHMARK(BM_DrawMarginalsSixCells)->Iterations(kFrames);
+BENCHMARK_REGISTER_F(MarginalFrames, DrawMarginalsSixCells)->Iterations(kFrames);
 
 }  // namespace
