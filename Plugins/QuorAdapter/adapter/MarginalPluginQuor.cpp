@@ -48,6 +48,12 @@ bool MarginalPluginQuor::isShownNow() const
     return m_shown;
 }
 
+Types::Rect25D MarginalPluginQuor::area() const
+{
+    std::lock_guard<std::mutex> hold(m_mutex);
+    return m_area;
+}
+
 bool MarginalPluginQuor::getMarginalSize(unsigned int &top, unsigned int &bottom) const
 {
     top = kUnreadBand;
@@ -58,7 +64,7 @@ bool MarginalPluginQuor::getMarginalSize(unsigned int &top, unsigned int &bottom
     if (!settings) return false;
     Core::ViewSettings const &current = settings->getSettings(Core::eOrientationCurrent);
     // Before the plug-in has a rectangle only the unsigned range bounds the bands.
-    const unsigned int height = getRect().getHeight();
+    const unsigned int height = area().getHeight();
     const unsigned int limit = height != 0 ? height : UINT_MAX;
     top = bandHeight(current.getTopMargin(), limit);
     bottom = bandHeight(current.getBottomMargin(), limit);
@@ -164,6 +170,10 @@ void MarginalPluginQuor::hostSizeChanged(Types::Rect25D const &hostRect) { setRe
 void MarginalPluginQuor::setRect(Types::Rect25D const &rect)
 {
     GLESPlugin::setRect(rect);
+    {
+        std::lock_guard<std::mutex> hold(m_mutex);
+        m_area = rect;
+    }
     if (rect.getWidth() == 0 || rect.getHeight() == 0) return;
     m_layout->setArea(rect);
     unsigned int top = 0;
@@ -211,7 +221,7 @@ boost::shared_ptr<Core::UIHandle> MarginalPluginQuor::UIStartTransaction(float x
     unsigned int top = 0;
     unsigned int bottom = 0;
     if (!getMarginalSize(top, bottom)) return declined;
-    const Types::Rect25D rect = getRect();
+    const Types::Rect25D rect = area();
     const float width = static_cast<float>(rect.getWidth());
     const unsigned int height = rect.getHeight();
     if (!(0.0f <= x && x < width)) return declined;

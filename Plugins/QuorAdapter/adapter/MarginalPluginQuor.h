@@ -8,8 +8,9 @@
 // Threads: drawing, redraw queries, the render-loop passes and GL set-up and tear-down on
 // the host's render thread; input on the input thread; settings changes on the thread that
 // applies them; navigation callbacks on the navigation handler's callers; setRect on the
-// host's layout. The positions, provider, listener and shown flag are kept under one mutex,
-// never held while the provider, the listener or the layout manager is called.
+// host's layout. The positions, provider, listener, shown flag and a copy of the rectangle
+// are kept under one mutex, never held while the provider, the listener or the layout manager
+// is called.
 #ifndef QUORADAPTER_MARGINALPLUGINQUOR_H
 #define QUORADAPTER_MARGINALPLUGINQUOR_H
 
@@ -89,6 +90,7 @@ private:
     // within the plug-in's height; false without a host or settings handler.
     bool getMarginalSize(unsigned int &top, unsigned int &bottom) const;
     bool isShownNow() const;
+    Types::Rect25D area() const;
 
     boost::shared_ptr<MarginalLayoutManager> m_layout;
     mutable std::mutex m_mutex;
@@ -97,6 +99,8 @@ private:
     boost::shared_ptr<Core::MarginalListener> m_listener;
     boost::shared_ptr<Core::MarginalDataProvider> m_provider;
     bool m_shown;
+    // The rectangle as setRect left it, read by the input and settings threads.
+    Types::Rect25D m_area;
 };
 
 }  // namespace Plugin
