@@ -1,5 +1,7 @@
 #include "BookQuor.h"
 
+#include <cstdio>
+
 #include <boost/make_shared.hpp>
 #include <boost/thread/lock_guard.hpp>
 
@@ -7,7 +9,10 @@
 #include <Vesk/Core/BookInfo.h>
 
 #include "BookInfoQuor.h"
+#include "BookNavigationInfo.h"
 #include "ContainerHandlerQuor.h"
+#include "IBookContent.h"
+#include "NavigationControlQuor.h"
 #include "PageInfoProviderQuor.h"
 
 namespace Vesk {
@@ -67,7 +72,22 @@ boost::shared_ptr<Core::PageInfoProvider> BookQuor::createPageInfoProvider() con
 
 boost::shared_ptr<Core::NavigationControl> BookQuor::getNavigationControl()
 {
-    return boost::shared_ptr<Core::NavigationControl>();
+    boost::lock_guard<boost::mutex> hold(m_navigationMutex);
+    if (m_navigation) return m_navigation;
+    quorsdk::SharedPtr<quorsdk::IBookNavigationInfo> navigation;
+    if (m_book->getBookNavigationInfo(navigation) != 0 || !navigation) {
+        std::printf("ERROR:  Cannot get quorsdk IBookNavigationInfo when creating the navigation control.\n");
+        std::fflush(stdout);
+        return boost::shared_ptr<Core::NavigationControl>();
+    }
+    quorsdk::SharedPtr<quorsdk::IBookContent> content;
+    if (m_book->getBookContent(content) != 0 || !content) {
+        std::printf("ERROR:  Cannot get quorsdk IBookContent when creating the navigation control.\n");
+        std::fflush(stdout);
+        return boost::shared_ptr<Core::NavigationControl>();
+    }
+    m_navigation = boost::make_shared<NavigationControlQuor>(navigation, content);
+    return m_navigation;
 }
 
 void BookQuor::setResourceRequestListener(boost::shared_ptr<Core::ResourceRequestListener> listener)

@@ -1,7 +1,7 @@
 // The framework's book over one opened SDK book. It owns the SDK book and hands out the
-// objects that read it: its information, container handler and page information providers.
-// Content viewers, thumbnails, word iterators, the table of contents, positions and decoration
-// styles are not offered yet and answer empty values.
+// objects that read it: its information, container handler and page information providers
+// and its table of contents. Content viewers, thumbnails, word iterators, positions and
+// decoration styles are not offered yet and answer empty values.
 #ifndef QUORADAPTER_BOOKQUOR_H
 #define QUORADAPTER_BOOKQUOR_H
 
@@ -22,6 +22,7 @@ namespace Plugin {
 
 class BookInfoQuor;
 class ContainerHandlerQuor;
+class NavigationControlQuor;
 
 class BookQuor : public boost::enable_shared_from_this<BookQuor>, public Core::Book {
 public:
@@ -46,6 +47,8 @@ public:
         boost::shared_ptr<Core::ViewSettings> settings, boost::shared_ptr<Core::PageInfoProvider const> pages) const override;
     // A new loaded provider at each call; empty when the book has no pages.
     boost::shared_ptr<Core::PageInfoProvider> createPageInfoProvider() const override;
+    // Made on the first call that can make it and kept; empty, after a message, while the SDK
+    // book answers no navigation information or no content.
     boost::shared_ptr<Core::NavigationControl> getNavigationControl() override;
     void setResourceRequestListener(boost::shared_ptr<Core::ResourceRequestListener> listener) override;
     Types::Position const createPositionFromLongPosition(boost::shared_ptr<std::string> longPosition) override;
@@ -70,6 +73,8 @@ private:
     mutable boost::shared_ptr<BookInfoQuor> m_info;
     mutable boost::mutex m_containerMutex;
     mutable boost::shared_ptr<ContainerHandlerQuor> m_containers;
+    boost::mutex m_navigationMutex;
+    boost::shared_ptr<NavigationControlQuor> m_navigation;
     boost::mutex m_listenerMutex;
     boost::shared_ptr<Core::ResourceRequestListener> m_resourceListener;
 };

@@ -153,12 +153,13 @@ public:
     bool isHoverRelease() const override { return true; }
 };
 
-// A decoration item as the decoration callback receives it: its range and the item (null
-// when there is none).
+// A decoration item as the decoration callback receives it: its range, the item (null
+// when there is none) and its decoration type (0 when unknown).
 struct DecorationItem {
     quorsdk::Position start;
     quorsdk::Position end;
     std::shared_ptr<void> reference;
+    uint32_t type = 0;
 };
 
 }  // namespace quor

@@ -20,6 +20,7 @@
 #include "IMetadata.h"
 #include "Position.h"
 #include "PositionQuor.h"
+#include "SdkBookFakes.h"
 #include "TestTempDir.h"
 
 using Vesk::Core::BookInfo;
@@ -31,10 +32,9 @@ namespace {
 
 // The book's answers, counting the categorised metadata requests; a request can be made to
 // throw or to wait.
-class SpyBook : public quorsdk::IDigitalBook {
+class SpyBook : public quortest::ForwardingBook {
 public:
-    explicit SpyBook(quorsdk::SharedPtr<quorsdk::IDigitalBook> inner) : m_inner(inner) {}
-    int getMetadata(quorsdk::SharedPtr<quorsdk::IMetadata> &out) override { return m_inner->getMetadata(out); }
+    using ForwardingBook::ForwardingBook;
     int getCategorisedMetadata(const char *name, quorsdk::SharedPtr<quorsdk::ICategorisedMetadata> &out) override
     {
         ++categoryCalls;
@@ -45,26 +45,16 @@ public:
         if (delay.count()) std::this_thread::sleep_for(delay);
         return m_inner->getCategorisedMetadata(name, out);
     }
-    int getBookStorage(quorsdk::SharedPtr<quorsdk::IBookStorage> &out) override { return m_inner->getBookStorage(out); }
     int getBookContent(quorsdk::SharedPtr<quorsdk::IBookContent> &out) override
     {
         ++contentCalls;
         return m_inner->getBookContent(out);
     }
-    int getBookPositionInfo(quorsdk::SharedPtr<quorsdk::IBookPositionInfo> &out) override
-    {
-        return m_inner->getBookPositionInfo(out);
-    }
-    quorsdk::ISymbolTable *getSymbolTable() override { return m_inner->getSymbolTable(); }
-    quorsdk::IStringTable *getStringTable() override { return m_inner->getStringTable(); }
 
     std::atomic<int> categoryCalls{0};
     std::atomic<int> contentCalls{0};
     std::atomic<int> throwsLeft{0};
     std::chrono::milliseconds delay{0};
-
-private:
-    quorsdk::SharedPtr<quorsdk::IDigitalBook> m_inner;
 };
 
 // Metadata that has only the authors and the version it is given.
@@ -113,7 +103,7 @@ public:
 };
 
 // A book of given metadata, without content or position information.
-class BareBook : public quorsdk::IDigitalBook {
+class BareBook : public quortest::PartlessBook {
 public:
     explicit BareBook(quorsdk::SharedPtr<quorsdk::IMetadata> metadata = quorsdk::SharedPtr<quorsdk::IMetadata>())
         : m_metadata(metadata ? metadata : quorsdk::SharedPtr<quorsdk::IMetadata>(new ScriptedMetadata()))
@@ -124,11 +114,6 @@ public:
         out = m_metadata;
         return 0;
     }
-    int getBookStorage(quorsdk::SharedPtr<quorsdk::IBookStorage> &) override { return 1; }
-    int getBookContent(quorsdk::SharedPtr<quorsdk::IBookContent> &) override { return 18; }
-    int getBookPositionInfo(quorsdk::SharedPtr<quorsdk::IBookPositionInfo> &) override { return 1; }
-    quorsdk::ISymbolTable *getSymbolTable() override { return nullptr; }
-    quorsdk::IStringTable *getStringTable() override { return nullptr; }
 
 private:
     quorsdk::SharedPtr<quorsdk::IMetadata> m_metadata;

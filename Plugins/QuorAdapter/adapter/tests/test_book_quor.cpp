@@ -6,6 +6,7 @@
 
 #include "BookInfoQuor.h"
 #include "BookQuor.h"
+#include "SdkBookFakes.h"
 #include "TextBook.h"
 
 using Vesk::Plugin::BookInfoQuor;
@@ -14,18 +15,13 @@ using Vesk::Plugin::BookQuor;
 namespace {
 
 // A book whose metadata fails a given number of times; no position information.
-class FlakyMetadataBook : public quorsdk::IDigitalBook {
+class FlakyMetadataBook : public quortest::PartlessBook {
 public:
     int getMetadata(quorsdk::SharedPtr<quorsdk::IMetadata> &) override
     {
         ++metadataCalls;
         return failures-- > 0 ? 18 : 0;
     }
-    int getBookStorage(quorsdk::SharedPtr<quorsdk::IBookStorage> &) override { return 1; }
-    int getBookContent(quorsdk::SharedPtr<quorsdk::IBookContent> &) override { return 18; }
-    int getBookPositionInfo(quorsdk::SharedPtr<quorsdk::IBookPositionInfo> &) override { return 1; }
-    quorsdk::ISymbolTable *getSymbolTable() override { return nullptr; }
-    quorsdk::IStringTable *getStringTable() override { return nullptr; }
 
     int failures = 0;
     std::atomic<int> metadataCalls{0};

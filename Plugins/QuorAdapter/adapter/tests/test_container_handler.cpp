@@ -13,6 +13,7 @@
 #include "ContainerHandlerQuor.h"
 #include "IDigitalBook.h"
 #include "Position.h"
+#include "SdkBookFakes.h"
 #include "StorageTempDir.h"
 #include "UlxSymbols.h"
 
@@ -63,14 +64,7 @@ Vesk::Types::Position at(uint32_t element)
 }
 
 // A book without position information; it attaches nothing.
-class BookWithoutPositionInfo : public quorsdk::IDigitalBook {
-public:
-    int getBookStorage(quorsdk::SharedPtr<quorsdk::IBookStorage> &) override { return 1; }
-    int getBookContent(quorsdk::SharedPtr<quorsdk::IBookContent> &) override { return 18; }
-    int getBookPositionInfo(quorsdk::SharedPtr<quorsdk::IBookPositionInfo> &) override { return 1; }
-    quorsdk::ISymbolTable *getSymbolTable() override { return nullptr; }
-    quorsdk::IStringTable *getStringTable() override { return nullptr; }
-};
+class BookWithoutPositionInfo : public quortest::PartlessBook {};
 
 class ContainerHandlerTest : public testing::Test {
 protected:

@@ -14,6 +14,7 @@
 #include "BookQuor.h"
 #include "PageInfoProviderQuor.h"
 #include "PropertyValue.h"
+#include "SdkBookFakes.h"
 #include "TextBook.h"
 
 using Vesk::Core::PageInfo;
@@ -26,31 +27,16 @@ using Vesk::Types::Position;
 namespace {
 
 // The book's answers, with a count of the content requests.
-class CountingBook : public quorsdk::IDigitalBook {
+class CountingBook : public quortest::ForwardingBook {
 public:
-    explicit CountingBook(quorsdk::SharedPtr<quorsdk::IDigitalBook> inner) : m_inner(inner) {}
-    int getMetadata(quorsdk::SharedPtr<quorsdk::IMetadata> &out) override { return m_inner->getMetadata(out); }
-    int getBookStorage(quorsdk::SharedPtr<quorsdk::IBookStorage> &out) override { return m_inner->getBookStorage(out); }
+    using ForwardingBook::ForwardingBook;
     int getBookContent(quorsdk::SharedPtr<quorsdk::IBookContent> &out) override
     {
         ++contentCalls;
         return m_inner->getBookContent(out);
     }
-    int getBookPositionInfo(quorsdk::SharedPtr<quorsdk::IBookPositionInfo> &out) override
-    {
-        return m_inner->getBookPositionInfo(out);
-    }
-    int getBookNavigationInfo(quorsdk::SharedPtr<quorsdk::IBookNavigationInfo> &out) override
-    {
-        return m_inner->getBookNavigationInfo(out);
-    }
-    quorsdk::ISymbolTable *getSymbolTable() override { return m_inner->getSymbolTable(); }
-    quorsdk::IStringTable *getStringTable() override { return m_inner->getStringTable(); }
 
     std::atomic<int> contentCalls{0};
-
-private:
-    quorsdk::SharedPtr<quorsdk::IDigitalBook> m_inner;
 };
 
 Position at(int64_t shortPosition) { return Position(shortPosition, boost::shared_ptr<std::string>(), 0.0, 0.0); }

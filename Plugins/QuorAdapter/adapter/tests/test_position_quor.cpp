@@ -10,6 +10,7 @@
 #include "IDigitalBook.h"
 #include "LogCapture.h"
 #include "PositionQuor.h"
+#include "SdkBookFakes.h"
 #include "TextBook.h"
 
 using Vesk::Plugin::PositionQuor;
@@ -22,14 +23,7 @@ namespace {
 const char kLoggedFailure[] = "ERROR::Failed to create Quor Position from Vesk Position. Returning empty Quor position.\r";
 
 // A book that has no position information.
-class BookWithoutPositions : public quorsdk::IDigitalBook {
-public:
-    int getBookStorage(quorsdk::SharedPtr<quorsdk::IBookStorage> &) override { return 1; }
-    int getBookContent(quorsdk::SharedPtr<quorsdk::IBookContent> &) override { return 18; }
-    int getBookPositionInfo(quorsdk::SharedPtr<quorsdk::IBookPositionInfo> &) override { return 1; }
-    quorsdk::ISymbolTable *getSymbolTable() override { return nullptr; }
-    quorsdk::IStringTable *getStringTable() override { return nullptr; }
-};
+class BookWithoutPositions : public quortest::PartlessBook {};
 
 // Elements 10, 11 and 12: position ids 0-6 lie in 10, 7-9 in 11, 10-11 in 12.
 class PositionQuorTest : public testing::Test {

@@ -68,6 +68,7 @@ DecorationItem recordOf(const DecorationInfoMap::Item *item)
         record.start = item->start;
         record.end = item->end;
         record.reference = item->reference;
+        record.type = item->kind;
     }
     return record;
 }
@@ -185,6 +186,7 @@ public:
                 old.start = hovered.start;
                 old.end = hovered.end;
                 old.reference = hovered.item;
+                old.type = hovered.type;
                 const LocationEvent *location = locationOf(event);
                 VortaHoverReleaseEvent release(location ? location->getX() : 0, location ? location->getY() : 0);
                 answer = callback->onDecorationEvent(old, release);
@@ -193,6 +195,7 @@ public:
             hovered.start = record.start;
             hovered.end = record.end;
             hovered.item = record.reference;
+            hovered.type = record.type;
             return answer;
         }
         return record.reference ? callback->onDecorationEvent(record, event) : false;

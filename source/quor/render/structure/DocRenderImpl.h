@@ -139,6 +139,7 @@ struct HoveredDecoration {
     quorsdk::Position start;
     quorsdk::Position end;
     std::shared_ptr<void> item;
+    uint32_t type = 0;
 };
 
 class DocRenderImpl : public DocumentRender {

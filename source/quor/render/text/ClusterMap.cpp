@@ -79,8 +79,8 @@ int32_t clusterOfChar(int32_t index, const CharRecord *chars, int32_t lowChar, i
     return kindOf(span);
 }
 
-int32_t clusterOfGlyph(int32_t index, const CharRecord *chars, int32_t lowChar, int32_t highChar,
-                       const GlyphRecord *glyphs, int32_t lowGlyph, int32_t highGlyph, ClusterSpan &out)
+int32_t clusterOfGlyphSearch(int32_t index, const CharRecord *chars, int32_t lowChar, int32_t highChar,
+                             const GlyphRecord *glyphs, int32_t lowGlyph, int32_t highGlyph, ClusterSpan &out)
 {
     if (!chars || !glyphs || index < lowGlyph || index > highGlyph || lowGlyph < 0) return 0;
     int32_t g = index;

@@ -33,9 +33,26 @@ int32_t assignCluster(int32_t lastChar, int32_t firstGlyph, CharRecord *chars, G
 int32_t clusterOfChar(int32_t index, const CharRecord *chars, int32_t lowChar, int32_t highChar,
                       const GlyphRecord *glyphs, int32_t highGlyph, ClusterSpan &out);
 // The cluster of a glyph, looked for within characters lowChar..highChar and glyphs
-// lowGlyph..highGlyph.
-int32_t clusterOfGlyph(int32_t index, const CharRecord *chars, int32_t lowChar, int32_t highChar,
-                       const GlyphRecord *glyphs, int32_t lowGlyph, int32_t highGlyph, ClusterSpan &out);
+// lowGlyph..highGlyph. Inline for the common cluster of one character and one glyph (the
+// glyph's character holds it, the character before holds another glyph and the glyph after
+// another character), which the line loops meet at almost every glyph.
+int32_t clusterOfGlyphSearch(int32_t index, const CharRecord *chars, int32_t lowChar, int32_t highChar,
+                             const GlyphRecord *glyphs, int32_t lowGlyph, int32_t highGlyph, ClusterSpan &out);
+inline int32_t clusterOfGlyph(int32_t index, const CharRecord *chars, int32_t lowChar, int32_t highChar,
+                              const GlyphRecord *glyphs, int32_t lowGlyph, int32_t highGlyph, ClusterSpan &out)
+{
+    if (chars && glyphs && index >= lowGlyph && index <= highGlyph && lowGlyph >= 0 && lowChar >= 0) {
+        const int32_t own = glyphs[index].charIndex;
+        if (own >= lowChar && own <= highChar && chars[own].glyphIndex == index &&
+            (own == lowChar || (chars[own - 1].glyphIndex >= 0 && chars[own - 1].glyphIndex != index)) &&
+            (index == highGlyph || (glyphs[index + 1].charIndex >= 0 && glyphs[index + 1].charIndex != own))) {
+            out.firstChar = out.lastChar = own;
+            out.firstGlyph = out.lastGlyph = index;
+            return kClusterSimple;
+        }
+    }
+    return clusterOfGlyphSearch(index, chars, lowChar, highChar, glyphs, lowGlyph, highGlyph, out);
+}
 
 // The advance of a character's glyph. The zero-width space and joiners take the space
 // glyph (the glyph changes) and advance 0.

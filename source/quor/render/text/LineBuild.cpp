@@ -10,6 +10,7 @@
 #include "PropertyValue.h"
 #include "render/container/LayoutPolicy.h"
 #include "render/container/RenderParagraph.h"
+#include "render/container/TextContent.h"
 #include "render/container/TextLine.h"
 #include "render/text/ClusterMap.h"
 #include "render/text/LineFill.h"
@@ -44,15 +45,8 @@ void applyInsets(LineRecord &box, float leftInset, float rightInset, float inden
     box.width -= left + indent + right;
 }
 
-int32_t lastCharOf(const TextCursor &cursor)
-{
-    return cursor.cluster.lastChar >= cursor.character ? cursor.cluster.lastChar : cursor.character;
-}
-
-float roundHalfAway(float value) { return std::round(value); }
-
 // The heights of characters first..last; the character after them through end.
-RunHeightInfo heightsOf(const RunHeightList &list, int32_t first, int32_t last, int32_t *end = nullptr)
+RunHeightInfo heightsOfRange(const RunHeightList &list, int32_t first, int32_t last, int32_t *end = nullptr)
 {
     RunHeightInfo out;
     const int32_t next = list.collectRange(out, first, std::max(first, last), false);
@@ -65,6 +59,36 @@ RunHeightInfo heightsOf(const RunHeightList &list, int32_t first, int32_t last, 
 float baselineOffsetOf(const RunHeightInfo &height)
 {
     return std::max((static_cast<float>(height.lineHeight) - height.ascent + height.descent) * 0.5f, -height.descent);
+}
+
+// Boxes of a text content.
+
+LineRecord TextContentLineBoxes::nextLineBox(const LineRecord &previous, Container *, const RunHeightInfo &height,
+                                             float minWidth, bool allowOverflow)
+{
+    TextContent::LineHeights heights;
+    heights.first = heights.other = static_cast<float>(height.lineHeight);
+    const __LineSlot incoming = m_content.pendingLineSlot();
+    // A paragraph's first line in the content may take a column that has no lines whatever
+    // its height, as may an overflow line.
+    __LineSlot slot = m_content.findLineBox(heights, incoming, minWidth, allowOverflow || previous.column < 0);
+    if (slot.width == 0 && allowOverflow && m_content.getFlowSlots()) {
+        slot = incoming;
+        m_content.getFlowSlots()->slotAtColumnStart(slot, 0.0f, heights.first, true);
+    }
+    LineRecord box;
+    box.hyphenHistory = static_cast<uint8_t>(previous.hyphenHistory << 1);
+    if (slot.width == 0) return box;
+    box.x = slot.x;
+    box.y = slot.y;
+    box.width = slot.width;
+    box.height = slot.height;
+    box.leftReserved = slot.leftIntrusion;
+    box.rightReserved = slot.rightIntrusion;
+    box.column = slot.column;
+    box.narrowed = slot.intruded;
+    box.providerFlag = slot.lineFlag;
+    return box;
 }
 
 // Drop capital container.
@@ -114,7 +138,7 @@ TextLine *TextLayout::layoutLine(__RenderParagraph &paragraph, bool &outOfSpace)
     const float minWidth = firstSegmentWidth(m_nextChar) + m_leftInset + m_rightInset + indent;
 
     int32_t end = 0;
-    RunHeightInfo height = heightsOf(m_heights, m_nextChar, m_nextChar, &end);
+    RunHeightInfo height = heightsOfRange(m_heights, m_nextChar, m_nextChar, &end);
     if (!m_lineBoxes) {
         outOfSpace = true;
         return nullptr;
@@ -142,9 +166,9 @@ TextLine *TextLayout::layoutLine(__RenderParagraph &paragraph, bool &outOfSpace)
     FillResult fill;
     SpacingAccumulator spacing;
     fillLine(paragraph, box.width, m_nextChar, fill, spacing);
-    int32_t last = lastCharOf(fill.cursor);
+    int32_t last = fill.lastChar();
     for (int32_t request = 1; last >= end && request < kMaxBoxRequests; ++request) {
-        RunHeightInfo taller = heightsOf(m_heights, m_nextChar, last, &end);
+        RunHeightInfo taller = heightsOfRange(m_heights, m_nextChar, last, &end);
         if (sameHeights(taller, height)) break;
         LineRecord other = m_lineBoxes->nextLineBox(m_lineRecord, container, taller, minWidth, canOverflow);
         if (other.width == 0) {
@@ -155,7 +179,7 @@ TextLine *TextLayout::layoutLine(__RenderParagraph &paragraph, bool &outOfSpace)
         if (other.width != box.width) {
             fill.reset();
             fillLine(paragraph, other.width, m_nextChar, fill, spacing);
-            last = lastCharOf(fill.cursor);
+            last = fill.lastChar();
         }
         box = other;
         height = taller;
@@ -192,7 +216,8 @@ TextLine *TextLayout::createTextLine(LineRecord &box, const FillResult &fill, co
     const int32_t firstChar = head.firstChar >= 0 ? head.firstChar : 0;
     const int32_t lastChar = std::max(firstChar, tail.lastChar >= 0 ? tail.lastChar : firstChar);
     const int32_t firstGlyph = head.firstGlyph >= 0 ? head.firstGlyph : markGlyph;
-    const int32_t lastGlyph = std::max(firstGlyph, std::min(tail.lastGlyph >= 0 ? tail.lastGlyph : endGlyph, glyphCount - 1));
+    const int32_t tailGlyph = tail.lastGlyph >= 0 ? tail.lastGlyph : endGlyph;
+    const int32_t lastGlyph = std::max(firstGlyph, std::min(tailGlyph, glyphCount - 1));
 
     TextLine *line = new TextLine(paragraph, m_paragraphStyle, m_lineCount, baselineOffset, fill.alignment);
     Container *container = m_lineContainer ? m_lineContainer : (m_content ? m_content->container : nullptr);
@@ -205,7 +230,7 @@ TextLine *TextLayout::createTextLine(LineRecord &box, const FillResult &fill, co
         bool dash = false;
         for (int32_t c = lastChar; c >= firstChar; --c) {
             const UChar32 code = static_cast<UChar32>(m_chars[c].codePoint);
-            if (u_isUWhiteSpace(code)) continue;
+            if (isWhiteSpaceChar(static_cast<char32_t>(code))) continue;
             dash = u_charType(code) == U_DASH_PUNCTUATION;
             break;
         }
@@ -236,7 +261,7 @@ TextLine *TextLayout::createTextLine(LineRecord &box, const FillResult &fill, co
         float shift = run.baselineShift;
         PropertyValue style = run.style->getProperty(kSym_baseline_style);
         if (style.isSymbol()) {
-            const RunHeightInfo heights = heightsOf(m_heights, run.firstChar, run.lastChar);
+            const RunHeightInfo heights = heightsOfRange(m_heights, run.firstChar, run.lastChar);
             const float d = -baselineOffset - heights.descent;
             switch (static_cast<SymbolID>(style.getPayload())) {
             case kSym_top: shift += box.height - static_cast<float>(heights.lineHeight) + d; break;
@@ -282,7 +307,8 @@ TextLine *TextLayout::createTextLine(LineRecord &box, const FillResult &fill, co
     const int32_t trailingFrom = lastGlyph - spacing.trailingSpacesAtBreak + 1;
     for (int32_t g = firstGlyph; g <= lastGlyph; ++g) {
         GlyphRecord &glyph = m_glyphs[g];
-        glyph.x = snap ? roundHalfAway(x) : x;
+        // std::round takes halves away from zero.
+        glyph.x = snap ? std::round(x) : x;
         glyph.y = 0;
         ClusterSpan span;
         clusterOfGlyph(g, m_chars.data(), 0, charCount - 1, m_glyphs.data(), 0, glyphCount - 1, span);
@@ -290,7 +316,7 @@ TextLine *TextLayout::createTextLine(LineRecord &box, const FillResult &fill, co
         const int32_t ending = span.lastChar >= c ? span.lastChar : c;
         const UChar32 code = static_cast<UChar32>(m_chars[c].codePoint);
         float step;
-        if (dropCap && c == dropCapEnd && u_isUWhiteSpace(code)) {
+        if (dropCap && c == dropCapEnd && isWhiteSpaceChar(static_cast<char32_t>(code))) {
             step = 0;
         } else if (code == static_cast<UChar32>(kObjectReplacement)) {
             const float before = right;
@@ -301,7 +327,7 @@ TextLine *TextLayout::createTextLine(LineRecord &box, const FillResult &fill, co
             if (wordExtra != 0 && (m_chars[c].flags & kCharWordSpace)) glyph.advance += wordExtra;
             step = glyph.advance;
         }
-        if (u_isprint(code)) hasPrintable = true;
+        if (!hasPrintable && isPrintableChar(static_cast<char32_t>(code))) hasPrintable = true;
         if (g >= trailingFrom && fill.trailing > 0) {
             glyph.advance = 0;
             step = 0;
@@ -328,6 +354,7 @@ TextLine *TextLayout::createTextLine(LineRecord &box, const FillResult &fill, co
     else
         width = right - box.x;
     line->setSize(width, box.height);
+    line->lineState.width = width;
     line->drawText = hasText && hasPrintable ? 1 : 0;
     return line;
 }

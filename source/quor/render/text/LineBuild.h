@@ -13,6 +13,7 @@
 
 namespace quor {
 
+class TextContent;
 class __RenderParagraph;
 
 // Where the lines of a text content may go.
@@ -32,6 +33,19 @@ public:
         (void)container, (void)lineHeight;
         return false;
     }
+};
+
+// The boxes of a text content: its line search (findLineBox) from the slot its lines last
+// took, any height in the first column slot tried when overflow is allowed. The content
+// cannot grow for a line yet. The content must outlive the provider.
+class TextContentLineBoxes : public LineBoxProvider {
+public:
+    explicit TextContentLineBoxes(TextContent &content) : m_content(content) {}
+    LineRecord nextLineBox(const LineRecord &previous, Container *container, const RunHeightInfo &height,
+                           float minWidth, bool allowOverflow) override;
+
+private:
+    TextContent &m_content;
 };
 
 // The distance from the bottom of a line box of the heights up to the baseline.

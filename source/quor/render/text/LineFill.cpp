@@ -53,19 +53,13 @@ bool isSetAndTrue(const PropertyValue &value)
     return false;
 }
 
-SymbolID symbolOf(const __RenderPropertyList &style, SymbolID id, SymbolID defaultValue)
+SymbolID symbolPropertyOf(const __RenderPropertyList &style, SymbolID id, SymbolID defaultValue)
 {
     PropertyValue value = style.getProperty(id);
     return value.isSymbol() ? static_cast<SymbolID>(value.getPayload()) : defaultValue;
 }
 
-// The last character of the cursor's cluster (the cursor's own when the cluster is unknown).
-int32_t endOfCluster(const TextCursor &cursor)
-{
-    return cursor.cluster.lastChar >= cursor.character ? cursor.cluster.lastChar : cursor.character;
-}
-
-bool isLetter(int32_t c) { return (U_GET_GC_MASK(c) & U_GC_L_MASK) != 0; }
+bool isLetterChar(int32_t c) { return (U_GET_GC_MASK(c) & U_GC_L_MASK) != 0; }
 
 class SystemHyphenator : public LineHyphenator {
 public:
@@ -97,7 +91,7 @@ struct RunMeasures {
     FontInstance *font = nullptr;
 };
 
-void measureRun(const TextRun &run, RunMeasures &out)
+void readRunMeasures(const TextRun &run, RunMeasures &out)
 {
     out.text = run.kind != TextRun::kInlineBox;
     out.font = out.text ? run.getFontInstance() : nullptr;
@@ -106,7 +100,7 @@ void measureRun(const TextRun &run, RunMeasures &out)
     out.breakAll = false;
     out.letterSpacing = 0;
     if (!run.style) return;
-    out.breakAll = symbolOf(*run.style, kSym_word_break, kSym_normal) == kSym_break_all;
+    out.breakAll = symbolPropertyOf(*run.style, kSym_word_break, kSym_normal) == kSym_break_all;
     PropertyValue spacing = run.style->getProperty(kSym_letterspacing);
     if (spacing.isNumeric() && spacing.getFloat() != 0.0f) {
         float value = resolveLengthValue(spacing, LengthReference(run.style.get(), out.fontSize));
@@ -231,7 +225,7 @@ bool TextLayout::fillLine(const __RenderParagraph &paragraph, float x, int32_t a
             if (g < 0 || g >= glyphCount) break;
             GlyphRecord &glyph = m_glyphs[g];
             if (F.run != run.index && F.run >= 0 && F.run < static_cast<int32_t>(m_runs.size())) {
-                measureRun(m_runs[F.run], run);
+                readRunMeasures(m_runs[F.run], run);
                 run.index = F.run;
             }
             const int32_t character = F.character;
@@ -256,18 +250,16 @@ bool TextLayout::fillLine(const __RenderParagraph &paragraph, float x, int32_t a
                 continue;
             }
             // Only the last glyph of a cluster carries its character's marks.
-            const int32_t flags = g == F.cluster.lastGlyph || F.cluster.lastGlyph < 0 ? flagsOf(endOfCluster(F)) : 0;
+            const bool clusterEnds = g == F.cluster.lastGlyph || F.cluster.lastGlyph < 0;
+            const int32_t flags = clusterEnds ? flagsOf(lastCharOfCluster(F)) : 0;
             const bool hangs = hang && isHangingPunctuation(c);
             const float hangAmount = hangs && run.font ? std::min(advance, run.font->getHyphenWidth()) : 0.0f;
             if (hasLeading) {
-                if (u_isUWhiteSpace(static_cast<UChar32>(c))) {
+                if (isWhiteSpaceChar(c)) {
                     ++spacing.trailingSpaces;
                     M += advance;
                 } else {
-                    spacing.pendingWord += spacing.currentWord;
-                    spacing.pendingLetter += spacing.currentLetter;
-                    spacing.currentWord = spacing.currentLetter = 0;
-                    spacing.trailingSpaces = 0;
+                    spacing.closeWord();
                     M = 0;
                     N = hangAmount;
                 }
@@ -315,11 +307,11 @@ bool TextLayout::fillLine(const __RenderParagraph &paragraph, float x, int32_t a
                 }
             }
 
-            if (heightMode && heightOf(endOfCluster(F)) > pageLimit) {
+            if (heightMode && heightOf(lastCharOfCluster(F)) > pageLimit) {
                 heightStop = true;
                 if (F.glyph == F.markGlyph) {
                     takeBreak(G, F);
-                } else if (!(found && heightOf(endOfCluster(G.cursor)) <= pageLimit)) {
+                } else if (!(found && heightOf(lastCharOfCluster(G.cursor)) <= pageLimit)) {
                     // One glyph before F, without that glyph's advance.
                     takeBreak(G, F);
                     G.cursor.previousGlyph();
@@ -332,8 +324,8 @@ bool TextLayout::fillLine(const __RenderParagraph &paragraph, float x, int32_t a
         if (!heightStop && I < 0) takeBreak(G, F);
 
         // The line's alignment, and whether it counts as a last line.
-        const int32_t fEnd = endOfCluster(F);
-        const int32_t gEnd = endOfCluster(G.cursor);
+        const int32_t fEnd = lastCharOfCluster(F);
+        const int32_t gEnd = lastCharOfCluster(G.cursor);
         const bool forced = (flagsOf(fEnd) & kCharMustBreakAfter) != 0;
         bool last;
         if ((flagsOf(gEnd) & kCharMustBreakAfter) || (format.textComplete && gEnd == charCount - 1)) {
@@ -365,11 +357,13 @@ bool TextLayout::fillLine(const __RenderParagraph &paragraph, float x, int32_t a
                 const float free = x - G.contentWidth();
                 if (free > 0) {
                     const uint8_t history = m_lineRecord.hyphenHistory;
+                    const float fontSize = m_paragraphStyle ? m_paragraphStyle->getFontSize() : 0.0f;
                     bool tryIt;
                     if (alignment == kSym_justify)
-                        tryIt = free / spacing.wordCapacity + 1 >= (last ? kLastLineStretch : hyphenStretchThreshold(history));
+                        tryIt = free / spacing.wordCapacity + 1 >=
+                                (last ? kLastLineStretch : hyphenStretchThreshold(history));
                     else
-                        tryIt = !last && free > hyphenSpaceThreshold(history) * (m_paragraphStyle ? m_paragraphStyle->getFontSize() : 0.0f);
+                        tryIt = !last && free > hyphenSpaceThreshold(history) * fontSize;
                     if (tryIt && tryHyphenate(mode, G, F.character, I, spacing, hang)) alignment = m_textAlignment;
                 }
             }
@@ -383,11 +377,9 @@ bool TextLayout::fillLine(const __RenderParagraph &paragraph, float x, int32_t a
             if (overflow < 2.0f * static_cast<float>(n + 1)) {
                 squeeze();
             } else {
-                spacing.pendingWord += spacing.currentWord;
-                spacing.pendingLetter += spacing.currentLetter;
+                spacing.closeWord();
                 spacing.commit();
-                spacing.currentWord = spacing.currentLetter = 0;
-                spacing.trailingSpaces = spacing.trailingSpacesAtBreak = 0;
+                spacing.trailingSpacesAtBreak = 0;
                 G = E;
             }
         }
@@ -397,7 +389,7 @@ bool TextLayout::fillLine(const __RenderParagraph &paragraph, float x, int32_t a
             RenderDocPage *page = container->getPage();
             if (page) {
                 const float limit = page->getMarginBoxHeight();
-                if (static_cast<float>(heightOf(endOfCluster(G.cursor))) > limit) {
+                if (static_cast<float>(heightOf(lastCharOfCluster(G.cursor))) > limit) {
                     std::shared_ptr<LayoutPolicy> policy = container->getLayoutPolicy();
                     if (!policy || !policy->isExhausted()) {
                         heightMode = true;
@@ -430,13 +422,13 @@ int32_t TextLayout::tryHyphenate(SymbolID mode, FillResult &breakState, int32_t 
     const int32_t run = breakState.cursor.run;
     if (run < 0 || run >= static_cast<int32_t>(m_runs.size())) return 0;
 
-    const CharRecord *start = &m_chars[from];
-    const CharRecord *last = &m_chars[k];
-    const int32_t removed = PatternHyphenator::trimWord(start, last);
     SystemHyphenator system;
     LineHyphenator &hyphenator = m_hyphenator ? *m_hyphenator : static_cast<LineHyphenator &>(system);
     IDocument *document = m_content && m_content->state ? m_content->state->getDocument() : nullptr;
     if (!hyphenator.select(document, m_runs[run].hyphenationDictionary)) return 0;
+    const CharRecord *start = &m_chars[from];
+    const CharRecord *last = &m_chars[k];
+    const int32_t removed = PatternHyphenator::trimWord(start, last);
 
     const int32_t n = k - static_cast<int32_t>(start - m_chars.data());
     if (n + removed < m_minHyphenWordLength) return 0;
@@ -505,7 +497,7 @@ void TextLayout::appendHyphen(FillResult &breakState, bool hang)
     int32_t c = cursor.character;
     if (c < 0 || static_cast<size_t>(c) >= m_chars.size()) return;
     if (m_chars[c].codePoint == 0x00AD && c > 0) --c;
-    if (!isLetter(m_chars[c].codePoint)) return;
+    if (!isLetterChar(m_chars[c].codePoint)) return;
     if (cursor.run < 0 || cursor.run >= static_cast<int32_t>(m_runs.size())) return;
     FontInstance *font = m_runs[cursor.run].getFontInstance();
     const float width = font ? font->getHyphenWidth() : 0.0f;

@@ -3,6 +3,8 @@
 #ifndef QUOR_RENDER_TEXT_LINEFILL_H
 #define QUOR_RENDER_TEXT_LINEFILL_H
 
+#include <unicode/uchar.h>
+
 #include <cstdint>
 #include <memory>
 
@@ -13,6 +15,12 @@
 namespace quor {
 
 class IDocument;
+
+// The last character of the cursor's cluster (the cursor's own when the cluster is unknown).
+inline int32_t lastCharOfCluster(const TextCursor &cursor)
+{
+    return cursor.cluster.lastChar >= cursor.character ? cursor.cluster.lastChar : cursor.character;
+}
 
 // Where a line ends. The floats are in layout units: width is the sum of the advances from
 // the line start up to and including the cursor's glyph, trailing the white space (and
@@ -31,6 +39,8 @@ struct FillResult {
 
     // A fresh result: cursor reset, floats 0, alignment left, not hyphenated.
     void reset() { *this = FillResult(); }
+    // The line's last character.
+    int32_t lastChar() const { return lastCharOfCluster(cursor); }
     // The content's width: width less the trailing white space and both hangs.
     float contentWidth() const { return width - trailing - leadingHang - trailingHang; }
 };
@@ -51,6 +61,15 @@ struct SpacingAccumulator {
     int32_t trailingSpacesAtBreak = 0;
 
     void clear() { *this = SpacingAccumulator(); }
+    // A character other than a space ends the spaces before it: the current word's spacing
+    // becomes pending.
+    void closeWord()
+    {
+        pendingWord += currentWord;
+        pendingLetter += currentLetter;
+        currentWord = currentLetter = 0;
+        trailingSpaces = 0;
+    }
     // The pendings move into the capacities.
     void commit()
     {
@@ -75,6 +94,18 @@ float hyphenSpaceThreshold(uint8_t history);
 
 // Punctuation that may hang out of the line with hang_punctuation.
 bool isHangingPunctuation(char32_t c);
+
+// Unicode white space and ICU's printable characters, answered without ICU for ASCII.
+inline bool isWhiteSpaceChar(char32_t c)
+{
+    if (c < 0x80) return c == 0x20 || (c >= 0x09 && c <= 0x0D);
+    return u_isUWhiteSpace(static_cast<UChar32>(c)) != 0;
+}
+inline bool isPrintableChar(char32_t c)
+{
+    if (c < 0x80) return c >= 0x20 && c != 0x7F;
+    return u_isprint(static_cast<UChar32>(c)) != 0;
+}
 
 // Where the words of a line may be hyphenated, for the layout's document and a run's
 // dictionary: the hyphenation system's hyphenators unless a layout is given another.

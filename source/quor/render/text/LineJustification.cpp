@@ -1,7 +1,5 @@
 // Justifying a built line again: its glyphs measured as they now stand, the stretch that is
 // still free worked out as line filling does, and spread by the line.
-#include <unicode/uchar.h>
-
 #include <algorithm>
 
 #include "PropertyValue.h"
@@ -53,14 +51,11 @@ void TextLayout::justifyLine(TextLine &line)
         if (first) {
             leadingHang = std::min<double>(t, hangOf(hang, c, advance, font));
             first = false;
-        } else if (u_isUWhiteSpace(static_cast<UChar32>(c))) {
+        } else if (isWhiteSpaceChar(c)) {
             ++spacing.trailingSpaces;
             trailing += advance;
         } else {
-            spacing.pendingWord += spacing.currentWord;
-            spacing.pendingLetter += spacing.currentLetter;
-            spacing.currentWord = spacing.currentLetter = 0;
-            spacing.trailingSpaces = 0;
+            spacing.closeWord();
             trailing = 0;
             trailingHang = hangOf(hang, c, advance, font);
         }

@@ -231,9 +231,11 @@ public:
     bool onDecorationEvent(const quor::DecorationItem &item, const quor::ReaderEvent &event) override
     {
         calls.push_back(std::make_pair(item.reference, event.getType()));
+        types.push_back(item.type);
         return true;
     }
     std::vector<std::pair<std::shared_ptr<void>, int32_t>> calls;
+    std::vector<uint32_t> types;
 };
 
 class ZoomRecorder : public quor::Callbacks::Navigation::Handler {
@@ -509,6 +511,7 @@ TEST_F(ViewEventsTest, ASingleClickOnACustomDecorationCallsBackOnceADoubleClickN
     ASSERT_EQ(callback.calls.size(), 1u);
     EXPECT_EQ(callback.calls[0].first, custom->reference);
     EXPECT_EQ(callback.calls[0].second, quor::kEventClick);
+    EXPECT_EQ(callback.types[0], uint32_t(quor::kDecorationCustom1));  // the item's own type
 
     view.handleEvent(quor::ClickEvent(50, 10, 2));
     EXPECT_EQ(callback.calls.size(), 1u);
@@ -554,6 +557,8 @@ TEST_F(ViewEventsTest, HoverCallsBackOncePerItemAndReleasesTheOldOne)
     EXPECT_EQ(callback.calls[1].second, quor::kEventHoverRelease);
     EXPECT_EQ(callback.calls[2].first, second->reference);
     EXPECT_EQ(callback.calls[2].second, quor::kEventHoverB);
+    // The release carries the type of the item left.
+    EXPECT_EQ(callback.types, (std::vector<uint32_t>{1, 1, 1}));
 }
 
 TEST_F(ViewEventsTest, AnUnconsumedDragOnAZoomedPageSetsTheGesture)

@@ -194,11 +194,7 @@ protected:
         layout().fillLine(*paragraph, width, first, result, spacing);
         return result;
     }
-    static int32_t lastCharOf(const quor::FillResult &result)
-    {
-        const quor::TextCursor &c = result.cursor;
-        return c.cluster.lastChar >= c.character ? c.cluster.lastChar : c.character;
-    }
+    static int32_t lastCharOf(const quor::FillResult &result) { return result.lastChar(); }
 
     LineFonts fonts;
     std::unique_ptr<quor::ScopedServices> installer;

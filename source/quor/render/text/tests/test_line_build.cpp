@@ -2,9 +2,12 @@
 // widths and hyphen history, floating objects and drop capitals.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 
+#include "render/container/LayoutPolicy.h"
+#include "render/container/TextContent.h"
 #include "render/container/TextLine.h"
 #include "render/text/tests/LineFixture.h"
 
@@ -12,6 +15,14 @@ namespace {
 
 using quor::TextLine;
 namespace sym = quorsdk;
+
+// A content whose layout policy the test chooses.
+class PolicyContent : public quor::Container {
+public:
+    using Container::Container;
+    std::shared_ptr<quor::LayoutPolicy> getLayoutPolicy() override { return policy; }
+    std::shared_ptr<quor::LayoutPolicy> policy;
+};
 
 class LineBuildTest : public quor_test::LineTest {
 protected:
@@ -87,6 +98,8 @@ TEST_F(LineBuildTest, AJustifiedLineTakesTheBoxWidthAndOthersTheirContent)
     line = next();
     ASSERT_TRUE(line);
     EXPECT_FLOAT_EQ(line->getContentWidth(), 45);
+    EXPECT_FLOAT_EQ(line->lineState.width, 45);
+    EXPECT_FLOAT_EQ(line->lineState.maxWidth, 60);
     EXPECT_EQ(line->alignment, sym::kSym_center);
 
     // Hanging punctuation is not part of the width either.
@@ -97,6 +110,20 @@ TEST_F(LineBuildTest, AJustifiedLineTakesTheBoxWidthAndOthersTheirContent)
     ASSERT_TRUE(line);
     EXPECT_FLOAT_EQ(line->getContentWidth(), 50);
     EXPECT_FLOAT_EQ(layout().glyphs()[0].x, -5);
+}
+
+TEST_F(LineBuildTest, AJustifiedLineWithoutInnerSpacesSpreadsItsFreeWidthAfterItsClusters)
+{
+    // Free 5 over seven committed clusters of size 20: each cluster gains 5 / 140 of 20.
+    boxes.width = 85;
+    prepare(U"abcdefgh ij");
+    std::unique_ptr<TextLine> line = next();
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line->lastCharIndex, 8);
+    EXPECT_FLOAT_EQ(line->getContentWidth(), 85);
+    EXPECT_NEAR(layout().glyphs()[1].x, 10 + 5.0 / 7, 1e-4);
+    EXPECT_NEAR(layout().glyphs()[7].x, 75, 1e-4);
+    EXPECT_FLOAT_EQ(layout().glyphs()[8].advance, 0);
 }
 
 TEST_F(LineBuildTest, ALineEndingInItsOwnDashMarksTheNextLinesHistoryOnly)
@@ -138,6 +165,33 @@ TEST_F(LineBuildTest, ALineReachingATallerRunAsksForAnotherBoxAndRefillsWhenItsW
     EXPECT_EQ(boxes.requests.size(), 2u);
     EXPECT_EQ(line->lastCharIndex, 3);
     EXPECT_FLOAT_EQ(line->getContentHeight(), 40);
+}
+
+TEST_F(LineBuildTest, ARunWithABaselineStyleIsShiftedInTheLineBox)
+{
+    // The run over "cd" is 30 high in a line box of 30 whose baseline sits 5 up.
+    struct Case {
+        sym::SymbolID style;
+        float shift;
+    } cases[] = {{sym::kSym_top, -1}, {sym::kSym_bottom, -1}, {sym::kSym_center, 0}, {sym::kSym_text_top, -10},
+                 {sym::kSym_normal, 0}};
+    for (const Case &c : cases) {
+        quor::RenderPropertyListPtr shifted = node();
+        shifted->setProperty(sym::kSym_line_height, number(30));
+        shifted->setProperty(sym::kSym_baseline_style, symbol(c.style));
+        ranges.assign(1, quor::StyleRange{3, 4, shifted});
+        prepare(U"ab cd");
+        std::unique_ptr<TextLine> line = next();
+        ASSERT_TRUE(line);
+        EXPECT_FLOAT_EQ(line->getContentHeight(), 30);
+        EXPECT_FLOAT_EQ(line->baselineOffset, 5);
+        const std::vector<quor::TextRun> &runs = line->lineState.runs;
+        ASSERT_EQ(runs.size(), 2u);
+        EXPECT_EQ(runs[0].firstChar, 0);
+        EXPECT_EQ(runs[1].firstChar, 3);
+        EXPECT_FLOAT_EQ(runs[0].baselineShift, 0);
+        EXPECT_FLOAT_EQ(runs[1].baselineShift, c.shift) << c.style;
+    }
 }
 
 TEST_F(LineBuildTest, LinesFollowEachOtherUntilTheParagraphIsDone)
@@ -192,6 +246,155 @@ TEST_F(LineBuildTest, ALeftFloatingObjectMovesTheTextBeforeItRight)
     EXPECT_FLOAT_EQ(glyphs[1].x, 40);
     EXPECT_FLOAT_EQ(glyphs[2].x, 0);
     EXPECT_FLOAT_EQ(glyphs[3].x, 50);
+}
+
+TEST_F(LineBuildTest, ARightFloatingObjectTakesTheRightEdgeAndGivesTheLineItsWidth)
+{
+    quor::Container object(node());
+    object.getRenderProperties()->setProperty(sym::kSym_float, sym::PropertyValue::setInteger(2, sym::kUnitNone));
+    object.setSize(30, 20);
+    objects.emplace_back(2, &object);
+    boxes.x = 10;
+    prepare(U"ab\uFFFCcd", makeStyle(sym::kSym_left));
+    std::unique_ptr<TextLine> line = next();
+    ASSERT_TRUE(line);
+    const std::vector<quor::GlyphRecord> &glyphs = layout().glyphs();
+    EXPECT_FLOAT_EQ(glyphs[2].x, 270);
+    EXPECT_FLOAT_EQ(glyphs[3].x, 20);
+    // In line coordinates: the right edge less the box's x.
+    EXPECT_FLOAT_EQ(line->getContentWidth(), 270);
+}
+
+TEST_F(LineBuildTest, AnOverflowBoxIsTakenWhenThePolicyAllowsAndEndsThePageWhenPaginating)
+{
+    PolicyContent content(node());
+    boxes.width = 0;
+    boxes.overflowWidth = 300;
+    struct Case {
+        std::shared_ptr<quor::LayoutPolicy> policy;
+        bool line;
+        bool outOfSpace;
+    };
+    auto exhausted = std::make_shared<quor::PaginationLayoutPolicy>();
+    exhausted->retry();
+    exhausted->retry();
+    const Case cases[] = {
+        {std::make_shared<quor::PaginationLayoutPolicy>(), false, true},
+        {exhausted, true, true},
+        {std::make_shared<quor::OverflowLayoutPolicy>(), true, false},
+    };
+    for (const Case &c : cases) {
+        content.policy = c.policy;
+        boxes.requests.clear();
+        prepare(U"ab cd");
+        layout().setLineContext(quor::LineRecord(), &content);
+        bool outOfSpace = false;
+        std::unique_ptr<TextLine> line = next(&outOfSpace);
+        EXPECT_EQ(line != nullptr, c.line);
+        EXPECT_EQ(outOfSpace, c.outOfSpace);
+        ASSERT_FALSE(boxes.requests.empty());
+        EXPECT_EQ(boxes.requests.back().overflow, c.line);
+    }
+}
+
+// One column of 200 at x 5 that a band narrows by 5 on the left, filled down to used, with
+// room down to the limit unless forced.
+class OneColumnSlots : public quor::TextFlowSlots {
+public:
+    void slotAtColumnStart(quor::__LineSlot &slot, float addedTop, float height, bool force) override
+    {
+        forced.push_back(force);
+        slot.x = 5;
+        slot.y = used + addedTop;
+        slot.height = height;
+        const bool room = slot.y + height <= limit || force;
+        slot.width = room ? 200.0f : 0.0f;
+        slot.leftIntrusion = 5;
+        slot.column = 1;
+        slot.intruded = 1;
+        slot.lineFlag = 1;
+    }
+    void findLineSlot(quor::__LineSlot &slot, const std::vector<quor::KnockoutBand> *, float, float, bool,
+                      bool) override
+    {
+        slot.width = slot.height = 0;
+    }
+    quor::Rectangle computeBoxRect(const quor::__RenderPropertyList &, bool, bool &outside, float margins[4]) override
+    {
+        outside = false;
+        margins[0] = margins[1] = margins[2] = margins[3] = 0;
+        return quor::Rectangle();
+    }
+    bool columnHasLines(int32_t) const override { return hasLines; }
+    bool columnHasFootnotes(int32_t) const override { return false; }
+
+    float used = 0;
+    float limit = 100;
+    bool hasLines = false;
+    std::vector<bool> forced;
+};
+
+TEST_F(LineBuildTest, ATextContentHandsTheSlotsOfItsLineSearchAsBoxes)
+{
+    std::unique_ptr<quor::TextContent> content(quor::TextContent::create(quor::TextContent::StructurePtr(), node()));
+    OneColumnSlots slots;
+    content->setFlowSlots(&slots);
+    quor::TextContentLineBoxes provider(*content);
+    quor::RunHeightInfo height;
+    height.lineHeight = 20;
+    quor::LineRecord previous;
+    previous.column = 0;
+    previous.hyphenHistory = 3;
+
+    quor::LineRecord box = provider.nextLineBox(previous, content.get(), height, 50, false);
+    EXPECT_FLOAT_EQ(box.x, 5);
+    EXPECT_FLOAT_EQ(box.y, 0);
+    EXPECT_FLOAT_EQ(box.width, 200);
+    EXPECT_FLOAT_EQ(box.height, 20);
+    EXPECT_FLOAT_EQ(box.leftReserved, 5);
+    EXPECT_EQ(box.column, 1);
+    EXPECT_EQ(box.narrowed, 1);
+    EXPECT_EQ(box.providerFlag, 1);
+    EXPECT_EQ(box.hyphenHistory, 6);
+
+    // Full: no box, unless overflow is allowed, also past a column that holds lines.
+    slots.used = 90;
+    EXPECT_FLOAT_EQ(provider.nextLineBox(previous, content.get(), height, 50, false).width, 0);
+    box = provider.nextLineBox(previous, content.get(), height, 50, true);
+    EXPECT_FLOAT_EQ(box.width, 200);
+    EXPECT_FLOAT_EQ(box.y, 90);
+    slots.hasLines = true;
+    EXPECT_FLOAT_EQ(provider.nextLineBox(previous, content.get(), height, 50, true).width, 200);
+    EXPECT_TRUE(slots.forced.back());
+    EXPECT_FALSE(provider.growForLine(content.get(), 20));
+}
+
+TEST_F(LineBuildTest, BadWidthsAndPositionsGiveLinesWithoutFailing)
+{
+    prepare(U"ab cd ef");
+    for (float width : {std::nanf(""), -10.0f, 0.0f, 1e30f}) {
+        quor::FillResult result = fill(width);
+        EXPECT_GE(lastCharOf(result), 0) << width;
+        EXPECT_LE(lastCharOf(result), 7) << width;
+    }
+    EXPECT_LE(lastCharOf(fill(100, 1000)), 7);
+    EXPECT_LE(lastCharOf(fill(100, -5)), 7);
+
+    // A fill that never ran still makes a line over the first glyph.
+    quor::LineRecord box;
+    box.width = 100;
+    box.height = 20;
+    std::unique_ptr<TextLine> line(
+        layout().createTextLine(box, quor::FillResult(), quor::SpacingAccumulator(), 4, true, false));
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line->firstCharIndex, 0);
+
+    // An empty paragraph has no line and is not out of space.
+    prepare(U"");
+    bool outOfSpace = true;
+    EXPECT_FALSE(next(&outOfSpace));
+    EXPECT_FALSE(outOfSpace);
+    EXPECT_FALSE(layout().createTextLine(box, quor::FillResult(), quor::SpacingAccumulator(), 4, true, true));
 }
 
 // Drop capitals.

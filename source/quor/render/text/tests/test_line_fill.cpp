@@ -5,6 +5,9 @@
 #include <cmath>
 #include <string>
 
+#include "render/container/RenderDocPage.h"
+#include "render/text/hyphen/HyphenationSystem.h"
+#include "render/text/hyphen/tests/DictionaryFileLines.h"
 #include "render/text/tests/LineFixture.h"
 
 int quor_test::SizedFont::alive = 0;
@@ -122,6 +125,46 @@ TEST_F(LineFillTest, AMandatoryBreakEndsTheLineWithTheLastLineAlignment)
     EXPECT_EQ(result.alignment, sym::kSym_left);
 }
 
+TEST_F(LineFillTest, BreakAllBreaksAfterAnyClusterAndFitTextOnlyAtMandatoryBreaks)
+{
+    quor::RenderPropertyListPtr breakAll = makeStyle();
+    breakAll->setProperty(sym::kSym_word_break, symbol(sym::kSym_break_all));
+    prepare(U"abcdefgh ij", breakAll);
+    FillResult result = fill(35);
+    EXPECT_EQ(lastCharOf(result), 2);
+    EXPECT_FLOAT_EQ(result.width, 30);
+
+    quor::RenderPropertyListPtr fitText = makeStyle();
+    fitText->setProperty(sym::kSym_fit_text, symbol(sym::kSym_none));
+    prepare(U"ab cd ef\ngh", fitText);
+    result = fill(20);
+    EXPECT_EQ(lastCharOf(result), 8);
+    EXPECT_FALSE(result.hyphenated);
+}
+
+TEST_F(LineFillTest, ALineTallerThanItsPageEndsBeforeTheTallText)
+{
+    quor::RenderPropertyListPtr tall = node();
+    tall->setProperty(sym::kSym_line_height, number(40));
+    ranges.push_back(quor::StyleRange{6, 7, tall});
+    prepare(U"aa bb cc");
+    EXPECT_EQ(lastCharOf(fill(1000)), 7);
+
+    auto page = std::make_shared<quor::RenderDocPage>(node());
+    page->setSize(300, 30);
+    ASSERT_FLOAT_EQ(page->getMarginBoxHeight(), 30);
+    quor::Container content(node());
+    content.setParent(page.get());
+    layout().setLineContext(quor::LineRecord(), &content);
+    FillResult result = fill(1000);
+    EXPECT_EQ(lastCharOf(result), 5);
+    EXPECT_FLOAT_EQ(result.width, 50);
+
+    // A page tall enough for the line keeps it whole.
+    page->setSize(300, 50);
+    EXPECT_EQ(lastCharOf(fill(1000)), 7);
+}
+
 // Hyphenation.
 
 TEST_F(LineFillTest, JustifiedLinesHyphenateByTheStretchThresholdOfTheirHistory)
@@ -205,6 +248,60 @@ TEST_F(LineFillTest, AWordWithoutAHyphenatorOrMarksStaysOffTheLine)
     EXPECT_FALSE(result.hyphenated);
     EXPECT_EQ(lastCharOf(result), 29);
     EXPECT_EQ(hyphenator.asked, 1);
+}
+
+// The hyphenator of the converted en-US dictionary.
+class DictionaryHyphenator : public quor::LineHyphenator {
+public:
+    DictionaryHyphenator()
+    {
+        quor_test::DictionaryFileLines lines(std::string(QUOR_HYPHEN_DICTIONARY_DIR) + "/hyph_en");
+        hyphenator.reset(new quor::PatternHyphenator(quor::parseHyphenDictionary(lines)));
+    }
+    bool select(quor::IDocument *, const char *) override { return hyphenator->hasDictionary(); }
+    std::unique_ptr<quor::HyphenationMarks> hyphenateWord(const quor::CharRecord *&start, const quor::CharRecord *end,
+                                                          int32_t mode) override
+    {
+        return quor::PatternHyphenator::hyphenateWord(hyphenator.get(), nullptr, start, end, mode);
+    }
+    std::unique_ptr<quor::PatternHyphenator> hyphenator;
+};
+
+TEST_F(LineFillTest, AWordIsHyphenatedWhereTheDictionaryAllows)
+{
+    DictionaryHyphenator english;
+    ASSERT_TRUE(english.hyphenator->hasDictionary());
+    prepare(fifteenWords(U"hyphenation cc"));
+    paragraph->formatting().usesViewFont = true;
+    layout().setHyphenator(&english);
+    // hy-phen-ation: before the third letter, where the word stopped fitting.
+    FillResult result = fill(255);
+    EXPECT_TRUE(result.hyphenated);
+    EXPECT_EQ(lastCharOf(result), 31);
+    EXPECT_FLOAT_EQ(result.width, 250);
+    // With four more letters of room: hyphen-ation.
+    result = fill(295);
+    EXPECT_TRUE(result.hyphenated);
+    EXPECT_EQ(lastCharOf(result), 35);
+    EXPECT_FLOAT_EQ(result.width, 225 + 60 + 5);
+
+    // Manual hyphenation takes soft hyphens only.
+    paragraph->formatting().usesViewFont = false;
+    EXPECT_FALSE(fill(255).hyphenated);
+}
+
+TEST_F(LineFillTest, TheHyphenationSystemWithoutADictionaryHyphenatesNothing)
+{
+    for (bool running : {false, true}) {
+        if (running) quor::HyphenationSystem::initialize();
+        prepare(fifteenWords(U"bbbbbbbb cc"));
+        paragraph->formatting().usesViewFont = true;
+        layout().setHyphenator(nullptr);
+        FillResult result = fill(255);
+        EXPECT_FALSE(result.hyphenated) << running;
+        EXPECT_EQ(lastCharOf(result), 29) << running;
+        if (running) quor::HyphenationSystem::shutdown();
+    }
 }
 
 TEST_F(LineFillTest, AHyphenComesOnlyAfterALetter)
