@@ -21,7 +21,7 @@ namespace {
 const unsigned int kUnreadBand = 50;
 
 // floor(value + 0.5) within [0, limit]; not a number gives 0.
-unsigned int bandHeight(float value, unsigned int limit)
+unsigned int roundedBand(float value, unsigned int limit)
 {
     const double rounded = std::floor(static_cast<double>(value) + 0.5);
     if (!(rounded > 0)) return 0;
@@ -66,8 +66,8 @@ bool MarginalPluginQuor::getMarginalSize(unsigned int &top, unsigned int &bottom
     // Before the plug-in has a rectangle only the unsigned range bounds the bands.
     const unsigned int height = area().getHeight();
     const unsigned int limit = height != 0 ? height : UINT_MAX;
-    top = bandHeight(current.getTopMargin(), limit);
-    bottom = bandHeight(current.getBottomMargin(), limit);
+    top = roundedBand(current.getTopMargin(), limit);
+    bottom = roundedBand(current.getBottomMargin(), limit);
     return true;
 }
 
