@@ -2,11 +2,7 @@
 // drawing over a GLWorks pbuffer.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-
-#include <algorithm>
 #include <atomic>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -25,6 +21,7 @@
 #include "HostPbufferContext.h"
 #include "MarginalFakes.h"
 #include "MarginalLayoutManager.h"
+#include "ThreadNames.h"
 
 using Vesk::Core::Marginal;
 using Vesk::Core::UIData;
@@ -219,32 +216,11 @@ TEST_F(MarginalLayoutTest, WithoutALoaderContextWantedTexturesStayWanted)
     EXPECT_EQ(manager->requestedTextureCount(), 4u);
 }
 
-// The names of this process's threads.
-std::vector<std::string> threadNames()
-{
-    std::vector<std::string> names;
-    DIR *tasks = opendir("/proc/self/task");
-    if (!tasks) return names;
-    while (dirent *entry = readdir(tasks)) {
-        if (entry->d_name[0] == '.') continue;
-        std::ifstream comm(std::string("/proc/self/task/") + entry->d_name + "/comm");
-        std::string name;
-        std::getline(comm, name);
-        names.push_back(name);
-    }
-    closedir(tasks);
-    return names;
-}
-
 TEST_F(MarginalLayoutTest, TheLoaderThreadIsNamedAndEndsWithTheManager)
 {
-    auto count = [] {
-        std::vector<std::string> names = threadNames();
-        return std::count(names.begin(), names.end(), std::string("Vesk MarginalPl"));
-    };
-    ASSERT_TRUE(eventually([&] { return count() == 1; }));
+    ASSERT_TRUE(eventually([&] { return countThreadsNamed("Vesk MarginalPl") == 1; }));
     manager.reset();
-    EXPECT_EQ(count(), 0);
+    EXPECT_EQ(countThreadsNamed("Vesk MarginalPl"), 0);
 }
 
 // The manager over a pbuffer current on the test thread, which plays the render thread; the
