@@ -451,9 +451,15 @@ void MarginalLayoutManager::handleContext(LoaderPayload const &payload)
 {
     boost::shared_ptr<GLWorks::GLContextInterface> shared =
         boost::any_cast<boost::shared_ptr<GLWorks::GLContextInterface>>(payload.data);
-    if (m_loaderContext) {
+    if (m_loaderContext && shared == m_loaderParent.lock()) {
         if (!m_loaderContext->refreshContext(nullptr)) m_loaderContext.reset();
         return;
+    }
+    // A new render-loop context shares nothing with the old one: textures made for it need a
+    // loader context in its own share group.
+    if (m_loaderContext) {
+        m_loaderContext->finalize();
+        m_loaderContext.reset();
     }
     const GLWorks::GLContext *parent = dynamic_cast<const GLWorks::GLContext *>(shared.get());
     if (!parent) {
@@ -461,6 +467,7 @@ void MarginalLayoutManager::handleContext(LoaderPayload const &payload)
         std::printf("ERROR:  The render loop's context shares no GL objects; no marginal textures\n");
         return;
     }
+    m_loaderParent = shared;
     m_loaderContext = boost::make_shared<GLWorks::GLContext>(parent, kPbufferSurface);
     if (!m_loaderContext->initialize()) m_loaderContext.reset();
 }

@@ -22,6 +22,7 @@
 #include <boost/any.hpp>
 #include <boost/shared_ptr.hpp>
 #include <boost/thread/mutex.hpp>
+#include <boost/weak_ptr.hpp>
 #include <boost/thread/recursive_mutex.hpp>
 #include <boost/thread/thread.hpp>
 
@@ -155,7 +156,8 @@ public:
     void setArea(Types::Rect25D const &area);
     void setMarginalSizes(unsigned int top, unsigned int bottom);
     void setSettings(Core::ViewSettings const &settings);
-    // Queued for the loader, whose context shares its objects; nothing for an empty one.
+    // Queued for the loader, whose context shares its objects; nothing for an empty one. The
+    // same context again re-creates the loader's context; another one replaces it.
     void setSharedContext(boost::shared_ptr<GLWorks::GLContextInterface> context);
     // Marginals of no cell and empty entries are skipped; an empty list changes nothing.
     // Unchanged marginals keep their decorators and textures.
@@ -192,8 +194,9 @@ private:
     // Set by tests and read by the loader under the renderer lock.
     std::shared_ptr<MarginalContentRenderer> m_contentRenderer;
     std::mutex m_rendererLock;
-    // Loader thread only, until it ends.
+    // Loader thread only, until it ends: the loader's context and the context it shares with.
     boost::shared_ptr<GLWorks::GLContext> m_loaderContext;
+    boost::weak_ptr<GLWorks::GLContextInterface> m_loaderParent;
     boost::shared_ptr<MarginalDecoratorMap const> m_cells;
     Types::Rect25D m_area;
     unsigned int m_topHeight;

@@ -485,6 +485,29 @@ TEST_F(MarginalLoaderTest, AReadyStateWithoutATextureIsNotDrawnAndWantsOneAgain)
     EXPECT_FALSE(manager->hasReadyTextures());
 }
 
+TEST_F(MarginalLoaderTest, ANewRenderContextGetsALoaderContextInItsOwnShareGroup)
+{
+    boost::shared_ptr<Marginal> m = makeMarginal(0, 1);
+    m->style->setTextColor(Vesk::Types::Color::s_red);
+    shareContext();
+    manager->setMarginals(listOf({m}));
+    ASSERT_TRUE(ready(1));
+
+    // The host moves to a context of its own, which shares nothing with the first.
+    manager->finalizeGraphics();
+    context->finalize();
+    context = boost::make_shared<GLWorks::GLOffscreenContext>(200, 100, nullptr);
+    ASSERT_TRUE(context->initialize());
+    manager->getBoxRenderer()->initGC(MarginalLayoutManager::eCellCount);
+    shareContext();
+    manager->setMarginalSizes(11, 20);
+    manager->setMarginals(listOf({m}));
+    ASSERT_TRUE(ready(1));
+    fill(0, 1, 0);
+    manager->drawMarginals(Vesk::Types::Color::s_white);
+    EXPECT_EQ(pixel(50, 95), 0xFF0000FFu);
+}
+
 TEST_F(MarginalLoaderTest, DestroyingTheManagerReturnsAfterTheQueuedPayloadsRan)
 {
     shareContext();
