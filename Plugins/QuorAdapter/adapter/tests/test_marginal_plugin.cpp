@@ -122,6 +122,25 @@ TEST_F(MarginalPluginTest, NamedAndEmptyForEveryCommand)
     EXPECT_TRUE(plugin->isGLES());
 }
 
+TEST_F(MarginalPluginTest, ClientsReachItAsTheHostsMarginalHandler)
+{
+    host->setMarginalHandler(plugin);
+    show();
+    boost::shared_ptr<Vesk::Core::MarginalHandler> handler = host->getMarginalHandler();
+    ASSERT_EQ(handler, plugin);
+    boost::shared_ptr<RecordingProvider> other = boost::make_shared<RecordingProvider>();
+    boost::shared_ptr<Marginal> bottom = makeMarginal(1, 1);
+    other->answer(listOf({bottom}));
+    handler->setMarginalDataProvider(other);
+    handler->setMarginalListener(listener);
+    EXPECT_EQ(other->calls, 0);  // setting a provider reloads nothing
+    handler->reloadMarginals();
+    EXPECT_EQ(other->calls, 1);
+    EXPECT_EQ((*cells())[4]->getMarginal(), bottom);
+    EXPECT_FALSE((*cells())[0]);
+    host->setMarginalHandler(boost::shared_ptr<Vesk::Core::MarginalHandler>());
+}
+
 TEST_F(MarginalPluginTest, TouchesAreTakenInTheBandsOnly)
 {
     show();
