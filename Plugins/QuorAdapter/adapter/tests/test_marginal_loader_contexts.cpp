@@ -88,4 +88,15 @@ TEST_F(MarginalLoaderContextTest, ARefreshThatFailsDropsTheContextUntilTheNextOn
     EXPECT_EQ(renderer->renders, 2);
 }
 
+TEST_F(MarginalLoaderContextTest, TheLoaderReleasesItsContextOnItsOwnThreadBeforeItEnds)
+{
+    share();
+    EXPECT_EQ(reload(), MarginalQuorDecorator::eTextureReady);
+    manager->finalizeGraphics();
+    const int released = egltest::calls(egltest::kReleaseContext);
+    manager.reset();
+    // Only the thread a context is current on can release it: here the loader, as it ends.
+    EXPECT_EQ(egltest::calls(egltest::kReleaseContext), released + 1);
+}
+
 }  // namespace
