@@ -80,7 +80,9 @@ INTERPOSED EGLContext eglCreateContext(EGLDisplay display, EGLConfig config, EGL
 INTERPOSED EGLBoolean eglMakeCurrent(EGLDisplay display, EGLSurface draw, EGLSurface read, EGLContext context)
 {
     static auto next = egltest::real<decltype(&eglMakeCurrent)>("eglMakeCurrent");
-    if (context != EGL_NO_CONTEXT && egltest::due(egltest::kBindContext))
+    if (context == EGL_NO_CONTEXT)
+        egltest::due(egltest::kReleaseContext);
+    else if (egltest::due(egltest::kBindContext))
         return EGL_FALSE;
     return next(display, draw, read, context);
 }

@@ -11,6 +11,7 @@ enum Call {
     kDestroySurface, // counted only
     kTerminate,      // counted only
     kThreadStart,    // pthread_create returns EAGAIN
+    kReleaseContext, // eglMakeCurrent without a context: counted only
     kCallKinds
 };
 

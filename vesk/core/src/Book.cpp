@@ -2,6 +2,7 @@
 
 #include <Vesk/Core/BookHandlers.h>
 #include <Vesk/Core/BookInfo.h>
+#include <Vesk/Core/Marginal.h>
 #include <Vesk/Core/NavigationHandler.h>
 #include <Vesk/Core/SelectionManager.h>
 #include <Vesk/Core/SettingsHandler.h>
@@ -47,6 +48,9 @@ SettingsChangedListener::~SettingsChangedListener() {}
 SettingsHandler::~SettingsHandler() {}
 NavigationListener::~NavigationListener() {}
 NavigationHandler::~NavigationHandler() {}
+MarginalDataProvider::~MarginalDataProvider() {}
+MarginalListener::~MarginalListener() {}
+MarginalHandler::~MarginalHandler() {}
 SelectionState::~SelectionState() {}
 SelectionListener::~SelectionListener() {}
 SelectionHandler::~SelectionHandler() {}
