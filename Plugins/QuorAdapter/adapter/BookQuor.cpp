@@ -11,13 +11,47 @@
 #include "BookInfoQuor.h"
 #include "BookNavigationInfo.h"
 #include "ContainerHandlerQuor.h"
+#include "DecorationAdaptersQuor.h"
 #include "IBookContent.h"
 #include "NavigationControlQuor.h"
 #include "PageInfoProviderQuor.h"
+#include "RendererStart.h"
 #include "ThumbnailRendererQuor.h"
+#include "interface/Quor.h"
+#include "interface/QuorException.h"
 
 namespace Vesk {
 namespace Plugin {
+namespace {
+
+constexpr int32_t kCacheMiB = 64;
+
+void printError(char const* line)
+{
+    std::fputs(line, stdout);
+    std::fflush(stdout);
+}
+
+// Closes the document after cutting the decoration listeners off it; keeps the book's
+// decoration adapter alive until then, since the document holds it by plain pointer.
+class CloseDocument {
+public:
+    explicit CloseDocument(boost::shared_ptr<DocumentDecorationProvider> decorations)
+        : m_decorations(decorations)
+    {
+    }
+    void operator()(quor::IDocument* document) const
+    {
+        if (!document) return;
+        if (m_decorations) m_decorations->documentClosing();
+        document->close();
+    }
+
+private:
+    boost::shared_ptr<DocumentDecorationProvider> m_decorations;
+};
+
+}  // namespace
 
 boost::shared_ptr<BookQuor> BookQuor::create(quorsdk::SharedPtr<quorsdk::IDigitalBook> book)
 {
@@ -25,9 +59,51 @@ boost::shared_ptr<BookQuor> BookQuor::create(quorsdk::SharedPtr<quorsdk::IDigita
     return boost::make_shared<BookQuor>(book);
 }
 
-BookQuor::BookQuor(quorsdk::SharedPtr<quorsdk::IDigitalBook> book) : m_book(book) {}
+BookQuor::BookQuor(quorsdk::SharedPtr<quorsdk::IDigitalBook> book)
+    : m_book(book), m_decorations(boost::make_shared<DocumentDecorationProvider>(book))
+{
+}
 
-BookQuor::~BookQuor() {}
+BookQuor::~BookQuor()
+{
+    // Viewers may keep the document open; it must not call back into this book.
+    if (m_document) m_document->setResourceHandler(nullptr);
+}
+
+std::shared_ptr<quor::IDocument> BookQuor::getQuorDocument() const
+{
+    boost::lock_guard<boost::mutex> hold(m_documentMutex);
+    if (m_document) return m_document;
+    QuorRendererLibrary::start(kCacheMiB);
+    quor::IDocument* made = nullptr;
+    quor::ResultCode created = quor::kResultFailure;
+    try {
+        created = quor::createDocument(m_book, &made);
+    } catch (QuorException const&) {
+        made = nullptr;
+    }
+    if (created != quor::kResultSuccess || !made) {
+        // A refused document may still have been handed over: it is closed unused.
+        if (made) made->close();
+        printError("ERROR:  Failed to create Quor Document\n");
+        return std::shared_ptr<quor::IDocument>();
+    }
+    m_document = std::shared_ptr<quor::IDocument>(made, CloseDocument(m_decorations));
+    m_document->setResourceHandler(const_cast<BookQuor*>(this));
+    return m_document;
+}
+
+void BookQuor::requestContainer(quorsdk::ImmutableString const& name, bool urgent)
+{
+    boost::shared_ptr<Core::ResourceRequestListener> listener;
+    {
+        boost::lock_guard<boost::mutex> hold(m_listenerMutex);
+        listener = m_resourceListener;
+    }
+    if (!listener) return;
+    char const* text = name.c_str();
+    listener->onResourceRequested(boost::make_shared<std::string>(text ? text : ""), urgent);
+}
 
 quorsdk::SharedPtr<quorsdk::IDigitalBook const> BookQuor::getSDKBook() const
 {
@@ -116,7 +192,11 @@ Types::Position const BookQuor::createPositionFromPoint(Core::PageInfoProvider c
 
 bool BookQuor::extractPointFromPosition(Types::Position const&, double&, double&) const { return false; }
 
-void BookQuor::setDecorationDataProvider(boost::shared_ptr<Core::DecorationDataProvider>) {}
+void BookQuor::setDecorationDataProvider(boost::shared_ptr<Core::DecorationDataProvider> provider)
+{
+    std::shared_ptr<quor::IDocument> document = getQuorDocument();
+    if (document) m_decorations->setProvider(*document, provider);
+}
 
 boost::shared_ptr<Core::DecorationStyle> BookQuor::createGraphicalHighlightStyle(Types::Color const&, float, float)
 {

@@ -1,11 +1,14 @@
 // The framework's book over one opened SDK book. It owns the SDK book and hands out the
 // objects that read it: its information, container handler, page information providers, its
-// table of contents and, for fixed-layout books, thumbnail renderers. Content viewers, word
-// iterators, positions and decoration styles are not offered yet and answer empty values.
+// table of contents and, for fixed-layout books, thumbnail renderers. It makes the renderer
+// document over the SDK book on first need and answers the document's container requests
+// by passing them to the application's listener. Content viewers, word iterators, positions
+// and decoration styles are not offered yet and answer empty values.
 #ifndef QUORADAPTER_BOOKQUOR_H
 #define QUORADAPTER_BOOKQUOR_H
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include <boost/enable_shared_from_this.hpp>
@@ -16,15 +19,19 @@
 
 #include "IDigitalBook.h"
 #include "SharedPtr.h"
+#include "interface/Document.h"
 
 namespace Vesk {
 namespace Plugin {
 
 class BookInfoQuor;
 class ContainerHandlerQuor;
+class DocumentDecorationProvider;
 class NavigationControlQuor;
 
-class BookQuor : public boost::enable_shared_from_this<BookQuor>, public Core::Book {
+class BookQuor : public boost::enable_shared_from_this<BookQuor>,
+                 public Core::Book,
+                 public quor::Callbacks::Resource::Handler {
 public:
     // Empty for an empty SDK book.
     static boost::shared_ptr<BookQuor> create(quorsdk::SharedPtr<quorsdk::IDigitalBook> book);
@@ -34,6 +41,15 @@ public:
 
     // A copy of the SDK book pointer; no lock.
     quorsdk::SharedPtr<quorsdk::IDigitalBook const> getSDKBook() const;
+
+    // The renderer document, made once (starting the renderer first) and shared with its
+    // viewers; it closes when its last holder lets go. Empty, after a message, while the
+    // renderer refuses it: the next call tries again.
+    std::shared_ptr<quor::IDocument> getQuorDocument() const;
+
+    // From the renderer: hands the container id to the listener, if one is set. The listener
+    // is called outside the book's lock, so it may replace itself.
+    void requestContainer(quorsdk::ImmutableString const& name, bool urgent) override;
 
     // Made on the first call and kept.
     boost::shared_ptr<Core::ContainerHandler> getContainerHandler() const override;
@@ -71,6 +87,10 @@ public:
 
 private:
     quorsdk::SharedPtr<quorsdk::IDigitalBook> m_book;
+    // Outlives the document: the document's deleter holds it too.
+    boost::shared_ptr<DocumentDecorationProvider> m_decorations;
+    mutable boost::mutex m_documentMutex;
+    mutable std::shared_ptr<quor::IDocument> m_document;
     mutable boost::mutex m_infoMutex;
     mutable boost::shared_ptr<BookInfoQuor> m_info;
     mutable boost::mutex m_containerMutex;
