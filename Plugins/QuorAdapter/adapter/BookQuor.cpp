@@ -7,26 +7,45 @@
 
 #include <Vesk/Core/BookHandlers.h>
 #include <Vesk/Core/BookInfo.h>
+#include <Vesk/Core/EventHandler.h>
+#include <Vesk/Core/PerformanceLogger.h>
+#include <Vesk/Core/PluginContainer.h>
+#include <Vesk/Core/PluginHost.h>
+#include <Vesk/Core/PluginManager.h>
 
 #include "BookInfoQuor.h"
 #include "BookNavigationInfo.h"
+#include "AccessibilityHandlerQuor.h"
 #include "ContainerHandlerQuor.h"
 #include "DecorationAdaptersQuor.h"
+#include "DocumentRenderView.h"
 #include "IBookContent.h"
+#include "MarginalPluginQuor.h"
 #include "NavigationControlQuor.h"
+#include "NavigationHandlerQuor.h"
+#include "PageElementProviderQuor.h"
 #include "PageInfoProviderQuor.h"
+#include "QuorAdapter.h"
+#include "QuorDocumentRenderAdapter.h"
 #include "RendererStart.h"
+#include "SelectionManagerQuor.h"
+#include "SelectionPluginQuor.h"
+#include "SettingsHandlerQuor.h"
 #include "ThumbnailRendererQuor.h"
+#include "interface/DocumentRender.h"
 #include "interface/Quor.h"
 #include "interface/QuorException.h"
+#include "interface/Settings.h"
 
 namespace Vesk {
 namespace Plugin {
 namespace {
 
-constexpr int32_t kCacheMiB = 64;
+constexpr int32_t kDocumentCacheMiB = 64;
+constexpr int kMetricCreateView = 3;
+constexpr Core::Event::EventType kSettingsChangeEvent = static_cast<Core::Event::EventType>(3);
 
-void printError(char const* line)
+void printBookError(char const* line)
 {
     std::fputs(line, stdout);
     std::fflush(stdout);
@@ -34,9 +53,9 @@ void printError(char const* line)
 
 // Closes the document after cutting the decoration listeners off it; keeps the book's
 // decoration adapter alive until then, since the document holds it by plain pointer.
-class CloseDocument {
+class CloseBookDocument {
 public:
-    explicit CloseDocument(boost::shared_ptr<DocumentDecorationProvider> decorations)
+    explicit CloseBookDocument(boost::shared_ptr<DocumentDecorationProvider> decorations)
         : m_decorations(decorations)
     {
     }
@@ -74,7 +93,7 @@ std::shared_ptr<quor::IDocument> BookQuor::getQuorDocument() const
 {
     boost::lock_guard<boost::mutex> hold(m_documentMutex);
     if (m_document) return m_document;
-    QuorRendererLibrary::start(kCacheMiB);
+    QuorRendererLibrary::start(kDocumentCacheMiB);
     quor::IDocument* made = nullptr;
     quor::ResultCode created = quor::kResultFailure;
     try {
@@ -85,10 +104,10 @@ std::shared_ptr<quor::IDocument> BookQuor::getQuorDocument() const
     if (created != quor::kResultSuccess || !made) {
         // A refused document may still have been handed over: it is closed unused.
         if (made) made->close();
-        printError("ERROR:  Failed to create Quor Document\n");
+        printBookError("ERROR:  Failed to create Quor Document\n");
         return std::shared_ptr<quor::IDocument>();
     }
-    m_document = std::shared_ptr<quor::IDocument>(made, CloseDocument(m_decorations));
+    m_document = std::shared_ptr<quor::IDocument>(made, CloseBookDocument(m_decorations));
     m_document->setResourceHandler(const_cast<BookQuor*>(this));
     return m_document;
 }
@@ -129,9 +148,97 @@ boost::shared_ptr<Types::WordIterator> BookQuor::createWordIterator(boost::share
     return boost::shared_ptr<Types::WordIterator>();
 }
 
-boost::shared_ptr<Core::ContentViewer> BookQuor::createContentViewer(boost::shared_ptr<Core::ViewSettings>) const
+boost::shared_ptr<Core::ContentViewer> BookQuor::createContentViewer(boost::shared_ptr<Core::ViewSettings> settings) const
 {
-    return boost::shared_ptr<Core::ContentViewer>();
+    if (!settings) {
+        printBookError("ERROR:  Could not create a ContentViewer without view settings.\n");
+        return boost::shared_ptr<Core::ContentViewer>();
+    }
+    if (!getBookInfo()) {
+        printBookError("ERROR:  Could not create a ContentViewer because BookInfo could not be created.\n");
+        return boost::shared_ptr<Core::ContentViewer>();
+    }
+    // From here on the host is the answer, bare when a step fails.
+    boost::shared_ptr<Core::PluginHost> host = boost::make_shared<Core::PluginHost>();
+    boost::shared_ptr<QuorAdapter> plugin =
+        boost::dynamic_pointer_cast<QuorAdapter>(Core::PluginManager::getPluginManager().newInstance("VeskQuorAdapter"));
+    if (!plugin) {
+        printBookError("ERROR:  Call to initializeAdapter quor failed\n");
+        return host;
+    }
+    quor::Settings record;
+    SettingsHandlerQuor::convertViewSettingsToQuorSettings(settings.get(), record);
+
+    std::shared_ptr<quor::IDocument> document = getQuorDocument();
+    if (!document) return host;
+    quor::DocumentRender* view = nullptr;
+    quor::ResultCode opened = quor::kResultFailure;
+    {
+        Core::ScopedPerformanceMetric metric(kMetricCreateView, 1);
+        opened = document->createRender(record, &view);
+    }
+    if (opened != quor::kResultSuccess || !view) {
+        printBookError("ERROR:  Call to openRenderer quor failed check passed in settings\n");
+        return host;
+    }
+    std::unique_ptr<RenderView> renderView(new DocumentRenderView(view, document));
+    if (!plugin->initializeAdapter(document, new QuorDocumentRenderAdapter(std::move(renderView))) ||
+        !plugin->getRenderAdapter()) {
+        printBookError("ERROR:  Call to initializeAdapter quor failed\n");
+        return host;
+    }
+    boost::shared_ptr<QuorDocumentRenderAdapter> adapter = plugin->getRenderAdapter();
+
+    quorsdk::SharedPtr<quorsdk::IBookLandmarks> landmarks;
+    quorsdk::SharedPtr<quorsdk::IBookNavigationInfo> navigationInfo;
+    if (m_book->getBookNavigationInfo(navigationInfo) == 0 && navigationInfo &&
+        navigationInfo->getBookLandmarks(landmarks) != 0)
+        landmarks.reset();
+
+    boost::shared_ptr<AccessibilityHandlerQuor> accessibility = boost::make_shared<AccessibilityHandlerQuor>(adapter);
+    boost::shared_ptr<PageElementProviderQuor> elements = boost::make_shared<PageElementProviderQuor>(adapter.get());
+    Core::BookInfo::eReadingDirection direction = Core::BookInfo::eReadingDirection();
+    if (boost::shared_ptr<Core::BookInfo> info = getBookInfo()) direction = info->getReadingDirection();
+    boost::shared_ptr<NavigationHandlerQuor> navigation = NavigationHandlerQuor::create(adapter, direction, landmarks);
+    adapter->setNavigationHandler(navigation);
+
+    boost::shared_ptr<SelectionManagerQuor> selection =
+        boost::make_shared<SelectionManagerQuor>(adapter.get(), adapter->getSelectionHandler(), adapter->getBook());
+    boost::weak_ptr<Core::RenderingHandler> rendering = host->getRenderingHandler();
+    boost::shared_ptr<SettingsHandlerQuor> settingsHandler = SettingsHandlerQuor::create(rendering, adapter, *settings);
+    boost::shared_ptr<MarginalPluginQuor> marginal = boost::make_shared<MarginalPluginQuor>(*settings);
+    if (settingsHandler) settingsHandler->setQuorSettings(record);
+    boost::shared_ptr<Core::DecorationHandler> decorations = createDecorationHandler(adapter);
+    boost::shared_ptr<SelectionPluginQuor> selectionPlugin = boost::make_shared<SelectionPluginQuor>(adapter.get());
+
+    boost::weak_ptr<Core::EventHandler> bus = host->getEventHandler();
+    if (navigation) navigation->setEventHandler(bus);
+    if (settingsHandler) {
+        settingsHandler->setEventHandler(bus);
+        settingsHandler->addSettingsChangedListener(marginal);
+        if (boost::shared_ptr<Core::EventHandler> events = bus.lock())
+            events->registerListener(kSettingsChangeEvent, settingsHandler);
+    }
+    if (navigation) navigation->addNavigationListener(marginal);
+
+    host->setAccessibilityHandler(accessibility);
+    host->setPageElementProvider(elements);
+    host->setNavigationHandler(navigation);
+    host->setSelectionManager(selection);
+    host->setSettingsHandler(settingsHandler);
+    host->setMarginalHandler(marginal);
+    host->setDecorationHandler(decorations);
+    host->setBook(shared_from_this());
+
+    if (settings->getPageTransitionPluginStatus()) host->setPageTransitionPlugin("SwipeTurnPlugin");
+
+    boost::shared_ptr<Core::PluginContainer> root = host->getRootContainer(0);
+    if (root) {
+        root->addPlugin(plugin);
+        if (settings->getMarginalPluginStatus()) root->addPlugin(marginal);
+        root->addPlugin(selectionPlugin);
+    }
+    return host;
 }
 
 boost::shared_ptr<Core::ThumbnailRenderer> BookQuor::createThumbnailRenderer(

@@ -2,8 +2,9 @@
 // objects that read it: its information, container handler, page information providers, its
 // table of contents and, for fixed-layout books, thumbnail renderers. It makes the renderer
 // document over the SDK book on first need and answers the document's container requests
-// by passing them to the application's listener. Content viewers, word iterators, positions
-// and decoration styles are not offered yet and answer empty values.
+// by passing them to the application's listener, and builds content viewers over that
+// document. Word iterators, positions and decoration styles are not offered yet and answer
+// empty values.
 #ifndef QUORADAPTER_BOOKQUOR_H
 #define QUORADAPTER_BOOKQUOR_H
 
@@ -58,6 +59,11 @@ public:
     using Core::Book::createWordIterator;
     boost::shared_ptr<Types::WordIterator> createWordIterator(boost::shared_ptr<Types::Position> position) const override;
     using Core::Book::createContentViewer;
+    // A plug-in host holding the book, the viewer's handlers and, in stage 0, the adapter
+    // plug-in (registered as "VeskQuorAdapter"), the marginal plug-in when shown and the
+    // selection plug-in. Empty, after a message, without settings or book information; a bare
+    // host, after a message, when the renderer refuses the document, its view or the plug-in.
+    // A plug-in ID that is not registered throws std::invalid_argument.
     boost::shared_ptr<Core::ContentViewer> createContentViewer(boost::shared_ptr<Core::ViewSettings> settings) const override;
     // A new initialised renderer; empty without settings, for a book that is not fixed-layout
     // and when the renderer refuses its view.
