@@ -1,5 +1,6 @@
 #include "BookQuor.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include <boost/make_shared.hpp>
@@ -8,14 +9,16 @@
 #include <Vesk/Core/BookHandlers.h>
 #include <Vesk/Core/BookInfo.h>
 #include <Vesk/Core/EventHandler.h>
+#include <Vesk/Core/PageElement.h>
 #include <Vesk/Core/PerformanceLogger.h>
 #include <Vesk/Core/PluginContainer.h>
 #include <Vesk/Core/PluginHost.h>
 #include <Vesk/Core/PluginManager.h>
 
+#include "AccessibilityHandlerQuor.h"
 #include "BookInfoQuor.h"
 #include "BookNavigationInfo.h"
-#include "AccessibilityHandlerQuor.h"
+#include "BookPositionInfo.h"
 #include "ContainerHandlerQuor.h"
 #include "DecorationAdaptersQuor.h"
 #include "DocumentRenderView.h"
@@ -25,6 +28,8 @@
 #include "NavigationHandlerQuor.h"
 #include "PageElementProviderQuor.h"
 #include "PageInfoProviderQuor.h"
+#include "Position.h"
+#include "PositionQuor.h"
 #include "QuorAdapter.h"
 #include "QuorDocumentRenderAdapter.h"
 #include "RendererStart.h"
@@ -69,6 +74,16 @@ public:
 private:
     boost::shared_ptr<DocumentDecorationProvider> m_decorations;
 };
+
+// Points travel in hundredths as unsigned 16.16 numbers: 0 ... 655.35 in the caller's unit.
+bool fitsPoint(double value) { return value >= 0.0 && value <= 655.35; }
+
+quorsdk::SharedPtr<quorsdk::IBookPositionInfo> positionInfoOf(quorsdk::IDigitalBook& book)
+{
+    quorsdk::SharedPtr<quorsdk::IBookPositionInfo> info;
+    if (book.getBookPositionInfo(info) != 0) info.reset();
+    return info;
+}
 
 }  // namespace
 
@@ -284,20 +299,63 @@ void BookQuor::setResourceRequestListener(boost::shared_ptr<Core::ResourceReques
     m_resourceListener = listener;
 }
 
-Types::Position const BookQuor::createPositionFromLongPosition(boost::shared_ptr<std::string>)
+Types::Position const BookQuor::createPositionFromLongPosition(boost::shared_ptr<std::string> longPosition)
 {
-    return Types::Position();
+    quorsdk::Position decoded;
+    if (longPosition && quorsdk::__SerializedPosition(*longPosition).toPosition(decoded) != 0)
+        decoded = quorsdk::Position();
+    quorsdk::SharedPtr<quorsdk::IBookPositionInfo> info = positionInfoOf(*m_book);
+    uint32_t id = 0;
+    if (!longPosition || !info || info->getPositionIdFromPosition(decoded, id) != 0) {
+        printBookError("ERROR:  Cannot convert long position to full position.\n");
+        return Types::Position();
+    }
+    double x = 0.0, y = 0.0;
+    if (!quorsdk::getPoint(decoded.value, x, y)) x = y = 0.0;
+    return Types::Position(static_cast<int64_t>(id), longPosition, x, y);
 }
 
-Types::Position const BookQuor::createPositionFromShortPosition(int64_t) { return Types::Position(); }
-
-Types::Position const BookQuor::createPositionFromPoint(Core::PageInfoProvider const&, unsigned int, double,
-                                                        double) const
+Types::Position const BookQuor::createPositionFromShortPosition(int64_t shortPosition)
 {
-    return Types::Position();
+    uint32_t const id = static_cast<uint32_t>(static_cast<uint64_t>(shortPosition) & 0xffffffffu);
+    quorsdk::SharedPtr<quorsdk::IBookPositionInfo> info = positionInfoOf(*m_book);
+    quorsdk::Position found;
+    if (!info || info->getPositionFromPositionId(id, found) != 0) {
+        printBookError("ERROR:  Cannot convert short position to full position.\n");
+        return Types::Position();
+    }
+    return Types::Position(static_cast<int64_t>(id),
+                           boost::make_shared<std::string>(quorsdk::__SerializedPosition(found).text()), 0.0, 0.0);
 }
 
-bool BookQuor::extractPointFromPosition(Types::Position const&, double&, double&) const { return false; }
+Types::Position const BookQuor::createPositionFromPoint(Core::PageInfoProvider const& pages, unsigned int pageIndex,
+                                                        double x, double y) const
+{
+    // Outside the 16.16 range the point would wrap; NaN fails both comparisons.
+    if (!fitsPoint(x) || !fitsPoint(y)) return Types::Position();
+    boost::shared_ptr<Core::PageInfo> page = pages.getPageInfo(pageIndex);
+    BookQuor const* owner = dynamic_cast<BookQuor const*>(&pages.getBook());
+    if (!page || !owner) return Types::Position();
+    quorsdk::SharedPtr<quorsdk::IDigitalBook> sdk = owner->m_book;
+    uint32_t const id = static_cast<uint32_t>(static_cast<uint64_t>(page->getPosition().getShortPosition()) & 0xffffffffu);
+    quorsdk::SharedPtr<quorsdk::IBookPositionInfo> info = positionInfoOf(*sdk);
+    quorsdk::Position pagePosition;
+    if (!info || info->getPositionFromPositionId(id, pagePosition) != 0) return Types::Position();
+    quorsdk::Position point;
+    point.elementId = pagePosition.elementId;
+    point.value = quorsdk::fromPoint(x * 100.0, y * 100.0);
+    return PositionQuor(point, *sdk);
+}
+
+bool BookQuor::extractPointFromPosition(Types::Position const& position, double& x, double& y) const
+{
+    quorsdk::Position sdk = PositionQuor::createQuorPositionFromVeskPosition(position, *m_book);
+    double px = 0.0, py = 0.0;
+    if (!quorsdk::getPoint(sdk.value, px, py)) return false;
+    x = px / 100.0;
+    y = py / 100.0;
+    return true;
+}
 
 void BookQuor::setDecorationDataProvider(boost::shared_ptr<Core::DecorationDataProvider> provider)
 {

@@ -3,7 +3,8 @@
 // table of contents and, for fixed-layout books, thumbnail renderers. It makes the renderer
 // document over the SDK book on first need and answers the document's container requests
 // by passing them to the application's listener, and builds content viewers over that
-// document. Word iterators, positions and decoration styles are not offered yet and answer
+// document, and converts between framework positions and the SDK's (points in hundredths,
+// as 16.16 numbers). Word iterators and decoration styles are not offered yet and answer
 // empty values.
 #ifndef QUORADAPTER_BOOKQUOR_H
 #define QUORADAPTER_BOOKQUOR_H
@@ -77,6 +78,8 @@ public:
     void setResourceRequestListener(boost::shared_ptr<Core::ResourceRequestListener> listener) override;
     Types::Position const createPositionFromLongPosition(boost::shared_ptr<std::string> longPosition) override;
     Types::Position const createPositionFromShortPosition(int64_t shortPosition) override;
+    // Empty for a coordinate outside 0 ... 655.35 (or NaN), an unknown page or a provider of
+    // another kind of book.
     Types::Position const createPositionFromPoint(Core::PageInfoProvider const& pages, unsigned int pageIndex, double x,
                                                   double y) const override;
     bool extractPointFromPosition(Types::Position const& position, double& x, double& y) const override;
