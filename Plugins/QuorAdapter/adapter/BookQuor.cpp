@@ -21,6 +21,7 @@
 #include "BookPositionInfo.h"
 #include "ContainerHandlerQuor.h"
 #include "DecorationAdaptersQuor.h"
+#include "DecorationStyleQuor.h"
 #include "DocumentRenderView.h"
 #include "IBookContent.h"
 #include "MarginalPluginQuor.h"
@@ -29,6 +30,7 @@
 #include "PageElementProviderQuor.h"
 #include "PageInfoProviderQuor.h"
 #include "Position.h"
+#include "PropertyList.h"
 #include "PositionQuor.h"
 #include "QuorAdapter.h"
 #include "QuorDocumentRenderAdapter.h"
@@ -83,6 +85,50 @@ quorsdk::SharedPtr<quorsdk::IBookPositionInfo> positionInfoOf(quorsdk::IDigitalB
     quorsdk::SharedPtr<quorsdk::IBookPositionInfo> info;
     if (book.getBookPositionInfo(info) != 0) info.reset();
     return info;
+}
+
+// Symbol ids of the decoration style properties.
+constexpr quorsdk::SymbolID kTextColor = 19;
+constexpr quorsdk::SymbolID kTextBackgroundColor = 21;
+constexpr quorsdk::SymbolID kBorderColor = 83;
+constexpr quorsdk::SymbolID kBorderWeight = 93;
+constexpr quorsdk::SymbolID kBorderRadius = 541;
+
+// One style's properties, handed to the document while it registers them.
+class StyleSource : public quor::IDecorationStyleSource {
+public:
+    explicit StyleSource(quorsdk::IDigitalBook* book) : m_style(quorsdk::__PropertyList::create(book)) {}
+    quorsdk::SharedPtr<quorsdk::__PropertyList> getStyle() override { return m_style; }
+
+    void color(quorsdk::SymbolID id, Types::Color const& color)
+    {
+        uint32_t const argb = color.get32BitRepresentation(Types::Color::ARGB);
+        m_style->setProperty(id, quorsdk::PropertyValue::setInteger(static_cast<int32_t>(argb), quorsdk::kUnitNone),
+                             true);
+    }
+    void width(quorsdk::SymbolID id, float width)
+    {
+        m_style->setProperty(id, quorsdk::PropertyValue::setNumber(width, quorsdk::kUnitNone), true);
+    }
+
+private:
+    quorsdk::SharedPtr<quorsdk::__PropertyList> m_style;
+};
+
+void fillDecorationStyle(StyleSource& source, Types::Color const& first, Types::Color const& second,
+                         Types::Color const& third, float width1, float width2)
+{
+    source.color(kTextColor, first);
+    source.color(kTextBackgroundColor, second);
+    source.color(kBorderColor, third);
+    source.width(kBorderWeight, width1);
+    source.width(kBorderRadius, width2);
+}
+
+boost::shared_ptr<Core::DecorationStyle> styleOf(uint32_t id)
+{
+    if (id == 0) return boost::shared_ptr<Core::DecorationStyle>();
+    return boost::make_shared<DecorationStyleQuor>(static_cast<int32_t>(id));
 }
 
 }  // namespace
@@ -363,25 +409,47 @@ void BookQuor::setDecorationDataProvider(boost::shared_ptr<Core::DecorationDataP
     if (document) m_decorations->setProvider(*document, provider);
 }
 
-boost::shared_ptr<Core::DecorationStyle> BookQuor::createGraphicalHighlightStyle(Types::Color const&, float, float)
+boost::shared_ptr<Core::DecorationStyle> BookQuor::createGraphicalHighlightStyle(Types::Color const& color,
+                                                                                 float width1, float width2)
 {
-    return boost::shared_ptr<Core::DecorationStyle>();
+    std::shared_ptr<quor::IDocument> document = getQuorDocument();
+    if (!document) return boost::shared_ptr<Core::DecorationStyle>();
+    StyleSource source(m_book.get());
+    source.color(kBorderColor, color);
+    source.width(kBorderWeight, width1);
+    source.width(kBorderRadius, width2);
+    return styleOf(document->setDecorationStyle2(&source));
 }
 
-boost::shared_ptr<Core::DecorationStyle> BookQuor::createDecorationStyle(Types::Color const&, Types::Color const&,
-                                                                         Types::Color const&, float, float)
+boost::shared_ptr<Core::DecorationStyle> BookQuor::createDecorationStyle(Types::Color const& first,
+                                                                         Types::Color const& second,
+                                                                         Types::Color const& third, float width1,
+                                                                         float width2)
 {
-    return boost::shared_ptr<Core::DecorationStyle>();
+    std::shared_ptr<quor::IDocument> document = getQuorDocument();
+    if (!document) return boost::shared_ptr<Core::DecorationStyle>();
+    StyleSource source(m_book.get());
+    fillDecorationStyle(source, first, second, third, width1, width2);
+    return styleOf(document->setDecorationStyle1(&source));
 }
 
-boost::shared_ptr<Core::DecorationStyle> BookQuor::createDefaultDecorationStyle(eDefaultDecorationStyle)
+boost::shared_ptr<Core::DecorationStyle> BookQuor::createDefaultDecorationStyle(eDefaultDecorationStyle style)
 {
-    return boost::shared_ptr<Core::DecorationStyle>();
+    // The renderer knows the default styles by their numbers.
+    if (!getQuorDocument()) return boost::shared_ptr<Core::DecorationStyle>();
+    return boost::make_shared<DecorationStyleQuor>(static_cast<int32_t>(style));
 }
 
-void BookQuor::modifyDecorationStyle(boost::shared_ptr<Core::DecorationStyle>, Types::Color const&,
-                                     Types::Color const&, Types::Color const&, float, float)
+void BookQuor::modifyDecorationStyle(boost::shared_ptr<Core::DecorationStyle> style, Types::Color const& first,
+                                     Types::Color const& second, Types::Color const& third, float width1,
+                                     float width2)
 {
+    std::shared_ptr<quor::IDocument> document = getQuorDocument();
+    if (!style || !document) return;
+    // The document registers the values anew; the style keeps its id.
+    StyleSource source(m_book.get());
+    fillDecorationStyle(source, first, second, third, width1, width2);
+    if (document->setDecorationStyle1(&source) == 0) printBookError("ERROR:  Failed to modify DecorationStyle.\n");
 }
 
 }  // namespace Plugin

@@ -4,8 +4,8 @@
 // document over the SDK book on first need and answers the document's container requests
 // by passing them to the application's listener, and builds content viewers over that
 // document, and converts between framework positions and the SDK's (points in hundredths,
-// as 16.16 numbers). Word iterators and decoration styles are not offered yet and answer
-// empty values.
+// as 16.16 numbers), and registers decoration styles with the document. Word iterators are
+// not offered yet and answer empty values.
 #ifndef QUORADAPTER_BOOKQUOR_H
 #define QUORADAPTER_BOOKQUOR_H
 
@@ -83,7 +83,11 @@ public:
     Types::Position const createPositionFromPoint(Core::PageInfoProvider const& pages, unsigned int pageIndex, double x,
                                                   double y) const override;
     bool extractPointFromPosition(Types::Position const& position, double& x, double& y) const override;
+    // The document keeps the first provider's adapter for its life; later providers retarget it.
     void setDecorationDataProvider(boost::shared_ptr<Core::DecorationDataProvider> provider) override;
+    // The style operations make the document when needed and answer empty without one, or
+    // when it registers nothing. Decoration styles are custom type 0x1000000, graphical
+    // highlights 0x2000000; colours travel as ARGB.
     boost::shared_ptr<Core::DecorationStyle> createGraphicalHighlightStyle(Types::Color const& color, float width1,
                                                                            float width2) override;
     boost::shared_ptr<Core::DecorationStyle> createDecorationStyle(Types::Color const& first, Types::Color const& second,
