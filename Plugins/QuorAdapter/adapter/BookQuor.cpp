@@ -24,6 +24,7 @@
 #include "DecorationStyleQuor.h"
 #include "DocumentRenderView.h"
 #include "IBookContent.h"
+#include "IReadingOrder.h"
 #include "MarginalPluginQuor.h"
 #include "NavigationControlQuor.h"
 #include "NavigationHandlerQuor.h"
@@ -39,6 +40,7 @@
 #include "SelectionPluginQuor.h"
 #include "SettingsHandlerQuor.h"
 #include "ThumbnailRendererQuor.h"
+#include "WordIteratorQuor.h"
 #include "interface/DocumentRender.h"
 #include "interface/Quor.h"
 #include "interface/QuorException.h"
@@ -204,9 +206,28 @@ boost::shared_ptr<Core::BookInfo> BookQuor::getBookInfo() const
     return m_info;
 }
 
-boost::shared_ptr<Types::WordIterator> BookQuor::createWordIterator(boost::shared_ptr<Types::Position>) const
+boost::shared_ptr<Types::WordIterator> BookQuor::createWordIterator(boost::shared_ptr<Types::Position> start) const
 {
-    return boost::shared_ptr<Types::WordIterator>();
+    quorsdk::SharedPtr<quorsdk::IBookContent> content;
+    if (m_book->getBookContent(content) != 0 || !content) {
+        printBookError(
+            "ERROR:  Could not create a wordIterator because quorsdk::IDigitalBook fails to return a sdk IBookContent.\n");
+        return boost::shared_ptr<Types::WordIterator>();
+    }
+    quorsdk::SharedPtr<quorsdk::IReadingOrder> order;
+    if (content->getDefaultReadingOrder(order) != 0 || !order) {
+        printBookError("ERROR:  Could not create a wordIterator because quorsdk::IBookContent fails to create a default "
+                       "reading order.\n");
+        return boost::shared_ptr<Types::WordIterator>();
+    }
+    quorsdk::SharedPtr<quorsdk::IWordIterator> words;
+    if (content->createWordIterator(order, words, 2) != 0 || !words) {
+        printBookError("ERROR:  Could not create a wordIterator because quorsdk::IBookContent fails to create one.\n");
+        return boost::shared_ptr<Types::WordIterator>();
+    }
+    boost::shared_ptr<WordIteratorQuor> iterator = boost::make_shared<WordIteratorQuor>(words, m_book);
+    if (!iterator->seek(start)) iterator->moveToFirst();
+    return iterator;
 }
 
 boost::shared_ptr<Core::ContentViewer> BookQuor::createContentViewer(boost::shared_ptr<Core::ViewSettings> settings) const

@@ -4,8 +4,8 @@
 // document over the SDK book on first need and answers the document's container requests
 // by passing them to the application's listener, and builds content viewers over that
 // document, and converts between framework positions and the SDK's (points in hundredths,
-// as 16.16 numbers), and registers decoration styles with the document. Word iterators are
-// not offered yet and answer empty values.
+// as 16.16 numbers), makes word iterators over its default reading order and registers
+// decoration styles with the document.
 #ifndef QUORADAPTER_BOOKQUOR_H
 #define QUORADAPTER_BOOKQUOR_H
 
@@ -58,6 +58,8 @@ public:
     // Made on the first call and kept; when it cannot be made, empty, and tried again next time.
     boost::shared_ptr<Core::BookInfo> getBookInfo() const override;
     using Core::Book::createWordIterator;
+    // A new iterator at the start position, or at the first word when there is none or it is
+    // not found; empty, after a message, when the content offers no iterator.
     boost::shared_ptr<Types::WordIterator> createWordIterator(boost::shared_ptr<Types::Position> position) const override;
     using Core::Book::createContentViewer;
     // A plug-in host holding the book, the viewer's handlers and, in stage 0, the adapter

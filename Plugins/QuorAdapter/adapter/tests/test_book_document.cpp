@@ -142,3 +142,26 @@ TEST_F(BookDocumentTest, DecorationListenersDoNothingOnceTheBookAndItsDocumentAr
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(BookDocumentTest, ASecondDecorationProviderTakesOverTheDocumentsAdapter)
+{
+    boost::shared_ptr<BookQuor> book = BookQuor::create(text.book);
+    boost::shared_ptr<Provider> first = boost::make_shared<Provider>();
+    boost::shared_ptr<Provider> second = boost::make_shared<Provider>();
+    book->setDecorationDataProvider(first);
+    ASSERT_TRUE(first->listener);
+    book->setDecorationDataProvider(second);
+    ASSERT_TRUE(second->listener);
+    EXPECT_NE(second->listener, first->listener);
+    quor::IDocument *document = book->getQuorDocument().get();
+    ASSERT_TRUE(document);
+    // The document still holds the adapter it accepted first.
+    quor::IContentDecorationDataProvider *accepted = document->getDecorationProvider();
+    EXPECT_NE(accepted, nullptr);
+    book->setDecorationDataProvider(first);
+    EXPECT_EQ(document->getDecorationProvider(), accepted);
+}
+
+}  // namespace
