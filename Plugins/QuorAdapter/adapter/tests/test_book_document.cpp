@@ -3,11 +3,13 @@
 #include <atomic>
 #include <list>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <boost/make_shared.hpp>
 
 #include <Vesk/Core/BookHandlers.h>
+#include <Vesk/Core/BookInfo.h>
 #include <Vesk/Core/Decoration.h>
 
 #include "BookQuor.h"
@@ -162,6 +164,42 @@ TEST_F(BookDocumentTest, ASecondDecorationProviderTakesOverTheDocumentsAdapter)
     EXPECT_NE(accepted, nullptr);
     book->setDecorationDataProvider(first);
     EXPECT_EQ(document->getDecorationProvider(), accepted);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BookDocumentTest, PerBookObjectsAreMadeOnceEvenWhenFirstAskedFromTwoThreads)
+{
+    boost::shared_ptr<BookQuor> book = BookQuor::create(text.book);
+    boost::shared_ptr<Vesk::Core::BookInfo> infos[2];
+    boost::shared_ptr<Vesk::Core::ContainerHandler> containers[2];
+    std::shared_ptr<quor::IDocument> documents[2];
+    std::thread other([&] {
+        infos[1] = book->getBookInfo();
+        containers[1] = book->getContainerHandler();
+        documents[1] = book->getQuorDocument();
+    });
+    infos[0] = book->getBookInfo();
+    containers[0] = book->getContainerHandler();
+    documents[0] = book->getQuorDocument();
+    other.join();
+    ASSERT_TRUE(infos[0] && containers[0] && documents[0]);
+    EXPECT_EQ(infos[0], infos[1]);
+    EXPECT_EQ(containers[0], containers[1]);
+    EXPECT_EQ(documents[0], documents[1]);
+}
+
+TEST_F(BookDocumentTest, ATableOfContentsThatCannotBeMadeIsTriedAgain)
+{
+    boost::shared_ptr<BookQuor> book =
+        BookQuor::create(quorsdk::SharedPtr<quorsdk::IDigitalBook>(new quortest::PartlessBook));
+    std::string const line = "ERROR:  Cannot get quorsdk IBookNavigationInfo when creating the navigation control.\n";
+    ::testing::internal::CaptureStdout();
+    EXPECT_FALSE(book->getNavigationControl());
+    EXPECT_FALSE(book->getNavigationControl());
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), line + line);
 }
 
 }  // namespace
