@@ -69,6 +69,8 @@ public:
     // Moves the line right by the free width between its content and its parent's width (half
     // of it when centred), by its own alignment rather than the one given.
     void applyTextAlignment(std::vector<KnockoutBand> &regions, quorsdk::SymbolID alignment) override;
+    // The text_background_color of each run as a rectangle over the run's text.
+    void drawBackground(__AbstractCanvas *canvas, const Rectangle &box) override;
     // Collects the highlight ranges, draws the children, then (drawText 1) the runs; 1001.
     int32_t drawChildren(DrawContext *context, int32_t pass, const Rectangle &clip) override;
     // Text lines have no border and no outline.

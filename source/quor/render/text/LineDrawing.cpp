@@ -299,6 +299,41 @@ void drawLineText(TextLine &line, __AbstractCanvas &canvas)
     }
 }
 
+void TextLine::drawBackground(__AbstractCanvas *canvas, const Rectangle &)
+{
+    if (!drawText || !canvas || !paragraph) return;
+    const RenderPropertyListPtr &paragraphStyle = paragraph->getProperties();
+    const float lineHeight = paragraphStyle ? paragraphStyle->getLineHeight() : 0.0f;
+    const double left = static_cast<double>(getLeftOffset()) + resolvePaddingLeft() - resolveOffsetX();
+    for (const TextRun &run : lineState.runs) {
+        if (!run.style) continue;
+        __RenderPropertyList &style = *run.style;
+        const PropertyValue background = style.getProperty(quorsdk::kSym_text_background_color);
+        if (!background.isNumeric()) continue;
+        const float extent = run.ascent - run.descent;
+        const float height = static_cast<float>(roundToInt(extent));
+        const float width = static_cast<float>(roundToInt(run.endX - run.startX + 1));
+        const double baseline =
+            static_cast<double>(getBottomOffset()) - std::max((lineHeight - extent) / 2.0f, -run.descent);
+        float x = static_cast<float>(left + run.startX);
+        float y = static_cast<float>(baseline - run.ascent - resolveOffsetY());
+        uint32_t color = multiplyAlpha(style.getColor(quorsdk::kSym_text_background_color, PropertyValue()),
+                                       fillOpacityOf(style));
+        if ((color >> 24) == 0 || !std::isfinite(x) || !std::isfinite(y)) continue;
+        const std::shared_ptr<IColorTheme> theme = style.getColorTheme();
+        uint32_t inherited = 0;
+        style.getColor(inherited);
+        if (theme) theme->adjustBackgroundColor(color, inherited, color);
+        // A negative extent moves the corner.
+        const float w = std::fabs(width), h = std::fabs(height);
+        if (width < 0) x += width;
+        if (height < 0) y += height;
+        canvas->setSourceRGBA(color, 1.0f);
+        canvas->rectangle(x, y, w, h);
+        canvas->fill();
+    }
+}
+
 int32_t TextLine::drawChildren(DrawContext *context, int32_t pass, const Rectangle &clip)
 {
     highlightRanges.clear();

@@ -75,7 +75,14 @@ class SegmentCanvas : public quor_test::RecordingCanvas {
 public:
     void moveTo(float x, float y) override { starts.push_back(quor::PointF{x, y}); }
     void lineTo(float x, float y) override { ends.push_back(quor::PointF{x, y}); }
+    void setSourceRGBA(uint32_t color, float) override { colors.push_back(color); }
+    void rectangle(float x, float y, float width, float height) override
+    {
+        rects.push_back(quor::Rectangle(x, y, width, height));
+    }
     std::vector<quor::PointF> starts, ends;
+    std::vector<uint32_t> colors;
+    std::vector<quor::Rectangle> rects;
 };
 
 std::vector<quor::HighlightRange> g_highlights;
@@ -278,6 +285,30 @@ TEST_F(LineDrawingTest, AnInvisibleRunOrALineWithoutTextDrawsNothing)
     line->drawText = 0;
     redraw();
     EXPECT_TRUE(drawFonts.log.empty());
+}
+
+TEST_F(LineDrawingTest, ARunsTextBackgroundFillsItsTextBoxInItsColourTimesTheOpacity)
+{
+    quor::RenderPropertyListPtr marked = node();
+    marked->setProperty(sym::kSym_text_background_color, number(0x00FF00));
+    marked->setProperty(sym::kSym_fill_opacity, number(0.5));
+    ranges.push_back(quor::StyleRange{2, 3, marked});
+    draw(U"abcd");
+    canvas.colors.clear();
+    line->drawBackground(&canvas, quor::Rectangle());
+    ASSERT_EQ(canvas.rects.size(), 1u);
+    // Ascent 10, descent -4 in a line of 20: the baseline 4 up, the box 14 high above 4.
+    EXPECT_FLOAT_EQ(canvas.rects[0].x, line->lineState.runs[1].startX);
+    EXPECT_FLOAT_EQ(canvas.rects[0].y, 6);
+    EXPECT_FLOAT_EQ(canvas.rects[0].width, 20);
+    EXPECT_FLOAT_EQ(canvas.rects[0].height, 14);
+    ASSERT_EQ(canvas.colors.size(), 1u);
+    EXPECT_EQ(canvas.colors[0], 0x7F00FF00u);
+
+    line->drawText = 0;
+    canvas.rects.clear();
+    line->drawBackground(&canvas, quor::Rectangle());
+    EXPECT_TRUE(canvas.rects.empty());
 }
 
 }  // namespace
