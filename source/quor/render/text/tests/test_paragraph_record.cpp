@@ -342,4 +342,35 @@ TEST_F(ParagraphRecordTest, KeepFlagsComeFromTheStyleAndADropCapWithNoRoomGivesN
     EXPECT_EQ(line->getChildren()[0]->getKind(), 12u);
 }
 
+TEST_F(ParagraphRecordTest, StartsOutsideTheTextAndUnpreparedRecordsGiveNoLineWithoutFailing)
+{
+    SizedContent content(9, 300, 500);
+    auto made = std::make_shared<quor::__RenderParagraph>(structureWith({{0, 2, true}}), nullptr);
+    quor::ParagraphSource source;
+    source.text = U"abc def";
+    made->setSource(source);
+    made->setProperties(makeStyle(sym::kSym_left), true);
+    made->getLayout().setLineBoxProvider(&boxes);
+    bool full = true;
+    // Not prepared: no container, so no inline container either.
+    EXPECT_EQ(made->getInlineContainer(0), nullptr);
+    EXPECT_EQ(made->getContainer(), nullptr);
+
+    made->prepare(&content, -5);
+    EXPECT_EQ(made->getLayout().getNextChar(), 0);
+    std::unique_ptr<TextLine> line(made->nextLine(full));
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line->firstCharIndex, 0);
+
+    made->prepare(&content, 1000);
+    EXPECT_EQ(made->getLayout().getNextChar(), 7);
+    line.reset(made->nextLine(full));
+    EXPECT_FALSE(line);
+
+    // Without a container or a style the record still prepares.
+    auto bare = std::make_shared<quor::__RenderParagraph>(quor::__RenderParagraph::StructurePtr(), nullptr);
+    bare->prepare(nullptr, 0);
+    EXPECT_EQ(bare->nextLine(full), nullptr);
+}
+
 }  // namespace
