@@ -5,6 +5,7 @@
 #include <cmath>
 #include <utility>
 
+#include "Paragraph.h"
 #include "PropertyList.h"
 #include "UlxSymbols.h"
 #include "render/container/LayoutState.h"
@@ -49,6 +50,47 @@ int32_t viewSizeOf(const __LayoutState *state, Container *container, SymbolID id
 int64_t offsetOf(const quorsdk::PositionValue &value)
 {
     return value.tagged.tag == quorsdk::TaggedValue::kOneWord ? static_cast<int64_t>(value.tagged.first) : 0;
+}
+
+// Appends the characters of the range; a bad sequence gives U+FFFD.
+void appendDecoded(const quorsdk::SharedUnicodeBuf &range, std::u32string &out)
+{
+    const unsigned char *bytes = range.data();
+    if (!bytes || range.getLength() <= 0) return;
+    const quorsdk::SharedUnicodeBuf::Decoder decode = quorsdk::SharedUnicodeBuf::decoderFor(range.getEncoding());
+    if (!decode) return;
+    const uint32_t end = static_cast<uint32_t>(range.getLength());
+    for (uint32_t at = 0; at < end;) {
+        uint32_t code = 0;
+        const uint32_t next = decode(bytes, at, end, code);
+        out.push_back(code > 0x10FFFF ? U'\uFFFD' : static_cast<char32_t>(code));
+        // A decoder that does not move on ends the range.
+        if (next <= at) break;
+        at = next;
+    }
+}
+
+// The text of the structure's paragraph elements, an embedded element as U+FFFC.
+std::u32string textOfStructure(quorsdk::IStructure &structure)
+{
+    std::u32string out;
+    for (const quorsdk::SharedPtr<quorsdk::ParagraphElement> &element : structure.getParagraphElements()) {
+        if (!element) continue;
+        switch (element->getKind()) {
+        case quorsdk::ParagraphElement::kText:
+            appendDecoded(static_cast<const quorsdk::TextElement &>(*element).getText(), out);
+            break;
+        case quorsdk::ParagraphElement::kTextBlock: {
+            quorsdk::SharedUnicodeBuf text;
+            static_cast<const quorsdk::TextBlockElement &>(*element).getText(text);
+            appendDecoded(text, out);
+            break;
+        }
+        case quorsdk::ParagraphElement::kEmbedded: out.push_back(kObjectReplacement); break;
+        default: break;
+        }
+    }
+    return out;
 }
 
 }  // namespace
@@ -189,12 +231,18 @@ void __RenderParagraph::prepare(Container *container, int32_t start)
             container->getRenderProperties()->setProperty(quorsdk::kSym_PRIVATE_parent_image_scale,
                                                           quorsdk::PropertyValue::setNumber(scale, quorsdk::kUnitNone));
         const RenderPropertyListPtr &parent = container->getRenderProperties();
+        if (!m_properties && m_structure && m_structure->getPropertyList()) {
+            // The structure's own list belongs to the book: shared, copied before writing.
+            m_properties = __RenderPropertyList::makeShared(m_state.get(), m_structure->getPropertyList());
+            m_privateProperties = false;
+        }
         if (!m_properties) {
             m_properties = __RenderPropertyList::create(m_state ? m_state->getBook().get() : nullptr);
             m_privateProperties = true;
         }
         if (m_properties && parent && m_properties->getParent() != parent) {
-            if (m_properties->getParent()) {
+            // A list under another parent, or one that is not the record's own, is copied first.
+            if (m_properties->getParent() || !m_privateProperties) {
                 m_properties = m_properties->clone();
                 m_privateProperties = true;
             }
@@ -202,6 +250,11 @@ void __RenderParagraph::prepare(Container *container, int32_t start)
         }
     }
     if (!m_layoutSetUp) {
+        // A record without a source takes its structure's text.
+        if (m_source.text.empty() && m_structure) {
+            m_source.text = textOfStructure(*m_structure);
+            start = std::max(0, std::min(start, getCharacterCount()));
+        }
         resolveFormatting(container, start);
         collectSpans(start);
         m_layout.setBaseProperties(m_properties, m_layout.getSecondProperties());

@@ -373,4 +373,26 @@ TEST_F(ParagraphRecordTest, StartsOutsideTheTextAndUnpreparedRecordsGiveNoLineWi
     EXPECT_EQ(bare->nextLine(full), nullptr);
 }
 
+TEST_F(ParagraphRecordTest, ARecordWithoutASourceTakesItsStructuresTextAndList)
+{
+    SizedContent content(9, 300, 500);
+    quorsdk::Structure *node = new quorsdk::Structure(nullptr, static_cast<quorsdk::SymbolID>(9));
+    quor::__RenderParagraph::StructurePtr structure(node);
+    node->addText(4, "ab\xC3\xA9");
+    node->addInlineChild(quor::__RenderParagraph::StructurePtr(new quorsdk::Structure(nullptr, static_cast<quorsdk::SymbolID>(10))));
+    node->addText(2, "cd");
+    quorsdk::SharedPtr<quorsdk::__PropertyList> list = quorsdk::__PropertyList::create(nullptr);
+    list->setProperty(sym::kSym_text_alignment, symbol(sym::kSym_center), true);
+    node->getPropertyList() = list;
+    auto made = std::make_shared<quor::__RenderParagraph>(structure, nullptr);
+    made->prepare(&content, 0);
+    EXPECT_EQ(made->getSource().text, std::u32string(U"ab\u00E9\uFFFCcd"));
+    EXPECT_EQ(made->getCharacterCount(), 6);
+    ASSERT_TRUE(made->getProperties());
+    EXPECT_EQ(made->getProperties()->getParent(), content.getRenderProperties());
+    EXPECT_EQ(made->formatting().alignment, sym::kSym_center);
+    // The book's list is left under no parent.
+    EXPECT_FALSE(list->parent);
+}
+
 }  // namespace
