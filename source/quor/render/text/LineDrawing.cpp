@@ -229,6 +229,8 @@ void drawLineText(TextLine &line, __AbstractCanvas &canvas)
         const uint32_t runColor = (paint.fillColor >> 24) != 0 ? paint.fillColor : paint.strokeColor;
         const double runBaseline =
             plainBaseline + getBaselineAdjustment(*font, style, parentAscent) - static_cast<double>(run.baselineShift);
+        // The run's text_shadows for its glyphs and lines, taken off again after the run.
+        const bool shadowed = line.drawShadows(quorsdk::kSym_text_shadows, style, canvas);
 
         // Underline and overline, joined to the previous run's segment.
         auto decorate = [&](Decoration &state, SymbolID id, SymbolID colorId, SymbolID weightId, float position,
@@ -293,6 +295,8 @@ void drawLineText(TextLine &line, __AbstractCanvas &canvas)
         decorate(strike, quorsdk::kSym_strikethrough, quorsdk::kSym_strikethrough_color,
                  quorsdk::kSym_strikethrough_weight, -font->getStrikethroughPosition(),
                  font->getStrikethroughThickness(), true);
+
+        if (shadowed) canvas.setShadow(nullptr);
 
         const bool superscript = isSymbolValue(style.getProperty(quorsdk::kSym_baseline_style), quorsdk::kSym_superscript);
         if (!superscript && run.firstChar >= dropCapChars) parentAscent = font->getAscent();

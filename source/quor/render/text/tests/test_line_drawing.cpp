@@ -76,6 +76,8 @@ public:
     void moveTo(float x, float y) override { starts.push_back(quor::PointF{x, y}); }
     void lineTo(float x, float y) override { ends.push_back(quor::PointF{x, y}); }
     void setSourceRGBA(uint32_t color, float) override { colors.push_back(color); }
+    void setShadow(const quor::Shadow *shadow) override { shadows.push_back(shadow != nullptr); }
+    std::vector<bool> shadows;
     void rectangle(float x, float y, float width, float height) override
     {
         rects.push_back(quor::Rectangle(x, y, width, height));
@@ -309,6 +311,21 @@ TEST_F(LineDrawingTest, ARunsTextBackgroundFillsItsTextBoxInItsColourTimesTheOpa
     canvas.rects.clear();
     line->drawBackground(&canvas, quor::Rectangle());
     EXPECT_TRUE(canvas.rects.empty());
+}
+
+TEST_F(LineDrawingTest, TextShadowsAreSetForTheirRunOnlyAndTakenOffAfterIt)
+{
+    quor::RenderPropertyListPtr shadowed = node();
+    quorsdk::SharedPtr<quorsdk::__PropertyList> description = quorsdk::__PropertyList::create(nullptr);
+    description->setProperty(sym::kSym_horizontal_offset, number(2), true);
+    description->setProperty(sym::kSym_vertical_offset, number(2), true);
+    shadowed->setProperty(sym::kSym_text_shadows, sym::PropertyValue::makePropertyList(description));
+    ranges.push_back(quor::StyleRange{2, 3, shadowed});
+    draw(U"abcdef");
+    ASSERT_EQ(line->lineState.runs.size(), 3u);
+    // Set before the second run's glyphs and removed after them.
+    EXPECT_EQ(canvas.shadows, (std::vector<bool>{true, false}));
+    EXPECT_EQ(drawFonts.log.size(), 3u);
 }
 
 }  // namespace
