@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "PropertyList.h"
 #include "PropertyValue.h"
 #include "graphics/StyledLine.h"
 #include "render/container/RenderParagraph.h"
@@ -22,6 +23,7 @@ namespace {
 const int32_t kGlyphBatch = 96;
 
 LineHighlightSource g_highlightSource = nullptr;
+VisitedLinkSource g_visitedLinks = nullptr;
 
 bool isSymbolValue(const PropertyValue &value, SymbolID id)
 {
@@ -94,6 +96,8 @@ struct Decoration {
 }  // namespace
 
 void setLineHighlightSource(LineHighlightSource source) { g_highlightSource = source; }
+
+void setVisitedLinkSource(VisitedLinkSource source) { g_visitedLinks = source; }
 
 LineHighlightSource getLineHighlightSource() { return g_highlightSource; }
 
@@ -226,7 +230,30 @@ void drawLineText(TextLine &line, __AbstractCanvas &canvas)
         FontInstance *font = run.getFontInstance();
         if (!font) continue;
         const TextPaint paint = resolveTextPaint(style, *theme, run.getFontSize());
-        const uint32_t runColor = (paint.fillColor >> 24) != 0 ? paint.fillColor : paint.strokeColor;
+        uint32_t runColor = (paint.fillColor >> 24) != 0 ? paint.fillColor : paint.strokeColor;
+        // A link on a page: underlined, in its visited or unvisited colour.
+        const PropertyValue link = style.getProperty(quorsdk::kSym_link_to);
+        if (!link.isUnset() && !isSymbolValue(link, quorsdk::kSym_null) && line.getPage()) {
+            if (!isSymbolValue(style.getProperty(quorsdk::kSym_underline), quorsdk::kSym_solid))
+                style.setProperty(quorsdk::kSym_underline, PropertyValue::initSymbol(quorsdk::kSym_solid));
+            const bool visited = g_visitedLinks && g_visitedLinks(line, link);
+            const PropertyValue linkStyle =
+                style.getProperty(visited ? quorsdk::kSym_link_visited_style : quorsdk::kSym_link_unvisited_style);
+            const quorsdk::SharedPtr<quorsdk::__PropertyList> own =
+                linkStyle.isPropertyList() ? linkStyle.getPropertyList() : nullptr;
+            const PropertyValue color = own ? own->getPropertyWithDefault(quorsdk::kSym_text_color, PropertyValue())
+                                            : PropertyValue();
+            if (color.isNumeric()) {
+                uint32_t word = theme->applyAlphaRule(static_cast<uint32_t>(color.getInt()));
+                uint32_t background = 0;
+                style.getColor(background);
+                runColor = foreground(*theme, word, background);
+            } else if (visited) {
+                theme->getVisitedLinkColor(runColor);
+            } else {
+                theme->getLinkColor(runColor);
+            }
+        }
         const double runBaseline =
             plainBaseline + getBaselineAdjustment(*font, style, parentAscent) - static_cast<double>(run.baselineShift);
         // The run's text_shadows for its glyphs and lines, taken off again after the run.

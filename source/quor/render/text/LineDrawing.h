@@ -24,6 +24,11 @@ typedef void (*LineHighlightSource)(const TextLine &line, std::vector<HighlightR
 void setLineHighlightSource(LineHighlightSource source);
 LineHighlightSource getLineHighlightSource();
 
+// Whether the link a run points to (its link_to value) was visited; null (the default):
+// none was.
+typedef bool (*VisitedLinkSource)(const TextLine &line, const quorsdk::PropertyValue &link);
+void setVisitedLinkSource(VisitedLinkSource source);
+
 // A run's text paint. paintMode: 0 nothing, 1 fill, 3 stroke, 4 fill and stroke.
 struct TextPaint {
     uint32_t strokeColor = 0;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "render/container/RenderDocPage.h"
 #include "render/container/TextLine.h"
 #include "render/container/tests/RecordingCanvas.h"
 #include "render/structure/DrawContext.h"
@@ -88,6 +89,7 @@ public:
 };
 
 std::vector<quor::HighlightRange> g_highlights;
+bool visitedOdd(const TextLine &, const quorsdk::PropertyValue &link) { return link.getInt() % 2 == 1; }
 void testHighlights(const TextLine &, std::vector<quor::HighlightRange> &out) { out = g_highlights; }
 
 class LineDrawingTest : public quor_test::LineTest {
@@ -104,6 +106,7 @@ protected:
     {
         line.reset();
         quor::setLineHighlightSource(nullptr);
+        quor::setVisitedLinkSource(nullptr);
         g_highlights.clear();
         LineTest::TearDown();
     }
@@ -326,6 +329,40 @@ TEST_F(LineDrawingTest, TextShadowsAreSetForTheirRunOnlyAndTakenOffAfterIt)
     // Set before the second run's glyphs and removed after them.
     EXPECT_EQ(canvas.shadows, (std::vector<bool>{true, false}));
     EXPECT_EQ(drawFonts.log.size(), 3u);
+}
+
+TEST_F(LineDrawingTest, LinksOnAPageAreUnderlinedInTheirVisitedOrUnvisitedColour)
+{
+    quor::setVisitedLinkSource(visitedOdd);
+    quor::RenderDocPage page(node());
+    quor::RenderPropertyListPtr visited = node();
+    visited->setProperty(sym::kSym_link_to, number(3));
+    quor::RenderPropertyListPtr unvisited = node();
+    unvisited->setProperty(sym::kSym_link_to, number(4));
+    quorsdk::SharedPtr<quorsdk::__PropertyList> own = quorsdk::__PropertyList::create(nullptr);
+    own->setProperty(sym::kSym_text_color, number(0x112233), true);
+    unvisited->setProperty(sym::kSym_link_unvisited_style, sym::PropertyValue::makePropertyList(own));
+    ranges.push_back(quor::StyleRange{0, 1, visited});
+    ranges.push_back(quor::StyleRange{2, 3, unvisited});
+    prepare(U"abcd", makeStyle(sym::kSym_left));
+    bool out = false;
+    line.reset(layout().layoutLine(*paragraph, out));
+    ASSERT_TRUE(line);
+    // Off a page a link is plain text.
+    redraw();
+    EXPECT_TRUE(canvas.starts.empty());
+
+    line->setParent(&page);
+    redraw();
+    ASSERT_EQ(drawFonts.log.size(), 2u);
+    uint32_t visitedColor = 0;
+    quor::IColorTheme().getVisitedLinkColor(visitedColor);
+    EXPECT_EQ(drawFonts.log[0].color, visitedColor);
+    EXPECT_EQ(drawFonts.log[1].color, 0xFF112233u);
+    // Both underlined, as one line.
+    ASSERT_EQ(canvas.starts.size(), 2u);
+    EXPECT_FLOAT_EQ(canvas.starts[1].x, canvas.ends[0].x);
+    line->setParent(nullptr);
 }
 
 }  // namespace
