@@ -365,4 +365,42 @@ TEST_F(LineDrawingTest, LinksOnAPageAreUnderlinedInTheirVisitedOrUnvisitedColour
     line->setParent(nullptr);
 }
 
+TEST_F(LineDrawingTest, ARunsPaintTakesItsFillAndStrokeFromItsStyle)
+{
+    const quor::IColorTheme theme;
+    uint32_t themeText = 0, themeBackground = 0;
+    theme.getTextColor(themeText);
+    theme.getBackgroundColor(themeBackground);
+    struct Case {
+        bool strokeColor;
+        double strokeWidth;
+        int textColor;  // -1 unset, -2 the symbol none, else a colour
+        uint32_t fill, stroke;
+        float width;
+        int32_t mode;
+    } cases[] = {
+        {false, 0, -1, themeText, themeText & 0x00FFFFFFu, 0, 1},
+        {false, 0, 0x102030, 0xFF102030u, themeText & 0x00FFFFFFu, 0, 1},
+        {false, 0, -2, themeBackground, themeText & 0x00FFFFFFu, 0, 1},
+        {true, 0, 0x102030, 0xFF102030u, 0xFF405060u, 2, 4},
+        {false, 3, 0x102030, 0xFF102030u, themeText, 3, 4},
+    };
+    for (const Case &c : cases) {
+        quor::RenderPropertyListPtr style = node();
+        if (c.strokeColor) style->setProperty(sym::kSym_stroke_color, number(0x405060));
+        if (c.strokeWidth != 0) style->setProperty(sym::kSym_stroke_width, number(c.strokeWidth));
+        if (c.textColor == -2) style->setProperty(sym::kSym_text_color, symbol(sym::kSym_none));
+        if (c.textColor >= 0) style->setProperty(sym::kSym_text_color, number(c.textColor));
+        const quor::TextPaint paint = quor::resolveTextPaint(*style, theme, 100);
+        EXPECT_EQ(paint.fillColor, c.fill) << c.textColor;
+        EXPECT_EQ(paint.strokeColor, c.stroke) << c.textColor;
+        EXPECT_FLOAT_EQ(paint.strokeWidth, c.width) << c.textColor;
+        EXPECT_EQ(paint.paintMode, c.mode) << c.textColor;
+    }
+    // A fill of alpha 0 and no stroke paints nothing.
+    quor::RenderPropertyListPtr clear = node();
+    clear->setProperty(sym::kSym_fill_opacity, number(0));
+    EXPECT_EQ(quor::resolveTextPaint(*clear, theme, 20).paintMode, 0);
+}
+
 }  // namespace
