@@ -104,7 +104,8 @@ LineHighlightSource getLineHighlightSource() { return g_highlightSource; }
 uint32_t multiplyAlpha(uint32_t color, float opacity)
 {
     const double alpha = static_cast<double>(color >> 24) / 255.0 * static_cast<double>(opacity);
-    const uint32_t byte = alpha >= 1.0 || alpha < 0.0 || !std::isfinite(alpha) ? 255u : static_cast<uint32_t>(alpha * 255.0);
+    const bool full = alpha >= 1.0 || alpha < 0.0 || !std::isfinite(alpha);
+    const uint32_t byte = full ? 255u : static_cast<uint32_t>(alpha * 255.0);
     return (color & 0x00FFFFFFu) | (byte << 24);
 }
 
@@ -119,7 +120,8 @@ TextPaint resolveTextPaint(__RenderPropertyList &style, const IColorTheme &theme
 
     const PropertyValue stroke = style.getProperty(quorsdk::kSym_stroke_color);
     if (stroke.isNumeric()) {
-        const uint32_t color = multiplyAlpha(style.getColor(quorsdk::kSym_stroke_color, PropertyValue()), paint.opacity);
+        const uint32_t color =
+            multiplyAlpha(style.getColor(quorsdk::kSym_stroke_color, PropertyValue()), paint.opacity);
         paint.strokeColor = foreground(theme, color, background);
         if (paint.strokeWidth == 0) paint.strokeWidth = std::max(1.0f, fontSize / 50);
     } else if (paint.strokeWidth == 0) {
@@ -128,7 +130,8 @@ TextPaint resolveTextPaint(__RenderPropertyList &style, const IColorTheme &theme
         theme.getTextColor(paint.strokeColor);
     }
 
-    const PropertyValue text = style.getProperty(quorsdk::kSym_text_color, PropertyValue::initSymbol(quorsdk::kSym_default));
+    const PropertyValue text =
+        style.getProperty(quorsdk::kSym_text_color, PropertyValue::initSymbol(quorsdk::kSym_default));
     uint32_t fill = 0xFF000000u;
     if (text.isNumeric())
         fill = style.getColor(quorsdk::kSym_text_color, PropertyValue());
@@ -325,7 +328,8 @@ void drawLineText(TextLine &line, __AbstractCanvas &canvas)
 
         if (shadowed) canvas.setShadow(nullptr);
 
-        const bool superscript = isSymbolValue(style.getProperty(quorsdk::kSym_baseline_style), quorsdk::kSym_superscript);
+        const bool superscript =
+            isSymbolValue(style.getProperty(quorsdk::kSym_baseline_style), quorsdk::kSym_superscript);
         if (!superscript && run.firstChar >= dropCapChars) parentAscent = font->getAscent();
     }
 }

@@ -25,7 +25,8 @@ int32_t intOf(const PropertyValue &value) { return value.isNumeric() ? value.get
 
 float lengthOf(__RenderPropertyList &style, SymbolID id, float reference)
 {
-    return resolveLengthValue(style.getProperty(id, PropertyValue::setInteger(0, quorsdk::kUnitNone)), LengthReference(&style, reference));
+    const PropertyValue value = style.getProperty(id, PropertyValue::setInteger(0, quorsdk::kUnitNone));
+    return resolveLengthValue(value, LengthReference(&style, reference));
 }
 
 SymbolID symbolOf(const __RenderPropertyList &style, SymbolID id, SymbolID fallback)
@@ -214,7 +215,8 @@ void __RenderParagraph::collectSpans(int32_t start)
         span.item = event;
         span.first = static_cast<int32_t>(std::max<int64_t>(first, 0));
         span.last = static_cast<int32_t>(std::max<int64_t>(last, -1));
-        if (span.style && span.first <= span.last) m_source.ranges.push_back(StyleRange{span.first, span.last, span.style});
+        if (span.style && span.first <= span.last)
+            m_source.ranges.push_back(StyleRange{span.first, span.last, span.style});
         m_styleSpans.push_back(std::move(span));
     }
 }

@@ -23,7 +23,8 @@ using quor::TextLine;
 // A container of the kind, width and height the test gives.
 class SizedContent : public quor::Container {
 public:
-    SizedContent(uint32_t kind, float width, float height) : Container(quor::__RenderPropertyList::create(nullptr)), m_kind(kind)
+    SizedContent(uint32_t kind, float width, float height)
+        : Container(quor::__RenderPropertyList::create(nullptr)), m_kind(kind)
     {
         setSize(width, height);
     }
@@ -43,8 +44,8 @@ public:
         container->setId(static_cast<uint32_t>(100 + ++made));
         return container;
     }
-    std::shared_ptr<quor::__ContentFlowIterator> createContentFlowIterator(const quorsdk::SharedPtr<quorsdk::IStructure> &,
-                                                                           quor::FlowKey) override
+    std::shared_ptr<quor::__ContentFlowIterator> createContentFlowIterator(
+        const quorsdk::SharedPtr<quorsdk::IStructure> &, quor::FlowKey) override
     {
         return nullptr;
     }
@@ -379,7 +380,8 @@ TEST_F(ParagraphRecordTest, ARecordWithoutASourceTakesItsStructuresTextAndList)
     quorsdk::Structure *node = new quorsdk::Structure(nullptr, static_cast<quorsdk::SymbolID>(9));
     quor::__RenderParagraph::StructurePtr structure(node);
     node->addText(4, "ab\xC3\xA9");
-    node->addInlineChild(quor::__RenderParagraph::StructurePtr(new quorsdk::Structure(nullptr, static_cast<quorsdk::SymbolID>(10))));
+    node->addInlineChild(
+        quor::__RenderParagraph::StructurePtr(new quorsdk::Structure(nullptr, static_cast<quorsdk::SymbolID>(10))));
     node->addText(2, "cd");
     quorsdk::SharedPtr<quorsdk::__PropertyList> list = quorsdk::__PropertyList::create(nullptr);
     list->setProperty(sym::kSym_text_alignment, symbol(sym::kSym_center), true);
