@@ -15,8 +15,12 @@
 #include <Vesk/Core/PluginHost.h>
 #include <Vesk/Core/VeskPlugin.h>
 
+#include "PluginHostFakes.h"
 #include "PluginSpawnerQuor.h"
+#include "QuorAdapter.h"
+#include "QuorDocumentRenderAdapter.h"
 #include "ResourceProviderQuor.h"
+#include "services/testing/FakeDocument.h"
 
 using quor::Callbacks::Plugin::Handle;
 using quor::Callbacks::Plugin::InitialState;
@@ -242,6 +246,52 @@ TEST_F(PluginSpawnerTest, RemovingAfterTheHostWentOnlyDropsThePlugin)
     container.updateLifecycle(quor::Callbacks::Plugin::Lifecycle::kRemoved);
     EXPECT_FALSE(container.getPlugin());
     EXPECT_TRUE(plugin.expired());
+}
+
+// A view that keeps the plug-in handlers it is given.
+class HandlerRecordingView : public quor_adapter_test::RecordingRenderView {
+public:
+    HandlerRecordingView() : RecordingRenderView(std::vector<quor_adapter_test::ScriptedPage>(1)) {}
+    bool setPluginHandler(bool enabled, quor::Callbacks::Plugin::Handler *handler) override
+    {
+        handlers.push_back(enabled ? handler : nullptr);
+        return true;
+    }
+    std::vector<quor::Callbacks::Plugin::Handler *> handlers;
+};
+
+TEST(QuorAdapterSpawnerTest, EachAttachmentGivesTheRendererANewSpawnerOfThisHost)
+{
+    std::unique_ptr<HandlerRecordingView> made(new HandlerRecordingView);
+    HandlerRecordingView *view = made.get();
+    boost::shared_ptr<Vesk::Plugin::QuorAdapter> plugin = boost::make_shared<Vesk::Plugin::QuorAdapter>();
+    ASSERT_TRUE(plugin->initializeAdapter(std::make_shared<::testing::NiceMock<quor::testing::FakeDocument>>(),
+                                          new Vesk::Plugin::QuorDocumentRenderAdapter(std::move(made))));
+    boost::shared_ptr<quor_adapter_test::FakePluginHost> host = boost::make_shared<quor_adapter_test::FakePluginHost>();
+    plugin->setPluginHost(host);
+    ASSERT_EQ(view->handlers.size(), 1u);
+    ASSERT_NE(view->handlers[0], nullptr);
+    std::shared_ptr<Handle> handle;
+    view->handlers[0]->createPlugin(handle);
+    EXPECT_TRUE(dynamic_cast<PluginContainer *>(handle.get()));
+
+    plugin->setPluginHost(boost::weak_ptr<Vesk::Core::PluginHost>());
+    EXPECT_EQ(view->handlers.size(), 1u);
+    plugin->setPluginHost(host);
+    ASSERT_EQ(view->handlers.size(), 2u);
+    ASSERT_NE(view->handlers[1], nullptr);
+    view->handlers[1]->createPlugin(handle);
+    EXPECT_TRUE(handle);
+    plugin->setPluginHost(boost::weak_ptr<Vesk::Core::PluginHost>());
+}
+
+TEST(QuorAdapterSpawnerTest, NoSpawnerWithoutARenderAdapter)
+{
+    boost::shared_ptr<Vesk::Plugin::QuorAdapter> plugin = boost::make_shared<Vesk::Plugin::QuorAdapter>();
+    boost::shared_ptr<quor_adapter_test::FakePluginHost> host = boost::make_shared<quor_adapter_test::FakePluginHost>();
+    plugin->setPluginHost(host);
+    EXPECT_FALSE(plugin->getRenderAdapter());
+    plugin->setPluginHost(boost::weak_ptr<Vesk::Core::PluginHost>());
 }
 
 }  // namespace
