@@ -10,10 +10,12 @@
 
 #include <Vesk/Core/BookParser.h>
 
+#include "AdapterExport.h"
+
 namespace Vesk {
 namespace Plugin {
 
-class BookParserQuor : public Core::BookParser {
+class QUORADAPTER_API BookParserQuor : public Core::BookParser {
 public:
     // Starts the document SDK; a no-op once it runs.
     BookParserQuor();

@@ -24,6 +24,14 @@ TEST(QuorAdapterModule, LoadsAndKeepsTheRendererHidden)
     // quor::initialize(quor::LibraryConfig const*) and quor::shutdown()
     EXPECT_EQ(dlsym(handle, "_ZN4quor10initializeEPKNS_13LibraryConfigE"), nullptr);
     EXPECT_EQ(dlsym(handle, "_ZN4quor8shutdownEv"), nullptr);
+    // The adapter's public classes are exported:
+    // Vesk::Plugin::PositionQuor::createQuorPositionFromVeskPosition(Position const&, IDigitalBook const&)
+    EXPECT_NE(dlsym(handle, "_ZN4Vesk6Plugin12PositionQuor34createQuorPositionFromVeskPositionERKNS_5Types8PositionERKN7quorsdk12IDigitalBookE"),
+              nullptr);
+    // Vesk::Plugin::BookParserQuor::initializeQuor(int)
+    EXPECT_NE(dlsym(handle, "_ZN4Vesk6Plugin14BookParserQuor14initializeQuorEi"), nullptr);
+    // but not the module's own registrations: Vesk::Plugin::registeredBookParser()
+    EXPECT_EQ(dlsym(handle, "_ZN4Vesk6Plugin20registeredBookParserEv"), nullptr);
     dlclose(handle);
 }
 
