@@ -37,8 +37,6 @@ public:
     // The alternative to lay out among the component's: the first but the last whose
     // condition holds in the context of the layout state, else the last one untested.
     quorsdk::SharedPtr<quorsdk::IConditionalLayout> selectAlternative();
-    // The container laid out; the caller owns it and this component lets it go.
-    std::unique_ptr<Container> takeContainer() { return std::move(m_container); }
     const quorsdk::SharedPtr<quorsdk::IComponent> &getComponent() const { return m_component; }
 
 private:

@@ -222,6 +222,13 @@ public:
     int32_t getSmallestChildIndex() const { return m_smallestChildIndex; }
     int32_t getLargestChildIndex() const { return m_largestChildIndex; }
 
+    // Components placed beside the lines.
+    // Adopts the container placed in the content: its ids join the content's result and its
+    // margin box the boxes the lines keep clear of.
+    void registerChild(Container *child);
+    // The space a component laid out at the content may take: the content box from its origin.
+    Rectangle getLayoutContext() const;
+
 protected:
     // Lays the paragraph out into lines (the font system's paragraph engine); true when the
     // page is full.

@@ -1,8 +1,20 @@
 #include "render/structure/AdaptiveComponentQueue.h"
 
 #include "interface/Settings.h"
+#include "render/container/Container.h"
 
 namespace quor {
+
+void AdaptiveComponentItem::setContainer(std::unique_ptr<Container> container)
+{
+    m_container = container.get();
+    m_owned = std::make_shared<std::unique_ptr<Container>>(std::move(container));
+}
+
+std::unique_ptr<Container> AdaptiveComponentItem::releaseContainer()
+{
+    return m_owned ? std::move(*m_owned) : std::unique_ptr<Container>();
+}
 
 AdaptiveComponentQueue::AdaptiveComponentQueue(const std::shared_ptr<const Settings> &settings) : m_settings(settings)
 {

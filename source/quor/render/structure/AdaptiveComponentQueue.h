@@ -17,8 +17,9 @@ namespace quor {
 class Container;
 class Settings;
 
-// A component anchored at a position: its container (not owned; null until made) and the
-// room kept below it before the next may be placed (0 until placed).
+// A component anchored at a position: its container (null until made) and the room kept
+// below it before the next may be placed (0 until placed). Copies share the container: it
+// is deleted with the last copy unless it was handed on to a parent.
 class AdaptiveComponentItem {
 public:
     AdaptiveComponentItem() = default;
@@ -26,12 +27,15 @@ public:
 
     const quorsdk::Position &getAnchor() const { return m_anchor; }
     Container *getContainer() const { return m_container; }
-    void setContainer(Container *container) { m_container = container; }
+    void setContainer(std::unique_ptr<Container> container);
+    // The container for a parent to own; getContainer still answers it.
+    std::unique_ptr<Container> releaseContainer();
     float getSpacing() const { return m_spacing; }
     void setSpacing(float spacing) { m_spacing = spacing; }
 
 private:
     quorsdk::Position m_anchor;
+    std::shared_ptr<std::unique_ptr<Container>> m_owned;
     Container *m_container = nullptr;
     float m_spacing = 0;
 };
