@@ -22,6 +22,7 @@
 namespace quor {
 
 class __LayoutState;
+class __ReflowableComponent;
 class __RenderParagraph;
 class TextLine;
 
@@ -228,6 +229,21 @@ public:
     void registerChild(Container *child);
     // The space a component laid out at the content may take: the content box from its origin.
     Rectangle getLayoutContext() const;
+    // Lays the component out beside the line and adopts its container; its code.
+    virtual int32_t layoutComponent(__ReflowableComponent &component, TextLine &line, LayoutResult &result);
+
+    // Lines of the paragraph engine.
+    int32_t getLineCount() const { return m_lineCount; }
+    // Counts the line and hands it (owned by the flow from now on) to its column; atBottom
+    // stacks it at the bottom of the column.
+    virtual void addLine(TextLine *line, bool atBottom);
+    // The line taken out of its column again, owned by the caller; null when it is not the
+    // last line of its column.
+    virtual TextLine *removeLine(TextLine &line);
+    // Places the containers the line holds.
+    virtual void processLineObjects(TextLine &line) { (void)line; }
+    // The ids of the containers below the line join the result.
+    void addChildPositions(const Container &line, LayoutResult &result) { recordContainerIds(line, result, false); }
 
 protected:
     // Lays the paragraph out into lines (the font system's paragraph engine); true when the
@@ -254,6 +270,7 @@ protected:
                                            const std::shared_ptr<__ContentFlowIterator> &flow);
 
     int32_t m_childCounter = 0;
+    int32_t m_lineCount = 0;
     __TextFlowState m_flowState;
     TextFlowSlots *m_flowSlots;
     LayoutResult m_result;
