@@ -17,6 +17,7 @@
 namespace quor {
 
 class DecorationCollection;
+class LayoutFlowOwner;
 class TextLine;
 class __LayoutState;
 
@@ -149,6 +150,9 @@ public:
     // The decorations over the paragraph's positions; may be empty.
     const std::shared_ptr<DecorationCollection> &getDecorations() const { return m_decorations; }
     void setDecorations(const std::shared_ptr<DecorationCollection> &decorations) { m_decorations = decorations; }
+    // What makes the containers of inline objects (not owned); null: the layout state's
+    // paginator.
+    void setObjectOwner(LayoutFlowOwner *owner) { m_objectOwner = owner; }
     // The layout was set up for lines by prepare.
     bool isPrepared() const { return m_layoutSetUp; }
 
@@ -169,6 +173,7 @@ private:
     std::vector<__InlineObjectEntry> m_inlineObjects;
     std::vector<__StyleSpanEntry> m_styleSpans;
     Container *m_container = nullptr;
+    LayoutFlowOwner *m_objectOwner = nullptr;
     std::shared_ptr<DecorationCollection> m_decorations;
 };
 

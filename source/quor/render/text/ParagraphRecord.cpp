@@ -246,11 +246,10 @@ Container *__RenderParagraph::getInlineContainer(int32_t index, int32_t *floatVa
     if (!found->container) {
         if (!m_properties || !m_properties->getStringTable()) return nullptr;
         std::shared_ptr<__AdaptiveLayoutState> paginator = m_state ? m_state->getPaginator() : nullptr;
-        if (!paginator) return nullptr;
-        found->container = paginator->createContainerForContent(found->item.structure, m_container);
+        LayoutFlowOwner *owner = m_objectOwner ? m_objectOwner : paginator.get();
+        if (!owner) return nullptr;
+        found->container = owner->createContainerForContent(found->item.structure, m_container);
         if (!found->container) return nullptr;
-        const float width = m_container->getContentWidth() - (m_formatting.leftInset + m_formatting.rightInset);
-        found->container->setSize(std::max(width, 0.0f), found->container->getContentHeight());
         found->floatValue = found->container->getFloatBits();
         auto at = std::lower_bound(
             m_source.objects.begin(), m_source.objects.end(), index,
