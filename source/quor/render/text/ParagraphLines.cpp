@@ -143,7 +143,7 @@ bool layoutParagraphLines(TextContent &content, TextIteration *iteration, TextLi
                 if (TextLine *taken = content.removeLine(*lastLine)) {
                     const int32_t characters = characterCountOf(*taken);
                     content.addCharactersLaidOut(-characters);
-                    layout.rewindLine(taken->firstCharIndex, taken->lastCharIndex);
+                    takeBack(layout, *taken);
                     start = taken->firstCharIndex;
                     delete taken;
                 }
