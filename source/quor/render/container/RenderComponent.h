@@ -38,12 +38,16 @@ public:
     // condition holds in the context of the layout state, else the last one untested.
     quorsdk::SharedPtr<quorsdk::IConditionalLayout> selectAlternative();
     const quorsdk::SharedPtr<quorsdk::IComponent> &getComponent() const { return m_component; }
+    // The component's position (default `default`) as setContent read it; a footnote is laid
+    // out as lines of the text content that asked for it rather than in a container.
+    quorsdk::SymbolID getPosition() const { return m_position; }
 
 private:
     // The layout state the component was asked from, and the component.
     std::shared_ptr<__LayoutState> m_outerState;
     quorsdk::SharedPtr<quorsdk::IComponent> m_component;
     quorsdk::SharedPtr<quorsdk::IStructure> m_structure;
+    quorsdk::SymbolID m_position = quorsdk::kSym_default;
 };
 
 // The first of the alternatives but the last whose condition is neither unset nor false in

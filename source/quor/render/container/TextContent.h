@@ -209,6 +209,7 @@ public:
 
     // The cached wrap_rule (read on first use).
     quorsdk::SymbolID getWrapRule();
+    void setWrapRule(quorsdk::SymbolID rule) { m_wrapRule = rule; }
     std::vector<KnockoutBand> &knockoutRegions() { return m_knockoutRegions; }
     std::vector<Rectangle> &occupiedBoxes() { return m_occupiedBoxes; }
     LayoutResult &result() { return m_result; }
@@ -242,6 +243,10 @@ public:
     virtual TextLine *removeLine(TextLine &line);
     // Places the containers the line holds.
     virtual void processLineObjects(TextLine &line) { (void)line; }
+    // The paragraphs of the flow (a footnote's) laid out into the content as lines stacked at
+    // the bottom of their columns, other items as blocks; the result gets what was placed.
+    // True when a line did not fit; false, and nothing done, when the flow has no owner.
+    bool layoutFootnote(LayoutResult &result, const std::shared_ptr<__ContentFlowIterator> &flow);
     // The ids of the containers below the line join the result.
     void addChildPositions(const Container &line, LayoutResult &result) { recordContainerIds(line, result, false); }
 

@@ -308,3 +308,61 @@ bool layoutContentParagraph(__RenderParagraph &paragraph, TextContent &content)
 }
 
 }  // namespace quor
+
+namespace quor {
+
+bool TextContent::layoutFootnote(LayoutResult &result, const std::shared_ptr<__ContentFlowIterator> &flow)
+{
+    std::shared_ptr<LayoutFlowOwner> owner = flow ? flow->getOwner() : nullptr;
+    std::shared_ptr<__LayoutState> state = owner ? owner->getLayoutState() : nullptr;
+    if (!state) return false;
+    LineRecord record;
+    const SymbolID wrapRule = getWrapRule();
+    setWrapRule(quorsdk::kSym_none);
+    TextContentLineBoxes boxes(*this);
+    bool full = false;
+    while (!full && !flow->isAtEnd()) {
+        quorsdk::IStructure *current = flow->peekCurrentStructure().get();
+        std::shared_ptr<__RenderParagraph> paragraph;
+        int32_t start = 0;
+        if (current && current->getType() == quorsdk::kSym_text) paragraph = flow->getCurrentParagraph(&start);
+        if (!paragraph) {
+            bool stop = false;
+            const int32_t passed = flow->getItemsPassed();
+            result.merge(layoutItem(flow, m_pendingSlot, stop));
+            if (!flow->isAtEnd() && flow->getItemsPassed() == passed) flow->next();
+            continue;
+        }
+        __RenderParagraph &p = *paragraph;
+        p.prepare(this, start);
+        if (p.formatting().paragraphMark.isUnset()) record.spaceBefore = static_cast<int32_t>(p.formatting().spaceBefore);
+        TextLayout &layout = p.getLayout();
+        layout.setLineBoxProvider(&boxes);
+        layout.setLineContext(record, p.getContainer());
+        bool markPending = !p.formatting().paragraphMark.isUnset();
+        TextLine *last = nullptr;
+        while (TextLine *line = p.nextLine(full)) {
+            if (markPending) {
+                state->setLastParagraphMark(markOf(p.formatting().paragraphMark));
+                markPending = false;
+            }
+            addLine(line, true);
+            processLineObjects(*line);
+            placeEmbeddedComponents(*this, p, *line, p.getLayoutState(), result);
+            const int32_t n = characterCountOf(*line);
+            result.setProperty(static_cast<SymbolID>(p.getPositionId()), 1);
+            start += n;
+            last = line;
+            if (full) break;
+        }
+        layout.setLineBoxProvider(nullptr);
+        if (full) break;
+        p.setContainer(nullptr);
+        if (last) record = TextLayout::lineRecordFromLine(*last);
+        flow->next();
+    }
+    setWrapRule(wrapRule);
+    return full;
+}
+
+}  // namespace quor
