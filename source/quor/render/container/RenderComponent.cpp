@@ -130,6 +130,21 @@ int __RenderComponent::setContent(Container *content)
     return kContentSet;
 }
 
+std::shared_ptr<__ContentFlowIterator> __RenderComponent::createContentFlow(SymbolID name)
+{
+    std::shared_ptr<__AdaptiveLayoutState> paginator = m_layoutState ? m_layoutState->getPaginator() : nullptr;
+    if (!paginator || !m_component) return nullptr;
+    const std::weak_ptr<LayoutFlowOwner> owner = paginator;
+    if (quorsdk::SharedPtr<quorsdk::IStoryLine> story = m_component->getContent(name))
+        return std::make_shared<__ContentFlowIterator>(owner, static_cast<FlowKey>(name), story);
+    const quorsdk::SharedPtr<quorsdk::__PropertyList> own = m_component->getPropertyList();
+    const PropertyValue value = own ? own->getProperty(name) : PropertyValue();
+    std::shared_ptr<__ContentFlowIterator> flow;
+    if (value.isSymbol()) flow = m_layoutState->createStorylineFlow(static_cast<SymbolID>(value.getPayload()), owner);
+    if (!flow) flow = m_layoutState->createStorylineFlow(name, owner);
+    return flow;
+}
+
 int __RenderComponent::layoutInto(const Rectangle &space, LayoutResult &context)
 {
     std::shared_ptr<__AdaptiveLayoutState> paginator = m_layoutState ? m_layoutState->getPaginator() : nullptr;

@@ -41,6 +41,10 @@ public:
     // The component's position (default `default`) as setContent read it; a footnote is laid
     // out as lines of the text content that asked for it rather than in a container.
     quorsdk::SymbolID getPosition() const { return m_position; }
+    // The flow of one of the component's named parts: its content of that name, else the
+    // storyline its property of that name names, else the storyline of the name itself;
+    // empty when there is none.
+    std::shared_ptr<__ContentFlowIterator> createContentFlow(quorsdk::SymbolID name);
 
 private:
     // The layout state the component was asked from, and the component.

@@ -310,3 +310,20 @@ TEST_F(ComponentContentTest, AFootnoteComponentLaysOutNothingUnderAContentThatIs
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ComponentContentTest, ANamedPartFlowsFromTheComponentsOwnContentAndIsEmptyWithoutOne)
+{
+    auto owner = content(symbol(kComponentName));
+    quorsdk::SharedPtr<quorsdk::IStructure> root;
+    component->addContent(static_cast<sym::SymbolID>(705), root);
+    root->appendChild(structure(3000, sym::kSym_image, {{sym::kSym_height, number(40)}, {sym::kSym_width, number(100)}}));
+    quor::__RenderComponent rendered(state, owner.get(), component);
+    std::shared_ptr<quor::__ContentFlowIterator> flow = rendered.createContentFlow(static_cast<sym::SymbolID>(705));
+    ASSERT_TRUE(flow);
+    EXPECT_FALSE(flow->isAtEnd());
+    EXPECT_FALSE(rendered.createContentFlow(static_cast<sym::SymbolID>(706)));
+}
+
+}  // namespace
