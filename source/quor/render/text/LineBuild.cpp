@@ -146,6 +146,11 @@ TextLine *TextLayout::layoutLine(__RenderParagraph &paragraph, bool &outOfSpace)
     if (m_done) return nullptr;
     getRuns();
     if (m_runs.empty() || m_chars.empty()) return nullptr;
+    // Nothing is left past the last character.
+    if (m_nextChar < 0 || static_cast<size_t>(m_nextChar) >= m_chars.size()) {
+        setDone(true);
+        return nullptr;
+    }
 
     const __ParagraphFormatting &format = paragraph.formatting();
     const bool firstLine = format.baseOffset == 0 && m_lineCount == 0;

@@ -179,6 +179,8 @@ void __RenderParagraph::collectSpans(int32_t start)
 
 void __RenderParagraph::prepare(Container *container, int32_t start)
 {
+    // A start outside the text counts as its nearest end.
+    start = std::max(0, std::min(start, getCharacterCount()));
     m_container = container;
     m_source.container = container;
     if (container) {

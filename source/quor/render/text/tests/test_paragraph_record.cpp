@@ -307,4 +307,70 @@ TEST_F(ParagraphRecordTest, PositionsNameTheFirstAndLastCharacterFromTheBaseOffs
     EXPECT_EQ(last.value.tagged.first, 111u);
 }
 
+TEST_F(ParagraphRecordTest, KeepFlagsComeFromTheStyleAndADropCapWithNoRoomGivesNoLine)
+{
+    SizedContent content(9, 300, 500);
+    quor::RenderPropertyListPtr style = plainStyle();
+    style->setProperty(sym::kSym_break_before, symbol(sym::kSym_always));
+    style->setProperty(sym::kSym_keep_together, number(5));
+    EXPECT_EQ(resolve(style, nullptr, &content).keepFlags, 0x2000 | 5);
+    EXPECT_EQ(quor::__ParagraphFormatting().keepFlags, 0xF0000);
+
+    auto made = std::make_shared<quor::__RenderParagraph>(structureWith({}), nullptr);
+    quor::ParagraphSource source;
+    source.text = U"abc def";
+    made->setSource(source);
+    quor::RenderPropertyListPtr capped = makeStyle(sym::kSym_left);
+    capped->setProperty(sym::kSym_dropcap_lines, number(2));
+    capped->setProperty(sym::kSym_dropcap_chars, number(1));
+    capped->setProperty(sym::kSym_paragraph_mark, number(7.9));
+    made->setProperties(capped, true);
+    boxes.width = 0;
+    made->getLayout().setLineBoxProvider(&boxes);
+    made->prepare(&content, 0);
+    EXPECT_FLOAT_EQ(made->formatting().paragraphMark.getFloat(), 7.9f);
+    bool full = false;
+    EXPECT_EQ(made->nextLine(full), nullptr);
+    EXPECT_TRUE(full);
+    // With room the drop-cap line holds the capital.
+    boxes.width = 300;
+    made->prepare(&content, 0);
+    std::unique_ptr<TextLine> line(made->nextLine(full));
+    ASSERT_TRUE(line);
+    EXPECT_FALSE(full);
+    ASSERT_EQ(line->getChildren().size(), 1u);
+    EXPECT_EQ(line->getChildren()[0]->getKind(), 12u);
+}
+
+TEST_F(ParagraphRecordTest, StartsOutsideTheTextAndUnpreparedRecordsGiveNoLineWithoutFailing)
+{
+    SizedContent content(9, 300, 500);
+    auto made = std::make_shared<quor::__RenderParagraph>(structureWith({{0, 2, true}}), nullptr);
+    quor::ParagraphSource source;
+    source.text = U"abc def";
+    made->setSource(source);
+    made->setProperties(makeStyle(sym::kSym_left), true);
+    made->getLayout().setLineBoxProvider(&boxes);
+    bool full = true;
+    // Not prepared: no container, so no inline container either.
+    EXPECT_EQ(made->getInlineContainer(0), nullptr);
+    EXPECT_EQ(made->getContainer(), nullptr);
+
+    made->prepare(&content, -5);
+    EXPECT_EQ(made->getLayout().getNextChar(), 0);
+    std::unique_ptr<TextLine> line(made->nextLine(full));
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line->firstCharIndex, 0);
+
+    made->prepare(&content, 1000);
+    EXPECT_EQ(made->getLayout().getNextChar(), 7);
+    line.reset(made->nextLine(full));
+    EXPECT_FALSE(line);
+
+    // Without a container or a style the record still prepares.
+    auto bare = std::make_shared<quor::__RenderParagraph>(quor::__RenderParagraph::StructurePtr(), nullptr);
+    bare->prepare(nullptr, 0);
+    EXPECT_EQ(bare->nextLine(full), nullptr);
+}
+
 }  // namespace
