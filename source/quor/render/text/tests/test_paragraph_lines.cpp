@@ -9,7 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "BookDouble.h"
+#include "BookPositionInfo.h"
 #include "Component.h"
+#include "render/annotations/DecorationCollection.h"
+#include "render/structure/AdaptiveLayoutState.h"
 #include "interface/Settings.h"
 #include "render/container/LayoutResult.h"
 #include "render/container/LayoutState.h"
@@ -17,6 +21,7 @@
 #include "render/container/TextContent.h"
 #include "render/container/TextLine.h"
 #include "render/structure/ReflowableComponent.h"
+#include "render/text/AdaptiveComponentLayout.h"
 #include "render/text/ParagraphLines.h"
 #include "render/text/tests/LineFixture.h"
 #include "services/testing/FakeDocument.h"
@@ -66,6 +71,58 @@ private:
     int32_t m_limit;
 };
 
+// Character index = the position's offset word.
+class OffsetPositions : public quorsdk::IBookPositionInfo {
+public:
+    int getPositionForLocation(uint32_t, quorsdk::Position &) override { return 13; }
+    int getLocationForPosition(quorsdk::Position, uint32_t &) override { return 13; }
+    int getLocationCount(uint32_t &) override { return 13; }
+    int getPositionFromPositionId(uint32_t, quorsdk::Position &) override { return 13; }
+    int getPositionIdFromPosition(quorsdk::Position position, uint32_t &out) override
+    {
+        out = position.value.tagged.first;
+        return 0;
+    }
+    int getMaxPositionId(uint32_t &) override { return 13; }
+    uint32_t getSectionStartLocation(uint32_t) override { return 1; }
+    int getPositionIdEntries(std::vector<quorsdk::PositionIdEntry> &) override { return 1; }
+    int getAnchorRecord(uint32_t, quorsdk::AnchorRecord &) override { return 2; }
+    int getSectionIdForElement(uint32_t, uint32_t &) override { return 1; }
+    int getPositionSetForRange(const quorsdk::Position &, const quorsdk::Position &, quorsdk::__PositionSet &) override
+    {
+        return 10;
+    }
+};
+
+class PositionedBook : public quorsdk_test::BookDouble {
+public:
+    int getBookPositionInfo(quorsdk::SharedPtr<quorsdk::IBookPositionInfo> &out) override
+    {
+        out = quorsdk::SharedPtr<quorsdk::IBookPositionInfo>(new OffsetPositions);
+        return 0;
+    }
+};
+
+// One type-1 decoration at offset 0, whatever the range.
+class OneAnchor : public quor::IContentDecorationDataProvider {
+public:
+    int32_t getDecorations(const quorsdk::Position &, const quorsdk::Position &, quor::ContentDecorationEntry **out) override
+    {
+        *out = new quor::ContentDecorationEntry[1];
+        (*out)[0].type = 1;
+        (*out)[0].start.value.tagged.setWord(0);
+        return 1;
+    }
+    void setListener(quor::IContentDecorationListener *) override {}
+    void freeDecorations(quor::ContentDecorationEntry *array, int32_t) override { delete[] array; }
+};
+
+class DocumentWithAnchors : public ::testing::NiceMock<quor::testing::FakeDocument> {
+public:
+    quor::IContentDecorationDataProvider *provider = nullptr;
+    quor::IContentDecorationDataProvider *getDecorationProvider() override { return provider; }
+};
+
 class ParagraphLinesTest : public quor_test::LineTest {
 protected:
     void SetUp() override
@@ -107,7 +164,7 @@ protected:
     }
 
     std::shared_ptr<quor::__LayoutState> state;
-    ::testing::NiceMock<quor::testing::FakeDocument> document;
+    DocumentWithAnchors document;
     std::shared_ptr<quor::__RenderParagraph> made;
     quor::LineRecord record;
 };
@@ -278,6 +335,41 @@ TEST_F(ParagraphLinesTest, AComponentThatEmbedsItselfIsLaidOutOnceAndAChainStops
     ON_CALL(document, getComponent(::testing::_)).WillByDefault(::testing::Return(self));
     quor::layoutEmbeddedComponent(content, line, state, content.result(), element);
     EXPECT_EQ(content.components, 1);
+}
+
+TEST_F(ParagraphLinesTest, AComponentThatCannotBeMadeStopsTheContentWithoutItsLine)
+{
+    // Adaptive layout on a page of mode 2: the plug-in component gets no width and is not made.
+    quorsdk::SharedPtr<PositionedBook> book(new PositionedBook);
+    auto settings = std::make_shared<quor::Settings>();
+    settings->setAdaptiveLayout(true);
+    state = std::make_shared<quor::__LayoutState>(false, book, settings, node(), quorsdk::SharedPtr<quorsdk::__PropertyList>());
+    auto paginator = std::make_shared<quor::__AdaptiveLayoutState>(state);
+    state->setPaginator(paginator);
+    OneAnchor anchors;
+    document.provider = &anchors;
+    state->setDocument(&document);
+    auto page = std::make_shared<quor::RenderDocPage>(node());
+    page->setLayoutMode(2);
+    RecordingContent content;
+    content.setParent(page.get());
+    content.result().setProperty(static_cast<sym::SymbolID>(5), 1);
+    content.result().setFlag(0x01, true);
+    content.result().setFlag(0x04, true);
+    paragraphOf(U"one two");
+    made->setDecorations(std::make_shared<quor::DecorationCollection>(&anchors, quorsdk::Position(), quorsdk::Position()));
+    {
+        quor::AdaptiveComponentLayout probe(&content, made, state);
+        EXPECT_TRUE(probe.isEnabled());
+    }
+    EXPECT_TRUE(run(content));
+    EXPECT_TRUE(paginator->getComponentQueue()->placed().empty());
+    EXPECT_TRUE(content.lines.empty());
+    EXPECT_TRUE(content.result().isEmpty());
+    EXPECT_FALSE(content.result().hasFlag(0x01));
+    EXPECT_FALSE(content.result().hasFlag(0x04));
+    EXPECT_FALSE(paginator->getComponentQueue()->isDone());
+    made.reset();
 }
 
 }  // namespace
