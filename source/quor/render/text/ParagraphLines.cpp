@@ -1,6 +1,7 @@
 #include "render/text/ParagraphLines.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <set>
 
@@ -47,7 +48,14 @@ void takeBack(TextLayout &layout, const TextLine &line)
     layout.setLineCount(std::max(0, layout.getLineCount() - 1));
     layout.setNextChar(line.firstCharIndex);
     layout.setDone(false);
-    if (line.firstCharIndex <= line.lastCharIndex) layout.remeasureGlyphs(line.firstCharIndex, line.lastCharIndex);
+    // The glyphs its runs took are measured again (ellipsis or justification changed them).
+    int32_t first = INT32_MAX, last = -1;
+    for (const TextRun &run : line.lineState.runs) {
+        if (run.firstGlyph < 0) continue;
+        first = std::min(first, run.firstGlyph);
+        last = std::max(last, run.lastGlyph);
+    }
+    if (first <= last) layout.remeasureGlyphs(first, last);
 }
 
 // The components being laid out through embedding, on this thread, and how deep.
@@ -139,7 +147,8 @@ bool layoutParagraphLines(TextContent &content, TextIteration *iteration, TextLi
     } else {
         const SymbolID overflow = layout.getOverflowMode();
         if (overflow == quorsdk::kSym_ellipsis || overflow == quorsdk::kSym_text_clip) {
-            if (lastLine) {
+            // Only a line of this paragraph can be laid out again.
+            if (lastLine && lastLine->paragraph.get() == &p) {
                 if (TextLine *taken = content.removeLine(*lastLine)) {
                     const int32_t characters = characterCountOf(*taken);
                     content.addCharactersLaidOut(-characters);
