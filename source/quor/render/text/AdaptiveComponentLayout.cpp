@@ -132,7 +132,7 @@ int32_t AdaptiveComponentLayout::placeComponent(AdaptiveComponentItem &item, Tex
 
 std::unique_ptr<Container> AdaptiveComponentLayout::createComponentContainer(LayoutResult &positions, float lineHeight)
 {
-    if (!m_content) return nullptr;
+    if (!m_content || !m_paragraph) return nullptr;
     // 40 % of the width the columns span.
     const float width =
         pageModeOf(m_content) == AdaptiveComponentQueue::kModeAdaptive ? m_content->getContentWidth() * 0.4f : 0.0f;
