@@ -150,8 +150,8 @@ int __RenderComponent::layoutInto(const Rectangle &space, LayoutResult &context)
     std::shared_ptr<__AdaptiveLayoutState> paginator = m_layoutState ? m_layoutState->getPaginator() : nullptr;
     if (m_position == quorsdk::kSym_footnote) {
         // Only a plain text content takes footnote lines.
-        TextContent *text = m_content && typeid(*m_content) == typeid(TextContent) ? static_cast<TextContent *>(m_content)
-                                                                                   : nullptr;
+        TextContent *text =
+            m_content && typeid(*m_content) == typeid(TextContent) ? static_cast<TextContent *>(m_content) : nullptr;
         if (!text || !m_container || !paginator) return kNothingDone;
         const std::unique_ptr<Container> container = takeContainer();
         text->layoutFootnote(context, paginator->createContentFlowIterator(m_structure, kDefaultFlowKey));

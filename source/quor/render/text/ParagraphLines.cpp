@@ -122,9 +122,10 @@ bool layoutParagraphLines(TextContent &content, TextIteration *iteration, TextLi
     if (start == 0) {
         float before = p.formatting().spaceBefore;
         if (page && page->isAtPageTop() && p.getProperties())
-            before -= resolveLengthValue(
-                p.getProperties()->getProperty(quorsdk::kSym_space_before, PropertyValue::setInteger(0, quorsdk::kUnitNone)),
-                LengthReference(p.getProperties().get(), content.getContentHeight()));
+            before -=
+                resolveLengthValue(p.getProperties()->getProperty(quorsdk::kSym_space_before,
+                                                                  PropertyValue::setInteger(0, quorsdk::kUnitNone)),
+                                   LengthReference(p.getProperties().get(), content.getContentHeight()));
         record.spaceBefore = static_cast<int32_t>(before);
     }
     if (page) page->clearPageTop();
@@ -232,7 +233,8 @@ bool fillLines(TextContent &content, TextIteration *iteration, TextLine *&lastLi
             return true;
         }
         if (markPending) {
-            if (__LayoutState *own = p.getLayoutState().get()) own->setLastParagraphMark(markOf(p.formatting().paragraphMark));
+            if (__LayoutState *own = p.getLayoutState().get())
+                own->setLastParagraphMark(markOf(p.formatting().paragraphMark));
             markPending = false;
         }
         if (line->drawText) content.setHasContent(true);
@@ -276,7 +278,8 @@ int32_t layoutEmbeddedComponent(TextContent &content, TextLine &line, const std:
     const PropertyValue embed = element->getProperty(quorsdk::kSym_embed);
     IDocument *document = state->getDocument();
     if (!embed.isSymbol() || !document) return 0;
-    quorsdk::SharedPtr<quorsdk::IComponent> component = document->getComponent(static_cast<SymbolID>(embed.getPayload()));
+    quorsdk::SharedPtr<quorsdk::IComponent> component =
+        document->getComponent(static_cast<SymbolID>(embed.getPayload()));
     if (!component) return 0;
     // A component that embeds itself, directly or further down, is not laid out again.
     EmbeddingScope scope(component.get());
@@ -344,7 +347,8 @@ bool TextContent::layoutFootnote(LayoutResult &result, const std::shared_ptr<__C
         }
         __RenderParagraph &p = *paragraph;
         p.prepare(this, start);
-        if (p.formatting().paragraphMark.isUnset()) record.spaceBefore = static_cast<int32_t>(p.formatting().spaceBefore);
+        if (p.formatting().paragraphMark.isUnset())
+            record.spaceBefore = static_cast<int32_t>(p.formatting().spaceBefore);
         TextLayout &layout = p.getLayout();
         layout.setLineBoxProvider(&boxes);
         layout.setLineContext(record, p.getContainer());

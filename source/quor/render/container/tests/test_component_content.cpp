@@ -318,7 +318,8 @@ TEST_F(ComponentContentTest, ANamedPartFlowsFromTheComponentsOwnContentAndIsEmpt
     auto owner = content(symbol(kComponentName));
     quorsdk::SharedPtr<quorsdk::IStructure> root;
     component->addContent(static_cast<sym::SymbolID>(705), root);
-    root->appendChild(structure(3000, sym::kSym_image, {{sym::kSym_height, number(40)}, {sym::kSym_width, number(100)}}));
+    root->appendChild(
+        structure(3000, sym::kSym_image, {{sym::kSym_height, number(40)}, {sym::kSym_width, number(100)}}));
     quor::__RenderComponent rendered(state, owner.get(), component);
     std::shared_ptr<quor::__ContentFlowIterator> flow = rendered.createContentFlow(static_cast<sym::SymbolID>(705));
     ASSERT_TRUE(flow);

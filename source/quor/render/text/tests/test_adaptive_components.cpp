@@ -110,7 +110,8 @@ protected:
         book = quorsdk::SharedPtr<Book>(new Book);
         settings = std::make_shared<Settings>();
         settings->setAdaptiveLayout(true);
-        state = std::make_shared<__LayoutState>(false, book, settings, node(), quorsdk::SharedPtr<quorsdk::__PropertyList>());
+        state = std::make_shared<__LayoutState>(false, book, settings, node(),
+                                                quorsdk::SharedPtr<quorsdk::__PropertyList>());
         paginator = std::make_shared<__AdaptiveLayoutState>(state);
         state->setPaginator(paginator);
         state->setDocument(&document);

@@ -106,7 +106,8 @@ public:
 // One type-1 decoration at offset 0, whatever the range.
 class OneAnchor : public quor::IContentDecorationDataProvider {
 public:
-    int32_t getDecorations(const quorsdk::Position &, const quorsdk::Position &, quor::ContentDecorationEntry **out) override
+    int32_t getDecorations(const quorsdk::Position &, const quorsdk::Position &,
+                           quor::ContentDecorationEntry **out) override
     {
         *out = new quor::ContentDecorationEntry[1];
         (*out)[0].type = 1;
@@ -171,7 +172,9 @@ protected:
 
 TEST_F(ParagraphLinesTest, BreakBeforeAlwaysEndsAContentThatHoldsEntriesAndIsLaidOutOnAnEmptyOne)
 {
-    auto always = [this](quor::__RenderPropertyList &s) { s.setProperty(sym::kSym_break_before, symbol(sym::kSym_always)); };
+    auto always = [this](quor::__RenderPropertyList &s) {
+        s.setProperty(sym::kSym_break_before, symbol(sym::kSym_always));
+    };
     {
         RecordingContent content;
         content.result().setProperty(static_cast<sym::SymbolID>(5), 1);
@@ -192,7 +195,9 @@ TEST_F(ParagraphLinesTest, BreakBeforeAlwaysEndsAContentThatHoldsEntriesAndIsLai
 TEST_F(ParagraphLinesTest, BreakAfterAlwaysStopsAfterTheParagraph)
 {
     RecordingContent content;
-    paragraphOf(U"one", [this](quor::__RenderPropertyList &s) { s.setProperty(sym::kSym_break_after, symbol(sym::kSym_always)); });
+    paragraphOf(U"one", [this](quor::__RenderPropertyList &s) {
+        s.setProperty(sym::kSym_break_after, symbol(sym::kSym_always));
+    });
     EXPECT_TRUE(run(content));
     EXPECT_TRUE(content.result().hasFlag(0x02));
     EXPECT_EQ(content.lines.size(), 1u);
@@ -343,7 +348,8 @@ TEST_F(ParagraphLinesTest, AComponentThatCannotBeMadeStopsTheContentWithoutItsLi
     quorsdk::SharedPtr<PositionedBook> book(new PositionedBook);
     auto settings = std::make_shared<quor::Settings>();
     settings->setAdaptiveLayout(true);
-    state = std::make_shared<quor::__LayoutState>(false, book, settings, node(), quorsdk::SharedPtr<quorsdk::__PropertyList>());
+    state = std::make_shared<quor::__LayoutState>(false, book, settings, node(),
+                                                  quorsdk::SharedPtr<quorsdk::__PropertyList>());
     auto paginator = std::make_shared<quor::__AdaptiveLayoutState>(state);
     state->setPaginator(paginator);
     OneAnchor anchors;
@@ -357,7 +363,8 @@ TEST_F(ParagraphLinesTest, AComponentThatCannotBeMadeStopsTheContentWithoutItsLi
     content.result().setFlag(0x01, true);
     content.result().setFlag(0x04, true);
     paragraphOf(U"one two");
-    made->setDecorations(std::make_shared<quor::DecorationCollection>(&anchors, quorsdk::Position(), quorsdk::Position()));
+    made->setDecorations(
+        std::make_shared<quor::DecorationCollection>(&anchors, quorsdk::Position(), quorsdk::Position()));
     {
         quor::AdaptiveComponentLayout probe(&content, made, state);
         EXPECT_TRUE(probe.isEnabled());
