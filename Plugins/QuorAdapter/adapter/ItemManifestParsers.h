@@ -13,6 +13,7 @@
 #include <Vesk/Feature/PluginProvider.h>
 #include <Vesk/Plugin/Manifests.h>
 
+#include "AdapterExport.h"
 #include "ManifestParser.h"
 
 namespace Vesk {
@@ -34,7 +35,7 @@ private:
     bool m_unitSeen;
 };
 
-class ButtonParser : public PluginManifestParser {
+class QUORADAPTER_API ButtonParser : public PluginManifestParser {
 public:
     ButtonParser(Core::VeskPlugin& plugin, Feature::ImageProvider& images);
     ButtonParser(ButtonParser const& other);
@@ -61,7 +62,7 @@ private:
     ActionMap m_navigation;
 };
 
-class SlideshowParser : public PluginManifestParser {
+class QUORADAPTER_API SlideshowParser : public PluginManifestParser {
 public:
     // Sends the image and plug-in providers at once.
     SlideshowParser(Core::VeskPlugin& plugin, Feature::ImageProvider& images, Feature::PluginProvider& plugins);
@@ -86,7 +87,7 @@ private:
     ChildFields m_child;
 };
 
-class ScrollableFrameParser : public PluginManifestParser {
+class QUORADAPTER_API ScrollableFrameParser : public PluginManifestParser {
 public:
     // Sends the plug-in provider at once.
     ScrollableFrameParser(Core::VeskPlugin& plugin, Feature::PluginProvider& plugins);

@@ -16,13 +16,14 @@
 #include <Vesk/Plugin/Manifests.h>
 #include <Vesk/Types/Property.h>
 
+#include "AdapterExport.h"
 #include "IonParser.h"
 
 namespace Vesk {
 namespace Plugin {
 namespace Manifests {
 
-class BaseParser : public ionutil::ParserHandler {
+class QUORADAPTER_API BaseParser : public ionutil::ParserHandler {
 public:
     // Containers nested deeper than this, counting the manifest struct, end the manifest.
     static int const kMaxDepth = 64;
@@ -93,7 +94,7 @@ private:
 };
 
 // The keys every kind of manifest shares: event propagation, zoom lock and orientation lock.
-class PluginManifestParser : public BaseParser {
+class QUORADAPTER_API PluginManifestParser : public BaseParser {
 public:
     ~PluginManifestParser() override;
     using BaseParser::finished;

@@ -11,6 +11,7 @@
 #include <Vesk/Core/ResourceProvider.h>
 #include <Vesk/Feature/ImageProvider.h>
 
+#include "AdapterExport.h"
 #include "ManifestParser.h"
 
 namespace Vesk {
@@ -20,7 +21,7 @@ class ResourceProviderQuor;
 
 namespace Manifests {
 
-class AudioParser : public PluginManifestParser {
+class QUORADAPTER_API AudioParser : public PluginManifestParser {
 public:
     AudioParser(Core::VeskPlugin& plugin, Core::ResourceProvider& resources, Feature::ImageProvider& images);
     AudioParser(AudioParser const& other);
@@ -36,7 +37,7 @@ private:
     Feature::ImageProvider& m_images;
 };
 
-class VideoParser : public PluginManifestParser {
+class QUORADAPTER_API VideoParser : public PluginManifestParser {
 public:
     VideoParser(Core::VeskPlugin& plugin, Core::ResourceProvider& resources);
     VideoParser(VideoParser const& other);
@@ -51,7 +52,7 @@ private:
     Core::ResourceProvider& m_resources;
 };
 
-class WebContentParser : public PluginManifestParser {
+class QUORADAPTER_API WebContentParser : public PluginManifestParser {
 public:
     WebContentParser(Core::VeskPlugin& plugin, ResourceProviderQuor& provider);
     WebContentParser(WebContentParser const& other);
@@ -74,7 +75,7 @@ private:
     double m_enterViewDelay;
 };
 
-class PanZoomParser : public PluginManifestParser {
+class QUORADAPTER_API PanZoomParser : public PluginManifestParser {
 public:
     PanZoomParser(Core::VeskPlugin& plugin, Feature::ImageProvider& images);
     PanZoomParser(PanZoomParser const& other);
@@ -89,7 +90,7 @@ private:
     Feature::ImageProvider& m_images;
 };
 
-class PanoramaParser : public PluginManifestParser {
+class QUORADAPTER_API PanoramaParser : public PluginManifestParser {
 public:
     PanoramaParser(Core::VeskPlugin& plugin, Feature::ImageProvider& images);
     PanoramaParser(PanoramaParser const& other);
@@ -113,7 +114,7 @@ private:
     boost::optional<Face> m_face;
 };
 
-class ImageSequenceParser : public PluginManifestParser {
+class QUORADAPTER_API ImageSequenceParser : public PluginManifestParser {
 public:
     ImageSequenceParser(Core::VeskPlugin& plugin, Feature::ImageProvider& images);
     ImageSequenceParser(ImageSequenceParser const& other);

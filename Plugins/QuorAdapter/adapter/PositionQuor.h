@@ -11,6 +11,7 @@
 
 #include <Vesk/Types/Position.h>
 
+#include "AdapterExport.h"
 #include "Position.h"
 
 namespace quorsdk {
@@ -20,7 +21,7 @@ class IDigitalBook;
 namespace Vesk {
 namespace Plugin {
 
-class PositionQuor : public Types::Position {
+class QUORADAPTER_API PositionQuor : public Types::Position {
 public:
     // The four values as given; a null long form becomes an empty text.
     PositionQuor(int64_t shortPosition, boost::shared_ptr<std::string> longPosition, double x, double y);

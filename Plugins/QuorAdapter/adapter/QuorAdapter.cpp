@@ -15,7 +15,9 @@
 #include "BookContent.h"
 #include "IDigitalBook.h"
 #include "NavigationHandlerQuor.h"
+#include "PluginSpawnerQuor.h"
 #include "QuorDocumentRenderAdapter.h"
+#include "ResourceProviderQuor.h"
 #include "SectionMetadata.h"
 #include "SymbolTable.h"
 #include "graphics/AbstractGraphics.h"
@@ -85,6 +87,7 @@ QuorAdapter::~QuorAdapter()
         std::lock_guard<std::mutex> hold(m_gcMutex);
         m_gc.reset();
     }
+    m_spawner.reset();
     m_document.reset();
 }
 
@@ -121,6 +124,13 @@ void QuorAdapter::attached()
     if (!host) return;
     if (boost::shared_ptr<Core::EventHandler> bus = host->getEventHandler().lock())
         bus->registerListener(Core::Event::eContentReady, boost::dynamic_pointer_cast<Core::EventObserver>(shared_from_this()));
+    if (!m_document || !m_adapter) return;
+    // The embedded plug-ins of this host's pages, from the resources of the document's book.
+    boost::shared_ptr<ResourceProviderQuor> provider = boost::make_shared<ResourceProviderQuor>(m_document->getBook());
+    std::unique_ptr<PluginSpawnerQuor> spawner(new PluginSpawnerQuor(host, provider));
+    // The renderer lets go of the previous spawner before it is deleted.
+    m_adapter->setPluginHandler(true, spawner.get());
+    m_spawner = std::move(spawner);
 }
 
 void QuorAdapter::detaching()

@@ -32,6 +32,7 @@ class ReaderEvent;
 namespace Vesk {
 namespace Plugin {
 
+class PluginSpawnerQuor;
 class QuorDocumentRenderAdapter;
 
 // The handle of one touch transaction: the kind of the last datum sent to the renderer, 0
@@ -48,7 +49,8 @@ private:
 class QuorAdapter : public Core::GLESPlugin, public Core::EventObserver {
 public:
     QuorAdapter();
-    // Deletes the render adapter, then the graphics context, then lets go of the document.
+    // Deletes the render adapter, then the graphics context, then the plug-in spawner, then
+    // lets go of the document.
     ~QuorAdapter() override;
 
     QuorAdapter(const QuorAdapter &) = delete;
@@ -104,6 +106,8 @@ private:
     // The pointer only: the renderer is called outside the mutex.
     mutable std::mutex m_gcMutex;
     std::shared_ptr<quor::OpenGLGC> m_gc;
+    // Made anew at every attachment to a host, for the renderer's plug-in elements.
+    std::unique_ptr<PluginSpawnerQuor> m_spawner;
     // Render thread only.
     TimePoint m_lastUpdate;
 };

@@ -9,6 +9,7 @@
 #include "render/font/FontSystemServices.h"
 #include "render/text/ClusterMap.h"
 #include "render/text/LanguageOptions.h"
+#include "render/text/ParagraphLines.h"
 #include "render/text/TextSteps.h"
 #include "render/structure/ViewerSizeCurves.h"
 #include "render/text/hyphen/HyphenationSystem.h"
@@ -54,6 +55,10 @@ public:
     const char *chooseHyphenationDictionary(int32_t language, const char *country) override
     {
         return HyphenationSystem::getDictionaryForLanguage(language, country);
+    }
+    bool layoutParagraph(__RenderParagraph &paragraph, TextContent &content) override
+    {
+        return layoutContentParagraph(paragraph, content);
     }
     void buildScreenSizeCurves() override { buildViewerSizeCurves(); }
     void destroyScreenSizeCurves() override { destroyViewerSizeCurves(); }

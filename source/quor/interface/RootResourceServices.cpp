@@ -13,6 +13,7 @@
 #include "render/container/SharedResources.h"
 #include "render/resource/ImageCache.h"
 #include "render/resource/ImageResourceProxy.h"
+#include "render/container/PageRenderProxy.h"
 #include "render/container/RenderDocPage.h"
 #include "render/resource/LoaderRuns.h"
 #include "render/resource/OpenGLTextureProxy.h"
@@ -95,6 +96,50 @@ CacheImageSource &imageSource()
     static CacheImageSource source;
     return source;
 }
+
+// Takes one view's queued work out of a loader it shares: renders of its pages, and layouts
+// and state preparations asked for by it or for its page state sets (all of them, or the
+// background ones only). Decodes and texture loads are the cache's, not the view's.
+class EraseViewWorkAction : public Preloader::EraseItemAction<Preloader::WorkItem> {
+public:
+    EraseViewWorkAction(DocRenderImpl &view, bool backgroundOnly)
+        : m_view(&view), m_owner(view.asOwner()), m_backgroundOnly(backgroundOnly)
+    {
+    }
+    void apply(Preloader::WorkQueue::Entry &entry, Preloader::WorkQueue &queue) override
+    {
+        if (!isViews(*entry.item)) return;
+        if (m_backgroundOnly && !Preloader::isBackgroundWork(entry)) return;
+        EraseItemAction<Preloader::WorkItem>::apply(entry, queue);
+    }
+
+private:
+    bool ownsSet(const std::shared_ptr<PageStateSet> &set) const { return set && set->getOwner() == m_owner; }
+    bool isViews(Preloader::WorkItem &item) const
+    {
+        switch (item.kind) {
+        case Preloader::WorkItem::RenderPage: {
+            const std::shared_ptr<PageRenderProxy> &proxy = static_cast<Preloader::RenderPageItem &>(item).proxy;
+            if (!proxy) return false;
+            std::shared_ptr<RenderDocPage> page = proxy->getPage();
+            return proxy->getOwner() == m_view || (page && ownsSet(page->getStateSet().lock()));
+        }
+        case Preloader::WorkItem::Layout: {
+            const Preloader::LayoutItem &layout = static_cast<Preloader::LayoutItem &>(item);
+            return layout.requester == m_view || ownsSet(layout.startPages);
+        }
+        case Preloader::WorkItem::PrepareState: {
+            const Preloader::PrepareStateItem &state = static_cast<Preloader::PrepareStateItem &>(item);
+            return state.requester == m_view || ownsSet(state.owner);
+        }
+        default: return false;
+        }
+    }
+
+    DocRenderImpl *m_view;
+    PageSetOwner *m_owner;
+    bool m_backgroundOnly;
+};
 
 class RootResourceServices : public ResourceServices {
 public:
@@ -212,18 +257,25 @@ public:
     {
         if (loader) postStatePreparation(*loader, request);
     }
-    // Work of the loader's own thread, or of a view without a loader, done here.
+    // Work of the loader's own thread, or of a view without a loader of its own, done here:
+    // off the loader's thread an idle loader runs it in place, and a state it prepared goes
+    // to its set at once (nobody takes the idle loader's results).
     void performNow(const PageLayoutRequest &request) override
     {
         Preloader::AsyncLoader *loader = request.owner ? request.owner->getPreloader() : nullptr;
         std::unique_ptr<Preloader::AsyncLoader> idle;
-        if (!loader) {
+        if (!loader || !loader->isLoaderThread()) {
             idle.reset(new Preloader::AsyncLoader(request.owner, quorsdk::SharedPtr<quorsdk::IDigitalBook>(),
                                                   Preloader::PreloaderRuns::instance()));
             loader = idle.get();
         }
         if (request.kind == kStateRequest) {
             postStatePreparation(*loader, request);
+            if (idle) {
+                std::vector<LoaderZoomState> states;
+                takeZoomStates(idle.get(), request.owner, request.revision, states);
+                DocRenderImpl::addZoomStates(states);
+            }
         } else if (request.kind == kPagesRequest) {
             if (!request.set) return;
             std::unique_ptr<Preloader::LayoutItem> item = newLayoutItem(request);
@@ -281,6 +333,15 @@ public:
         if (loader)
             loader->applyAction(
                 std::make_shared<Preloader::EraseItemAction<Preloader::WorkItem>>(Preloader::isBackgroundWork));
+    }
+    void cancelViewWork(Preloader::AsyncLoader *loader, DocRenderImpl *view, bool wait) override
+    {
+        // An idle loader runs nothing it holds: its next start or stop cancels it.
+        if (!loader || !view || !loader->isRunning()) return;
+        std::future<Preloader::ResultStatusType> applied =
+            loader->applyAction(std::make_shared<EraseViewWorkAction>(*view, !wait));
+        // The thread applies it between two items: the one that ran when it was posted is done.
+        if (wait && !loader->isLoaderThread()) applied.wait();
     }
     void setPreloaderGLContext(Preloader::AsyncLoader *loader, bool release,
                                const std::shared_ptr<AbstractGC> &gc) override

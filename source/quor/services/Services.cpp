@@ -162,6 +162,7 @@ public:
     void layoutPages(Preloader::AsyncLoader *, const std::shared_ptr<PageStateSet> &, int32_t) override {}
     void requestRender(VariableQualityImage &, Preloader::AsyncLoader *, int32_t, bool) override {}
     void cancelQueuedWork(Preloader::AsyncLoader *) override {}
+    void cancelViewWork(Preloader::AsyncLoader *, DocRenderImpl *, bool) override {}
     void setPreloaderGLContext(Preloader::AsyncLoader *, bool, const std::shared_ptr<AbstractGC> &) override {}
     bool isPreloaderRunning(Preloader::AsyncLoader *) override { return false; }
     void takeResults(Preloader::AsyncLoader *, std::vector<LoaderResult> &) override {}

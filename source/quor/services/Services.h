@@ -677,6 +677,12 @@ public:
     // out and rendered, waited for; a request's work done on the calling thread (the loader's
     // own requests, which it cannot post to itself).
     virtual void cancelQueuedWork(Preloader::AsyncLoader *loader) = 0;
+    // The queued work of one view on a loader it shares (its page renders, and the layouts
+    // and state preparations made for it or its page state sets) is withdrawn; the rest
+    // stays. Without wait only the background work goes. With wait every such item goes and
+    // the call returns once an item that ran for the view has finished (off the loader
+    // thread, while the thread runs).
+    virtual void cancelViewWork(Preloader::AsyncLoader *loader, DocRenderImpl *view, bool wait) = 0;
     virtual void setPreloaderGLContext(Preloader::AsyncLoader *loader, bool release,
                                        const std::shared_ptr<AbstractGC> &gc) = 0;
     virtual bool isPreloaderRunning(Preloader::AsyncLoader *loader) = 0;

@@ -61,6 +61,8 @@ public:
     // Computes and caches the scale; readers take the cache when not negative.
     void computeViewportScale() const;
     float getViewportScale() const;
+    // Caches a scale known beforehand.
+    void setViewportScale(float scale) { m_viewportScale = scale; }
 
     // A flow over the book's storyline with that id, owned by the owner; empty when the
     // book has no such storyline.

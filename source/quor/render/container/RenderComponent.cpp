@@ -1,5 +1,6 @@
 #include "render/container/RenderComponent.h"
 
+#include <typeinfo>
 #include <utility>
 
 #include "PropertyList.h"
@@ -13,6 +14,7 @@
 #include "render/container/LayoutResult.h"
 #include "render/container/LayoutState.h"
 #include "render/container/RenderDocPage.h"
+#include "render/container/TextContent.h"
 #include "render/structure/AdaptiveLayoutState.h"
 #include "render/structure/RenderConditions.h"
 #include "render/structure/RenderDocSection.h"
@@ -109,6 +111,10 @@ int __RenderComponent::setContent(Container *content)
     dropContainer();
     m_content = content;
     m_structure.reset();
+    const quorsdk::SharedPtr<quorsdk::__PropertyList> &own =
+        m_component ? m_component->getPropertyList() : quorsdk::SharedPtr<quorsdk::__PropertyList>();
+    const PropertyValue position = own ? own->getProperty(quorsdk::kSym_position) : PropertyValue();
+    m_position = position.isSymbol() ? static_cast<SymbolID>(position.getPayload()) : quorsdk::kSym_default;
     std::shared_ptr<__AdaptiveLayoutState> paginator = m_layoutState ? m_layoutState->getPaginator() : nullptr;
     if (!paginator) return kNothingDone;
     quorsdk::SharedPtr<quorsdk::IConditionalLayout> alternative = selectAlternative();
@@ -124,9 +130,33 @@ int __RenderComponent::setContent(Container *content)
     return kContentSet;
 }
 
+std::shared_ptr<__ContentFlowIterator> __RenderComponent::createContentFlow(SymbolID name)
+{
+    std::shared_ptr<__AdaptiveLayoutState> paginator = m_layoutState ? m_layoutState->getPaginator() : nullptr;
+    if (!paginator || !m_component) return nullptr;
+    const std::weak_ptr<LayoutFlowOwner> owner = paginator;
+    if (quorsdk::SharedPtr<quorsdk::IStoryLine> story = m_component->getContent(name))
+        return std::make_shared<__ContentFlowIterator>(owner, static_cast<FlowKey>(name), story);
+    const quorsdk::SharedPtr<quorsdk::__PropertyList> own = m_component->getPropertyList();
+    const PropertyValue value = own ? own->getProperty(name) : PropertyValue();
+    std::shared_ptr<__ContentFlowIterator> flow;
+    if (value.isSymbol()) flow = m_layoutState->createStorylineFlow(static_cast<SymbolID>(value.getPayload()), owner);
+    if (!flow) flow = m_layoutState->createStorylineFlow(name, owner);
+    return flow;
+}
+
 int __RenderComponent::layoutInto(const Rectangle &space, LayoutResult &context)
 {
     std::shared_ptr<__AdaptiveLayoutState> paginator = m_layoutState ? m_layoutState->getPaginator() : nullptr;
+    if (m_position == quorsdk::kSym_footnote) {
+        // Only a plain text content takes footnote lines.
+        TextContent *text =
+            m_content && typeid(*m_content) == typeid(TextContent) ? static_cast<TextContent *>(m_content) : nullptr;
+        if (!text || !m_container || !paginator) return kNothingDone;
+        const std::unique_ptr<Container> container = takeContainer();
+        text->layoutFootnote(context, paginator->createContentFlowIterator(m_structure, kDefaultFlowKey));
+        return kNothingDone;
+    }
     if (!m_container || !paginator || space.width == 0) {
         dropContainer();
         return kNothingDone;

@@ -37,15 +37,21 @@ public:
     // The alternative to lay out among the component's: the first but the last whose
     // condition holds in the context of the layout state, else the last one untested.
     quorsdk::SharedPtr<quorsdk::IConditionalLayout> selectAlternative();
-    // The container laid out; the caller owns it and this component lets it go.
-    std::unique_ptr<Container> takeContainer() { return std::move(m_container); }
     const quorsdk::SharedPtr<quorsdk::IComponent> &getComponent() const { return m_component; }
+    // The component's position (default `default`) as setContent read it; a footnote is laid
+    // out as lines of the text content that asked for it rather than in a container.
+    quorsdk::SymbolID getPosition() const { return m_position; }
+    // The flow of one of the component's named parts: its content of that name, else the
+    // storyline its property of that name names, else the storyline of the name itself;
+    // empty when there is none.
+    std::shared_ptr<__ContentFlowIterator> createContentFlow(quorsdk::SymbolID name);
 
 private:
     // The layout state the component was asked from, and the component.
     std::shared_ptr<__LayoutState> m_outerState;
     quorsdk::SharedPtr<quorsdk::IComponent> m_component;
     quorsdk::SharedPtr<quorsdk::IStructure> m_structure;
+    quorsdk::SymbolID m_position = quorsdk::kSym_default;
 };
 
 // The first of the alternatives but the last whose condition is neither unset nor false in

@@ -165,6 +165,9 @@ public:
     void clearLayoutPolicy() { m_layoutPolicy.reset(); }
     void setLayoutMode(uint32_t mode) { m_layoutMode = mode; }
     uint32_t getLayoutMode() const { return m_layoutMode; }
+    // Set when the page is made; the first paragraph laid out on it clears it.
+    bool isAtPageTop() const { return m_atPageTop; }
+    void clearPageTop() { m_atPageTop = false; }
     void markPlaceholder() { m_placeholder = 1; }
     bool isPlaceholder() const { return m_placeholder != 0; }
 
@@ -256,6 +259,7 @@ private:
 
     std::shared_ptr<LayoutPolicy> m_layoutPolicy;
     uint32_t m_layoutMode;
+    bool m_atPageTop = true;
     uint8_t m_placeholder = 0;
     bool m_rightToLeft = false;
     std::shared_ptr<__RenderDocSection> m_section;

@@ -8,10 +8,17 @@
 #include <memory>
 
 #include "IStructure.h"
+#include "Position.h"
+#include "PropertyValue.h"
+#include "render/container/Container.h"
+#include "render/container/LayoutResult.h"
 #include "render/container/TextLayout.h"
 
 namespace quor {
 
+class DecorationCollection;
+class LayoutFlowOwner;
+class TextLine;
 class __LayoutState;
 
 // A paragraph's formatting in device units (its insets are its layout's), its drop capital,
@@ -19,6 +26,8 @@ class __LayoutState;
 // null) until resolved.
 struct __ParagraphFormatting {
     float textIndent = 0;
+    float leftInset = 0;
+    float rightInset = 0;
     float spaceBefore = 0;
     float spaceAfter = 0;
     int32_t dropcapChars = 0;
@@ -30,6 +39,30 @@ struct __ParagraphFormatting {
     // dictionaries), and its text node holds the whole paragraph.
     bool usesViewFont = false;
     bool textComplete = true;
+    // The pagination flags (readBreakFlags); 0xF0000 until resolved.
+    int32_t keepFlags = 0xF0000;
+    // The style's paragraph_mark; unset until resolved.
+    quorsdk::PropertyValue paragraphMark;
+};
+
+// An object that sits in the paragraph's text: the style event that places it, its
+// container (made on demand, owned here until a line adopts it), its float word and the
+// character it sits at.
+struct __InlineObjectEntry {
+    LayoutResult result;
+    quorsdk::EventsData item;
+    std::unique_ptr<Container> container;
+    int32_t floatValue = 0;
+    int32_t charIndex = 0;
+};
+
+// Characters first..last (clipped to the pass's start and to the text) in a style of their
+// own, made from the style event's list with the paragraph style's settings.
+struct __StyleSpanEntry {
+    RenderPropertyListPtr style;
+    quorsdk::EventsData item;
+    int32_t first = 0;
+    int32_t last = 0;
 };
 
 // Sets PRIVATE_is_storyline_content on the list; a list marked before costs a look-up only.
@@ -91,7 +124,40 @@ public:
     // Trailing lines taken back: subtracted from the counts (not below 0), no longer complete.
     void removeTrailingLines(int32_t lines, int32_t characters);
 
+    // Line production. Prepares the paragraph for lines in the container from the start
+    // offset: the first time (or after a new source) the formatting is resolved, the
+    // spans and inline objects collected and the layout set up; every time the layout's
+    // next character becomes start, its line count 10 past the start (0 at 0) and it is no
+    // longer done.
+    void prepare(Container *container, int32_t start);
+    // Fills the formatting from the style, the container and the layout state.
+    void resolveFormatting(Container *container, int32_t start);
+    // The next line (owned by the caller), the drop-cap line first when the paragraph has
+    // one; null when there is none. full: a line did not fit (no box had room).
+    TextLine *nextLine(bool &full);
+    // The container of the inline object at the character, made on first use (null without
+    // a container of the paragraph or an object there); floatValue gets its float word.
+    Container *getInlineContainer(int32_t index, int32_t *floatValue = nullptr);
+    // (position id, base offset) and (position id, base offset + length - 1), plain words.
+    void getFirstPosition(quorsdk::Position &out) const;
+    void getLastPosition(quorsdk::Position &out) const;
+
+    // The content element that shows the paragraph; null once its lines are laid out.
+    Container *getContainer() const { return m_container; }
+    void setContainer(Container *container) { m_container = container; }
+    std::vector<__InlineObjectEntry> &inlineObjects() { return m_inlineObjects; }
+    const std::vector<__StyleSpanEntry> &styleSpans() const { return m_styleSpans; }
+    // The decorations over the paragraph's positions; may be empty.
+    const std::shared_ptr<DecorationCollection> &getDecorations() const { return m_decorations; }
+    void setDecorations(const std::shared_ptr<DecorationCollection> &decorations) { m_decorations = decorations; }
+    // What makes the containers of inline objects (not owned); null: the layout state's
+    // paginator.
+    void setObjectOwner(LayoutFlowOwner *owner) { m_objectOwner = owner; }
+    // The layout was set up for lines by prepare.
+    bool isPrepared() const { return m_layoutSetUp; }
+
 private:
+    void collectSpans(int32_t start);
     StructurePtr m_structure;
     std::shared_ptr<__LayoutState> m_state;
     ParagraphSource m_source;
@@ -104,6 +170,11 @@ private:
     Progress m_progress;
     bool m_progressStarted = false;
     __ParagraphFormatting m_formatting;
+    std::vector<__InlineObjectEntry> m_inlineObjects;
+    std::vector<__StyleSpanEntry> m_styleSpans;
+    Container *m_container = nullptr;
+    LayoutFlowOwner *m_objectOwner = nullptr;
+    std::shared_ptr<DecorationCollection> m_decorations;
 };
 
 }  // namespace quor

@@ -22,6 +22,7 @@
 namespace quor {
 
 class __LayoutState;
+class __ReflowableComponent;
 class __RenderParagraph;
 class TextLine;
 
@@ -208,6 +209,7 @@ public:
 
     // The cached wrap_rule (read on first use).
     quorsdk::SymbolID getWrapRule();
+    void setWrapRule(quorsdk::SymbolID rule) { m_wrapRule = rule; }
     std::vector<KnockoutBand> &knockoutRegions() { return m_knockoutRegions; }
     std::vector<Rectangle> &occupiedBoxes() { return m_occupiedBoxes; }
     LayoutResult &result() { return m_result; }
@@ -221,6 +223,32 @@ public:
     void setFitText(bool on) { m_fitText = on; }
     int32_t getSmallestChildIndex() const { return m_smallestChildIndex; }
     int32_t getLargestChildIndex() const { return m_largestChildIndex; }
+
+    // Components placed beside the lines.
+    // Adopts the container placed in the content: its ids join the content's result and its
+    // margin box the boxes the lines keep clear of.
+    void registerChild(Container *child);
+    // The space a component laid out at the content may take: the content box from its origin.
+    Rectangle getLayoutContext() const;
+    // Lays the component out beside the line and adopts its container; its code.
+    virtual int32_t layoutComponent(__ReflowableComponent &component, TextLine &line, LayoutResult &result);
+
+    // Lines of the paragraph engine.
+    int32_t getLineCount() const { return m_lineCount; }
+    // Counts the line and hands it (owned by the flow from now on) to its column; atBottom
+    // stacks it at the bottom of the column.
+    virtual void addLine(TextLine *line, bool atBottom);
+    // The line taken out of its column again, owned by the caller; null when it is not the
+    // last line of its column.
+    virtual TextLine *removeLine(TextLine &line);
+    // Places the containers the line holds.
+    virtual void processLineObjects(TextLine &line) { (void)line; }
+    // The paragraphs of the flow (a footnote's) laid out into the content as lines stacked at
+    // the bottom of their columns, other items as blocks; the result gets what was placed.
+    // True when a line did not fit; false, and nothing done, when the flow has no owner.
+    bool layoutFootnote(LayoutResult &result, const std::shared_ptr<__ContentFlowIterator> &flow);
+    // The ids of the containers below the line join the result.
+    void addChildPositions(const Container &line, LayoutResult &result) { recordContainerIds(line, result, false); }
 
 protected:
     // Lays the paragraph out into lines (the font system's paragraph engine); true when the
@@ -247,6 +275,7 @@ protected:
                                            const std::shared_ptr<__ContentFlowIterator> &flow);
 
     int32_t m_childCounter = 0;
+    int32_t m_lineCount = 0;
     __TextFlowState m_flowState;
     TextFlowSlots *m_flowSlots;
     LayoutResult m_result;

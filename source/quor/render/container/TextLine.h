@@ -22,6 +22,13 @@ class __RenderParagraph;
 class TextCursor;
 struct __LineSlot;
 
+// Characters first..last (paragraph indices) drawn in the colour.
+struct HighlightRange {
+    int32_t first = 0;
+    int32_t last = 0;
+    uint32_t color = 0;
+};
+
 // What the text layout keeps of a line as it fills it: the width its content takes, the most
 // its box allows, the width that widening added, and its runs in text order.
 struct __TextLineState {
@@ -62,6 +69,10 @@ public:
     // Moves the line right by the free width between its content and its parent's width (half
     // of it when centred), by its own alignment rather than the one given.
     void applyTextAlignment(std::vector<KnockoutBand> &regions, quorsdk::SymbolID alignment) override;
+    // The text_background_color of each run as a rectangle over the run's text.
+    void drawBackground(__AbstractCanvas *canvas, const Rectangle &box) override;
+    // Collects the highlight ranges, draws the children, then (drawText 1) the runs; 1001.
+    int32_t drawChildren(DrawContext *context, int32_t pass, const Rectangle &clip) override;
     // Text lines have no border and no outline.
     void drawBorder(__AbstractCanvas *canvas, const Rectangle &box) override;
     // (paragraph position id, base offset + firstCharIndex or lastCharIndex).
@@ -172,6 +183,8 @@ public:
     std::vector<std::shared_ptr<VariableQualityImage>> backgroundImages;
     // Character index of each inline child, by the child's position id.
     std::map<uint32_t, int32_t> inlineObjects;
+    // The characters drawn in colours of their own, collected at each draw.
+    std::vector<HighlightRange> highlightRanges;
 
 private:
     bool m_paragraphImageAdded = false;

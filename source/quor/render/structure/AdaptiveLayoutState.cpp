@@ -150,7 +150,8 @@ __AdaptiveLayoutState::__AdaptiveLayoutState(const std::shared_ptr<__LayoutState
       m_continuations(8),
       m_finishedFlows(8),
       m_retryState(std::make_shared<__AdaptiveRetryState>(settingsOf(layoutState))),
-      m_policy(std::make_shared<AdaptiveLayoutPolicy>(settingsOf(layoutState), m_retryState))
+      m_policy(std::make_shared<AdaptiveLayoutPolicy>(settingsOf(layoutState), m_retryState)),
+      m_componentQueue(std::make_shared<AdaptiveComponentQueue>(settingsOf(layoutState)))
 {
 }
 
@@ -267,11 +268,13 @@ void __AdaptiveLayoutState::reset()
     clear();
     m_pageCount.store(-1);
     m_lastPageSet.reset();
+    m_componentQueue->reset();
 }
 
 bool __AdaptiveLayoutState::isComplete() const
 {
     if (!m_retryState->isUsed() || !m_retryState->pending().empty()) return false;
+    if (!m_componentQueue->isDone()) return false;
     if (m_layoutState && m_layoutState->hasPendingItems()) return false;
     for (const auto &entry : m_storyFlows)
         if (entry.second && !entry.second->isAtEnd()) return false;
@@ -478,6 +481,8 @@ Container *__AdaptiveLayoutState::layoutPageContent(RenderDocPage &page, const S
     const float x = page.getContentLeft(), y = page.getContentTop();
     const float width = page.getContentWidth(), height = page.getContentHeight();
     page.setLayoutMode(m_retryState->getModeWord());
+    // The containers placed on an earlier attempt or page are gone.
+    m_componentQueue->placed().clear();
     if (width == 0) return nullptr;
     std::unique_ptr<Container> root = createContainerForContent(structure, &page);
     if (!root) return nullptr;

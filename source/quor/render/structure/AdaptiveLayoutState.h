@@ -16,6 +16,7 @@
 #include "render/container/ContentFlow.h"
 #include "render/container/LayoutPolicy.h"
 #include "render/container/LayoutResult.h"
+#include "render/structure/AdaptiveComponentQueue.h"
 
 namespace quor {
 
@@ -97,6 +98,9 @@ public:
     bool isCancelRequested() const { return isLayoutAborted(); }
     const std::shared_ptr<AdaptiveLayoutPolicy> &getPolicy() const { return m_policy; }
     const std::shared_ptr<__AdaptiveRetryState> &getRetryState() const { return m_retryState; }
+    // The components placed beside the text and those waiting for room. What was placed
+    // is forgotten when a page's content is laid out; what waits goes on to the next page.
+    const std::shared_ptr<AdaptiveComponentQueue> &getComponentQueue() const { return m_componentQueue; }
     // The page set made from the last page, which the next one is linked after.
     std::shared_ptr<PageObjectBase> getLastPageSet() const { return m_lastPageSet.lock(); }
     void setLastPageSet(const std::shared_ptr<PageObjectBase> &set) { m_lastPageSet = set; }
@@ -133,6 +137,7 @@ private:
     std::shared_ptr<__ContentFlowIterator> m_finishedFlow;
     std::shared_ptr<__AdaptiveRetryState> m_retryState;
     std::shared_ptr<AdaptiveLayoutPolicy> m_policy;
+    std::shared_ptr<AdaptiveComponentQueue> m_componentQueue;
     std::shared_ptr<__RenderDocSection> m_section;
     std::weak_ptr<PageObjectBase> m_lastPageSet;
     std::atomic<int32_t> m_pageCount{0};

@@ -139,6 +139,8 @@ ComponentRender::ComponentRender(const std::shared_ptr<ViewState> &state,
 
 ComponentRender::~ComponentRender()
 {
+    // Before any of the viewer goes: the view's loader may be drawing one of its pages.
+    releaseBorrowedLoader();
     if (m_announced && !m_nested && m_state) m_state->navHandlers.closeViewer();
     m_animation.reset();
     m_buffer.reset();

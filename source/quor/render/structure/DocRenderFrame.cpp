@@ -56,7 +56,7 @@ bool DocRenderImpl::setGraphicsContext(const std::shared_ptr<AbstractGC> &gc, in
     m_state->ownsCanvas = setCanvas(services().graphics->createCanvas(gc, width, height));
     if (gc && gc->getType() == kGraphicsOpenGL) {
         if (m_viewer) m_viewer->setGraphicsContext(gc, width, height);
-        if (m_preloader) services().resources->setPreloaderGLContext(m_preloader, false, gc);
+        if (ownLoader()) services().resources->setPreloaderGLContext(ownLoader(), false, gc);
     }
     return m_state->ownsCanvas;
 }
@@ -119,7 +119,7 @@ void DocRenderImpl::releaseResources()
         m_state->ownsCanvas = false;
     }
     ResourceServices &resources = *services().resources;
-    if (m_preloader && resources.isPreloaderRunning(m_preloader))
+    if (ownLoader() && resources.isPreloaderRunning(ownLoader()))
         resources.setPreloaderGLContext(m_preloader, true, nullptr);
 }
 
@@ -310,15 +310,16 @@ ResultCode DocRenderImpl::setSettings(const Settings &settings)
         ViewState &state = *m_state;
         ResourceServices &resources = *services().resources;
 
+        // Only the owner of a loader starts and stops it; the viewers work on this view's.
         if (settings.getPreloading()) {
             for (DocRenderImpl *viewer = m_viewer; viewer; viewer = viewer->m_viewer)
-                if (viewer->m_preloader) resources.startPreloader(viewer->m_preloader);
-            if (m_preloader) resources.startPreloader(m_preloader);
+                if (viewer->ownLoader()) resources.startPreloader(viewer->ownLoader());
+            if (ownLoader()) resources.startPreloader(ownLoader());
         } else {
             pause();
             for (DocRenderImpl *viewer = m_viewer; viewer; viewer = viewer->m_viewer)
-                if (viewer->m_preloader) resources.stopPreloader(viewer->m_preloader);
-            if (m_preloader) resources.stopPreloader(m_preloader);
+                if (viewer->ownLoader()) resources.stopPreloader(viewer->ownLoader());
+            if (ownLoader()) resources.stopPreloader(ownLoader());
         }
 
         if (settings.getAnnotationUi() != state.annotationUiOn) {
@@ -351,7 +352,7 @@ ResultCode DocRenderImpl::setSettings(const Settings &settings)
             state.settings = copy;
             std::shared_ptr<PageStateSet> kept = from.getPageObject();
             dropSections(false, copy);
-            if (m_preloader) resources.cancelQueuedWork(m_preloader);
+            cancelLoaderWork();
 
             quorsdk::Position saved = m_currentPosition;
             showPosition(saved);
@@ -397,18 +398,20 @@ void DocRenderImpl::setupPreloader(Document &document, DocRenderImpl *view, bool
     ResourceServices &resources = *services().resources;
     m_preloader = resources.createPreloader(document.getBookPtr(), view);
     if (preloadingOn) {
-        if (m_viewer && m_viewer->m_preloader) resources.startPreloader(m_viewer->m_preloader);
+        if (m_viewer && m_viewer->ownLoader()) resources.startPreloader(m_viewer->ownLoader());
         if (m_preloader) resources.startPreloader(m_preloader);
     } else {
         pause();
-        if (m_viewer && m_viewer->m_preloader) resources.stopPreloader(m_viewer->m_preloader);
+        if (m_viewer && m_viewer->ownLoader()) resources.stopPreloader(m_viewer->ownLoader());
         if (m_preloader) resources.stopPreloader(m_preloader);
     }
 }
 
 void DocRenderImpl::collectResults(int32_t revision, DocRenderImpl *owner)
 {
-    if (!m_preloader || !m_sections) return;
+    // A take empties the loader's lists for everyone: only the loader's owner takes. A viewer
+    // lays its own pages out where it asks for them.
+    if (!ownLoader() || !m_sections) return;
     std::vector<LoaderResult> results;
     services().resources->takeResults(m_preloader, results);
     if (results.empty()) return;
@@ -437,10 +440,15 @@ void DocRenderImpl::collectResults(int32_t revision, DocRenderImpl *owner)
 
 void DocRenderImpl::collectZoomStates()
 {
-    if (!m_preloader) return;
+    if (!ownLoader()) return;
     std::pair<DocRenderImpl *, int32_t> revision = getRevision();
     std::vector<LoaderZoomState> states;
     services().resources->takeZoomStates(m_preloader, revision.first, revision.second, states);
+    addZoomStates(states);
+}
+
+void DocRenderImpl::addZoomStates(const std::vector<LoaderZoomState> &states)
+{
     for (const LoaderZoomState &zoom : states) {
         PageStateSet::StateKey key(zoom.key[0], zoom.key[1]);
         if (zoom.set && zoom.page && !zoom.set->hasPage(key)) zoom.set->addPage(key, zoom.page);
@@ -461,11 +469,18 @@ std::shared_ptr<PageStateSet> DocRenderImpl::getPageState(const std::shared_ptr<
     return std::dynamic_pointer_cast<PageStateSet>(m_sections->getFirstPage(section));
 }
 
+DocRenderImpl *DocRenderImpl::requestOwner(DocRenderImpl *stateOwner)
+{
+    // A viewer's work is its own: laid out over its single section and kept from the view.
+    return m_ownsPreloader ? stateOwner : this;
+}
+
 bool DocRenderImpl::onLoaderThread()
 {
     // Posting to the loader from its own thread and waiting would never end: the loader's
-    // own requests are worked where they are made.
-    return !m_preloader || services().resources->isLoaderThread(m_preloader);
+    // own requests are worked where they are made. So are a viewer's: their results would
+    // land in lists that only the loader's owner takes.
+    return !ownLoader() || services().resources->isLoaderThread(m_preloader);
 }
 
 void DocRenderImpl::requestLayoutPages(const std::shared_ptr<PageStateSet> &set)
@@ -479,7 +494,7 @@ void DocRenderImpl::requestLayoutPages(const std::shared_ptr<PageStateSet> &set)
     request.set = set;
     request.settings = m_state->settings;
     std::pair<DocRenderImpl *, int32_t> revision = getRevision();
-    request.owner = revision.first;
+    request.owner = requestOwner(revision.first);
     request.revision = revision.second;
     services().resources->performNow(request);
 }
@@ -513,7 +528,7 @@ void DocRenderImpl::requestPrepareState(const std::shared_ptr<PageStateSet> &set
     request.settings = m_state->settings;
     request.canvas = m_state->canvas;
     std::pair<DocRenderImpl *, int32_t> revision = getRevision();
-    request.owner = revision.first;
+    request.owner = requestOwner(revision.first);
     request.revision = revision.second;
     if (onLoaderThread()) services().resources->performNow(request);
     else services().resources->layoutAndRenderState(m_preloader, request);

@@ -400,6 +400,9 @@ DocRenderImpl::DocRenderImpl(const std::shared_ptr<ViewState> &state,
     m_owner.reset(new Owner(*this));
     m_sections = SectionPageCache::create(m_owner.get());
     m_currentSectionId = getSectionIdAt(0);
+    // The images of its pages load on the loader of the view the state belongs to.
+    m_ownsPreloader = false;
+    m_preloader = state && state->owner ? state->owner->getPreloader() : nullptr;
 }
 
 void DocRenderImpl::detachFromBook()
@@ -413,12 +416,30 @@ void DocRenderImpl::detachFromBook()
         if (book && book->getBookNotifier(notifier) == 0 && notifier) notifier->removeObserver(m_containerObserver);
         m_containerObserver.reset();
     }
-    if (m_preloader) {
+    if (!m_ownsPreloader) {
+        releaseBorrowedLoader();
+    } else if (m_preloader) {
         ResourceServices &resources = *services().resources;
         resources.stopPreloader(m_preloader);
+        // The viewers work on this loader: they go while it is stopped, before it does.
+        closeViewer();
         resources.destroyPreloader(m_preloader);
         m_preloader = nullptr;
     }
+}
+
+void DocRenderImpl::releaseBorrowedLoader()
+{
+    if (m_ownsPreloader || !m_preloader) return;
+    services().resources->cancelViewWork(m_preloader, this, true);
+    m_preloader = nullptr;
+}
+
+void DocRenderImpl::cancelLoaderWork()
+{
+    if (!m_preloader) return;
+    if (m_ownsPreloader) services().resources->cancelQueuedWork(m_preloader);
+    else services().resources->cancelViewWork(m_preloader, this, false);
 }
 
 DocRenderImpl::~DocRenderImpl()

@@ -36,6 +36,7 @@ class PageSetOwner;
 class SectionPageCache;
 class SelectionGestureHandler;
 class __RenderDocSection;
+struct LoaderZoomState;
 
 namespace Plugin {
 class Manager;
@@ -284,6 +285,8 @@ public:
     // Has the loader lay out the zoom state of the set and waits.
     void requestPrepareState(const std::shared_ptr<PageStateSet> &set, const PageStateSet::StateKey &key);
     void collectZoomStates();
+    // Adds each zoomed page to its set unless the set holds its key already.
+    static void addZoomStates(const std::vector<LoaderZoomState> &states);
     void pageShown();
     void armIdle();
     void setupPreloader(Document &document, DocRenderImpl *view, bool preloadingOn);
@@ -317,6 +320,11 @@ public:
     // Members the view's parts share.
     const std::shared_ptr<ViewState> &getState() const { return m_state; }
     Preloader::AsyncLoader *getPreloader() const { return m_preloader; }
+    // False for a component viewer: it works on the loader of the view it was opened from.
+    bool ownsPreloader() const { return m_ownsPreloader; }
+    // The loader when it is this view's own (only its owner starts, stops and hands it a
+    // GL context); null for a borrowed one.
+    Preloader::AsyncLoader *ownLoader() const { return m_ownsPreloader ? m_preloader : nullptr; }
     const std::shared_ptr<SectionPageCache> &getPageCache() const { return m_sections; }
     const std::shared_ptr<DecorationTypeRegistry> &getDecorationTypes() const { return m_decorationTypes; }
     const quorsdk::SharedPtr<AttachContainerObserver> &getContainerObserver() const { return m_containerObserver; }
@@ -331,15 +339,24 @@ public:
     ScrollReports &getScrollReports() { return m_scrollReports; }
 
 protected:
-    // For component viewers: a view over the state of the view they were opened from.
+    // For component viewers: a view over the state of the view they were opened from,
+    // working on that view's loader (not owned; the view closes its viewer before the loader
+    // goes).
     DocRenderImpl(const std::shared_ptr<ViewState> &state,
                   const quorsdk::SharedPtr<quorsdk::IReadingOrder> &readingOrder);
 
     // Shows the page (an empty one gives false): the handle on screen, its direction and
     // first position, the section mirror.
     bool showPage(const DocumentPage &page, int32_t direction, bool leaveOld);
-    // Leaves the book's observer list and ends the loader.
+    // Leaves the book's observer list and ends the loader: its own is stopped, its viewers
+    // closed, then it is destroyed; a borrowed one only loses this view's work.
     void detachFromBook();
+    // A viewer lets the borrowed loader go: its queued work is withdrawn and an item of it
+    // that runs is waited for, so nothing on the loader reaches the viewer once it is gone.
+    void releaseBorrowedLoader();
+    // Withdraws the queued background work: all of an own loader's, only this view's of a
+    // borrowed one.
+    void cancelLoaderWork();
     // Writes currentPage and the current-section mirror; under pageMutex.
     void setCurrentPageLocked(const DocumentPage &page);
     DocumentPage copyCurrentPage();
@@ -347,9 +364,11 @@ protected:
     void pageShownFor(const DocumentPage &page);
     void runOverlays(const DocumentPage &page);
     void setDrawnMark(const DocumentPage &page, ResultCode result);
-    // Waited-for loader work is done where it is asked for: on the loader's own thread, or
-    // without a loader.
+    // Waited-for loader work is done where it is asked for: on the loader's own thread,
+    // without a loader, or in a viewer (the loader it works on is the view's).
     bool onLoaderThread();
+    // The view a request of this view is made for: the state's owner, or a viewer itself.
+    DocRenderImpl *requestOwner(DocRenderImpl *stateOwner);
     // Closes the viewer, cancels queued work, delivers a pending callback; the page on screen.
     DocumentPage beginJump();
     bool showPosition(const quorsdk::Position &position);
@@ -379,6 +398,7 @@ protected:
     std::mutex m_pageMutex;
     std::atomic<bool> m_gestureActive{false};
     Preloader::AsyncLoader *m_preloader = nullptr;
+    bool m_ownsPreloader = true;
     float m_savedPinchX = 0;
     float m_savedPinchY = 0;
     bool m_savedPinchSet = false;

@@ -104,7 +104,7 @@ bool DocRenderImpl::showPosition(const quorsdk::Position &position)
 DocumentPage DocRenderImpl::beginJump()
 {
     closeViewer();
-    if (m_preloader) services().resources->cancelQueuedWork(m_preloader);
+    cancelLoaderWork();
     flushNotification();
     return copyCurrentPage();
 }
@@ -177,7 +177,7 @@ bool DocRenderImpl::turnPage(bool allowLayout, bool forward, bool silent, bool l
 {
     if (m_viewer)
         return forward ? m_viewer->goToNextPage(allowLayout, leaveOld) : m_viewer->goToPreviousPage(allowLayout, leaveOld);
-    if (m_preloader) services().resources->cancelQueuedWork(m_preloader);
+    cancelLoaderWork();
     flushNotification();
     DocumentPage from = copyCurrentPage();
     if (!silent) {
@@ -217,7 +217,7 @@ bool DocRenderImpl::stepSection(bool forward)
 {
     return moved([&] {
         closeViewer();
-        if (m_preloader) services().resources->cancelQueuedWork(m_preloader);
+        cancelLoaderWork();
         DocumentPage from = copyCurrentPage();
         // With no page on screen a forward step starts from the first section.
         if (from.isEmpty() && forward) from = getPageAtIndex(0);

@@ -43,6 +43,8 @@ public:
     Container *getContent() const { return m_content; }
     // The container built for the content; null when there is none.
     Container *getContainer() const { return m_container.get(); }
+    // The container laid out; the caller owns it and this component lets it go.
+    std::unique_ptr<Container> takeContainer() { return std::move(m_container); }
 
 protected:
     // Deletes the container.

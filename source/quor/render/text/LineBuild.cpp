@@ -91,6 +91,24 @@ LineRecord TextContentLineBoxes::nextLineBox(const LineRecord &previous, Contain
     return box;
 }
 
+bool TextContentLineBoxes::growForLine(Container *, float lineHeight)
+{
+    TextContent &content = m_content;
+    const std::vector<Container *> &children = content.getChildren();
+    if (!children.empty() && children.front() &&
+        children.front()->getSymbolProperty(kSym_position, kSym_default) == kSym_fixed)
+        return false;
+    const float current = content.getFlowContentHeight();
+    if (!std::isfinite(lineHeight) || !(lineHeight > current) || !(lineHeight <= content.getMaxHeight()))
+        return false;
+    const double grown = static_cast<double>(lineHeight) - current;
+    content.setSize(content.getFlowContentWidth(), lineHeight);
+    content.setContainingSize(content.getContainingWidth(),
+                              static_cast<float>(content.getContainingHeight() + grown + 0.0001));
+    content.getFlowState().resetColumnLimits();
+    return true;
+}
+
 // Drop capital container.
 
 DropcapContainer::DropcapContainer(const RenderPropertyListPtr &style, const __RenderParagraph &paragraph)
@@ -128,6 +146,11 @@ TextLine *TextLayout::layoutLine(__RenderParagraph &paragraph, bool &outOfSpace)
     if (m_done) return nullptr;
     getRuns();
     if (m_runs.empty() || m_chars.empty()) return nullptr;
+    // Nothing is left past the last character.
+    if (m_nextChar < 0 || static_cast<size_t>(m_nextChar) >= m_chars.size()) {
+        setDone(true);
+        return nullptr;
+    }
 
     const __ParagraphFormatting &format = paragraph.formatting();
     const bool firstLine = format.baseOffset == 0 && m_lineCount == 0;

@@ -36,13 +36,17 @@ public:
 };
 
 // The boxes of a text content: its line search (findLineBox) from the slot its lines last
-// took, any height in the first column slot tried when overflow is allowed. The content
-// cannot grow for a line yet. The content must outlive the provider.
+// took, any height in the first column slot tried when overflow is allowed. The content must
+// outlive the provider.
 class TextContentLineBoxes : public LineBoxProvider {
 public:
     explicit TextContentLineBoxes(TextContent &content) : m_content(content) {}
     LineRecord nextLineBox(const LineRecord &previous, Container *container, const RunHeightInfo &height,
                            float minWidth, bool allowOverflow) override;
+    // A content lower than the line, whose first child is not fixed and whose max_height
+    // allows the line, becomes as high as the line (its containing height grows by the
+    // difference and 0.0001) and its columns take the new height.
+    bool growForLine(Container *container, float lineHeight) override;
 
 private:
     TextContent &m_content;

@@ -182,6 +182,7 @@ public:
                 (override));
     MOCK_METHOD(void, requestRender, (VariableQualityImage &, Preloader::AsyncLoader *, int32_t, bool), (override));
     MOCK_METHOD(void, cancelQueuedWork, (Preloader::AsyncLoader *), (override));
+    MOCK_METHOD(void, cancelViewWork, (Preloader::AsyncLoader *, DocRenderImpl *, bool), (override));
     MOCK_METHOD(void, setPreloaderGLContext, (Preloader::AsyncLoader *, bool, const std::shared_ptr<AbstractGC> &),
                 (override));
     MOCK_METHOD(bool, isPreloaderRunning, (Preloader::AsyncLoader *), (override));

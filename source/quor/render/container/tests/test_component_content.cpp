@@ -14,6 +14,7 @@
 #include "render/container/LayoutResult.h"
 #include "render/container/LayoutState.h"
 #include "render/container/RenderComponent.h"
+#include "render/container/TextContent.h"
 #include "render/property/tests/PropertyFixture.h"
 #include "render/structure/RenderConditions.h"
 #include "render/structure/RenderDocSection.h"
@@ -280,6 +281,50 @@ TEST_F(ComponentContentTest, AComponentThatEmbedsItselfNestsAtMostEightDeep)
         EXPECT_EQ(perDepth[depth], 1 << (depth - 1)) << "depth " << depth;
     EXPECT_EQ(perDepth[quor::__RenderComponent::kMaxComponentNesting + 2], 0);
     EXPECT_EQ(emptyAtLimit, 1 << quor::__RenderComponent::kMaxComponentNesting);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ComponentContentTest, AFootnoteComponentLaysOutNothingUnderAContentThatIsNotText)
+{
+    addAlternative(box(100, 50));
+    component->getPropertyList()->setProperty(sym::kSym_position, symbol(sym::kSym_footnote), false);
+    auto owner = content(symbol(kComponentName));
+    quor::__RenderComponent footnote(state, owner.get(), component);
+    ASSERT_EQ(footnote.setContent(owner.get()), quor::__ReflowableComponent::kContentSet);
+    EXPECT_EQ(footnote.getPosition(), sym::kSym_footnote);
+    LayoutResult result;
+    EXPECT_EQ(footnote.layoutInto(quor::Rectangle(0, 0, 300, 400), result), 0);
+    EXPECT_TRUE(result.isEmpty());
+    EXPECT_NE(footnote.getContainer(), nullptr);
+
+    // Under a text content the container gives way to footnote lines.
+    std::unique_ptr<quor::TextContent> text(quor::TextContent::create(StructurePtr(), node()));
+    text->setSize(300, 400);
+    quor::__RenderComponent inText(state, text.get(), component);
+    ASSERT_EQ(inText.setContent(text.get()), quor::__ReflowableComponent::kContentSet);
+    EXPECT_EQ(inText.layoutInto(quor::Rectangle(0, 0, 300, 400), result), 0);
+    EXPECT_EQ(inText.getContainer(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ComponentContentTest, ANamedPartFlowsFromTheComponentsOwnContentAndIsEmptyWithoutOne)
+{
+    auto owner = content(symbol(kComponentName));
+    quorsdk::SharedPtr<quorsdk::IStructure> root;
+    component->addContent(static_cast<sym::SymbolID>(705), root);
+    root->appendChild(
+        structure(3000, sym::kSym_image, {{sym::kSym_height, number(40)}, {sym::kSym_width, number(100)}}));
+    quor::__RenderComponent rendered(state, owner.get(), component);
+    std::shared_ptr<quor::__ContentFlowIterator> flow = rendered.createContentFlow(static_cast<sym::SymbolID>(705));
+    ASSERT_TRUE(flow);
+    EXPECT_FALSE(flow->isAtEnd());
+    EXPECT_FALSE(rendered.createContentFlow(static_cast<sym::SymbolID>(706)));
 }
 
 }  // namespace

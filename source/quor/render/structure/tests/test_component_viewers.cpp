@@ -2,13 +2,18 @@
 // the initialised library: which viewer a component gets, the viewer as a view of one
 // section, its open and close fades, its zoom and its root structures. Graphics, page
 // events, interaction and resources are fakes; the page events answer the real pan/zoom
-// handler of the viewer's page.
+// handler of the viewer's page. The viewer's loader tests put the composition root's loader
+// and page images behind the resource fakes.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "BookFactory.h"
 #include "PropertyList.h"
@@ -24,6 +29,9 @@
 #include "render/container/PanZoomHandler.h"
 #include "render/container/RenderDocPage.h"
 #include "render/resource/AbstractImageProxy.h"
+#include "render/resource/AsyncLoader.h"
+#include "render/resource/LoaderRuns.h"
+#include "render/resource/VariableQualityImage.h"
 #include "render/resource/ImageCache.h"
 #include "render/structure/ComponentRender.h"
 #include "render/structure/PageStateSet.h"
@@ -508,6 +516,272 @@ TEST_F(ComponentViewers, AViewOpensAnImageViewerOverAnImageOfTheBook)
     EXPECT_DOUBLE_EQ(viewer->getInitialZoom(), limits.initial);
     EXPECT_DOUBLE_EQ(viewer->getPanZoomHandler()->getMaxZoom(), limits.maximum);
     view->closeViewer();
+    EXPECT_EQ(recorder.closed, 1);
+}
+
+// The viewer's loader.
+
+// An image that loads only on a loader and draws once loaded; it keeps the loaders it was
+// handed. The loader thread may draw it.
+class LoaderImage : public quor::VariableQualityImage {
+public:
+    class Drawable : public quor::ImageDrawable {
+    public:
+        explicit Drawable(LoaderImage &image) : m_image(image) {}
+        float getWidth() const override { return 300; }
+        float getHeight() const override { return 150; }
+        bool isNativeImage() const override { return false; }
+        void drawAt(quor::__AbstractCanvas &, float, float) override
+        {
+            std::lock_guard<std::mutex> hold(m_image.m_lock);
+            ++m_image.m_draws;
+        }
+
+    private:
+        LoaderImage &m_image;
+    };
+
+    bool prepareFor(quor::Preloader::AsyncLoader *loader, const std::shared_ptr<quor::AbstractGC> &, int32_t,
+                    int32_t) override
+    {
+        return take(loader);
+    }
+    void preloadFor(quor::Preloader::AsyncLoader *loader, const std::shared_ptr<quor::AbstractGC> &, int32_t,
+                    int32_t) override
+    {
+        take(loader);
+    }
+    void setQuality(quor::Preloader::AsyncLoader *loader, int32_t, bool) override { take(loader); }
+    bool isLoaded() const override
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        return m_loaded;
+    }
+    std::shared_ptr<quor::ImageDrawable> getDrawableFor(quor::Preloader::AsyncLoader *loader,
+                                                        const std::shared_ptr<quor::AbstractGC> &, bool) override
+    {
+        const bool loaded = take(loader);
+        std::unique_lock<std::mutex> hold(m_lock);
+        if (m_gated && std::this_thread::get_id() != m_mainThread) {
+            // Drawn on the loader thread: held there until the gate opens.
+            m_entered = true;
+            m_changed.notify_all();
+            m_changed.wait(hold, [this] { return m_open; });
+            m_gated = false;
+            m_passed = true;
+        }
+        return loaded ? std::make_shared<Drawable>(*this) : nullptr;
+    }
+
+    // From now on a draw off this thread waits at the gate.
+    void closeGate()
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_gated = true;
+        m_mainThread = std::this_thread::get_id();
+    }
+    void waitUntilHeld()
+    {
+        std::unique_lock<std::mutex> hold(m_lock);
+        m_changed.wait(hold, [this] { return m_entered; });
+    }
+    void openGate()
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_open = true;
+        m_changed.notify_all();
+    }
+    bool passedGate() const
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        return m_passed;
+    }
+
+    std::vector<quor::Preloader::AsyncLoader *> loaders() const
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        return m_loaders;
+    }
+    int draws() const
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        return m_draws;
+    }
+
+private:
+    bool take(quor::Preloader::AsyncLoader *loader)
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_loaders.push_back(loader);
+        if (loader) m_loaded = true;
+        return m_loaded;
+    }
+
+    mutable std::mutex m_lock;
+    std::condition_variable m_changed;
+    std::vector<quor::Preloader::AsyncLoader *> m_loaders;
+    bool m_loaded = false;
+    int m_draws = 0;
+    bool m_gated = false, m_entered = false, m_open = false, m_passed = false;
+    std::thread::id m_mainThread;
+};
+
+// The composition root's loader and page images behind the fakes; the picture "photo" is a
+// LoaderImage. With preloading the loader has its thread.
+class ViewerLoader : public ComponentViewers {
+protected:
+    void SetUp() override
+    {
+        quor::ResourceServices &root = quor::rootResourceServices();
+        ON_CALL(resources, createPreloader(_, _))
+            .WillByDefault(Invoke(&root, &quor::ResourceServices::createPreloader));
+        ON_CALL(resources, startPreloader(_)).WillByDefault(Invoke(&root, &quor::ResourceServices::startPreloader));
+        ON_CALL(resources, stopPreloader(_)).WillByDefault(Invoke(&root, &quor::ResourceServices::stopPreloader));
+        ON_CALL(resources, destroyPreloader(_)).WillByDefault(Invoke(&root, &quor::ResourceServices::destroyPreloader));
+        ON_CALL(resources, isPreloaderRunning(_))
+            .WillByDefault(Invoke(&root, &quor::ResourceServices::isPreloaderRunning));
+        ON_CALL(resources, isLoaderThread(_)).WillByDefault(Invoke(&root, &quor::ResourceServices::isLoaderThread));
+        ON_CALL(resources, layoutSection(_, _, _)).WillByDefault(Invoke(&root, &quor::ResourceServices::layoutSection));
+        ON_CALL(resources, layoutPages(_, _, _)).WillByDefault(Invoke(&root, &quor::ResourceServices::layoutPages));
+        ON_CALL(resources, layoutPageFromStructure(_, _))
+            .WillByDefault(Invoke(&root, &quor::ResourceServices::layoutPageFromStructure));
+        ON_CALL(resources, layoutAndRenderState(_, _))
+            .WillByDefault(Invoke(&root, &quor::ResourceServices::layoutAndRenderState));
+        ON_CALL(resources, performNow(_)).WillByDefault(Invoke(&root, &quor::ResourceServices::performNow));
+        ON_CALL(resources, takeResults(_, _)).WillByDefault(Invoke(&root, &quor::ResourceServices::takeResults));
+        ON_CALL(resources, takeZoomStates(_, _, _, _))
+            .WillByDefault(Invoke(&root, &quor::ResourceServices::takeZoomStates));
+        ON_CALL(resources, cancelQueuedWork(_)).WillByDefault(Invoke(&root, &quor::ResourceServices::cancelQueuedWork));
+        ON_CALL(resources, cancelViewWork(_, _, _))
+            .WillByDefault(Invoke(&root, &quor::ResourceServices::cancelViewWork));
+        ON_CALL(resources, createPageImage(_)).WillByDefault(Invoke(&root, &quor::ResourceServices::createPageImage));
+        ON_CALL(resources, renderPage(_, _, _, _)).WillByDefault(Invoke(&root, &quor::ResourceServices::renderPage));
+        ON_CALL(resources, requestRender(_, _, _, _))
+            .WillByDefault(Invoke(&root, &quor::ResourceServices::requestRender));
+        ComponentViewers::SetUp();
+        ON_CALL(resources, createImage(quorsdk::SymbolID(symbol("photo")), _)).WillByDefault(Return(image));
+    }
+    // The view again, with preloading as asked.
+    void remakeView(bool preloading)
+    {
+        view.reset();
+        quor::Settings settings;
+        settings.setWidth(600);
+        settings.setHeight(800);
+        settings.setPreloading(preloading);
+        view.reset(new quor::DocRenderImpl(settings, *document, document->getReadingOrder()));
+        view->setCanvas(canvas);
+        view->addNavigationHandler(&recorder);
+        ASSERT_TRUE(view->goToFirstSection());
+    }
+    quor::DocRenderImpl *openPicture()
+    {
+        Rectangle start(50, 60, 150, 75);
+        return view->openImageViewer(77, &start, "photo") ? view->getViewer() : nullptr;
+    }
+
+    std::shared_ptr<LoaderImage> image = std::make_shared<LoaderImage>();
+};
+
+TEST_F(ViewerLoader, AnImageViewerLoadsItsPictureOnTheViewsLoaderAndDrawsIt)
+{
+    // Without preloading the loader works in place, frame by frame.
+    remakeView(false);
+    quor::Preloader::AsyncLoader *loader = view->getPreloader();
+    ASSERT_NE(loader, nullptr);
+    ASSERT_FALSE(quor::rootResourceServices().isPreloaderRunning(loader));
+    // The viewer neither starts, stops nor ends the view's loader, nor withdraws the view's work.
+    EXPECT_CALL(resources, startPreloader(_)).Times(0);
+    EXPECT_CALL(resources, stopPreloader(_)).Times(0);
+    EXPECT_CALL(resources, destroyPreloader(_)).Times(0);
+    EXPECT_CALL(resources, cancelQueuedWork(_)).Times(0);
+    EXPECT_CALL(resources, setPreloaderGLContext(_, _, _)).Times(0);
+
+    quor::DocRenderImpl *viewer = openPicture();
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_EQ(viewer->getPreloader(), loader);
+    EXPECT_FALSE(viewer->ownsPreloader());
+    EXPECT_TRUE(view->ownsPreloader());
+    viewer->releaseResources();
+    for (int i = 0; i < 4; ++i) frame(100000);
+    const std::vector<quor::Preloader::AsyncLoader *> given = image->loaders();
+    ASSERT_FALSE(given.empty());
+    for (quor::Preloader::AsyncLoader *one : given) EXPECT_EQ(one, loader);
+    EXPECT_TRUE(image->isLoaded());
+    EXPECT_GT(image->draws(), 0);
+    EXPECT_EQ(view->render(0, Rectangle(), Rectangle()), 1001);
+
+    // Closing takes out only the viewer's own work, and waits for it.
+    EXPECT_CALL(resources, cancelViewWork(loader, viewer, true)).Times(1);
+    view->closeViewer();
+    ::testing::Mock::VerifyAndClearExpectations(&resources);
+    EXPECT_EQ(view->getPreloader(), loader);
+}
+
+TEST_F(ViewerLoader, ClosingTheViewerLeavesTheViewsLoaderRunningWithTheViewsResults)
+{
+    quor::ResourceServices &root = quor::rootResourceServices();
+    quor::Preloader::AsyncLoader *loader = view->getPreloader();
+    ASSERT_TRUE(root.isPreloaderRunning(loader));
+    quor::DocRenderImpl *viewer = openPicture();
+    ASSERT_NE(viewer, nullptr);
+    // Laid out for the view while the viewer is open: it waits in the loader's lists.
+    root.layoutSection(loader, symbol("s1"), 0);
+    for (int i = 0; i < 3; ++i) {
+        viewer->update(100000);
+        viewer->render(0, Rectangle(), Rectangle());
+    }
+    view->closeViewer();
+    EXPECT_TRUE(root.isPreloaderRunning(loader));
+    EXPECT_EQ(view->getPreloader(), loader);
+    std::vector<quor::LoaderResult> results;
+    root.takeResults(loader, results);
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0].sectionId, symbol("s1"));
+    EXPECT_EQ(results[0].owner, view.get());
+    // The loader goes on working for the view.
+    results.clear();
+    root.layoutSection(loader, symbol("s1"), 0);
+    root.takeResults(loader, results);
+    EXPECT_EQ(results.size(), 1u);
+}
+
+TEST_F(ViewerLoader, ClosingTheViewerWaitsForTheLoaderToFinishDrawingItsPage)
+{
+    image->closeGate();
+    quor::DocRenderImpl *viewer = openPicture();
+    ASSERT_NE(viewer, nullptr);
+    frame(100000);
+    // The loader thread is drawing the viewer's page and holds at the picture.
+    image->waitUntilHeld();
+    std::thread opener([this] { image->openGate(); });
+    view->closeViewer();
+    EXPECT_TRUE(image->passedGate());
+    opener.join();
+    EXPECT_EQ(view->getViewer(), nullptr);
+    EXPECT_TRUE(quor::rootResourceServices().isPreloaderRunning(view->getPreloader()));
+}
+
+TEST_F(ViewerLoader, TheViewGoesWithItsViewersOpenAfterItsLoaderStopsAndBeforeItIsDestroyed)
+{
+    quor::Preloader::AsyncLoader *loader = view->getPreloader();
+    quor::DocRenderImpl *outer = openPicture();
+    ASSERT_NE(outer, nullptr);
+    quor::DocRenderImpl *inner = open("grid", outer);
+    ASSERT_NE(inner, nullptr);
+    EXPECT_EQ(inner->getPreloader(), loader);
+    for (int i = 0; i < 3; ++i) frame(100000);
+    ASSERT_EQ(outer->getViewer(), inner);
+    {
+        ::testing::InSequence order;
+        EXPECT_CALL(resources, stopPreloader(loader));
+        // A viewer closes its own viewer first.
+        EXPECT_CALL(resources, cancelViewWork(loader, inner, true));
+        EXPECT_CALL(resources, cancelViewWork(loader, outer, true));
+        EXPECT_CALL(resources, destroyPreloader(loader));
+    }
+    view.reset();
+    ::testing::Mock::VerifyAndClearExpectations(&resources);
     EXPECT_EQ(recorder.closed, 1);
 }
 

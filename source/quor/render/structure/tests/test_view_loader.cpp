@@ -96,6 +96,36 @@ TEST_F(ViewLoaderTest, WithoutPreloadingTheIdleLoaderLaysOutOnTheCallersThread)
     EXPECT_EQ(std::set<std::thread::id>{std::this_thread::get_id()}, threads());
 }
 
+TEST_F(ViewLoaderTest, WorkDoneNowOffTheLoaderThreadRunsOnTheCallersThreadAndFilesNothing)
+{
+    quor::Settings settings = view_test::validSettings();
+    settings.setPreloading(true);
+    quor::DocRenderImpl &view = makeView(settings);
+    quor::ResourceServices &resources = *quor::services().resources;
+    ASSERT_TRUE(resources.isPreloaderRunning(view.getPreloader()));
+    std::shared_ptr<quor::PageStateSet> first = view.getPageState(view.getSection(11, true));
+    ASSERT_NE(nullptr, first);
+    std::vector<quor::LoaderResult> results;
+    resources.takeResults(view.getPreloader(), results);
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        layoutThreads.clear();
+    }
+    quor::PageLayoutRequest request;
+    request.set = first;
+    request.settings = view.getSettings();
+    request.owner = &view;
+    request.revision = view.getRevision().second;
+    resources.performNow(request);
+    ASSERT_NE(nullptr, first->nextLink());
+    EXPECT_EQ(11001, book.pageId(first->nextLink()));
+    EXPECT_EQ(std::set<std::thread::id>{std::this_thread::get_id()}, threads());
+    // Nothing waits in the loader's lists for the view to take.
+    results.clear();
+    resources.takeResults(view.getPreloader(), results);
+    EXPECT_TRUE(results.empty());
+}
+
 TEST_F(ViewLoaderTest, ASectionWithoutAFirstPageComesBackEmptyWithItsDebugLine)
 {
     book.setBook({{11, 2}, {7, 0}});

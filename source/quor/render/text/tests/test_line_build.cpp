@@ -366,6 +366,8 @@ TEST_F(LineBuildTest, ATextContentHandsTheSlotsOfItsLineSearchAsBoxes)
     slots.hasLines = true;
     EXPECT_FLOAT_EQ(provider.nextLineBox(previous, content.get(), height, 50, true).width, 200);
     EXPECT_TRUE(slots.forced.back());
+    // As high as the line: it does not grow.
+    content->setSize(200, 20);
     EXPECT_FALSE(provider.growForLine(content.get(), 20));
 }
 
