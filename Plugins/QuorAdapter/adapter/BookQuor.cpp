@@ -18,6 +18,7 @@
 #include "AccessibilityHandlerQuor.h"
 #include "BookInfoQuor.h"
 #include "BookNavigationInfo.h"
+#include "BookParserQuor.h"
 #include "BookPositionInfo.h"
 #include "ContainerHandlerQuor.h"
 #include "DecorationAdaptersQuor.h"
@@ -35,7 +36,6 @@
 #include "PositionQuor.h"
 #include "QuorAdapter.h"
 #include "QuorDocumentRenderAdapter.h"
-#include "RendererStart.h"
 #include "SelectionManagerQuor.h"
 #include "SelectionPluginQuor.h"
 #include "SettingsHandlerQuor.h"
@@ -156,7 +156,7 @@ std::shared_ptr<quor::IDocument> BookQuor::getQuorDocument() const
 {
     boost::lock_guard<boost::mutex> hold(m_documentMutex);
     if (m_document) return m_document;
-    QuorRendererLibrary::start(kDocumentCacheMiB);
+    BookParserQuor::initializeQuor(kDocumentCacheMiB);
     quor::IDocument* made = nullptr;
     quor::ResultCode created = quor::kResultFailure;
     try {
