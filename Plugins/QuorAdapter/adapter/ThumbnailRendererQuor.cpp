@@ -27,6 +27,7 @@ namespace Plugin {
 namespace {
 
 constexpr int32_t kCacheMiB = 64;
+// A full-quality draw that waits for a page image not made yet.
 constexpr int32_t kRenderFull = 1;
 
 // The book's sections in its default reading order; 0 when it has none.

@@ -158,7 +158,8 @@ public:
     {
         if (std::shared_ptr<AbstractImageLoader> image = renderImage(page)) image->setQuality(loaderOf(view), quality, gl);
     }
-    // A texture when the image has one on a GL canvas, else the image.
+    // A texture when the image has one on a GL canvas, else the image. A draw with a
+    // non-zero pass waits for an image not made yet; the others draw what is there.
     bool drawImage(RenderDocPage &page, DocRenderImpl *view, __AbstractCanvas &canvas, int32_t drawParameters, bool gl,
                    bool *moreSteps) override
     {
@@ -166,16 +167,17 @@ public:
         if (moreSteps) *moreSteps = false;
         if (!image) return false;
         Preloader::AsyncLoader *loader = loaderOf(view);
+        const bool wait = drawParameters != 0;
         bool drawn = false;
         TextureCanvas *textures = gl ? dynamic_cast<TextureCanvas *>(&canvas) : nullptr;
         if (textures) {
-            if (std::shared_ptr<Texture> texture = image->getTexture(loader, false)) {
+            if (std::shared_ptr<Texture> texture = image->getTexture(loader, wait)) {
                 texture->draw(*textures, 0, 0);
                 drawn = true;
             }
         }
         if (!drawn) {
-            if (std::shared_ptr<__AbstractImage> picture = image->getImage(loader, false)) {
+            if (std::shared_ptr<__AbstractImage> picture = image->getImage(loader, wait)) {
                 quor::drawImage(*picture, canvas, 0, 0, 1.0f, drawParameters);
                 drawn = true;
             }

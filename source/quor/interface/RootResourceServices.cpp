@@ -210,12 +210,15 @@ public:
         image.setQuality(loader, flag, openGL);
     }
     // The request is the render's priority; the proxy holds the page.
-    void renderPage(Preloader::AsyncLoader *loader, const std::shared_ptr<RenderDocPage> &,
-                    int32_t request, const std::shared_ptr<PageRenderProxy> &proxy) override
+    std::shared_future<Preloader::ResultStatusType> renderPage(Preloader::AsyncLoader *loader,
+                                                               const std::shared_ptr<RenderDocPage> &,
+                                                               int32_t request,
+                                                               const std::shared_ptr<PageRenderProxy> &proxy) override
     {
-        if (!loader || !proxy) return;
+        if (!loader || !proxy) return std::shared_future<Preloader::ResultStatusType>();
         std::future<Preloader::ResultStatusType> rendered;
         loader->renderPage(request, rendered, nullptr, proxy);
+        return rendered.share();
     }
 
     // A view's loader.

@@ -177,9 +177,11 @@ public:
     void stopPreloader(Preloader::AsyncLoader *) override {}
     void destroyPreloader(Preloader::AsyncLoader *) override {}
     void layoutPageFromStructure(Preloader::AsyncLoader *, const PageLayoutRequest &) override {}
-    void renderPage(Preloader::AsyncLoader *, const std::shared_ptr<RenderDocPage> &, int32_t,
-                    const std::shared_ptr<PageRenderProxy> &) override
+    std::shared_future<Preloader::ResultStatusType> renderPage(Preloader::AsyncLoader *,
+                                                               const std::shared_ptr<RenderDocPage> &, int32_t,
+                                                               const std::shared_ptr<PageRenderProxy> &) override
     {
+        return std::shared_future<Preloader::ResultStatusType>();
     }
     void adjustUsage(int64_t, int64_t) override {}
     std::shared_ptr<AbstractImageProxy> createImageProxy(quorsdk::IDigitalBook *, quorsdk::SymbolID, int32_t,

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -90,6 +91,7 @@ struct ResampledCopy;
 
 namespace Preloader {
 class AsyncLoader;
+enum class ResultStatusType : int32_t;
 }
 
 typedef quorsdk::SharedPtr<__RenderPropertyList> RenderPropertyListPtr;
@@ -703,8 +705,9 @@ public:
     // the neighbours the page lacks).
     virtual void layoutPageFromStructure(Preloader::AsyncLoader *loader, const PageLayoutRequest &request) = 0;
     // Queues a render of the page on the loader; the image goes back to the proxy
-    // (PageRenderProxy::storeRenderedImage) when it is done.
-    virtual void renderPage(Preloader::AsyncLoader *loader, const std::shared_ptr<RenderDocPage> &page,
+    // (PageRenderProxy::storeRenderedImage) when it is done. The answer turns ready when the
+    // render has ended (empty when nothing was queued).
+    virtual std::shared_future<Preloader::ResultStatusType> renderPage(Preloader::AsyncLoader *loader, const std::shared_ptr<RenderDocPage> &page,
                             int32_t request, const std::shared_ptr<PageRenderProxy> &proxy) = 0;
     // Adds the deltas (bytes; negative when freed) to the cache manager's decoded-memory and
     // texture-memory usage.

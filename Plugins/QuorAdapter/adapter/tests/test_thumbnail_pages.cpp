@@ -61,13 +61,10 @@ TEST(ThumbnailPagesTest, AConvertedSingleColourPageIsDrawnInItsColour)
     ASSERT_TRUE(renderer);
     ASSERT_EQ(renderer->getPageCount(), 1u);
     Bitmaps bitmaps;
-    // The renderer makes a page's image on the first draw of the page and may draw it only on
-    // the next one.
-    bool drawn = renderer->renderImageAtPage(0, Dimension2D(100, 150), bitmaps);
-    if (!drawn) drawn = renderer->renderImageAtPage(0, Dimension2D(100, 150), bitmaps);
-    ASSERT_TRUE(drawn);
-    ASSERT_EQ(bitmaps.bitmap->getWidth(), 100u);
+    // The first draw of the page waits for its image.
+    ASSERT_TRUE(renderer->renderImageAtPage(0, Dimension2D(100, 150), bitmaps));
     ASSERT_TRUE(bitmaps.bitmap);
+    ASSERT_EQ(bitmaps.bitmap->getWidth(), 100u);
     unsigned char const *pixel =
         bitmaps.bitmap->getPixels() + (size_t(bitmaps.bitmap->getHeight() / 2) * bitmaps.bitmap->getWidth() +
                                        bitmaps.bitmap->getWidth() / 2) * 4;

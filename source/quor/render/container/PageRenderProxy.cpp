@@ -5,6 +5,7 @@
 
 #include "graphics/AbstractGraphics.h"
 #include "render/container/RenderDocPage.h"
+#include "render/resource/Preloader.h"
 #include "render/structure/DocRenderImpl.h"
 #include "render/structure/PageStateSet.h"
 #include "services/Services.h"
@@ -53,11 +54,33 @@ std::shared_ptr<__AbstractImage> PageRenderProxy::getImage(int32_t request, int3
     return nullptr;
 }
 
+std::shared_ptr<__AbstractImage> PageRenderProxy::waitForImage(Preloader::AsyncLoader *loader, int32_t request)
+{
+    markUsed();
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_lock);
+        if (m_image) return m_image;
+        if (!loader && m_owner) loader = m_owner->getPreloader();
+    }
+    if (!requestRender(loader, request)) return nullptr;
+    std::shared_future<Preloader::ResultStatusType> ended;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_lock);
+        auto pending = m_pending.find(loader);
+        if (pending != m_pending.end()) ended = pending->second.ended;
+    }
+    // Not held while waiting: the loader stores its image under the lock.
+    if (ended.valid()) ended.wait();
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    return m_image;
+}
+
 bool PageRenderProxy::requestRender(Preloader::AsyncLoader *loader, int32_t request)
 {
     markUsed();
     std::shared_ptr<PageRenderProxy> self;
     std::shared_ptr<RenderDocPage> page;
+    uint64_t number = 0;
     {
         std::lock_guard<std::recursive_mutex> lock(m_lock);
         if (!loader && m_owner) loader = m_owner->getPreloader();
@@ -69,11 +92,16 @@ bool PageRenderProxy::requestRender(Preloader::AsyncLoader *loader, int32_t requ
             m_width = m_image->getWidth();
             m_height = m_image->getHeight();
         }
-        m_pending[loader] = request;
+        number = ++m_renderCount;
+        m_pending[loader].number = number;
         self = std::static_pointer_cast<PageRenderProxy>(shared_from_this());
     }
     // Queued outside the lock: a loader that renders in place calls storeRenderedImage.
-    resourceServices().renderPage(loader, page, request, self);
+    std::shared_future<Preloader::ResultStatusType> ended = resourceServices().renderPage(loader, page, request, self);
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    // Unless the render has ended already (and perhaps a later one took its place).
+    auto pending = m_pending.find(loader);
+    if (pending != m_pending.end() && pending->second.number == number) pending->second.ended = ended;
     return true;
 }
 

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -26,6 +27,7 @@ class RenderDocPage;
 
 namespace Preloader {
 class AsyncLoader;
+enum class ResultStatusType : int32_t;
 }
 
 class PageRenderProxy : public Proxy {
@@ -45,6 +47,10 @@ public:
     // The image when there is one. Otherwise a render is requested from the owner's loader
     // (the first word is the request) and the answer is empty. Marks the proxy as used.
     std::shared_ptr<__AbstractImage> getImage(int32_t request, int32_t second);
+    // The image, rendered first when there is none: returns once the render queued on the
+    // loader (null: the owner's), or one already pending there, has ended. Empty when the
+    // render stored nothing.
+    std::shared_ptr<__AbstractImage> waitForImage(Preloader::AsyncLoader *loader, int32_t request);
     // Queues a render of the page on the loader (null: the owner's). True when a render is
     // pending for the loader, already or now; false when the page is gone or there is no
     // loader. Marks the proxy as used.
@@ -96,8 +102,14 @@ private:
     int64_t m_reportedMemory = 0;
     int64_t m_reportedTexture = 0;
     DocRenderImpl *m_owner;
-    // Loaders with a render pending, and the request each was asked with.
-    std::map<Preloader::AsyncLoader *, int32_t> m_pending;
+    // A render pending on a loader: which request queued it, and what turns ready when it
+    // has ended (empty until it is queued).
+    struct PendingRender {
+        uint64_t number = 0;
+        std::shared_future<Preloader::ResultStatusType> ended;
+    };
+    std::map<Preloader::AsyncLoader *, PendingRender> m_pending;
+    uint64_t m_renderCount = 0;
     std::weak_ptr<RenderDocPage> m_page;
     const int32_t m_quality;
     std::atomic<uint32_t> m_loadCount{0};

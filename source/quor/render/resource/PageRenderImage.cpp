@@ -151,10 +151,11 @@ bool PageRenderImage::prepare(Preloader::AsyncLoader *loader, bool wantFull, boo
     return holdsImage(target);
 }
 
-std::shared_ptr<__AbstractImage> PageRenderImage::getImage(Preloader::AsyncLoader *loader, bool)
+std::shared_ptr<__AbstractImage> PageRenderImage::getImage(Preloader::AsyncLoader *loader, bool wait)
 {
     std::shared_ptr<PageRenderProxy> best = getBestProxy();
     if (!holdsImage(best)) {
+        if (wait) return loader ? best->waitForImage(loader, kPriority) : nullptr;
         render(best, loader);
         return nullptr;
     }
@@ -164,10 +165,7 @@ std::shared_ptr<__AbstractImage> PageRenderImage::getImage(Preloader::AsyncLoade
 std::shared_ptr<__AbstractImage> PageRenderImage::getFullImage(Preloader::AsyncLoader *loader)
 {
     std::shared_ptr<PageRenderProxy> full = getFullProxy();
-    if (!holdsImage(full)) {
-        render(full, loader);
-        return nullptr;
-    }
+    if (!holdsImage(full)) return loader ? full->waitForImage(loader, kPriority) : nullptr;
     return full->getImage(kPriority, 0);
 }
 

@@ -197,7 +197,7 @@ public:
     MOCK_METHOD(void, stopPreloader, (Preloader::AsyncLoader *), (override));
     MOCK_METHOD(void, destroyPreloader, (Preloader::AsyncLoader *), (override));
     MOCK_METHOD(void, layoutPageFromStructure, (Preloader::AsyncLoader *, const PageLayoutRequest &), (override));
-    MOCK_METHOD(void, renderPage,
+    MOCK_METHOD(std::shared_future<Preloader::ResultStatusType>, renderPage,
                 (Preloader::AsyncLoader *, const std::shared_ptr<RenderDocPage> &, int32_t,
                  const std::shared_ptr<PageRenderProxy> &),
                 (override));

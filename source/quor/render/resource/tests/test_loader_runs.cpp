@@ -293,6 +293,7 @@ TEST_F(RenderRunTest, APageImageUsedWhileTheLoaderRendersItAndItsTypesChangeSett
                           const std::shared_ptr<PageRenderProxy> &proxy) {
             Status posted;
             on->renderPage(priority, posted, nullptr, proxy);
+            return posted.share();
         });
     AsyncLoader running(nullptr, quorsdk::SharedPtr<quorsdk::IDigitalBook>(), PreloaderRuns::instance());
     running.start(true);

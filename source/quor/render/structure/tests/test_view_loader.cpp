@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -20,6 +21,7 @@
 #include "render/resource/ImageResourceProxy.h"
 #include "render/resource/LoaderRuns.h"
 #include "render/resource/PageRenderImage.h"
+#include "services/Canvas.h"
 
 namespace {
 
@@ -350,4 +352,64 @@ TEST_F(ViewLoaderTest, PagesAroundASectionsFirstPagePrepareThePreviousSectionsLa
     EXPECT_TRUE(beforeLast->getPage()->isMarkedPrepared());
     EXPECT_FALSE(before->getPage()->isMarkedPrepared());
     EXPECT_FALSE(first->getPage()->isMarkedPrepared());
+}
+
+TEST_F(ViewLoaderTest, ADrawWithAPassWaitsForAPageImageNotMadeYetAndADrawWithoutNeverWaits)
+{
+    PageImages images(book.fakes.pages);
+    std::mutex renders;
+    std::vector<std::thread::id> renderThreads;
+    std::promise<void> entered, gate;
+    std::shared_future<void> opened = gate.get_future().share();
+    bool held = true;
+    // The loader's render of a page; the first one is held until the test opens the gate.
+    ON_CALL(book.fakes.pages, draw(_, _, _, _))
+        .WillByDefault([&](quor::RenderDocPage &, quor::__AbstractCanvas *, int32_t, quor::DrawContext *) {
+            bool hold = false;
+            {
+                std::lock_guard<std::mutex> guard(renders);
+                renderThreads.push_back(std::this_thread::get_id());
+                std::swap(hold, held);
+            }
+            if (hold) {
+                entered.set_value();
+                opened.wait();
+            }
+            return 1001;
+        });
+    quor::Settings settings = view_test::validSettings();
+    settings.setPreloading(true);
+    quor::DocRenderImpl &view = makeView(settings);
+    ASSERT_TRUE(quor::services().resources->isPreloaderRunning(view.getPreloader()));
+    std::shared_ptr<quor::PageStateSet> shown = view.getPageState(view.getSection(11, true));
+    std::shared_ptr<quor::PageStateSet> other = view.getPageState(view.getSection(22, true));
+    ASSERT_TRUE(shown && other);
+    std::shared_ptr<quor::RenderDocPage> first = shown->getPage(), second = other->getPage();
+    ASSERT_TRUE(first && second);
+    first->setSize(8, 6);
+    second->setSize(8, 6);
+    auto *firstImage = dynamic_cast<quor::PageRenderImage *>(quor::services().pages->getRenderImage(*first).get());
+    auto *secondImage =
+        dynamic_cast<quor::PageRenderImage *>(quor::services().pages->getRenderImage(*second).get());
+    ASSERT_TRUE(firstImage && secondImage);
+
+    quor::ContainerServices &containers = quor::rootContainerServices();
+    std::shared_ptr<quor::__AbstractCanvas> canvas = quor::createRGBAImageCanvas(8, 6);
+    ASSERT_TRUE(canvas);
+    // Without a pass the draw only asks for the render, and answers while the loader holds it.
+    EXPECT_FALSE(containers.drawImage(*first, &view, *canvas, 0, false, nullptr));
+    entered.get_future().wait();
+    EXPECT_FALSE(containers.drawImage(*first, &view, *canvas, 0, false, nullptr));
+    EXPECT_TRUE(firstImage->getProxy()->isRenderPending(view.getPreloader()));
+    gate.set_value();
+
+    // With a pass the draw of a page never rendered returns with its image drawn.
+    ASSERT_FALSE(secondImage->getProxy()->getMemoryUsage(nullptr, nullptr));
+    EXPECT_TRUE(containers.drawImage(*second, &view, *canvas, 1, false, nullptr));
+    EXPECT_TRUE(secondImage->getProxy()->getMemoryUsage(nullptr, nullptr));
+    // The first page's held render has landed or is waited for.
+    EXPECT_TRUE(containers.drawImage(*first, &view, *canvas, 1, false, nullptr));
+    std::lock_guard<std::mutex> guard(renders);
+    ASSERT_EQ(2u, renderThreads.size());
+    for (const std::thread::id &thread : renderThreads) EXPECT_NE(std::this_thread::get_id(), thread);
 }
