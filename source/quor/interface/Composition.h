@@ -6,12 +6,15 @@
 #define QUOR_INTERFACE_COMPOSITION_H
 
 #include <memory>
+#include <vector>
 
 #include "services/Services.h"
 
 namespace quor {
 
 class ComponentViewerFactory;
+class TextLine;
+struct HighlightRange;
 
 // The root classes; each lives for the whole process.
 ContainerServices &rootContainerServices();
@@ -24,6 +27,13 @@ PageEventServices &rootPageEventServices();
 ResourceServices &rootResourceServices();
 // The component viewers initialize installs unless a factory is installed already.
 ComponentViewerFactory &rootComponentViewerFactory();
+
+// What a line draw asks of its page and document: the highlight ranges of the page's
+// decorations on the line (none when the book cannot place them), and whether the
+// document's record of visited links holds the link (a number or a symbol).
+// initialize installs them where no source is installed.
+void rootLineHighlights(TextLine &line, std::vector<HighlightRange> &out);
+bool rootLinkVisited(TextLine &line, const quorsdk::PropertyValue &link);
 
 // The root set: a root class in every slot that has one, null elsewhere.
 const Services &compositionRoot();

@@ -13,6 +13,7 @@
 #include "render/structure/ComponentViewerFactory.h"
 #include "render/structure/DocRenderImpl.h"
 #include "render/structure/RenderConditions.h"
+#include "render/text/LineDrawing.h"
 #include "services/Services.h"
 
 namespace quor {
@@ -39,6 +40,9 @@ struct Marker {
     std::unique_ptr<ScopedServices> root;
     // The root's component viewers were installed (no factory was installed before).
     bool viewersInstalled = false;
+    // The root's line-drawing sources were installed (none was installed before).
+    bool highlightsInstalled = false;
+    bool visitedLinksInstalled = false;
 };
 
 quorsdk::Mutex &libraryLock()
@@ -161,6 +165,14 @@ ResultCode initialize(const LibraryConfig *config)
         setComponentViewerFactory(&rootComponentViewerFactory());
         g_marker->viewersInstalled = true;
     }
+    if (!getLineHighlightSource()) {
+        setLineHighlightSource(&rootLineHighlights);
+        g_marker->highlightsInstalled = true;
+    }
+    if (!getVisitedLinkSource()) {
+        setVisitedLinkSource(&rootLinkVisited);
+        g_marker->visitedLinksInstalled = true;
+    }
     g_initialized.store(true);
     initializeLibrary(*config, *g_marker);
     return kResultSuccess;
@@ -174,6 +186,9 @@ ResultCode shutdown()
     shutdownLibrary(*g_marker);
     if (g_marker->viewersInstalled && getComponentViewerFactory() == &rootComponentViewerFactory())
         setComponentViewerFactory(nullptr);
+    if (g_marker->highlightsInstalled && getLineHighlightSource() == &rootLineHighlights)
+        setLineHighlightSource(nullptr);
+    if (g_marker->visitedLinksInstalled && getVisitedLinkSource() == &rootLinkVisited) setVisitedLinkSource(nullptr);
     // The root's services stay installed through the tear-down.
     delete g_marker;
     g_marker = nullptr;

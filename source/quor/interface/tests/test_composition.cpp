@@ -15,6 +15,7 @@
 #include "interface/Composition.h"
 #include "interface/Quor.h"
 #include "render/text/LanguageOptions.h"
+#include "render/text/LineDrawing.h"
 #include "render/text/hyphen/HyphenationSystem.h"
 #include "BookFactory.h"
 #include "StringTable.h"
@@ -54,6 +55,27 @@ TEST(CompositionRootTest, InitializeInstallsTheRootOverDefaultsUntilShutdown)
     ASSERT_EQ(quor::shutdown(), 1001);
     EXPECT_EQ(quor::services().containers, defaults.containers);
     EXPECT_EQ(quor::services().graphics, defaults.graphics);
+}
+
+bool neverVisited(quor::TextLine &, const quorsdk::PropertyValue &) { return false; }
+
+TEST(CompositionRootTest, LineDrawingSourcesAreTheRootsFromInitializeToShutdownUnlessOneIsThere)
+{
+    quor::LibraryConfig config = quor_test::makeConfig();
+    ASSERT_EQ(quor::initialize(&config), 1001);
+    EXPECT_EQ(quor::getLineHighlightSource(), &quor::rootLineHighlights);
+    EXPECT_EQ(quor::getVisitedLinkSource(), &quor::rootLinkVisited);
+    ASSERT_EQ(quor::shutdown(), 1001);
+    EXPECT_EQ(quor::getLineHighlightSource(), nullptr);
+    EXPECT_EQ(quor::getVisitedLinkSource(), nullptr);
+
+    quor::setVisitedLinkSource(&neverVisited);
+    ASSERT_EQ(quor::initialize(&config), 1001);
+    EXPECT_EQ(quor::getVisitedLinkSource(), &neverVisited);
+    EXPECT_EQ(quor::getLineHighlightSource(), &quor::rootLineHighlights);
+    ASSERT_EQ(quor::shutdown(), 1001);
+    EXPECT_EQ(quor::getVisitedLinkSource(), &neverVisited);
+    quor::setVisitedLinkSource(nullptr);
 }
 
 TEST(CompositionRootTest, TheViewerSizeCurvesLiveFromInitializeToShutdown)

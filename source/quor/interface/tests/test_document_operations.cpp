@@ -15,10 +15,14 @@
 #include "DocumentData.h"
 #include "EmbeddedFont.h"
 #include "IMetadata.h"
+#include "interface/Composition.h"
 #include "interface/Document.h"
 #include "interface/DocumentView.h"
 #include "interface/QuorException.h"
 #include "interface/Settings.h"
+#include "render/container/RenderDocPage.h"
+#include "render/container/TextLine.h"
+#include "render/structure/RenderDocSection.h"
 #include "services/testing/FakeMetadata.h"
 #include "services/testing/FakeServices.h"
 
@@ -634,3 +638,47 @@ TEST_F(DocumentOperationsTest, ResourceNoticesReachEveryViewButNullDoesNothing)
 }
 
 }  // namespace
+
+TEST_F(DocumentOperationsTest, ALinkIsVisitedWhenTheDocumentOfTheLinesPageRecordsIt)
+{
+    quor::Document &doc = open();
+    doc.getVisitedLinks()->insert(5);
+    auto section = std::make_shared<quor::__RenderDocSection>(&doc, nullptr, SharedPtr<quorsdk::IDocSection>(), 1u);
+    quor::RenderDocPage page;
+    page.setSection(section);
+    quor::TextLine line;
+    // Off a page nothing was visited.
+    EXPECT_FALSE(quor::rootLinkVisited(line, quorsdk::PropertyValue::setInteger(5, quorsdk::kUnitNone)));
+    line.setParent(&page);
+    struct Case {
+        quorsdk::PropertyValue link;
+        bool visited;
+    };
+    const Case cases[] = {
+        {quorsdk::PropertyValue::setInteger(5, quorsdk::kUnitNone), true},
+        {quorsdk::PropertyValue::setInteger(6, quorsdk::kUnitNone), false},
+        {quorsdk::PropertyValue::initSymbol(static_cast<quorsdk::SymbolID>(5)), true},
+        {quorsdk::PropertyValue(), false},
+    };
+    for (const Case &c : cases) EXPECT_EQ(quor::rootLinkVisited(line, c.link), c.visited);
+    // A page of a section without a document.
+    quor::RenderDocPage orphan;
+    orphan.setSection(std::make_shared<quor::__RenderDocSection>(nullptr, nullptr, SharedPtr<quorsdk::IDocSection>(), 2u));
+    line.setParent(&orphan);
+    EXPECT_FALSE(quor::rootLinkVisited(line, quorsdk::PropertyValue::setInteger(5, quorsdk::kUnitNone)));
+    line.setParent(nullptr);
+}
+
+TEST_F(DocumentOperationsTest, ALineOffAPageOrOnAPageWithoutDecorationsHasNoHighlights)
+{
+    quor::RenderDocPage page;
+    quor::TextLine line;
+    std::vector<quor::HighlightRange> out(1);
+    quor::rootLineHighlights(line, out);
+    EXPECT_TRUE(out.empty());
+    out.resize(2);
+    line.setParent(&page);
+    quor::rootLineHighlights(line, out);
+    EXPECT_TRUE(out.empty());
+    line.setParent(nullptr);
+}

@@ -150,6 +150,9 @@ public:
     // The decorations over the paragraph's positions; may be empty.
     const std::shared_ptr<DecorationCollection> &getDecorations() const { return m_decorations; }
     void setDecorations(const std::shared_ptr<DecorationCollection> &decorations) { m_decorations = decorations; }
+    // A new collection of the layout state's document's decorations over the paragraph's
+    // first to last position; null without a state, a document, a provider or text.
+    std::shared_ptr<DecorationCollection> createDecorations() const;
     // What makes the containers of inline objects (not owned); null: the layout state's
     // paginator.
     void setObjectOwner(LayoutFlowOwner *owner) { m_objectOwner = owner; }

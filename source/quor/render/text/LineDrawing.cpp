@@ -101,6 +101,8 @@ void setVisitedLinkSource(VisitedLinkSource source) { g_visitedLinks = source; }
 
 LineHighlightSource getLineHighlightSource() { return g_highlightSource; }
 
+VisitedLinkSource getVisitedLinkSource() { return g_visitedLinks; }
+
 uint32_t multiplyAlpha(uint32_t color, float opacity)
 {
     const double alpha = static_cast<double>(color >> 24) / 255.0 * static_cast<double>(opacity);

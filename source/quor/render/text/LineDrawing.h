@@ -19,15 +19,16 @@ class IColorTheme;
 class __AbstractCanvas;
 
 // Fills the highlight ranges of a line about to be drawn (the page's decorations on it).
-typedef void (*LineHighlightSource)(const TextLine &line, std::vector<HighlightRange> &out);
+typedef void (*LineHighlightSource)(TextLine &line, std::vector<HighlightRange> &out);
 // The source every line draw asks; null (the default): no highlights.
 void setLineHighlightSource(LineHighlightSource source);
 LineHighlightSource getLineHighlightSource();
 
 // Whether the link a run points to (its link_to value) was visited; null (the default):
 // none was.
-typedef bool (*VisitedLinkSource)(const TextLine &line, const quorsdk::PropertyValue &link);
+typedef bool (*VisitedLinkSource)(TextLine &line, const quorsdk::PropertyValue &link);
 void setVisitedLinkSource(VisitedLinkSource source);
+VisitedLinkSource getVisitedLinkSource();
 
 // A run's text paint. paintMode: 0 nothing, 1 fill, 3 stroke, 4 fill and stroke.
 struct TextPaint {

@@ -8,6 +8,8 @@
 #include "Paragraph.h"
 #include "PropertyList.h"
 #include "UlxSymbols.h"
+#include "interface/Document.h"
+#include "render/annotations/DecorationCollection.h"
 #include "render/container/LayoutState.h"
 #include "render/container/RenderDocPage.h"
 #include "render/container/RenderParagraph.h"
@@ -259,6 +261,8 @@ void __RenderParagraph::prepare(Container *container, int32_t start)
         }
         resolveFormatting(container, start);
         collectSpans(start);
+        // The positions are known once the text and its base offset are.
+        if (!m_decorations) m_decorations = createDecorations();
         m_layout.setBaseProperties(m_properties, m_layout.getSecondProperties());
         m_layout.runs().clear();
         m_layout.setParagraph(m_source, m_properties, m_formatting.leftInset, m_formatting.rightInset,
@@ -330,6 +334,18 @@ void __RenderParagraph::getLastPosition(quorsdk::Position &out) const
     out.elementId = getPositionId();
     out.value.tagged.setWord(
         static_cast<uint32_t>(static_cast<int64_t>(m_formatting.baseOffset) + getCharacterCount() - 1));
+}
+
+std::shared_ptr<DecorationCollection> __RenderParagraph::createDecorations() const
+{
+    IDocument *document = m_state ? m_state->getDocument() : nullptr;
+    IContentDecorationDataProvider *provider = document ? document->getDecorationProvider() : nullptr;
+    if (!provider || getCharacterCount() <= 0) return nullptr;
+    quorsdk::Position first;
+    quorsdk::Position last;
+    getFirstPosition(first);
+    getLastPosition(last);
+    return std::make_shared<DecorationCollection>(provider, first, last);
 }
 
 }  // namespace quor

@@ -89,8 +89,8 @@ public:
 };
 
 std::vector<quor::HighlightRange> g_highlights;
-bool visitedOdd(const TextLine &, const quorsdk::PropertyValue &link) { return link.getInt() % 2 == 1; }
-void testHighlights(const TextLine &, std::vector<quor::HighlightRange> &out) { out = g_highlights; }
+bool visitedOdd(TextLine &, const quorsdk::PropertyValue &link) { return link.getInt() % 2 == 1; }
+void testHighlights(TextLine &, std::vector<quor::HighlightRange> &out) { out = g_highlights; }
 
 class LineDrawingTest : public quor_test::LineTest {
 protected:

@@ -5,14 +5,18 @@
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "Structure.h"
 #include "interface/Settings.h"
+#include "render/annotations/DecorationCollection.h"
 #include "render/container/ContentFlow.h"
 #include "render/container/LayoutState.h"
 #include "render/container/RenderDocPage.h"
 #include "render/container/TextLine.h"
 #include "render/text/tests/LineFixture.h"
+#include "services/testing/FakeDocument.h"
 
 namespace {
 
@@ -53,6 +57,35 @@ public:
     bool findStoryFlow(const quor::__ContentFlowIterator &, quor::FlowKey &) override { return false; }
     std::shared_ptr<quor::__LayoutState> getLayoutState() override { return nullptr; }
     int made = 0;
+};
+
+// Answers one decoration over whatever range it is asked for, and records the asks and frees.
+class RecordedDecorations : public quor::IContentDecorationDataProvider {
+public:
+    int32_t getDecorations(const quorsdk::Position &start, const quorsdk::Position &end,
+                           quor::ContentDecorationEntry **out) override
+    {
+        asked.emplace_back(start, end);
+        *out = new quor::ContentDecorationEntry[1];
+        (*out)[0].type = 1;
+        (*out)[0].start = start;
+        (*out)[0].end = end;
+        return 1;
+    }
+    void setListener(quor::IContentDecorationListener *) override {}
+    void freeDecorations(quor::ContentDecorationEntry *entries, int32_t) override
+    {
+        ++freed;
+        delete[] entries;
+    }
+    std::vector<std::pair<quorsdk::Position, quorsdk::Position>> asked;
+    int freed = 0;
+};
+
+class DecoratedDocument : public ::testing::NiceMock<quor::testing::FakeDocument> {
+public:
+    quor::IContentDecorationDataProvider *provider = nullptr;
+    quor::IContentDecorationDataProvider *getDecorationProvider() override { return provider; }
 };
 
 class ParagraphRecordTest : public quor_test::LineTest {
@@ -398,3 +431,60 @@ TEST_F(ParagraphRecordTest, ARecordWithoutASourceTakesItsStructuresTextAndList)
 }
 
 }  // namespace
+
+TEST_F(ParagraphRecordTest, PreparingMakesTheDocumentsDecorationsOverTheParagraphsPositionsOnce)
+{
+    RecordedDecorations provider;
+    DecoratedDocument document;
+    document.provider = &provider;
+    SizedContent content(9, 300, 500);
+    {
+        auto state = makeState(1);
+        state->setDocument(&document);
+        auto made = std::make_shared<quor::__RenderParagraph>(structureWith({}), state);
+        quor::ParagraphSource source;
+        source.text = U"abc def ghi";
+        made->setSource(source);
+        made->setProperties(makeStyle(sym::kSym_left), true);
+        made->getLayout().setLineBoxProvider(&boxes);
+        made->prepare(&content, 0);
+        ASSERT_TRUE(made->getDecorations());
+        ASSERT_EQ(made->getDecorations()->size(), 1);
+        ASSERT_EQ(provider.asked.size(), 1u);
+        EXPECT_EQ(provider.asked[0].first.elementId, 7u);
+        EXPECT_EQ(provider.asked[0].first.value.tagged.first, 0u);
+        EXPECT_EQ(provider.asked[0].second.elementId, 7u);
+        EXPECT_EQ(provider.asked[0].second.value.tagged.first, 10u);
+        // Prepared again from another offset: the same collection.
+        made->prepare(&content, 4);
+        EXPECT_EQ(provider.asked.size(), 1u);
+        EXPECT_EQ(provider.freed, 0);
+    }
+    // The array went back to the provider with the record.
+    EXPECT_EQ(provider.freed, 1);
+}
+
+TEST_F(ParagraphRecordTest, NoDecorationsWithoutADocumentAProviderOrText)
+{
+    RecordedDecorations provider;
+    DecoratedDocument withProvider;
+    withProvider.provider = &provider;
+    DecoratedDocument withoutProvider;
+    struct Case {
+        quor::IDocument *document;
+        std::u32string text;
+    };
+    const Case cases[] = {{nullptr, U"abc"}, {&withoutProvider, U"abc"}, {&withProvider, U""}};
+    for (const Case &c : cases) {
+        auto state = makeState(1);
+        state->setDocument(c.document);
+        auto made = std::make_shared<quor::__RenderParagraph>(structureWith({}), state);
+        quor::ParagraphSource source;
+        source.text = c.text;
+        made->setSource(source);
+        EXPECT_FALSE(made->createDecorations());
+    }
+    auto unowned = std::make_shared<quor::__RenderParagraph>(structureWith({}), nullptr);
+    EXPECT_FALSE(unowned->createDecorations());
+    EXPECT_TRUE(provider.asked.empty());
+}
