@@ -293,7 +293,8 @@ TEST_F(MainRoadTest, TheFirstFrameAtTheFirstPagePostsFrameDrawn)
     EXPECT_TRUE(waitFor([&] { return log->drawn() > 0; })) << "no frame was drawn";
 }
 
-// The renderer still presents a blank white page here (mean 71/255, 7 dB against the PDF layer).
+// The renderer still presents a blank white page here after two drawn frames (mean 71/255, 7 dB
+// against the PDF layer).
 TEST_F(MainRoadTest, DISABLED_TheFirstPageIsDrawnAsThePdfLayerRendersIt)
 {
     host = boost::dynamic_pointer_cast<Vesk::Core::PluginHost>(framework->createContentViewer(settings()));
@@ -303,7 +304,8 @@ TEST_F(MainRoadTest, DISABLED_TheFirstPageIsDrawnAsThePdfLayerRendersIt)
     ASSERT_TRUE(host->getNavigationHandler()->gotoFirstPage());
     ASSERT_TRUE(waitFor([&] { return log->drawn() > 0; })) << "no frame was drawn";
     Difference d;
-    EXPECT_TRUE(shows(0, d)) << "mean " << d.mean << " psnr " << d.psnr;
+    EXPECT_TRUE(shows(0, d)) << "mean " << d.mean << " psnr " << d.psnr << " frames " << context->frames()
+                             << " drawn " << log->drawn();
 }
 
 }  // namespace
