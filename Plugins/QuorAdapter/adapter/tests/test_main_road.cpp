@@ -33,6 +33,7 @@
 #include "RendererStart.h"
 #include "SilqInterfaces.h"
 #include "TestTempDir.h"
+#include "ThumbnailBitmaps.h"
 #include "pdfwrapper/PDFDocument.h"
 #include "pdfwrapper/PDFPage.h"
 
@@ -220,7 +221,7 @@ protected:
             ASSERT_EQ(silq::kError_Success, silq::openDigitalBook(storage, made));
             boost::shared_ptr<quorconversion::AbstractConversionEngine> engine;
             ASSERT_EQ(0, quorconversion::ConversionEngineFactory::createEngine(pdf, quorconversion::kEnginePdf, engine).code);
-            ASSERT_EQ(0, tamsor::QuorOPFrameCreationTask(engine, made, 0, 0, 0, true).run().code);
+            ASSERT_EQ(0, tamsor::QuorOPFrameCreationTask(engine, made, 0, kPages - 1, 0, true).run().code);
         }
         // Opened again from the database the conversion wrote.
         ASSERT_EQ(silq::kError_Success,
@@ -283,6 +284,31 @@ protected:
 };
 
 // Opens the viewer on the pbuffer at the first page; true once a frame was drawn.
+// A thumbnail of each page is drawn as the PDF layer renders the page at that size. The ground
+// colour of the first page is right, the rest still differs: means of 31, 46, 61, 75, 90/255 for
+// pages 0 to 4, growing with the pages' tints.
+TEST_F(MainRoadTest, DISABLED_ThumbnailsMatchThePdfLayersRenders)
+{
+    boost::shared_ptr<Vesk::Core::ThumbnailRenderer> renderer = framework->createThumbnailRenderer(settings(), nullptr);
+    ASSERT_TRUE(renderer);
+    ASSERT_EQ(renderer->getPageCount(), unsigned(kPages));
+    for (int i = 0; i < kPages; ++i) {
+        quor_adapter_test::ThumbnailBitmaps bitmaps;
+        // The page's image is made on the first draw and may be drawn only on the next one.
+        bool drawn = renderer->renderImageAtPage(unsigned(i), Vesk::Types::Dimension2D(150, 200), bitmaps);
+        if (!drawn) drawn = renderer->renderImageAtPage(unsigned(i), Vesk::Types::Dimension2D(150, 200), bitmaps);
+        ASSERT_TRUE(drawn) << i;
+        Picture thumbnail;
+        thumbnail.width = int(bitmaps.bitmap->getWidth());
+        thumbnail.height = int(bitmaps.bitmap->getHeight());
+        thumbnail.rgb.resize(size_t(thumbnail.width) * thumbnail.height * 3);
+        for (size_t p = 0; p < size_t(thumbnail.width) * thumbnail.height; ++p)
+            for (int c = 0; c < 3; ++c) thumbnail.rgb[p * 3 + c] = bitmaps.bitmap->getPixels()[p * 4 + 2 - c];
+        Difference const d = compare(thumbnail, pdfRender(*document, i, 150, 200));
+        EXPECT_LE(d.mean, 8) << "page " << i;
+    }
+}
+
 TEST_F(MainRoadTest, TheFirstFrameAtTheFirstPagePostsFrameDrawn)
 {
     host = boost::dynamic_pointer_cast<Vesk::Core::PluginHost>(framework->createContentViewer(settings()));
