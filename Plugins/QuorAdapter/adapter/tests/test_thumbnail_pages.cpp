@@ -17,21 +17,12 @@
 #include "QuorOPFrameCreationTask.h"
 #include "SilqInterfaces.h"
 #include "TestTempDir.h"
+#include "ThumbnailBitmaps.h"
 #include "ThumbnailRendererQuor.h"
 
 namespace {
 
 using Vesk::Types::Dimension2D;
-
-class Bitmaps : public Vesk::Core::ThumbnailRenderer::BitmapProvider {
-public:
-    Vesk::Feature::NativeGraphicsContext *createBitmapContext(unsigned int width, unsigned int height) override
-    {
-        bitmap.reset(Vesk::Feature::NativeGraphicsContext::createBitmapGraphicsContext(width, height));
-        return bitmap.get();
-    }
-    std::unique_ptr<Vesk::Feature::NativeGraphicsContext> bitmap;
-};
 
 TEST(ThumbnailPagesTest, AConvertedSingleColourPageIsDrawnInItsColour)
 {
@@ -60,7 +51,7 @@ TEST(ThumbnailPagesTest, AConvertedSingleColourPageIsDrawnInItsColour)
         framework->createThumbnailRenderer(boost::make_shared<Vesk::Core::ViewSettings>(settings), nullptr);
     ASSERT_TRUE(renderer);
     ASSERT_EQ(renderer->getPageCount(), 1u);
-    Bitmaps bitmaps;
+    quor_adapter_test::ThumbnailBitmaps bitmaps;
     // The first draw of the page waits for its image.
     ASSERT_TRUE(renderer->renderImageAtPage(0, Dimension2D(100, 150), bitmaps));
     ASSERT_TRUE(bitmaps.bitmap);
