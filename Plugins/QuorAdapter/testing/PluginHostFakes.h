@@ -158,10 +158,12 @@ private:
     std::vector<Applied> m_applied;
 };
 
-// Hands out the render-loop context it is given; everything else does nothing.
+// Hands out the render-loop context and answers the orientation it is given; everything else
+// does nothing.
 class FakeRenderingHandler : public Vesk::Core::RenderingHandler {
 public:
     boost::shared_ptr<GLWorks::GLContextInterface> context;
+    std::atomic<Vesk::Core::Orientation> orientation{Vesk::Core::eOrientationPortrait};
 
     void stop() override {}
     void start() override {}
@@ -172,7 +174,7 @@ public:
     void notifyMemoryLow(Vesk::Core::VeskPlugin::eMemoryWarningLevel) override {}
     void setGLContext(boost::shared_ptr<GLWorks::GLContextInterface>) override {}
     boost::shared_ptr<GLWorks::GLContextInterface> getRenderLoopContext() override { return context; }
-    Vesk::Core::Orientation getOrientation() override { return Vesk::Core::eOrientationPortrait; }
+    Vesk::Core::Orientation getOrientation() override { return orientation; }
 };
 
 // Records the spinner switches.

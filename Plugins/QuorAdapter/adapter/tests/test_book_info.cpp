@@ -18,6 +18,7 @@
 #include "BookPositionInfo.h"
 #include "IDigitalBook.h"
 #include "IMetadata.h"
+#include "PerformanceMetrics.h"
 #include "Position.h"
 #include "PositionQuor.h"
 #include "SdkBookFakes.h"
@@ -131,15 +132,7 @@ std::string categories(const std::vector<std::string> &list)
     return "book_metadata::{categorised_metadata:[" + joined + "]}\n";
 }
 
-std::vector<int> drainMetrics()
-{
-    std::vector<int> ids;
-    while (!PerformanceLogger::isEmpty()) {
-        boost::shared_ptr<PerformanceLogger::Queue::QueueItem> item = PerformanceLogger::popMetric();
-        if (item) ids.push_back(item->get().getId());
-    }
-    return ids;
-}
+using quor_adapter_test::drainMetrics;
 
 std::string readAll(Vesk::Types::ResourceStream &stream)
 {

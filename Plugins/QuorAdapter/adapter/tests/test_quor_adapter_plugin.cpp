@@ -24,11 +24,12 @@
 #include "GLTestDisplay.h"
 #include "HostPbufferContext.h"
 #include "NavigationHandlerQuor.h"
-#include "StubNavigationHandler.h"
+#include "PerformanceMetrics.h"
 #include "PluginHostFakes.h"
 #include "QuorAdapter.h"
 #include "QuorDocumentRenderAdapter.h"
 #include "SettingsHandlerQuor.h"
+#include "StubNavigationHandler.h"
 #include "TextBook.h"
 #include "services/testing/FakeDocument.h"
 #include "services/testing/FakeServices.h"
@@ -62,17 +63,7 @@ quorsdk::Position at(uint32_t element)
     return p;
 }
 
-// The kinds of the performance metrics queued so far, and the queue emptied.
-std::vector<int> drainMetrics()
-{
-    std::vector<int> kinds;
-    while (!Vesk::Core::PerformanceLogger::isEmpty()) {
-        boost::shared_ptr<Vesk::Core::PerformanceLogger::Queue::QueueItem> item =
-            Vesk::Core::PerformanceLogger::popMetric();
-        if (item) kinds.push_back(item->get().getId());
-    }
-    return kinds;
-}
+using quor_adapter_test::drainMetrics;
 
 class QuorAdapterPluginTest : public ::testing::Test {
 protected:

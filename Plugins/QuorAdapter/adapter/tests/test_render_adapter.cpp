@@ -9,6 +9,7 @@
 
 #include <Vesk/Core/PerformanceLogger.h>
 
+#include "PerformanceMetrics.h"
 #include "QuorDocumentRenderAdapter.h"
 #include "ScriptedRenderView.h"
 #include "interface/ReaderEvent.h"
@@ -40,16 +41,7 @@ std::vector<ScriptedPage> threePages()
     return pages;
 }
 
-// The metric kinds pushed since the last call.
-std::vector<int> drainMetrics()
-{
-    std::vector<int> ids;
-    while (!PerformanceLogger::isEmpty()) {
-        boost::shared_ptr<PerformanceLogger::Queue::QueueItem> item = PerformanceLogger::popMetric();
-        if (item) ids.push_back(item->get().getId());
-    }
-    return ids;
-}
+using quor_adapter_test::drainMetrics;
 
 // A thread that holds the adapter's lock inside a blocking navigation until released.
 class LockHolder {

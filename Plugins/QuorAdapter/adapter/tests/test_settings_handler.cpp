@@ -16,6 +16,7 @@
 #include <Vesk/Core/EventHandler.h>
 
 #include "CapabilitiesQuor.h"
+#include "PluginHostFakes.h"
 #include "PropertyValue.h"
 #include "QuorDocumentRenderAdapter.h"
 #include "ScriptedRenderView.h"
@@ -35,6 +36,8 @@ using Vesk::Plugin::SettingsHandlerQuor;
 using Vesk::Types::Color;
 
 namespace {
+
+using quor_adapter_test::FakeRenderingHandler;
 
 // A scripted view that keeps the records it is given and answers a scripted code.
 class SettingsView : public quor_adapter_test::ScriptedRenderView {
@@ -63,26 +66,6 @@ public:
 private:
     std::mutex m_mutex;
     std::vector<quor::Settings> m_records;
-};
-
-// Answers the orientation it is set to.
-class FakeRendering : public Vesk::Core::RenderingHandler {
-public:
-    void stop() override {}
-    void start() override {}
-    void pause(bool) override {}
-    void redraw(bool) override {}
-    void updateGraphicsContext(Vesk::Core::HWND) override {}
-    void resume(bool) override {}
-    void notifyMemoryLow(Vesk::Core::VeskPlugin::eMemoryWarningLevel) override {}
-    void setGLContext(boost::shared_ptr<GLWorks::GLContextInterface>) override {}
-    boost::shared_ptr<GLWorks::GLContextInterface> getRenderLoopContext() override
-    {
-        return boost::shared_ptr<GLWorks::GLContextInterface>();
-    }
-    Orientation getOrientation() override { return orientation; }
-
-    std::atomic<Orientation> orientation{Vesk::Core::eOrientationPortrait};
 };
 
 // Notes every change as "old -> new" sizes, under its name.
@@ -150,7 +133,7 @@ protected:
         std::unique_ptr<SettingsView> view(new SettingsView);
         m_view = view.get();
         m_adapter = boost::make_shared<QuorDocumentRenderAdapter>(std::move(view));
-        m_rendering = boost::make_shared<FakeRendering>();
+        m_rendering = boost::make_shared<FakeRenderingHandler>();
         m_bus = boost::make_shared<Vesk::Core::EventHandler>();
         m_handler = SettingsHandlerQuor::create(m_rendering, m_adapter, sized(600, 800));
         m_handler->setEventHandler(m_bus);
@@ -175,7 +158,7 @@ protected:
     std::unique_ptr<RootGraphics> m_root;
     SettingsView *m_view = nullptr;
     boost::shared_ptr<QuorDocumentRenderAdapter> m_adapter;
-    boost::shared_ptr<FakeRendering> m_rendering;
+    boost::shared_ptr<FakeRenderingHandler> m_rendering;
     boost::shared_ptr<Vesk::Core::EventHandler> m_bus;
     boost::shared_ptr<SettingsHandlerQuor> m_handler;
 };
