@@ -458,6 +458,62 @@ TEST_F(GLCanvasTest, ADoubleBorderReadsBandGapBand)
 }
 
 
+// The canvas's members for its target, size and theme.
+
+TEST_F(GLCanvasTest, TheCanvasDrawsIntoNoCallerMemoryAndKeepsItsContextForOtherKinds)
+{
+    std::vector<uint8_t> memory(size_t(kSize) * kSize * 4, 0x5A);
+    EXPECT_FALSE(m_canvas->setDataPointer(kSize, kSize, memory.data(), 0, kSize * 4));
+    EXPECT_FALSE(m_canvas->setDataPointer(0, 0, nullptr, 0, 0));
+    EXPECT_EQ(memory, std::vector<uint8_t>(memory.size(), 0x5A));
+
+    const boost::shared_ptr<GLWorks::GLContextInterface> host(m_context.get(),
+                                                               [](GLWorks::GLContextInterface *) {});
+    ASSERT_TRUE(m_canvas->setContext(kSize, kSize, std::make_shared<quor::OpenGLGC>(host)));
+    const std::shared_ptr<quor::AbstractGC> before = m_canvas->getGraphicsContext();
+    ASSERT_TRUE(before);
+    EXPECT_TRUE(before->isValid());
+
+    // Contexts of another kind change nothing.
+    gfx::Bitmap bitmap;
+    ASSERT_TRUE(bitmap.setConfig(gfx::PixelConfig::BGRA8888, 4, 4, 16));
+    std::ostringstream out;
+    for (const std::shared_ptr<quor::AbstractGC> &other :
+         {std::shared_ptr<quor::AbstractGC>(std::make_shared<quor::SkiaGC>(nullptr)),
+          std::shared_ptr<quor::AbstractGC>(std::make_shared<quor::VectorGC>(&out))}) {
+        EXPECT_FALSE(m_canvas->setContext(10, 20, other)) << other->getType();
+        EXPECT_EQ(m_canvas->getWidth(), kSize);
+        EXPECT_EQ(m_canvas->getHeight(), kSize);
+        EXPECT_EQ(m_canvas->getGraphicsContext(), before);
+    }
+
+    // No context: only the size changes, the GL context stays.
+    EXPECT_TRUE(m_canvas->setContext(32, 16, nullptr));
+    EXPECT_EQ(m_canvas->getWidth(), 32);
+    EXPECT_EQ(m_canvas->getHeight(), 16);
+    std::shared_ptr<quor::OpenGLGC> kept = std::dynamic_pointer_cast<quor::OpenGLGC>(m_canvas->getGraphicsContext());
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->getContext(), host);
+    EXPECT_TRUE(m_canvas->setContext(kSize, kSize, nullptr));
+}
+
+TEST_F(GLCanvasTest, WithoutAThemeEveryAskGivesAFreshDefaultTheme)
+{
+    std::unique_ptr<quor::ScopedServices> root = quor::installCompositionRoot();
+    const std::shared_ptr<quor::IColorTheme> first = m_canvas->getColorTheme();
+    const std::shared_ptr<quor::IColorTheme> second = m_canvas->getColorTheme();
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(second);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(first->getThemeId(), 0);
+
+    m_canvas->setColorTheme(first);
+    EXPECT_EQ(m_canvas->getColorTheme(), first);
+    EXPECT_EQ(m_canvas->getColorTheme(), first);
+    m_canvas->setColorTheme(nullptr);
+    EXPECT_NE(m_canvas->getColorTheme(), first);
+}
+
 // Bicubic filters.
 
 TEST(BicubicKernels, TheBSplineWeightsAreScaledBySix)
