@@ -16,8 +16,10 @@
 #include <vector>
 
 #include "GLTestDisplay.h"
+#include "PropertyList.h"
 #include "QshSamples.h"
 #include "SimpleIStream.h"
+#include "UlxSymbols.h"
 #include "TestTempDir.h"
 #include "graphics/AbstractGraphics.h"
 #include "graphics/GLResources.h"
@@ -222,6 +224,22 @@ TEST(Icons, BitmapOffsetsComeFromNumbersOnly)
     EXPECT_DOUBLE_EQ(plain.getOffsetX(), 0);
     EXPECT_DOUBLE_EQ(plain.getOffsetY(), 0);
     EXPECT_DOUBLE_EQ(plain.getBaseWidth(), 4);
+    // A string, a symbol or a bool is no offset; an integer and a float are, truncated.
+    quorsdk::SharedPtr<quorsdk::__PropertyList> words = quorsdk::__PropertyList::create(nullptr);
+    words->setProperty(quorsdk::kSym_horizontal_offset,
+                       quorsdk::PropertyValue::makeString(words->getStringTable(), "5", -1), false);
+    words->setProperty(quorsdk::kSym_vertical_offset, quorsdk::PropertyValue::initSymbol(quorsdk::kSym_left), false);
+    quor::NonScalableIcon worded(streamOf(png), words);
+    EXPECT_DOUBLE_EQ(worded.getOffsetX(), 0);
+    EXPECT_DOUBLE_EQ(worded.getOffsetY(), 0);
+    words->setProperty(quorsdk::kSym_horizontal_offset, quorsdk::PropertyValue::makeTrue(), false);
+    words->setProperty(quorsdk::kSym_vertical_offset, quorsdk::PropertyValue::setNumber(-2.9f, 0), false);
+    quor::NonScalableIcon numbered(streamOf(png), words);
+    EXPECT_DOUBLE_EQ(numbered.getOffsetX(), 0);
+    EXPECT_DOUBLE_EQ(numbered.getOffsetY(), -2);
+    words->setProperty(quorsdk::kSym_horizontal_offset, quorsdk::PropertyValue::setInteger(7, 0), false);
+    quor::NonScalableIcon integer(streamOf(png), words);
+    EXPECT_DOUBLE_EQ(integer.getOffsetX(), -7);
     quor::ImageIcon broken(streamOf("not an image"));
     EXPECT_DOUBLE_EQ(broken.getBaseWidth(), 0);
     EXPECT_EQ(vectorLines(broken, 0, 0), "");
