@@ -723,6 +723,38 @@ private:
     std::vector<double> m_mitchell;
 };
 
+// The four bilinear reads of the B-spline program add up to the sixteen-texel B-spline
+// convolution (texels clamped at the edges), up to the kernel texture's sampling.
+TEST(BicubicKernels, TheFourReadProgramIsTheBSplineConvolution)
+{
+    const std::vector<uint8_t> pattern = sourcePattern();
+    const BicubicReference reference(pattern);
+    auto texel = [&pattern](int x, int y, int k) {
+        x = std::min(std::max(x, 0), kSourceSize - 1), y = std::min(std::max(y, 0), kSourceSize - 1);
+        return pattern[size_t(y * kSourceSize + x) * 4 + size_t(k)] / 255.0;
+    };
+    auto weights = [](double f) {
+        return std::array<double, 4>{(1 - f) * (1 - f) * (1 - f) / 6, (3 * f * f * f - 6 * f * f + 4) / 6,
+                                     (-3 * f * f * f + 3 * f * f + 3 * f + 1) / 6, f * f * f / 6};
+    };
+    double worst = 0;
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 40; ++x) {
+            const double s = (x + 0.5) / 40, t = (y + 0.5) / 40;
+            const double u = s * kSourceSize - 0.5, v = t * kSourceSize - 0.5;
+            const int iu = int(std::floor(u)), iv = int(std::floor(v));
+            const std::array<double, 4> wx = weights(u - iu), wy = weights(v - iv);
+            const Color4 got = reference.bspline(s, t);
+            for (int k = 0; k < 3; ++k) {
+                double want = 0;
+                for (int j = 0; j < 4; ++j)
+                    for (int i = 0; i < 4; ++i) want += wx[size_t(i)] * wy[size_t(j)] * texel(iu - 1 + i, iv - 1 + j, k);
+                worst = std::max(worst, std::fabs(got[size_t(k)] - want) * 255);
+            }
+        }
+    EXPECT_LT(worst, 0.5);
+}
+
 TEST_F(GLCanvasTest, BicubicFiltersDrawNothingBeforeInitOrWithoutACanvas)
 {
     quor::Bicubic spline;
