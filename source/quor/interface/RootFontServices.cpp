@@ -5,13 +5,13 @@
 #include <unicode/uloc.h>
 #include <unicode/uscript.h>
 
+#include "core/UIDimensions.h"
 #include "interface/Composition.h"
 #include "render/font/FontSystemServices.h"
 #include "render/text/ClusterMap.h"
 #include "render/text/LanguageOptions.h"
 #include "render/text/ParagraphLines.h"
 #include "render/text/TextSteps.h"
-#include "render/structure/ViewerSizeCurves.h"
 #include "render/text/hyphen/HyphenationSystem.h"
 
 namespace quor {
@@ -60,8 +60,8 @@ public:
     {
         return layoutContentParagraph(paragraph, content);
     }
-    void buildScreenSizeCurves() override { buildViewerSizeCurves(); }
-    void destroyScreenSizeCurves() override { destroyViewerSizeCurves(); }
+    void buildScreenSizeCurves() override { initUIDimensions(); }
+    void destroyScreenSizeCurves() override { destroyUIDimensions(); }
 };
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "LibraryFixture.h"
 #include "PinnedFonts.h"
+#include "core/UIDimensions.h"
 #include "graphics/AbstractGraphics.h"
 #include "graphics/GLResources.h"
 #include "graphics/OpenGLGraphics.h"
@@ -33,7 +34,6 @@
 #include "render/container/TextContent.h"
 #include "render/property/RenderPropertyList.h"
 #include "render/structure/ComponentViewerFactory.h"
-#include "render/structure/ViewerSizeCurves.h"
 #include "services/PageEvents.h"
 #include "services/testing/FakeDocument.h"
 #include "services/testing/FakeServices.h"
@@ -78,15 +78,16 @@ TEST(CompositionRootTest, LineDrawingSourcesAreTheRootsFromInitializeToShutdownU
     quor::setVisitedLinkSource(nullptr);
 }
 
-TEST(CompositionRootTest, TheViewerSizeCurvesLiveFromInitializeToShutdown)
+TEST(CompositionRootTest, TheUIDimensionTableLivesFromInitializeToShutdown)
 {
     quor::LibraryConfig config = quor_test::makeConfig();
-    EXPECT_EQ(quor::viewerSizeCurveValue(quor::kCurveBarHeight, 1200, 1920), 0);
+    EXPECT_EQ(quor::roundedUIDimension(quor::kUIViewerBarHeight, 1200, 1920), 0);
     ASSERT_EQ(quor::initialize(&config), 1001);
-    EXPECT_EQ(quor::viewerSizeCurveValue(quor::kCurveBarHeight, 1200, 1920), 117);
-    EXPECT_EQ(quor::viewerSizeCurveValue(quor::kCurveBarHeight, 1000, 1000), 98);
+    EXPECT_TRUE(quor::uiDimensionsInitialized());
+    EXPECT_EQ(quor::roundedUIDimension(quor::kUIViewerBarHeight, 1200, 1920), 117);
+    EXPECT_EQ(quor::roundedUIDimension(quor::kUIViewerBarHeight, 1000, 1000), 98);
     ASSERT_EQ(quor::shutdown(), 1001);
-    EXPECT_FALSE(quor::viewerSizeCurvesBuilt());
+    EXPECT_FALSE(quor::uiDimensionsInitialized());
 }
 
 class NoViewers : public quor::ComponentViewerFactory {
