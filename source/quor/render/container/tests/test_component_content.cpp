@@ -19,6 +19,7 @@
 #include "render/container/RenderComponent.h"
 #include "render/container/RenderDocPage.h"
 #include "render/container/TextContent.h"
+#include "render/container/TextLine.h"
 #include "render/property/tests/PropertyFixture.h"
 #include "render/structure/AdaptiveLayoutState.h"
 #include "render/structure/RenderConditions.h"
@@ -480,6 +481,41 @@ TEST_F(ComponentContentTest, APageWithoutAPolicyTakesTheComponentsOne)
         rendered->takeContainer();
         owner.reset();
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A component embedded at a line of a text content stands below the line, and the content
+// adopts its container: a child whose ids join the content's result and whose box the lines
+// keep clear of.
+TEST_F(ComponentContentTest, ATextContentAdoptsTheComponentLaidOutBelowALine)
+{
+    addAlternative(box(100, 50));
+    std::unique_ptr<quor::TextContent> text(quor::TextContent::create(StructurePtr(), node()));
+    text->setSize(300, 400);
+    quor::TextLine line(node());
+    line.setSize(300, 20);
+    line.setOffsets(0, 40);
+    auto rendered = std::make_shared<quor::__RenderComponent>(state, text.get(), component);
+    EXPECT_EQ(text->layoutComponent(*rendered, line, text->result()), quor::__RenderComponent::kDone);
+    EXPECT_EQ(rendered->getContainer(), nullptr);
+    ASSERT_EQ(text->getChildren().size(), 1u);
+    Container *adopted = text->getChildren()[0];
+    EXPECT_EQ(adopted->getId(), 100u);
+    EXPECT_EQ(adopted->getParent(), text.get());
+    EXPECT_FLOAT_EQ(adopted->resolveOffsetY(), 60);
+    EXPECT_NE(text->result().getIntProperty(static_cast<sym::SymbolID>(100)), nullptr);
+    EXPECT_NE(text->result().getIntProperty(static_cast<sym::SymbolID>(1100)), nullptr);
+    ASSERT_EQ(text->occupiedBoxes().size(), 1u);
+    EXPECT_FLOAT_EQ(text->occupiedBoxes()[0].y, 60);
+
+    // Without room below the line nothing is adopted.
+    line.setOffsets(0, 390);
+    auto late = std::make_shared<quor::__RenderComponent>(state, text.get(), component);
+    EXPECT_EQ(text->layoutComponent(*late, line, text->result()), quor::__RenderComponent::kDoesNotFit);
+    EXPECT_EQ(text->getChildren().size(), 1u);
 }
 
 }  // namespace
