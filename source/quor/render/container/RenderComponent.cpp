@@ -147,6 +147,10 @@ int __RenderComponent::setContent(Container *content)
     m_container = paginator->createContainerForContent(structure, content);
     if (!m_container) return kNothingDone;
     m_structure = structure;
+    const quorsdk::SharedPtr<quorsdk::__PropertyList> own =
+        m_component ? m_component->getPropertyList() : quorsdk::SharedPtr<quorsdk::__PropertyList>();
+    const PropertyValue name = own ? own->getProperty(quorsdk::kSym_component_name) : PropertyValue();
+    if (name.isSymbol()) m_container->setComponentName(static_cast<SymbolID>(name.getPayload()));
     if (m_properties) {
         setComponentDefaults(*m_properties, content ? content->getStringTable() : nullptr);
         m_properties->setParent(m_container->getRenderProperties());

@@ -36,7 +36,7 @@ public:
     // kNothingDone when there is none to build. The same content again keeps the container.
     // The component's properties become a copy of its own list under the layout state's,
     // with position and float inherit and grid_system "1" unless it has them, and then
-    // inherit from the container's list.
+    // inherit from the container's list. The container takes the component's name.
     int setContent(Container *content) override;
     // A footnote lays its content out as lines of the text content; anything else lays its
     // container out in the space, moved by the space's origin. A container whose content

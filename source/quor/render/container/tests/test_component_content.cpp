@@ -340,7 +340,7 @@ namespace {
 const sym::SymbolID kOtherStory = static_cast<sym::SymbolID>(703);
 
 // The component's list is copied, takes the placement defaults it lacks and inherits from
-// the container; the alternative's conditions see it.
+// the container; the alternative's conditions see it, and the container takes its name.
 TEST_F(ComponentContentTest, SetContentGivesTheComponentACopyOfItsPropertiesUnderTheContainer)
 {
     quor::__RenderPropertyList *seen = nullptr;
@@ -360,6 +360,7 @@ TEST_F(ComponentContentTest, SetContentGivesTheComponentACopyOfItsPropertiesUnde
         SCOPED_TRACE(c.name);
         const quorsdk::SharedPtr<quorsdk::__PropertyList> list = component->getPropertyList();
         if (c.own) {
+            list->setProperty(sym::kSym_component_name, symbol(kComponentName), false);
             list->setProperty(sym::kSym_position, symbol(sym::kSym_fixed), false);
             list->setProperty(sym::kSym_float, number(2), false);
             list->setProperty(sym::kSym_grid_system, PropertyValue::makeString(node()->getStringTable(), "44", 2),
@@ -375,6 +376,7 @@ TEST_F(ComponentContentTest, SetContentGivesTheComponentACopyOfItsPropertiesUnde
         EXPECT_EQ(properties->getPropertyList()->parent.get(),
                   rendered->getContainer()->getRenderProperties()->getPropertyList().get());
         EXPECT_EQ(seen, properties.get());
+        EXPECT_EQ(rendered->getContainer()->getComponentName(), c.own ? kComponentName : 0);
         EXPECT_EQ(rendered->getComponentLayout().get(), layouts.get());
         ASSERT_TRUE(rendered->getNode());
         EXPECT_EQ(rendered->getNode()->getStructure()->getId(), 101);
