@@ -521,3 +521,31 @@ TEST_F(ComponentContentTest, ATextContentAdoptsTheComponentLaidOutBelowALine)
 }
 
 }  // namespace
+
+namespace {
+
+// Without a component or a layout state nothing is laid out, and nothing breaks.
+TEST_F(ComponentContentTest, AComponentWithoutItsPartsLaysOutNothing)
+{
+    addAlternative(box(100, 50));
+    auto owner = content(symbol(kComponentName));
+    const quorsdk::SharedPtr<quorsdk::IComponent> none;
+    struct Case {
+        const char *name;
+        std::shared_ptr<quor::__LayoutState> state;
+        Container *content;
+        quorsdk::SharedPtr<quorsdk::IComponent> component;
+    } cases[] = {{"no component", state, owner.get(), none},
+                 {"no state", nullptr, owner.get(), component},
+                 {"neither", nullptr, nullptr, none}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto rendered = std::make_shared<quor::__RenderComponent>(c.state, c.content, c.component);
+        LayoutResult result;
+        EXPECT_EQ(rendered->layout(quor::Rectangle(0, 0, 300, 400), result), quor::__RenderComponent::kNothingDone);
+        EXPECT_EQ(rendered->getContainer(), nullptr);
+        EXPECT_TRUE(result.isEmpty());
+    }
+}
+
+}  // namespace
