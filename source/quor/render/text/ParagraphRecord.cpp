@@ -3,6 +3,7 @@
 // one at a time with the inline objects they hold, and its positions.
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <utility>
 
 #include "Paragraph.h"
@@ -14,6 +15,7 @@
 #include "render/container/RenderDocPage.h"
 #include "render/container/RenderParagraph.h"
 #include "render/container/TextLine.h"
+#include "render/font/Font.h"
 #include "render/structure/AdaptiveLayoutState.h"
 
 namespace quor {
@@ -47,6 +49,29 @@ int32_t viewSizeOf(const __LayoutState *state, Container *container, SymbolID id
     if (!value.isNumeric()) return 0;
     const float size = value.getFloat();
     return std::isfinite(size) ? static_cast<int32_t>(size) : 0;
+}
+
+const std::string *familyOf(__RenderPropertyList &style)
+{
+    const FontInstance *instance = style.getFontInstance();
+    const Font *face = instance ? instance->getFont() : nullptr;
+    return face ? &face->familyName : nullptr;
+}
+
+// The paragraph is set in the view's font: always, unless the view's own list names both a
+// family and a size; then only in that family at no less than four fifths of that size.
+bool usesViewFont(__RenderPropertyList &style, const __LayoutState *state)
+{
+    __RenderPropertyList *view = state ? state->getPropertyList().get() : nullptr;
+    const quorsdk::__PropertyList *own = view ? view->getPropertyList().get() : nullptr;
+    if (!own || !quorsdk::__PropertyList::hasLocalProperty(quorsdk::kSym_font_family, own) ||
+        !quorsdk::__PropertyList::hasLocalProperty(quorsdk::kSym_font_size, own))
+        return true;
+    const std::string *family = familyOf(style);
+    const std::string *viewFamily = familyOf(*view);
+    if (!family || !viewFamily || *family != *viewFamily) return false;
+    const float viewSize = view->getFontSize();
+    return viewSize > 0 && (viewSize - style.getFontSize()) / viewSize < 0.2f;
 }
 
 // The character index of an event's offset (a plain word), 0 otherwise.
@@ -178,7 +203,7 @@ void __RenderParagraph::resolveFormatting(Container *container, int32_t start)
         if (e > 0 && (W - left - right) / e < 1.25f) f.alignment = f.alignmentLast = quorsdk::kSym_left;
     }
 
-    f.usesViewFont = true;
+    f.usesViewFont = usesViewFont(style, m_state.get());
 
     int32_t flags = 0;
     readBreakFlags(flags, style);
