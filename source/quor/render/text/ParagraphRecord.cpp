@@ -123,6 +123,25 @@ std::u32string textOfStructure(quorsdk::IStructure &structure)
 
 }  // namespace
 
+__RenderParagraph::__RenderParagraph(const TextNodePtr &node, const RenderPropertyListPtr &style)
+    : m_properties(style), m_privateProperties(false)
+{
+    m_layout.setRecord(this);
+    setTextNode(node);
+    m_decorations = createDecorations();
+}
+
+void __RenderParagraph::setTextNode(const TextNodePtr &node)
+{
+    m_textNode = node;
+    m_formatting.baseOffset = node ? std::max(0, node->start) : 0;
+    m_source.text.clear();
+    m_layout.runs().clear();
+    m_layoutSetUp = false;
+    // They covered the old node's positions.
+    m_decorations.reset();
+}
+
 void __RenderParagraph::resolveFormatting(Container *container, int32_t start)
 {
     __ParagraphFormatting &f = m_formatting;
@@ -220,8 +239,10 @@ void __RenderParagraph::collectSpans(int32_t start)
     m_styleSpans.clear();
     m_source.ranges.clear();
     m_source.objects.clear();
-    if (!m_structure) return;
-    const quorsdk::SharedPtr<quorsdk::EventsVector> &events = m_structure->getStyleEvents();
+    // A text node's events are placed from its first character already.
+    const quorsdk::EventsVector *events = m_structure ? m_structure->getStyleEvents().get()
+                                          : m_textNode ? &m_textNode->styleEvents
+                                                       : nullptr;
     if (!events) return;
     const int64_t length = getCharacterCount();
     for (const quorsdk::EventsData &event : *events) {
@@ -260,10 +281,17 @@ void __RenderParagraph::prepare(Container *container, int32_t start)
             container->getRenderProperties()->setProperty(quorsdk::kSym_PRIVATE_parent_image_scale,
                                                           quorsdk::PropertyValue::setNumber(scale, quorsdk::kUnitNone));
         const RenderPropertyListPtr &parent = container->getRenderProperties();
-        if (!m_properties && m_structure && m_structure->getPropertyList()) {
-            // The structure's own list belongs to the book: shared, copied before writing.
-            m_properties = __RenderPropertyList::makeShared(m_state.get(), m_structure->getPropertyList());
-            m_privateProperties = false;
+        if (!m_properties) {
+            // The structure's (or the text node's) own list belongs to the book: shared,
+            // copied before writing.
+            const quorsdk::SharedPtr<quorsdk::__PropertyList> own =
+                m_structure  ? m_structure->getPropertyList()
+                : m_textNode ? m_textNode->style
+                             : quorsdk::SharedPtr<quorsdk::__PropertyList>();
+            if (own) {
+                m_properties = __RenderPropertyList::makeShared(m_state.get(), own);
+                m_privateProperties = false;
+            }
         }
         if (!m_properties) {
             m_properties = __RenderPropertyList::create(m_state ? m_state->getBook().get() : nullptr);
@@ -280,8 +308,11 @@ void __RenderParagraph::prepare(Container *container, int32_t start)
     }
     if (!m_layoutSetUp) {
         // A record without a source takes its structure's text.
-        if (m_source.text.empty() && m_structure) {
-            m_source.text = textOfStructure(*m_structure);
+        if (m_source.text.empty() && (m_structure || m_textNode)) {
+            if (m_structure)
+                m_source.text = textOfStructure(*m_structure);
+            else
+                appendDecoded(*m_textNode, m_source.text);
             start = std::max(0, std::min(start, getCharacterCount()));
         }
         resolveFormatting(container, start);

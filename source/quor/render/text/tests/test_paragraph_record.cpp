@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "Paragraph.h"
 #include "Structure.h"
 #include "interface/Settings.h"
 #include "render/annotations/DecorationCollection.h"
@@ -433,6 +434,66 @@ TEST_F(ParagraphRecordTest, PositionsNameTheFirstAndLastCharacterFromTheBaseOffs
     EXPECT_EQ(first.value.tagged.first, 100u);
     EXPECT_EQ(last.elementId, 7u);
     EXPECT_EQ(last.value.tagged.first, 111u);
+}
+
+TEST_F(ParagraphRecordTest, ATextNodesRecordTakesItsTextEventsAndBaseOffsetAndHasNoDecorations)
+{
+    SizedContent content(9, 300, 500);
+    // A node continued from offset 100 of structure 7: a span over 1..2 and an object at 5.
+    quor::__RenderParagraph::TextNodePtr node(new quorsdk::__Paragraph(100, nullptr, 7));
+    node->append("abcde", 5);
+    node->appendInlineObject(
+        quor::__RenderParagraph::StructurePtr(new quorsdk::Structure(nullptr, static_cast<quorsdk::SymbolID>(8))));
+    node->append("fghijk", 6);
+    quorsdk::EventsData span;
+    span.offset.tagged.setWord(1);
+    span.length.tagged.setWord(2);
+    span.style = quorsdk::__PropertyList::create(nullptr);
+    node->styleEvents.push_back(span);
+    quor::RenderPropertyListPtr style = makeStyle(sym::kSym_left);
+    style->setProperty(sym::kSym_dropcap_lines, number(3));
+    style->setProperty(sym::kSym_dropcap_chars, number(1));
+
+    auto made = std::make_shared<quor::__RenderParagraph>(node, style);
+    EXPECT_FALSE(made->getLayoutState());
+    EXPECT_FALSE(made->getDecorations());
+    EXPECT_EQ(made->getPositionId(), 7u);
+    made->setObjectOwner(&owner);
+    made->getLayout().setLineBoxProvider(&boxes);
+    made->prepare(&content, 0);
+    EXPECT_EQ(made->getSource().text, std::u32string(U"abcde\uFFFCfghijk"));
+    EXPECT_EQ(made->getProperties()->getParent(), content.getRenderProperties());
+    ASSERT_EQ(made->styleSpans().size(), 1u);
+    EXPECT_EQ(made->styleSpans()[0].first, 1);
+    EXPECT_EQ(made->styleSpans()[0].last, 2);
+    ASSERT_EQ(made->inlineObjects().size(), 1u);
+    EXPECT_EQ(made->inlineObjects()[0].charIndex, 5);
+    // No layout state: the drop cap keeps its full size, and no decorations are made.
+    EXPECT_EQ(made->formatting().dropcapLines, 3);
+    EXPECT_FALSE(made->getDecorations());
+    EXPECT_EQ(made->formatting().baseOffset, 100);
+    quorsdk::Position first, last;
+    made->getFirstPosition(first);
+    made->getLastPosition(last);
+    EXPECT_EQ(first.elementId, 7u);
+    EXPECT_EQ(first.value.tagged.first, 100u);
+    EXPECT_EQ(last.value.tagged.first, 111u);
+
+    // Another node: its own text, events and offset at the next prepare.
+    quor::__RenderParagraph::TextNodePtr other(new quorsdk::__Paragraph(0, nullptr, 9));
+    other->append("xyz", 3);
+    made->setTextNode(other);
+    made->prepare(&content, 0);
+    EXPECT_EQ(made->getSource().text, std::u32string(U"xyz"));
+    EXPECT_TRUE(made->styleSpans().empty());
+    EXPECT_TRUE(made->inlineObjects().empty());
+    EXPECT_EQ(made->getPositionId(), 9u);
+    made->getLastPosition(last);
+    EXPECT_EQ(last.value.tagged.first, 2u);
+    bool full = true;
+    std::unique_ptr<TextLine> line(made->nextLine(full));
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line->lastCharIndex, 2);
 }
 
 TEST_F(ParagraphRecordTest, KeepFlagsComeFromTheStyleAndADropCapWithNoRoomGivesNoLine)
