@@ -342,6 +342,57 @@ TEST_F(ParagraphLinesTest, AComponentThatEmbedsItselfIsLaidOutOnceAndAChainStops
     EXPECT_EQ(content.components, 1);
 }
 
+TEST_F(ParagraphLinesTest, ALineBesideWhichAComponentIsPlacedIsTakenBackAndLaidOutAgainInItsPlace)
+{
+    auto paginator = std::make_shared<quor::__AdaptiveLayoutState>(state);
+    state->setPaginator(paginator);
+    const std::shared_ptr<quor::AdaptiveComponentQueue> &queue = paginator->getComponentQueue();
+    struct Kept {
+        int32_t first, last, index;
+        float top;
+        bool operator==(const Kept &o) const
+        {
+            return first == o.first && last == o.last && index == o.index && top == o.top;
+        }
+    };
+    // Without a component, then with one waiting that the first line places.
+    std::vector<Kept> kept[2];
+    quor::Container *component = nullptr;
+    for (int waiting = 0; waiting < 2; ++waiting) {
+        if (waiting) {
+            std::unique_ptr<quor::Container> box(new quor::Container(node()));
+            box->setSize(50, 30);
+            component = box.get();
+            quor::AdaptiveComponentItem item{quorsdk::Position()};
+            item.setContainer(std::move(box));
+            queue->pending().push_back(item);
+        }
+        RecordingContent content;
+        record = quor::LineRecord();
+        boxes.width = 80;
+        boxes.requests.clear();
+        paragraphOf(U"aaaa bbbb cccc dddd");
+        EXPECT_FALSE(run(content));
+        for (const std::unique_ptr<TextLine> &line : content.lines)
+            kept[waiting].push_back(Kept{line->firstCharIndex, line->lastCharIndex, line->lineIndex, line->getTopOffset()});
+        EXPECT_EQ(content.getCharactersLaidOut(), 19) << waiting;
+        EXPECT_EQ(content.getLineCount(), static_cast<int32_t>(content.lines.size()));
+        // The taken-back line asked for its box once more.
+        EXPECT_EQ(boxes.requests.size(), content.lines.size() + static_cast<size_t>(waiting)) << waiting;
+        if (waiting) {
+            EXPECT_TRUE(queue->pending().empty());
+            ASSERT_EQ(queue->placed().size(), 1u);
+            ASSERT_EQ(content.getChildren().size(), 1u);
+            EXPECT_EQ(content.getChildren()[0], component);
+        }
+    }
+    ASSERT_GT(kept[0].size(), 1u);
+    EXPECT_EQ(kept[0].front().first, 0);
+    EXPECT_EQ(kept[0].front().index, 0);
+    EXPECT_TRUE(kept[0] == kept[1]);
+    queue->reset();
+}
+
 TEST_F(ParagraphLinesTest, AComponentThatCannotBeMadeStopsTheContentWithoutItsLine)
 {
     // Adaptive layout on a page of mode 2: the plug-in component gets no width and is not made.
