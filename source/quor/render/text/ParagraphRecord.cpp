@@ -229,6 +229,8 @@ void __RenderParagraph::resolveFormatting(Container *container, int32_t start)
     // A drop cap keeps its lines together.
     if ((flags & 0xF) < f.dropcapLines) flags = (flags | f.dropcapLines) & ~0xF;
     f.keepFlags = flags;
+    // The content's keep rules read the paragraph's keep word.
+    m_keepWord = flags;
 }
 
 void __RenderParagraph::collectSpans(int32_t start)

@@ -12,6 +12,7 @@
 #include "BookDouble.h"
 #include "BookPositionInfo.h"
 #include "Component.h"
+#include "Paragraph.h"
 #include "render/annotations/DecorationCollection.h"
 #include "render/structure/AdaptiveLayoutState.h"
 #include "interface/Settings.h"
@@ -308,6 +309,39 @@ TEST_F(ParagraphLinesTest, TextThatDoesNotFitEndsWithAnEllipsisOrIsClippedAndWor
         EXPECT_EQ(ellipsis, overflow == sym::kSym_ellipsis) << overflow;
         const sym::PropertyValue wordBreak = made->getProperties()->getProperty(sym::kSym_word_break);
         EXPECT_TRUE(wordBreak.isSymbol() && wordBreak.getPayload() == static_cast<int32_t>(sym::kSym_normal));
+    }
+}
+
+TEST_F(ParagraphLinesTest, AHyphenatedFragmentDroppedAtTheEndOfThePageGoesBackToTheParagraph)
+{
+    for (bool iterated : {false, true}) {
+        RecordingContent content;
+        // The first line as if hyphenated after its last word; no room after it.
+        content.onLine = [](TextLine &line) { line.hyphenHistory |= 1; };
+        boxes.widths = {120, 0, 0};
+        quor::__RenderParagraph::TextNodePtr node(new quorsdk::__Paragraph(0, nullptr, 7));
+        node->append("aaaaaaaa bb cccc", 16);
+        made = std::make_shared<quor::__RenderParagraph>(node, makeStyle(sym::kSym_left));
+        made->getLayout().setLineBoxProvider(&boxes);
+        LimitedIteration iteration(1000);
+        TextLine *last = nullptr;
+        int32_t start = 0;
+        // The content is full.
+        EXPECT_TRUE(
+            quor::layoutParagraphLines(content, iterated ? &iteration : nullptr, last, record, start, state, made));
+        ASSERT_EQ(content.lines.size(), 1u) << iterated;
+        const TextLine &line = *content.lines[0];
+        EXPECT_EQ(line.hyphenHistory & 1, 0) << iterated;
+        // "bb " went back: the next page starts at it.
+        EXPECT_EQ(line.lastCharIndex, 8) << iterated;
+        EXPECT_EQ(start, 9) << iterated;
+        EXPECT_EQ(content.getCharactersLaidOut(), 9) << iterated;
+        if (iterated) {
+            EXPECT_EQ(iteration.position, 9);
+            const int32_t *stored = content.result().getIntProperty(static_cast<sym::SymbolID>(7));
+            ASSERT_TRUE(stored);
+            EXPECT_EQ(*stored, 3);
+        }
     }
 }
 
