@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "IStructure.h"
+#include "Paragraph.h"
 #include "Position.h"
 #include "PropertyValue.h"
 #include "render/container/Container.h"
@@ -74,13 +75,28 @@ class __RenderParagraph : public std::enable_shared_from_this<__RenderParagraph>
 public:
     typedef quorsdk::SharedPtr<quorsdk::IStructure> StructurePtr;
 
+    typedef quorsdk::SharedPtr<quorsdk::__Paragraph> TextNodePtr;
+
     __RenderParagraph(const StructurePtr &structure, std::shared_ptr<__LayoutState> state);
+    // The text wrapper's paragraph of a text node in the style: no layout state, so no
+    // decorations, and full-size drop caps.
+    __RenderParagraph(const TextNodePtr &node, const RenderPropertyListPtr &style);
     __RenderParagraph(const __RenderParagraph &) = delete;
     __RenderParagraph &operator=(const __RenderParagraph &) = delete;
 
     const StructurePtr &getStructure() const { return m_structure; }
-    // The position id of the paragraph's text: its structure's id, 0 without one.
-    uint32_t getPositionId() const { return m_structure ? static_cast<uint32_t>(m_structure->getId()) : 0u; }
+    // The position id of the paragraph's text: its structure's id, else its text node's owner's,
+    // 0 without either.
+    uint32_t getPositionId() const
+    {
+        if (m_structure) return static_cast<uint32_t>(m_structure->getId());
+        return m_textNode ? static_cast<uint32_t>(m_textNode->structureId) : 0u;
+    }
+    // The text node the paragraph shows (the text wrapper's); empty for a structure's.
+    const TextNodePtr &getTextNode() const { return m_textNode; }
+    // Shows the node from now on: its text, style events and base offset (the offset of its
+    // first character); the layout is set up again at the next prepare.
+    void setTextNode(const TextNodePtr &node);
     __ParagraphFormatting &formatting() { return m_formatting; }
     const __ParagraphFormatting &formatting() const { return m_formatting; }
     const std::shared_ptr<__LayoutState> &getLayoutState() const { return m_state; }
@@ -162,6 +178,7 @@ public:
 private:
     void collectSpans(int32_t start);
     StructurePtr m_structure;
+    TextNodePtr m_textNode;
     std::shared_ptr<__LayoutState> m_state;
     ParagraphSource m_source;
     TextLayout m_layout;

@@ -134,9 +134,11 @@ public:
     // Moves the content by its first line for text_vert_anchor and text_hori_anchor.
     void applyTextAnchors();
     // Keep rules, asked by the paragraph engine when a paragraph is cut after the line: the
-    // characters of the lines taken back, also taken from the characters laid out.
-    int32_t applyKeepLines(const TextLine &line);
-    int32_t applyKeepWithNext(const TextLine &line, const __RenderParagraph &next);
+    // characters of the lines taken back, also taken from the characters laid out. The line
+    // is the paragraph's own last one, or for the next paragraph, which placed none, the
+    // last one of the paragraph before it.
+    virtual int32_t applyKeepLines(const TextLine &line);
+    virtual int32_t applyKeepWithNext(const TextLine &line, const __RenderParagraph &next);
     // Takes back up to count trailing lines of the paragraph (held by value: the lines that
     // hold it are deleted) and sets the pass's flow back to it.
     int32_t takeBackLines(int32_t count, std::shared_ptr<__RenderParagraph> paragraph);

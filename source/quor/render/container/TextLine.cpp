@@ -120,9 +120,10 @@ void TextLine::addBackgroundImage(const RenderPropertyListPtr &style)
 {
     if (!style) return;
     PropertyValue image = style->getProperty(quorsdk::kSym_text_background_image);
-    if (!image.isSymbol() || !services().resources) return;
-    if (std::shared_ptr<VariableQualityImage> made = services().resources->createImage(image.getPayload(), 1.0))
-        backgroundImages.push_back(std::move(made));
+    if (!image.isSymbol()) return;
+    // One that cannot be made keeps its place, so that the images stay in run order.
+    backgroundImages.push_back(services().resources ? services().resources->createImage(image.getPayload(), 1.0)
+                                                    : nullptr);
 }
 
 void TextLine::addRun(const TextRun &run)

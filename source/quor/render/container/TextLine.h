@@ -179,7 +179,7 @@ public:
     // When 0 the line draws neither its backgrounds nor its text.
     uint8_t drawText = 1;
     // text_background_image: the paragraph's first (when set), then one for each run whose
-    // style sets one, in the order the runs were added.
+    // style sets one, in the order the runs were added; null for one that could not be made.
     std::vector<std::shared_ptr<VariableQualityImage>> backgroundImages;
     // Character index of each inline child, by the child's position id.
     std::map<uint32_t, int32_t> inlineObjects;

@@ -9,6 +9,7 @@
 #include "graphics/StyledLine.h"
 #include "render/container/RenderParagraph.h"
 #include "render/container/TextLine.h"
+#include "render/resource/VariableQualityImage.h"
 #include "render/structure/DrawContext.h"
 #include "services/Canvas.h"
 #include "services/ColorTheme.h"
@@ -92,6 +93,23 @@ struct Decoration {
     float end = -1.0f;
     FontInstance *font = nullptr;
 };
+
+// The image scaled to fill the rectangle; nothing while it has nothing to draw.
+void drawImageInRect(__AbstractCanvas &canvas, VariableQualityImage *image, const Rectangle &rect,
+                     Preloader::AsyncLoader *loader)
+{
+    const std::shared_ptr<ImageDrawable> drawable = image ? image->getDrawable(loader, nullptr) : nullptr;
+    if (!drawable || !(rect.width > 0) || !(rect.height > 0)) return;
+    const double iw = drawable->getWidth(), ih = drawable->getHeight();
+    if (!(iw > 0) || !(ih > 0)) return;
+    CanvasFrameGuard frame(canvas);
+    canvas.translate(rect.x, rect.y);
+    canvas.scale(static_cast<float>(rect.width / iw), static_cast<float>(rect.height / ih));
+    if (__AbstractImage *native = drawable->isNativeImage() ? drawable->getNativeImage() : nullptr)
+        canvas.drawNativeImage(*native, 0, 0, 1.0f, 1);
+    else
+        drawable->drawAt(canvas, 0, 0);
+}
 
 }  // namespace
 
@@ -342,11 +360,26 @@ void TextLine::drawBackground(__AbstractCanvas *canvas, const Rectangle &)
     const RenderPropertyListPtr &paragraphStyle = paragraph->getProperties();
     const float lineHeight = paragraphStyle ? paragraphStyle->getLineHeight() : 0.0f;
     const double left = static_cast<double>(getLeftOffset()) + resolvePaddingLeft() - resolveOffsetX();
+    // The images in the order they were taken: the paragraph's first, then the runs'.
+    size_t nextImage = 0;
+    const RenderPropertyListPtr &imageStyle = paragraph->getLayout().getParagraphStyle();
+    if (imageStyle && imageStyle->getProperty(quorsdk::kSym_text_background_image).isSymbol()) {
+        const Rectangle box(static_cast<float>(left), getTopOffset() - resolveOffsetY(), getContentWidth(),
+                            getContentHeight());
+        if (!backgroundImages.empty()) drawImageInRect(*canvas, backgroundImages[0].get(), box, getViewLoader());
+        nextImage = 1;
+    }
     for (const TextRun &run : lineState.runs) {
         if (!run.style) continue;
         __RenderPropertyList &style = *run.style;
         const PropertyValue background = style.getProperty(quorsdk::kSym_text_background_color);
-        if (!background.isNumeric()) continue;
+        // Only a run's own image was taken for it.
+        const bool pictured = quorsdk::__PropertyList::hasLocalProperty(quorsdk::kSym_text_background_image,
+                                                                        style.getPropertyList().get()) &&
+                              style.getProperty(quorsdk::kSym_text_background_image).isSymbol();
+        if (!background.isNumeric() && !pictured) continue;
+        VariableQualityImage *image = nullptr;
+        if (pictured && nextImage < backgroundImages.size()) image = backgroundImages[nextImage++].get();
         const float extent = run.ascent - run.descent;
         const float height = static_cast<float>(roundToInt(extent));
         const float width = static_cast<float>(roundToInt(run.endX - run.startX + 1));
@@ -354,20 +387,25 @@ void TextLine::drawBackground(__AbstractCanvas *canvas, const Rectangle &)
             static_cast<double>(getBottomOffset()) - std::max((lineHeight - extent) / 2.0f, -run.descent);
         float x = static_cast<float>(left + run.startX);
         float y = static_cast<float>(baseline - run.ascent - resolveOffsetY());
-        uint32_t color = multiplyAlpha(style.getColor(quorsdk::kSym_text_background_color, PropertyValue()),
-                                       fillOpacityOf(style));
-        if ((color >> 24) == 0 || !std::isfinite(x) || !std::isfinite(y)) continue;
-        const std::shared_ptr<IColorTheme> theme = style.getColorTheme();
-        uint32_t inherited = 0;
-        style.getColor(inherited);
-        if (theme) theme->adjustBackgroundColor(color, inherited, color);
+        if (!std::isfinite(x) || !std::isfinite(y)) continue;
         // A negative extent moves the corner.
         const float w = std::fabs(width), h = std::fabs(height);
         if (width < 0) x += width;
         if (height < 0) y += height;
-        canvas->setSourceRGBA(color, 1.0f);
-        canvas->rectangle(x, y, w, h);
-        canvas->fill();
+        uint32_t color = background.isNumeric()
+                             ? multiplyAlpha(style.getColor(quorsdk::kSym_text_background_color, PropertyValue()),
+                                             fillOpacityOf(style))
+                             : 0u;
+        if ((color >> 24) != 0) {
+            const std::shared_ptr<IColorTheme> theme = style.getColorTheme();
+            uint32_t inherited = 0;
+            style.getColor(inherited);
+            if (theme) theme->adjustBackgroundColor(color, inherited, color);
+            canvas->setSourceRGBA(color, 1.0f);
+            canvas->rectangle(x, y, w, h);
+            canvas->fill();
+        }
+        if (image) drawImageInRect(*canvas, image, Rectangle(x, y, w, h), getViewLoader());
     }
 }
 

@@ -90,6 +90,17 @@ private:
     bool m_entered;
 };
 
+// Drops the hyphenated fragment the line ends with; its characters go back to the paragraph.
+int32_t dropFragment(TextContent &content, TextLine &line, int32_t &start, TextIteration *iteration)
+{
+    const int32_t dropped = line.removeTrailingFragment();
+    if (dropped <= 0) return 0;
+    start -= dropped;
+    content.addCharactersLaidOut(-dropped);
+    if (iteration) iteration->stepBack(dropped);
+    return dropped;
+}
+
 int64_t startOffsetOf(const quorsdk::PositionValue &value)
 {
     const quorsdk::TaggedValue &tagged = value.tagged;
@@ -182,14 +193,22 @@ bool layoutParagraphLines(TextContent &content, TextIteration *iteration, TextLi
                 if (overflow == quorsdk::kSym_ellipsis) line->truncateWithEllipsis(line->getContentWidth());
                 lastLine = line;
             }
-        } else if (lastLine && !iteration && (lastLine->hyphenHistory & 1)) {
-            lastLine->removeTrailingFragment();
-        } else if (lastLine && iteration) {
-            int32_t value = lastLine->paragraph.get() == &p ? start : 0;
-            if (value == 0 && (lastLine->hyphenHistory & 1)) {
-                const int32_t dropped = lastLine->removeTrailingFragment();
-                iteration->stepBack(dropped);
-                value = dropped;
+        } else if (lastLine && !iteration) {
+            if (lastLine->hyphenHistory & 1) dropFragment(content, *lastLine, start, nullptr);
+        } else if (lastLine) {
+            // The keep rules may take lines back: of this paragraph, or of the one before it
+            // when this one placed none.
+            const bool own = lastLine->paragraph.get() == &p;
+            int32_t value = own ? content.applyKeepLines(*lastLine) : content.applyKeepWithNext(*lastLine, p);
+            if (value > 0) {
+                // The lines taken back are gone.
+                lastLine = nullptr;
+                if (own) {
+                    start -= value;
+                    iteration->stepBack(value);
+                }
+            } else if (own && (lastLine->hyphenHistory & 1)) {
+                value = dropFragment(content, *lastLine, start, iteration);
             }
             if (value != 0) result.setProperty(static_cast<SymbolID>(p.getPositionId()), value);
             if (result.isEmpty()) result.setFlag(LayoutResult::kNothingPlaced, true);
@@ -292,6 +311,19 @@ int32_t layoutEmbeddedComponent(TextContent &content, TextLine &line, const std:
 
 namespace quor {
 
+bool ContentPassIteration::reachedLimit() const { return isLayoutAborted(m_content.getPassFlow()); }
+
+TextLine *getLastLine(TextContent &content)
+{
+    const std::vector<__FlowColumn> &columns = content.getFlowState().getColumns();
+    for (auto column = columns.rbegin(); column != columns.rend(); ++column) {
+        if (!column->lines || column->lines->empty()) continue;
+        Container *last = column->lines->back().container;
+        return last && last->isTextLine() ? static_cast<TextLine *>(last) : nullptr;
+    }
+    return nullptr;
+}
+
 bool layoutContentParagraph(__RenderParagraph &paragraph, TextContent &content)
 {
     std::shared_ptr<__RenderParagraph> held = paragraph.weak_from_this().lock();
@@ -302,12 +334,13 @@ bool layoutContentParagraph(__RenderParagraph &paragraph, TextContent &content)
     TextContentLineBoxes boxes(content);
     TextLayout &layout = paragraph.getLayout();
     layout.setLineBoxProvider(&boxes);
-    TextLine *lastLine = nullptr;
+    TextLine *lastLine = getLastLine(content);
     LineRecord record;
     const int32_t before = start;
+    ContentPassIteration iteration(content, start);
     bool stop = false;
     try {
-        stop = layoutParagraphLines(content, nullptr, lastLine, record, start, state, held);
+        stop = layoutParagraphLines(content, &iteration, lastLine, record, start, state, held);
     } catch (...) {
         layout.setLineBoxProvider(nullptr);
         throw;

@@ -28,6 +28,24 @@ public:
     virtual void stepBack(int32_t characters) = 0;
 };
 
+// The text content's pass as the iteration: it reaches its limit when the pass's owner aborts
+// the layout, and stands at the paragraph character it was advanced to from the start.
+class ContentPassIteration : public TextIteration {
+public:
+    ContentPassIteration(const TextContent &content, int32_t start) : m_content(content), m_position(start) {}
+    bool reachedLimit() const override;
+    void advance(int32_t characters) override { m_position += characters; }
+    void stepBack(int32_t characters) override { m_position = characters > m_position ? 0 : m_position - characters; }
+    int32_t getPosition() const { return m_position; }
+
+private:
+    const TextContent &m_content;
+    int32_t m_position;
+};
+
+// The last line the content's columns hold; null when they hold none.
+TextLine *getLastLine(TextContent &content);
+
 // Keep flags of a paragraph's formatting that force a page break.
 enum ParagraphBreakFlags : int32_t { kBreakAfterAlways = 0x1000, kBreakBeforeAlways = 0x2000 };
 

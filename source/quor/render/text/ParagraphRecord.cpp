@@ -3,6 +3,7 @@
 // one at a time with the inline objects they hold, and its positions.
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <utility>
 
 #include "Paragraph.h"
@@ -14,6 +15,7 @@
 #include "render/container/RenderDocPage.h"
 #include "render/container/RenderParagraph.h"
 #include "render/container/TextLine.h"
+#include "render/font/Font.h"
 #include "render/structure/AdaptiveLayoutState.h"
 
 namespace quor {
@@ -47,6 +49,29 @@ int32_t viewSizeOf(const __LayoutState *state, Container *container, SymbolID id
     if (!value.isNumeric()) return 0;
     const float size = value.getFloat();
     return std::isfinite(size) ? static_cast<int32_t>(size) : 0;
+}
+
+const std::string *familyOf(__RenderPropertyList &style)
+{
+    const FontInstance *instance = style.getFontInstance();
+    const Font *face = instance ? instance->getFont() : nullptr;
+    return face ? &face->familyName : nullptr;
+}
+
+// The paragraph is set in the view's font: always, unless the view's own list names both a
+// family and a size; then only in that family at no less than four fifths of that size.
+bool usesViewFont(__RenderPropertyList &style, const __LayoutState *state)
+{
+    __RenderPropertyList *view = state ? state->getPropertyList().get() : nullptr;
+    const quorsdk::__PropertyList *own = view ? view->getPropertyList().get() : nullptr;
+    if (!own || !quorsdk::__PropertyList::hasLocalProperty(quorsdk::kSym_font_family, own) ||
+        !quorsdk::__PropertyList::hasLocalProperty(quorsdk::kSym_font_size, own))
+        return true;
+    const std::string *family = familyOf(style);
+    const std::string *viewFamily = familyOf(*view);
+    if (!family || !viewFamily || *family != *viewFamily) return false;
+    const float viewSize = view->getFontSize();
+    return viewSize > 0 && (viewSize - style.getFontSize()) / viewSize < 0.2f;
 }
 
 // The character index of an event's offset (a plain word), 0 otherwise.
@@ -97,6 +122,25 @@ std::u32string textOfStructure(quorsdk::IStructure &structure)
 }
 
 }  // namespace
+
+__RenderParagraph::__RenderParagraph(const TextNodePtr &node, const RenderPropertyListPtr &style)
+    : m_properties(style), m_privateProperties(false)
+{
+    m_layout.setRecord(this);
+    setTextNode(node);
+    m_decorations = createDecorations();
+}
+
+void __RenderParagraph::setTextNode(const TextNodePtr &node)
+{
+    m_textNode = node;
+    m_formatting.baseOffset = node ? std::max(0, node->start) : 0;
+    m_source.text.clear();
+    m_layout.runs().clear();
+    m_layoutSetUp = false;
+    // They covered the old node's positions.
+    m_decorations.reset();
+}
 
 void __RenderParagraph::resolveFormatting(Container *container, int32_t start)
 {
@@ -178,13 +222,15 @@ void __RenderParagraph::resolveFormatting(Container *container, int32_t start)
         if (e > 0 && (W - left - right) / e < 1.25f) f.alignment = f.alignmentLast = quorsdk::kSym_left;
     }
 
-    f.usesViewFont = true;
+    f.usesViewFont = usesViewFont(style, m_state.get());
 
     int32_t flags = 0;
     readBreakFlags(flags, style);
     // A drop cap keeps its lines together.
     if ((flags & 0xF) < f.dropcapLines) flags = (flags | f.dropcapLines) & ~0xF;
     f.keepFlags = flags;
+    // The content's keep rules read the paragraph's keep word.
+    m_keepWord = flags;
 }
 
 void __RenderParagraph::collectSpans(int32_t start)
@@ -195,8 +241,10 @@ void __RenderParagraph::collectSpans(int32_t start)
     m_styleSpans.clear();
     m_source.ranges.clear();
     m_source.objects.clear();
-    if (!m_structure) return;
-    const quorsdk::SharedPtr<quorsdk::EventsVector> &events = m_structure->getStyleEvents();
+    // A text node's events are placed from its first character already.
+    const quorsdk::EventsVector *events = m_structure ? m_structure->getStyleEvents().get()
+                                          : m_textNode ? &m_textNode->styleEvents
+                                                       : nullptr;
     if (!events) return;
     const int64_t length = getCharacterCount();
     for (const quorsdk::EventsData &event : *events) {
@@ -235,10 +283,17 @@ void __RenderParagraph::prepare(Container *container, int32_t start)
             container->getRenderProperties()->setProperty(quorsdk::kSym_PRIVATE_parent_image_scale,
                                                           quorsdk::PropertyValue::setNumber(scale, quorsdk::kUnitNone));
         const RenderPropertyListPtr &parent = container->getRenderProperties();
-        if (!m_properties && m_structure && m_structure->getPropertyList()) {
-            // The structure's own list belongs to the book: shared, copied before writing.
-            m_properties = __RenderPropertyList::makeShared(m_state.get(), m_structure->getPropertyList());
-            m_privateProperties = false;
+        if (!m_properties) {
+            // The structure's (or the text node's) own list belongs to the book: shared,
+            // copied before writing.
+            const quorsdk::SharedPtr<quorsdk::__PropertyList> own =
+                m_structure  ? m_structure->getPropertyList()
+                : m_textNode ? m_textNode->style
+                             : quorsdk::SharedPtr<quorsdk::__PropertyList>();
+            if (own) {
+                m_properties = __RenderPropertyList::makeShared(m_state.get(), own);
+                m_privateProperties = false;
+            }
         }
         if (!m_properties) {
             m_properties = __RenderPropertyList::create(m_state ? m_state->getBook().get() : nullptr);
@@ -255,8 +310,11 @@ void __RenderParagraph::prepare(Container *container, int32_t start)
     }
     if (!m_layoutSetUp) {
         // A record without a source takes its structure's text.
-        if (m_source.text.empty() && m_structure) {
-            m_source.text = textOfStructure(*m_structure);
+        if (m_source.text.empty() && (m_structure || m_textNode)) {
+            if (m_structure)
+                m_source.text = textOfStructure(*m_structure);
+            else
+                appendDecoded(*m_textNode, m_source.text);
             start = std::max(0, std::min(start, getCharacterCount()));
         }
         resolveFormatting(container, start);

@@ -22,7 +22,7 @@ namespace quor_test {
 
 class LineFont : public quor::FontInstance {
 public:
-    explicit LineFont(float space = 5) : m_space(space) {}
+    explicit LineFont(float space = 5, quor::Font *face = nullptr) : FontInstance(face), m_space(space) {}
     float getFontSize() const override { return 20; }
     float getXHeight() const override { return 8; }
     float getAscent() const override { return 16; }

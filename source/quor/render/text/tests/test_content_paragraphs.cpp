@@ -60,16 +60,20 @@ protected:
         PropertyTest::TearDown();
     }
     // A left-aligned paragraph of the text in the fixed font's size and line height.
-    StructurePtr paragraph(const char *utf8) { return paragraphIn(root, utf8); }
-    StructurePtr paragraphIn(const StructurePtr &parent, const char *utf8)
+    StructurePtr paragraph(const char *utf8, const quor_test::ItemProperties &more = {})
     {
-        StructurePtr s = quor_test::BlockFlowOwner::addItem(
-            parent, sym::kSym_text,
-            {{sym::kSym_font_size, number(20)},
-             {sym::kSym_line_height, number(20)},
-             {sym::kSym_line_height_fit, quorsdk::PropertyValue::makeFalse()},
-             {sym::kSym_text_alignment, symbol(sym::kSym_left)}},
-            static_cast<sym::SymbolID>(++ids));
+        return paragraphIn(root, utf8, more);
+    }
+    StructurePtr paragraphIn(const StructurePtr &parent, const char *utf8,
+                             const quor_test::ItemProperties &more = {})
+    {
+        quor_test::ItemProperties properties = {{sym::kSym_font_size, number(20)},
+                                                {sym::kSym_line_height, number(20)},
+                                                {sym::kSym_line_height_fit, quorsdk::PropertyValue::makeFalse()},
+                                                {sym::kSym_text_alignment, symbol(sym::kSym_left)}};
+        properties.insert(properties.end(), more.begin(), more.end());
+        StructurePtr s =
+            quor_test::BlockFlowOwner::addItem(parent, sym::kSym_text, properties, static_cast<sym::SymbolID>(++ids));
         quorsdk::SharedUnicodeBuf buf;
         buf.assign(utf8, static_cast<int32_t>(std::char_traits<char>::length(utf8)), quorsdk::SharedUnicodeBuf::kUtf8);
         s->addTextElement(buf);
@@ -90,11 +94,16 @@ protected:
     // Lays the flow out in a content of the width and height.
     quor::LayoutResult layOut(float width, float height)
     {
+        flow = std::make_shared<quor::__ContentFlowIterator>(owner, quor::kDefaultFlowKey, root);
+        return layOutNext(width, height);
+    }
+    // Lays the rest of the flow out in a new content of the width and height.
+    quor::LayoutResult layOutNext(float width, float height)
+    {
         text.reset(quor::TextContent::create(StructurePtr(), node()));
         text->setParent(&parent);
         text->setId(1000);
         text->layout(width, height, nullptr, nullptr);
-        flow = std::make_shared<quor::__ContentFlowIterator>(owner, quor::kDefaultFlowKey, root);
         quor::LayoutResult result;
         text->doLayout(result, nullptr, flow);
         return result;
@@ -211,6 +220,59 @@ TEST_F(ContentParagraphsTest, AFootnoteThatEmbedsItsOwnComponentIsLaidOutOnce)
     text.reset();
     flow.reset();
     quor::ContentFactoryTable::remove(sym::kSym_container);
+}
+
+TEST_F(ContentParagraphsTest, AParagraphCutByThePageKeepsItsLinesByItsKeepRulesAndGoesOnWhereTheyWereTakenBack)
+{
+    // Three lines of ten, nine characters, two of which fit.
+    struct Case {
+        int32_t keep;
+        size_t kept;
+        int32_t takenBack;
+    } cases[] = {{0, 2, 0}, {0x20, 1, 10}, {0xFF, 0, 20}};
+    for (const Case &c : cases) {
+        root = StructurePtr(new quorsdk::Structure(nullptr, 0));
+        root->setType(sym::kSym_container);
+        const StructurePtr cut = paragraph("abcd efgh ijkl mnop qrst uvwx", {{sym::kSym_keep_together, number(c.keep)}});
+        const quor::LayoutResult first = layOut(100, 50);
+        EXPECT_EQ(lines().size(), c.kept) << c.keep;
+        const int32_t *stored = first.getIntProperty(static_cast<sym::SymbolID>(cut->getId()));
+        ASSERT_TRUE(stored) << c.keep;
+        // Without lines taken back the entry is that of the lines placed.
+        EXPECT_EQ(*stored, c.takenBack ? c.takenBack : 1) << c.keep;
+        EXPECT_EQ(text->getCharactersLaidOut(), 20 - c.takenBack) << c.keep;
+        layOutNext(100, 400);
+        const std::vector<quor::TextLine *> next = lines();
+        ASSERT_FALSE(next.empty()) << c.keep;
+        EXPECT_EQ(next.front()->firstCharIndex, 20 - c.takenBack) << c.keep;
+        EXPECT_EQ(next.back()->lastCharIndex, 28) << c.keep;
+        EXPECT_TRUE(flow->isAtEnd());
+    }
+}
+
+TEST_F(ContentParagraphsTest, AParagraphThatPlacesNoLineTakesTheLastLineOfOneKeptWithItAlong)
+{
+    struct Case {
+        bool keepWithNext;
+        size_t kept;
+    } cases[] = {{false, 1}, {true, 0}};
+    for (const Case &c : cases) {
+        root = StructurePtr(new quorsdk::Structure(nullptr, 0));
+        root->setType(sym::kSym_container);
+        quor_test::ItemProperties keep;
+        if (c.keepWithNext) keep.push_back({sym::kSym_break_after, symbol(sym::kSym_avoid)});
+        paragraph("abcd", keep);
+        const StructurePtr second = paragraph("efgh");
+        const quor::LayoutResult first = layOut(100, 30);
+        EXPECT_EQ(lines().size(), c.kept) << c.keepWithNext;
+        const int32_t *stored = first.getIntProperty(static_cast<sym::SymbolID>(second->getId()));
+        EXPECT_EQ(stored ? *stored : 0, c.keepWithNext ? 4 : 0) << c.keepWithNext;
+        // The next content starts with the paragraph that was taken back, or the second.
+        layOutNext(100, 400);
+        const std::vector<quor::TextLine *> next = lines();
+        ASSERT_EQ(next.size(), 2u - c.kept) << c.keepWithNext;
+        EXPECT_EQ(next.back()->paragraph->getStructure(), second);
+    }
 }
 
 }  // namespace

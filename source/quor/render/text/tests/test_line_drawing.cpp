@@ -12,6 +12,7 @@
 #include "render/container/RenderDocPage.h"
 #include "render/container/TextLine.h"
 #include "render/container/tests/RecordingCanvas.h"
+#include "render/resource/VariableQualityImage.h"
 #include "render/structure/DrawContext.h"
 #include "render/text/LineDrawing.h"
 #include "render/text/tests/LineFixture.h"
@@ -86,6 +87,31 @@ public:
     std::vector<quor::PointF> starts, ends;
     std::vector<uint32_t> colors;
     std::vector<quor::Rectangle> rects;
+};
+
+// An image that writes its name into the recording canvas it is drawn on, 10 by 10.
+class NamedImage : public quor::VariableQualityImage {
+public:
+    explicit NamedImage(std::string name) : m_name(std::move(name)) {}
+    std::shared_ptr<quor::ImageDrawable> getDrawable(quor::Preloader::AsyncLoader *, quor::CacheManager *) override
+    {
+        struct Drawable : quor::ImageDrawable {
+            std::string name;
+            float getWidth() const override { return 10; }
+            float getHeight() const override { return 10; }
+            bool isNativeImage() const override { return false; }
+            void drawAt(quor::__AbstractCanvas &canvas, float, float) override
+            {
+                static_cast<quor_test::RecordingCanvas &>(canvas).log.push_back("draw " + name);
+            }
+        };
+        auto made = std::make_shared<Drawable>();
+        made->name = m_name;
+        return made;
+    }
+
+private:
+    std::string m_name;
 };
 
 std::vector<quor::HighlightRange> g_highlights;
@@ -314,6 +340,45 @@ TEST_F(LineDrawingTest, ARunsTextBackgroundFillsItsTextBoxInItsColourTimesTheOpa
     canvas.rects.clear();
     line->drawBackground(&canvas, quor::Rectangle());
     EXPECT_TRUE(canvas.rects.empty());
+}
+
+TEST_F(LineDrawingTest, BackgroundImagesFillTheLineForTheParagraphAndTheTextBoxOfTheirRun)
+{
+    struct Case {
+        bool paragraphImage, runImage;
+        std::vector<std::string> drawn;
+    };
+    // The line's content box is its four letters wide and its line high.
+    const Case cases[] = {
+        {true, true, {"translate 0 0", "scale 4 2", "draw paragraph", "translate 20 6", "scale 2 1.4", "draw run"}},
+        {false, true, {"translate 20 6", "scale 2 1.4", "draw run"}},
+        {true, false, {"translate 0 0", "scale 4 2", "draw paragraph"}},
+    };
+    for (const Case &c : cases) {
+        auto paragraphImage = std::make_shared<NamedImage>("paragraph");
+        auto runImage = std::make_shared<NamedImage>("run");
+        EXPECT_CALL(fakes.resources, createImage(601, 1.0))
+            .WillOnce(::testing::Return(c.paragraphImage ? paragraphImage : nullptr));
+        EXPECT_CALL(fakes.resources, createImage(602, 1.0))
+            .WillOnce(::testing::Return(c.runImage ? runImage : nullptr));
+        quor::RenderPropertyListPtr paragraphStyle = makeStyle(sym::kSym_left);
+        paragraphStyle->setProperty(sym::kSym_text_background_image, symbol(static_cast<sym::SymbolID>(601)));
+        quor::RenderPropertyListPtr pictured = node();
+        pictured->setProperty(sym::kSym_text_background_image, symbol(static_cast<sym::SymbolID>(602)));
+        ranges = {quor::StyleRange{2, 3, pictured}};
+        draw(U"abcd", paragraphStyle);
+        ASSERT_EQ(line->backgroundImages.size(), 2u);
+        canvas.log.clear();
+        line->drawBackground(&canvas, quor::Rectangle());
+        std::vector<std::string> drawn;
+        for (const std::string &entry : canvas.log)
+            if (entry.rfind("save", 0) != 0 && entry.rfind("restore", 0) != 0) drawn.push_back(entry);
+        EXPECT_EQ(drawn, c.drawn) << c.paragraphImage << c.runImage;
+        EXPECT_EQ(canvas.count("save"), canvas.count("restore"));
+        // The run has no colour of its own: only its image.
+        EXPECT_TRUE(canvas.rects.empty());
+        ::testing::Mock::VerifyAndClearExpectations(&fakes.resources);
+    }
 }
 
 TEST_F(LineDrawingTest, TextShadowsAreSetForTheirRunOnlyAndTakenOffAfterIt)

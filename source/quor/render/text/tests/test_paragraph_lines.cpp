@@ -12,6 +12,7 @@
 #include "BookDouble.h"
 #include "BookPositionInfo.h"
 #include "Component.h"
+#include "Paragraph.h"
 #include "render/annotations/DecorationCollection.h"
 #include "render/structure/AdaptiveLayoutState.h"
 #include "interface/Settings.h"
@@ -311,6 +312,39 @@ TEST_F(ParagraphLinesTest, TextThatDoesNotFitEndsWithAnEllipsisOrIsClippedAndWor
     }
 }
 
+TEST_F(ParagraphLinesTest, AHyphenatedFragmentDroppedAtTheEndOfThePageGoesBackToTheParagraph)
+{
+    for (bool iterated : {false, true}) {
+        RecordingContent content;
+        // The first line as if hyphenated after its last word; no room after it.
+        content.onLine = [](TextLine &line) { line.hyphenHistory |= 1; };
+        boxes.widths = {120, 0, 0};
+        quor::__RenderParagraph::TextNodePtr node(new quorsdk::__Paragraph(0, nullptr, 7));
+        node->append("aaaaaaaa bb cccc", 16);
+        made = std::make_shared<quor::__RenderParagraph>(node, makeStyle(sym::kSym_left));
+        made->getLayout().setLineBoxProvider(&boxes);
+        LimitedIteration iteration(1000);
+        TextLine *last = nullptr;
+        int32_t start = 0;
+        // The content is full.
+        EXPECT_TRUE(
+            quor::layoutParagraphLines(content, iterated ? &iteration : nullptr, last, record, start, state, made));
+        ASSERT_EQ(content.lines.size(), 1u) << iterated;
+        const TextLine &line = *content.lines[0];
+        EXPECT_EQ(line.hyphenHistory & 1, 0) << iterated;
+        // "bb " went back: the next page starts at it.
+        EXPECT_EQ(line.lastCharIndex, 8) << iterated;
+        EXPECT_EQ(start, 9) << iterated;
+        EXPECT_EQ(content.getCharactersLaidOut(), 9) << iterated;
+        if (iterated) {
+            EXPECT_EQ(iteration.position, 9);
+            const int32_t *stored = content.result().getIntProperty(static_cast<sym::SymbolID>(7));
+            ASSERT_TRUE(stored);
+            EXPECT_EQ(*stored, 3);
+        }
+    }
+}
+
 TEST_F(ParagraphLinesTest, AComponentThatEmbedsItselfIsLaidOutOnceAndAChainStopsAtSixteen)
 {
     quorsdk::SharedPtr<quorsdk::IComponent> self(new quorsdk::ComponentImpl(nullptr));
@@ -340,6 +374,57 @@ TEST_F(ParagraphLinesTest, AComponentThatEmbedsItselfIsLaidOutOnceAndAChainStops
     ON_CALL(document, getComponent(::testing::_)).WillByDefault(::testing::Return(self));
     quor::layoutEmbeddedComponent(content, line, state, content.result(), element);
     EXPECT_EQ(content.components, 1);
+}
+
+TEST_F(ParagraphLinesTest, ALineBesideWhichAComponentIsPlacedIsTakenBackAndLaidOutAgainInItsPlace)
+{
+    auto paginator = std::make_shared<quor::__AdaptiveLayoutState>(state);
+    state->setPaginator(paginator);
+    const std::shared_ptr<quor::AdaptiveComponentQueue> &queue = paginator->getComponentQueue();
+    struct Kept {
+        int32_t first, last, index;
+        float top;
+        bool operator==(const Kept &o) const
+        {
+            return first == o.first && last == o.last && index == o.index && top == o.top;
+        }
+    };
+    // Without a component, then with one waiting that the first line places.
+    std::vector<Kept> kept[2];
+    quor::Container *component = nullptr;
+    for (int waiting = 0; waiting < 2; ++waiting) {
+        if (waiting) {
+            std::unique_ptr<quor::Container> box(new quor::Container(node()));
+            box->setSize(50, 30);
+            component = box.get();
+            quor::AdaptiveComponentItem item{quorsdk::Position()};
+            item.setContainer(std::move(box));
+            queue->pending().push_back(item);
+        }
+        RecordingContent content;
+        record = quor::LineRecord();
+        boxes.width = 80;
+        boxes.requests.clear();
+        paragraphOf(U"aaaa bbbb cccc dddd");
+        EXPECT_FALSE(run(content));
+        for (const std::unique_ptr<TextLine> &line : content.lines)
+            kept[waiting].push_back(Kept{line->firstCharIndex, line->lastCharIndex, line->lineIndex, line->getTopOffset()});
+        EXPECT_EQ(content.getCharactersLaidOut(), 19) << waiting;
+        EXPECT_EQ(content.getLineCount(), static_cast<int32_t>(content.lines.size()));
+        // The taken-back line asked for its box once more.
+        EXPECT_EQ(boxes.requests.size(), content.lines.size() + static_cast<size_t>(waiting)) << waiting;
+        if (waiting) {
+            EXPECT_TRUE(queue->pending().empty());
+            ASSERT_EQ(queue->placed().size(), 1u);
+            ASSERT_EQ(content.getChildren().size(), 1u);
+            EXPECT_EQ(content.getChildren()[0], component);
+        }
+    }
+    ASSERT_GT(kept[0].size(), 1u);
+    EXPECT_EQ(kept[0].front().first, 0);
+    EXPECT_EQ(kept[0].front().index, 0);
+    EXPECT_TRUE(kept[0] == kept[1]);
+    queue->reset();
 }
 
 TEST_F(ParagraphLinesTest, AComponentThatCannotBeMadeStopsTheContentWithoutItsLine)

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "Paragraph.h"
 #include "Structure.h"
 #include "interface/Settings.h"
 #include "render/annotations/DecorationCollection.h"
@@ -15,6 +16,7 @@
 #include "render/container/LayoutState.h"
 #include "render/container/RenderDocPage.h"
 #include "render/container/TextLine.h"
+#include "render/font/Font.h"
 #include "render/text/tests/LineFixture.h"
 #include "services/testing/FakeDocument.h"
 
@@ -86,6 +88,58 @@ class DecoratedDocument : public ::testing::NiceMock<quor::testing::FakeDocument
 public:
     quor::IContentDecorationDataProvider *provider = nullptr;
     quor::IContentDecorationDataProvider *getDecorationProvider() override { return provider; }
+};
+
+// A face that only has a family name.
+class NamedFace : public quor::Font {
+public:
+    explicit NamedFace(const char *family) { familyName = family; }
+    bool isValid() const override { return true; }
+    bool equals(const Font &other) const override { return &other == this; }
+    uint32_t getGlyphIndex(uint32_t) const override { return 0; }
+    int32_t getUnitsPerEm() const override { return 1000; }
+    quor::FontInstance *createInstance(float, quorsdk::SymbolID, const quor::FontSynthesis &) override
+    {
+        return nullptr;
+    }
+
+protected:
+    void loadFontTableList() override {}
+    void *loadFontTable(uint32_t, uint32_t &length) override
+    {
+        length = 0;
+        return nullptr;
+    }
+};
+
+// The fixed font at the node's size, in a face named by the node's font_family.
+class NamedFonts : public quor_test::LineFonts {
+public:
+    ~NamedFonts() override
+    {
+        for (quor::Font *face : faces) face->release();
+    }
+    quor::FontInstance *getFontInstance(const quor::__RenderPropertyList &node) override
+    {
+        auto &n = const_cast<quor::__RenderPropertyList &>(node);
+        const sym::PropertyValue family = n.getProperty(sym::kSym_font_family);
+        const char *name = family.isString() ? family.getCString(n.getStringTable()) : nullptr;
+        quor::Font *face = nullptr;
+        if (name) {
+            face = new NamedFace(name);
+            faces.push_back(face);
+        }
+        class Sized : public quor_test::LineFont {
+        public:
+            Sized(quor::Font *f, float size) : LineFont(5, f), m_size(size) {}
+            float getFontSize() const override { return m_size; }
+
+        private:
+            float m_size;
+        };
+        return new Sized(face, static_cast<float>(n.computeScaledFontSize()));
+    }
+    std::vector<quor::Font *> faces;
 };
 
 class ParagraphRecordTest : public quor_test::LineTest {
@@ -184,6 +238,47 @@ TEST_F(ParagraphRecordTest, AlignmentDefaultsToJustifyWithTheLastLineLeftAndNarr
         EXPECT_EQ(f.alignment, c.alignment) << c.ems;
         EXPECT_EQ(f.alignmentLast, c.last) << c.ems;
     }
+}
+
+TEST_F(ParagraphRecordTest, ParagraphsUseTheViewFontUnlessTheViewNamesAnotherFamilyOrALargerSize)
+{
+    NamedFonts named;
+    quor::Services set;
+    set.fonts = &named;
+    quor::ScopedServices installed(set);
+    SizedContent content(9, 1000, 500);
+    struct Case {
+        const char *viewFamily;  // null: unset
+        double viewSize;         // 0: unset
+        const char *family;
+        double size;
+        bool uses;
+    } cases[] = {
+        {nullptr, 0, "Serif", 20, true},   {"Serif", 0, "Sans", 20, true},  {nullptr, 20, "Sans", 20, true},
+        {"Serif", 20, "Sans", 20, false},  {"Serif", 20, "Serif", 20, true}, {"Serif", 20, "Serif", 16.5, true},
+        {"Serif", 20, "Serif", 16, false}, {"Serif", 20, "Serif", 30, true}, {"Serif", 20, nullptr, 20, false},
+    };
+    for (const Case &c : cases) {
+        quor::RenderPropertyListPtr view = node();
+        if (c.viewFamily)
+            view->setProperty(sym::kSym_font_family,
+                              sym::PropertyValue::makeString(view->getStringTable(), c.viewFamily, -1));
+        if (c.viewSize > 0) view->setProperty(sym::kSym_font_size, number(c.viewSize));
+        auto state = std::make_shared<quor::__LayoutState>(false, quorsdk::SharedPtr<quorsdk::IDigitalBook>(),
+                                                           std::make_shared<quor::Settings>(), view,
+                                                           quorsdk::SharedPtr<quorsdk::__PropertyList>());
+        quor::RenderPropertyListPtr style = plainStyle();
+        style->setProperty(sym::kSym_font_size, number(c.size));
+        if (c.family)
+            style->setProperty(sym::kSym_font_family,
+                               sym::PropertyValue::makeString(style->getStringTable(), c.family, -1));
+        EXPECT_EQ(resolve(style, state, &content).usesViewFont, c.uses)
+            << (c.viewFamily ? c.viewFamily : "-") << " " << c.viewSize << " " << (c.family ? c.family : "-") << " "
+            << c.size;
+    }
+    // A paragraph without a layout state follows the view.
+    quor::RenderPropertyListPtr style = plainStyle();
+    EXPECT_TRUE(resolve(style, nullptr, &content).usesViewFont);
 }
 
 TEST_F(ParagraphRecordTest, DropCapLinesFollowTheViewportScaleAndAreNoneWhenContinued)
@@ -339,6 +434,66 @@ TEST_F(ParagraphRecordTest, PositionsNameTheFirstAndLastCharacterFromTheBaseOffs
     EXPECT_EQ(first.value.tagged.first, 100u);
     EXPECT_EQ(last.elementId, 7u);
     EXPECT_EQ(last.value.tagged.first, 111u);
+}
+
+TEST_F(ParagraphRecordTest, ATextNodesRecordTakesItsTextEventsAndBaseOffsetAndHasNoDecorations)
+{
+    SizedContent content(9, 300, 500);
+    // A node continued from offset 100 of structure 7: a span over 1..2 and an object at 5.
+    quor::__RenderParagraph::TextNodePtr node(new quorsdk::__Paragraph(100, nullptr, 7));
+    node->append("abcde", 5);
+    node->appendInlineObject(
+        quor::__RenderParagraph::StructurePtr(new quorsdk::Structure(nullptr, static_cast<quorsdk::SymbolID>(8))));
+    node->append("fghijk", 6);
+    quorsdk::EventsData span;
+    span.offset.tagged.setWord(1);
+    span.length.tagged.setWord(2);
+    span.style = quorsdk::__PropertyList::create(nullptr);
+    node->styleEvents.push_back(span);
+    quor::RenderPropertyListPtr style = makeStyle(sym::kSym_left);
+    style->setProperty(sym::kSym_dropcap_lines, number(3));
+    style->setProperty(sym::kSym_dropcap_chars, number(1));
+
+    auto made = std::make_shared<quor::__RenderParagraph>(node, style);
+    EXPECT_FALSE(made->getLayoutState());
+    EXPECT_FALSE(made->getDecorations());
+    EXPECT_EQ(made->getPositionId(), 7u);
+    made->setObjectOwner(&owner);
+    made->getLayout().setLineBoxProvider(&boxes);
+    made->prepare(&content, 0);
+    EXPECT_EQ(made->getSource().text, std::u32string(U"abcde\uFFFCfghijk"));
+    EXPECT_EQ(made->getProperties()->getParent(), content.getRenderProperties());
+    ASSERT_EQ(made->styleSpans().size(), 1u);
+    EXPECT_EQ(made->styleSpans()[0].first, 1);
+    EXPECT_EQ(made->styleSpans()[0].last, 2);
+    ASSERT_EQ(made->inlineObjects().size(), 1u);
+    EXPECT_EQ(made->inlineObjects()[0].charIndex, 5);
+    // No layout state: the drop cap keeps its full size, and no decorations are made.
+    EXPECT_EQ(made->formatting().dropcapLines, 3);
+    EXPECT_FALSE(made->getDecorations());
+    EXPECT_EQ(made->formatting().baseOffset, 100);
+    quorsdk::Position first, last;
+    made->getFirstPosition(first);
+    made->getLastPosition(last);
+    EXPECT_EQ(first.elementId, 7u);
+    EXPECT_EQ(first.value.tagged.first, 100u);
+    EXPECT_EQ(last.value.tagged.first, 111u);
+
+    // Another node: its own text, events and offset at the next prepare.
+    quor::__RenderParagraph::TextNodePtr other(new quorsdk::__Paragraph(0, nullptr, 9));
+    other->append("xyz", 3);
+    made->setTextNode(other);
+    made->prepare(&content, 0);
+    EXPECT_EQ(made->getSource().text, std::u32string(U"xyz"));
+    EXPECT_TRUE(made->styleSpans().empty());
+    EXPECT_TRUE(made->inlineObjects().empty());
+    EXPECT_EQ(made->getPositionId(), 9u);
+    made->getLastPosition(last);
+    EXPECT_EQ(last.value.tagged.first, 2u);
+    bool full = true;
+    std::unique_ptr<TextLine> line(made->nextLine(full));
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line->lastCharIndex, 2);
 }
 
 TEST_F(ParagraphRecordTest, KeepFlagsComeFromTheStyleAndADropCapWithNoRoomGivesNoLine)
