@@ -42,7 +42,8 @@ struct DecorationSource {
     IContentDecorationDataProvider *provider = nullptr;
     // Empty: every custom type is unknown.
     std::shared_ptr<DecorationTypeRegistry> registry;
-    // Empty: no type is hidden.
+    // Its style index set lists the hidden types (a custom word by the category it resolves
+    // to). Empty: no type is hidden.
     std::shared_ptr<const Settings> settings;
     bool graphicalHighlights = false;
 };
