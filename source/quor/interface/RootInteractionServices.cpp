@@ -1,5 +1,6 @@
 // Annotations, selection and interaction in the composition root.
 #include "interface/Composition.h"
+#include "render/annotations/DecorationMap.h"
 #include "render/container/PanZoomHandler.h"
 #include "render/container/SelectionGestureHandler.h"
 
@@ -38,7 +39,7 @@ public:
     std::shared_ptr<DecorationInfoMap> buildDecorationMap(RenderDocPage &page, const quorsdk::Position &first,
                                                           const quorsdk::Position &last) override
     {
-        return base().buildDecorationMap(page, first, last);
+        return quor::buildDecorationMap(page, decorationSourceOf(page), first, last);
     }
     std::shared_ptr<DecorationRender> createDecorationRender(const std::shared_ptr<__RenderDocSection> &section) override
     {
