@@ -472,13 +472,36 @@ TEST_F(GLDecorationRender, RegionModeCentresFourAnchorsOnTheCornersWhateverTheHa
         EXPECT_FLOAT_EQ(m_canvas->drawn[i].origin.y, expected[i][1]) << i;
         EXPECT_FLOAT_EQ(m_canvas->drawn[i].far.x - m_canvas->drawn[i].origin.x, 6) << i;
     }
-    // The anchors are blue and the fill does not cover them.
+    // The anchors are blue and the fill does not cover them; the fill, 0x2F red, is blended
+    // over the black canvas by its alpha.
     EXPECT_EQ(rgbAt(10, 17), (std::array<int, 3>{0, 0, 255}));
     EXPECT_EQ(rgbAt(44, 37), (std::array<int, 3>{0, 0, 255}));
+    const std::array<int, 3> fill = rgbAt(25, 27);
+    EXPECT_NEAR(fill[0], 0x2F, 1);
+    EXPECT_EQ(fill[1], 0);
+    EXPECT_EQ(fill[2], 0);
+    EXPECT_EQ(rgbAt(25, 40), (std::array<int, 3>{0, 0, 0}));
 
     // Handles without region mode follow the flags: none shown, none drawn.
     m_canvas->drawn.clear();
     m_render.drawSelection(state, false, transform);
+    EXPECT_TRUE(m_canvas->drawn.empty());
+}
+
+TEST_F(GLDecorationRender, AnOutlinedSelectionStrokesItsOutlinePathInTheSecondColour)
+{
+    SelectionDisplayState state = selection({Rectangle(10, 10, 30, 20)});
+    state.handlesShown = false;
+    state.corners = {PathPoint(10, 10, false), PathPoint(30, 0, true), PathPoint(0, 20, true),
+                     PathPoint(-30, 0, true), PathPoint(0, -20, true)};
+    m_render.setColors(0xFFFF0000u, 0xFF00FF00u);
+    m_render.setLineWidth(2);
+    m_render.drawSelection(state, false, QuorTransform());
+    const std::array<int, 3> green{0, 255, 0}, red{255, 0, 0};
+    EXPECT_EQ(rgbAt(25, 10), green);
+    EXPECT_EQ(rgbAt(40, 20), green);
+    EXPECT_EQ(rgbAt(25, 20), red);
+    EXPECT_EQ(rgbAt(25, 35), (std::array<int, 3>{0, 0, 0}));
     EXPECT_TRUE(m_canvas->drawn.empty());
 }
 
