@@ -11,7 +11,6 @@
 #include "graphics/OpenGLCanvas.h"
 #include "graphics/OpenGLGraphics.h"
 #include "graphics/StandardIcons.h"
-#include "interface/Settings.h"
 #include "render/container/Outline.h"
 #include "render/graphics/SelectionDisplayState.h"
 #include "render/graphics/svg/QshNodes.h"
