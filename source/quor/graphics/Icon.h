@@ -160,7 +160,8 @@ public:
 // A selection handle drawn as shapes: a round knob 22 across on a stem 4 wide whose length
 // beyond the knob (the extension, 20 when made) can change. The right-hand handles (standard
 // icons 1 and 17) stand flipped, knob at the bottom; every other index upright. The anchor
-// is the stem's centre line at its end.
+// lies on the stem's centre line: at the stem's end when upright, at the knob's top when
+// flipped.
 class SelectionHandleIcon_iOS : public EditableIcon {
 public:
     static constexpr uint32_t kColor = 0xFF1470E0u;
