@@ -319,9 +319,7 @@ TEST_F(MainRoadTest, TheFirstFrameAtTheFirstPagePostsFrameDrawn)
     EXPECT_TRUE(waitFor([&] { return log->drawn() > 0; })) << "no frame was drawn";
 }
 
-// The renderer still presents a blank white page here after two drawn frames (mean 71/255, 7 dB
-// against the PDF layer).
-TEST_F(MainRoadTest, DISABLED_TheFirstPageIsDrawnAsThePdfLayerRendersIt)
+TEST_F(MainRoadTest, TheFirstPageIsDrawnAsThePdfLayerRendersIt)
 {
     host = boost::dynamic_pointer_cast<Vesk::Core::PluginHost>(framework->createContentViewer(settings()));
     ASSERT_TRUE(host);
