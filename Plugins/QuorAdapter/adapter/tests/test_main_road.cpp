@@ -469,6 +469,24 @@ TEST_F(PageTurnTest, EachNextPageTurnedWhileFramesAreDrawnEndsOneNavigation)
     EXPECT_FALSE(navigation->canGotoNextPage());
 }
 
+// Turns back and forth without waiting, so that frames are drawn while the turns run; the
+// viewer ends on the page the turns add up to, drawn.
+TEST_F(PageTurnTest, TurnsWithoutWaitingWhileFramesAreDrawnEndOnTheirPage)
+{
+    open();
+    for (int round = 0; round < 10; ++round) {
+        for (int i = 1; i < kPages; ++i) ASSERT_TRUE(navigation->gotoNextPage()) << "round " << round;
+        for (int i = 1; i < kPages; ++i) ASSERT_TRUE(navigation->gotoPreviousPage()) << "round " << round;
+    }
+    int const drawn = log->drawn();
+    ASSERT_TRUE(navigation->gotoNextPage());
+    EXPECT_TRUE(waitFor([&] { return log->drawn() > drawn; }));
+    ASSERT_TRUE(bus->flushMessages(boost::chrono::milliseconds(60000)));
+    EXPECT_EQ(ends->count(), 2 * 10 * (kPages - 1) + 1);
+    EXPECT_TRUE(navigation->canGotoPreviousPage());
+    EXPECT_TRUE(navigation->canGotoNextPage());
+}
+
 // Every page reached by a next-page turn is presented as the PDF layer renders it. Disabled: the
 // pages after the first show the first page's picture (page 1: mean 23.5/255, 14 dB), as the
 // renderer decodes every PDF-backed page resource from the PDF's first page.
