@@ -375,6 +375,27 @@ TEST_F(ParagraphRecordTest, ALineFromAStartOffsetHasNoDropCapAndCountsPastTheFir
     EXPECT_TRUE(line->getChildren().empty());
 }
 
+TEST_F(ParagraphRecordTest, AParagraphContinuedInAnotherContainerTakesItsStyleFromTheStartOn)
+{
+    SizedContent first(9, 300, 500), second(9, 300, 500);
+    second.getRenderProperties()->setProperty(sym::kSym_underline, symbol(sym::kSym_solid));
+    auto made = prepared(structureWith({}), U"abc def ghi", first, 0);
+    bool full = false;
+    std::unique_ptr<TextLine> line(made->nextLine(full));
+    ASSERT_TRUE(line);
+    made->prepare(&second, 4);
+    EXPECT_EQ(made->getProperties()->getParent(), second.getRenderProperties());
+    EXPECT_EQ(made->getLayout().getParagraphStyle(), made->getProperties());
+    line.reset(made->nextLine(full));
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line->firstCharIndex, 4);
+    ASSERT_FALSE(line->lineState.runs.empty());
+    for (const quor::TextRun &run : line->lineState.runs) {
+        const sym::PropertyValue underline = run.style->getProperty(sym::kSym_underline);
+        EXPECT_TRUE(underline.isSymbol() && underline.getPayload() == static_cast<int32_t>(sym::kSym_solid));
+    }
+}
+
 TEST_F(ParagraphRecordTest, EventsAreClippedToTheStartAndTheTextAndObjectsBeforeTheStartDropped)
 {
     SizedContent content(9, 300, 500);
