@@ -517,6 +517,31 @@ TEST_F(ParagraphRecordTest, ATextNodesRecordTakesItsTextEventsAndBaseOffsetAndHa
     EXPECT_EQ(line->lastCharIndex, 2);
 }
 
+TEST_F(ParagraphRecordTest, OnlyTheFirstLineOfATextNodeThatStartsItsOwnerIsIndented)
+{
+    SizedContent content(9, 300, 500);
+    struct Case {
+        int32_t start;
+        float indent;
+    } cases[] = {{0, 30}, {100, 0}};
+    for (const Case &c : cases) {
+        quor::__RenderParagraph::TextNodePtr node(new quorsdk::__Paragraph(c.start, nullptr, 7));
+        node->append("abc def", 7);
+        quor::RenderPropertyListPtr style = makeStyle(sym::kSym_left);
+        style->setProperty(sym::kSym_text_indent, number(30));
+        auto made = std::make_shared<quor::__RenderParagraph>(node, style);
+        made->getLayout().setLineBoxProvider(&boxes);
+        made->prepare(&content, 0);
+        bool full = false;
+        std::unique_ptr<TextLine> line(made->nextLine(full));
+        ASSERT_TRUE(line) << c.start;
+        EXPECT_FLOAT_EQ(line->resolvePaddingLeft(), c.indent) << c.start;
+        quorsdk::Position first;
+        line->getFirstPosition(first);
+        EXPECT_EQ(first.value.tagged.first, static_cast<uint32_t>(c.start)) << c.start;
+    }
+}
+
 TEST_F(ParagraphRecordTest, KeepFlagsComeFromTheStyleAndADropCapWithNoRoomGivesNoLine)
 {
     SizedContent content(9, 300, 500);
