@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <functional>
 #include <memory>
 #include <string>
@@ -21,6 +22,7 @@
 #include "render/container/RenderDocPage.h"
 #include "render/container/TextContent.h"
 #include "render/container/TextLine.h"
+#include "render/container/tests/BlockFlowOwner.h"
 #include "render/structure/ReflowableComponent.h"
 #include "render/text/AdaptiveComponentLayout.h"
 #include "render/text/ParagraphLines.h"
@@ -255,6 +257,34 @@ TEST_F(ParagraphLinesTest, AnIterationAtItsLimitBeforeTheFirstLineAddsNothing)
     EXPECT_FALSE(run(other, &open));
     EXPECT_EQ(open.position, 11);
     EXPECT_FALSE(other.result().isEmpty());
+}
+
+TEST_F(ParagraphLinesTest, AContentsPassIterationStopsWithAnAbortedLayoutAndCountsItsCharacters)
+{
+    auto owner = quor_test::BlockFlowOwner::make();
+    quor::__RenderParagraph::StructurePtr root(new quorsdk::Structure(nullptr, 0));
+    auto flow = std::make_shared<quor::__ContentFlowIterator>(owner, quor::kDefaultFlowKey, root);
+    RecordingContent content;
+    quor::ContentPassIteration outside(content, 3);
+    // Outside a pass there is no owner to abort it.
+    EXPECT_FALSE(outside.reachedLimit());
+    struct Step {
+        bool back;
+        int32_t count, position;
+    } steps[] = {{false, 5, 8}, {true, 2, 6}, {false, -4, 6}, {true, -4, 6}, {true, 100, 0}, {false, INT32_MAX, INT32_MAX}};
+    for (const Step &s : steps) {
+        if (s.back)
+            outside.stepBack(s.count);
+        else
+            outside.advance(s.count);
+        EXPECT_EQ(outside.getPosition(), s.position) << s.back << " " << s.count;
+    }
+    content.beginLayout(state, flow);
+    ASSERT_EQ(content.getPassFlow(), flow);
+    quor::ContentPassIteration inside(content, 0);
+    EXPECT_FALSE(inside.reachedLimit());
+    owner->abort();
+    EXPECT_TRUE(inside.reachedLimit());
 }
 
 TEST_F(ParagraphLinesTest, TheFirstParagraphOfAPageLosesItsOwnSpaceBefore)
