@@ -515,6 +515,14 @@ TEST_F(ParagraphRecordTest, ATextNodesRecordTakesItsTextEventsAndBaseOffsetAndHa
     std::unique_ptr<TextLine> line(made->nextLine(full));
     ASSERT_TRUE(line);
     EXPECT_EQ(line->lastCharIndex, 2);
+
+    // Without a node or a style the record prepares and gives no line.
+    auto empty = std::make_shared<quor::__RenderParagraph>(quor::__RenderParagraph::TextNodePtr(),
+                                                           quor::RenderPropertyListPtr());
+    EXPECT_EQ(empty->getPositionId(), 0u);
+    empty->prepare(&content, 0);
+    EXPECT_EQ(empty->getCharacterCount(), 0);
+    EXPECT_EQ(empty->nextLine(full), nullptr);
 }
 
 TEST_F(ParagraphRecordTest, OnlyTheFirstLineOfATextNodeThatStartsItsOwnerIsIndented)
