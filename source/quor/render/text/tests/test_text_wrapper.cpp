@@ -214,6 +214,30 @@ TEST_F(TextWrapperTest, ARangeStyleReachesItsCharactersOnly)
     EXPECT_FLOAT_EQ(heights[2], heights[0]);
 }
 
+TEST_F(TextWrapperTest, PropertiesAreCopiedIntoTheStyleAndRebuildTheContent)
+{
+    std::shared_ptr<quor::__TextWrapper> wrapper = make();
+    quor::TextWrapperImpl &w = impl(*wrapper);
+    wrapper->setText("Styled", 0);
+    wrapper->layout();
+    ASSERT_FALSE(linesOf(*wrapper).empty());
+    quorsdk::SharedPtr<quorsdk::__PropertyList> list = quorsdk::__PropertyList::create(nullptr);
+    list->setProperty(quorsdk::kSym_font_size, PropertyValue::setNumber(30, quorsdk::kUnitNone), false);
+    list->setProperty(quorsdk::kSym_font_weight, PropertyValue::initSymbol(quorsdk::kSym_bold), false);
+    wrapper->setProperties(list);
+    EXPECT_FLOAT_EQ(w.getProperties()->getProperty(quorsdk::kSym_font_size).getFloat(), 30);
+    EXPECT_EQ(w.getProperties()->getProperty(quorsdk::kSym_font_weight).getPayload(),
+              static_cast<uint32_t>(quorsdk::kSym_bold));
+    // A new content, empty until the next layout.
+    EXPECT_TRUE(linesOf(*wrapper).empty());
+    wrapper->layout();
+    float width = 0, height = 0;
+    wrapper->getTextSize(width, height);
+    EXPECT_GT(height, 30);
+    wrapper->setProperties(quorsdk::SharedPtr<quorsdk::__PropertyList>());
+    EXPECT_FLOAT_EQ(w.getProperties()->getProperty(quorsdk::kSym_font_size).getFloat(), 30);
+}
+
 // Logs the clears beside the recording canvas's calls.
 class ClearingCanvas : public quor_test::RecordingCanvas {
 public:
