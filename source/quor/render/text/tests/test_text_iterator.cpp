@@ -104,6 +104,30 @@ TEST_F(TextIteratorTest, WordsComeInReadingOrderWithBoxesPlacesAndLineFlags)
     EXPECT_EQ(it->getCurrentRun(), nullptr);
 }
 
+TEST_F(TextIteratorTest, BoxesAreInPageCoordinatesOfTheContentAndItsAncestors)
+{
+    paragraph("abcd efgh");
+    layOut(100, 400);
+    text->setOffsets(30, 50);
+    parent.setOffsets(7, 11);
+    const float left = text->getContentLeft() + parent.getContentLeft();
+    const float top = text->getContentTop() + parent.getContentTop();
+    ASSERT_FLOAT_EQ(left, 37);
+    ASSERT_FLOAT_EQ(top, 61);
+    std::shared_ptr<quor::TextIterator> it = words();
+    TextWord w;
+    ASSERT_TRUE(it->nextWord(&w));
+    EXPECT_FLOAT_EQ(w.x, left);
+    EXPECT_FLOAT_EQ(w.y, top);
+    ASSERT_TRUE(it->nextWord(&w));
+    EXPECT_FLOAT_EQ(w.x, left + 45);
+    std::shared_ptr<quor::TextIterator> clusters = words();
+    const quor::TextCluster *cluster = clusters->nextCluster(false, nullptr);
+    ASSERT_NE(cluster, nullptr);
+    EXPECT_FLOAT_EQ(cluster->glyphs[0].x, left);
+    EXPECT_FLOAT_EQ(cluster->glyphs[0].y, top + 20);
+}
+
 TEST_F(TextIteratorTest, BackwardsTheSameWordsStandHigherByTheDescent)
 {
     paragraph("abcd efgh ijkl");
@@ -208,10 +232,13 @@ TEST_F(TextIteratorTest, ClustersCarryTheirCodePointsAndGlyphBoxesOnThePage)
     struct Step {
         char32_t c;
         float x;
+        float y;
         bool changed;
     };
-    // Spaces skipped; the change of line reports as a change.
-    const Step steps[] = {{'a', 0, false}, {'b', 10, false}, {'c', 25, false}, {'d', 35, false}, {'e', 0, true}};
+    // Spaces skipped; the change of line reports as a change. Glyphs stand on the line's
+    // bottom edge.
+    const Step steps[] = {
+        {'a', 0, 20, false}, {'b', 10, 20, false}, {'c', 25, 20, false}, {'d', 35, 20, false}, {'e', 0, 40, true}};
     for (const Step &s : steps) {
         bool changed = !s.changed;
         const quor::TextCluster *cluster = it->nextCluster(true, &changed);
@@ -221,6 +248,7 @@ TEST_F(TextIteratorTest, ClustersCarryTheirCodePointsAndGlyphBoxesOnThePage)
         ASSERT_EQ(cluster->glyphCount, 1);
         EXPECT_EQ(cluster->glyphs[0].glyphId, static_cast<int32_t>(s.c));
         EXPECT_FLOAT_EQ(cluster->glyphs[0].x, s.x);
+        EXPECT_FLOAT_EQ(cluster->glyphs[0].y, s.y);
         EXPECT_FLOAT_EQ(cluster->glyphs[0].advance, 10);
         EXPECT_FLOAT_EQ(cluster->glyphs[0].boundsWidth, 10);
         EXPECT_FLOAT_EQ(cluster->glyphs[0].boundsHeight, 14);
