@@ -287,28 +287,49 @@ protected:
     boost::shared_ptr<FrameLog> log = boost::make_shared<FrameLog>();
 };
 
+// The thumbnail of the page at 150 x 200 points as top-down RGB; empty when none was drawn.
+Picture thumbnailOf(Vesk::Core::ThumbnailRenderer &renderer, int index)
+{
+    Picture thumbnail;
+    quor_adapter_test::ThumbnailBitmaps bitmaps;
+    // The page's image is made on the first draw and may be drawn only on the next one.
+    bool drawn = renderer.renderImageAtPage(unsigned(index), Vesk::Types::Dimension2D(150, 200), bitmaps);
+    if (!drawn) drawn = renderer.renderImageAtPage(unsigned(index), Vesk::Types::Dimension2D(150, 200), bitmaps);
+    if (!drawn || !bitmaps.bitmap) return thumbnail;
+    thumbnail.width = int(bitmaps.bitmap->getWidth());
+    thumbnail.height = int(bitmaps.bitmap->getHeight());
+    thumbnail.rgb.resize(size_t(thumbnail.width) * thumbnail.height * 3);
+    for (size_t p = 0; p < size_t(thumbnail.width) * thumbnail.height; ++p)
+        for (int c = 0; c < 3; ++c) thumbnail.rgb[p * 3 + c] = bitmaps.bitmap->getPixels()[p * 4 + 2 - c];
+    return thumbnail;
+}
+
 // Opens the viewer on the pbuffer at the first page; true once a frame was drawn.
-// A thumbnail of each page is drawn as the PDF layer renders the page at that size. The ground
-// colour of the first page is right, the rest still differs: means of 31, 46, 61, 75, 90/255 for
-// pages 0 to 4, growing with the pages' tints.
-TEST_F(MainRoadTest, DISABLED_ThumbnailsMatchThePdfLayersRenders)
+// A thumbnail of each page is drawn as the PDF layer renders the page at that size, though the
+// renderer's settings are the viewer's 600 x 800.
+TEST_F(MainRoadTest, ThumbnailsMatchThePdfLayersRenders)
 {
     boost::shared_ptr<Vesk::Core::ThumbnailRenderer> renderer = framework->createThumbnailRenderer(settings(), nullptr);
     ASSERT_TRUE(renderer);
     ASSERT_EQ(renderer->getPageCount(), unsigned(kPages));
     for (int i = 0; i < kPages; ++i) {
-        quor_adapter_test::ThumbnailBitmaps bitmaps;
-        // The page's image is made on the first draw and may be drawn only on the next one.
-        bool drawn = renderer->renderImageAtPage(unsigned(i), Vesk::Types::Dimension2D(150, 200), bitmaps);
-        if (!drawn) drawn = renderer->renderImageAtPage(unsigned(i), Vesk::Types::Dimension2D(150, 200), bitmaps);
-        ASSERT_TRUE(drawn) << i;
-        Picture thumbnail;
-        thumbnail.width = int(bitmaps.bitmap->getWidth());
-        thumbnail.height = int(bitmaps.bitmap->getHeight());
-        thumbnail.rgb.resize(size_t(thumbnail.width) * thumbnail.height * 3);
-        for (size_t p = 0; p < size_t(thumbnail.width) * thumbnail.height; ++p)
-            for (int c = 0; c < 3; ++c) thumbnail.rgb[p * 3 + c] = bitmaps.bitmap->getPixels()[p * 4 + 2 - c];
-        Difference const d = compare(thumbnail, pdfRender(*document, i, 150, 200));
+        Difference const d = compare(thumbnailOf(*renderer, i), pdfRender(*document, i, 150, 200));
+        EXPECT_LE(d.mean, 8) << "page " << i;
+    }
+}
+
+// With the book's page information (a page a section: the converted book has no page list)
+// the pages are reached by steps both ways and by jumps to their sections, and the wrapped
+// bitmap takes the page's shape.
+TEST_F(MainRoadTest, ThumbnailsOfThePageListShowTheirPageInAnyOrder)
+{
+    boost::shared_ptr<Vesk::Core::ThumbnailRenderer> renderer =
+        framework->createThumbnailRenderer(settings(), framework->createPageInfoProvider());
+    ASSERT_TRUE(renderer);
+    ASSERT_EQ(renderer->getPageCount(), unsigned(kPages));
+    renderer->setWrapsContent(true);
+    for (int i : {3, 4, 3, 0, 1, 4}) {
+        Difference const d = compare(thumbnailOf(*renderer, i), pdfRender(*document, i, 150, 200));
         EXPECT_LE(d.mean, 8) << "page " << i;
     }
 }
@@ -487,10 +508,8 @@ TEST_F(PageTurnTest, TurnsWithoutWaitingWhileFramesAreDrawnEndOnTheirPage)
     EXPECT_TRUE(navigation->canGotoNextPage());
 }
 
-// Every page reached by a next-page turn is presented as the PDF layer renders it. Disabled: the
-// pages after the first show the first page's picture (page 1: mean 23.5/255, 14 dB), as the
-// renderer decodes every PDF-backed page resource from the PDF's first page.
-TEST_F(PageTurnTest, DISABLED_EachNextPageIsDrawnAsThePdfLayerRendersIt)
+// Every page reached by a next-page turn is presented as the PDF layer renders it.
+TEST_F(PageTurnTest, EachNextPageIsDrawnAsThePdfLayerRendersIt)
 {
     open();
     for (int i = 1; i < kPages; ++i) {
