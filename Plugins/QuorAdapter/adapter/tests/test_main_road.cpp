@@ -508,10 +508,8 @@ TEST_F(PageTurnTest, TurnsWithoutWaitingWhileFramesAreDrawnEndOnTheirPage)
     EXPECT_TRUE(navigation->canGotoNextPage());
 }
 
-// Every page reached by a next-page turn is presented as the PDF layer renders it. Disabled: the
-// pages after the first show the first page's picture (page 1: mean 23.5/255, 14 dB), as the
-// renderer decodes every PDF-backed page resource from the PDF's first page.
-TEST_F(PageTurnTest, DISABLED_EachNextPageIsDrawnAsThePdfLayerRendersIt)
+// Every page reached by a next-page turn is presented as the PDF layer renders it.
+TEST_F(PageTurnTest, EachNextPageIsDrawnAsThePdfLayerRendersIt)
 {
     open();
     for (int i = 1; i < kPages; ++i) {
