@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "DecorationPage.h"
+#include "interface/QuorException.h"
 #include "interface/ReaderEvent.h"
 #include "interface/Settings.h"
 #include "render/annotations/DecorationMap.h"
@@ -161,6 +162,29 @@ TEST_F(DecorationMapTest, TypesDecideTheItems)
             EXPECT_EQ(item.rects.size(), c.rects) << std::hex << c.type;
         }
     }
+}
+
+TEST_F(DecorationMapTest, RangesTheBookCannotPlaceAddNothingAndABooklessPageThrows)
+{
+    registry->add(kDecorationCustom3 | 0x9, styleWithBorder(0));
+    provider.add(3, plain(6, 3), plain(5, 2));  // ends out of order
+    provider.add(kDecorationCustom3 | 0x9, plain(6, 3), plain(5, 2));
+    provider.add(3, plain(5, 2), plain(6, 3));
+    std::shared_ptr<DecorationInfoMap> map = build();
+    ASSERT_EQ(map->items.size(), 1u);
+    EXPECT_EQ(map->items[0]->decoration, &provider.made[0][2]);
+    map.reset();
+
+    // Without position information the page cannot be asked at all: the map is not made and
+    // its provider array goes back.
+    lines.page->setBook(nullptr);
+    EXPECT_THROW(build(), QuorException);
+    ASSERT_EQ(provider.freed.size(), 2u);
+    EXPECT_EQ(provider.freed[1].first, provider.made[1]);
+    // Records that need no rectangles still make their items.
+    provider.records.clear();
+    provider.add(6, plain(5, 2), plain(6, 3));
+    EXPECT_EQ(build()->items.size(), 1u);
 }
 
 TEST_F(DecorationMapTest, HiddenTypesAddNothing)
