@@ -113,6 +113,24 @@ TEST_F(DecorationMapTest, AHighlightAcrossThePageCoversThePageRange)
     EXPECT_EQ(inside.decoration, &provider.made[0][1]);
 }
 
+TEST_F(DecorationMapTest, RectanglesAreInThePagesCoordinatesBeforeItsOwnPlacement)
+{
+    // The page placed at (30, 40): drawing maps the map's rectangles by that placement.
+    lines.page->setPosition(30, 40);
+    provider.add(3, plain(5, 2), plain(5, 3));
+    provider.add(1, plain(5, 2), plain(5, 3));
+    std::vector<RectInfo> placed;
+    collectRangeRects(plain(5, 2), plain(5, 3), QuorTransform(), lines.page.get(), placed, nullptr, nullptr);
+    ASSERT_EQ(placed.size(), 1u);
+    expectRect(placed[0].rect, 50, 40, 20, 12);
+    std::shared_ptr<DecorationInfoMap> map = build();
+    ASSERT_EQ(map->items.size(), 2u);
+    expectRect(map->items[0]->rects[0], 20, 0, 20, 12);
+    expectRect(map->items[1]->rects[0], 40, 0, 20, 24);
+    const QuorTransform toRoot = lines.page->getTransformToRoot();
+    expectRect(map->items[0]->transformRect(map->items[0]->rects[0], toRoot), 50, 40, 20, 12);
+}
+
 TEST_F(DecorationMapTest, TypesDecideTheItems)
 {
     const uint32_t registered = kDecorationCustom1 | kDecorationCustom3 | 0x7;
