@@ -57,7 +57,8 @@ TEST_F(TextIteratorTest, WithoutLinesThereIsNoWordRunOrCluster)
 {
     layOut(100, 400);
     ASSERT_TRUE(lines().empty());
-    for (quor::Container *content : {static_cast<quor::Container *>(text.get()), static_cast<quor::Container *>(nullptr)}) {
+    quor::Container *const contents[] = {text.get(), nullptr};
+    for (quor::Container *content : contents) {
         std::shared_ptr<quor::TextIterator> it = quor::TextIterator::create(content);
         TextWord w;
         w.offset = 7;

@@ -154,8 +154,8 @@ TEST_F(TextWrapperTest, SetSizeLaysOutAgainOnlyForANewBoxOrDpi)
     EXPECT_DOUBLE_EQ(w.getHeight(), 200);
 
     // Lengths resolve to device units.
-    wrapper->setSize(PropertyValue::setNumber(120, quorsdk::kUnitNone), PropertyValue::setNumber(80, quorsdk::kUnitNone),
-                     160);
+    wrapper->setSize(PropertyValue::setNumber(120, quorsdk::kUnitNone),
+                     PropertyValue::setNumber(80, quorsdk::kUnitNone), 160);
     EXPECT_DOUBLE_EQ(w.getWidth(), 120);
     EXPECT_DOUBLE_EQ(w.getHeight(), 80);
     EXPECT_EQ(quor::getStyleGeneration(), generation + 1);
