@@ -213,4 +213,29 @@ TEST_F(ContentParagraphsTest, ALayoutAbortedBeforeAParagraphsFirstLineStopsThePa
     owner->clearAbort();
 }
 
+TEST_F(ContentParagraphsTest, AParagraphEndedWithAnEllipsisCountsTheLineThatReplacedItsLast)
+{
+    for (sym::SymbolID overflow : {sym::kSym_ellipsis, sym::kSym_text_clip}) {
+        root = StructurePtr(new quorsdk::Structure(nullptr, 0));
+        root->setType(sym::kSym_container);
+        const StructurePtr cut = paragraph("abcd efgh ijkl mnop", {{sym::kSym_text_overflow, symbol(overflow)}});
+        const quor::LayoutResult result = layOut(100, 30);
+        const std::vector<quor::TextLine *> made = lines();
+        ASSERT_EQ(made.size(), 1u) << overflow;
+        EXPECT_EQ(made[0]->firstCharIndex, 0);
+        const int32_t characters = made[0]->lastCharIndex + 1;
+        EXPECT_GT(characters, 0);
+        // The content holds the line: its own entry and the paragraph's, and its characters.
+        EXPECT_EQ(text->getCharactersLaidOut(), characters) << overflow;
+        EXPECT_TRUE(result.getIntProperty(static_cast<sym::SymbolID>(1000))) << overflow;
+        EXPECT_TRUE(result.getIntProperty(static_cast<sym::SymbolID>(cut->getId()))) << overflow;
+        EXPECT_FALSE(result.hasFlag(quor::LayoutResult::kNothingPlaced)) << overflow;
+        // The next content takes the paragraph up after that line.
+        layOutNext(100, 400);
+        const std::vector<quor::TextLine *> next = lines();
+        ASSERT_FALSE(next.empty()) << overflow;
+        EXPECT_EQ(next.front()->firstCharIndex, characters) << overflow;
+    }
+}
+
 }  // namespace
