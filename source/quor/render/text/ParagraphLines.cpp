@@ -210,8 +210,11 @@ bool layoutParagraphLines(TextContent &content, TextIteration *iteration, TextLi
             } else if (own && (lastLine->hyphenHistory & 1)) {
                 value = dropFragment(content, *lastLine, start, iteration);
             }
-            if (value != 0) result.setProperty(static_cast<SymbolID>(p.getPositionId()), value);
-            if (result.isEmpty()) result.setFlag(LayoutResult::kNothingPlaced, true);
+            if (value != 0 && p.getPositionId() != 0)
+                result.setProperty(static_cast<SymbolID>(p.getPositionId()), value);
+            // Lines of paragraphs without a position id leave no entry but do hold text.
+            if (result.isEmpty() && content.getCharactersLaidOut() <= 0)
+                result.setFlag(LayoutResult::kNothingPlaced, true);
         }
     }
     if (keep & kBreakAfterAlways) {
@@ -262,7 +265,7 @@ bool fillLines(TextContent &content, TextIteration *iteration, TextLine *&lastLi
         content.processLineObjects(*kept);
         placeEmbeddedComponents(content, p, *kept, p.getLayoutState(), result);
         const int32_t n = characterCountOf(*kept);
-        if (iteration) result.setProperty(static_cast<SymbolID>(p.getPositionId()), 1);
+        if (iteration && p.getPositionId() != 0) result.setProperty(static_cast<SymbolID>(p.getPositionId()), 1);
         content.addChildPositions(*kept, result);
         previousCount = content.getCharactersLaidOut();
         start += n;

@@ -34,9 +34,12 @@ public:
     bool layoutParagraph(quor::__RenderParagraph &paragraph, quor::TextContent &content) override
     {
         ++paragraphs;
+        if (paragraphs == abortAt && content.getPassFlow()) content.getPassFlow()->getOwner()->abort();
         return quor::rootFontServices().layoutParagraph(paragraph, content);
     }
     int paragraphs = 0;
+    // The paragraph before whose lines the layout is aborted; 0: none.
+    int abortAt = 0;
 };
 
 class ContentParagraphsTest : public quor_test::PropertyTest {
@@ -273,6 +276,22 @@ TEST_F(ContentParagraphsTest, AParagraphThatPlacesNoLineTakesTheLastLineOfOneKep
         ASSERT_EQ(next.size(), 2u - c.kept) << c.keepWithNext;
         EXPECT_EQ(next.back()->paragraph->getStructure(), second);
     }
+}
+
+TEST_F(ContentParagraphsTest, ALayoutAbortedBeforeAParagraphsFirstLineStopsThePassThere)
+{
+    paragraph("abcd efgh ijkl");
+    paragraph("mnop");
+    paragraph("qrst");
+    fonts.abortAt = 2;
+    const quor::LayoutResult result = layOut(100, 400);
+    EXPECT_TRUE(result.hasFlag(quor::LayoutResult::kAborted));
+    EXPECT_EQ(fonts.paragraphs, 2);
+    EXPECT_FALSE(flow->isAtEnd());
+    // The second paragraph placed nothing.
+    EXPECT_EQ(text->getCharactersLaidOut(), 14);
+    EXPECT_EQ(text->getLineCount(), 2);
+    owner->clearAbort();
 }
 
 }  // namespace
