@@ -228,6 +228,112 @@ bool VectorIcon::needsLoad() const { return m_image && !m_image->hasValidTexture
 
 void VectorIcon::loadTexture() { getTexture(); }
 
+// Selection handles drawn as shapes.
+
+namespace {
+
+const float kKnobRadius = 11;
+// The Bezier offset of a quarter circle of the knob's radius.
+const float kArcOffset = 6.075132f;
+const float kStemLeft = 9, kStemRight = 13, kStemTop = 12;
+
+void setStem(QshShapeStyle &stem, float end)
+{
+    const float commands[] = {0, kStemLeft, kStemTop, 1, kStemRight, kStemTop, 1, kStemRight, end, 1, kStemLeft, end, 4};
+    stem.path.setCommands(commands, int32_t(sizeof commands / sizeof commands[0]));
+}
+
+std::unique_ptr<QshImage> handleShapes()
+{
+    std::unique_ptr<QshImage> image(new QshImage(0, 0));
+    const float d = 2 * kKnobRadius, r = kKnobRadius, inner = r - kArcOffset, outer = r + kArcOffset;
+    const float knob[] = {0, d, r,                             //
+                          3, d, outer, outer, d, r, d,           //
+                          3, inner, d, 0, outer, 0, r,          //
+                          3, 0, inner, inner, 0, r, 0,         //
+                          3, outer, 0, d, inner, d, r,          //
+                          4};
+    QshShapeStyle &circle = image->appendShape();
+    circle.path.setCommands(knob, int32_t(sizeof knob / sizeof knob[0]));
+    circle.fillColor = SelectionHandleIcon_iOS::kColor;
+    circle.paintMode = 1;
+    QshShapeStyle &stem = image->appendShape();
+    setStem(stem, kStemTop + 30);
+    stem.fillColor = SelectionHandleIcon_iOS::kColor;
+    stem.paintMode = 1;
+    return image;
+}
+
+// The stem's shape: the image's second element.
+QshShapeStyle *stemOf(QshImage &image)
+{
+    if (image.getElementCount() < 2) return nullptr;
+    SVGElement *element = image.getElement(1);
+    return element && element->getKind() == SVGElement::kShape ? &static_cast<Shape *>(element)->style() : nullptr;
+}
+
+}  // namespace
+
+EditableIcon::EditableIcon(std::unique_ptr<QshImage> image) : VectorIcon(std::move(image)) {}
+
+SelectionHandleIcon_iOS::SelectionHandleIcon_iOS(uint32_t index) : EditableIcon(handleShapes())
+{
+    QuorTransform transform;
+    if (index == 1 || index == 17) {
+        transform.m11 = -1;
+        transform.m21 = kKnobSize + 20;
+        transform.kind = transform.classify();
+    }
+    getImage()->setTransform(transform);
+    getImage()->setSize(float(kKnobSize), float(kKnobSize + 20));
+    m_baseWidth = kKnobSize;
+    m_baseHeight = kKnobSize + 20;
+}
+
+bool SelectionHandleIcon_iOS::isFlipped() const { return getImage() && getImage()->getTransform().m11 < 0; }
+
+double SelectionHandleIcon_iOS::getOffsetY() const
+{
+    const bool upright = getImage() && getImage()->getTransform().m11 > 0;
+    return (upright ? m_baseHeight : m_baseHeight - kKnobSize) * m_scale;
+}
+
+void SelectionHandleIcon_iOS::setScale(double scale)
+{
+    if (scale == m_scale) return;
+    const bool flipped = isFlipped();
+    m_scale = scale;
+    QshImage *image = getImage();
+    if (!image) return;
+    QuorTransform transform = QuorTransform::makeScale(scale, scale);
+    if (flipped) {
+        transform.m11 = -scale;
+        transform.m21 = std::fabs(transform.m11) * (m_extension + kKnobSize);
+        transform.kind = transform.classify();
+    }
+    image->setTransform(transform);
+    image->invalidateTexture();
+}
+
+void SelectionHandleIcon_iOS::setExtension(double length)
+{
+    QshImage *image = getImage();
+    if (!(m_scale > 0) || !image || !std::isfinite(length)) return;
+    const double extension = length / m_scale;
+    if (extension == m_extension) return;
+    if (QshShapeStyle *stem = stemOf(*image)) setStem(*stem, float(extension + kKnobRadius) + kStemTop - 1);
+    m_extension = extension;
+    if (isFlipped()) {
+        QuorTransform transform = image->getTransform();
+        transform.m21 = std::fabs(transform.m11) * (extension + kKnobSize);
+        transform.kind = transform.classify();
+        image->setTransform(transform);
+    }
+    m_baseHeight = kKnobSize + extension;
+    image->setSize(image->getWidth(), float(kKnobSize + extension));
+    image->invalidateTexture();
+}
+
 // Icons drawn in code.
 
 void PlaceholderIcon::strokeLines(__AbstractCanvas &canvas, float x, float y, const float (*lines)[4], int32_t count)

@@ -47,6 +47,8 @@ public:
     virtual double getOffsetY() const { return 0.0; }
     virtual void setScale(double scale) { m_scale = scale; }
     virtual double getScale() const { return m_scale; }
+    // Lengthens an icon with a stretchable part to the length in drawn units; nothing here.
+    virtual void setExtension(double length) { (void)length; }
     virtual int32_t getIconType() const = 0;
     // Elsewhere than on the OpenGL canvas: load when needed, then drawSoftware. On it: the
     // texture (loadTexture when needed) over the natural size, in a frame translated to
@@ -143,6 +145,43 @@ public:
 
 private:
     std::unique_ptr<QshImage> m_image;
+};
+
+// A vector icon whose anchor and stretchable part its subclass defines.
+class EditableIcon : public VectorIcon {
+public:
+    explicit EditableIcon(std::unique_ptr<QshImage> image);
+
+    double getOffsetX() const override = 0;
+    double getOffsetY() const override = 0;
+    void setExtension(double length) override = 0;
+};
+
+// A selection handle drawn as shapes: a round knob 22 across on a stem 4 wide whose length
+// beyond the knob (the extension, 20 when made) can change. The right-hand handles (standard
+// icons 1 and 17) stand flipped, knob at the bottom; every other index upright. The anchor
+// lies on the stem's centre line: at the stem's end when upright, at the knob's top when
+// flipped.
+class SelectionHandleIcon_iOS : public EditableIcon {
+public:
+    static constexpr uint32_t kColor = 0xFF1470E0u;
+    static constexpr double kKnobSize = 22;
+
+    explicit SelectionHandleIcon_iOS(uint32_t index);
+
+    double getOffsetX() const override { return -kKnobSize / 2 * m_scale; }
+    double getOffsetY() const override;
+    // Scales the shapes through the image's transform, keeping a flipped handle flipped.
+    void setScale(double scale) override;
+    // The stem's length in drawn units (divided by the scale); nothing at a scale of 0 or
+    // less, or for the length the handle has.
+    void setExtension(double length) override;
+
+    double getExtension() const { return m_extension; }
+    bool isFlipped() const;
+
+private:
+    double m_extension = 20;
 };
 
 // An icon drawn in code on every canvas; it has no texture.

@@ -1,6 +1,6 @@
 // Decorations as the adapter hands them to a document: entries over position ranges, the
-// adapter's provider of them, the document's listener for their changes, and the sources
-// of custom decoration styles.
+// adapter's provider of them, the document's listener for their changes, the listener of
+// reader events over them, and the sources of custom decoration styles.
 #ifndef QUOR_INTERFACE_DECORATIONS_H
 #define QUOR_INTERFACE_DECORATIONS_H
 
@@ -37,6 +37,15 @@ public:
                                    ContentDecorationEntry **out) = 0;
     virtual void setListener(IContentDecorationListener *listener) = 0;
     virtual void freeDecorations(ContentDecorationEntry *entries, int32_t count) = 0;
+};
+
+class ReaderEvent;
+
+// Told of the reader events over decorations: true when the event was consumed.
+class IContentDecorationEventListener {
+public:
+    virtual ~IContentDecorationEventListener() {}
+    virtual bool onDecorationEvent(const ContentDecorationEntry &decoration, const ReaderEvent &event) = 0;
 };
 
 // Where a custom decoration type takes its style from.

@@ -1,17 +1,18 @@
 // The text, font and hyphenation services in the composition root: the font system answers
 // for the registry, matching, fallback and kerning; the text steps lay out runs, case and
-// glyphs; the language and script tables, the character advances and the component viewer's
-// size curves are filled here; the rest is left to the defaults.
+// glyphs; the language and script tables, the character advances, the text wrapper and the
+// component viewer's size curves are filled here; the rest is left to the defaults.
 #include <unicode/uloc.h>
 #include <unicode/uscript.h>
 
+#include "core/UIDimensions.h"
 #include "interface/Composition.h"
+#include "interface/TextWrapper.h"
 #include "render/font/FontSystemServices.h"
 #include "render/text/ClusterMap.h"
 #include "render/text/LanguageOptions.h"
 #include "render/text/ParagraphLines.h"
 #include "render/text/TextSteps.h"
-#include "render/structure/ViewerSizeCurves.h"
 #include "render/text/hyphen/HyphenationSystem.h"
 
 namespace quor {
@@ -60,8 +61,9 @@ public:
     {
         return layoutContentParagraph(paragraph, content);
     }
-    void buildScreenSizeCurves() override { buildViewerSizeCurves(); }
-    void destroyScreenSizeCurves() override { destroyViewerSizeCurves(); }
+    std::shared_ptr<__TextWrapper> createTextWrapper() override { return TextWrapper::create(); }
+    void buildScreenSizeCurves() override { initUIDimensions(); }
+    void destroyScreenSizeCurves() override { destroyUIDimensions(); }
 };
 
 }  // namespace

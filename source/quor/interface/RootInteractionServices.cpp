@@ -1,7 +1,11 @@
 // Annotations, selection and interaction in the composition root.
 #include "interface/Composition.h"
+#include "interface/Settings.h"
+#include "render/annotations/DecorationMap.h"
 #include "render/container/PanZoomHandler.h"
 #include "render/container/SelectionGestureHandler.h"
+#include "render/graphics/DecorationRender.h"
+#include "render/structure/RenderDocSection.h"
 
 namespace quor {
 namespace {
@@ -38,11 +42,16 @@ public:
     std::shared_ptr<DecorationInfoMap> buildDecorationMap(RenderDocPage &page, const quorsdk::Position &first,
                                                           const quorsdk::Position &last) override
     {
-        return base().buildDecorationMap(page, first, last);
+        return quor::buildDecorationMap(page, decorationSourceOf(page), first, last);
     }
+    // Drawn at the dpi of the section's settings.
     std::shared_ptr<DecorationRender> createDecorationRender(const std::shared_ptr<__RenderDocSection> &section) override
     {
-        return base().createDecorationRender(section);
+        if (!section) return nullptr;
+        const std::shared_ptr<const Settings> &settings = section->getSettings();
+        std::shared_ptr<DecorationRender> render = std::make_shared<DecorationRender>(settings);
+        if (settings) render->setDpi(float(settings->getDpi()));
+        return render;
     }
     // The handler's own animations and gestures. A slide's velocity counts only by its size.
     void startPanZoom(PanZoomHandler &handler, double x, double y, double zoom, int32_t durationMs) override

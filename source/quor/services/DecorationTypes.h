@@ -69,6 +69,11 @@ public:
     bool operator==(const DecorationTypeRegistry &other) const;
     bool operator!=(const DecorationTypeRegistry &other) const { return !(*this == other); }
 
+protected:
+    // Held by every access to the entries; the two-registry operations take the lower
+    // address's first.
+    std::mutex &entriesLock() const { return m_lock; }
+
 private:
     struct Entry {
         uint32_t word = 0;

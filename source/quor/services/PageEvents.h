@@ -10,16 +10,22 @@
 #include <vector>
 
 #include "Position.h"
+#include "interface/Decorations.h"
 #include "interface/ResultCode.h"
 #include "render/container/PanZoomHandler.h"
 #include "render/container/QuorTransform.h"
+#include "render/structure/ClientIterator.h"
+#include "render/structure/RectangleBands.h"
 
 namespace quor {
 
 class Container;
+class DecorationCollection;
+class DecorationTypeRegistry;
 class PageResource;
 class ReaderEvent;
 class RenderDocPage;
+class Settings;
 
 // The decorations laid over a page, in order: each with its kind (1-6, or a custom type
 // word), whether it is selected, its rectangles in page coordinates before the page's
@@ -27,8 +33,26 @@ class RenderDocPage;
 // text and be attached to a container (then it shows no icon); a rounded-square item keeps
 // its rectangles in groups; infoKind is the kind of the item's information record (2: a
 // plain highlight rectangle).
+//
+// A map built from a provider's answers keeps those answers (collections) for as long as it
+// lives: each item's decoration points into one of them. The members go in the order
+// settings, page, items, registry, collections, so that the provider's arrays are handed
+// back last. A map is filled on the thread that lays its page out and only read afterwards.
 class DecorationInfoMap {
 public:
+    // What an item was made as (infoKind).
+    enum ItemKind : int32_t {
+        kItemNone = 0,
+        // A note's icon or marker rectangle: only its origin follows a transform.
+        kItemNote = 1,
+        // Rectangles as collected, or none.
+        kItemPlain = 2,
+        // The union of a graphical highlight's rectangles, with its outline when bordered.
+        kItemHighlight = 3,
+        // One bounding box per group of a squircle's rectangles, each box its own group.
+        kItemSquircle = 4,
+    };
+
     struct Item {
         uint32_t kind = 0;
         bool selected = false;
@@ -41,8 +65,54 @@ public:
         std::string text;
         int32_t infoKind = 0;
         std::vector<std::vector<Rectangle>> groups;
+        // The provider's record the item was made from, inside one of the map's collections;
+        // null for an item made otherwise.
+        const ContentDecorationEntry *decoration = nullptr;
+        // The container each rectangle was taken from, by index (not owned); rectangles the
+        // map computed (unions, bounds, icons) have none, nor do those past the list's end.
+        std::vector<const Container *> sources;
+        // A bordered highlight's outline: per loop an absolute start point, then relative
+        // steps.
+        std::vector<PathPoint> outline;
+
+        // New iterators at the first and past the last rectangle, each with one reference that
+        // the caller releases; the item must outlive them.
+        IClientIterator<Rectangle> *rectsBegin() const { return new ArrayClientIteratorImpl<Rectangle>(rects.data()); }
+        IClientIterator<Rectangle> *rectsEnd() const
+        {
+            return new ArrayClientIteratorImpl<Rectangle>(rects.data() + rects.size());
+        }
+        // Both corners through the transform; a note moves only its origin, so that its icon
+        // keeps its size under zoom.
+        Rectangle transformRect(const Rectangle &rect, const QuorTransform &transform) const
+        {
+            Rectangle mapped = transform.mapRect(rect);
+            if (infoKind == kItemNote) mapped.width = rect.width, mapped.height = rect.height;
+            return mapped;
+        }
+        // The rectangle under one of the item's rectangle iterators, through transformRect.
+        Rectangle getRect(const IClientIterator<Rectangle> &at, const QuorTransform &transform) const
+        {
+            return transformRect(*at.get(), transform);
+        }
     };
+
+    // Every provider answer the items point into.
+    std::vector<std::shared_ptr<DecorationCollection>> collections;
+    // The document's custom styles.
+    std::shared_ptr<DecorationTypeRegistry> registry;
     std::vector<std::shared_ptr<Item>> items;
+    // The page the map was built for; not counted.
+    RenderDocPage *page = nullptr;
+    std::shared_ptr<const Settings> settings;
+
+    // New iterators at the first and past the last item, each with one reference that the
+    // caller releases; callers keep the map alive while they iterate.
+    IClientIterator<Item> *begin() const { return new SharedPtrClientIteratorImpl<Item>(items.data()); }
+    IClientIterator<Item> *end() const
+    {
+        return new SharedPtrClientIteratorImpl<Item>(items.data() + items.size());
+    }
 };
 
 // Zoom gestures of an event over a page.

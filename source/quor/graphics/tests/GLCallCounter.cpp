@@ -11,6 +11,7 @@ namespace glcount {
 namespace {
 
 std::atomic<int> g_maxSizeQueries{0};
+std::atomic<int> g_drawingCalls{0};
 std::mutex g_mutex;
 std::vector<int32_t> g_deletions;
 
@@ -23,6 +24,8 @@ F real(const char *name)
 }  // namespace
 
 int maxTextureSizeQueries() { return g_maxSizeQueries.load(); }
+
+int drawingCalls() { return g_drawingCalls.load(); }
 
 std::vector<int32_t> textureDeletions()
 {
@@ -63,4 +66,39 @@ INTERPOSED void glDeleteTextures(GLsizei count, const GLuint *names)
         glcount::g_deletions.push_back(count);
     }
     next(count, names);
+}
+
+INTERPOSED void glActiveTexture(GLenum unit)
+{
+    static auto next = glcount::real<decltype(&glActiveTexture)>("glActiveTexture");
+    ++glcount::g_drawingCalls;
+    next(unit);
+}
+
+INTERPOSED void glBindTexture(GLenum target, GLuint name)
+{
+    static auto next = glcount::real<decltype(&glBindTexture)>("glBindTexture");
+    ++glcount::g_drawingCalls;
+    next(target, name);
+}
+
+INTERPOSED void glGenTextures(GLsizei count, GLuint *names)
+{
+    static auto next = glcount::real<decltype(&glGenTextures)>("glGenTextures");
+    ++glcount::g_drawingCalls;
+    next(count, names);
+}
+
+INTERPOSED void glUseProgram(GLuint program)
+{
+    static auto next = glcount::real<decltype(&glUseProgram)>("glUseProgram");
+    ++glcount::g_drawingCalls;
+    next(program);
+}
+
+INTERPOSED void glDrawArrays(GLenum mode, GLint first, GLsizei count)
+{
+    static auto next = glcount::real<decltype(&glDrawArrays)>("glDrawArrays");
+    ++glcount::g_drawingCalls;
+    next(mode, first, count);
 }

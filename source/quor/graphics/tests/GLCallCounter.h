@@ -13,6 +13,9 @@ int maxTextureSizeQueries();
 // The count of every glDeleteTextures call since the last reset.
 std::vector<int32_t> textureDeletions();
 void resetTextureDeletions();
+// Calls of glActiveTexture, glBindTexture, glGenTextures, glUseProgram and glDrawArrays
+// since the program started.
+int drawingCalls();
 // GL_MAX_TEXTURE_SIZE straight from the driver (not counted).
 int32_t driverMaxTextureSize();
 

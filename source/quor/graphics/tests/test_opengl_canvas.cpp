@@ -8,14 +8,17 @@
 #include <gfx/ImageCodec.h>
 #include <gfx/Stream.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <sstream>
 #include <thread>
 #include <vector>
 
+#include "GLCallCounter.h"
 #include "GLTestDisplay.h"
 #include "TestTempDir.h"
 #include "graphics/AbstractGraphics.h"
@@ -23,6 +26,7 @@
 #include "graphics/OpenGLCanvas.h"
 #include "graphics/OpenGLGraphics.h"
 #include "graphics/RenderTarget.h"
+#include "graphics/gpu/Bicubic.h"
 #include "graphics/gpu/OpenGLShader.h"
 #include "interface/Composition.h"
 #include "render/container/BorderPainting.h"
@@ -451,6 +455,435 @@ TEST_F(GLCanvasTest, ADoubleBorderReadsBandGapBand)
     EXPECT_TRUE(near(pixel(30, 1), kRed));
     EXPECT_TRUE(near(pixel(30, 4), kWhite));
     EXPECT_TRUE(near(pixel(30, 7), kRed));
+}
+
+
+// The canvas's members for its target, size and theme.
+
+TEST_F(GLCanvasTest, TheCanvasDrawsIntoNoCallerMemoryAndKeepsItsContextForOtherKinds)
+{
+    std::vector<uint8_t> memory(size_t(kSize) * kSize * 4, 0x5A);
+    EXPECT_FALSE(m_canvas->setDataPointer(kSize, kSize, memory.data(), 0, kSize * 4));
+    EXPECT_FALSE(m_canvas->setDataPointer(0, 0, nullptr, 0, 0));
+    EXPECT_EQ(memory, std::vector<uint8_t>(memory.size(), 0x5A));
+
+    const boost::shared_ptr<GLWorks::GLContextInterface> host(m_context.get(),
+                                                               [](GLWorks::GLContextInterface *) {});
+    ASSERT_TRUE(m_canvas->setContext(kSize, kSize, std::make_shared<quor::OpenGLGC>(host)));
+    const std::shared_ptr<quor::AbstractGC> before = m_canvas->getGraphicsContext();
+    ASSERT_TRUE(before);
+    EXPECT_TRUE(before->isValid());
+
+    // Contexts of another kind change nothing.
+    gfx::Bitmap bitmap;
+    ASSERT_TRUE(bitmap.setConfig(gfx::PixelConfig::BGRA8888, 4, 4, 16));
+    std::ostringstream out;
+    for (const std::shared_ptr<quor::AbstractGC> &other :
+         {std::shared_ptr<quor::AbstractGC>(std::make_shared<quor::SkiaGC>(nullptr)),
+          std::shared_ptr<quor::AbstractGC>(std::make_shared<quor::VectorGC>(&out))}) {
+        EXPECT_FALSE(m_canvas->setContext(10, 20, other)) << other->getType();
+        EXPECT_EQ(m_canvas->getWidth(), kSize);
+        EXPECT_EQ(m_canvas->getHeight(), kSize);
+        EXPECT_EQ(m_canvas->getGraphicsContext(), before);
+    }
+
+    // No context: only the size changes, the GL context stays.
+    EXPECT_TRUE(m_canvas->setContext(32, 16, nullptr));
+    EXPECT_EQ(m_canvas->getWidth(), 32);
+    EXPECT_EQ(m_canvas->getHeight(), 16);
+    std::shared_ptr<quor::OpenGLGC> kept = std::dynamic_pointer_cast<quor::OpenGLGC>(m_canvas->getGraphicsContext());
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->getContext(), host);
+    EXPECT_TRUE(m_canvas->setContext(kSize, kSize, nullptr));
+}
+
+TEST_F(GLCanvasTest, WithoutAThemeEveryAskGivesAFreshDefaultTheme)
+{
+    std::unique_ptr<quor::ScopedServices> root = quor::installCompositionRoot();
+    const std::shared_ptr<quor::IColorTheme> first = m_canvas->getColorTheme();
+    const std::shared_ptr<quor::IColorTheme> second = m_canvas->getColorTheme();
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(second);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(first->getThemeId(), 0);
+
+    m_canvas->setColorTheme(first);
+    EXPECT_EQ(m_canvas->getColorTheme(), first);
+    EXPECT_EQ(m_canvas->getColorTheme(), first);
+    m_canvas->setColorTheme(nullptr);
+    EXPECT_NE(m_canvas->getColorTheme(), first);
+}
+
+// Bicubic filters.
+
+TEST(BicubicKernels, TheBSplineWeightsAreScaledBySix)
+{
+    const std::vector<float> kernel = quor::Bicubic::bsplineKernel();
+    ASSERT_EQ(kernel.size(), 256u * 4);
+    EXPECT_EQ(std::vector<float>(kernel.begin(), kernel.begin() + 4), (std::vector<float>{1, 4, 1, 0}));
+    EXPECT_EQ(std::vector<float>(kernel.end() - 4, kernel.end()), (std::vector<float>{0, 1, 4, 1}));
+    for (size_t i = 0; i < 256; ++i) {
+        const float *w = &kernel[i * 4];
+        EXPECT_NEAR(w[0] + w[1] + w[2] + w[3], 6.0, 1e-5) << i;
+        for (int k = 0; k < 4; ++k) EXPECT_GE(w[k], 0) << i;
+    }
+    // Half way the weights are symmetric.
+    const double a = 128.0 / 255, w0 = (1 - a) * (1 - a) * (1 - a), w3 = a * a * a;
+    EXPECT_NEAR(kernel[128 * 4], w0, 1e-5);
+    EXPECT_NEAR(kernel[128 * 4 + 3], w3, 1e-5);
+}
+
+TEST(BicubicKernels, TheMitchellNetravaliWeightsSumToOne)
+{
+    const std::vector<float> kernel = quor::Bicubic::mitchellNetravaliKernel();
+    ASSERT_EQ(kernel.size(), 512u * 4);
+    const struct {
+        size_t entry;
+        double weights[4];
+    } cases[] = {
+        {0, {0.055556, 0.888889, 0.055556, 0}},
+        {255, {-0.034763, 0.535823, 0.533621, -0.034681}},
+        {511, {0, 0.055556, 0.888889, 0.055556}},
+    };
+    for (const auto &c : cases)
+        for (int k = 0; k < 4; ++k) EXPECT_NEAR(kernel[c.entry * 4 + k], c.weights[k], 1e-6) << c.entry << " " << k;
+    for (size_t i = 0; i < 512; ++i) {
+        const float *w = &kernel[i * 4];
+        EXPECT_NEAR(double(w[0]) + w[1] + w[2] + w[3], 1.0, 1e-6) << i;
+    }
+}
+
+TEST(BicubicKernels, ANegativeExtentNeverMirrors)
+{
+    const struct {
+        float start, extent, first, second;
+    } cases[] = {
+        {1, -1, 0, 1}, {0, 1, 0, 1}, {0.25f, 0.5f, 0.25f, 0.75f}, {0.75f, -0.5f, 0.25f, 0.75f}, {0.5f, 0, 0.5f, 0.5f},
+    };
+    for (const auto &c : cases) {
+        float first = -1, second = -1;
+        quor::Bicubic::textureSpan(c.start, c.extent, first, second);
+        EXPECT_FLOAT_EQ(first, c.first) << c.start << " " << c.extent;
+        EXPECT_FLOAT_EQ(second, c.second) << c.start << " " << c.extent;
+    }
+}
+
+// Counts the frames and moves the filters ask of the canvas.
+class FrameCountingCanvas : public OpenGLCanvas {
+public:
+    using OpenGLCanvas::OpenGLCanvas;
+    void saveFrame() override
+    {
+        ++saves;
+        OpenGLCanvas::saveFrame();
+    }
+    void restoreFrame() override
+    {
+        ++restores;
+        OpenGLCanvas::restoreFrame();
+    }
+    void translate(float dx, float dy) override
+    {
+        moves.push_back({dx, dy});
+        OpenGLCanvas::translate(dx, dy);
+    }
+    int saves = 0, restores = 0;
+    std::vector<std::array<float, 2>> moves;
+};
+
+const int kSourceSize = 8;
+
+// An asymmetric opaque pattern of kSourceSize x kSourceSize RGBA texels: ramps in red and
+// green, a checker in blue.
+std::vector<uint8_t> sourcePattern()
+{
+    std::vector<uint8_t> rgba(size_t(kSourceSize) * kSourceSize * 4);
+    for (int y = 0; y < kSourceSize; ++y)
+        for (int x = 0; x < kSourceSize; ++x) {
+            uint8_t *texel = &rgba[size_t(y * kSourceSize + x) * 4];
+            texel[0] = uint8_t(x * 255 / (kSourceSize - 1));
+            texel[1] = uint8_t((y * y * 255) / ((kSourceSize - 1) * (kSourceSize - 1)));
+            texel[2] = uint8_t((x + y) % 2 ? 200 : 40);
+            texel[3] = 255;
+        }
+    return rgba;
+}
+
+// A linearly filtered, edge-clamped texture of the pixels; the caller deletes it.
+GLuint uploadSource(const std::vector<uint8_t> &rgba, int size)
+{
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    glBindTexture(GL_TEXTURE_2D, name);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, size, size, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return name;
+}
+
+typedef std::array<double, 4> Color4;
+
+// What GL's linear filtering with clamping to the edge reads at (s, t) of a width x height
+// image of channels values (0 to 1, rows from t = 0).
+Color4 sampleLinear(const std::vector<double> &texels, int width, int height, double s, double t)
+{
+    const double u = s * width - 0.5, v = t * height - 0.5;
+    const double iu = std::floor(u), iv = std::floor(v);
+    const double a = u - iu, b = v - iv;
+    auto at = [&](double x, double y) {
+        const int cx = std::min(std::max(int(x), 0), width - 1), cy = std::min(std::max(int(y), 0), height - 1);
+        Color4 c;
+        for (int k = 0; k < 4; ++k) c[k] = texels[size_t(cy * width + cx) * 4 + size_t(k)];
+        return c;
+    };
+    const Color4 c00 = at(iu, iv), c10 = at(iu + 1, iv), c01 = at(iu, iv + 1), c11 = at(iu + 1, iv + 1);
+    Color4 out;
+    for (int k = 0; k < 4; ++k)
+        out[k] = (c00[k] * (1 - a) + c10[k] * a) * (1 - b) + (c01[k] * (1 - a) + c11[k] * a) * b;
+    return out;
+}
+
+Color4 mix(const Color4 &x, const Color4 &y, double a)
+{
+    Color4 out;
+    for (int k = 0; k < 4; ++k) out[k] = x[k] * (1 - a) + y[k] * a;
+    return out;
+}
+
+double fract(double x) { return x - std::floor(x); }
+
+// The fragment programs of both filters evaluated on the CPU at a texture coordinate.
+class BicubicReference {
+public:
+    explicit BicubicReference(const std::vector<uint8_t> &rgba)
+        : m_texels(rgba.begin(), rgba.end()), m_spline(toDoubles(quor::Bicubic::bsplineKernel())),
+          m_mitchell(toDoubles(quor::Bicubic::mitchellNetravaliKernel()))
+    {
+        for (double &value : m_texels) value /= 255;
+    }
+
+    Color4 bspline(double s, double t) const
+    {
+        const double dim = kSourceSize;
+        double tx = s * dim - 0.5, ty = t * dim - 0.5;
+        const double fx = fract(tx), fy = fract(ty);
+        tx -= fx, ty -= fy;
+        Color4 wx = kernel(m_spline, fx), wy = kernel(m_spline, fy);
+        for (int k = 0; k < 4; ++k) wx[k] /= 6, wy[k] /= 6;
+        const double c[4] = {tx - 0.5, tx + 1.5, ty - 0.5, ty + 1.5};
+        const double sum[4] = {wx[0] + wx[1], wx[2] + wx[3], wy[0] + wy[1], wy[2] + wy[3]};
+        const double offset[4] = {c[0] + wx[1] / sum[0], c[1] + wx[3] / sum[1], c[2] + wy[1] / sum[2],
+                                  c[3] + wy[3] / sum[3]};
+        const Color4 s0 = read(offset[0] / dim, offset[2] / dim), s1 = read(offset[1] / dim, offset[2] / dim);
+        const Color4 s2 = read(offset[0] / dim, offset[3] / dim), s3 = read(offset[1] / dim, offset[3] / dim);
+        const double sx = sum[0] / (sum[0] + sum[1]), sy = sum[2] / (sum[2] + sum[3]);
+        return mix(mix(s3, s2, sx), mix(s1, s0, sx), sy);
+    }
+
+    Color4 mitchellNetravali(double s, double t) const
+    {
+        const double dim = kSourceSize, one = 1 / dim;
+        const double px = s * dim, py = t * dim;
+        const double fx = fract(px), fy = fract(py);
+        const double bx = std::floor(px) / dim, by = std::floor(py) / dim;
+        Color4 rows[4];
+        for (int r = 0; r < 4; ++r) {
+            Color4 reads[4];
+            for (int c = 0; c < 4; ++c) reads[c] = read(bx + (c - 1) * one, by + (r - 1) * one);
+            rows[r] = combine(kernel(m_mitchell, fx), reads);
+        }
+        return combine(kernel(m_mitchell, fy), rows);
+    }
+
+private:
+    static std::vector<double> toDoubles(const std::vector<float> &values)
+    {
+        return std::vector<double>(values.begin(), values.end());
+    }
+    // The kernel texture read at x, filtered linearly.
+    static Color4 kernel(const std::vector<double> &entries, double x)
+    {
+        return sampleLinear(entries, int(entries.size() / 4), 1, x, 0.5);
+    }
+    static Color4 combine(const Color4 &weights, const Color4 values[4])
+    {
+        Color4 out{};
+        for (int c = 0; c < 4; ++c)
+            for (int k = 0; k < 4; ++k) out[k] += values[c][k] * weights[c];
+        return out;
+    }
+    Color4 read(double s, double t) const { return sampleLinear(m_texels, kSourceSize, kSourceSize, s, t); }
+
+    std::vector<double> m_texels;
+    std::vector<double> m_spline;
+    std::vector<double> m_mitchell;
+};
+
+// The four bilinear reads of the B-spline program add up to the sixteen-texel B-spline
+// convolution (texels clamped at the edges), up to the kernel texture's sampling.
+TEST(BicubicKernels, TheFourReadProgramIsTheBSplineConvolution)
+{
+    const std::vector<uint8_t> pattern = sourcePattern();
+    const BicubicReference reference(pattern);
+    auto texel = [&pattern](int x, int y, int k) {
+        x = std::min(std::max(x, 0), kSourceSize - 1), y = std::min(std::max(y, 0), kSourceSize - 1);
+        return pattern[size_t(y * kSourceSize + x) * 4 + size_t(k)] / 255.0;
+    };
+    auto weights = [](double f) {
+        return std::array<double, 4>{(1 - f) * (1 - f) * (1 - f) / 6, (3 * f * f * f - 6 * f * f + 4) / 6,
+                                     (-3 * f * f * f + 3 * f * f + 3 * f + 1) / 6, f * f * f / 6};
+    };
+    double worst = 0;
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 40; ++x) {
+            const double s = (x + 0.5) / 40, t = (y + 0.5) / 40;
+            const double u = s * kSourceSize - 0.5, v = t * kSourceSize - 0.5;
+            const int iu = int(std::floor(u)), iv = int(std::floor(v));
+            const std::array<double, 4> wx = weights(u - iu), wy = weights(v - iv);
+            const Color4 got = reference.bspline(s, t);
+            for (int k = 0; k < 3; ++k) {
+                double want = 0;
+                for (int j = 0; j < 4; ++j)
+                    for (int i = 0; i < 4; ++i) want += wx[size_t(i)] * wy[size_t(j)] * texel(iu - 1 + i, iv - 1 + j, k);
+                worst = std::max(worst, std::fabs(got[size_t(k)] - want) * 255);
+            }
+        }
+    EXPECT_LT(worst, 0.5);
+}
+
+TEST_F(GLCanvasTest, BicubicFiltersDrawNothingBeforeInitOrWithoutACanvas)
+{
+    quor::Bicubic spline;
+    quor::BicubicMN mitchell;
+    EXPECT_EQ(spline.getShaderKind(), quor::kShaderBicubicFourTaps);
+    EXPECT_EQ(mitchell.getShaderKind(), quor::kShaderBicubicSixteenTaps);
+    const int before = glcount::drawingCalls();
+    EXPECT_FALSE(spline.draw(1, 8, 8, 0, 0, 0, 0, 1, 1));
+    EXPECT_FALSE(mitchell.draw(1, 8, 8, 5, 5, 0, 0, 1, 1));
+    spline.init(nullptr);
+    EXPECT_FALSE(spline.isReady());
+    EXPECT_FALSE(spline.draw(1, 8, 8, 0, 0, 0, 0, 1, 1));
+    EXPECT_EQ(glcount::drawingCalls(), before);
+    EXPECT_EQ(spline.getKernelTexture(), 0u);
+}
+
+TEST_F(GLCanvasTest, BicubicMovesInASavedFrameOnlyForAnOffset)
+{
+    FrameCountingCanvas canvas(kSize, kSize, std::make_shared<quor::OpenGLGC>());
+    canvas.resetCanvas(0, 0, 0, 1);
+    quor::Bicubic filter;
+    filter.init(&canvas);
+    ASSERT_TRUE(filter.isReady());
+    const std::vector<uint8_t> white(size_t(kSourceSize) * kSourceSize * 4, 255);
+    const GLuint source = uploadSource(white, kSourceSize);
+
+    EXPECT_TRUE(filter.draw(source, kSourceSize, kSourceSize, 0, 0, 0, 0, 1, 1));
+    EXPECT_EQ(canvas.saves, 0);
+    EXPECT_EQ(canvas.restores, 0);
+    EXPECT_TRUE(canvas.moves.empty());
+    EXPECT_TRUE(covers(0, 0, kSourceSize, kSourceSize, kWhite, kBlack));
+
+    canvas.resetCanvas(0, 0, 0, 1);
+    EXPECT_TRUE(filter.draw(source, kSourceSize, kSourceSize, 5, 0, 0, 0, 1, 1));
+    EXPECT_EQ(canvas.saves, 1);
+    EXPECT_EQ(canvas.restores, 1);
+    ASSERT_EQ(canvas.moves.size(), 1u);
+    EXPECT_EQ(canvas.moves[0], (std::array<float, 2>{5, 0}));
+    EXPECT_EQ(canvas.transformDepth(), 1u);
+    EXPECT_EQ(canvas.frameDepth(), 1u);
+    EXPECT_TRUE(covers(5, 0, 5 + kSourceSize, kSourceSize, kWhite, kBlack));
+    glDeleteTextures(1, &source);
+}
+
+TEST_F(GLCanvasTest, BicubicNegativeExtentsDrawAsPositiveOnes)
+{
+    const GLuint source = uploadSource(sourcePattern(), kSourceSize);
+    for (bool sixteen : {false, true}) {
+        std::unique_ptr<quor::Bicubic> filter(sixteen ? new quor::BicubicMN : new quor::Bicubic);
+        filter->init(m_canvas.get());
+        ASSERT_TRUE(filter->isReady()) << sixteen;
+        m_canvas->saveFrame();
+        m_canvas->scale(4, 4);
+        m_canvas->resetCanvas(0, 0, 0, 1);
+        ASSERT_TRUE(filter->draw(source, kSourceSize, kSourceSize, 0, 0, 0, 0, 1, 1));
+        const std::vector<RGB> forward = pixels();
+        m_canvas->resetCanvas(0, 0, 0, 1);
+        ASSERT_TRUE(filter->draw(source, kSourceSize, kSourceSize, 0, 0, 1, 1, -1, -1));
+        const std::vector<RGB> backward = pixels();
+        m_canvas->restoreFrame();
+        EXPECT_EQ(forward, backward) << sixteen;
+        // The pattern is not symmetric: a mirrored draw would differ.
+        EXPECT_NE(forward[2], forward[29]) << sixteen;
+        EXPECT_NE(forward[2 * kSize], forward[29 * kSize]) << sixteen;
+    }
+    glDeleteTextures(1, &source);
+}
+
+TEST_F(GLCanvasTest, BicubicFiltersMatchTheirProgramsEvaluatedOnTheCpu)
+{
+    const std::vector<uint8_t> pattern = sourcePattern();
+    const GLuint source = uploadSource(pattern, kSourceSize);
+    const BicubicReference reference(pattern);
+    const int scale = 4, drawn = kSourceSize * scale;
+    for (bool sixteen : {false, true}) {
+        std::unique_ptr<quor::Bicubic> filter(sixteen ? new quor::BicubicMN : new quor::Bicubic);
+        filter->init(m_canvas.get());
+        ASSERT_TRUE(filter->isReady()) << sixteen;
+        m_canvas->resetCanvas(0, 0, 0, 1);
+        m_canvas->saveFrame();
+        m_canvas->scale(float(scale), float(scale));
+        ASSERT_TRUE(filter->draw(source, kSourceSize, kSourceSize, 0, 0, 0, 0, 1, 1));
+        m_canvas->restoreFrame();
+        const std::vector<RGB> got = pixels();
+        int worst = 0;
+        for (int y = 0; y < kSize; ++y)
+            for (int x = 0; x < kSize; ++x) {
+                const RGB &pixel = got[size_t(y) * kSize + size_t(x)];
+                if (x >= drawn || y >= drawn) {
+                    ASSERT_EQ(pixel, kBlack) << x << ", " << y;
+                    continue;
+                }
+                const double s = (x + 0.5) / drawn, t = (y + 0.5) / drawn;
+                const Color4 want = sixteen ? reference.mitchellNetravali(s, t) : reference.bspline(s, t);
+                for (int k = 0; k < 3; ++k) {
+                    const double expected = std::min(std::max(want[k], 0.0), 1.0) * 255;
+                    worst = std::max(worst, int(std::lround(std::fabs(pixel[size_t(k)] - expected))));
+                }
+            }
+        EXPECT_LE(worst, 2) << (sixteen ? "Mitchell-Netravali" : "B-spline");
+    }
+    glDeleteTextures(1, &source);
+}
+
+TEST_F(GLCanvasTest, TheKernelTextureIsDeletedAtOnceOnAGLThreadAndDeferredElsewhere)
+{
+    auto made = [this] {
+        std::unique_ptr<quor::Bicubic> filter(new quor::BicubicMN);
+        filter->init(m_canvas.get());
+        EXPECT_TRUE(filter->isReady());
+        EXPECT_EQ(glIsTexture(filter->getKernelTexture()), GL_TRUE);
+        return filter;
+    };
+    std::unique_ptr<quor::Bicubic> here = made();
+    const GLuint hereName = here->getKernelTexture();
+    glcount::resetTextureDeletions();
+    here.reset();
+    EXPECT_EQ(glcount::textureDeletions(), std::vector<int32_t>{1});
+    EXPECT_EQ(glIsTexture(hereName), GL_FALSE);
+
+    std::unique_ptr<quor::Bicubic> away = made();
+    const GLuint awayName = away->getKernelTexture();
+    glcount::resetTextureDeletions();
+    std::thread([&away] { away.reset(); }).join();
+    EXPECT_TRUE(glcount::textureDeletions().empty());
+    EXPECT_EQ(glIsTexture(awayName), GL_TRUE);
+    quor::flushGLResources();
+    EXPECT_EQ(glcount::textureDeletions(), std::vector<int32_t>{1});
+    EXPECT_EQ(glIsTexture(awayName), GL_FALSE);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -15,8 +16,10 @@
 #include <vector>
 
 #include "GLTestDisplay.h"
+#include "PropertyList.h"
 #include "QshSamples.h"
 #include "SimpleIStream.h"
+#include "UlxSymbols.h"
 #include "TestTempDir.h"
 #include "graphics/AbstractGraphics.h"
 #include "graphics/GLResources.h"
@@ -221,6 +224,22 @@ TEST(Icons, BitmapOffsetsComeFromNumbersOnly)
     EXPECT_DOUBLE_EQ(plain.getOffsetX(), 0);
     EXPECT_DOUBLE_EQ(plain.getOffsetY(), 0);
     EXPECT_DOUBLE_EQ(plain.getBaseWidth(), 4);
+    // A string, a symbol or a bool is no offset; an integer and a float are, truncated.
+    quorsdk::SharedPtr<quorsdk::__PropertyList> words = quorsdk::__PropertyList::create(nullptr);
+    words->setProperty(quorsdk::kSym_horizontal_offset,
+                       quorsdk::PropertyValue::makeString(words->getStringTable(), "5", -1), false);
+    words->setProperty(quorsdk::kSym_vertical_offset, quorsdk::PropertyValue::initSymbol(quorsdk::kSym_left), false);
+    quor::NonScalableIcon worded(streamOf(png), words);
+    EXPECT_DOUBLE_EQ(worded.getOffsetX(), 0);
+    EXPECT_DOUBLE_EQ(worded.getOffsetY(), 0);
+    words->setProperty(quorsdk::kSym_horizontal_offset, quorsdk::PropertyValue::makeTrue(), false);
+    words->setProperty(quorsdk::kSym_vertical_offset, quorsdk::PropertyValue::setNumber(-2.9f, 0), false);
+    quor::NonScalableIcon numbered(streamOf(png), words);
+    EXPECT_DOUBLE_EQ(numbered.getOffsetX(), 0);
+    EXPECT_DOUBLE_EQ(numbered.getOffsetY(), -2);
+    words->setProperty(quorsdk::kSym_horizontal_offset, quorsdk::PropertyValue::setInteger(7, 0), false);
+    quor::NonScalableIcon integer(streamOf(png), words);
+    EXPECT_DOUBLE_EQ(integer.getOffsetX(), -7);
     quor::ImageIcon broken(streamOf("not an image"));
     EXPECT_DOUBLE_EQ(broken.getBaseWidth(), 0);
     EXPECT_EQ(vectorLines(broken, 0, 0), "");
@@ -286,6 +305,138 @@ TEST(Icons, AVectorIconFillsItsShapesOnTheSoftwareCanvas)
     EXPECT_EQ(rgbAt(*canvas, 15, 15), green);
     EXPECT_EQ(rgbAt(*canvas, 17, 17), black);
     EXPECT_EQ(rgbAt(*canvas, 2, 2), black);
+}
+
+// The commands of the image's shape at the index.
+std::vector<float> shapeCommands(quor::QshImage &image, int32_t index)
+{
+    const quor::QshShapeStyle *style = image.getShapeStyle(index);
+    if (!style) return {};
+    std::shared_ptr<quor::PathCommands> commands = style->path.getCommands();
+    return commands ? *commands : std::vector<float>();
+}
+
+TEST(SelectionHandles, AreAKnobOnAStemUprightOrFlipped)
+{
+    const std::vector<float> knob = {0,  22, 11, 3, 22, 17.075132f, 17.075132f, 22, 11, 22, 3, 4.924868f, 22, 0,
+                                     17.075132f, 0, 11, 3, 0, 4.924868f, 4.924868f, 0, 11, 0, 3, 17.075132f, 0, 22,
+                                     4.924868f, 22, 11, 4};
+    const std::vector<float> stem = {0, 9, 12, 1, 13, 12, 1, 13, 42, 1, 9, 42, 4};
+    for (uint32_t index : {0u, 1u, 16u, 17u, 5u}) {
+        quor::SelectionHandleIcon_iOS handle(index);
+        const bool flipped = index == 1 || index == 17;
+        EXPECT_EQ(handle.isFlipped(), flipped) << index;
+        EXPECT_EQ(handle.getIconType(), Icon::kVectorIcon) << index;
+        EXPECT_DOUBLE_EQ(handle.getBaseWidth(), 22) << index;
+        EXPECT_DOUBLE_EQ(handle.getBaseHeight(), 42) << index;
+        EXPECT_DOUBLE_EQ(handle.getExtension(), 20) << index;
+        quor::QshImage &image = *handle.getImage();
+        EXPECT_FLOAT_EQ(image.getWidth(), 22) << index;
+        EXPECT_FLOAT_EQ(image.getHeight(), 42) << index;
+        ASSERT_EQ(image.getElementCount(), 2) << index;
+        EXPECT_EQ(shapeCommands(image, 0), knob) << index;
+        EXPECT_EQ(shapeCommands(image, 1), stem) << index;
+        for (int32_t shape : {0, 1}) {
+            EXPECT_EQ(image.getShapeStyle(shape)->fillColor, 0xFF1470E0u) << index;
+            EXPECT_EQ(image.getShapeStyle(shape)->paintMode, 1) << index;
+        }
+        const quor::QuorTransform &t = image.getTransform();
+        EXPECT_DOUBLE_EQ(t.m11, flipped ? -1 : 1) << index;
+        EXPECT_DOUBLE_EQ(t.m21, flipped ? 42 : 0) << index;
+        for (double scale : {1.0, 2.5}) {
+            handle.setScale(scale);
+            EXPECT_DOUBLE_EQ(handle.getOffsetX(), -11 * scale) << index;
+            EXPECT_DOUBLE_EQ(handle.getOffsetY(), (flipped ? 20 : 42) * scale) << index;
+        }
+    }
+}
+
+TEST(SelectionHandles, ScaleThroughTheImageTransformAndStayFlipped)
+{
+    quor::SelectionHandleIcon_iOS upright(0), flipped(17);
+    upright.setScale(2);
+    flipped.setScale(2);
+    const quor::QuorTransform &up = upright.getImage()->getTransform();
+    EXPECT_EQ(up.kind, quor::QuorTransform::kScale);
+    EXPECT_DOUBLE_EQ(up.m00, 2);
+    EXPECT_DOUBLE_EQ(up.m11, 2);
+    EXPECT_DOUBLE_EQ(up.m21, 0);
+    const quor::QuorTransform &down = flipped.getImage()->getTransform();
+    EXPECT_DOUBLE_EQ(down.m00, 2);
+    EXPECT_DOUBLE_EQ(down.m11, -2);
+    EXPECT_DOUBLE_EQ(down.m21, 84);
+    // The size stays; the drawn size follows the scale.
+    EXPECT_DOUBLE_EQ(flipped.getBaseHeight(), 42);
+    EXPECT_DOUBLE_EQ(flipped.getHeight(), 84);
+    flipped.setScale(0.5);
+    EXPECT_DOUBLE_EQ(flipped.getImage()->getTransform().m11, -0.5);
+    EXPECT_DOUBLE_EQ(flipped.getImage()->getTransform().m21, 21);
+
+    // The same scale again leaves the image alone.
+    upright.getImage()->setTransform(quor::QuorTransform::makeTranslate(1, 1));
+    upright.setScale(2);
+    EXPECT_DOUBLE_EQ(upright.getImage()->getTransform().m20, 1);
+    upright.setScale(1);
+    EXPECT_FALSE(upright.isFlipped());
+    EXPECT_EQ(upright.getImage()->getTransform().kind, quor::QuorTransform::kIdentity);
+}
+
+TEST(SelectionHandles, TheExtensionLengthensTheStemInDrawnUnits)
+{
+    for (uint32_t index : {0u, 17u}) {
+        quor::SelectionHandleIcon_iOS handle(index);
+        handle.setScale(2);
+        handle.setExtension(60);
+        EXPECT_DOUBLE_EQ(handle.getExtension(), 30) << index;
+        EXPECT_EQ(shapeCommands(*handle.getImage(), 1), (std::vector<float>{0, 9, 12, 1, 13, 12, 1, 13, 52, 1, 9, 52, 4}))
+            << index;
+        EXPECT_DOUBLE_EQ(handle.getBaseHeight(), 52) << index;
+        EXPECT_FLOAT_EQ(handle.getImage()->getHeight(), 52) << index;
+        EXPECT_DOUBLE_EQ(handle.getImage()->getTransform().m21, index == 17 ? 104 : 0) << index;
+        EXPECT_DOUBLE_EQ(handle.getOffsetY(), (index == 17 ? 30 : 52) * 2) << index;
+        // Again with the same length: nothing changes.
+        handle.getImage()->setSize(1, 1);
+        handle.setExtension(60);
+        EXPECT_FLOAT_EQ(handle.getImage()->getHeight(), 1) << index;
+        // A later scale keeps the flipped handle's foot on the stem's end.
+        handle.setScale(1);
+        EXPECT_DOUBLE_EQ(handle.getImage()->getTransform().m21, index == 17 ? 52 : 0) << index;
+    }
+    quor::SelectionHandleIcon_iOS none(0);
+    none.setScale(0);
+    none.setExtension(60);
+    EXPECT_DOUBLE_EQ(none.getExtension(), 20);
+    EXPECT_DOUBLE_EQ(none.getBaseHeight(), 42);
+    none.setScale(-1);
+    none.setExtension(60);
+    none.setScale(1);
+    for (double bad : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
+        none.setExtension(bad);
+        EXPECT_DOUBLE_EQ(none.getBaseHeight(), 42);
+    }
+    // The base icons have no stem to lengthen.
+    quor::VectorIcon plain(streamOf(kSquare));
+    const double height = plain.getBaseHeight();
+    plain.setExtension(60);
+    EXPECT_DOUBLE_EQ(plain.getBaseHeight(), height);
+}
+
+TEST(SelectionHandles, DrawTheirKnobOnTopOrAtTheBottom)
+{
+    const std::array<int, 3> blue{0x14, 0x70, 0xE0}, black{0, 0, 0};
+    for (uint32_t index : {0u, 17u}) {
+        quor::SelectionHandleIcon_iOS handle(index);
+        std::shared_ptr<quor::__AbstractCanvas> canvas = quor::createRGBAImageCanvas(22, 42);
+        ASSERT_TRUE(canvas);
+        canvas->resetCanvas(0, 0, 0, 1);
+        handle.draw(*canvas, 0, 0);
+        const int knobY = index == 17 ? 31 : 11, stemY = index == 17 ? 8 : 34;
+        EXPECT_EQ(rgbAt(*canvas, 11, knobY), blue) << index;
+        EXPECT_EQ(rgbAt(*canvas, 3, knobY), blue) << index;
+        EXPECT_EQ(rgbAt(*canvas, 11, stemY), blue) << index;
+        EXPECT_EQ(rgbAt(*canvas, 3, stemY), black) << index;
+        EXPECT_EQ(rgbAt(*canvas, 18, stemY), black) << index;
+    }
 }
 
 // Counts the frames saved and the textures drawn.

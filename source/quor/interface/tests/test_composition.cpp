@@ -8,6 +8,7 @@
 
 #include "LibraryFixture.h"
 #include "PinnedFonts.h"
+#include "core/UIDimensions.h"
 #include "graphics/AbstractGraphics.h"
 #include "graphics/GLResources.h"
 #include "graphics/OpenGLGraphics.h"
@@ -31,9 +32,10 @@
 #include "render/container/TableContent.h"
 #include "render/container/TableRow.h"
 #include "render/container/TextContent.h"
+#include "render/annotations/tests/DecorationPage.h"
 #include "render/property/RenderPropertyList.h"
 #include "render/structure/ComponentViewerFactory.h"
-#include "render/structure/ViewerSizeCurves.h"
+#include "render/structure/RenderDocSection.h"
 #include "services/PageEvents.h"
 #include "services/testing/FakeDocument.h"
 #include "services/testing/FakeServices.h"
@@ -78,15 +80,16 @@ TEST(CompositionRootTest, LineDrawingSourcesAreTheRootsFromInitializeToShutdownU
     quor::setVisitedLinkSource(nullptr);
 }
 
-TEST(CompositionRootTest, TheViewerSizeCurvesLiveFromInitializeToShutdown)
+TEST(CompositionRootTest, TheUIDimensionTableLivesFromInitializeToShutdown)
 {
     quor::LibraryConfig config = quor_test::makeConfig();
-    EXPECT_EQ(quor::viewerSizeCurveValue(quor::kCurveBarHeight, 1200, 1920), 0);
+    EXPECT_EQ(quor::roundedUIDimension(quor::kUIViewerBarHeight, 1200, 1920), 0);
     ASSERT_EQ(quor::initialize(&config), 1001);
-    EXPECT_EQ(quor::viewerSizeCurveValue(quor::kCurveBarHeight, 1200, 1920), 117);
-    EXPECT_EQ(quor::viewerSizeCurveValue(quor::kCurveBarHeight, 1000, 1000), 98);
+    EXPECT_TRUE(quor::uiDimensionsInitialized());
+    EXPECT_EQ(quor::roundedUIDimension(quor::kUIViewerBarHeight, 1200, 1920), 117);
+    EXPECT_EQ(quor::roundedUIDimension(quor::kUIViewerBarHeight, 1000, 1000), 98);
     ASSERT_EQ(quor::shutdown(), 1001);
-    EXPECT_FALSE(quor::viewerSizeCurvesBuilt());
+    EXPECT_FALSE(quor::uiDimensionsInitialized());
 }
 
 class NoViewers : public quor::ComponentViewerFactory {
@@ -468,6 +471,40 @@ TEST(CompositionRootTest, RootAnswersSmoothScrollingAndRunsPanZoomAnimations)
     EXPECT_TRUE(interaction.stepPanZoom(handler, 301000));
     EXPECT_NEAR(handler.getZoom(), 3.0, 1e-9);
     EXPECT_FALSE(interaction.stepPanZoom(handler, 302000));
+}
+
+// The document's provider, through the page's section.
+class ProvidingDocument : public quor::testing::FakeDocument {
+public:
+    quor::IContentDecorationDataProvider *getDecorationProvider() override { return provider; }
+    quor::IContentDecorationDataProvider *provider = nullptr;
+};
+
+TEST(CompositionRootTest, RootBuildsDecorationMapsFromThePagesDocument)
+{
+    quor_test::LinePage lines(5, 2);
+    quor_test::ListProvider provider;
+    provider.add(3, quor_test::plain(5, 2), quor_test::plain(6, 3));
+    provider.add(6, quor_test::plain(5, 2), quor_test::plain(6, 3));
+    quor::InteractionServices &interaction = quor::rootInteractionServices();
+    // Outside a document: an empty map of the page.
+    std::shared_ptr<quor::DecorationInfoMap> map =
+        interaction.buildDecorationMap(*lines.page, quor_test::plain(5, 0), quor_test::plain(6, 9));
+    ASSERT_TRUE(map);
+    EXPECT_EQ(map->page, lines.page.get());
+    EXPECT_TRUE(map->items.empty());
+
+    ::testing::NiceMock<ProvidingDocument> document;
+    document.provider = &provider;
+    lines.page->setSection(std::make_shared<quor::__RenderDocSection>(
+        &document, nullptr, quorsdk::SharedPtr<quorsdk::IDocSection>(), 1u));
+    map = interaction.buildDecorationMap(*lines.page, quor_test::plain(5, 0), quor_test::plain(6, 9));
+    ASSERT_EQ(map->items.size(), 2u);
+    EXPECT_EQ(map->items[0]->rects.size(), 2u);
+    EXPECT_TRUE(map->items[1]->rects.empty());
+    map.reset();
+    EXPECT_EQ(provider.freed.size(), 1u);
+    lines.page->setSection(nullptr);
 }
 
 }  // namespace

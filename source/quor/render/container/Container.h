@@ -401,6 +401,12 @@ public:
     {
         if (target || m_extras) extras().tapTarget = target;
     }
+    // The name of the book component laid out in the container; 0 for none.
+    quorsdk::SymbolID getComponentName() const { return m_extras ? m_extras->componentName : 0; }
+    void setComponentName(quorsdk::SymbolID name)
+    {
+        if (name || m_extras) extras().componentName = name;
+    }
     // A content node over the container, and a post-order walk of its subtree; both keep to
     // the page that holds the tree (held by a shared pointer): outside one the node is
     // detached and the walk empty.
@@ -663,6 +669,7 @@ protected:
         std::shared_ptr<PanZoomHandler> panZoomHandler;
         std::shared_ptr<VariableQualityImage> backgroundImage;
         void *tapTarget = nullptr;
+        quorsdk::SymbolID componentName = 0;
     };
     Extras &extras();
     static const std::shared_ptr<PanZoomHandler> s_noPanZoomHandler;

@@ -1,5 +1,7 @@
 #include "render/container/RenderComponent.h"
 
+#include <memory>
+#include <new>
 #include <typeinfo>
 #include <utility>
 
@@ -10,12 +12,14 @@
 #include "render/container/ComponentContent.h"
 #include "render/container/Container.h"
 #include "render/container/ContentFlow.h"
+#include "render/container/IconContent.h"
 #include "render/container/LayoutPolicy.h"
 #include "render/container/LayoutResult.h"
 #include "render/container/LayoutState.h"
 #include "render/container/RenderDocPage.h"
 #include "render/container/TextContent.h"
 #include "render/structure/AdaptiveLayoutState.h"
+#include "render/structure/ReflowableComponent.h"
 #include "render/structure/RenderConditions.h"
 #include "render/structure/RenderDocSection.h"
 
@@ -76,33 +80,46 @@ __RenderComponent::__RenderComponent(const std::shared_ptr<__LayoutState> &state
                                      const quorsdk::SharedPtr<quorsdk::IComponent> &component)
     : __ReflowableComponent(sectionOf(state), content), m_outerState(state), m_component(component)
 {
-    std::shared_ptr<__AdaptiveLayoutState> paginator = m_layoutState ? m_layoutState->getPaginator() : nullptr;
-    if (!paginator || !m_component) return;
-    // The component's own contents answer the stories its alternatives name.
-    for (SymbolID key : m_component->getParameterList()) {
-        quorsdk::SharedPtr<quorsdk::IStoryLine> story = m_component->getContent(key);
-        if (story)
-            paginator->addStoryFlow(static_cast<FlowKey>(key),
-                                    std::make_shared<__ContentFlowIterator>(paginator, static_cast<FlowKey>(key), story));
-    }
 }
 
 __RenderComponent::~__RenderComponent() {}
 
-quorsdk::SharedPtr<quorsdk::IConditionalLayout> __RenderComponent::selectAlternative()
+quorsdk::SharedPtr<quorsdk::IComponentLayout> __RenderComponent::findComponentLayout() const
 {
     IDocument *document = m_outerState ? m_outerState->getDocument() : nullptr;
     if (!document && m_layoutState) document = m_layoutState->getDocument();
     quorsdk::SharedPtr<quorsdk::__PropertyList> own =
         m_component ? m_component->getPropertyList() : quorsdk::SharedPtr<quorsdk::__PropertyList>();
     PropertyValue name = own ? own->getProperty(quorsdk::kSym_layout) : PropertyValue();
-    if (!document || !name.isSymbol()) return quorsdk::SharedPtr<quorsdk::IConditionalLayout>();
-    quorsdk::SharedPtr<quorsdk::IComponentLayout> layout =
-        document->getComponentLayout(static_cast<SymbolID>(name.getPayload()));
+    if (!document || !name.isSymbol()) return quorsdk::SharedPtr<quorsdk::IComponentLayout>();
+    return document->getComponentLayout(static_cast<SymbolID>(name.getPayload()));
+}
+
+quorsdk::SharedPtr<quorsdk::IConditionalLayout> __RenderComponent::selectAlternative()
+{
+    return selectAlternative(findComponentLayout());
+}
+
+quorsdk::SharedPtr<quorsdk::IConditionalLayout> __RenderComponent::selectAlternative(
+    const quorsdk::SharedPtr<quorsdk::IComponentLayout> &layout)
+{
     if (!layout) return quorsdk::SharedPtr<quorsdk::IConditionalLayout>();
-    __RenderPropertyList *properties = m_content ? m_content->getRenderProperties().get() : nullptr;
+    __RenderPropertyList *properties = m_properties.get();
+    if (!properties && m_content) properties = m_content->getRenderProperties().get();
     RenderConditionContext context(properties, m_outerState.get(), m_outerState);
     return quor::selectAlternative(layout->getLayouts(), &context);
+}
+
+void __RenderComponent::makeProperties()
+{
+    const quorsdk::SharedPtr<quorsdk::__PropertyList> own =
+        m_component ? m_component->getPropertyList() : quorsdk::SharedPtr<quorsdk::__PropertyList>();
+    const RenderPropertyListPtr parent = m_outerState ? m_outerState->getPropertyList() : RenderPropertyListPtr();
+    const quorsdk::SharedPtr<quorsdk::__PropertyList> copy =
+        own ? own->clone() : quorsdk::SharedPtr<quorsdk::__PropertyList>();
+    m_properties = copy ? __RenderPropertyList::makeForAttach(parent ? parent->getContext() : nullptr, copy)
+                        : __RenderPropertyList::create(m_outerState ? m_outerState->getBook().get() : nullptr);
+    if (m_properties && parent) m_properties->setParent(parent);
 }
 
 int __RenderComponent::setContent(Container *content)
@@ -111,15 +128,18 @@ int __RenderComponent::setContent(Container *content)
     dropContainer();
     m_content = content;
     m_structure.reset();
-    const quorsdk::SharedPtr<quorsdk::__PropertyList> &own =
-        m_component ? m_component->getPropertyList() : quorsdk::SharedPtr<quorsdk::__PropertyList>();
-    const PropertyValue position = own ? own->getProperty(quorsdk::kSym_position) : PropertyValue();
-    m_position = position.isSymbol() ? static_cast<SymbolID>(position.getPayload()) : quorsdk::kSym_default;
+    m_node.reset();
+    m_position = quorsdk::kSym_default;
     std::shared_ptr<__AdaptiveLayoutState> paginator = m_layoutState ? m_layoutState->getPaginator() : nullptr;
     if (!paginator) return kNothingDone;
-    quorsdk::SharedPtr<quorsdk::IConditionalLayout> alternative = selectAlternative();
+    // The component's own contents answer the stories its alternative names.
+    paginator->setOwnerComponent(weak_from_this());
+    m_componentLayout = findComponentLayout();
+    if (!m_componentLayout) return kNothingDone;
+    makeProperties();
+    m_node = selectAlternative(m_componentLayout);
     quorsdk::SharedPtr<quorsdk::IStructure> structure =
-        alternative ? alternative->getStructure() : quorsdk::SharedPtr<quorsdk::IStructure>();
+        m_node ? m_node->getStructure() : quorsdk::SharedPtr<quorsdk::IStructure>();
     if (!structure) return kNothingDone;
     // Nested components lay out over lists of their own.
     if (isNested(content)) structure = copyTree(structure, 0);
@@ -127,6 +147,17 @@ int __RenderComponent::setContent(Container *content)
     m_container = paginator->createContainerForContent(structure, content);
     if (!m_container) return kNothingDone;
     m_structure = structure;
+    const quorsdk::SharedPtr<quorsdk::__PropertyList> own =
+        m_component ? m_component->getPropertyList() : quorsdk::SharedPtr<quorsdk::__PropertyList>();
+    const PropertyValue name = own ? own->getProperty(quorsdk::kSym_component_name) : PropertyValue();
+    if (name.isSymbol()) m_container->setComponentName(static_cast<SymbolID>(name.getPayload()));
+    if (m_properties) {
+        setComponentDefaults(*m_properties, content ? content->getStringTable() : nullptr);
+        m_properties->setParent(m_container->getRenderProperties());
+        const PropertyValue position =
+            m_properties->getProperty(quorsdk::kSym_position, PropertyValue::initSymbol(quorsdk::kSym_default));
+        if (position.isSymbol()) m_position = static_cast<SymbolID>(position.getPayload());
+    }
     return kContentSet;
 }
 
@@ -161,9 +192,7 @@ int __RenderComponent::layoutInto(const Rectangle &space, LayoutResult &context)
         dropContainer();
         return kNothingDone;
     }
-    // A page whose pass has let its policy go gets the component's and keeps it.
-    if (!m_container->getLayoutPolicy())
-        if (RenderDocPage *page = m_container->getPage()) page->setLayoutPolicy(paginator->getPolicy());
+    lendPolicyToPage();
     std::shared_ptr<LayoutPolicy> policy = m_container->getLayoutPolicy();
     bool widthFits = true, heightFits = true;
     m_container->layout(space.width, space.height, &widthFits, &heightFits);
@@ -180,13 +209,31 @@ int __RenderComponent::layoutInto(const Rectangle &space, LayoutResult &context)
         dropContainer();
         return kNothingDone;
     }
-    if (result.hasFlag(LayoutResult::kNothingPlaced)) {
+    if (isNothingFitted(result)) {
         dropContainer();
         return kDoesNotFit;
     }
     m_container->setOffsets(marginLeft + space.x, marginTop + space.y);
+    if (!paginator->isComplete()) appendContinuationMark();
+    paginator->clear();
     context.merge(std::move(result));
     return kDone;
+}
+
+void __RenderComponent::appendContinuationMark()
+{
+    const RenderPropertyListPtr &list = m_container->getRenderProperties();
+    const quorsdk::__PropertyList *own = list ? list->getPropertyList().get() : nullptr;
+    // Its list is made a child of the container's as it is attached.
+    RenderPropertyListPtr properties = __RenderPropertyList::create(own ? own->owner : nullptr);
+    if (!properties) return;
+    std::unique_ptr<IconContent> mark(new (std::nothrow) IconContent(kContinuationIcon, properties));
+    if (!mark) return;
+    mark->setParent(m_container.get());
+    mark->layout(kContinuationIconSize, kContinuationIconSize, nullptr, nullptr);
+    LayoutResult placed;
+    mark->doLayout(placed, m_layoutState, nullptr);
+    m_container->addChild(mark.release());
 }
 
 }  // namespace quor

@@ -1,9 +1,20 @@
 #include "render/graphics/DecorationRender.h"
 
+#include <GLES2/gl2.h>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <mutex>
 
+#include "graphics/GLResources.h"
+#include "graphics/OpenGLCanvas.h"
+#include "graphics/OpenGLGraphics.h"
+#include "graphics/StandardIcons.h"
+#include "render/container/Outline.h"
+#include "render/graphics/SelectionDisplayState.h"
+#include "render/graphics/svg/QshNodes.h"
+#include "render/structure/SquircleGeometry.h"
 #include "services/Canvas.h"
 
 namespace quor {
@@ -71,6 +82,127 @@ DashPieces splitDashedLine(int64_t length, int64_t dash, int64_t gap, int64_t en
     }
     p.middle = length - p.space - p.tail - p.lead;
     return p;
+}
+
+// A rectangle sub-path over the area the rectangle spans.
+void addSpan(__AbstractCanvas &canvas, const Rectangle &r)
+{
+    canvas.rectangle(rectLeft(r), rectTop(r), std::fabs(r.width), std::fabs(r.height));
+}
+
+// The rectangles of a pointer range and of a client iterator range, visited in order.
+struct PointerRange {
+    const Rectangle *first;
+    const Rectangle *last;
+    template <class Visit>
+    void forEach(Visit visit) const
+    {
+        for (const Rectangle *r = first; r && r != last; ++r) visit(*r);
+    }
+};
+
+struct IteratorRange {
+    const ClientIteratorRectInfoImpl &first;
+    const ClientIteratorRectInfoImpl &last;
+    template <class Visit>
+    void forEach(Visit visit) const
+    {
+        for (ClientIteratorRectInfoImpl at(first.element()); at.differs(last); at.next()) visit(*at.get());
+    }
+};
+
+template <class Range>
+void strokeRange(__AbstractCanvas &canvas, const Range &range, float width, uint32_t color)
+{
+    canvas.setStrokeColor(color);
+    canvas.setLineWidth(width);
+    canvas.beginPath();
+    range.forEach([&](const Rectangle &r) { addSpan(canvas, r); });
+    canvas.stroke();
+}
+
+void strokePath(__AbstractCanvas &canvas, const std::vector<PathPoint> &outline, float width, uint32_t color)
+{
+    canvas.setStrokeColor(color);
+    canvas.setLineWidth(width);
+    canvas.beginPath();
+    for (const PathPoint &p : outline) {
+        if (p.relative)
+            canvas.relativeLineTo(p.x, p.y);
+        else
+            canvas.moveTo(p.x, p.y);
+    }
+    canvas.stroke();
+}
+
+template <class Range>
+void fillRange(__AbstractCanvas &canvas, const Range &range, uint32_t fillColor, const QuorTransform &transform,
+               float strokeWidth, uint32_t strokeColor, const std::vector<PathPoint> *outline)
+{
+    canvas.setFillColor(fillColor);
+    CanvasFrameGuard frame(canvas);
+    canvas.transform(transform);
+    range.forEach([&](const Rectangle &r) { addSpan(canvas, r); });
+    canvas.fill();
+    if (!(strokeWidth > 0)) return;
+    if (outline)
+        strokePath(canvas, *outline, strokeWidth, strokeColor);
+    else
+        strokeRange(canvas, range, strokeWidth, strokeColor);
+}
+
+bool isOpenGL(const std::shared_ptr<__AbstractCanvas> &canvas)
+{
+    return canvas && canvas->getGraphicsKind() == kGraphicsOpenGL;
+}
+
+// The frame and mask icons of a loupe shape; both empty for a shape without a loupe.
+void loupeIcons(int32_t shape, std::shared_ptr<Icon> &frame, std::shared_ptr<Icon> &mask)
+{
+    frame.reset();
+    mask.reset();
+    if (shape == DecorationRender::kLoupeCircle) {
+        frame = getStandardIcon(DecorationRender::kCircleLoupeIcon);
+        mask = getStandardIcon(DecorationRender::kCircleLoupeMaskIcon);
+    } else if (shape == DecorationRender::kLoupeRectangle) {
+        frame = getStandardIcon(DecorationRender::kRectLoupeIcon);
+        mask = getStandardIcon(DecorationRender::kRectLoupeMaskIcon);
+    }
+}
+
+// Draws the icon at the scale with its top-left corner where `place` puts it, given the
+// icon's drawn width and height, under the icon's draw lock.
+template <class Place>
+void drawIconAt(__AbstractCanvas &canvas, Icon &icon, double scale, Place place)
+{
+    std::lock_guard<std::mutex> hold(icon.drawLock());
+    icon.setScale(scale);
+    float x = 0, y = 0;
+    place(icon, x, y);
+    icon.draw(canvas, x, y);
+}
+
+std::unique_ptr<QshImage> makeCornerImage(float radius, float lineWidth)
+{
+    const float side = radius + 2 * lineWidth;
+    std::unique_ptr<QshImage> image(new QshImage(side, side));
+    // A quarter circle as one cubic: control points k r along the two tangents.
+    const float k = 0.5522847771644592f;
+    const float r = radius;
+    const float commands[10] = {kPathMoveTo, r, 0, kPathCubicTo, r, k * r, k * r, r, 0, r};
+    QshShapeStyle &style = image->appendShape();
+    style.path.setCommands(commands, 10);
+    style.paintMode = 3;
+    style.strokeWidth = lineWidth;
+    style.strokeColor = 0xFFFFFFFFu;
+    return image;
+}
+
+QuorTransform turn(double angle)
+{
+    const double c = std::cos(angle), s = std::sin(angle);
+    const double m[9] = {c, s, 0, -s, c, 0, 0, 0, 1};
+    return QuorTransform::fromCoefficients(m);
 }
 
 }  // namespace
@@ -247,6 +379,282 @@ bool drawBorderLine(__AbstractCanvas &canvas, const PointF &start, const PointF 
                                                 truncateToInt(length), nearestInt(w), false, color, opacity);
     default: return DecorationRender::drawLine(&canvas, x, y, horizontal, length, w, color, opacity);
     }
+}
+
+void saveBlendState(BlendState &state, bool multiply)
+{
+    GLLockHolder hold;
+    state.switchedOn = glIsEnabled(GL_BLEND) != GL_TRUE;
+    if (state.switchedOn) glEnable(GL_BLEND);
+    GLint factor = 0;
+    glGetIntegerv(GL_BLEND_SRC_RGB, &factor);
+    state.sourceRGB = factor;
+    glGetIntegerv(GL_BLEND_DST_RGB, &factor);
+    state.destinationRGB = factor;
+    glGetIntegerv(GL_BLEND_SRC_ALPHA, &factor);
+    state.sourceAlpha = factor;
+    glGetIntegerv(GL_BLEND_DST_ALPHA, &factor);
+    state.destinationAlpha = factor;
+    if (multiply) {
+        glBlendFuncSeparate(GL_DST_COLOR, GL_ZERO, GL_ZERO, GL_ONE);
+        glBlendEquation(GL_FUNC_ADD);
+    } else {
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
+    }
+}
+
+void restoreBlendState(const BlendState &state)
+{
+    GLLockHolder hold;
+    glBlendFuncSeparate(GLenum(state.sourceRGB), GLenum(state.destinationRGB), GLenum(state.sourceAlpha),
+                        GLenum(state.destinationAlpha));
+    // Drawing in between (textures, the loupe) may have switched blending off.
+    if (state.switchedOn)
+        glDisable(GL_BLEND);
+    else
+        glEnable(GL_BLEND);
+}
+
+SquircleCorner::SquircleCorner(float radius, float lineWidth)
+    : VectorIcon(makeCornerImage(radius, lineWidth)), m_radius(radius), m_lineWidth(lineWidth)
+{
+}
+
+SquircleCorner::~SquircleCorner() {}
+
+void SquircleCorner::setTransform(const QuorTransform &transform)
+{
+    m_transform = transform;
+    m_extra = Matrix2D(transform);
+}
+
+void SquircleCorner::setStrokeColor(uint32_t color)
+{
+    QshShapeStyle *style = getImage() ? getImage()->lastShapeStyle() : nullptr;
+    if (!style || style->strokeColor == color) return;
+    style->strokeColor = color;
+    unload();
+}
+
+const QuorTransform &squircleCornerTransform(int32_t kind)
+{
+    static const QuorTransform turns[4] = {QuorTransform(), turn(3 * kPi / 2), turn(kPi), turn(kPi / 2)};
+    return kind >= 0 && kind < 4 ? turns[kind] : QuorTransform::identity();
+}
+
+LoupePlacement placeLoupe(float x, float y, float frameWidth, float frameHeight, float magnification, float dpi,
+                          uint32_t canvasHeight)
+{
+    LoupePlacement p;
+    const float cw = frameWidth / magnification, ch = frameHeight / magnification;
+    p.captureX = std::max(0.0f, x - cw / 2);
+    p.captureY = std::min(std::max(0.0f, y - ch / 2), float(canvasHeight) - ch);
+    p.captureWidth = truncateToInt(cw);
+    p.captureHeight = truncateToInt(ch);
+    p.x = truncateToInt(x - frameWidth / 2);
+    p.y = truncateToInt(std::max(0.0f, y - frameHeight - dpi * 0.25f));
+    return p;
+}
+
+DecorationRender::~DecorationRender() {}
+
+void DecorationRender::fillRects(const Rectangle *first, const Rectangle *last, uint32_t fillColor,
+                                 const QuorTransform &transform, float strokeWidth, uint32_t strokeColor,
+                                 const std::vector<PathPoint> *outline)
+{
+    if (m_canvas)
+        fillRange(*m_canvas, PointerRange{first, last}, fillColor, transform, strokeWidth, strokeColor, outline);
+}
+
+void DecorationRender::fillRects(const ClientIteratorRectInfoImpl &first, const ClientIteratorRectInfoImpl &last,
+                                 uint32_t fillColor, const QuorTransform &transform, float strokeWidth,
+                                 uint32_t strokeColor, const std::vector<PathPoint> *outline)
+{
+    if (m_canvas)
+        fillRange(*m_canvas, IteratorRange{first, last}, fillColor, transform, strokeWidth, strokeColor, outline);
+}
+
+void DecorationRender::strokeRects(const Rectangle *first, const Rectangle *last, float width, uint32_t color)
+{
+    if (m_canvas) strokeRange(*m_canvas, PointerRange{first, last}, width, color);
+}
+
+void DecorationRender::strokeOutline(const std::vector<PathPoint> &outline, float width, uint32_t color)
+{
+    if (m_canvas) strokePath(*m_canvas, outline, width, color);
+}
+
+void DecorationRender::drawSelection(const SelectionDisplayState &state, bool regionMode,
+                                     const QuorTransform &transform)
+{
+    if (state.outline.empty() || !isOpenGL(m_canvas)) return;
+    BlendStateGuard blend(false);
+    const Rectangle *first = state.outline.data();
+    fillRects(first, first + state.outline.size(), m_fillColor, transform, m_lineWidth, m_secondColor,
+              &state.corners);
+    drawHandles(state, regionMode, transform);
+}
+
+void DecorationRender::drawHandles(const SelectionDisplayState &state, bool regionMode,
+                                   const QuorTransform &transform)
+{
+    if (!isOpenGL(m_canvas)) return;
+    __AbstractCanvas &canvas = *m_canvas;
+    const double scale = m_dpi / 240.0;
+    if (regionMode) {
+        if (state.rects.empty()) return;
+        std::shared_ptr<Icon> anchor = getStandardIcon(kAnchorIcon);
+        if (!anchor) return;
+        const Rectangle r = transform.mapRect(state.rects.front());
+        BlendStateGuard blend(false);
+        const float corners[4][2] = {
+            {r.x, r.y}, {r.x, r.y + r.height}, {r.x + r.width, r.y}, {r.x + r.width, r.y + r.height}};
+        for (const float(&corner)[2] : corners)
+            drawIconAt(canvas, *anchor, scale, [&](Icon &icon, float &x, float &y) {
+                x = corner[0] - float(icon.getWidth() / 2);
+                y = corner[1] - float(icon.getHeight() / 2);
+            });
+        return;
+    }
+    if (!state.handlesShown || !(state.startHandleOnPage || state.endHandleOnPage)) return;
+    BlendStateGuard blend(false);
+    if (state.startHandleOnPage) {
+        const Rectangle r = transform.mapRect(state.rects.at(state.startRectIndex));
+        if (std::shared_ptr<Icon> icon = getStandardIcon(m_liteHandles ? kStartHandleLiteIcon : kStartHandleIcon))
+            drawIconAt(canvas, *icon, scale, [&](Icon &i, float &x, float &y) {
+                x = r.x + float(i.getOffsetX());
+                y = r.y + r.height - float(i.getOffsetY());
+            });
+    }
+    if (state.endHandleOnPage) {
+        const Rectangle r = transform.mapRect(state.rects.at(state.endRectIndex));
+        if (std::shared_ptr<Icon> icon = getStandardIcon(m_liteHandles ? kEndHandleLiteIcon : kEndHandleIcon))
+            drawIconAt(canvas, *icon, scale, [&](Icon &i, float &x, float &y) {
+                x = r.x + r.width + float(i.getOffsetX());
+                y = r.y + r.height - float(i.getOffsetY());
+            });
+    }
+}
+
+void DecorationRender::setMagnifierShape(int32_t shape)
+{
+    if (!isOpenGL(m_canvas)) return;
+    if (shape == m_magnifierShape && m_magnifierTexture) return;
+    m_magnifierShape = shape;
+    std::shared_ptr<Icon> frame, mask;
+    loupeIcons(shape, frame, mask);
+    if (!frame) return;
+    // A magnification that is not a positive number would make no sensible capture.
+    if (!(m_magnification > 0) || !std::isfinite(m_magnification)) return;
+    double width = 0, height = 0;
+    {
+        std::lock_guard<std::mutex> hold(frame->drawLock());
+        frame->setScale(m_dpi / 240.0);
+        width = frame->getWidth();
+        height = frame->getHeight();
+    }
+    m_magnifierTexture = createTexture(truncateToInt(width / m_magnification), truncateToInt(height / m_magnification),
+                                       nullptr, kBlendPremultiplied, 0, false);
+}
+
+void DecorationRender::drawMagnifier(float x, float y)
+{
+    if (!isOpenGL(m_canvas) || !m_magnifierTexture) return;
+    OpenGLCanvas *gl = dynamic_cast<OpenGLCanvas *>(m_canvas.get());
+    const uint32_t capture = m_magnifierTexture->getTextureId();
+    if (!gl || capture == 0) return;
+    std::shared_ptr<Icon> frame, mask;
+    loupeIcons(m_magnifierShape, frame, mask);
+    if (!frame || !mask) return;
+    std::unique_lock<std::mutex> frameHold(frame->drawLock(), std::defer_lock);
+    std::unique_lock<std::mutex> maskHold(mask->drawLock(), std::defer_lock);
+    if (frame == mask)
+        frameHold.lock();
+    else
+        std::lock(frameHold, maskHold);
+    frame->setScale(m_dpi / 240.0);
+    mask->setScale(m_dpi / 240.0);
+    const float width = float(frame->getWidth()), height = float(frame->getHeight());
+    const LoupePlacement place =
+        placeLoupe(x, y, width, height, m_magnification, m_dpi, static_cast<uint32_t>(gl->getHeight()));
+    gl->copyToTexture(capture, place.captureX, place.captureY, place.captureWidth, place.captureHeight);
+    BlendStateGuard blend(false);
+    std::shared_ptr<Texture> foreground = frame->getTexture(), cutout = mask->getTexture();
+    if (!foreground || !cutout) return;
+    gl->magnify(place.x, place.y, width, height, foreground->getTextureId(), cutout->getTextureId(), capture, 1.0f);
+}
+
+void DecorationRender::drawSquircle(const std::vector<std::vector<Rectangle>> &groups, float lineWidth)
+{
+    if (m_canvas) drawSquircleOn(*m_canvas, groups, lineWidth);
+}
+
+void DecorationRender::drawSquircleOn(__AbstractCanvas &canvas, const std::vector<std::vector<Rectangle>> &groups,
+                                      float lineWidth)
+{
+    if (groups.empty()) return;
+    const float radius = std::round(m_dpi / 48.0f);
+    std::vector<PathPoint> path;
+    for (const std::vector<Rectangle> &group : groups) {
+        std::vector<RectBand> bands;
+        splitIntoBands(group, bands);
+        buildOutlinePath(bands, path);
+    }
+    std::vector<OutlineSegment> segments;
+    outlineSegments(path, radius, segments);
+    std::vector<CornerPlacement> corners;
+    squircleCorners(corners, radius, segments);
+
+    canvas.setSourceRGBA(m_fillColor, 1.0f);
+    canvas.setStrokeColor(m_secondColor);
+    canvas.setLineWidth(lineWidth);
+    canvas.beginPath();
+    for (const OutlineSegment &s : segments) {
+        canvas.moveTo(std::round(s.x1), std::round(s.y1));
+        canvas.lineTo(std::round(s.x2), std::round(s.y2));
+    }
+    canvas.stroke();
+    if (corners.empty()) return;
+    SquircleCorner corner(radius, lineWidth);
+    for (const CornerPlacement &c : corners) {
+        corner.setStrokeColor(m_secondColor);
+        corner.setTransform(squircleCornerTransform(c.kind));
+        corner.draw(canvas, std::round(c.x), std::round(c.y));
+    }
+}
+
+void DecorationRender::drawGraphicalHighlight(__AbstractCanvas &canvas, const std::vector<Rectangle> &rects,
+                                              const HighlightStyle &style, const QuorTransform &transform,
+                                              int32_t mode)
+{
+    if (rects.empty() || (mode != 0 && mode != 1)) return;
+    std::vector<PathPoint> outline;
+    const bool outlined = style.borderWeight > 0;
+    if (outlined) mergeRectangleRange(rects, nullptr, &outline);
+    if (mode == 1) {
+        if (!outlined) return;
+        CanvasFrameGuard frame(canvas);
+        canvas.transform(transform);
+        strokePath(canvas, outline, style.borderWeight, style.borderColor);
+        return;
+    }
+    fillRange(canvas, PointerRange{rects.data(), rects.data() + rects.size()}, style.backgroundColor, transform,
+              style.borderWeight, style.borderColor, outlined ? &outline : nullptr);
+}
+
+void DecorationRender::drawHighlightRectangles(__AbstractCanvas &canvas, const std::vector<Rectangle> &rects,
+                                               const HighlightStyle &style, const QuorTransform &transform)
+{
+    if (rects.empty()) return;
+    fillRange(canvas, PointerRange{rects.data(), rects.data() + rects.size()}, style.backgroundColor, transform, 0,
+              0, nullptr);
+}
+
+void DecorationRender::drawRoundedSquares(__AbstractCanvas &canvas, const std::vector<std::vector<Rectangle>> &groups,
+                                          uint32_t color, float width)
+{
+    setColors(color, color);
+    drawSquircleOn(canvas, groups, width);
 }
 
 }  // namespace quor

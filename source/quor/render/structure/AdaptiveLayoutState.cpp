@@ -16,6 +16,7 @@
 #include "render/container/ContentFactoryTable.h"
 #include "render/container/LayoutState.h"
 #include "render/container/RenderDocPage.h"
+#include "render/structure/ReflowableComponent.h"
 #include "render/structure/RenderConditions.h"
 #include "render/structure/RenderDocSection.h"
 
@@ -209,6 +210,12 @@ std::shared_ptr<__ContentFlowIterator> __AdaptiveLayoutState::getStoryFlow(FlowK
 {
     auto it = m_storyFlows.find(key);
     if (it != m_storyFlows.end() && it->second) return it->second;
+    if (std::shared_ptr<__ReflowableComponent> owner = m_ownerComponent.lock()) {
+        if (std::shared_ptr<__ContentFlowIterator> flow = owner->createContentFlow(static_cast<SymbolID>(key))) {
+            m_storyFlows[key] = flow;
+            return flow;
+        }
+    }
     if (m_parent) return m_parent->getStoryFlow(key);
     if (!m_layoutState) return nullptr;
     std::shared_ptr<__ContentFlowIterator> flow =

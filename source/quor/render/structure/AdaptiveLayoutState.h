@@ -24,6 +24,7 @@ class Container;
 class PageObjectBase;
 class RenderDocPage;
 class __LayoutState;
+class __ReflowableComponent;
 class __RenderDocSection;
 
 class __AdaptiveLayoutState : public LayoutFlowOwner, public std::enable_shared_from_this<__AdaptiveLayoutState> {
@@ -45,6 +46,9 @@ public:
     // book and the document's right-to-left progression.
     void setSection(const std::shared_ptr<__RenderDocSection> &section) { m_section = section; }
     const std::shared_ptr<__RenderDocSection> &getSection() const { return m_section; }
+    // The component whose content the state lays out: it answers the stories it names
+    // before the book is asked (not owned).
+    void setOwnerComponent(const std::weak_ptr<__ReflowableComponent> &owner) { m_ownerComponent = owner; }
 
     // The next page of the section; empty when there is none (finished, no template, or no
     // policy lets the page be made).
@@ -139,6 +143,7 @@ private:
     std::shared_ptr<AdaptiveLayoutPolicy> m_policy;
     std::shared_ptr<AdaptiveComponentQueue> m_componentQueue;
     std::shared_ptr<__RenderDocSection> m_section;
+    std::weak_ptr<__ReflowableComponent> m_ownerComponent;
     std::weak_ptr<PageObjectBase> m_lastPageSet;
     std::atomic<int32_t> m_pageCount{0};
     std::atomic<int32_t> m_phase{0};

@@ -98,6 +98,34 @@ private:
     const RectInfo *m_current;
 };
 
+// Walks a contiguous sequence of plain values (a decoration item's rectangles) that its
+// producer owns and keeps alive. Copies are uncounted working iterators.
+template <class T>
+class ArrayClientIteratorImpl
+    : public RefCounted<IClientIterator<T>, NoInterface2, NoInterface3, NoInterface4, NoInterface5> {
+public:
+    explicit ArrayClientIteratorImpl(const T *current) : m_current(current) {}
+
+    ArrayClientIteratorImpl *next() override
+    {
+        ++m_current;
+        return this;
+    }
+    T *get() const override { return const_cast<T *>(m_current); }
+    T *pointer() const override { return get(); }
+    bool equals(const IClientIterator<T> &other) const override { return m_current == at(other); }
+    bool differs(const IClientIterator<T> &other) const override { return m_current != at(other); }
+
+private:
+    // Only iterators of this type over one sequence are compared.
+    static const T *at(const IClientIterator<T> &other)
+    {
+        return static_cast<const ArrayClientIteratorImpl &>(other).m_current;
+    }
+
+    const T *m_current;
+};
+
 // Walks a contiguous sequence of shared pointers to items (a decoration map's items) that its
 // producer owns and keeps alive; get and pointer answer the item the current pointer holds.
 // Copies are uncounted working iterators.

@@ -302,7 +302,10 @@ public:
             Rectangle bounds;
             if (word.getStartPosition(a) != 0 || word.getEndPosition(b) != 0 || !rangeBounds(page, a, b, bounds))
                 return false;
-            return !predicate.isOverlapEnough(overlapX(bounds, query), overlapY(bounds, query));
+            // Words are measured where they stand, not lowered as an underline search lowers
+            // its lines: the plain overlap test, whatever the search accepted lines by.
+            return !predicate.HitTestRectOverlapPredicate::isOverlapEnough(overlapX(bounds, query),
+                                                                         overlapY(bounds, query));
         };
         // The start moves forward by one word.
         try {

@@ -263,6 +263,8 @@ Rectangle UnderlineOverlapPredicate::getBounds(Container *container)
     return bounds;
 }
 
+bool UnderlineOverlapPredicate::isOverlapEnough(float x, float y) { return x >= minOverlapX && y > 0; }
+
 HitListPtr UnderlineOverlapPredicate::merge(const HitListPtr &list, const HitListPtr &childList)
 {
     return ClosestPointPredicate::merge(list, childList);

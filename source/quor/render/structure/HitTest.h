@@ -154,6 +154,9 @@ public:
     bool descend(Container *) override { return true; }
     Rectangle getBounds(Container *container) override;
     HitListPtr merge(const HitListPtr &list, const HitListPtr &childList) override;
+    // At least the minimum across and some overlap at all down: a band that only touches the
+    // rectangle is not under it.
+    bool isOverlapEnough(float overlapX, float overlapY) override;
     HitListPtr createResultList() override { return HitTestRectOverlapPredicate::createResultList(); }
     void addResult(const HitListPtr &list, Container *container) override
     {

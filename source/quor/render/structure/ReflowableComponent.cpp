@@ -24,6 +24,28 @@ __ReflowableComponent::~__ReflowableComponent() { dropContainer(); }
 
 void __ReflowableComponent::dropContainer() { m_container.reset(); }
 
+std::shared_ptr<__ContentFlowIterator> __ReflowableComponent::createContentFlow(quorsdk::SymbolID) { return nullptr; }
+
+void __ReflowableComponent::lendPolicyToPage()
+{
+    std::shared_ptr<__AdaptiveLayoutState> paginator = m_layoutState ? m_layoutState->getPaginator() : nullptr;
+    RenderDocPage *page = m_container ? m_container->getPage() : nullptr;
+    if (paginator && page && !page->getLayoutPolicy()) page->setLayoutPolicy(paginator->getPolicy());
+}
+
+void setComponentDefaults(__RenderPropertyList &list, quorsdk::IStringTable *table)
+{
+    const quorsdk::__PropertyList *own = list.getPropertyList().get();
+    auto lacks = [own](quorsdk::SymbolID id) { return !own || !own->hasProperty(id, false); };
+    const PropertyValue inherit = PropertyValue::initSymbol(quorsdk::kSym_inherit);
+    if (lacks(quorsdk::kSym_position)) list.setProperty(quorsdk::kSym_position, inherit);
+    if (lacks(quorsdk::kSym_float)) list.setProperty(quorsdk::kSym_float, inherit);
+    if (lacks(quorsdk::kSym_grid_system)) {
+        PropertyValue one = PropertyValue::makeString(table ? table : list.getStringTable(), "1", 1);
+        if (!one.isUnset()) list.setProperty(quorsdk::kSym_grid_system, one);
+    }
+}
+
 int __ReflowableComponent::layout(const Rectangle &space, LayoutResult &context)
 {
     if (!m_container) setContent(m_content);
@@ -47,18 +69,8 @@ int __ReflowablePluginComponent::setContent(Container *content)
     m_container.reset(PluginContent::create(m_properties));
     if (!m_container) return kContentSet;
     m_container->setParent(content);
-    if (__RenderPropertyList *list = m_container->getRenderProperties().get()) {
-        const quorsdk::__PropertyList *own = list->getPropertyList().get();
-        auto lacks = [own](quorsdk::SymbolID id) { return !own || !own->hasProperty(id, false); };
-        const PropertyValue inherit = PropertyValue::initSymbol(quorsdk::kSym_inherit);
-        if (lacks(quorsdk::kSym_position)) list->setProperty(quorsdk::kSym_position, inherit);
-        if (lacks(quorsdk::kSym_float)) list->setProperty(quorsdk::kSym_float, inherit);
-        if (lacks(quorsdk::kSym_grid_system)) {
-            quorsdk::IStringTable *table = content ? content->getStringTable() : list->getStringTable();
-            PropertyValue one = PropertyValue::makeString(table, "1", 1);
-            if (!one.isUnset()) list->setProperty(quorsdk::kSym_grid_system, one);
-        }
-    }
+    if (__RenderPropertyList *list = m_container->getRenderProperties().get())
+        setComponentDefaults(*list, content ? content->getStringTable() : nullptr);
     m_position = m_container->getSymbolProperty(quorsdk::kSym_position, quorsdk::kSym_default);
     return kContentSet;
 }
@@ -69,9 +81,7 @@ int __ReflowablePluginComponent::layoutInto(const Rectangle &space, LayoutResult
     LayoutResult result;
     if (space.width != 0) {
         std::shared_ptr<__AdaptiveLayoutState> paginator = m_layoutState ? m_layoutState->getPaginator() : nullptr;
-        // A page whose pass has let its policy go gets the component's and keeps it.
-        if (!m_container->getLayoutPolicy() && paginator)
-            if (RenderDocPage *page = m_container->getPage()) page->setLayoutPolicy(paginator->getPolicy());
+        lendPolicyToPage();
         std::shared_ptr<__ContentFlowIterator> flow =
             std::make_shared<__ContentFlowIterator>(paginator, kDefaultFlowKey);
         m_container->layout(space.width, space.height, nullptr, nullptr);

@@ -15,6 +15,7 @@
 namespace quor {
 
 class Container;
+class __ContentFlowIterator;
 class __LayoutState;
 class __RenderDocSection;
 struct LayoutResult;
@@ -37,6 +38,9 @@ public:
     // context cleared (its flags 0x01 and 0x04 and its entries).
     virtual int layout(const Rectangle &space, LayoutResult &context);
     virtual int layoutInto(const Rectangle &space, LayoutResult &context) = 0;
+    // The flow of one of the component's named parts, which its layout state asks for
+    // before the book's storylines; empty when it has none.
+    virtual std::shared_ptr<__ContentFlowIterator> createContentFlow(quorsdk::SymbolID name);
 
     const std::shared_ptr<__LayoutState> &getLayoutState() const { return m_layoutState; }
     const RenderPropertyListPtr &getProperties() const { return m_properties; }
@@ -49,12 +53,19 @@ public:
 protected:
     // Deletes the container.
     void dropContainer();
+    // A page of the container that holds no layout policy takes that of the component's
+    // layout state, and keeps it.
+    void lendPolicyToPage();
 
     std::shared_ptr<__LayoutState> m_layoutState;
     RenderPropertyListPtr m_properties;
     Container *m_content;
     std::unique_ptr<Container> m_container;
 };
+
+// Gives the list of a component's container position and float as inherit and grid_system
+// as "1" (interned in the table) unless its own entries hold them.
+void setComponentDefaults(__RenderPropertyList &list, quorsdk::IStringTable *table);
 
 // A component shown by an embedded plug-in: a plug-in frame under the content.
 class __ReflowablePluginComponent : public __ReflowableComponent {

@@ -4,10 +4,10 @@
 #include <cmath>
 #include <mutex>
 
+#include "core/UIDimensions.h"
 #include "interaction/FadeState.h"
 #include "interface/ReaderEvent.h"
 #include "render/container/PanZoomHandler.h"
-#include "render/structure/ViewerSizeCurves.h"
 #include "services/Canvas.h"
 #include "services/Services.h"
 
@@ -132,9 +132,9 @@ void ComponentViewerBar::draw(const std::shared_ptr<__AbstractCanvas> &canvas)
 {
     if (!canvas) return;
     const int32_t width = canvas->getWidth(), height = canvas->getHeight();
-    const float barHeight = static_cast<float>(viewerSizeCurveValue(kCurveBarHeight, width, height));
-    const float buttonHeight = static_cast<float>(viewerSizeCurveValue(kCurveButtonHeight, width, height));
-    const float margin = static_cast<float>(viewerSizeCurveValue(kCurveMargin, width, height));
+    const float barHeight = static_cast<float>(roundedUIDimension(kUIViewerBarHeight, width, height));
+    const float buttonHeight = static_cast<float>(roundedUIDimension(kUIViewerButtonHeight, width, height));
+    const float margin = static_cast<float>(roundedUIDimension(kUIViewerMargin, width, height));
 
     if (m_backHeight > 0) backButton.setScale(buttonHeight / m_backHeight);
     if (m_closeHeight > 0) closeButton.setScale(buttonHeight / m_closeHeight);
@@ -212,8 +212,8 @@ void ContentMap::layout(int32_t width, int32_t height)
     if (width == m_canvasWidth && height == m_canvasHeight) return;
     m_canvasWidth = width;
     m_canvasHeight = height;
-    const double size = viewerSizeCurveValue(kCurveMapSize, width, height);
-    const double margin = viewerSizeCurveValue(kCurveMargin, width, height);
+    const double size = roundedUIDimension(kUIViewerMapSize, width, height);
+    const double margin = roundedUIDimension(kUIViewerMargin, width, height);
     double w = size, h = size;
     if (m_contentWidth > 0 && m_contentHeight > 0) {
         const double aspect = double(m_contentWidth) / m_contentHeight;

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -184,6 +185,55 @@ TEST(DecorationRegistry, ConcurrentRegistrationAndLookups)
         });
     for (std::thread &t : threads) t.join();
     for (uint32_t t = 0; t < 4; ++t) EXPECT_EQ(registry.findWord(t * 1000 + 499), 500u);
+}
+
+// Holds a registry's lock as another of its users would.
+class HeldRegistry : public DecorationTypeRegistry {
+public:
+    using DecorationTypeRegistry::entriesLock;
+};
+
+TEST(DecorationRegistry, ComparingOrCopyingARegistryWithItselfTakesNoLock)
+{
+    HeldRegistry registry;
+    Style style = makeStyle({});
+    registry.add(0x1000000, 1, style);
+    {
+        // Taking the lock again on this thread would never return.
+        std::lock_guard<std::mutex> held(registry.entriesLock());
+        EXPECT_TRUE(registry == registry);
+        EXPECT_FALSE(registry != registry);
+        registry.copyFrom(registry);
+    }
+    EXPECT_EQ(registry.find(0x1000000).get(), style.get());
+    EXPECT_EQ(registry.findWord(0x1000000), 1u);
+}
+
+TEST(DecorationRegistry, ComparisonsBothWaysBesideCopiesBothWaysFinish)
+{
+    DecorationTypeRegistry first, second;
+    Style one = makeStyle({}), two = makeStyle({});
+    first.add(0x1000000, one);
+    second.add(0x2000000, two);
+    std::thread forwards([&] {
+        for (int i = 0; i < 500; ++i) (void)(first == second);
+    });
+    std::thread backwards([&] {
+        for (int i = 0; i < 500; ++i) (void)(second == first);
+    });
+    std::thread copies([&] {
+        for (int i = 0; i < 500; ++i) {
+            first.copyFrom(second);
+            second.copyFrom(first);
+        }
+    });
+    forwards.join();
+    backwards.join();
+    copies.join();
+    EXPECT_TRUE(first == second);
+    // Copies share the style objects.
+    EXPECT_EQ(first.find(0x2000000).get(), two.get());
+    EXPECT_FALSE(first.contains(0x1000000));
 }
 
 }  // namespace

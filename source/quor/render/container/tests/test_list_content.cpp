@@ -568,8 +568,13 @@ TEST_F(ListItemTest, AnImageStyleMakesAnImageContainerInTheItemsMarginBox)
     // Without a layout state or a container, none; other styles make none.
     EXPECT_EQ(style->createMarkerContainer(it.get(), nullptr), nullptr);
     EXPECT_EQ(style->createMarkerContainer(nullptr, state(100)), nullptr);
-    EXPECT_EQ(quor::createListStyle(markerTemplate("&# "), sym::kSym_numeric, 1)->createMarkerContainer(it.get(), state(100)),
-              nullptr);
+    for (quorsdk::SymbolID text : {sym::kSym_disc, sym::kSym_square, sym::kSym_circle, sym::kSym_numeric,
+                                   sym::kSym_roman_lower, sym::kSym_roman_upper, sym::kSym_alpha_lower,
+                                   sym::kSym_alpha_upper, sym::kSym_none}) {
+        auto textStyle = quor::createListStyle(markerTemplate("&# "), text, 1);
+        ASSERT_TRUE(textStyle) << text;
+        EXPECT_EQ(textStyle->createMarkerContainer(it.get(), state(100)), nullptr) << text;
+    }
     // A value that is no property list makes none.
     auto plain = standalone(item(10), {{sym::kSym_list_style_image, number(3)}});
     EXPECT_EQ(style->createMarkerContainer(plain.get(), state(100)), nullptr);

@@ -512,6 +512,26 @@ TEST_F(DrawingTest, GraphicalHighlightsDrawEveryRectangleAsShapes)
     quor::drawDecorations(p);
 }
 
+TEST_F(DrawingTest, TheDecorationRendererFillsAGraphicalHighlightAndOutlinesItsUnion)
+{
+    quorsdk::SharedPtr<quorsdk::__PropertyList> bordered = style();
+    bordered->setProperty(quorsdk::kSym_text_background_color, quorsdk::PropertyValue::setInteger(0x80FF0000, 0), false,
+                          nullptr);
+    bordered->setProperty(quorsdk::kSym_border_weight_bottom, quorsdk::PropertyValue::setNumber(2, 0), false, nullptr);
+    types.add(quor::kDecorationCustom1, bordered);
+    RecordingCanvas canvas(quor::kGraphicsOpenGL);
+    DecorationPass p = pass(canvas, {item(quor::kDecorationCustom1, {Rectangle(0, 0, 10, 10), Rectangle(0, 10, 5, 5)})});
+    p.graphicalHighlights = true;
+    p.render = std::make_shared<quor::DecorationRender>();
+    quor::drawDecorations(p);
+    // Page coordinates in a frame of the transform: both rectangles, then one outline loop of
+    // six sides, 2 wide.
+    EXPECT_EQ(canvas.only("rect"), (std::vector<std::string>{"rect:0:0:10:10", "rect:0:10:5:5"}));
+    EXPECT_EQ(canvas.only("move").size(), 1u);
+    EXPECT_EQ(canvas.only("width"), std::vector<std::string>{"width:2"});
+    EXPECT_EQ(canvas.only("stroke").size(), 1u);
+}
+
 TEST(LabelFontTest, GrowsUntilTallEnoughAndStopsAtTwoHundred)
 {
     NiceMock<quor::testing::FakeTextWrapper> wrapper;

@@ -1,6 +1,11 @@
 // List marker styles: the marker texts of every style, template splits and cuts.
 #include <climits>
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -54,9 +59,15 @@ TEST(ListStyles, MarkerTexts)
         {"&#. ", quorsdk::kSym_alpha_lower, 702, "zz. "},
         {"&#. ", quorsdk::kSym_alpha_lower, 703, "aaa. "},
         {"&#. ", quorsdk::kSym_alpha_upper, 28, "AB. "},
+        {"&#.", quorsdk::kSym_alpha_upper, 28, "AB."},
+        {"&#", quorsdk::kSym_alpha_upper, 28, "AB"},
         {"&#. ", quorsdk::kSym_roman_upper, 4, "IV. "},
         {"&#. ", quorsdk::kSym_roman_upper, 1994, "MCMXCIV. "},
         {"&#. ", quorsdk::kSym_roman_lower, 9, "ix. "},
+        {"&#", quorsdk::kSym_roman_lower, 4, "iv"},
+        // Above 3999 the rule set uses U+2181 (ROMAN NUMERAL FIVE THOUSAND), three UTF-8 bytes.
+        {"&#", quorsdk::kSym_roman_upper, 4000, "M\xE2\x86\x81"},
+        {"(&#)", quorsdk::kSym_roman_upper, 4000, "(M\xE2\x86\x81)"},
         {"&# ", quorsdk::kSym_disc, 3, "\xE2\x80\xA2 "},
         {"&# ", quorsdk::kSym_square, 3, "\xE2\x96\xA0 "},
         {"&# ", quorsdk::kSym_circle, 3, "\xE2\x97\xA6 "},
@@ -64,6 +75,8 @@ TEST(ListStyles, MarkerTexts)
         {"<&#>", quorsdk::kSym_image, 3, "<>"},
         // Without the placeholder: the bare counter.
         {"no placeholder", quorsdk::kSym_numeric, 7, "7"},
+        {"Item", quorsdk::kSym_numeric, 3, "3"},
+        {"Item", quorsdk::kSym_alpha_upper, 28, "AB"},
         {"", quorsdk::kSym_alpha_lower, 2, "b"},
         {"&", quorsdk::kSym_numeric, 5, "5"},
         {"&#", quorsdk::kSym_numeric, 5, "5"},
@@ -77,6 +90,45 @@ TEST(ListStyles, MarkerTexts)
     for (const auto &c : cases)
         EXPECT_EQ(marker(c.markerTemplate, c.style, c.number), c.expected)
             << c.markerTemplate << " style " << c.style << " number " << c.number;
+}
+
+// The roman text is converted to UTF-8 explicitly, whatever the process's character set: under
+// the C locale (ASCII) the numeral above 3999 keeps its non-ASCII character. The markers are
+// made on a new thread so that its formatters are created under that locale.
+TEST(ListStyles, RomanMarkersAreUtf8UnderTheCLocale)
+{
+    struct Saved {
+        std::string name;
+        bool set;
+    };
+    const char *names[] = {"LANG", "LC_ALL", "LC_CTYPE"};
+    std::vector<Saved> saved;
+    for (const char *name : names) {
+        const char *value = std::getenv(name);
+        saved.push_back(Saved{value ? value : "", value != nullptr});
+        setenv(name, "C", 1);
+    }
+    const std::string previous = std::setlocale(LC_ALL, nullptr);
+    std::setlocale(LC_ALL, "C");
+
+    std::string lower, upper, prefixed;
+    std::thread([&] {
+        lower = marker("&#", quorsdk::kSym_roman_lower, 4);
+        upper = marker("&#", quorsdk::kSym_roman_upper, 4000);
+        prefixed = marker("\xC2\xA7&#.", quorsdk::kSym_roman_upper, 4001);
+    }).join();
+
+    std::setlocale(LC_ALL, previous.c_str());
+    for (size_t i = 0; i < saved.size(); ++i) {
+        if (saved[i].set)
+            setenv(names[i], saved[i].name.c_str(), 1);
+        else
+            unsetenv(names[i]);
+    }
+    EXPECT_EQ(lower, "iv");
+    EXPECT_EQ(upper, "M\xE2\x86\x81");
+    EXPECT_EQ(prefixed, "\xC2\xA7M\xE2\x86\x81I.");
+    EXPECT_TRUE(wholeUtf8(upper));
 }
 
 TEST(ListStyles, DiscWithTheDefaultTemplateIsFourBytes)

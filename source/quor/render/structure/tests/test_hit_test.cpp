@@ -230,6 +230,31 @@ TEST(HitTest, TheUnderlinePredicateTakesTheLineAboveTheRectangle)
     EXPECT_EQ(hits->front(), first);
 }
 
+TEST(HitTest, TheUnderlinePredicateWantsTheMinimumAcrossAndSomeOverlapDown)
+{
+    UnderlineOverlapPredicate predicate(50, 13, Rectangle(0, 11, 100, 4), 0.4f, 0.5f);
+    struct Case {
+        float x, y;
+        bool accepted;
+    } cases[] = {
+        {0.4f, 0.5f, true}, {1.0f, 1.0f, true}, {0.4f, 1e-6f, true},
+        {0.4f, 0.0f, false}, {1.0f, -0.1f, false}, {0.39f, 1.0f, false},
+    };
+    for (const Case &c : cases) EXPECT_EQ(predicate.isOverlapEnough(c.x, c.y), c.accepted) << c.x << " " << c.y;
+    // The plain overlap test still takes a vertical overlap of 0 at a minimum of 0.
+    HitTestRectOverlapPredicate plain(Rectangle(0, 11, 100, 4), 0.4f, 0.0f);
+    EXPECT_TRUE(plain.isOverlapEnough(0.4f, 0.0f));
+
+    // A line whose lowered band ends where the rectangle begins is not under it, even when
+    // it is the only line.
+    Tree tree;
+    tree.add(nullptr, Rectangle(0, 0, 100, 10));
+    UnderlineOverlapPredicate touching(50, 17, Rectangle(0, 15, 100, 4), 0.4f, 0.5f);
+    EXPECT_TRUE(hitTest(tree.root, touching.search())->empty());
+    UnderlineOverlapPredicate overlapping(50, 16, Rectangle(0, 14, 100, 4), 0.4f, 0.5f);
+    EXPECT_EQ(hitTest(tree.root, overlapping.search())->size(), 1u);
+}
+
 TEST(HitTest, AScaleToFitContainerIsFoundButNotEntered)
 {
     Tree tree;

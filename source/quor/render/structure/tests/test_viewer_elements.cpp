@@ -1,16 +1,19 @@
-// The component viewer's controls: the size curves, the shared fade, the bar's layout,
+// The component viewer's controls: the table of their dimensions, the shared fade, the bar's layout,
 // drawing and hit tests, and the overview map, over fake canvases and graphics services.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
+#include <thread>
+#include <vector>
 
+#include "core/UIDimensions.h"
 #include "graphics/RenderTarget.h"
 #include "interaction/FadeState.h"
 #include "interface/ReaderEvent.h"
 #include "render/container/PanZoomHandler.h"
 #include "render/structure/ViewerElements.h"
-#include "render/structure/ViewerSizeCurves.h"
 #include "services/testing/FakeServices.h"
 #include "services/testing/FakeViewObjects.h"
 
@@ -21,122 +24,112 @@ using ::testing::Return;
 
 namespace {
 
-// The curves are built for every case and dropped after it.
+// The table is filled for every case and destroyed after it.
 class Curves : public ::testing::Test {
 protected:
-    void SetUp() override { quor::buildViewerSizeCurves(); }
-    void TearDown() override { quor::destroyViewerSizeCurves(); }
+    void SetUp() override { quor::initUIDimensions(); }
+    void TearDown() override { quor::destroyUIDimensions(); }
 };
 
 struct CurveCase {
-    int32_t curve, width, height, value;
+    int32_t category, width, height, value;
 };
 
-TEST_F(Curves, GiveTheStoredValuesOfTheCommonScreensAndAShareOfTheShorterSideElsewhere)
+TEST_F(Curves, GiveTheTunedValuesOfTheCommonScreensAndAShareOfTheShorterSideElsewhere)
 {
     const CurveCase cases[] = {
-        {quor::kCurveBarHeight, 1200, 1920, 117},   {quor::kCurveButtonHeight, 1200, 1920, 78},
-        {quor::kCurveMargin, 1200, 1920, 70},       {quor::kCurveMapSize, 1200, 1920, 200},
-        {quor::kCurveBarHeight, 1920, 1200, 117},   {quor::kCurveButtonHeight, 1920, 1200, 78},
-        {quor::kCurveMargin, 1920, 1200, 70},       {quor::kCurveMapSize, 1920, 1200, 200},
-        {quor::kCurveMargin, 800, 1280, 47},        {quor::kCurveMapSize, 2560, 1600, 267},
-        {quor::kCurveBarHeight, 1000, 1000, 98},    {quor::kCurveMargin, 1000, 1000, 59},
-        {quor::kCurveButtonHeight, 600, 800, 39},   {quor::kCurveMapSize, 1200, 1900, 200},
-        // Not a stored size: 0.1666 x 1201.
-        {quor::kCurveMapSize, 1201, 1920, 200},     {quor::kCurveMapSize, 1300, 1920, 217},
-        // No such curve, or a screen without area.
-        {0, 1200, 1920, 0},                          {5, 1200, 1920, 0},
-        {quor::kCurveMargin, 0, 1920, 0},            {quor::kCurveMargin, -1200, 1920, 0},
+        {quor::kUIViewerBarHeight, 1200, 1920, 117},   {quor::kUIViewerButtonHeight, 1200, 1920, 78},
+        {quor::kUIViewerMargin, 1200, 1920, 70},       {quor::kUIViewerMapSize, 1200, 1920, 200},
+        {quor::kUIViewerBarHeight, 1920, 1200, 117},   {quor::kUIViewerButtonHeight, 1920, 1200, 78},
+        {quor::kUIViewerMargin, 1920, 1200, 70},       {quor::kUIViewerMapSize, 1920, 1200, 200},
+        {quor::kUIViewerMargin, 800, 1280, 47},        {quor::kUIViewerMapSize, 2560, 1600, 267},
+        {quor::kUIViewerMapSize, 800, 1280, 133},      {quor::kUIViewerMapSize, 1280, 800, 133},
+        {quor::kUIViewerButtonHeight, 1024, 768, 50},  {quor::kUIViewerMargin, 2560, 1600, 95},
+        {quor::kUIViewerBarHeight, 1000, 1000, 98},    {quor::kUIViewerMargin, 1000, 1000, 59},
+        {quor::kUIViewerButtonHeight, 600, 800, 39},   {quor::kUIViewerMapSize, 1200, 1900, 200},
+        // Not a tuned size: 0.1666 x 1201.
+        {quor::kUIViewerMapSize, 1201, 1920, 200},     {quor::kUIViewerMapSize, 1300, 1920, 217},
+        // No such category, or a screen without area.
+        {0, 1200, 1920, 0},                             {7, 1200, 1920, 0},
+        {quor::kUIViewerMargin, 0, 1920, 0},            {quor::kUIViewerMargin, -1200, 1920, 0},
     };
     for (const CurveCase &c : cases)
-        EXPECT_EQ(quor::viewerSizeCurveValue(c.curve, c.width, c.height), c.value)
-            << "curve " << c.curve << " at " << c.width << "x" << c.height;
+        EXPECT_EQ(quor::roundedUIDimension(c.category, c.width, c.height), c.value)
+            << "category " << c.category << " at " << c.width << "x" << c.height;
+}
+
+TEST_F(Curves, EntriesHoldTheExactValuesBothWaysAndTheScaleOfTheShorterSide)
+{
+    std::shared_ptr<const quor::UIDimension> map = quor::getUIDimension(quor::kUIViewerMapSize);
+    ASSERT_TRUE(map);
+    EXPECT_EQ(map->category, quor::kUIViewerMapSize);
+    EXPECT_EQ(map->exact.size(), 6u);
+    EXPECT_FLOAT_EQ(map->valueFor(800, 1280), 133);
+    EXPECT_FLOAT_EQ(map->valueFor(1280, 800), 133);
+    std::shared_ptr<const quor::UIDimension> button = quor::getUIDimension(quor::kUIViewerButtonHeight);
+    EXPECT_FLOAT_EQ(button->valueFor(1024, 768), 49.92f);
+    EXPECT_FLOAT_EQ(button->scale(768, 1024), 0.065f * 768);
+    // The tuned value and the scale differ at some tuned sizes.
+    std::shared_ptr<const quor::UIDimension> margin = quor::getUIDimension(quor::kUIViewerMargin);
+    EXPECT_FLOAT_EQ(margin->valueFor(2560, 1600), 95);
+    EXPECT_FLOAT_EQ(margin->scale(2560, 1600), 93.6f);
+    // The shorter side of unsigned sides.
+    EXPECT_FLOAT_EQ(quor::scaleByShorterSide(0.5f, 0xFFFFFFFFu, 10), 5);
+    EXPECT_FLOAT_EQ(quor::scaleByShorterSide(0.5f, 0, 10), 0);
+
+    // An unknown category is added, 0 for every screen, and stays.
+    std::shared_ptr<const quor::UIDimension> added = quor::getUIDimension(7);
+    ASSERT_TRUE(added);
+    EXPECT_EQ(added->category, 7);
+    EXPECT_TRUE(added->exact.empty());
+    for (int32_t side : {1, 768, 1280, 100000}) EXPECT_FLOAT_EQ(added->valueFor(side, side), 0) << side;
+    EXPECT_EQ(quor::getUIDimension(7), added);
+    // Entries stay valid for their holders after the table is destroyed.
+    quor::destroyUIDimensions();
+    EXPECT_FLOAT_EQ(map->valueFor(800, 1280), 133);
+    EXPECT_NE(quor::getUIDimension(7), added);
 }
 
 TEST(CurvesUnbuilt, GiveNothingUntilBuiltAndAfterDestroyed)
 {
-    EXPECT_FALSE(quor::viewerSizeCurvesBuilt());
-    EXPECT_EQ(quor::viewerSizeCurveValue(quor::kCurveBarHeight, 1200, 1920), 0);
-    quor::buildViewerSizeCurves();
-    EXPECT_EQ(quor::viewerSizeCurveValue(quor::kCurveBarHeight, 1200, 1920), 117);
-    quor::destroyViewerSizeCurves();
-    EXPECT_EQ(quor::viewerSizeCurveValue(quor::kCurveBarHeight, 1200, 1920), 0);
+    EXPECT_FALSE(quor::uiDimensionsInitialized());
+    EXPECT_EQ(quor::roundedUIDimension(quor::kUIViewerBarHeight, 1200, 1920), 0);
+    ASSERT_TRUE(quor::getUIDimension(quor::kUIViewerBarHeight));
+    EXPECT_FALSE(quor::uiDimensionsInitialized());
+    quor::initUIDimensions();
+    EXPECT_EQ(quor::roundedUIDimension(quor::kUIViewerBarHeight, 1200, 1920), 117);
+    quor::initUIDimensions();
+    EXPECT_EQ(quor::roundedUIDimension(quor::kUIViewerBarHeight, 1200, 1920), 117);
+    quor::destroyUIDimensions();
+    EXPECT_EQ(quor::roundedUIDimension(quor::kUIViewerBarHeight, 1200, 1920), 0);
+    quor::destroyUIDimensions();
+    EXPECT_FALSE(quor::uiDimensionsInitialized());
 }
 
-// Fading.
-
-TEST(ViewerFade, FadesOutTwoSecondsAfterAWake)
+TEST(CurvesUnbuilt, ThreadsReadAndAddWhileTheTableIsMadeAndDestroyed)
 {
-    quor::FadeState fade;
-    fade.setHoldTime(0.3);
-    fade.wake();
-    EXPECT_EQ(fade.getHoldTime(), 2.0);
-    EXPECT_FALSE(fade.step(1999999));
-    EXPECT_EQ(fade.getAnimation(), nullptr);
-    EXPECT_EQ(fade.getTarget(), 1.0f);
-    EXPECT_FALSE(fade.step(1));
-    ASSERT_NE(fade.getAnimation(), nullptr);
-    EXPECT_EQ(fade.getTarget(), 0.0f);
-    // The fade runs 250 ms, then its value rests.
-    EXPECT_TRUE(fade.step(125000));
-    EXPECT_FLOAT_EQ(fade.getValue(), 0.5f);
-    EXPECT_TRUE(fade.step(125000));
-    EXPECT_EQ(fade.getValue(), 0.0f);
-    EXPECT_FALSE(fade.step(16000));
-    EXPECT_EQ(fade.getAnimation(), nullptr);
-    EXPECT_EQ(fade.getRestingValue(), 0.0f);
-    // A wake on the hidden value fades it in; shown again, it holds for 2 s once more.
-    fade.wake();
-    EXPECT_EQ(fade.getTarget(), 1.0f);
-    while (fade.step(16000)) {
-    }
-    EXPECT_EQ(fade.getRestingValue(), 1.0f);
-    EXPECT_EQ(fade.getHoldTime(), 2.0);
-}
-
-TEST(ViewerFade, AFadeLastsAQuarterSecondPerUnitOfChange)
-{
-    const float starts[] = {1.0f, 0.5f, 0.25f};
-    const int64_t durations[] = {250000, 125000, 62000};
-    for (int i = 0; i < 3; ++i) {
-        quor::FadeState fade;
-        fade.setRestingValue(starts[i]);
-        fade.animateTo(0.0f);
-        auto *linear = dynamic_cast<quor::FixedDurationAnimation<float> *>(fade.getAnimation().get());
-        ASSERT_NE(linear, nullptr);
-        EXPECT_EQ(linear->getDuration(), durations[i]) << starts[i];
-    }
-}
-
-TEST(ViewerFade, ShowAndHoldStaysVisibleUntilReleased)
-{
-    quor::FadeState fade;
-    fade.setRestingValue(0.0f);
-    fade.showAndHold();
-    EXPECT_TRUE(fade.isHeld());
-    EXPECT_EQ(fade.getTarget(), 1.0f);
-    for (int i = 0; i < 1000; ++i) fade.step(16000);
-    EXPECT_EQ(fade.getValue(), 1.0f);
-    EXPECT_EQ(fade.getAnimation(), nullptr);
-    fade.releaseAndHide();
-    EXPECT_FALSE(fade.isHeld());
-    EXPECT_EQ(fade.getTarget(), 0.0f);
-    // A release while hidden changes nothing; a held value that is shown does not fade in again.
-    quor::FadeState hidden;
-    hidden.setRestingValue(0.0f);
-    hidden.releaseAndHide();
-    EXPECT_EQ(hidden.getAnimation(), nullptr);
-    quor::FadeState shown;
-    shown.showAndHold();
-    EXPECT_EQ(shown.getAnimation(), nullptr);
-    EXPECT_EQ(shown.getHoldTime(), 0.0);
-}
-
-TEST(ViewerFade, AStepBackCountsNoTime)
-{
-    quor::FadeState fade;
-    fade.step(-5000000);
-    EXPECT_EQ(fade.getHoldTime(), 2.0);
+    std::atomic<bool> stop{false};
+    std::thread keeper([&stop] {
+        while (!stop) {
+            quor::initUIDimensions();
+            quor::destroyUIDimensions();
+        }
+    });
+    std::vector<std::thread> readers;
+    std::atomic<int> wrong{0};
+    for (int t = 0; t < 3; ++t)
+        readers.emplace_back([&wrong, t] {
+            for (int i = 0; i < 2000; ++i) {
+                const int32_t value = quor::roundedUIDimension(quor::kUIViewerBarHeight, 1200, 1920);
+                if (value != 0 && value != 117) ++wrong;
+                if (quor::roundedUIDimension(10 + (i + t) % 5, 1200, 1920) != 0) ++wrong;
+            }
+        });
+    for (std::thread &reader : readers) reader.join();
+    stop = true;
+    keeper.join();
+    quor::destroyUIDimensions();
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 // The bar.

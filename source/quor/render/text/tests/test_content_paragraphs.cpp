@@ -1,108 +1,22 @@
 // Paragraphs of a section flow laid out by a text content through the root's paragraph
-// engine, over the fixed font: the lines they give and where they stand.
+// engine, over the fixed font: the lines they give and where they stand, and a footnote
+// component that embeds itself.
 #include <gtest/gtest.h>
 
-#include <memory>
-#include <vector>
-
-#include "SharedUnicodeBuf.h"
-#include "Structure.h"
-#include "interface/Composition.h"
-#include "render/container/ContentFlow.h"
-#include "render/container/LayoutResult.h"
-#include "render/container/TextContent.h"
-#include "render/container/TextLine.h"
-#include "render/container/tests/BlockFlowOwner.h"
-#include "render/text/tests/LineFixture.h"
+#include "Component.h"
+#include "render/container/ContentFactoryTable.h"
+#include "render/structure/RenderDocSection.h"
+#include "render/structure/tests/SectionTemplates.h"
+#include "render/text/tests/ContentLinesFixture.h"
+#include "services/testing/FakeDocument.h"
 
 namespace {
 
 namespace sym = quorsdk;
 using StructurePtr = quorsdk::SharedPtr<quorsdk::IStructure>;
+using quor::Container;
 
-// The fixed font's text steps with the root's paragraph engine.
-class RootedLineFonts : public quor_test::LineFonts {
-public:
-    bool layoutParagraph(quor::__RenderParagraph &paragraph, quor::TextContent &content) override
-    {
-        ++paragraphs;
-        if (paragraphs == abortAt && content.getPassFlow()) content.getPassFlow()->getOwner()->abort();
-        return quor::rootFontServices().layoutParagraph(paragraph, content);
-    }
-    int paragraphs = 0;
-    // The paragraph before whose lines the layout is aborted; 0: none.
-    int abortAt = 0;
-};
-
-class ContentParagraphsTest : public quor_test::PropertyTest {
-protected:
-    void SetUp() override
-    {
-        PropertyTest::SetUp();
-        quor::initTextLayoutGlobals();
-        quor::Services set;
-        set.fonts = &fonts;
-        installer.reset(new quor::ScopedServices(set));
-        owner = quor_test::BlockFlowOwner::make();
-        root = StructurePtr(new quorsdk::Structure(nullptr, 0));
-        root->setType(sym::kSym_container);
-    }
-    void TearDown() override
-    {
-        text.reset();
-        installer.reset();
-        quor::destroyTextLayoutGlobals();
-        PropertyTest::TearDown();
-    }
-    // A left-aligned paragraph of the text in the fixed font's size and line height.
-    StructurePtr paragraph(const char *utf8, const quor_test::ItemProperties &more = {})
-    {
-        quor_test::ItemProperties properties = {{sym::kSym_font_size, number(20)},
-                                                {sym::kSym_line_height, number(20)},
-                                                {sym::kSym_line_height_fit, quorsdk::PropertyValue::makeFalse()},
-                                                {sym::kSym_text_alignment, symbol(sym::kSym_left)}};
-        properties.insert(properties.end(), more.begin(), more.end());
-        StructurePtr s =
-            quor_test::BlockFlowOwner::addItem(root, sym::kSym_text, properties, static_cast<sym::SymbolID>(++ids));
-        quorsdk::SharedUnicodeBuf buf;
-        buf.assign(utf8, static_cast<int32_t>(std::char_traits<char>::length(utf8)), quorsdk::SharedUnicodeBuf::kUtf8);
-        s->addTextElement(buf);
-        return s;
-    }
-    // Lays the flow out in a content of the width and height.
-    quor::LayoutResult layOut(float width, float height)
-    {
-        flow = std::make_shared<quor::__ContentFlowIterator>(owner, quor::kDefaultFlowKey, root);
-        return layOutNext(width, height);
-    }
-    // Lays the rest of the flow out in a new content of the width and height.
-    quor::LayoutResult layOutNext(float width, float height)
-    {
-        text.reset(quor::TextContent::create(StructurePtr(), node()));
-        text->setParent(&parent);
-        text->setId(1000);
-        text->layout(width, height, nullptr, nullptr);
-        quor::LayoutResult result;
-        text->doLayout(result, nullptr, flow);
-        return result;
-    }
-    std::vector<quor::TextLine *> lines() const
-    {
-        std::vector<quor::TextLine *> out;
-        for (quor::Container *child : text->getChildren())
-            if (child->isTextLine()) out.push_back(static_cast<quor::TextLine *>(child));
-        return out;
-    }
-
-    RootedLineFonts fonts;
-    std::unique_ptr<quor::ScopedServices> installer;
-    quor::Container parent{quor::RenderPropertyListPtr()};
-    std::shared_ptr<quor_test::BlockFlowOwner> owner;
-    std::shared_ptr<quor::__ContentFlowIterator> flow;
-    StructurePtr root;
-    std::unique_ptr<quor::TextContent> text;
-    int ids = 0;
-};
+class ContentParagraphsTest : public quor_test::ContentLinesTest {};
 
 TEST_F(ContentParagraphsTest, AParagraphIsLaidOutInLinesThatBreakBetweenWords)
 {
@@ -142,6 +56,62 @@ TEST_F(ContentParagraphsTest, ParagraphsStackAndAContentWithoutRoomLeavesTheRest
     made = lines();
     ASSERT_EQ(made.size(), 1u);
     EXPECT_EQ(made[0]->lastCharIndex, 9);
+}
+
+// A flow owner whose paragraphs take the layout state.
+class StatedFlowOwner : public quor_test::BlockFlowOwner {
+public:
+    std::shared_ptr<quor::__LayoutState> getLayoutState() override { return state; }
+    std::shared_ptr<quor::__LayoutState> state;
+};
+
+Container *createPlainBox(const quor::RenderPropertyListPtr &node) { return new Container(node); }
+
+// A footnote component whose note embeds the component again: the note is laid out once,
+// the embedding inside it is skipped, and the layout finishes.
+TEST_F(ContentParagraphsTest, AFootnoteThatEmbedsItsOwnComponentIsLaidOutOnce)
+{
+    const sym::SymbolID name = static_cast<sym::SymbolID>(910), layoutName = static_cast<sym::SymbolID>(911);
+    ::testing::NiceMock<quor::testing::FakeDocument> document;
+    quorsdk::SharedPtr<quorsdk::ComponentImpl> component(new quorsdk::ComponentImpl(nullptr));
+    component->getPropertyList()->setProperty(sym::kSym_layout, symbol(layoutName), false);
+    component->getPropertyList()->setProperty(sym::kSym_position, symbol(sym::kSym_footnote), false);
+    StructurePtr note(new quorsdk::Structure(nullptr, static_cast<sym::SymbolID>(50)));
+    note->setType(sym::kSym_container);
+    const StructurePtr inner = paragraphIn(note, "note");
+    embedAtStart(inner, name);
+    quorsdk::SharedPtr<quorsdk::ComponentLayoutImpl> layouts(new quorsdk::ComponentLayoutImpl(nullptr));
+    layouts->getLayouts().push_back(
+        quorsdk::SharedPtr<quorsdk::IConditionalLayout>(new quor::testing::TemplateDouble(note)));
+    EXPECT_CALL(document, getComponent(name)).Times(2).WillRepeatedly(::testing::Return(component));
+    ON_CALL(document, getComponentLayout(layoutName)).WillByDefault(::testing::Return(layouts));
+    quor::ContentFactoryTable::add(sym::kSym_container, createPlainBox);
+
+    auto settings = std::make_shared<quor::Settings>();
+    auto section = std::make_shared<quor::__RenderDocSection>(
+        &document, settings, quor::testing::sectionOf(nullptr, static_cast<sym::SymbolID>(1), {}), 1);
+    auto stated = quor_test::StubFlowOwner::create<StatedFlowOwner>();
+    stated->state = section->createLayoutState();
+    const StructurePtr outer = paragraph("text");
+    embedAtStart(outer, name);
+    text.reset(quor::TextContent::create(StructurePtr(), node()));
+    text->setParent(&parent);
+    text->layout(100, 400, nullptr, nullptr);
+    flow = std::make_shared<quor::__ContentFlowIterator>(stated, quor::kDefaultFlowKey, root);
+    quor::LayoutResult result;
+    text->doLayout(result, stated->state, flow);
+
+    int outerLines = 0, noteLines = 0;
+    for (const quor::TextLine *line : lines()) {
+        const quorsdk::IStructure *of = line->paragraph ? line->paragraph->getStructure().get() : nullptr;
+        outerLines += of == outer.get();
+        noteLines += of == inner.get();
+    }
+    EXPECT_EQ(outerLines, 1);
+    EXPECT_EQ(noteLines, 1);
+    text.reset();
+    flow.reset();
+    quor::ContentFactoryTable::remove(sym::kSym_container);
 }
 
 TEST_F(ContentParagraphsTest, AParagraphCutByThePageKeepsItsLinesByItsKeepRulesAndGoesOnWhereTheyWereTakenBack)
