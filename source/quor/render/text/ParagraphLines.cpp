@@ -191,6 +191,14 @@ bool layoutParagraphLines(TextContent &content, TextIteration *iteration, TextLi
             if (line) {
                 content.addLine(line, false);
                 if (overflow == quorsdk::kSym_ellipsis) line->truncateWithEllipsis(line->getContentWidth());
+                // The line holds what it shows; the rest of the text comes after it.
+                const int32_t n = std::max(0, characterCountOf(*line));
+                if (iteration) {
+                    if (p.getPositionId() != 0) result.setProperty(static_cast<SymbolID>(p.getPositionId()), 1);
+                    iteration->advance(n);
+                }
+                start += n;
+                content.addCharactersLaidOut(n);
                 lastLine = line;
             }
         } else if (lastLine && !iteration) {

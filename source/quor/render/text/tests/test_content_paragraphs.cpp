@@ -116,53 +116,70 @@ TEST_F(ContentParagraphsTest, AFootnoteThatEmbedsItsOwnComponentIsLaidOutOnce)
 
 TEST_F(ContentParagraphsTest, AParagraphCutByThePageKeepsItsLinesByItsKeepRulesAndGoesOnWhereTheyWereTakenBack)
 {
-    // Three lines of ten, nine characters, two of which fit.
+    // Three lines of ten, nine characters, two of which fit, after a line of another
+    // paragraph or alone.
     struct Case {
         int32_t keep;
+        bool alone;
         size_t kept;
         int32_t takenBack;
-    } cases[] = {{0, 2, 0}, {0x20, 1, 10}, {0xFF, 0, 20}};
+    } cases[] = {{0, false, 2, 0}, {0x20, false, 1, 10}, {0xFF, false, 0, 20},
+                 // Alone, taken back whole the paragraph would never fit: it keeps its lines.
+                 {0xFF, true, 2, 0}};
     for (const Case &c : cases) {
         root = StructurePtr(new quorsdk::Structure(nullptr, 0));
         root->setType(sym::kSym_container);
+        if (!c.alone) paragraph("ab");
         const StructurePtr cut = paragraph("abcd efgh ijkl mnop qrst uvwx", {{sym::kSym_keep_together, number(c.keep)}});
-        const quor::LayoutResult first = layOut(100, 50);
-        EXPECT_EQ(lines().size(), c.kept) << c.keep;
+        const quor::LayoutResult first = layOut(100, c.alone ? 50 : 70);
+        size_t kept = 0;
+        for (const quor::TextLine *line : lines()) kept += line->paragraph->getStructure() == cut;
+        EXPECT_EQ(kept, c.kept) << c.keep << c.alone;
         const int32_t *stored = first.getIntProperty(static_cast<sym::SymbolID>(cut->getId()));
-        ASSERT_TRUE(stored) << c.keep;
         // Without lines taken back the entry is that of the lines placed.
-        EXPECT_EQ(*stored, c.takenBack ? c.takenBack : 1) << c.keep;
-        EXPECT_EQ(text->getCharactersLaidOut(), 20 - c.takenBack) << c.keep;
+        if (c.kept || c.takenBack) {
+            ASSERT_TRUE(stored) << c.keep << c.alone;
+            EXPECT_EQ(*stored, c.takenBack ? c.takenBack : 1) << c.keep << c.alone;
+        }
+        EXPECT_EQ(text->getCharactersLaidOut(), (c.alone ? 0 : 2) + 20 - c.takenBack) << c.keep << c.alone;
         layOutNext(100, 400);
         const std::vector<quor::TextLine *> next = lines();
-        ASSERT_FALSE(next.empty()) << c.keep;
-        EXPECT_EQ(next.front()->firstCharIndex, 20 - c.takenBack) << c.keep;
-        EXPECT_EQ(next.back()->lastCharIndex, 28) << c.keep;
+        ASSERT_FALSE(next.empty()) << c.keep << c.alone;
+        EXPECT_EQ(next.front()->paragraph->getStructure(), cut);
+        EXPECT_EQ(next.front()->firstCharIndex, 20 - c.takenBack) << c.keep << c.alone;
+        EXPECT_EQ(next.back()->lastCharIndex, 28) << c.keep << c.alone;
         EXPECT_TRUE(flow->isAtEnd());
     }
 }
 
 TEST_F(ContentParagraphsTest, AParagraphThatPlacesNoLineTakesTheLastLineOfOneKeptWithItAlong)
 {
+    // A line of another paragraph (or none), a line kept with the next or not, then a
+    // paragraph with no room.
     struct Case {
-        bool keepWithNext;
+        bool keepWithNext, alone;
         size_t kept;
-    } cases[] = {{false, 1}, {true, 0}};
+    } cases[] = {{false, false, 2}, {true, false, 1},
+                 // Taken back, the kept line would leave the content empty on every page.
+                 {true, true, 1}};
     for (const Case &c : cases) {
         root = StructurePtr(new quorsdk::Structure(nullptr, 0));
         root->setType(sym::kSym_container);
+        if (!c.alone) paragraph("ab");
         quor_test::ItemProperties keep;
         if (c.keepWithNext) keep.push_back({sym::kSym_break_after, symbol(sym::kSym_avoid)});
-        paragraph("abcd", keep);
+        const StructurePtr kept = paragraph("abcd", keep);
         const StructurePtr second = paragraph("efgh");
-        const quor::LayoutResult first = layOut(100, 30);
-        EXPECT_EQ(lines().size(), c.kept) << c.keepWithNext;
+        const quor::LayoutResult first = layOut(100, c.alone ? 30 : 50);
+        EXPECT_EQ(lines().size(), c.kept) << c.keepWithNext << c.alone;
+        const bool rewound = c.keepWithNext && !c.alone;
         const int32_t *stored = first.getIntProperty(static_cast<sym::SymbolID>(second->getId()));
-        EXPECT_EQ(stored ? *stored : 0, c.keepWithNext ? 4 : 0) << c.keepWithNext;
+        EXPECT_EQ(stored ? *stored : 0, rewound ? 4 : 0) << c.keepWithNext << c.alone;
         // The next content starts with the paragraph that was taken back, or the second.
         layOutNext(100, 400);
         const std::vector<quor::TextLine *> next = lines();
-        ASSERT_EQ(next.size(), 2u - c.kept) << c.keepWithNext;
+        ASSERT_FALSE(next.empty());
+        EXPECT_EQ(next.front()->paragraph->getStructure(), rewound ? kept : second) << c.keepWithNext << c.alone;
         EXPECT_EQ(next.back()->paragraph->getStructure(), second);
     }
 }
@@ -181,6 +198,31 @@ TEST_F(ContentParagraphsTest, ALayoutAbortedBeforeAParagraphsFirstLineStopsThePa
     EXPECT_EQ(text->getCharactersLaidOut(), 14);
     EXPECT_EQ(text->getLineCount(), 2);
     owner->clearAbort();
+}
+
+TEST_F(ContentParagraphsTest, AParagraphEndedWithAnEllipsisCountsTheLineThatReplacedItsLast)
+{
+    for (sym::SymbolID overflow : {sym::kSym_ellipsis, sym::kSym_text_clip}) {
+        root = StructurePtr(new quorsdk::Structure(nullptr, 0));
+        root->setType(sym::kSym_container);
+        const StructurePtr cut = paragraph("abcd efgh ijkl mnop", {{sym::kSym_text_overflow, symbol(overflow)}});
+        const quor::LayoutResult result = layOut(100, 30);
+        const std::vector<quor::TextLine *> made = lines();
+        ASSERT_EQ(made.size(), 1u) << overflow;
+        EXPECT_EQ(made[0]->firstCharIndex, 0);
+        const int32_t characters = made[0]->lastCharIndex + 1;
+        EXPECT_GT(characters, 0);
+        // The content holds the line: its own entry and the paragraph's, and its characters.
+        EXPECT_EQ(text->getCharactersLaidOut(), characters) << overflow;
+        EXPECT_TRUE(result.getIntProperty(static_cast<sym::SymbolID>(1000))) << overflow;
+        EXPECT_TRUE(result.getIntProperty(static_cast<sym::SymbolID>(cut->getId()))) << overflow;
+        EXPECT_FALSE(result.hasFlag(quor::LayoutResult::kNothingPlaced)) << overflow;
+        // The next content takes the paragraph up after that line.
+        layOutNext(100, 400);
+        const std::vector<quor::TextLine *> next = lines();
+        ASSERT_FALSE(next.empty()) << overflow;
+        EXPECT_EQ(next.front()->firstCharIndex, characters) << overflow;
+    }
 }
 
 }  // namespace
