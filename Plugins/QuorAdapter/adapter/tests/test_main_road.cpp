@@ -4,14 +4,17 @@
 
 #include <GLES2/gl2.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <boost/make_shared.hpp>
@@ -27,6 +30,7 @@
 #include "ConversionEngineFactory.h"
 #include "GLTestDisplay.h"
 #include "HostPbufferContext.h"
+#include "NavigationHandlerQuor.h"
 #include "PdfWriter.h"
 #include "PluginDefinitionQuor.h"
 #include "QuorOPFrameCreationTask.h"
@@ -340,9 +344,7 @@ TEST_F(MainRoadTest, TheFirstFrameAtTheFirstPagePostsFrameDrawn)
     EXPECT_TRUE(waitFor([&] { return log->drawn() > 0; })) << "no frame was drawn";
 }
 
-// The renderer still presents a blank white page here after two drawn frames (mean 71/255, 7 dB
-// against the PDF layer).
-TEST_F(MainRoadTest, DISABLED_TheFirstPageIsDrawnAsThePdfLayerRendersIt)
+TEST_F(MainRoadTest, TheFirstPageIsDrawnAsThePdfLayerRendersIt)
 {
     host = boost::dynamic_pointer_cast<Vesk::Core::PluginHost>(framework->createContentViewer(settings()));
     ASSERT_TRUE(host);
@@ -353,6 +355,244 @@ TEST_F(MainRoadTest, DISABLED_TheFirstPageIsDrawnAsThePdfLayerRendersIt)
     Difference d;
     EXPECT_TRUE(shows(0, d)) << "mean " << d.mean << " psnr " << d.psnr << " frames " << context->frames()
                              << " drawn " << log->drawn();
+}
+
+// Page turns.
+
+// The page changes reported to the navigation listeners: the range left and the range reached.
+class PageChangeLog : public Vesk::Core::NavigationListener {
+public:
+    typedef std::pair<Vesk::Types::PositionRange, Vesk::Types::PositionRange> Change;
+
+    void onPageTransitionStart(Vesk::Core::NavigationTransitionEventArgs const &) override {}
+    void onPageTransitionAnimationEnd(bool) override {}
+    void onPageTransitionEnd(Vesk::Core::NavigationTransitionEndEventArgs const &) override {}
+    void onGotoTransitionStart(Vesk::Core::NavigationTransitionEventArgs const &) override {}
+    void onGotoTransitionEnd(Vesk::Core::NavigationTransitionEndEventArgs const &) override {}
+    void onNavigationLayoutEnd(Vesk::Core::NavigationTransitionEndEventArgs const &) override {}
+    void onPageChange(Vesk::Core::NavigationTransitionEndEventArgs const &args) override
+    {
+        std::lock_guard<std::mutex> hold(m_mutex);
+        m_changes.push_back(Change(args.getPreviousPositionRange(), args.getPositionRange()));
+    }
+    void onExternalFullscreenViewOpened() override {}
+    void onExternalFullscreenViewClosed() override {}
+    void onViewportChanged() override {}
+    void onExternalLinkClicked(char const *) override {}
+
+    std::vector<Change> changes()
+    {
+        std::lock_guard<std::mutex> hold(m_mutex);
+        return m_changes;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<Change> m_changes;
+};
+
+// Counts the events it is registered for.
+class EventCount : public Vesk::Core::EventObserver {
+public:
+    void notifyEvent(Vesk::Core::Event const &) override { ++m_count; }
+    int count() const { return m_count.load(); }
+    void reset() { m_count = 0; }
+
+private:
+    std::atomic<int> m_count{0};
+};
+
+// Holds the event bus's thread in the delivery of one event until opened.
+class BusGate : public Vesk::Core::EventObserver {
+public:
+    void notifyEvent(Vesk::Core::Event const &) override
+    {
+        std::unique_lock<std::mutex> hold(m_mutex);
+        m_entered = true;
+        m_changed.notify_all();
+        m_changed.wait(hold, [this] { return m_open; });
+    }
+    void waitEntered()
+    {
+        std::unique_lock<std::mutex> hold(m_mutex);
+        m_changed.wait(hold, [this] { return m_entered; });
+    }
+    void open()
+    {
+        std::lock_guard<std::mutex> hold(m_mutex);
+        m_open = true;
+        m_changed.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_entered = false;
+    bool m_open = false;
+};
+
+class PageTurnTest : public MainRoadTest {
+protected:
+    // The viewer at the first page, drawn; the page changes logged from here on.
+    void open()
+    {
+        host = boost::dynamic_pointer_cast<Vesk::Core::PluginHost>(framework->createContentViewer(settings()));
+        ASSERT_TRUE(host);
+        bus = host->getEventHandler().lock();
+        ASSERT_TRUE(bus);
+        bus->registerListener(Vesk::Core::Event::eFrameDrawn, log);
+        bus->registerListener(Vesk::Core::Event::eNavigationEnd, ends);
+        navigation = host->getNavigationHandler();
+        ASSERT_TRUE(navigation);
+        navigation->addNavigationListener(changes);
+        host->setGLContext(context);
+        ASSERT_TRUE(navigation->gotoFirstPage());
+        Difference d;
+        ASSERT_TRUE(shows(0, d)) << "mean " << d.mean << " psnr " << d.psnr;
+        ASSERT_TRUE(bus->flushMessages(boost::chrono::milliseconds(60000)));
+        ends->reset();
+    }
+    // The range of the page on screen.
+    Vesk::Types::PositionRange visible()
+    {
+        return Vesk::Types::PositionRange(navigation->getFirstVisiblePosition(), navigation->getLastVisiblePosition());
+    }
+    static bool same(Vesk::Types::PositionRange const &a, Vesk::Types::PositionRange const &b)
+    {
+        return a.getStart() == b.getStart() && a.getEnd() == b.getEnd();
+    }
+
+    boost::shared_ptr<Vesk::Core::EventHandler> bus;
+    boost::shared_ptr<Vesk::Core::NavigationHandler> navigation;
+    boost::shared_ptr<PageChangeLog> changes = boost::make_shared<PageChangeLog>();
+    // Navigation ends (event 11) from the first page on.
+    boost::shared_ptr<EventCount> ends = boost::make_shared<EventCount>();
+};
+
+// Each next page is turned on this thread while the render thread draws frames: every turn ends
+// one navigation and is drawn. The last page has no next one: the refused turn ends the
+// navigation it started there.
+TEST_F(PageTurnTest, EachNextPageTurnedWhileFramesAreDrawnEndsOneNavigation)
+{
+    open();
+    ASSERT_FALSE(navigation->canGotoPreviousPage());
+    for (int i = 1; i < kPages; ++i) {
+        int const drawn = log->drawn();
+        ASSERT_TRUE(navigation->gotoNextPage()) << "to page " << i;
+        EXPECT_TRUE(waitFor([&] { return ends->count() >= i && log->drawn() > drawn; })) << "to page " << i;
+        EXPECT_EQ(ends->count(), i);
+        EXPECT_TRUE(navigation->canGotoPreviousPage()) << "page " << i;
+        EXPECT_EQ(navigation->canGotoNextPage(), i + 1 < kPages) << "page " << i;
+    }
+    EXPECT_FALSE(navigation->gotoNextPage());
+    ASSERT_TRUE(bus->flushMessages(boost::chrono::milliseconds(60000)));
+    EXPECT_EQ(ends->count(), kPages);
+    EXPECT_FALSE(navigation->canGotoNextPage());
+}
+
+// Turns back and forth without waiting, so that frames are drawn while the turns run; the
+// viewer ends on the page the turns add up to, drawn.
+TEST_F(PageTurnTest, TurnsWithoutWaitingWhileFramesAreDrawnEndOnTheirPage)
+{
+    open();
+    for (int round = 0; round < 10; ++round) {
+        for (int i = 1; i < kPages; ++i) ASSERT_TRUE(navigation->gotoNextPage()) << "round " << round;
+        for (int i = 1; i < kPages; ++i) ASSERT_TRUE(navigation->gotoPreviousPage()) << "round " << round;
+    }
+    int const drawn = log->drawn();
+    ASSERT_TRUE(navigation->gotoNextPage());
+    EXPECT_TRUE(waitFor([&] { return log->drawn() > drawn; }));
+    ASSERT_TRUE(bus->flushMessages(boost::chrono::milliseconds(60000)));
+    EXPECT_EQ(ends->count(), 2 * 10 * (kPages - 1) + 1);
+    EXPECT_TRUE(navigation->canGotoPreviousPage());
+    EXPECT_TRUE(navigation->canGotoNextPage());
+}
+
+// Every page reached by a next-page turn is presented as the PDF layer renders it.
+TEST_F(PageTurnTest, EachNextPageIsDrawnAsThePdfLayerRendersIt)
+{
+    open();
+    for (int i = 1; i < kPages; ++i) {
+        ASSERT_TRUE(navigation->gotoNextPage()) << "to page " << i;
+        Difference d;
+        EXPECT_TRUE(shows(i, d)) << "page " << i << " mean " << d.mean << " psnr " << d.psnr;
+    }
+}
+
+// Each next-page turn reports one page change, from the range of the page left to the range of
+// the page reached. Disabled: the converted book holds no position map or position-id map, so
+// every page's range converts to short positions -1 and no turn counts as a page change.
+TEST_F(PageTurnTest, DISABLED_EachNextPageChangesThePageOnceFromItsPageToTheNext)
+{
+    open();
+    ASSERT_TRUE(changes->changes().empty());
+    Vesk::Types::PositionRange left = visible();
+    for (int i = 1; i < kPages; ++i) {
+        ASSERT_TRUE(navigation->gotoNextPage()) << "to page " << i;
+        ASSERT_TRUE(waitFor([&] { return ends->count() >= i; })) << "to page " << i;
+        Vesk::Types::PositionRange const reached = visible();
+        EXPECT_FALSE(same(left, reached)) << "page " << i << " starts at " << reached.getStart().getShortPosition();
+        std::vector<PageChangeLog::Change> const seen = changes->changes();
+        ASSERT_EQ(seen.size(), size_t(i)) << "to page " << i;
+        EXPECT_TRUE(same(seen.back().first, left)) << "to page " << i;
+        EXPECT_TRUE(same(seen.back().second, reached)) << "to page " << i;
+        left = reached;
+    }
+}
+
+// On the second page of a left-to-right book (direction 3) left, left and right queued before
+// their run make one step back to the first page: no failure, one navigation, nothing pending.
+TEST_F(PageTurnTest, LeftLeftRightQueuedOnTheSecondPageTurnBackOnce)
+{
+    open();
+    ASSERT_EQ(navigation->getReadingDirection(), Vesk::Core::BookInfo::eHorizontalLeftToRight);
+    ASSERT_TRUE(navigation->gotoNextPage());
+    ASSERT_TRUE(waitFor([&] { return ends->count() == 1; }));
+    ASSERT_TRUE(navigation->canGotoPreviousPage());
+
+    boost::shared_ptr<EventCount> failed = boost::make_shared<EventCount>();
+    bus->registerListener(Vesk::Core::Event::eQueuedNavigationFailed, failed);
+    // The bus is held while the three are queued: the first delivery of event 7 runs them all.
+    boost::shared_ptr<BusGate> gate = boost::make_shared<BusGate>();
+    bus->registerListener("main-road-gate", gate);
+    bus->postEvent("main-road-gate", Vesk::Core::Event(Vesk::Core::Event::ePluginAction));
+    gate->waitEntered();
+    EXPECT_TRUE(navigation->gotoLeftPage(true, 1));
+    EXPECT_TRUE(navigation->gotoLeftPage(true, 1));
+    EXPECT_TRUE(navigation->gotoRightPage(true, 1));
+    boost::shared_ptr<Vesk::Plugin::NavigationHandlerQuor> quor =
+        boost::dynamic_pointer_cast<Vesk::Plugin::NavigationHandlerQuor>(navigation);
+    ASSERT_TRUE(quor);
+    EXPECT_TRUE(quor->isPendingLayout());
+    gate->open();
+    ASSERT_TRUE(bus->flushMessages(boost::chrono::milliseconds(60000)));
+
+    EXPECT_FALSE(quor->isPendingLayout());
+    EXPECT_EQ(failed->count(), 0);
+    EXPECT_EQ(ends->count(), 2);
+    EXPECT_FALSE(navigation->canGotoPreviousPage());
+    Difference d;
+    EXPECT_TRUE(shows(0, d)) << "mean " << d.mean << " psnr " << d.psnr;
+}
+
+// The same queue reports one page change, from the second page to the first. Disabled: without
+// position ids in the converted book no turn counts as a page change (see above).
+TEST_F(PageTurnTest, DISABLED_LeftLeftRightQueuedOnTheSecondPageChangesThePageOnce)
+{
+    open();
+    Vesk::Types::PositionRange const first = visible();
+    ASSERT_TRUE(navigation->gotoNextPage());
+    ASSERT_TRUE(waitFor([&] { return ends->count() == 1; }));
+    ASSERT_EQ(changes->changes().size(), 1u);
+    Vesk::Types::PositionRange const second = visible();
+    EXPECT_TRUE(navigation->gotoLeftPage(true, 2));
+    EXPECT_TRUE(navigation->gotoRightPage(true, 1));
+    ASSERT_TRUE(waitFor([&] { return ends->count() >= 2; }));
+    ASSERT_TRUE(bus->flushMessages(boost::chrono::milliseconds(60000)));
+    std::vector<PageChangeLog::Change> const seen = changes->changes();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_TRUE(same(seen.back().first, second));
+    EXPECT_TRUE(same(seen.back().second, first));
 }
 
 }  // namespace
