@@ -4,7 +4,8 @@
 // rendering the same page at 600 x 800 in the same run. Then the 500-page book paged through
 // to its last page: resident memory after the first frame and after the last page (counters
 // in MB), which should stay within 100 MB of each other, the open reading only the page
-// shown and its neighbours.
+// shown and its neighbours; growth_MB as read, trimmed_growth_MB once the C library has
+// handed its free heap back (malloc_trim), which leaves what is still held.
 //
 // The PDFs are written at run time (small pages: a tinted ground, an image and a shading) and
 // converted once per process, outside the timed runs. Instructions of the opening thread's
@@ -14,6 +15,7 @@
 // --toggle-collect='*renderWithThePdfLayer*'.
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -256,15 +258,20 @@ void BM_PagingThroughTheBook(benchmark::State &state)
             break;
         }
         double const first = residentMegabytes();
+        malloc_trim(0);
+        double const trimmedFirst = residentMegabytes();
         for (int page = 1; page < pages; ++page)
             if (!open.next()) {
                 state.SkipWithError(("page " + std::to_string(page) + " was not drawn").c_str());
                 return;
             }
         double const last = residentMegabytes();
+        malloc_trim(0);
+        double const trimmedLast = residentMegabytes();
         state.counters["rss_first_MB"] = first;
         state.counters["rss_last_MB"] = last;
         state.counters["growth_MB"] = last - first;
+        state.counters["trimmed_growth_MB"] = trimmedLast - trimmedFirst;
     }
     state.SetItemsProcessed(state.iterations() * pages);
 }
