@@ -5,7 +5,9 @@
 // to its last page: resident memory after the first frame and after the last page (counters
 // in MB), which should stay within 100 MB of each other, the open reading only the page
 // shown and its neighbours; growth_MB as read, trimmed_growth_MB once the C library has
-// handed its free heap back (malloc_trim), which leaves what is still held.
+// handed its free heap back (malloc_trim), which leaves what is still held. The two differ by
+// the heap that glibc keeps once its dynamic mmap threshold has risen past the page-sized
+// buffers (MALLOC_MMAP_THRESHOLD_=131072 fixes it and the read growth drops to the trimmed).
 //
 // The PDFs are written at run time (small pages: a tinted ground, an image and a shading) and
 // converted once per process, outside the timed runs. Instructions of the opening thread's
