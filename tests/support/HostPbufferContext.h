@@ -5,6 +5,8 @@
 // time the presentations (call HostPbufferContext::display to present).
 #pragma once
 
+#include <GLES2/gl2.h>
+
 #include <GLWorks/GLContext.h>
 
 namespace folimor_test {
@@ -12,6 +14,13 @@ namespace folimor_test {
 class HostPbufferContext : public GLWorks::GLOffscreenContext {
 public:
     HostPbufferContext(int width, int height) : GLOffscreenContext(width, height, nullptr) {}
+    // A swap of a pbuffer does nothing, not even the flush a window's swap makes: without it
+    // the frames queue up in the driver with every texture they drew.
+    bool display() const override
+    {
+        glFlush();
+        return GLOffscreenContext::display();
+    }
 };
 
 } // namespace folimor_test

@@ -22,20 +22,16 @@
 #include <Vesk/Core/EventHandler.h>
 #include <Vesk/Core/NavigationHandler.h>
 #include <Vesk/Core/PluginHost.h>
-#include <Vesk/Core/PluginManager.h>
 #include <Vesk/Core/ViewSettings.h>
 
 #include "BookFactory.h"
 #include "BookQuor.h"
-#include "ConversionEngineFactory.h"
+#include "ConvertedBook.h"
 #include "GLTestDisplay.h"
 #include "HostPbufferContext.h"
 #include "NavigationHandlerQuor.h"
 #include "PdfWriter.h"
-#include "PluginDefinitionQuor.h"
-#include "QuorOPFrameCreationTask.h"
 #include "RendererStart.h"
-#include "SilqInterfaces.h"
 #include "TestTempDir.h"
 #include "ThumbnailBitmaps.h"
 #include "pdfwrapper/PDFDocument.h"
@@ -93,24 +89,6 @@ private:
     mutable std::mutex m_mutex;
     mutable Picture m_last;
     mutable int m_frames = 0;
-};
-
-class FrameLog : public Vesk::Core::EventObserver {
-public:
-    void notifyEvent(Vesk::Core::Event const &event) override
-    {
-        std::lock_guard<std::mutex> hold(m_mutex);
-        if (event.getType() == Vesk::Core::Event::eFrameDrawn) ++m_drawn;
-    }
-    int drawn()
-    {
-        std::lock_guard<std::mutex> hold(m_mutex);
-        return m_drawn;
-    }
-
-private:
-    std::mutex m_mutex;
-    int m_drawn = 0;
 };
 
 struct Difference {
@@ -196,44 +174,20 @@ bool waitFor(Condition condition)
     return true;
 }
 
-void registerAdapter()
-{
-    static bool const registered = [] {
-        Vesk::Core::PluginManager::getPluginManager().addPluginHandler(
-            boost::make_shared<Vesk::Core::PluginHandler>(boost::shared_ptr<VeskPluginDefinition>(
-                new VeskPluginDefinitionVeskQuorAdapter(), Vesk::Core::VeskPluginDefinitionDeleter())));
-        return true;
-    }();
-    (void)registered;
-}
-
 class MainRoadTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         FOLIMOR_REQUIRE_GL_DISPLAY();
-        registerAdapter();
+        quor_adapter_test::registerAdapter();
         quorsdk::BookFactory::initialize();
         pdf = dir.file("fixture.pdf");
         ASSERT_TRUE(folimor_test::TempDir::write(pdf, fixture()));
-        {
-            quorsdk::SharedPtr<quorsdk::IDBStorage> storage;
-            quorsdk::SharedPtr<silq::ISilqDigitalBook> made;
-            ASSERT_EQ(silq::kError_Success,
-                      silq::ISilqObjectFactory::createStorage(dir.path().c_str(), "book",
-                                                              silq::ISilqObjectFactory::kStorageDatabase, storage));
-            ASSERT_EQ(silq::kError_Success, silq::openDigitalBook(storage, made));
-            boost::shared_ptr<quorconversion::AbstractConversionEngine> engine;
-            ASSERT_EQ(0, quorconversion::ConversionEngineFactory::createEngine(pdf, quorconversion::kEnginePdf, engine).code);
-            ASSERT_EQ(0, tamsor::QuorOPFrameCreationTask(engine, made, 0, kPages - 1, 0, true).run().code);
-        }
+        std::string error;
+        ASSERT_TRUE(quor_adapter_test::ConvertedBook::convert(dir.path(), pdf, kPages, error)) << error;
         // Opened again from the database the conversion wrote.
-        ASSERT_EQ(silq::kError_Success,
-                  silq::ISilqObjectFactory::createStorage(dir.path().c_str(), "book",
-                                                          silq::ISilqObjectFactory::kStorageDatabase, storage));
-        ASSERT_EQ(silq::kError_Success, silq::openDigitalBook(storage, book));
-        framework = Vesk::Plugin::BookQuor::create(book->getBook());
-        ASSERT_TRUE(framework);
+        ASSERT_TRUE(converted.open(dir.path(), error)) << error;
+        framework = converted.framework;
         document = FSPDFWrapper::createPDFDocument(pdf);
         ASSERT_TRUE(document);
     }
@@ -242,8 +196,7 @@ protected:
         if (host) host->stop();
         host.reset();
         framework.reset();
-        book.reset();
-        storage.reset();
+        converted.close();
         Vesk::Plugin::QuorRendererLibrary::stop();
         quorsdk::BookFactory::terminate();
     }
@@ -278,13 +231,12 @@ protected:
 
     folimor_test::TempDir dir{"main-road"};
     std::string pdf;
-    quorsdk::SharedPtr<quorsdk::IDBStorage> storage;
-    quorsdk::SharedPtr<silq::ISilqDigitalBook> book;
+    quor_adapter_test::ConvertedBook converted;
     boost::shared_ptr<Vesk::Plugin::BookQuor> framework;
     std::shared_ptr<FSPDFWrapper::IPDFDocument> document;
     boost::shared_ptr<Vesk::Core::PluginHost> host;
     boost::shared_ptr<ReadBackContext> context = boost::make_shared<ReadBackContext>();
-    boost::shared_ptr<FrameLog> log = boost::make_shared<FrameLog>();
+    boost::shared_ptr<quor_adapter_test::FrameLog> log = boost::make_shared<quor_adapter_test::FrameLog>();
 };
 
 // The thumbnail of the page at 150 x 200 points as top-down RGB; empty when none was drawn.
