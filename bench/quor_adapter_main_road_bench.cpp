@@ -5,9 +5,9 @@
 // to its last page: resident memory after the first frame and after the last page (counters
 // in MB), which should stay within 100 MB of each other, the open reading only the page
 // shown and its neighbours; growth_MB as read, trimmed_growth_MB once the C library has
-// handed its free heap back (malloc_trim), which leaves what is still held. The two differ by
-// the heap that glibc keeps once its dynamic mmap threshold has risen past the page-sized
-// buffers (MALLOC_MMAP_THRESHOLD_=131072 fixes it and the read growth drops to the trimmed).
+// handed its free heap back (malloc_trim), which leaves what is still held. The paging runs
+// with the program's fixed mmap threshold, so freed page-sized buffers leave the heap as they
+// do in the program.
 //
 // The PDFs are written at run time (small pages: a tinted ground, an image and a shading) and
 // converted once per process, outside the timed runs. Instructions of the opening thread's
@@ -252,6 +252,7 @@ void BM_PagingThroughTheBook(benchmark::State &state)
         state.SkipWithError(book.error.c_str());
         return;
     }
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     for (auto _ : state) {
         OpenBook open;
         std::string error;
