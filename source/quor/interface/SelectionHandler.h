@@ -154,6 +154,8 @@ public:
     void releaseDecorationRender();
     void dropGraphics() override { releaseDecorationRender(); }
     void setCanvas(const std::shared_ptr<__AbstractCanvas> &canvas) override;
+    // The drawer, once the first picture was drawn (render thread).
+    const DecorationRender *getDecorationRender() const { return m_decorationRender.get(); }
 
     // The view's calls: the theme or settings changed; pages were laid out again; the
     // annotation bar becomes the listener (when it listens).
