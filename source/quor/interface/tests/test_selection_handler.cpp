@@ -16,8 +16,10 @@
 #include "StringTable.h"
 #include "Word.h"
 #include "interface/QuorException.h"
+#include "interface/ReaderEvent.h"
 #include "interface/SelectionHandler.h"
 #include "interface/Settings.h"
+#include "render/container/SelectionGestureHandler.h"
 #include "render/graphics/DecorationRender.h"
 #include "services/testing/FakeMetadata.h"
 
@@ -609,6 +611,65 @@ TEST_F(SelectionHandlerTest, AnUnmovedRegionGrowsToItsMinimumInsideTheElement)
         EXPECT_GE(x1, 0);
         EXPECT_LE(y2, 100.01);
     }
+}
+
+// Reader events through the gesture handler over a real selection.
+class GestureTest : public SelectionHandlerTest {
+protected:
+    void SetUp() override
+    {
+        SelectionHandlerTest::SetUp();
+        state.graphicalHighlights = false;
+        selection = std::shared_ptr<Handler>(make().release());
+        gestures = std::make_shared<quor::__SelectionGestureHandler>(selection, 0.5f, 1000u);
+        ASSERT_EQ(selection->setSelection(at(1, 100), at(1, 200)), quor::kResultSuccess);
+        ASSERT_TRUE(selection->hasSelection());
+    }
+    bool send(const quor::ReaderEvent &event) { return gestures->handleEvent(event, *state.settings); }
+
+    std::shared_ptr<Handler> selection;
+    std::shared_ptr<quor::__SelectionGestureHandler> gestures;
+};
+
+TEST_F(GestureTest, ALongPressAwayFromContentClearsAndIsNotHandled)
+{
+    state.selectable = quor::kResultNegative;  // nothing within a quarter inch
+    EXPECT_FALSE(send(quor::HoldEvent(700, 500)));
+    EXPECT_FALSE(selection->hasSelection());
+    EXPECT_FALSE(selection->isSelecting());
+}
+
+TEST_F(GestureTest, AnUnconfirmedClickOnASelectionIsSwallowed)
+{
+    EXPECT_TRUE(send(quor::UnconfirmedClick(700, 500)));
+    EXPECT_TRUE(selection->hasSelection());
+}
+
+TEST_F(GestureTest, ATapClearsUnlessAHandleWasTouched)
+{
+    // The end handle lies at the right edge of the range's rectangle (x 201).
+    EXPECT_TRUE(send(quor::TouchEvent(201, 5)));
+    EXPECT_TRUE(gestures->isHandleGrabbed());
+    EXPECT_TRUE(send(quor::ClickEvent(201, 5)));
+    EXPECT_FALSE(gestures->isHandleGrabbed());
+    EXPECT_TRUE(selection->hasSelection());
+
+    EXPECT_TRUE(send(quor::TouchEvent(600, 400)));
+    EXPECT_FALSE(gestures->isHandleGrabbed());
+    EXPECT_TRUE(send(quor::ClickEvent(600, 400)));
+    EXPECT_FALSE(selection->hasSelection());
+}
+
+TEST_F(GestureTest, AHandleDragMovesTheGrabbedEnd)
+{
+    EXPECT_TRUE(send(quor::TouchEvent(201, 5)));
+    EXPECT_TRUE(send(quor::DragEvent(201, 5, 99, 0)));
+    EXPECT_TRUE(selection->isSelecting());
+    EXPECT_TRUE(send(quor::HoldReleaseEvent(300, 5)));
+    EXPECT_FALSE(selection->isSelecting());
+    expectRange(*selection, 100, 300);
+    EXPECT_EQ(listener.started, 1);
+    EXPECT_GE(listener.changed, 1);
 }
 
 // The hand-over.
