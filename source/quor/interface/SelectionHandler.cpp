@@ -336,21 +336,24 @@ void __SelectionHandler::setSquircleSelectionStyle(HandleStyle handle, LoupeStyl
     applyStyle(handle, loupe, color, 2, weight, weight != 0, color);
 }
 
+// Transient styles: a missing colour or width is 0.
 void __SelectionHandler::setHighlightStyle(const quorsdk::__PropertyList &style)
 {
-    HighlightStyle read = readHighlightStyle(&style);
+    HighlightStyle none;
+    none.backgroundColor = none.borderColor = 0;
+    HighlightStyle read = readHighlightStyle(&style, none);
     applyStyle(kHandleStyle0, kLoupeStyle2, read.backgroundColor, 0, read.borderWeight, true, read.borderColor);
 }
 
 void __SelectionHandler::setUnderlineStyle(const quorsdk::__PropertyList &style)
 {
-    UnderlineStyle read = readUnderlineStyle(&style);
+    UnderlineStyle read = readUnderlineStyle(&style, UnderlineStyle{0, 0});
     setUnderlineSelectionStyle(kHandleStyle0, kLoupeStyle2, read.color, read.thickness);
 }
 
 void __SelectionHandler::setSquircleStyle(const quorsdk::__PropertyList &style)
 {
-    RoundedSquareStyle read = readRoundedSquareStyle(&style);
+    RoundedSquareStyle read = readUnderlineStyle(&style, RoundedSquareStyle{0, 0});
     setSquircleSelectionStyle(kHandleStyle0, kLoupeStyle2, read.color, read.thickness);
 }
 

@@ -13,7 +13,9 @@
 #include "IMetadata.h"
 #include "IReadingOrder.h"
 #include "SharedUnicodeBuf.h"
+#include "PropertyList.h"
 #include "StringTable.h"
+#include "UlxSymbols.h"
 #include "Word.h"
 #include "interface/QuorException.h"
 #include "interface/ReaderEvent.h"
@@ -449,6 +451,32 @@ TEST_F(SelectionHandlerTest, AFailingBookQueryNamesItsStep)
             EXPECT_STREQ(e.what(), c.location);
         }
     }
+}
+
+TEST_F(SelectionHandlerTest, TransientHighlightsTakeTheirStyleFromProperties)
+{
+    auto h = make(0, true);
+    EXPECT_EQ(state.navigationHandlers, 0);
+    quorsdk::SharedPtr<quorsdk::__PropertyList> style = quorsdk::__PropertyList::create(nullptr);
+    style->setProperty(quorsdk::kSym_text_background_color,
+                       quorsdk::PropertyValue::setNumber(0x40FF0000u + 0.75, quorsdk::kUnitNone), false);
+    h->setHighlightStyle(*style);
+    quorsdk::__PositionSet ranges;
+    h->setHighlightRanges(ranges);
+    quor::SelectionDisplayState shown = h->getPublishedState();
+    ASSERT_EQ(shown.rects.size(), 1u);
+    EXPECT_EQ(shown.rects[0].width, 3);
+    EXPECT_EQ(shown.color, 0x40FF0000u);
+    EXPECT_EQ(shown.secondColor, 0u);
+    EXPECT_EQ(shown.lineWidth, 0);
+    EXPECT_FALSE(shown.handlesShown);
+    EXPECT_EQ(shown.loupeStyle, 2);
+    // Without a width the underline has none.
+    h->setUnderlineStyle(*style);
+    EXPECT_EQ(h->getPublishedState().lineWidth, 0);
+    EXPECT_EQ(h->getPublishedState().kind, 1);
+    EXPECT_EQ(h->clearHighlights(), quor::kResultSuccess);
+    EXPECT_FALSE(h->hasSelection());
 }
 
 // Ranges.
