@@ -148,8 +148,6 @@ bool __SelectionHandler::publish()
         std::lock_guard<std::mutex> hold(m_publishedLock);
         m_current = back;
     }
-    m_drawLoupeX.store(m_loupePoint.x);
-    m_drawLoupeY.store(m_loupePoint.y);
     m_back = m_pending.exchange(m_back | kFresh) & kIndexMask;
     return true;
 }
@@ -225,6 +223,14 @@ bool __SelectionHandler::isImageSelection()
     quorsdk::Position start, end;
     if (getSelection(&start, &end) != kResultSuccess || start.elementId != end.elementId) return false;
     return m_host->isImageElement(start.elementId);
+}
+
+// The drawer reads the point on its own: it moves without a new picture.
+void __SelectionHandler::setLoupePoint(PointF point)
+{
+    m_loupePoint = point;
+    m_drawLoupeX.store(point.x);
+    m_drawLoupeY.store(point.y);
 }
 
 // Listener.
@@ -642,7 +648,7 @@ int32_t __SelectionHandler::startSelection(float x, float y)
         const quorsdk::Position keptStart = m_anchorStart, keptEnd = m_anchorEnd;
         m_anchorStart = quorsdk::Position();
         m_anchorEnd = quorsdk::Position();
-        m_loupePoint = PointF{x, y};
+        setLoupePoint(PointF{x, y});
         const float radius = m_hitRadiusInches * m_dpi.load();
         if (m_host->hitTestSelectable(x, y, radius, m_anchorStart, m_anchorEnd) != kResultSuccess) {
             m_anchorStart = keptStart;
@@ -674,7 +680,7 @@ ResultCode __SelectionHandler::updateSelection(float x, float y)
         const float height = settings && settings->height().isSet ? static_cast<float>(settings->height().value) : 0;
         PointF at{std::min(std::max(x, 0.0f), width), std::min(std::max(y, 0.0f), height)};
         if (at.x != m_loupePoint.x || at.y != m_loupePoint.y) m_pointMoved = true;
-        m_loupePoint = at;
+        setLoupePoint(at);
         if (m_region.load()) {
             quorsdk::Position h, unused;
             if (m_host->hitTestNearest(at.x, at.y, m_anchorStart.elementId, h, unused) && isCompound(h)) {
@@ -698,7 +704,7 @@ ResultCode __SelectionHandler::updateSelection(float x, float y)
             }
         } else {
             PointF adjusted = adjustPoint(movingHandleIcon(), at, false);
-            m_loupePoint = adjusted;
+            setLoupePoint(adjusted);
             quorsdk::Position s, e;
             if (m_host->hitTestNearest(adjusted.x, adjusted.y, 0, s, e)) {
                 m_focusStart = s;
@@ -831,7 +837,7 @@ int32_t __SelectionHandler::hitTestHandle(float x, float y)
 void __SelectionHandler::beginHandleDrag(PointF point, int32_t which)
 {
     m_selecting = true;
-    m_loupePoint = adjustPoint(static_cast<uint32_t>(which), point, false);
+    setLoupePoint(adjustPoint(static_cast<uint32_t>(which), point, false));
     if ((which == 1 && m_forward) || (which == 0 && !m_forward)) return;
     swapAnchorAndFocus();
     m_forward = which == 1;
@@ -856,7 +862,7 @@ ResultCode __SelectionHandler::touchHandle(float x, float y)
         return kResultNegative;
     }
     update();
-    m_loupePoint = PointF{x, y};
+    setLoupePoint(PointF{x, y});
     notifyStarted();
     return kResultSuccess;
 }

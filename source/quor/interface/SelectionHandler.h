@@ -201,6 +201,7 @@ private:
     void continueOnNewPage();
     bool enforceMinimumRegion(float minWidth, float minHeight, bool moved);
     void swapAnchorAndFocus();
+    void setLoupePoint(PointF point);
     void clearLocked();
     void applyStyle(HandleStyle handle, LoupeStyle loupe, uint32_t color, int32_t kind, float lineWidth,
                     bool keepSecond, uint32_t secondColor);
