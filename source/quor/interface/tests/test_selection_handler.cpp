@@ -544,6 +544,32 @@ TEST_F(SelectionHandlerTest, TheStartEdgeCannotPassTheEnd)
     expectRange(*h, 10, 24);
 }
 
+TEST_F(SelectionHandlerTest, EdgesMoveOnlyOnAFinishedTextSelection)
+{
+    auto h = make();
+    EXPECT_EQ(h->moveSelectionEdgeByWord(true, false), quor::kResultSelectionRefused2);
+    ASSERT_EQ(h->startSelection(10, 10), quor::kResultSuccess);
+    EXPECT_EQ(h->moveSelectionEdgeByWord(true, false), quor::kResultSelectionRefused);
+    ASSERT_EQ(h->endSelection(), quor::kResultSuccess);
+    ASSERT_EQ(h->setSelection(point(3, 10, 10), point(3, 40, 40)), quor::kResultSuccess);
+    EXPECT_EQ(h->moveSelectionEdgeByWord(true, false), quor::kResultSelectionRefused3);
+}
+
+class Bar : public quor::AnnotationUI, public Listener {};
+
+TEST_F(SelectionHandlerTest, TheAnnotationBarListensWhenItCan)
+{
+    auto h = make();
+    std::shared_ptr<Bar> bar = std::make_shared<Bar>();
+    h->setAnnotationUI(bar);
+    ASSERT_EQ(h->setSelection(at(1, 10), at(1, 14)), quor::kResultSuccess);
+    EXPECT_EQ(bar->ended, 1);
+    EXPECT_EQ(listener.ended, 0);
+    h->setAnnotationUI(std::make_shared<quor::AnnotationUI>());
+    EXPECT_EQ(h->clearSelection(), quor::kResultSuccess);
+    EXPECT_EQ(bar->ended, 1);
+}
+
 TEST_F(SelectionHandlerTest, WithoutMultiPageSelectionAnEndOffThePageIsRefused)
 {
     state.book.category->values["multipage_selection"] =
