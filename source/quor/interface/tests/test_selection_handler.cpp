@@ -578,11 +578,26 @@ TEST_F(SelectionHandlerTest, WithoutMultiPageSelectionAnEndOffThePageIsRefused)
     state.pageLastIndex = 50;
     auto h = make();
     EXPECT_EQ(h->getMultiPageMode(), 1);
+    EXPECT_EQ(h->getState(), 1);  // the view's frames then run no page-turn dwell
     EXPECT_EQ(h->setSelection(at(1, 10), at(1, 80)), quor::kResultInvalidArgument);
     EXPECT_FALSE(h->hasSelection());
     ASSERT_EQ(h->startSelection(10, 10), quor::kResultSuccess);
     EXPECT_TRUE(h->isSelecting());
     h->nextPage(quor::DocumentPage(), quor::DocumentPage());
+    EXPECT_FALSE(h->isSelecting());
+    EXPECT_FALSE(h->hasSelection());
+}
+
+TEST_F(SelectionHandlerTest, WithMultiPageSelectionAGestureContinuesOnTheNewPage)
+{
+    auto h = make();
+    EXPECT_EQ(h->getState(), 0);
+    ASSERT_EQ(h->startSelection(10, 10), quor::kResultSuccess);
+    ASSERT_EQ(h->updateSelection(40, 10), quor::kResultSuccess);
+    h->previousPage(quor::DocumentPage(), quor::DocumentPage());
+    EXPECT_TRUE(h->isSelecting());
+    EXPECT_EQ(state.lastNearest.x, 40);
+    h->goToPage(quor::DocumentPage(), quor::DocumentPage());
     EXPECT_FALSE(h->isSelecting());
     EXPECT_FALSE(h->hasSelection());
 }
