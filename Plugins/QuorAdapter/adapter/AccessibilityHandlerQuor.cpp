@@ -12,7 +12,7 @@
 #include "PositionQuor.h"
 #include "QuorDocumentRenderAdapter.h"
 #include "render/container/ContainerIterator.h"
-#include "render/text/TextIterator.h"
+#include "interface/TextIterator.h"
 
 namespace Vesk {
 namespace Plugin {

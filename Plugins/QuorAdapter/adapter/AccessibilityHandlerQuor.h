@@ -32,7 +32,7 @@
 #include "Position.h"
 #include "SharedPtr.h"
 #include "render/container/ContentNode.h"
-#include "render/text/TextWord.h"
+#include "interface/TextWord.h"
 
 namespace quor {
 class ContainerIterator;

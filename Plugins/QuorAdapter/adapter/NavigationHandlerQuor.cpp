@@ -259,7 +259,7 @@ void NavigationHandlerQuor::refresh()
     if (boost::shared_ptr<QuorDocumentRenderAdapter> a = adapter()) a->refresh();
 }
 
-// Left is the previous page when reading right to left (directions 1 and 3).
+// Left is the previous page when reading left to right (directions 1 and 3).
 bool NavigationHandlerQuor::gotoLeftPageInternal()
 {
     bool leftIsPrevious = m_direction == 1 || m_direction == 3;

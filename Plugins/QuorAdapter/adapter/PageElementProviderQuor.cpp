@@ -11,7 +11,7 @@
 #include "render/container/ContainerIterator.h"
 #include "render/container/ContentNode.h"
 #include "render/list/ListStyles.h"
-#include "render/text/TextIterator.h"
+#include "interface/TextIterator.h"
 
 namespace Vesk {
 namespace Plugin {

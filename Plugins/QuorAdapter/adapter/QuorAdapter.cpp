@@ -149,6 +149,9 @@ void QuorAdapter::setRect(Types::Rect25D const &r)
     std::shared_ptr<quor::OpenGLGC> gc = graphicsContext();
     if (old == r && gc) return;
 
+    // A rectangle without area is no size yet (a host has none before its GL context): the
+    // renderer and the settings keep the size they have.
+    const bool sized = r.getWidth() != 0 && r.getHeight() != 0;
     if (boost::shared_ptr<Core::PluginHost> host = getPluginHost().lock()) {
         if (!gc) {
             boost::shared_ptr<Core::RenderingHandler> rendering = host->getRenderingHandler();
@@ -160,18 +163,19 @@ void QuorAdapter::setRect(Types::Rect25D const &r)
                 m_gc = gc;
             }
         }
-        if (gc && m_adapter &&
+        if (sized && gc && m_adapter &&
             !m_adapter->setGraphicsContext(gc, clampToInt(r.getWidth()), clampToInt(r.getHeight()))) {
             std::printf("ERROR:  setGraphicsContext Failed!\n");
             std::fflush(stdout);
             return;
         }
-        if (boost::shared_ptr<Core::SettingsHandler> settings = host->getSettingsHandler()) {
+        boost::shared_ptr<Core::SettingsHandler> settings = sized ? host->getSettingsHandler() : nullptr;
+        if (settings) {
             Core::ViewSettings view = settings->getSettings(Core::eOrientationCurrent);
             const double scale = usableScale(view.getBackingScaleFactor());
             view.setWidth(clampToInt(r.getWidth() / scale));
             view.setHeight(clampToInt(r.getHeight() / scale));
-            settings->applySettings(view, Core::eOrientationCurrent);
+            if (view.getWidth() > 0 && view.getHeight() > 0) settings->applySettings(view, Core::eOrientationCurrent);
         }
     }
     postMetricEvent(Core::kResize, nullptr);

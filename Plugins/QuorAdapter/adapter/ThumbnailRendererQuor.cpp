@@ -197,9 +197,12 @@ bool ThumbnailRendererQuor::renderPage(quor::Rectangle const &source, Types::Dim
 
 bool ThumbnailRendererQuor::goToPageIndex(unsigned int index)
 {
-    if (!m_pages) return index <= INT32_MAX && m_view->goToSectionIndex(static_cast<int32_t>(index));
-    boost::shared_ptr<Core::PageInfo> info = hasPage(index) ? m_pages->getPageInfo(index) : nullptr;
-    if (!info || !m_sdkBook) return false;
+    boost::shared_ptr<Core::PageInfo> info = m_pages && hasPage(index) ? m_pages->getPageInfo(index) : nullptr;
+    if (m_pages && !info) return false;
+    // Without a page list the pages are the sections, whose pages carry no position.
+    if (!info || !info->getPosition())
+        return index <= INT32_MAX && m_view->goToSectionIndex(static_cast<int32_t>(index));
+    if (!m_sdkBook) return false;
     return m_view->goToPosition(PositionQuor::createQuorPositionFromVeskPosition(info->getPosition(), *m_sdkBook));
 }
 

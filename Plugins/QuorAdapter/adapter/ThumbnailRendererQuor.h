@@ -71,7 +71,8 @@ public:
     // False at or past the section count and the provider's page count.
     bool getPageDimension(unsigned int pageIndex, Types::Dimension2D &dimension) override;
     // Sizes are in points, scaled by the settings' backing scale; with wrapping the bitmap
-    // takes the page's aspect ratio inside that size. False for a size or page side of 0.
+    // takes the page's aspect ratio inside that size. The bitmap shows the view of the
+    // settings' size scaled to fit it. False for a size or page side of 0.
     bool renderImageAtPage(unsigned int pageIndex, Types::Dimension2D const &size, BitmapProvider &provider) override;
     bool renderFirstPageOfSection(unsigned int sectionIndex, Types::Dimension2D const &size,
                                   BitmapProvider &provider) override;

@@ -10,7 +10,7 @@
 
 #include "render/container/ContainerIterator.h"
 #include "render/container/ContentNode.h"
-#include "render/text/TextIterator.h"
+#include "interface/TextIterator.h"
 
 namespace quor_adapter_test {
 

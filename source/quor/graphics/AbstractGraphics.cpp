@@ -5,12 +5,14 @@
 #include <cmath>
 #include <new>
 
+#include "Resource.h"
 #include "gfx/ImageCodec.h"
 #include "graphics/PixelKinds.h"
 #include "graphics/QuorSDKStreamingReader.h"
 #include "graphics/OpenGLCanvas.h"
 #include "graphics/SkiaGraphics.h"
 #include "graphics/VectorCanvas.h"
+#include "render/container/PdfDocuments.h"
 #include "services/PdfDocument.h"
 #include "services/Services.h"
 
@@ -34,6 +36,19 @@ int32_t pixelCount(float value)
 {
     if (!(value >= 0.0f && value < 2147483520.0f)) return 0;
     return static_cast<int32_t>(value);
+}
+
+// The requested region of a page of the PDF in the stream, from a document opened for it.
+std::shared_ptr<__AbstractImage> renderPdfPage(const quorsdk::SharedPtr<quorsdk::__ISimpleIStream> &stream,
+                                               int32_t index, const ImageRequest &request)
+{
+    if (index < 0) return nullptr;
+    std::shared_ptr<PdfDocument> document = services().graphics->openPdfDocument(stream);
+    if (!document || !document->isValid()) return nullptr;
+    std::shared_ptr<PdfPage> page = document->getPage(index);
+    if (!page) return nullptr;
+    return page->render(pixelCount(request.width), pixelCount(request.height), request.scale,
+                        Rectangle(request.x, request.y, request.width, request.height));
 }
 
 }  // namespace
@@ -155,12 +170,26 @@ std::shared_ptr<__AbstractImage> loadImage(quorsdk::SymbolID format, ImageReques
 {
     if (format != quorsdk::kSym_pdf) return decodeImage(stream);
     if (produced) *produced = request;
-    std::shared_ptr<PdfDocument> document = services().graphics->openPdfDocument(stream);
-    if (!document || !document->isValid()) return nullptr;
-    std::shared_ptr<PdfPage> page = document->getPage(0);
-    if (!page) return nullptr;
-    return page->render(pixelCount(request.width), pixelCount(request.height), request.scale,
-                        Rectangle(request.x, request.y, request.width, request.height));
+    return renderPdfPage(stream, 0, request);
+}
+
+std::shared_ptr<__AbstractImage> loadResourceImage(quorsdk::IDigitalBook *book, quorsdk::IResource &resource,
+                                                   quorsdk::SymbolID format, ImageRequest *produced,
+                                                   ImageRequest request)
+{
+    std::shared_ptr<PDFMan> shared = format == quorsdk::kSym_pdf ? PDFMan::instance() : nullptr;
+    if (shared && !PDFMan::locationOf(resource).empty()) {
+        if (produced) *produced = request;
+        return shared->getImage(book, resource, pixelCount(request.width), pixelCount(request.height), request.scale,
+                                Rectangle(request.x, request.y, request.width, request.height));
+    }
+    // Without the shared documents, or a location to share the document under, it is opened
+    // for this page alone.
+    quorsdk::SharedPtr<quorsdk::__ISimpleIStream> stream;
+    if (resource.getContentStream(stream) != 0) return nullptr;
+    if (format != quorsdk::kSym_pdf) return decodeImage(stream);
+    if (produced) *produced = request;
+    return renderPdfPage(stream, PDFMan::pageIndexOf(resource), request);
 }
 
 std::shared_ptr<__AbstractImage> decodeImage(const quorsdk::SharedPtr<quorsdk::__ISimpleIStream> &stream)

@@ -25,6 +25,8 @@ class GLContextInterface;
 }
 
 namespace quorsdk {
+class IDigitalBook;
+class IResource;
 class __ISimpleIStream;
 }
 
@@ -205,6 +207,13 @@ struct ImageRequest {
 // other format decodes the whole image. Null when nothing can be made.
 std::shared_ptr<__AbstractImage> loadImage(quorsdk::SymbolID format, ImageRequest *produced, ImageRequest request,
                                            const quorsdk::SharedPtr<quorsdk::__ISimpleIStream> &stream);
+// An image of a book's resource. The PDF format renders the requested region of the
+// resource's own page (`page_index`) from the document that the pages of its file share,
+// writing the region into `produced` (may be null); any other format decodes the
+// resource's data as loadImage does. Null when nothing can be made.
+std::shared_ptr<__AbstractImage> loadResourceImage(quorsdk::IDigitalBook *book, quorsdk::IResource &resource,
+                                                   quorsdk::SymbolID format, ImageRequest *produced,
+                                                   ImageRequest request);
 // The whole image in the stream (PNG, JPEG and the other bitmap formats); null when it
 // cannot be decoded.
 std::shared_ptr<__AbstractImage> decodeImage(const quorsdk::SharedPtr<quorsdk::__ISimpleIStream> &stream);

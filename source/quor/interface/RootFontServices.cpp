@@ -1,12 +1,13 @@
 // The text, font and hyphenation services in the composition root: the font system answers
 // for the registry, matching, fallback and kerning; the text steps lay out runs, case and
-// glyphs; the language and script tables, the character advances and the component viewer's
-// size curves are filled here; the rest is left to the defaults.
+// glyphs; the language and script tables, the character advances, the text wrapper and the
+// component viewer's size curves are filled here; the rest is left to the defaults.
 #include <unicode/uloc.h>
 #include <unicode/uscript.h>
 
 #include "core/UIDimensions.h"
 #include "interface/Composition.h"
+#include "interface/TextWrapper.h"
 #include "render/font/FontSystemServices.h"
 #include "render/text/ClusterMap.h"
 #include "render/text/LanguageOptions.h"
@@ -60,6 +61,7 @@ public:
     {
         return layoutContentParagraph(paragraph, content);
     }
+    std::shared_ptr<__TextWrapper> createTextWrapper() override { return TextWrapper::create(); }
     void buildScreenSizeCurves() override { initUIDimensions(); }
     void destroyScreenSizeCurves() override { destroyUIDimensions(); }
 };

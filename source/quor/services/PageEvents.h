@@ -35,7 +35,8 @@ class Settings;
 // plain highlight rectangle).
 //
 // A map built from a provider's answers keeps those answers (collections) for as long as it
-// lives: each item's decoration points into one of them. The members go in the order
+// lives: each item's decoration points into one of them, and its reference is that record,
+// sharing the answer's ownership, so a record handed on stays valid after the map goes. The members go in the order
 // settings, page, items, registry, collections, so that the provider's arrays are handed
 // back last. A map is filled on the thread that lays its page out and only read afterwards.
 class DecorationInfoMap {

@@ -425,6 +425,31 @@ TEST_F(QuorAdapterRectTest, AHostResizeIsTimed)
     EXPECT_EQ(std::count(kinds.begin(), kinds.end(), Vesk::Plugin::kMetricHostResize), 1);
 }
 
+// A host has no size before its GL context: its rectangle then reaches neither the renderer
+// nor the settings, which would refuse it.
+TEST_F(QuorAdapterRectTest, ARectangleWithoutAreaIsNoSizeYet)
+{
+    ::testing::internal::CaptureStdout();
+    for (const Rect25D &empty : {Rect25D(), Rect25D(0, 0, 0, 800, 0), Rect25D(0, 0, 600, 0, 0)})
+        m_plugin->setRect(empty);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    EXPECT_TRUE(m_plugin->hasGraphicsContext());
+    EXPECT_TRUE(m_view->contexts().empty());
+    EXPECT_TRUE(m_settings->applied().empty());
+    // The first size hands the context over.
+    m_plugin->setRect(Rect25D(0, 0, 600, 800, 0));
+    ASSERT_EQ(m_view->contexts().size(), 1u);
+    EXPECT_EQ(m_view->contexts()[0].second, std::make_pair(600, 800));
+    ASSERT_EQ(m_settings->applied().size(), 1u);
+    EXPECT_EQ(m_settings->applied()[0].first.getWidth(), 300);
+    // A pixel that the backing scale leaves no point of reaches the renderer alone.
+    m_settings->clear();
+    m_plugin->setRect(Rect25D(0, 0, 1, 1, 0));
+    ASSERT_EQ(m_view->contexts().size(), 2u);
+    EXPECT_EQ(m_view->contexts()[1].second, std::make_pair(1, 1));
+    EXPECT_TRUE(m_settings->applied().empty());
+}
+
 TEST_F(QuorAdapterPluginTest, ResizesAndFramesOnTwoThreadsShareTheRedrawFlag)
 {
     const int kRounds = 500;
@@ -624,6 +649,22 @@ TEST_F(QuorAdapterHosted, TheRenderLoopSetsItUpDrawsItAndRoutesTouchesToIt)
     std::vector<int32_t> types;
     for (const auto &e : view->sent()) types.push_back(e.type);
     EXPECT_EQ(types, std::vector<int32_t>({quor::kEventTouch, quor::kEventHoldRelease}));
+}
+
+// Added before the host has its context, the plug-in is set up at the host's size only.
+TEST_F(QuorAdapterHosted, AddedBeforeTheHostsContextItGetsTheHostsSizeOnly)
+{
+    boost::shared_ptr<FakeSettingsHandler> settings = boost::make_shared<FakeSettingsHandler>();
+    host->setSettingsHandler(settings);
+    host->getRootContainer(0)->addPlugin(plugin);
+    ASSERT_TRUE(waitFor([&] { return !host->getRootContainer(0)->hasUnprocessedMessages(); }));
+    host->setGLContext(boost::make_shared<folimor_test::HostPbufferContext>(600, 800));
+    ASSERT_TRUE(waitFor([&] { return log->seen(Event::eFrameDrawn); })) << "no frame was drawn";
+    expectHostContext();
+    for (const auto &context : view->contexts()) EXPECT_EQ(context.second, std::make_pair(600, 800));
+    auto applied = settings->applied();
+    ASSERT_FALSE(applied.empty());
+    for (const auto &change : applied) EXPECT_EQ(change.first.getWidth(), 600);
 }
 
 // The settings change that the render thread makes while it sets the plug-in up is applied on

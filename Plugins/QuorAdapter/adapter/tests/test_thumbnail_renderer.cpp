@@ -61,6 +61,7 @@ public:
     {
         ++infoCalls;
         if (index >= m_count) return nullptr;
+        if (positionless) return boost::make_shared<PageInfo>(Vesk::Types::Position(), index, "");
         boost::shared_ptr<std::string> text =
             boost::make_shared<std::string>(quorsdk::__SerializedPosition(pagePosition(index)).text());
         return boost::make_shared<PageInfo>(Vesk::Plugin::PositionQuor(index, text, 0, 0), index, "");
@@ -78,6 +79,8 @@ public:
     unsigned int getPageCount() const override { return m_count; }
 
     mutable int infoCalls = 0;
+    // Pages made from sections, without a page list: no position.
+    bool positionless = false;
 
 private:
     Vesk::Core::Book const &m_book;
@@ -247,6 +250,18 @@ TEST_F(ThumbnailRendererTest, WithoutPagesOfItsBookEverySectionIsAPage)
         RecordingBitmaps bitmaps;
         EXPECT_TRUE(renderer.renderImageAtPage(3, Dimension2D(10, 10), bitmaps)) << foreign;
     }
+}
+
+TEST_F(ThumbnailRendererTest, PagesWithoutAPositionAreReachedByTheirSection)
+{
+    std::unique_ptr<ThumbnailRendererQuor> renderer = make();
+    ASSERT_NE(renderer, nullptr);
+    m_pages->positionless = true;
+    for (unsigned int page : {4u, 1u}) {
+        EXPECT_TRUE(renderer->renderImageAtPage(page, Dimension2D(10, 10), m_bitmaps)) << page;
+        EXPECT_EQ(m_view->currentIndex(), page);
+    }
+    EXPECT_EQ(m_view->positionCalls.load(), 0);
 }
 
 TEST_F(ThumbnailRendererTest, ARefusedViewGivesNoRenderer)

@@ -8,6 +8,7 @@
 #include "IDigitalBook.h"
 #include "IStructure.h"
 #include "UlxSymbols.h"
+#include "interface/TextIterator.h"
 #include "render/container/Container.h"
 #include "render/container/ContainerIterator.h"
 #include "render/container/PluginContent.h"
@@ -264,7 +265,13 @@ const std::vector<ContentLink> &ContentNodeImpl::getLinks()
     return m_links;
 }
 
-std::shared_ptr<TextIterator> ContentNodeImpl::createTextIterator() const { return std::shared_ptr<TextIterator>(); }
+std::shared_ptr<TextIterator> ContentNodeImpl::createTextIterator() const
+{
+    // Text contents and list items hold text lines.
+    Container *c = container();
+    if (!c || (c->getKind() != 9 && c->getKind() != 7)) return std::shared_ptr<TextIterator>();
+    return TextIterator::create(c);
+}
 
 bool ContentNodeImpl::matchesHitRequest(const HitRequest &request) const
 {

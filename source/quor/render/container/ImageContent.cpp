@@ -107,13 +107,12 @@ bool ImageContent::loadResource()
     quorsdk::IDigitalBook *book = findBook();
     quorsdk::SharedPtr<quorsdk::IBookContent> content;
     quorsdk::SharedPtr<quorsdk::IResource> resource;
-    quorsdk::SharedPtr<quorsdk::__ISimpleIStream> stream;
     if (!getResourceName(name) || !book || book->getBookContent(content) != 0 || !content ||
-        content->getResource(resource, name) != 0 || !resource || resource->getContentStream(stream) != 0 || !stream)
+        content->getResource(resource, name) != 0 || !resource)
         return false;
     const SymbolID format =
         formatSymbolOf(getProperty(quorsdk::kSym_format, PropertyValue::initSymbol(quorsdk::kSym_null)), quorsdk::kSym_null);
-    std::shared_ptr<__AbstractImage> image = loadImage(format, nullptr, ImageRequest(), stream);
+    std::shared_ptr<__AbstractImage> image = loadResourceImage(book, *resource, format, nullptr, ImageRequest());
     if (!image) return false;
     m_intrinsicHeight = PropertyValue::fromDouble(image->getHeight(), quorsdk::kUnitNone);
     m_intrinsicWidth = PropertyValue::fromDouble(image->getWidth(), quorsdk::kUnitNone);

@@ -38,9 +38,9 @@ struct KeptSource {
     std::shared_ptr<PdfDocument> document;
 };
 
-// The key of the resource's document: its location as the book's storage resolves it,
-// else as written; empty without one.
-std::string documentLocationOf(quorsdk::IResource &resource)
+}  // namespace
+
+std::string PDFMan::locationOf(quorsdk::IResource &resource)
 {
     quorsdk::ImmutableString resolved;
     if (resource.getResolvedLocation(resolved) == 0 && resolved.c_str() && *resolved.c_str()) return resolved.c_str();
@@ -48,7 +48,13 @@ std::string documentLocationOf(quorsdk::IResource &resource)
     return location ? location : "";
 }
 
-}  // namespace
+int32_t PDFMan::pageIndexOf(quorsdk::IResource &resource)
+{
+    quorsdk::SharedPtr<quorsdk::__PropertyList> properties = resource.getPropertyList();
+    if (!properties) return 1;
+    const quorsdk::PropertyValue value = properties->getProperty(quorsdk::kSym_page_index);
+    return value.isNumeric() ? value.getInt() : 0;
+}
 
 std::shared_ptr<PDFMan> PDFMan::instance()
 {
@@ -124,15 +130,11 @@ std::shared_ptr<PdfDocument> PDFMan::openDocument(quorsdk::IDigitalBook *book, q
 std::shared_ptr<__AbstractImage> PDFMan::getImage(quorsdk::IDigitalBook *book, quorsdk::IResource &resource,
                                                   int32_t width, int32_t height, float scale, const Rectangle &clip)
 {
-    const std::string location = documentLocationOf(resource);
+    const std::string location = locationOf(resource);
     if (location.empty()) return nullptr;
     std::shared_ptr<PdfDocument> document = openDocument(book, resource, location);
     if (!document || !document->isValid()) return nullptr;
-    int32_t index = 1;
-    if (quorsdk::SharedPtr<quorsdk::__PropertyList> properties = resource.getPropertyList()) {
-        const quorsdk::PropertyValue value = properties->getProperty(quorsdk::kSym_page_index);
-        index = value.isNumeric() ? value.getInt() : 0;
-    }
+    const int32_t index = pageIndexOf(resource);
     if (index < 0) return nullptr;
     std::shared_ptr<PdfPage> page = document->getPage(index);
     std::shared_ptr<__AbstractImage> image = page ? page->render(width, height, scale, clip) : nullptr;

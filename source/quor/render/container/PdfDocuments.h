@@ -38,6 +38,12 @@ public:
     // document cannot be opened or the page cannot be rendered.
     std::shared_ptr<__AbstractImage> getImage(quorsdk::IDigitalBook *book, quorsdk::IResource &resource,
                                               int32_t width, int32_t height, float scale, const Rectangle &clip);
+    // The key of the resource's document: its location as the book's storage resolves it,
+    // else as written; empty without one.
+    static std::string locationOf(quorsdk::IResource &resource);
+    // The resource's page: its `page_index`, 0 when that is not a number, 1 when the resource
+    // has no properties.
+    static int32_t pageIndexOf(quorsdk::IResource &resource);
     // The live document of the location and book, else null.
     std::shared_ptr<PdfDocument> findDocument(quorsdk::IDigitalBook *book, const std::string &location);
     // Entries kept, live or not.

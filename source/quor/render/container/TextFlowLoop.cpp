@@ -419,6 +419,21 @@ int32_t TextContent::applyKeepWithNext(const TextLine &line, const __RenderParag
 int32_t TextContent::takeBackLines(int32_t count, std::shared_ptr<__RenderParagraph> paragraph)
 {
     if (!paragraph) return 0;
+    // A content that holds nothing but the paragraph's lines keeps them: taken back whole,
+    // they would be taken back again on every page.
+    size_t lines = 0;
+    bool others = !m_children.empty();
+    const TextLine *first = nullptr;
+    for (const __FlowColumn &column : m_flowState.getColumns()) {
+        if (column.lines && !column.lines->empty()) {
+            if (!first) first = static_cast<const TextLine *>(column.lines->front().container);
+            lines += column.lines->size();
+        }
+        others = others || (column.boxes && !column.boxes->empty()) ||
+                 (column.footnotes && !column.footnotes->empty());
+    }
+    if (!others && first && first->paragraph == paragraph && static_cast<size_t>(std::max(count, 0)) >= lines)
+        return 0;
     const int32_t removed = m_flowState.removeTrailingLines(count, paragraph.get());
     if (removed <= 0) return 0;
     m_charactersLaidOut -= removed;

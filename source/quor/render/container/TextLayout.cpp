@@ -271,7 +271,7 @@ void TextLayout::buildRuns(const ParagraphSource &content, bool reset)
     if (reset || m_chars.size() != static_cast<size_t>(length)) copyText(content.text);
     if (reset) {
         m_runs.clear();
-        m_runs.emplace_back(properties, 0, length - 1);
+        m_runs.emplace_back(properties, m_languageSettings, 0, length - 1);
         SymbolID mode = content.container
                             ? content.container->getSymbolProperty(kSym_word_iteration_type, kSym_null)
                             : static_cast<SymbolID>(kSym_null);

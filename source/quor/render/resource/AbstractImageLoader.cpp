@@ -1,6 +1,7 @@
 #include "render/resource/AbstractImageLoader.h"
 
 #include "graphics/AbstractGraphics.h"
+#include "graphics/OpenGLGraphics.h"
 #include "services/Canvas.h"
 
 namespace quor {
@@ -24,10 +25,35 @@ private:
     std::shared_ptr<__AbstractImage> m_image;
 };
 
+// A GL texture of the image at the size it was made; it draws only on a canvas that draws
+// textures.
+class TextureDrawable : public ImageDrawable {
+public:
+    explicit TextureDrawable(std::shared_ptr<Texture> texture) : m_texture(std::move(texture)) {}
+    float getWidth() const override { return static_cast<float>(m_texture->getWidth()); }
+    float getHeight() const override { return static_cast<float>(m_texture->getHeight()); }
+    bool isNativeImage() const override { return false; }
+    void drawAt(__AbstractCanvas &canvas, float x, float y) override
+    {
+        if (TextureCanvas *target = dynamic_cast<TextureCanvas *>(&canvas)) m_texture->draw(*target, x, y);
+    }
+
+private:
+    std::shared_ptr<Texture> m_texture;
+};
+
 std::shared_ptr<ImageDrawable> drawableOf(std::shared_ptr<__AbstractImage> image)
 {
     return image ? std::make_shared<RasterDrawable>(std::move(image)) : nullptr;
 }
+
+std::shared_ptr<ImageDrawable> drawableOf(std::shared_ptr<Texture> texture)
+{
+    return texture ? std::make_shared<TextureDrawable>(std::move(texture)) : nullptr;
+}
+
+// An OpenGL context draws images as textures: it is readied and loaded with them.
+bool usesTextures(const std::shared_ptr<AbstractGC> &gc) { return gc && gc->getType() == kGraphicsOpenGL; }
 
 }  // namespace
 
@@ -49,23 +75,24 @@ std::shared_ptr<ImageDrawable> AbstractImageLoader::getDrawable(Preloader::Async
 }
 
 // The scale and visible region set since are applied first.
-bool AbstractImageLoader::prepareFor(Preloader::AsyncLoader *loader, const std::shared_ptr<AbstractGC> &,
+bool AbstractImageLoader::prepareFor(Preloader::AsyncLoader *loader, const std::shared_ptr<AbstractGC> &gc,
                                      int32_t quality, int32_t)
 {
     updateTiles(loader);
-    return prepare(loader, quality == 1, false, true);
+    return prepare(loader, quality == 1, usesTextures(gc), true);
 }
 
-void AbstractImageLoader::preloadFor(Preloader::AsyncLoader *loader, const std::shared_ptr<AbstractGC> &, int32_t,
+void AbstractImageLoader::preloadFor(Preloader::AsyncLoader *loader, const std::shared_ptr<AbstractGC> &gc, int32_t,
                                      int32_t quality)
 {
-    setQuality(loader, quality, false);
+    setQuality(loader, quality, usesTextures(gc));
 }
 
 std::shared_ptr<ImageDrawable> AbstractImageLoader::getDrawableFor(Preloader::AsyncLoader *loader,
-                                                                   const std::shared_ptr<AbstractGC> &,
+                                                                   const std::shared_ptr<AbstractGC> &gc,
                                                                    bool fullQuality)
 {
+    if (usesTextures(gc)) return drawableOf(fullQuality ? getFullTexture(loader) : getTexture(loader, false));
     return drawableOf(fullQuality ? getFullImage(loader) : getImage(loader, false));
 }
 

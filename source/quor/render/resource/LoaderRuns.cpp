@@ -161,14 +161,12 @@ bool PreloaderRuns::loadResourceID(AsyncLoader &loader, const std::shared_ptr<Im
         return false;
     }
     quorsdk::SharedPtr<quorsdk::IResource> resource;
-    quorsdk::SharedPtr<quorsdk::__ISimpleIStream> stream;
     std::shared_ptr<__AbstractImage> image;
     ImageRequest produced;
-    if (content->getResource(resource, proxy->getResourceId()) == 0 && resource &&
-        resource->getContentStream(stream) == 0 && stream) {
+    if (content->getResource(resource, proxy->getResourceId()) == 0 && resource) {
         const quorsdk::SymbolID format = getResourceFormat(book, proxy->getResourceId());
         if (debug()) logDebug("AsyncLoader::loadResourceID - Loading resource %d\n", id);
-        image = loadImage(format, &produced, proxy->getRequest(), stream);
+        image = loadResourceImage(book, *resource, format, &produced, proxy->getRequest());
     }
     if (!image) {
         proxy->setStatus(ImageResourceProxy::kDecodeFailed);

@@ -2,8 +2,11 @@
 // and its results, and the idle re-render.
 #include "render/structure/DocRenderImpl.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <limits>
+#include <memory>
 
 #include "interface/Document.h"
 #include "interface/Log.h"
@@ -33,6 +36,17 @@ int32_t gestureMilliseconds(int64_t elapsedMicroseconds)
     if (clamped < 0) clamped = 0;
     if (clamped > std::numeric_limits<int32_t>::max()) clamped = std::numeric_limits<int32_t>::max();
     return static_cast<int32_t>(clamped) / 1000;
+}
+
+// The scale that draws a view of the settings' size into the target at the target's corner,
+// whole and undistorted; 0 for a target without area (the canvas itself) or its own size.
+float targetScale(const Rectangle &target, const Settings *settings)
+{
+    if (!settings || !(target.width > 0) || !(target.height > 0)) return 0;
+    const int32_t width = settings->width().value, height = settings->height().value;
+    if (width <= 0 || height <= 0) return 0;
+    const float scale = std::min(target.width / static_cast<float>(width), target.height / static_cast<float>(height));
+    return scale == 1.0f || !std::isfinite(scale) ? 0 : scale;
 }
 
 template <class Visit>
@@ -233,7 +247,17 @@ ResultCode DocRenderImpl::render(int32_t drawParameters, const Rectangle &target
         ContainerServices &containers = *services().containers;
         containers.beginPanZoomDraw(*docPage, true);
         bool incomplete = false;
-        ResultCode result = page.draw(drawParameters, canvas, m_paused, &incomplete, fullQuality);
+        ResultCode result = kResultFailure;
+        {
+            // A target of a size of its own gets the page as the view shows it, scaled.
+            const float scale = canvas ? targetScale(target, state.settings.get()) : 0;
+            std::unique_ptr<CanvasFrameGuard> frame(scale > 0 ? new CanvasFrameGuard(*canvas) : nullptr);
+            if (frame) {
+                canvas->translate(target.x, target.y);
+                canvas->scale(scale, scale);
+            }
+            result = page.draw(drawParameters, canvas, m_paused, &incomplete, fullQuality);
+        }
         m_renderIncomplete = incomplete;
         containers.endPanZoomDraw(*docPage);
 

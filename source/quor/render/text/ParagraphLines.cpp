@@ -191,6 +191,14 @@ bool layoutParagraphLines(TextContent &content, TextIteration *iteration, TextLi
             if (line) {
                 content.addLine(line, false);
                 if (overflow == quorsdk::kSym_ellipsis) line->truncateWithEllipsis(line->getContentWidth());
+                // The line holds what it shows; the rest of the text comes after it.
+                const int32_t n = std::max(0, characterCountOf(*line));
+                if (iteration) {
+                    if (p.getPositionId() != 0) result.setProperty(static_cast<SymbolID>(p.getPositionId()), 1);
+                    iteration->advance(n);
+                }
+                start += n;
+                content.addCharactersLaidOut(n);
                 lastLine = line;
             }
         } else if (lastLine && !iteration) {
@@ -210,8 +218,11 @@ bool layoutParagraphLines(TextContent &content, TextIteration *iteration, TextLi
             } else if (own && (lastLine->hyphenHistory & 1)) {
                 value = dropFragment(content, *lastLine, start, iteration);
             }
-            if (value != 0) result.setProperty(static_cast<SymbolID>(p.getPositionId()), value);
-            if (result.isEmpty()) result.setFlag(LayoutResult::kNothingPlaced, true);
+            if (value != 0 && p.getPositionId() != 0)
+                result.setProperty(static_cast<SymbolID>(p.getPositionId()), value);
+            // Lines of paragraphs without a position id leave no entry but do hold text.
+            if (result.isEmpty() && content.getCharactersLaidOut() <= 0)
+                result.setFlag(LayoutResult::kNothingPlaced, true);
         }
     }
     if (keep & kBreakAfterAlways) {
@@ -262,7 +273,7 @@ bool fillLines(TextContent &content, TextIteration *iteration, TextLine *&lastLi
         content.processLineObjects(*kept);
         placeEmbeddedComponents(content, p, *kept, p.getLayoutState(), result);
         const int32_t n = characterCountOf(*kept);
-        if (iteration) result.setProperty(static_cast<SymbolID>(p.getPositionId()), 1);
+        if (iteration && p.getPositionId() != 0) result.setProperty(static_cast<SymbolID>(p.getPositionId()), 1);
         content.addChildPositions(*kept, result);
         previousCount = content.getCharactersLaidOut();
         start += n;

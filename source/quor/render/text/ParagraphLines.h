@@ -5,6 +5,7 @@
 #ifndef QUOR_RENDER_TEXT_PARAGRAPHLINES_H
 #define QUOR_RENDER_TEXT_PARAGRAPHLINES_H
 
+#include <climits>
 #include <cstdint>
 #include <memory>
 
@@ -34,8 +35,15 @@ class ContentPassIteration : public TextIteration {
 public:
     ContentPassIteration(const TextContent &content, int32_t start) : m_content(content), m_position(start) {}
     bool reachedLimit() const override;
-    void advance(int32_t characters) override { m_position += characters; }
-    void stepBack(int32_t characters) override { m_position = characters > m_position ? 0 : m_position - characters; }
+    // A count of 0 or less leaves it where it stands.
+    void advance(int32_t characters) override
+    {
+        if (characters > 0) m_position = characters > INT32_MAX - m_position ? INT32_MAX : m_position + characters;
+    }
+    void stepBack(int32_t characters) override
+    {
+        if (characters > 0) m_position = characters > m_position ? 0 : m_position - characters;
+    }
     int32_t getPosition() const { return m_position; }
 
 private:

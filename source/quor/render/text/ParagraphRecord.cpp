@@ -326,6 +326,9 @@ void __RenderParagraph::prepare(Container *container, int32_t start)
         m_layout.setParagraph(m_source, m_properties, m_formatting.leftInset, m_formatting.rightInset,
                               m_formatting.alignment);
         m_layoutSetUp = true;
+    } else if (start != 0 && m_layout.getParagraphStyle() != m_properties) {
+        // Continued in another container: the rest of the text takes the style made for it.
+        m_layout.updateParagraphStyle(m_properties, start);
     }
     m_layout.setNextChar(start);
     m_layout.setLineCount(start != 0 ? 10 : 0);

@@ -10,7 +10,7 @@
 #include "render/container/TextLayout.h"
 #include "render/text/ClusterMap.h"
 #include "render/text/LineBreakHelper.h"
-#include "render/text/TextWord.h"
+#include "interface/TextWord.h"
 
 namespace quor {
 

@@ -12,10 +12,25 @@ namespace testing {
 
 class FakeTextWrapper : public __TextWrapper {
 public:
+    MOCK_METHOD(void, setSize, (const quorsdk::PropertyValue &, const quorsdk::PropertyValue &, int32_t), (override));
+    MOCK_METHOD(void, setSize, (double, double, int32_t), (override));
+    MOCK_METHOD(void, setText, (const char *, int32_t), (override));
+    MOCK_METHOD(void, setRangeProperty, (quorsdk::SymbolID, const quorsdk::PropertyValue &, int32_t, int32_t),
+                (override));
+    MOCK_METHOD(void, setRangeStyle, (const quorsdk::SharedPtr<quorsdk::__PropertyList> &, int32_t, int32_t),
+                (override));
+    MOCK_METHOD(void, setProperties, (const quorsdk::SharedPtr<quorsdk::__PropertyList> &), (override));
+    MOCK_METHOD(quorsdk::IStringTable *, getStringTable, (), (override));
+    MOCK_METHOD(void, layout, (), (override));
+    MOCK_METHOD(std::shared_ptr<TextIterator>, createTextIterator, (), (override));
+    MOCK_METHOD(void, draw, (std::shared_ptr<__AbstractCanvas> &, float, float, bool), (override));
+    MOCK_METHOD(void, draw, (std::shared_ptr<__AbstractCanvas> &), (override));
+    MOCK_METHOD(void, getTextSize, (float &, float &), (override));
+    MOCK_METHOD(void, setSettings, (const std::shared_ptr<Settings> &), (override));
     MOCK_METHOD(void, setText, (const std::string &), (override));
     MOCK_METHOD(void, setProperty, (quorsdk::SymbolID, const quorsdk::PropertyValue &), (override));
     MOCK_METHOD(void, setProperty, (quorsdk::SymbolID, const std::string &), (override));
-    MOCK_METHOD(void, setFontSize, (float), (override));
+    MOCK_METHOD(void, setFontSize, (double), (override));
     MOCK_METHOD(void, layout, (const Rectangle &, int32_t), (override));
     MOCK_METHOD(void, measure, (float &, float &), (override));
     MOCK_METHOD(void, drawAt, (__AbstractCanvas &, float, float), (override));

@@ -40,10 +40,15 @@ public:
     void saveFrame() override { ++begins; }
     void restoreFrame() override { ++ends; }
     void resetCachedState(int32_t level) override { resets.push_back(level); }
+    // Moves and scales in call order: {dx, dy} for a move, {sx, sy} for a scale.
+    void translate(float dx, float dy) override { moves.push_back({dx, dy}); }
+    void scale(float sx, float sy) override { scales.push_back({sx, sy}); }
 
     int begins = 0;
     int ends = 0;
     std::vector<int32_t> resets;
+    std::vector<std::vector<float>> moves;
+    std::vector<std::vector<float>> scales;
 
 private:
     std::shared_ptr<AbstractGC> m_gc;

@@ -15,7 +15,7 @@
 #include "SymbolTable.h"
 #include "interaction/vorta/dom/EditablePageImpl.h"
 #include "render/container/ContentNode.h"
-#include "render/text/TextIterator.h"
+#include "interface/TextIterator.h"
 
 namespace quor {
 

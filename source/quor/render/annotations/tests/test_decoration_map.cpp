@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "DecorationPage.h"
+#include "interface/QuorException.h"
 #include "interface/ReaderEvent.h"
 #include "interface/Settings.h"
 #include "render/annotations/DecorationMap.h"
@@ -112,6 +113,24 @@ TEST_F(DecorationMapTest, AHighlightAcrossThePageCoversThePageRange)
     EXPECT_EQ(inside.decoration, &provider.made[0][1]);
 }
 
+TEST_F(DecorationMapTest, RectanglesAreInThePagesCoordinatesBeforeItsOwnPlacement)
+{
+    // The page placed at (30, 40): drawing maps the map's rectangles by that placement.
+    lines.page->setPosition(30, 40);
+    provider.add(3, plain(5, 2), plain(5, 3));
+    provider.add(1, plain(5, 2), plain(5, 3));
+    std::vector<RectInfo> placed;
+    collectRangeRects(plain(5, 2), plain(5, 3), QuorTransform(), lines.page.get(), placed, nullptr, nullptr);
+    ASSERT_EQ(placed.size(), 1u);
+    expectRect(placed[0].rect, 50, 40, 20, 12);
+    std::shared_ptr<DecorationInfoMap> map = build();
+    ASSERT_EQ(map->items.size(), 2u);
+    expectRect(map->items[0]->rects[0], 20, 0, 20, 12);
+    expectRect(map->items[1]->rects[0], 40, 0, 20, 24);
+    const QuorTransform toRoot = lines.page->getTransformToRoot();
+    expectRect(map->items[0]->transformRect(map->items[0]->rects[0], toRoot), 50, 40, 20, 12);
+}
+
 TEST_F(DecorationMapTest, TypesDecideTheItems)
 {
     const uint32_t registered = kDecorationCustom1 | kDecorationCustom3 | 0x7;
@@ -161,6 +180,29 @@ TEST_F(DecorationMapTest, TypesDecideTheItems)
             EXPECT_EQ(item.rects.size(), c.rects) << std::hex << c.type;
         }
     }
+}
+
+TEST_F(DecorationMapTest, RangesTheBookCannotPlaceAddNothingAndABooklessPageThrows)
+{
+    registry->add(kDecorationCustom3 | 0x9, styleWithBorder(0));
+    provider.add(3, plain(6, 3), plain(5, 2));  // ends out of order
+    provider.add(kDecorationCustom3 | 0x9, plain(6, 3), plain(5, 2));
+    provider.add(3, plain(5, 2), plain(6, 3));
+    std::shared_ptr<DecorationInfoMap> map = build();
+    ASSERT_EQ(map->items.size(), 1u);
+    EXPECT_EQ(map->items[0]->decoration, &provider.made[0][2]);
+    map.reset();
+
+    // Without position information the page cannot be asked at all: the map is not made and
+    // its provider array goes back.
+    lines.page->setBook(nullptr);
+    EXPECT_THROW(build(), QuorException);
+    ASSERT_EQ(provider.freed.size(), 2u);
+    EXPECT_EQ(provider.freed[1].first, provider.made[1]);
+    // Records that need no rectangles still make their items.
+    provider.records.clear();
+    provider.add(6, plain(5, 2), plain(6, 3));
+    EXPECT_EQ(build()->items.size(), 1u);
 }
 
 TEST_F(DecorationMapTest, HiddenTypesAddNothing)

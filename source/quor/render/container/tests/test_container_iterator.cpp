@@ -6,6 +6,7 @@
 #include "BookPositionInfo.h"
 #include "IBookContent.h"
 #include "IDigitalBook.h"
+#include "interface/TextIterator.h"
 #include "render/container/ContainerIterator.h"
 #include "render/container/ContentNode.h"
 #include "render/container/RenderDocPage.h"
@@ -355,6 +356,40 @@ TEST_F(ContentNodeTest, ContainersHandOutNodesAndWalksThatKeepToTheirPage)
     EXPECT_TRUE(bare.a->createChildIterator()->next()->isNull());
     quor::RenderDocPage unheld(TreeBuilder::list());
     EXPECT_TRUE(unheld.createContentNode()->isNull());
+}
+
+// A container answering the kind it is given.
+class KindBox : public Container {
+public:
+    explicit KindBox(uint32_t kind) : Container(quor::RenderPropertyListPtr()), m_kind(kind) {}
+    uint32_t getKind() const override { return m_kind; }
+
+private:
+    uint32_t m_kind;
+};
+
+TEST_F(ContentNodeTest, TextAndListItemNodesHandOutWordIterators)
+{
+    std::shared_ptr<Container> root(TreeBuilder::add(nullptr));
+    struct Case {
+        uint32_t kind;
+        bool iterates;
+    };
+    const Case cases[] = {{9, true}, {7, true}, {10, false}, {0, false}, {5, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.kind);
+        Container *box = new KindBox(c.kind);
+        root->addChild(box);
+        // A line without a paragraph holds no word.
+        box->addChild(new quor::TextLine());
+        std::shared_ptr<quor::TextIterator> words = ContentNodeImpl::create(box, root)->createTextIterator();
+        EXPECT_EQ(static_cast<bool>(words), c.iterates);
+        if (!words) continue;
+        quor::TextWord word;
+        EXPECT_FALSE(words->nextWord(&word));
+        EXPECT_FALSE(words->previousWord(&word));
+    }
+    EXPECT_FALSE(ContentNodeImpl::create(nullptr, std::weak_ptr<const void>())->createTextIterator());
 }
 
 TEST_F(ContentNodeTest, ZoomInActionAndVirtualPanel)

@@ -19,6 +19,7 @@
 #include "Resource.h"
 #include "SimpleIStream.h"
 #include "SymbolTable.h"
+#include "graphics/AbstractGraphics.h"
 #include "interface/Log.h"
 #include "render/container/ContainerRegistry.h"
 #include "render/container/ImageLookups.h"
@@ -556,6 +557,40 @@ TEST_F(PdfTest, TheSameLocationInAnotherBookIsAnotherDocument)
     // The first book's document is still the one its pages get.
     EXPECT_TRUE(page("page2"));
     EXPECT_EQ(opened.size(), 2u);
+}
+
+// The loader's decode of a page resource: each resource its own page, of the one document
+// its file shares, and the region asked for handed back.
+TEST_F(PdfTest, AResourceImageIsTheResourcesOwnPage)
+{
+    quor::ImageRequest request;
+    request.scale = 0.5f;
+    request.width = 150;
+    request.height = 200;
+    quor::ImageRequest produced;
+    auto load = [&](const char *name) {
+        SharedPtr<quorsdk::IResource> r = resource(name);
+        return r ? quor::loadResourceImage(book.get(), *r, quorsdk::kSym_pdf, &produced, request) : nullptr;
+    };
+    std::shared_ptr<quor::__AbstractImage> second = load("page2");
+    std::shared_ptr<quor::__AbstractImage> first = load("page1");
+    ASSERT_TRUE(first && second);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].lock()->rendered, (std::vector<int32_t>{1, 0}));
+    EXPECT_EQ(produced.scale, 0.5f);
+    EXPECT_EQ(produced.width, 150);
+    EXPECT_FALSE(load("lost"));
+    // Without the cache the page is still the resource's own, from a document of its own.
+    quor::PDFMan::destroy();
+    std::shared_ptr<FakePdf> alone;
+    EXPECT_CALL(fakes.graphics, openPdfDocument(_)).WillOnce([&](const SharedPtr<quorsdk::__ISimpleIStream> &) {
+        alone = std::make_shared<FakePdf>();
+        return std::shared_ptr<quor::PdfDocument>(alone);
+    });
+    EXPECT_TRUE(load("page2"));
+    ASSERT_TRUE(alone);
+    EXPECT_EQ(alone->rendered, (std::vector<int32_t>{1}));
+    EXPECT_EQ(opened[0].lock()->rendered, (std::vector<int32_t>{1, 0}));
 }
 
 TEST_F(PdfTest, FailuresGiveNoImage)

@@ -231,6 +231,23 @@ TEST_F(KeepContentTest, LinesHoldingTheLastReferencesToTheirParagraphAreTakenBac
     EXPECT_EQ(content.lineCount(), 2u);  // the earlier paragraph's lines stay
 }
 
+TEST_F(KeepContentTest, AContentHoldingOnlyTheParagraphsLinesKeepsThemAll)
+{
+    // (35 - 29) / 10 + 0.9 = 1.5: one line would follow the three on the content.
+    struct Case {
+        int32_t keep;
+        int32_t takenBack;
+        size_t left;
+    } cases[] = {{0xFF, 0, 3}, {keepWord(0, 5), 0, 3}, {keepWord(0, 3), 20, 1}};
+    for (const Case &c : cases) {
+        KeepContent content(node());
+        quor::TextLine *last = content.addLines(paragraph(c.keep, 35), 0, 3);
+        EXPECT_EQ(content.applyKeepLines(*last), c.takenBack) << c.keep;
+        EXPECT_EQ(content.lineCount(), c.left) << c.keep;
+        EXPECT_EQ(content.getCharactersLaidOut(), 30 - c.takenBack) << c.keep;
+    }
+}
+
 TEST_F(KeepContentTest, AnEndMinimumTakesBackWhatTheLastPageLacks)
 {
     KeepContent content(node());

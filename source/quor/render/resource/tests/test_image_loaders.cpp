@@ -39,7 +39,29 @@ public:
         if (gpuBytes) *gpuBytes = 0;
         return true;
     }
-    void draw(quor::TextureCanvas &, float, float) override {}
+    void draw(quor::TextureCanvas &canvas, float x, float y) override
+    {
+        canvas.drawTexture(0, x, y, float(getWidth()), float(getHeight()), getBlendMode(), nullptr);
+    }
+};
+
+// A GL canvas as textures see it: the rectangles they were drawn over.
+class TextureRecordingCanvas : public quor::__AbstractCanvas, public quor::TextureCanvas {
+public:
+    std::shared_ptr<quor::AbstractGC> getGraphicsContext() const override { return nullptr; }
+    int32_t getWidth() const override { return 600; }
+    int32_t getHeight() const override { return 800; }
+    bool drawTexture(uint32_t, float x, float y, float width, float height, int32_t,
+                     const quor::ResampledCopy *) override
+    {
+        drawn.push_back(Rectangle(x, y, width, height));
+        return true;
+    }
+    void saveFrame() override {}
+    void scale(float, float) override {}
+    void restoreFrame() override {}
+
+    std::vector<Rectangle> drawn;
 };
 
 // The resource cache: one proxy per key, every ask recorded.
@@ -293,6 +315,34 @@ TEST_F(LoaderTest, WithTexturesAQualityChangeUploadsAndPollSeesTheNewTextureOnce
     EXPECT_TRUE(image.getTexture(loader.get(), false));
     image.releaseTexture();
     EXPECT_FALSE(image.getTexture(nullptr, false));
+}
+
+// The GL canvas draws no native images: on an OpenGL context the face readies, loads and draws
+// the picture as a texture; on any other context it draws the decoded image.
+TEST_F(LoaderTest, OnAnOpenGLContextTheFaceDrawsATextureAndElsewhereTheImage)
+{
+    buildTextures();
+    VariableQualityLoader image(&source, kResource, 1.0f);
+    const std::shared_ptr<quor::AbstractGC> gl = std::make_shared<quor::OpenGLGC>();
+    image.preloadFor(loader.get(), gl, 0, 1);
+    EXPECT_EQ(runs.textureBuilds.load(), 1);
+    EXPECT_TRUE(image.prepareFor(loader.get(), gl, 1, 0));
+    std::shared_ptr<quor::ImageDrawable> texture = image.getDrawableFor(loader.get(), gl, false);
+    ASSERT_TRUE(texture);
+    EXPECT_FALSE(texture->isNativeImage());
+    EXPECT_EQ(texture->getWidth(), 8);
+    TextureRecordingCanvas canvas;
+    texture->drawAt(canvas, 2, 3);
+    ASSERT_EQ(canvas.drawn.size(), 1u);
+    EXPECT_EQ(canvas.drawn[0].x, 2);
+    EXPECT_EQ(canvas.drawn[0].y, 3);
+    EXPECT_EQ(canvas.drawn[0].width, 8);
+    EXPECT_EQ(canvas.drawn[0].height, 8);
+
+    std::shared_ptr<quor::ImageDrawable> picture = image.getDrawableFor(loader.get(), nullptr, true);
+    ASSERT_TRUE(picture);
+    EXPECT_TRUE(picture->isNativeImage());
+    EXPECT_EQ(runs.decodes.load(), 1);
 }
 
 // Large images.

@@ -54,6 +54,37 @@ TEST_F(FrameTest, RenderDrawsTheWholePageUnlessBothClipSizesAreSet)
     EXPECT_EQ(canvas->begins, canvas->ends);
 }
 
+// A target of a size of its own (a thumbnail's bitmap) gets the view of the settings' 600 x 800
+// scaled to fit, undistorted, at the target's corner; an empty target or one of the view's
+// size draws unscaled.
+TEST_F(FrameTest, ATargetOfItsOwnSizeGetsTheViewScaledToFit)
+{
+    TestView &view = open({{11, 1}});
+    view.setCanvas(canvas);
+    ASSERT_TRUE(view.goToFirstSection());
+    struct Case {
+        Rectangle target;
+        std::vector<std::vector<float>> scales, moves;
+    } const cases[] = {
+        {Rectangle(0, 0, 150, 200), {{0.25f, 0.25f}}, {{0, 0}}},
+        {Rectangle(10, 20, 300, 200), {{0.25f, 0.25f}}, {{10, 20}}},
+        {Rectangle(0, 0, 1200, 2000), {{2, 2}}, {{0, 0}}},
+        {Rectangle(), {}, {}},
+        {Rectangle(5, 5, 0, 200), {}, {}},
+        {Rectangle(0, 0, 600, 800), {}, {}},
+    };
+    for (const Case &c : cases) {
+        canvas->scales.clear();
+        canvas->moves.clear();
+        EXPECT_CALL(fakes().pages, draw(_, _, _, _)).Times(1);
+        EXPECT_EQ(view.render(0, c.target, Rectangle()), 1001);
+        ::testing::Mock::VerifyAndClearExpectations(&fakes().pages);
+        EXPECT_EQ(canvas->scales, c.scales) << c.target.width << "x" << c.target.height;
+        EXPECT_EQ(canvas->moves, c.moves) << c.target.width << "x" << c.target.height;
+        EXPECT_EQ(canvas->begins, canvas->ends);
+    }
+}
+
 TEST_F(FrameTest, RenderWithoutAPageOrItsContainerGivesNoPage)
 {
     TestView &view = open({{11, 1}});

@@ -3,23 +3,11 @@
 // component that embeds itself.
 #include <gtest/gtest.h>
 
-#include <memory>
-#include <vector>
-
 #include "Component.h"
-#include "PropertyList.h"
-#include "SharedUnicodeBuf.h"
-#include "Structure.h"
-#include "interface/Composition.h"
 #include "render/container/ContentFactoryTable.h"
-#include "render/container/ContentFlow.h"
-#include "render/container/LayoutResult.h"
-#include "render/container/TextContent.h"
-#include "render/container/TextLine.h"
-#include "render/container/tests/BlockFlowOwner.h"
 #include "render/structure/RenderDocSection.h"
 #include "render/structure/tests/SectionTemplates.h"
-#include "render/text/tests/LineFixture.h"
+#include "render/text/tests/ContentLinesFixture.h"
 #include "services/testing/FakeDocument.h"
 
 namespace {
@@ -28,103 +16,7 @@ namespace sym = quorsdk;
 using StructurePtr = quorsdk::SharedPtr<quorsdk::IStructure>;
 using quor::Container;
 
-// The fixed font's text steps with the root's paragraph engine.
-class RootedLineFonts : public quor_test::LineFonts {
-public:
-    bool layoutParagraph(quor::__RenderParagraph &paragraph, quor::TextContent &content) override
-    {
-        ++paragraphs;
-        return quor::rootFontServices().layoutParagraph(paragraph, content);
-    }
-    int paragraphs = 0;
-};
-
-class ContentParagraphsTest : public quor_test::PropertyTest {
-protected:
-    void SetUp() override
-    {
-        PropertyTest::SetUp();
-        quor::initTextLayoutGlobals();
-        quor::Services set;
-        set.fonts = &fonts;
-        installer.reset(new quor::ScopedServices(set));
-        owner = quor_test::BlockFlowOwner::make();
-        root = StructurePtr(new quorsdk::Structure(nullptr, 0));
-        root->setType(sym::kSym_container);
-    }
-    void TearDown() override
-    {
-        text.reset();
-        installer.reset();
-        quor::destroyTextLayoutGlobals();
-        PropertyTest::TearDown();
-    }
-    // A left-aligned paragraph of the text in the fixed font's size and line height.
-    StructurePtr paragraph(const char *utf8, const quor_test::ItemProperties &more = {})
-    {
-        return paragraphIn(root, utf8, more);
-    }
-    StructurePtr paragraphIn(const StructurePtr &parent, const char *utf8,
-                             const quor_test::ItemProperties &more = {})
-    {
-        quor_test::ItemProperties properties = {{sym::kSym_font_size, number(20)},
-                                                {sym::kSym_line_height, number(20)},
-                                                {sym::kSym_line_height_fit, quorsdk::PropertyValue::makeFalse()},
-                                                {sym::kSym_text_alignment, symbol(sym::kSym_left)}};
-        properties.insert(properties.end(), more.begin(), more.end());
-        StructurePtr s =
-            quor_test::BlockFlowOwner::addItem(parent, sym::kSym_text, properties, static_cast<sym::SymbolID>(++ids));
-        quorsdk::SharedUnicodeBuf buf;
-        buf.assign(utf8, static_cast<int32_t>(std::char_traits<char>::length(utf8)), quorsdk::SharedUnicodeBuf::kUtf8);
-        s->addTextElement(buf);
-        return s;
-    }
-    // The paragraph's first character embeds the component of the name.
-    static void embedAtStart(const StructurePtr &paragraph, sym::SymbolID component)
-    {
-        quorsdk::SharedPtr<quorsdk::EventsVector> events(new quorsdk::EventsVector);
-        quorsdk::EventsData event;
-        event.offset.tagged.setWord(0);
-        event.length.tagged.setWord(1);
-        event.style = quorsdk::__PropertyList::create(nullptr);
-        event.style->setProperty(sym::kSym_embed, symbol(component), false);
-        events->push_back(event);
-        paragraph->setStyleEvents(events);
-    }
-    // Lays the flow out in a content of the width and height.
-    quor::LayoutResult layOut(float width, float height)
-    {
-        flow = std::make_shared<quor::__ContentFlowIterator>(owner, quor::kDefaultFlowKey, root);
-        return layOutNext(width, height);
-    }
-    // Lays the rest of the flow out in a new content of the width and height.
-    quor::LayoutResult layOutNext(float width, float height)
-    {
-        text.reset(quor::TextContent::create(StructurePtr(), node()));
-        text->setParent(&parent);
-        text->setId(1000);
-        text->layout(width, height, nullptr, nullptr);
-        quor::LayoutResult result;
-        text->doLayout(result, nullptr, flow);
-        return result;
-    }
-    std::vector<quor::TextLine *> lines() const
-    {
-        std::vector<quor::TextLine *> out;
-        for (quor::Container *child : text->getChildren())
-            if (child->isTextLine()) out.push_back(static_cast<quor::TextLine *>(child));
-        return out;
-    }
-
-    RootedLineFonts fonts;
-    std::unique_ptr<quor::ScopedServices> installer;
-    quor::Container parent{quor::RenderPropertyListPtr()};
-    std::shared_ptr<quor_test::BlockFlowOwner> owner;
-    std::shared_ptr<quor::__ContentFlowIterator> flow;
-    StructurePtr root;
-    std::unique_ptr<quor::TextContent> text;
-    int ids = 0;
-};
+class ContentParagraphsTest : public quor_test::ContentLinesTest {};
 
 TEST_F(ContentParagraphsTest, AParagraphIsLaidOutInLinesThatBreakBetweenWords)
 {
@@ -224,54 +116,112 @@ TEST_F(ContentParagraphsTest, AFootnoteThatEmbedsItsOwnComponentIsLaidOutOnce)
 
 TEST_F(ContentParagraphsTest, AParagraphCutByThePageKeepsItsLinesByItsKeepRulesAndGoesOnWhereTheyWereTakenBack)
 {
-    // Three lines of ten, nine characters, two of which fit.
+    // Three lines of ten, nine characters, two of which fit, after a line of another
+    // paragraph or alone.
     struct Case {
         int32_t keep;
+        bool alone;
         size_t kept;
         int32_t takenBack;
-    } cases[] = {{0, 2, 0}, {0x20, 1, 10}, {0xFF, 0, 20}};
+    } cases[] = {{0, false, 2, 0}, {0x20, false, 1, 10}, {0xFF, false, 0, 20},
+                 // Alone, taken back whole the paragraph would never fit: it keeps its lines.
+                 {0xFF, true, 2, 0}};
     for (const Case &c : cases) {
         root = StructurePtr(new quorsdk::Structure(nullptr, 0));
         root->setType(sym::kSym_container);
+        if (!c.alone) paragraph("ab");
         const StructurePtr cut = paragraph("abcd efgh ijkl mnop qrst uvwx", {{sym::kSym_keep_together, number(c.keep)}});
-        const quor::LayoutResult first = layOut(100, 50);
-        EXPECT_EQ(lines().size(), c.kept) << c.keep;
+        const quor::LayoutResult first = layOut(100, c.alone ? 50 : 70);
+        size_t kept = 0;
+        for (const quor::TextLine *line : lines()) kept += line->paragraph->getStructure() == cut;
+        EXPECT_EQ(kept, c.kept) << c.keep << c.alone;
         const int32_t *stored = first.getIntProperty(static_cast<sym::SymbolID>(cut->getId()));
-        ASSERT_TRUE(stored) << c.keep;
         // Without lines taken back the entry is that of the lines placed.
-        EXPECT_EQ(*stored, c.takenBack ? c.takenBack : 1) << c.keep;
-        EXPECT_EQ(text->getCharactersLaidOut(), 20 - c.takenBack) << c.keep;
+        if (c.kept || c.takenBack) {
+            ASSERT_TRUE(stored) << c.keep << c.alone;
+            EXPECT_EQ(*stored, c.takenBack ? c.takenBack : 1) << c.keep << c.alone;
+        }
+        EXPECT_EQ(text->getCharactersLaidOut(), (c.alone ? 0 : 2) + 20 - c.takenBack) << c.keep << c.alone;
         layOutNext(100, 400);
         const std::vector<quor::TextLine *> next = lines();
-        ASSERT_FALSE(next.empty()) << c.keep;
-        EXPECT_EQ(next.front()->firstCharIndex, 20 - c.takenBack) << c.keep;
-        EXPECT_EQ(next.back()->lastCharIndex, 28) << c.keep;
+        ASSERT_FALSE(next.empty()) << c.keep << c.alone;
+        EXPECT_EQ(next.front()->paragraph->getStructure(), cut);
+        EXPECT_EQ(next.front()->firstCharIndex, 20 - c.takenBack) << c.keep << c.alone;
+        EXPECT_EQ(next.back()->lastCharIndex, 28) << c.keep << c.alone;
         EXPECT_TRUE(flow->isAtEnd());
     }
 }
 
 TEST_F(ContentParagraphsTest, AParagraphThatPlacesNoLineTakesTheLastLineOfOneKeptWithItAlong)
 {
+    // A line of another paragraph (or none), a line kept with the next or not, then a
+    // paragraph with no room.
     struct Case {
-        bool keepWithNext;
+        bool keepWithNext, alone;
         size_t kept;
-    } cases[] = {{false, 1}, {true, 0}};
+    } cases[] = {{false, false, 2}, {true, false, 1},
+                 // Taken back, the kept line would leave the content empty on every page.
+                 {true, true, 1}};
     for (const Case &c : cases) {
         root = StructurePtr(new quorsdk::Structure(nullptr, 0));
         root->setType(sym::kSym_container);
+        if (!c.alone) paragraph("ab");
         quor_test::ItemProperties keep;
         if (c.keepWithNext) keep.push_back({sym::kSym_break_after, symbol(sym::kSym_avoid)});
-        paragraph("abcd", keep);
+        const StructurePtr kept = paragraph("abcd", keep);
         const StructurePtr second = paragraph("efgh");
-        const quor::LayoutResult first = layOut(100, 30);
-        EXPECT_EQ(lines().size(), c.kept) << c.keepWithNext;
+        const quor::LayoutResult first = layOut(100, c.alone ? 30 : 50);
+        EXPECT_EQ(lines().size(), c.kept) << c.keepWithNext << c.alone;
+        const bool rewound = c.keepWithNext && !c.alone;
         const int32_t *stored = first.getIntProperty(static_cast<sym::SymbolID>(second->getId()));
-        EXPECT_EQ(stored ? *stored : 0, c.keepWithNext ? 4 : 0) << c.keepWithNext;
+        EXPECT_EQ(stored ? *stored : 0, rewound ? 4 : 0) << c.keepWithNext << c.alone;
         // The next content starts with the paragraph that was taken back, or the second.
         layOutNext(100, 400);
         const std::vector<quor::TextLine *> next = lines();
-        ASSERT_EQ(next.size(), 2u - c.kept) << c.keepWithNext;
+        ASSERT_FALSE(next.empty());
+        EXPECT_EQ(next.front()->paragraph->getStructure(), rewound ? kept : second) << c.keepWithNext << c.alone;
         EXPECT_EQ(next.back()->paragraph->getStructure(), second);
+    }
+}
+
+TEST_F(ContentParagraphsTest, ALayoutAbortedBeforeAParagraphsFirstLineStopsThePassThere)
+{
+    paragraph("abcd efgh ijkl");
+    paragraph("mnop");
+    paragraph("qrst");
+    fonts.abortAt = 2;
+    const quor::LayoutResult result = layOut(100, 400);
+    EXPECT_TRUE(result.hasFlag(quor::LayoutResult::kAborted));
+    EXPECT_EQ(fonts.paragraphs, 2);
+    EXPECT_FALSE(flow->isAtEnd());
+    // The second paragraph placed nothing.
+    EXPECT_EQ(text->getCharactersLaidOut(), 14);
+    EXPECT_EQ(text->getLineCount(), 2);
+    owner->clearAbort();
+}
+
+TEST_F(ContentParagraphsTest, AParagraphEndedWithAnEllipsisCountsTheLineThatReplacedItsLast)
+{
+    for (sym::SymbolID overflow : {sym::kSym_ellipsis, sym::kSym_text_clip}) {
+        root = StructurePtr(new quorsdk::Structure(nullptr, 0));
+        root->setType(sym::kSym_container);
+        const StructurePtr cut = paragraph("abcd efgh ijkl mnop", {{sym::kSym_text_overflow, symbol(overflow)}});
+        const quor::LayoutResult result = layOut(100, 30);
+        const std::vector<quor::TextLine *> made = lines();
+        ASSERT_EQ(made.size(), 1u) << overflow;
+        EXPECT_EQ(made[0]->firstCharIndex, 0);
+        const int32_t characters = made[0]->lastCharIndex + 1;
+        EXPECT_GT(characters, 0);
+        // The content holds the line: its own entry and the paragraph's, and its characters.
+        EXPECT_EQ(text->getCharactersLaidOut(), characters) << overflow;
+        EXPECT_TRUE(result.getIntProperty(static_cast<sym::SymbolID>(1000))) << overflow;
+        EXPECT_TRUE(result.getIntProperty(static_cast<sym::SymbolID>(cut->getId()))) << overflow;
+        EXPECT_FALSE(result.hasFlag(quor::LayoutResult::kNothingPlaced)) << overflow;
+        // The next content takes the paragraph up after that line.
+        layOutNext(100, 400);
+        const std::vector<quor::TextLine *> next = lines();
+        ASSERT_FALSE(next.empty()) << overflow;
+        EXPECT_EQ(next.front()->firstCharIndex, characters) << overflow;
     }
 }
 

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <functional>
 #include <memory>
 #include <string>
@@ -21,6 +22,7 @@
 #include "render/container/RenderDocPage.h"
 #include "render/container/TextContent.h"
 #include "render/container/TextLine.h"
+#include "render/container/tests/BlockFlowOwner.h"
 #include "render/structure/ReflowableComponent.h"
 #include "render/text/AdaptiveComponentLayout.h"
 #include "render/text/ParagraphLines.h"
@@ -158,6 +160,15 @@ protected:
         made->getLayout().setLineBoxProvider(&boxes);
         return made;
     }
+    // A left-aligned paragraph of a text node of structure 7 (no layout state of its own).
+    std::shared_ptr<quor::__RenderParagraph> nodeParagraphOf(const char *utf8)
+    {
+        quor::__RenderParagraph::TextNodePtr node(new quorsdk::__Paragraph(0, nullptr, 7));
+        node->append(utf8, static_cast<int32_t>(std::char_traits<char>::length(utf8)));
+        made = std::make_shared<quor::__RenderParagraph>(node, makeStyle(sym::kSym_left));
+        made->getLayout().setLineBoxProvider(&boxes);
+        return made;
+    }
     bool run(RecordingContent &content, quor::TextIteration *iteration = nullptr, int32_t start = 0)
     {
         TextLine *last = nullptr;
@@ -242,7 +253,7 @@ TEST_F(ParagraphLinesTest, AnIterationAtItsLimitBeforeTheFirstLineAddsNothing)
 {
     RecordingContent content;
     LimitedIteration stopped(0);
-    paragraphOf(U"one two");
+    nodeParagraphOf("one two");
     EXPECT_TRUE(run(content, &stopped));
     EXPECT_TRUE(content.lines.empty());
     EXPECT_TRUE(content.result().hasFlag(0x20));
@@ -251,10 +262,76 @@ TEST_F(ParagraphLinesTest, AnIterationAtItsLimitBeforeTheFirstLineAddsNothing)
     RecordingContent other;
     LimitedIteration open(1000);
     boxes.width = 40;
-    paragraphOf(U"one two six");
+    nodeParagraphOf("one two six");
     EXPECT_FALSE(run(other, &open));
     EXPECT_EQ(open.position, 11);
-    EXPECT_FALSE(other.result().isEmpty());
+    const int32_t *entry = other.result().getIntProperty(static_cast<sym::SymbolID>(7));
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(*entry, 1);
+    // A paragraph without a position id names no entry.
+    RecordingContent unnamed;
+    LimitedIteration again(1000);
+    paragraphOf(U"one two six");
+    EXPECT_FALSE(run(unnamed, &again));
+    EXPECT_EQ(again.position, 11);
+    EXPECT_TRUE(unnamed.result().isEmpty());
+}
+
+TEST_F(ParagraphLinesTest, AContentThatEndsHoldingNothingIsMarkedForTheNextPageWhole)
+{
+    // A line of a paragraph without an id, then one with no room: the map stays empty, and
+    // only a content with no text laid out counts as holding nothing.
+    struct Case {
+        bool textKept;
+        bool nothingPlaced;
+    } cases[] = {{false, true}, {true, false}};
+    for (const Case &c : cases) {
+        RecordingContent content;
+        LimitedIteration open(1000);
+        TextLine *last = nullptr;
+        int32_t start = 0;
+        paragraphOf(U"abc");
+        ASSERT_FALSE(quor::layoutParagraphLines(content, &open, last, record, start, state, made));
+        ASSERT_EQ(content.lines.size(), 1u);
+        ASSERT_EQ(last, content.lines[0].get());
+        if (!c.textKept) content.addCharactersLaidOut(-content.getCharactersLaidOut());
+        boxes.width = 0;
+        nodeParagraphOf("one two");
+        start = 0;
+        EXPECT_TRUE(quor::layoutParagraphLines(content, &open, last, record, start, state, made)) << c.textKept;
+        EXPECT_EQ(content.lines.size(), 1u);
+        EXPECT_TRUE(content.result().isEmpty());
+        EXPECT_EQ(content.result().hasFlag(0x04), c.nothingPlaced) << c.textKept;
+        boxes.width = 300;
+    }
+}
+
+TEST_F(ParagraphLinesTest, AContentsPassIterationStopsWithAnAbortedLayoutAndCountsItsCharacters)
+{
+    auto owner = quor_test::BlockFlowOwner::make();
+    quor::__RenderParagraph::StructurePtr root(new quorsdk::Structure(nullptr, 0));
+    auto flow = std::make_shared<quor::__ContentFlowIterator>(owner, quor::kDefaultFlowKey, root);
+    RecordingContent content;
+    quor::ContentPassIteration outside(content, 3);
+    // Outside a pass there is no owner to abort it.
+    EXPECT_FALSE(outside.reachedLimit());
+    struct Step {
+        bool back;
+        int32_t count, position;
+    } steps[] = {{false, 5, 8}, {true, 2, 6}, {false, -4, 6}, {true, -4, 6}, {true, 100, 0}, {false, INT32_MAX, INT32_MAX}};
+    for (const Step &s : steps) {
+        if (s.back)
+            outside.stepBack(s.count);
+        else
+            outside.advance(s.count);
+        EXPECT_EQ(outside.getPosition(), s.position) << s.back << " " << s.count;
+    }
+    content.beginLayout(state, flow);
+    ASSERT_EQ(content.getPassFlow(), flow);
+    quor::ContentPassIteration inside(content, 0);
+    EXPECT_FALSE(inside.reachedLimit());
+    owner->abort();
+    EXPECT_TRUE(inside.reachedLimit());
 }
 
 TEST_F(ParagraphLinesTest, TheFirstParagraphOfAPageLosesItsOwnSpaceBefore)
@@ -319,10 +396,7 @@ TEST_F(ParagraphLinesTest, AHyphenatedFragmentDroppedAtTheEndOfThePageGoesBackTo
         // The first line as if hyphenated after its last word; no room after it.
         content.onLine = [](TextLine &line) { line.hyphenHistory |= 1; };
         boxes.widths = {120, 0, 0};
-        quor::__RenderParagraph::TextNodePtr node(new quorsdk::__Paragraph(0, nullptr, 7));
-        node->append("aaaaaaaa bb cccc", 16);
-        made = std::make_shared<quor::__RenderParagraph>(node, makeStyle(sym::kSym_left));
-        made->getLayout().setLineBoxProvider(&boxes);
+        nodeParagraphOf("aaaaaaaa bb cccc");
         LimitedIteration iteration(1000);
         TextLine *last = nullptr;
         int32_t start = 0;

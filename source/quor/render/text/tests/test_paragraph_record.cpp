@@ -375,6 +375,27 @@ TEST_F(ParagraphRecordTest, ALineFromAStartOffsetHasNoDropCapAndCountsPastTheFir
     EXPECT_TRUE(line->getChildren().empty());
 }
 
+TEST_F(ParagraphRecordTest, AParagraphContinuedInAnotherContainerTakesItsStyleFromTheStartOn)
+{
+    SizedContent first(9, 300, 500), second(9, 300, 500);
+    second.getRenderProperties()->setProperty(sym::kSym_underline, symbol(sym::kSym_solid));
+    auto made = prepared(structureWith({}), U"abc def ghi", first, 0);
+    bool full = false;
+    std::unique_ptr<TextLine> line(made->nextLine(full));
+    ASSERT_TRUE(line);
+    made->prepare(&second, 4);
+    EXPECT_EQ(made->getProperties()->getParent(), second.getRenderProperties());
+    EXPECT_EQ(made->getLayout().getParagraphStyle(), made->getProperties());
+    line.reset(made->nextLine(full));
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line->firstCharIndex, 4);
+    ASSERT_FALSE(line->lineState.runs.empty());
+    for (const quor::TextRun &run : line->lineState.runs) {
+        const sym::PropertyValue underline = run.style->getProperty(sym::kSym_underline);
+        EXPECT_TRUE(underline.isSymbol() && underline.getPayload() == static_cast<int32_t>(sym::kSym_solid));
+    }
+}
+
 TEST_F(ParagraphRecordTest, EventsAreClippedToTheStartAndTheTextAndObjectsBeforeTheStartDropped)
 {
     SizedContent content(9, 300, 500);
@@ -494,6 +515,39 @@ TEST_F(ParagraphRecordTest, ATextNodesRecordTakesItsTextEventsAndBaseOffsetAndHa
     std::unique_ptr<TextLine> line(made->nextLine(full));
     ASSERT_TRUE(line);
     EXPECT_EQ(line->lastCharIndex, 2);
+
+    // Without a node or a style the record prepares and gives no line.
+    auto empty = std::make_shared<quor::__RenderParagraph>(quor::__RenderParagraph::TextNodePtr(),
+                                                           quor::RenderPropertyListPtr());
+    EXPECT_EQ(empty->getPositionId(), 0u);
+    empty->prepare(&content, 0);
+    EXPECT_EQ(empty->getCharacterCount(), 0);
+    EXPECT_EQ(empty->nextLine(full), nullptr);
+}
+
+TEST_F(ParagraphRecordTest, OnlyTheFirstLineOfATextNodeThatStartsItsOwnerIsIndented)
+{
+    SizedContent content(9, 300, 500);
+    struct Case {
+        int32_t start;
+        float indent;
+    } cases[] = {{0, 30}, {100, 0}};
+    for (const Case &c : cases) {
+        quor::__RenderParagraph::TextNodePtr node(new quorsdk::__Paragraph(c.start, nullptr, 7));
+        node->append("abc def", 7);
+        quor::RenderPropertyListPtr style = makeStyle(sym::kSym_left);
+        style->setProperty(sym::kSym_text_indent, number(30));
+        auto made = std::make_shared<quor::__RenderParagraph>(node, style);
+        made->getLayout().setLineBoxProvider(&boxes);
+        made->prepare(&content, 0);
+        bool full = false;
+        std::unique_ptr<TextLine> line(made->nextLine(full));
+        ASSERT_TRUE(line) << c.start;
+        EXPECT_FLOAT_EQ(line->resolvePaddingLeft(), c.indent) << c.start;
+        quorsdk::Position first;
+        line->getFirstPosition(first);
+        EXPECT_EQ(first.value.tagged.first, static_cast<uint32_t>(c.start)) << c.start;
+    }
 }
 
 TEST_F(ParagraphRecordTest, KeepFlagsComeFromTheStyleAndADropCapWithNoRoomGivesNoLine)

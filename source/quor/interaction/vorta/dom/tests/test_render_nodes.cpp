@@ -9,7 +9,7 @@
 #include "SimpleIStream.h"
 #include "VortaFixture.h"
 #include "interface/QuorException.h"
-#include "render/text/TextIterator.h"
+#include "interface/TextIterator.h"
 #include "render/graphics/svg/QshNodes.h"
 
 using quorsdk::PropertyValue;

@@ -15,58 +15,26 @@
 #include "BookFactory.h"
 #include "PropertyValue.h"
 #include "SimpleIStream.h"
-#include "ContainerBuilder.h"
 #include "StringTable.h"
 #include "render/container/SharedResources.h"
 #include "render/container/TextLayout.h"
 #include "render/container/tests/HyphenDictionaryFiles.h"
 #include "render/text/LanguageOptions.h"
 #include "render/text/hyphen/HyphenationSystem.h"
+#include "render/text/hyphen/tests/DictionaryBundle.h"
 #include "services/testing/FakeDocument.h"
 #include "services/testing/FakeServices.h"
 
 namespace {
 
+using quor_test::bundle;
+using quor_test::converted;
 using quor::HyphenationMarks;
 using quor::HyphenationSystem;
 using quor::HyphenatorRef;
 using quor::PatternHyphenator;
 using ::testing::_;
 using ::testing::Return;
-
-container_test::Bytes fileBytes(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return container_test::Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-container_test::Bytes converted(const char *name)
-{
-    return fileBytes(std::string(QUOR_HYPHEN_DICTIONARY_DIR) + "/" + name);
-}
-
-// A bundle with a resource per (name, bytes), the data of each under name + ".data".
-std::string bundle(const storage_test::TempDir &dir, const std::string &file,
-                   const std::vector<std::pair<std::string, container_test::Bytes>> &resources)
-{
-    container_test::ContainerBuilder b;
-    std::vector<std::string> names;
-    for (const auto &r : resources) {
-        names.push_back(r.first);
-        names.push_back(r.first + ".data");
-    }
-    b.docSymbols = container_test::documentSymbols(609, names);
-    uint32_t id = 610;
-    for (const auto &r : resources) {
-        b.entity(id, quorsdk::kSym_external_resource,
-                 container_test::ionDocument(container_test::ionStruct(
-                     {{quorsdk::kSym_resource_name, container_test::ionSymbol(id)},
-                      {quorsdk::kSym_location, container_test::ionString(r.first + ".data")}})));
-        b.entity(id + 1, quorsdk::kSym_bcRawMedia, r.second);
-        id += 2;
-    }
-    return container_test::ContainerBuilder::write(dir, file, b.build());
-}
 
 std::string shown(const std::string &word, const HyphenationMarks *marks)
 {
