@@ -5,6 +5,7 @@
 #include "render/container/PanZoomHandler.h"
 #include "render/container/SelectionGestureHandler.h"
 #include "render/graphics/DecorationRender.h"
+#include "render/structure/DocRenderImpl.h"
 #include "render/structure/RenderDocSection.h"
 
 namespace quor {
@@ -35,9 +36,10 @@ public:
     {
         base().registerDecorationListener(document, ui);
     }
+    // Into the view's graph, drawn over the page it just rendered.
     void recordFrame(DocRenderImpl *view, int64_t frameStart, __AbstractCanvas *canvas) override
     {
-        base().recordFrame(view, frameStart, canvas);
+        if (view && view->getState()) view->getState()->frameTimes.recordAndDraw(frameStart, canvas);
     }
     std::shared_ptr<DecorationInfoMap> buildDecorationMap(RenderDocPage &page, const quorsdk::Position &first,
                                                           const quorsdk::Position &last) override
