@@ -1,6 +1,8 @@
 // Annotations, selection and interaction in the composition root.
 #include "interface/Composition.h"
 #include "interface/Document.h"
+#include "interface/QuorException.h"
+#include "interface/SelectionHandler.h"
 #include "interface/Settings.h"
 #include "render/annotations/AnnotationUI.h"
 #include "render/annotations/DecorationMap.h"
@@ -19,9 +21,17 @@ public:
     {
         return base().createDecorationTypeTable();
     }
+    // The hit radius in inches; a transient highlighter when flagged. A book that cannot
+    // place a selection leaves its view without one; a transient request gets the failure.
     std::shared_ptr<SelectionHandler> createSelectionHandler(DocRenderImpl *view, double value, bool flag) override
     {
-        return base().createSelectionHandler(view, value, flag);
+        if (!view) return nullptr;
+        try {
+            return std::make_shared<__SelectionHandler>(makeViewSelectionHost(view), static_cast<float>(value), flag);
+        } catch (const QuorException &) {
+            if (flag) throw;
+            return nullptr;
+        }
     }
     // The edge distance in inches and the dwell time in the units of the view's ticks.
     std::shared_ptr<SelectionGestureHandler> createSelectionGestureHandler(

@@ -142,7 +142,12 @@ void readNumber(const quorsdk::__PropertyList *style, quorsdk::SymbolID id, floa
 
 UnderlineStyle readUnderlineStyle(const quorsdk::__PropertyList *style)
 {
-    UnderlineStyle out;
+    return readUnderlineStyle(style, UnderlineStyle());
+}
+
+UnderlineStyle readUnderlineStyle(const quorsdk::__PropertyList *style, const UnderlineStyle &initial)
+{
+    UnderlineStyle out = initial;
     readColor(style, quorsdk::kSym_border_color_bottom, out.color);
     readNumber(style, quorsdk::kSym_border_weight_bottom, out.thickness);
     return out;
@@ -161,7 +166,12 @@ BoxStyle readBoxStyle(const quorsdk::__PropertyList *style)
 
 HighlightStyle readHighlightStyle(const quorsdk::__PropertyList *style)
 {
-    HighlightStyle out;
+    return readHighlightStyle(style, HighlightStyle());
+}
+
+HighlightStyle readHighlightStyle(const quorsdk::__PropertyList *style, const HighlightStyle &initial)
+{
+    HighlightStyle out = initial;
     readColor(style, quorsdk::kSym_text_color, out.textColor);
     readColor(style, quorsdk::kSym_text_background_color, out.backgroundColor);
     readColor(style, quorsdk::kSym_border_color_bottom, out.borderColor);

@@ -92,12 +92,14 @@ uint32_t resolveCustomDecorationType(const DecorationTypeRegistry &table, uint32
 
 // The style records of a style list: border_color_bottom, border_weight_bottom,
 // border_radius_bottom_left, text_color and text_background_color; an absent or
-// non-numeric property keeps the record's default. A colour without alpha (at most
-// 0xFFFFFF) is opaque.
+// non-numeric property keeps the record's default (or the value given). A colour without
+// alpha (at most 0xFFFFFF) is opaque.
 UnderlineStyle readUnderlineStyle(const quorsdk::__PropertyList *style);
+UnderlineStyle readUnderlineStyle(const quorsdk::__PropertyList *style, const UnderlineStyle &initial);
 RoundedSquareStyle readRoundedSquareStyle(const quorsdk::__PropertyList *style);
 BoxStyle readBoxStyle(const quorsdk::__PropertyList *style);
 HighlightStyle readHighlightStyle(const quorsdk::__PropertyList *style);
+HighlightStyle readHighlightStyle(const quorsdk::__PropertyList *style, const HighlightStyle &initial);
 
 }  // namespace quor
 
