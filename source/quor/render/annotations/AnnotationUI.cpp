@@ -1,7 +1,6 @@
 #include "render/annotations/AnnotationUI.h"
 
 #include <iostream>
-#include <mutex>
 #include <new>
 #include <stdexcept>
 #include <utility>

@@ -3,9 +3,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "interface/QuorException.h"
@@ -211,6 +213,32 @@ TEST_F(ProviderTest, CommitsRemoveThenAddAndTellTheListenerEvenOfEmptyLists)
     provider->setListener(nullptr);
     provider->commitChanges();
     EXPECT_EQ(listener.added.size(), 3u);
+}
+
+// Decoration maps are built on other threads than the one that commits.
+TEST_F(ProviderTest, QueriesOnAnotherThreadSeeWholeCommits)
+{
+    const int kCommits = 500;
+    std::atomic<bool> done{false};
+    std::atomic<int> torn{0};
+    std::thread reader([&] {
+        while (!done.load()) {
+            ContentDecorationEntry *found = nullptr;
+            int32_t count = provider->getDecorations(at(0), at(kUnplaced - 1), &found);
+            // Every commit adds two.
+            if (count % 2 != 0) ++torn;
+            provider->freeDecorations(found, count);
+        }
+    });
+    for (int i = 0; i < kCommits; ++i) {
+        add(3, at(1, static_cast<uint32_t>(i)), at(1, static_cast<uint32_t>(i)));
+        add(1, at(2, static_cast<uint32_t>(i)), at(2, static_cast<uint32_t>(i)));
+        provider->commitChanges();
+    }
+    done = true;
+    reader.join();
+    EXPECT_EQ(torn.load(), 0);
+    EXPECT_EQ(provider->getStored().size(), static_cast<size_t>(2 * kCommits));
 }
 
 // The logger.

@@ -23,7 +23,8 @@ using ::testing::Return;
 
 class NoDecorations : public quor::IContentDecorationDataProvider {
 public:
-    int32_t getDecorations(const quorsdk::Position &, const quorsdk::Position &, quor::ContentDecorationEntry **out) override
+    int32_t getDecorations(const quorsdk::Position &, const quorsdk::Position &,
+                           quor::ContentDecorationEntry **out) override
     {
         *out = nullptr;
         return 0;
