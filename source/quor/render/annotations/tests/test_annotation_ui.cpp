@@ -174,6 +174,9 @@ TEST_F(AnnotationBarTest, ADpiChangeMovesTheBarACanvasSizeAloneDoesNot)
 TEST_F(AnnotationBarTest, HitCirclesSitOnTheMiddleOfEachButtonsTopEdge)
 {
     // Before the first draw: bar at (0, 0), buttons of 25.
+    EXPECT_EQ(bar->getBarX(), 0.0f);
+    EXPECT_EQ(bar->getBarY(), 0.0f);
+    EXPECT_EQ(bar->getButtonSize(), 25.0f);
     EXPECT_EQ(bar->hitTestButtons(1, 37.5f, 12.5f), 0);
     EXPECT_EQ(bar->hitTestButtons(1, 87.5f, 12.5f), 1);
     EXPECT_EQ(bar->hitTestButtons(1, 37.5f, 14.0f), -1);
