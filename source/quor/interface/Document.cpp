@@ -348,6 +348,14 @@ ResultCode Document::setDecorationListener(IContentDecorationDataProvider *provi
     return kResultSuccess;
 }
 
+ResultCode Document::removeDecorationListener(IContentDecorationDataProvider *provider)
+{
+    IContentDecorationDataProvider *expected = provider;
+    if (!provider || !m_provider.compare_exchange_strong(expected, nullptr)) return kResultFailure;
+    provider->setListener(nullptr);
+    return kResultSuccess;
+}
+
 uint32_t Document::setDecorationStyle(uint32_t type, IDecorationStyleSource *source)
 {
     try {

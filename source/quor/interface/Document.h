@@ -66,6 +66,12 @@ public:
     virtual quorsdk::SharedPtr<quorsdk::IComponentLayout> getComponentLayout(quorsdk::SymbolID id) = 0;
     // Installs the provider once: 1001; 1005 when one is installed already.
     virtual ResultCode setDecorationListener(IContentDecorationDataProvider *provider) = 0;
+    // Takes the provider out again when it is the installed one: 1001; 1005 otherwise.
+    virtual ResultCode removeDecorationListener(IContentDecorationDataProvider *provider)
+    {
+        (void)provider;
+        return kResultFailure;
+    }
     // The installed provider; null before.
     virtual IContentDecorationDataProvider *getDecorationProvider() { return nullptr; }
     // The registry of contents waiting for resources of the book; empty when there is none.
@@ -122,6 +128,9 @@ public:
     quorsdk::SharedPtr<quorsdk::IResource> getResource(quorsdk::SymbolID id) override;
     quorsdk::SharedPtr<quorsdk::IComponentLayout> getComponentLayout(quorsdk::SymbolID id) override;
     ResultCode setDecorationListener(IContentDecorationDataProvider *provider) override;
+    // Takes no lock of the views: a view's destruction removes its provider, also under
+    // destroyRender. The views keep the decorations they placed until they next ask for them.
+    ResultCode removeDecorationListener(IContentDecorationDataProvider *provider) override;
     IContentDecorationDataProvider *getDecorationProvider() override { return m_provider.load(); }
     uint32_t setDecorationStyle1(IDecorationStyleSource *source) override;
     uint32_t setDecorationStyle2(IDecorationStyleSource *source) override;

@@ -1,12 +1,15 @@
 // Annotations, selection and interaction in the composition root.
 #include "interface/Composition.h"
+#include "interface/Document.h"
 #include "interface/QuorException.h"
 #include "interface/SelectionHandler.h"
 #include "interface/Settings.h"
+#include "render/annotations/AnnotationUI.h"
 #include "render/annotations/DecorationMap.h"
 #include "render/container/PanZoomHandler.h"
 #include "render/container/SelectionGestureHandler.h"
 #include "render/graphics/DecorationRender.h"
+#include "render/structure/DocRenderImpl.h"
 #include "render/structure/RenderDocSection.h"
 
 namespace quor {
@@ -37,17 +40,23 @@ public:
         return std::make_shared<__SelectionGestureHandler>(handler, static_cast<float>(value),
                                                            period > 0 ? static_cast<uint32_t>(period) : 0u);
     }
+    // Throws when the document's book gives no position ids.
     std::shared_ptr<AnnotationUI> createAnnotationUI(Document &document) override
     {
-        return base().createAnnotationUI(document);
+        return std::make_shared<AnnotationBar>(document);
     }
+    // A provider the document has already stays.
     void registerDecorationListener(Document &document, const std::shared_ptr<AnnotationUI> &ui) override
     {
-        base().registerDecorationListener(document, ui);
+        if (AnnotationBar *bar = dynamic_cast<AnnotationBar *>(ui.get()))
+            document.setDecorationListener(&bar->getProvider());
+        else
+            base().registerDecorationListener(document, ui);
     }
+    // Into the view's graph, drawn over the page it just rendered.
     void recordFrame(DocRenderImpl *view, int64_t frameStart, __AbstractCanvas *canvas) override
     {
-        base().recordFrame(view, frameStart, canvas);
+        if (view && view->getState()) view->getState()->frameTimes.recordAndDraw(frameStart, canvas);
     }
     std::shared_ptr<DecorationInfoMap> buildDecorationMap(RenderDocPage &page, const quorsdk::Position &first,
                                                           const quorsdk::Position &last) override

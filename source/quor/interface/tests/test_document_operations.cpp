@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <map>
 #include <string>
 #include <thread>
@@ -156,7 +157,11 @@ std::vector<std::string> g_events;
 class View : public quor::DocumentViewLink {
 public:
     explicit View(const quor::Settings &settings) : settings(settings) {}
-    ~View() override { g_events.push_back("view deleted"); }
+    ~View() override
+    {
+        g_events.push_back("view deleted");
+        if (onDelete) onDelete();
+    }
     quor::DocumentRender *getRender() override { return reinterpret_cast<quor::DocumentRender *>(this); }
     const quor::Settings &getSettings() override { return settings; }
     void attachDecorationsToCachedPages() override { ++cacheAttaches; }
@@ -193,6 +198,7 @@ public:
     std::vector<uint32_t> wentTo;
     int zoomTransfers = 0;
     int walks = 0;
+    std::function<void()> onDelete;
 };
 
 class Provider : public quor::IContentDecorationDataProvider {
@@ -477,6 +483,38 @@ TEST_F(DocumentOperationsTest, TheFirstDecorationProviderStays)
     EXPECT_EQ(second.listenerCalls, 0);
     EXPECT_EQ(view->cacheAttaches, 1);
     EXPECT_EQ(view->generation, 1u);
+}
+
+TEST_F(DocumentOperationsTest, AProviderIsRemovedOnlyWhileItIsTheInstalledOne)
+{
+    quor::Document &doc = open();
+    Provider first, second;
+    EXPECT_EQ(doc.removeDecorationListener(&first), 1005);
+    EXPECT_EQ(doc.removeDecorationListener(nullptr), 1005);
+    ASSERT_EQ(doc.setDecorationListener(&first), 1001);
+    EXPECT_EQ(doc.removeDecorationListener(&second), 1005);
+    EXPECT_EQ(doc.getDecorationProvider(), &first);
+    EXPECT_EQ(second.listenerCalls, 0);
+
+    EXPECT_EQ(doc.removeDecorationListener(&first), 1001);
+    EXPECT_EQ(doc.getDecorationProvider(), nullptr);
+    EXPECT_EQ(first.listener, nullptr);
+    EXPECT_EQ(doc.removeDecorationListener(&first), 1005);
+    // The place is free for another provider.
+    EXPECT_EQ(doc.setDecorationListener(&second), 1001);
+    EXPECT_EQ(doc.getDecorationProvider(), &second);
+}
+
+// A view's provider goes as the view goes, while destroyRender holds the document's view lock.
+TEST_F(DocumentOperationsTest, AViewDestroyedByTheDocumentRemovesItsProviderWithoutDeadlock)
+{
+    quor::Document &doc = open();
+    View *view = addView();
+    Provider provider;
+    ASSERT_EQ(doc.setDecorationListener(&provider), 1001);
+    view->onDelete = [&] { EXPECT_EQ(doc.removeDecorationListener(&provider), 1001); };
+    EXPECT_EQ(doc.destroyRender(view->getRender()), 1001);
+    EXPECT_EQ(doc.getDecorationProvider(), nullptr);
 }
 
 TEST_F(DocumentOperationsTest, RegisteredViewsAndDestroyedViews)

@@ -130,10 +130,7 @@ void NavHandlers::zoomEnded()
 
 // The view state.
 
-ViewState::ViewState(Document &document_) : document(&document_), plugins(new Plugin::Manager(nullptr))
-{
-    frameTimes.reserve(180);
-}
+ViewState::ViewState(Document &document_) : document(&document_), plugins(new Plugin::Manager(nullptr)) {}
 
 ViewState::~ViewState() {}
 

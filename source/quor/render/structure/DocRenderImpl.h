@@ -20,6 +20,7 @@
 #include "IReadingOrder.h"
 #include "interface/DocumentRender.h"
 #include "interface/Settings.h"
+#include "interaction/FrameTimeGraph.h"
 #include "render/container/ScrollReports.h"
 #include "render/property/RenderPropertyList.h"
 #include "render/structure/DocumentPage.h"
@@ -103,7 +104,7 @@ public:
     int32_t decorationRevision = 0;
     bool timingOn = false;
     int64_t frameStart = 0;
-    std::vector<int64_t> frameTimes;
+    FrameTimeGraph frameTimes;  // of the timed renders
     bool annotationUiOn = false;
     bool overlayIconOn = false;
     std::shared_ptr<AnnotationUI> annotationUi;
