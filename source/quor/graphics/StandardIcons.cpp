@@ -94,6 +94,19 @@ std::shared_ptr<Icon> createStandardIcon(uint32_t index, bool vectorData,
     return icon;
 }
 
+bool cacheStandardIcon(uint32_t index, const std::shared_ptr<Icon> &icon)
+{
+    if (index >= kStandardIconCount || !icon) return false;
+    IconCache &cache = iconCache();
+    std::shared_ptr<Icon> replaced;
+    std::lock_guard<std::mutex> hold(cache.lock);
+    if (!cache.icons) cache.icons.reset(new IconMap);
+    std::shared_ptr<Icon> &slot = (*cache.icons)[index];
+    replaced.swap(slot);
+    slot = icon;
+    return true;
+}
+
 void initStandardIconCache()
 {
     IconCache &cache = iconCache();

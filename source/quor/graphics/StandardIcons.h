@@ -34,6 +34,9 @@ std::shared_ptr<Icon> getStandardIcon(uint32_t index);
 std::shared_ptr<Icon> createStandardIcon(uint32_t index, bool vectorData,
                                          const quorsdk::SharedPtr<quorsdk::__PropertyList> &properties,
                                          const quorsdk::SharedPtr<quorsdk::__ISimpleIStream> &stream);
+// Caches the icon (a handle drawn in code, say) in place of the one cached before; false for
+// an index above 18 or no icon, which leave the cache as it was.
+bool cacheStandardIcon(uint32_t index, const std::shared_ptr<Icon> &icon);
 // Makes the empty cache when there is none.
 void initStandardIconCache();
 // Drops the cache's share of every icon, so that the next request loads it again (users keep

@@ -76,6 +76,9 @@ public:
         // steps.
         std::vector<PathPoint> outline;
 
+        const ContentDecorationEntry *getDecoration() const { return decoration; }
+        const std::vector<Rectangle> &getRects() const { return rects; }
+
         // New iterators at the first and past the last rectangle, each with one reference that
         // the caller releases; the item must outlive them.
         IClientIterator<Rectangle> *rectsBegin() const { return new ArrayClientIteratorImpl<Rectangle>(rects.data()); }

@@ -170,13 +170,15 @@ void loupeIcons(int32_t shape, std::shared_ptr<Icon> &frame, std::shared_ptr<Ico
     }
 }
 
-// Draws the icon at the scale with its top-left corner where `place` puts it, given the
-// icon's drawn width and height, under the icon's draw lock.
+// Draws the icon at the scale, stretched to the height of what it marks (the length it
+// spans, for a rectangle of negative extent), with its top-left corner where `place` puts
+// it, given the icon's drawn size and offsets, under the icon's draw lock.
 template <class Place>
-void drawIconAt(__AbstractCanvas &canvas, Icon &icon, double scale, Place place)
+void drawIconAt(__AbstractCanvas &canvas, Icon &icon, double scale, float markedHeight, Place place)
 {
     std::lock_guard<std::mutex> hold(icon.drawLock());
     icon.setScale(scale);
+    icon.setExtension(std::fabs(markedHeight));
     float x = 0, y = 0;
     place(icon, x, y);
     icon.draw(canvas, x, y);
@@ -510,7 +512,7 @@ void DecorationRender::drawHandles(const SelectionDisplayState &state, bool regi
         const float corners[4][2] = {
             {r.x, r.y}, {r.x, r.y + r.height}, {r.x + r.width, r.y}, {r.x + r.width, r.y + r.height}};
         for (const float(&corner)[2] : corners)
-            drawIconAt(canvas, *anchor, scale, [&](Icon &icon, float &x, float &y) {
+            drawIconAt(canvas, *anchor, scale, r.height, [&](Icon &icon, float &x, float &y) {
                 x = corner[0] - float(icon.getWidth() / 2);
                 y = corner[1] - float(icon.getHeight() / 2);
             });
@@ -521,7 +523,7 @@ void DecorationRender::drawHandles(const SelectionDisplayState &state, bool regi
     if (state.startHandleOnPage) {
         const Rectangle r = transform.mapRect(state.rects.at(state.startRectIndex));
         if (std::shared_ptr<Icon> icon = getStandardIcon(m_liteHandles ? kStartHandleLiteIcon : kStartHandleIcon))
-            drawIconAt(canvas, *icon, scale, [&](Icon &i, float &x, float &y) {
+            drawIconAt(canvas, *icon, scale, r.height, [&](Icon &i, float &x, float &y) {
                 x = r.x + float(i.getOffsetX());
                 y = r.y + r.height - float(i.getOffsetY());
             });
@@ -529,7 +531,7 @@ void DecorationRender::drawHandles(const SelectionDisplayState &state, bool regi
     if (state.endHandleOnPage) {
         const Rectangle r = transform.mapRect(state.rects.at(state.endRectIndex));
         if (std::shared_ptr<Icon> icon = getStandardIcon(m_liteHandles ? kEndHandleLiteIcon : kEndHandleIcon))
-            drawIconAt(canvas, *icon, scale, [&](Icon &i, float &x, float &y) {
+            drawIconAt(canvas, *icon, scale, r.height, [&](Icon &i, float &x, float &y) {
                 x = r.x + r.width + float(i.getOffsetX());
                 y = r.y + r.height - float(i.getOffsetY());
             });

@@ -104,6 +104,8 @@ TEST_F(DecorationMapTest, AHighlightAcrossThePageCoversThePageRange)
     EXPECT_EQ(across.start, plain(2, 4));
     EXPECT_EQ(across.end, plain(9, 1));
     EXPECT_EQ(across.decoration, &provider.made[0][0]);
+    EXPECT_EQ(across.getDecoration(), &provider.made[0][0]);
+    EXPECT_EQ(&across.getRects(), &across.rects);
     EXPECT_EQ(across.reference.get(), &provider.made[0][0]);
 
     const Item &inside = *map->items[1];

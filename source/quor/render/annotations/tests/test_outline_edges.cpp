@@ -1,5 +1,9 @@
-// Outline edges moved at either end and the corner points between consecutive edges.
+// Outline edges moved at either end, the corner points between consecutive edges, and the
+// outline code's small records and two-visit cursor.
 #include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
 
 #include "render/annotations/OutlineEdges.h"
 
@@ -70,6 +74,69 @@ TEST(OutlineEdges, ACornerPointLiesOutwardOfItsTurn)
         EXPECT_FLOAT_EQ(corner.y, 5);
         EXPECT_EQ(corner.code, 42);
     }
+}
+
+TEST(OutlineRecords, ReadersGiveWhatTheConstructorsTook)
+{
+    struct PairCase {
+        int32_t a, b;
+        uint8_t flag;
+    } pairs[] = {{0, 0, 0}, {-3, 7, 1}, {INT32_MAX, INT32_MIN, 0xFF}};
+    for (const PairCase &c : pairs) {
+        const OutlineFlaggedPair pair(c.a, c.b, c.flag);
+        EXPECT_EQ(pair.getFlag(), c.flag);
+        EXPECT_EQ(pair.first, c.a);
+        EXPECT_EQ(pair.second, c.b);
+    }
+    const int32_t six[][6] = {{1, 2, 3, 4, 5, 6}, {0, 0, 0, 0, -1, INT32_MAX}, {9, 8, 7, 6, INT32_MIN, 0}};
+    for (const auto &v : six) {
+        const OutlineSixInts record(v[0], v[1], v[2], v[3], v[4], v[5]);
+        EXPECT_EQ(record.getFifth(), v[4]);
+        EXPECT_EQ(record.getSixth(), v[5]);
+        for (int i = 0; i < 6; ++i) EXPECT_EQ(record.values[i], v[i]) << i;
+    }
+}
+
+TEST(OutlineRecords, PairsSwapAndCompareTheirTwoValues)
+{
+    const std::pair<float, float> floats[] = {{1.5f, -2}, {0, 0}, {3, 3}};
+    for (const auto &f : floats) {
+        std::pair<float, float> swapped = f;
+        swapFloatPair(swapped);
+        EXPECT_FLOAT_EQ(swapped.first, f.second);
+        EXPECT_FLOAT_EQ(swapped.second, f.first);
+    }
+    struct Case {
+        std::pair<int32_t, int32_t> pair;
+        bool equal;
+    } ints[] = {{{0, 0}, true}, {{4, 4}, true}, {{4, -4}, false}, {{INT32_MIN, INT32_MAX}, false}};
+    for (const Case &c : ints) EXPECT_EQ(isEqualIntPair(c.pair), c.equal) << c.pair.first << " " << c.pair.second;
+}
+
+TEST(OutlineRecords, TheCursorStopsTwiceOnEveryItem)
+{
+    int items[3] = {10, 20, 30};
+    typedef OutlineTwoVisitCursor<int> Cursor;
+    std::vector<std::pair<int, int32_t>> walked;
+    for (Cursor at(items); at != Cursor(items + 3); at.advance()) walked.emplace_back(*at.item(), at.phase());
+    EXPECT_EQ(walked, (std::vector<std::pair<int, int32_t>>{{10, 2}, {10, 3}, {20, 2}, {20, 3}, {30, 2}, {30, 3}}));
+
+    // Any phase but 2 moves on.
+    struct Case {
+        int32_t phase;
+        int moved;
+        int32_t after;
+    } cases[] = {{2, 0, 3}, {3, 1, 2}, {0, 1, 2}, {1, 1, 2}, {-1, 1, 2}, {7, 1, 2}};
+    for (const Case &c : cases) {
+        Cursor at(items, c.phase);
+        Cursor &same = at.advance();
+        EXPECT_EQ(&same, &at);
+        EXPECT_EQ(at.item(), items + c.moved) << c.phase;
+        EXPECT_EQ(at.phase(), c.after) << c.phase;
+    }
+    EXPECT_TRUE(Cursor(items, 2) == Cursor(items, 2));
+    EXPECT_TRUE(Cursor(items, 2) != Cursor(items, 3));
+    EXPECT_TRUE(Cursor(items, 2) != Cursor(items + 1, 2));
 }
 
 }  // namespace

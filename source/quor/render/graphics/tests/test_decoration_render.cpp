@@ -20,6 +20,7 @@
 #include "SimpleIStream.h"
 #include "graphics/AbstractGraphics.h"
 #include "graphics/GLResources.h"
+#include "graphics/Icon.h"
 #include "graphics/OpenGLCanvas.h"
 #include "graphics/OpenGLGraphics.h"
 #include "graphics/RenderTarget.h"
@@ -526,6 +527,62 @@ TEST_F(GLDecorationRender, HandlesTakeTheirEndsRectanglesAndTheLightIcons)
     m_render.drawHandles(state, false, QuorTransform());
     ASSERT_EQ(m_canvas->drawn.size(), 1u);
     EXPECT_FLOAT_EQ(m_canvas->drawn[0].far.x - m_canvas->drawn[0].origin.x, 4);
+}
+
+// A square icon that keeps the lengths it is stretched to.
+class StretchRecordingIcon : public quor::VectorIcon {
+public:
+    explicit StretchRecordingIcon(int side) : VectorIcon(streamOf(squareIcon(side, "ff0000"))) {}
+    void setExtension(double length) override { lengths.push_back(length); }
+    std::vector<double> lengths;
+};
+
+TEST_F(GLDecorationRender, IconsAreStretchedToTheHeightOfTheRectangleTheyMark)
+{
+    std::shared_ptr<StretchRecordingIcon> start = std::make_shared<StretchRecordingIcon>(8);
+    std::shared_ptr<StretchRecordingIcon> end = std::make_shared<StretchRecordingIcon>(8);
+    std::shared_ptr<StretchRecordingIcon> anchor = std::make_shared<StretchRecordingIcon>(6);
+    ASSERT_TRUE(quor::cacheStandardIcon(DecorationRender::kStartHandleIcon, start));
+    ASSERT_TRUE(quor::cacheStandardIcon(DecorationRender::kEndHandleIcon, end));
+    ASSERT_TRUE(quor::cacheStandardIcon(DecorationRender::kAnchorIcon, anchor));
+    // Nothing is cached past the table or for no icon.
+    EXPECT_FALSE(quor::cacheStandardIcon(quor::kStandardIconCount, start));
+    EXPECT_FALSE(quor::cacheStandardIcon(DecorationRender::kAnchorIcon, nullptr));
+    EXPECT_EQ(quor::getStandardIcon(DecorationRender::kAnchorIcon), anchor);
+    struct Case {
+        bool region;
+        float scale;
+        std::vector<Rectangle> rects;
+        std::vector<double> start, end, anchor;  // the lengths each was stretched to
+    } cases[] = {
+        {false, 1, {Rectangle(4, 4, 20, 10), Rectangle(4, 20, 10, 12)}, {10}, {12}, {}},
+        {false, 2, {Rectangle(4, 4, 10, 6)}, {12}, {12}, {}},
+        {false, 1, {Rectangle(30, 30, -10, -8)}, {8}, {8}, {}},  // spanning upwards
+        {true, 2, {Rectangle(4, 4, 10, 7)}, {}, {}, {14, 14, 14, 14}},
+    };
+    for (const Case &c : cases) {
+        start->lengths.clear(), end->lengths.clear(), anchor->lengths.clear();
+        SelectionDisplayState state = selection(c.rects);
+        state.endRectIndex = uint32_t(c.rects.size() - 1);
+        m_render.drawHandles(state, c.region, QuorTransform::makeScale(c.scale, c.scale));
+        EXPECT_EQ(start->lengths, c.start) << c.region << c.scale;
+        EXPECT_EQ(end->lengths, c.end) << c.region << c.scale;
+        EXPECT_EQ(anchor->lengths, c.anchor) << c.region << c.scale;
+    }
+
+    // A handle with a stem: upright, its knob sits on the rectangle and its stem runs down
+    // the rectangle's height to its bottom.
+    ASSERT_TRUE(quor::cacheStandardIcon(DecorationRender::kStartHandleIcon,
+                                        std::make_shared<quor::SelectionHandleIcon_iOS>(0)));
+    m_canvas->drawn.clear();
+    SelectionDisplayState state = selection({Rectangle(20, 30, 10, 12)});
+    state.endHandleOnPage = false;
+    m_render.drawHandles(state, false, QuorTransform());
+    ASSERT_EQ(m_canvas->drawn.size(), 1u);
+    const float knob = float(quor::SelectionHandleIcon_iOS::kKnobSize);
+    EXPECT_FLOAT_EQ(m_canvas->drawn[0].origin.y, 30 - knob);
+    EXPECT_FLOAT_EQ(m_canvas->drawn[0].far.y, 42);
+    EXPECT_FLOAT_EQ(m_canvas->drawn[0].origin.x, 20 - knob / 2);
 }
 
 TEST_F(GLDecorationRender, IconsScaleWithTheDpiAndTheSquircleRadiusIsADpiOver48)
