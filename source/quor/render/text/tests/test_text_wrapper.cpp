@@ -199,6 +199,51 @@ TEST_F(TextWrapperTest, TextRunsToItsNulAndDropsTheRangeStylesBeforeIt)
     EXPECT_TRUE(!after || after->empty());
 }
 
+TEST_F(TextWrapperTest, StyleChangesEmptyTheContentUntilTheNextLayoutTextChangesKeepItsLines)
+{
+    typedef void (*Change)(quor::__TextWrapper &);
+    struct Case {
+        const char *name;
+        Change change;
+        bool keepsLines;
+    };
+    const Case cases[] = {
+        {"setText", [](quor::__TextWrapper &w) { w.setText("Other words", 0); }, true},
+        {"setSettings", [](quor::__TextWrapper &w) { w.setSettings(std::make_shared<quor::Settings>()); }, true},
+        {"setFontSize", [](quor::__TextWrapper &w) { w.setFontSize(24); }, false},
+        {"setProperty",
+         [](quor::__TextWrapper &w) {
+             w.setProperty(quorsdk::kSym_font_weight, PropertyValue::initSymbol(quorsdk::kSym_bold));
+         },
+         false},
+        {"setRangeProperty",
+         [](quor::__TextWrapper &w) {
+             w.setRangeProperty(quorsdk::kSym_font_weight, PropertyValue::initSymbol(quorsdk::kSym_bold), 0, 2);
+         },
+         false},
+        {"setRangeStyle",
+         [](quor::__TextWrapper &w) { w.setRangeStyle(quorsdk::__PropertyList::create(nullptr), 0, 2); }, false},
+        {"setProperties", [](quor::__TextWrapper &w) { w.setProperties(quorsdk::__PropertyList::create(nullptr)); },
+         false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::shared_ptr<quor::__TextWrapper> wrapper = make();
+        wrapper->setText("Some words", 0);
+        wrapper->layout();
+        const size_t laidOut = linesOf(*wrapper).size();
+        ASSERT_GT(laidOut, 0u);
+        c.change(*wrapper);
+        EXPECT_EQ(linesOf(*wrapper).size(), c.keepsLines ? laidOut : 0u);
+        // What is drawn and measured stays sound either way.
+        float width = -1, height = -1;
+        wrapper->getTextSize(width, height);
+        EXPECT_EQ(width > 0, c.keepsLines);
+        wrapper->layout();
+        EXPECT_FALSE(linesOf(*wrapper).empty());
+    }
+}
+
 TEST_F(TextWrapperTest, ARangeStyleReachesItsCharactersOnly)
 {
     std::shared_ptr<quor::__TextWrapper> wrapper = make();
