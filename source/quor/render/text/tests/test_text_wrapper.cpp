@@ -210,6 +210,8 @@ TEST_F(TextWrapperTest, StyleChangesEmptyTheContentUntilTheNextLayoutTextChanges
     const Case cases[] = {
         {"setText", [](quor::__TextWrapper &w) { w.setText("Other words", 0); }, true},
         {"setSettings", [](quor::__TextWrapper &w) { w.setSettings(std::make_shared<quor::Settings>()); }, true},
+        // The lines keep the paragraph they were made of, which a new box replaces.
+        {"setSize to another box", [](quor::__TextWrapper &w) { w.setSize(500.0, 400.0, 96); }, true},
         {"setFontSize", [](quor::__TextWrapper &w) { w.setFontSize(24); }, false},
         {"setProperty",
          [](quor::__TextWrapper &w) {
