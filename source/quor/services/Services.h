@@ -492,6 +492,10 @@ public:
                                  int32_t stretch) = 0;
     // Removes the document fonts registered for the book.
     virtual void removeDocumentFonts(quorsdk::IDigitalBook *book) = 0;
+    // Removes the faces registered for the node's owner, as removeDocumentFonts does for a
+    // book: its book, else the one owner every list without a book shares (the platform
+    // faces those lists asked for go, and their next request starts afresh).
+    virtual void removeNodeFonts(const __RenderPropertyList &node) { (void)node; }
     // A dictionary (caller owns) from the bytes, its words in the string table; null when
     // the bytes hold none.
     virtual Hyphenator *createHyphenator(const unsigned char *bytes, int32_t length,

@@ -11,12 +11,15 @@
 #include <Vesk/Core/BookHandlers.h>
 #include <Vesk/Core/BookInfo.h>
 #include <Vesk/Core/Decoration.h>
+#include <Vesk/Core/ResourceManager.h>
 
 #include "BookQuor.h"
+#include "PluginDefinitionQuor.h"
 #include "RendererStart.h"
 #include "SdkBookFakes.h"
 #include "TextBook.h"
 #include "interface/Document.h"
+#include "render/container/SharedResources.h"
 
 using Vesk::Plugin::BookQuor;
 
@@ -58,6 +61,32 @@ TEST_F(BookDocumentTest, OneDocumentIsSharedAndCallsTheBookWhileTheBookLives)
 
     book.reset();
     EXPECT_EQ(document->getResourceHandler(), nullptr);
+}
+
+TEST_F(BookDocumentTest, TheBundleCoreAnnouncesBeforeTheFirstDocumentIsLoadedWhenTheBookStartsTheRenderer)
+{
+    // The adapter's listener, as its module registers it; the renderer's bundle with the
+    // hyphenation dictionaries, announced before any book starts the renderer.
+    Vesk::Plugin::ResourceChangeListenerQuor listener;
+    Vesk::Core::ResourceManager &resources = Vesk::Core::ResourceManager::getResourceManager();
+    resources.addResourceChangeListener(&listener);
+    resources.addResourceBundlePath(boost::make_shared<std::string>(QUOR_RESOURCE_BUNDLE));
+    EXPECT_FALSE(Vesk::Plugin::QuorRendererLibrary::isStarted());
+    EXPECT_EQ(quor::getSharedResourceBundleCount(), 0);
+
+    boost::shared_ptr<BookQuor> book = BookQuor::create(text.book);
+    std::shared_ptr<quor::IDocument> document = book->getQuorDocument();
+    ASSERT_TRUE(document);
+    EXPECT_EQ(quor::getSharedResourceBundleCount(), 1);
+    for (const char *name : {"hyph_en", "hyph_de", "hyph_ru"}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(quor::openSharedResource(nullptr, nullptr, name));
+    }
+    // A second book starts nothing again: the bundle is there once.
+    boost::shared_ptr<BookQuor> other = BookQuor::create(text.book);
+    EXPECT_TRUE(other->getQuorDocument());
+    EXPECT_EQ(quor::getSharedResourceBundleCount(), 1);
+    resources.removeResourceChangeListener(&listener);
 }
 
 TEST_F(BookDocumentTest, ARefusedOrThrowingDocumentGivesNothingAndIsTriedAgain)

@@ -65,6 +65,11 @@ void FontSystemServices::addDocumentFont(const quorsdk::SharedPtr<quorsdk::__ISi
 
 void FontSystemServices::removeDocumentFonts(quorsdk::IDigitalBook *book) { FontSystem::removeDocumentFonts(book); }
 
+void FontSystemServices::removeNodeFonts(const __RenderPropertyList &node)
+{
+    FontSystem::removeDocumentFonts(fontOwnerOf(&node));
+}
+
 FontInstance *FontSystemServices::getFontInstance(const __RenderPropertyList &node)
 {
     // The node caches its metrics while its instance is made.

@@ -24,6 +24,7 @@ public:
     void addDocumentFont(const quorsdk::SharedPtr<quorsdk::__ISimpleIStream> &stream, quorsdk::IDigitalBook *book,
                          const char *family, int32_t style, int32_t weight, int32_t stretch) override;
     void removeDocumentFonts(quorsdk::IDigitalBook *book) override;
+    void removeNodeFonts(const __RenderPropertyList &node) override;
     FontInstance *getFontInstance(const __RenderPropertyList &node) override;
     // The run's fallback family by its language and script.
     bool findFallbackFamily(TextLayout &layout, size_t run, std::string &family) override;

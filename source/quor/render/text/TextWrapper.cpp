@@ -51,13 +51,12 @@ TextWrapperImpl::TextWrapperImpl()
 TextWrapperImpl::~TextWrapperImpl()
 {
     m_content.reset();
-    // The fonts are cached for the book of the style's list; a wrapper's list has none, so
-    // the faces it shares with every other list without a book stay.
-    const quorsdk::__PropertyList *own = m_properties ? m_properties->getPropertyList().get() : nullptr;
-    quorsdk::IDigitalBook *owner = own ? own->owner : nullptr;
-    m_properties.reset();
+    // The fonts are cached for the owner of the style's list: its book, else the owner that
+    // every list without a book shares. The wrapper's lines and paragraph go first.
+    RenderPropertyListPtr style = std::move(m_properties);
     m_renderParagraph.reset();
-    if (owner && services().fonts) services().fonts->removeDocumentFonts(owner);
+    if (style && services().fonts) services().fonts->removeNodeFonts(*style);
+    style.reset();
     m_settings.reset();
     m_paragraph.reset();
 }

@@ -1,7 +1,8 @@
 // The text wrapper: one paragraph laid out in a private tree of a style, a text structure, a
 // text content and the paragraph its lines are made of. Style changes make the content and
 // the paragraph afresh; text and size changes keep the content; nothing is laid out until
-// layout.
+// layout. Destroying it removes the faces the font system registered for its style's owner,
+// the one owner shared by every list without a book.
 #ifndef QUOR_RENDER_TEXT_TEXTWRAPPERIMPL_H
 #define QUOR_RENDER_TEXT_TEXTWRAPPERIMPL_H
 

@@ -199,6 +199,53 @@ TEST_F(TextWrapperTest, TextRunsToItsNulAndDropsTheRangeStylesBeforeIt)
     EXPECT_TRUE(!after || after->empty());
 }
 
+TEST_F(TextWrapperTest, StyleChangesEmptyTheContentUntilTheNextLayoutTextChangesKeepItsLines)
+{
+    typedef void (*Change)(quor::__TextWrapper &);
+    struct Case {
+        const char *name;
+        Change change;
+        bool keepsLines;
+    };
+    const Case cases[] = {
+        {"setText", [](quor::__TextWrapper &w) { w.setText("Other words", 0); }, true},
+        {"setSettings", [](quor::__TextWrapper &w) { w.setSettings(std::make_shared<quor::Settings>()); }, true},
+        // The lines keep the paragraph they were made of, which a new box replaces.
+        {"setSize to another box", [](quor::__TextWrapper &w) { w.setSize(500.0, 400.0, 96); }, true},
+        {"setFontSize", [](quor::__TextWrapper &w) { w.setFontSize(24); }, false},
+        {"setProperty",
+         [](quor::__TextWrapper &w) {
+             w.setProperty(quorsdk::kSym_font_weight, PropertyValue::initSymbol(quorsdk::kSym_bold));
+         },
+         false},
+        {"setRangeProperty",
+         [](quor::__TextWrapper &w) {
+             w.setRangeProperty(quorsdk::kSym_font_weight, PropertyValue::initSymbol(quorsdk::kSym_bold), 0, 2);
+         },
+         false},
+        {"setRangeStyle",
+         [](quor::__TextWrapper &w) { w.setRangeStyle(quorsdk::__PropertyList::create(nullptr), 0, 2); }, false},
+        {"setProperties", [](quor::__TextWrapper &w) { w.setProperties(quorsdk::__PropertyList::create(nullptr)); },
+         false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::shared_ptr<quor::__TextWrapper> wrapper = make();
+        wrapper->setText("Some words", 0);
+        wrapper->layout();
+        const size_t laidOut = linesOf(*wrapper).size();
+        ASSERT_GT(laidOut, 0u);
+        c.change(*wrapper);
+        EXPECT_EQ(linesOf(*wrapper).size(), c.keepsLines ? laidOut : 0u);
+        // What is drawn and measured stays sound either way.
+        float width = -1, height = -1;
+        wrapper->getTextSize(width, height);
+        EXPECT_EQ(width > 0, c.keepsLines);
+        wrapper->layout();
+        EXPECT_FALSE(linesOf(*wrapper).empty());
+    }
+}
+
 TEST_F(TextWrapperTest, ARangeStyleReachesItsCharactersOnly)
 {
     std::shared_ptr<quor::__TextWrapper> wrapper = make();
@@ -511,6 +558,59 @@ TEST_F(TextWrapperTest, TextAtCanvasScaleTwoInksLikeTextOfTwiceTheSize)
     EXPECT_NEAR(scaled.top, large.top + 4, 1);
     EXPECT_NEAR(scaled.right, large.right + 4, 1);
     EXPECT_NEAR(scaled.bottom, large.bottom + 4, 1);
+}
+
+TEST_F(TextWrapperTest, ADestroyedWrapperTakesTheFacesOfListsWithoutABookWithIt)
+{
+    // The face a list without a book gets for a family, held so that it outlives the registry.
+    quor::FontServices &fonts = *quor::services().fonts;
+    auto faceOf = [&fonts](const char *family) {
+        quor::RenderPropertyListPtr node = quor::__RenderPropertyList::create(nullptr);
+        node->setProperty(quorsdk::kSym_font_family,
+                          PropertyValue::makeString(node->getPropertyList()->getStringTable(), family,
+                                                    static_cast<int32_t>(std::strlen(family))));
+        node->setProperty(quorsdk::kSym_font_size, PropertyValue::setNumber(18, quorsdk::kUnitNone));
+        quor::FontInstance *instance = fonts.getFontInstance(*node);
+        EXPECT_NE(instance, nullptr);
+        return std::unique_ptr<quor::FontInstance, void (*)(quor::FontInstance *)>(
+            instance, [](quor::FontInstance *held) {
+                if (held) held->release();
+            });
+    };
+    auto laidOut = [this](const char *text) {
+        std::shared_ptr<quor::__TextWrapper> wrapper = make();
+        wrapper->setProperty(quorsdk::kSym_font_family, std::string("DejaVu Sans"));
+        wrapper->setText(std::string(text));
+        wrapper->layout();
+        return wrapper;
+    };
+    std::shared_ptr<quor::__TextWrapper> first = laidOut("First label");
+    std::shared_ptr<quor::__TextWrapper> second = laidOut("Second label");
+    auto before = faceOf("DejaVu Sans");
+    ASSERT_TRUE(before && before->getFont());
+    EXPECT_EQ(faceOf("DejaVu Sans")->getFont(), before->getFont());
+    float width = 0, height = 0;
+    second->getTextSize(width, height);
+    ASSERT_GT(width, 0);
+
+    // The platform face goes with the wrapper; the next request makes it afresh.
+    first.reset();
+    auto after = faceOf("DejaVu Sans");
+    ASSERT_TRUE(after && after->getFont());
+    EXPECT_NE(after->getFont(), before->getFont());
+
+    // The other wrapper's lines keep their faces: measured and drawn as before.
+    float againWidth = 0, againHeight = 0;
+    second->getTextSize(againWidth, againHeight);
+    EXPECT_FLOAT_EQ(againWidth, width);
+    EXPECT_FLOAT_EQ(againHeight, height);
+    gfx::Bitmap bitmap = blankBitmap(300, 60);
+    std::shared_ptr<quor::__AbstractCanvas> canvas = std::make_shared<quor::__SkiaCanvas>(bitmap);
+    second->draw(canvas, 0, 0, false);
+    EXPECT_FALSE(inkOf(bitmap).empty());
+    second->layout();
+    second->getTextSize(againWidth, againHeight);
+    EXPECT_FLOAT_EQ(againWidth, width);
 }
 
 TEST_F(TextWrapperTest, ManyWrapperCyclesLeaveADocumentsFontsInUse)
