@@ -1,7 +1,9 @@
 // The selection handler over a stand-in view and book: publishing and drawing, ranges and
 // their geometry, gestures, and the hand-over between the event side and a drawing thread.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <thread>
@@ -21,9 +23,12 @@
 #include "interface/ReaderEvent.h"
 #include "interface/SelectionHandler.h"
 #include "interface/Settings.h"
+#include "render/annotations/AnnotationUI.h"
 #include "render/container/SelectionGestureHandler.h"
 #include "render/graphics/DecorationRender.h"
+#include "services/testing/FakeDocument.h"
 #include "services/testing/FakeMetadata.h"
+#include "services/testing/FakeViewObjects.h"
 
 namespace {
 
@@ -32,6 +37,8 @@ using quor::Rectangle;
 using quor::__SelectionHandler;
 using quorsdk::Position;
 using quorsdk::SharedPtr;
+using ::testing::NiceMock;
+using ::testing::Return;
 
 // Positions of element id at an index; ordinals are id * 1000 + index.
 Position at(uint32_t id, uint32_t index)
@@ -568,6 +575,37 @@ TEST_F(SelectionHandlerTest, TheAnnotationBarListensWhenItCan)
     h->setAnnotationUI(std::make_shared<quor::AnnotationUI>());
     EXPECT_EQ(h->clearSelection(), quor::kResultSuccess);
     EXPECT_EQ(bar->ended, 1);
+}
+
+// The real bar behind the handler: the selection set on the handler is the range its Notes
+// button marks with a note at the end.
+TEST_F(SelectionHandlerTest, TheAnnotationBarsNotesMarkTheEndOfTheHandlersSelection)
+{
+    NiceMock<quor::testing::FakeDocument> document;
+    ON_CALL(document, getBook()).WillByDefault(Return(&state.book));
+    auto bar = std::make_shared<quor::AnnotationBar>(document);
+    auto h = make();
+    h->setAnnotationUI(bar);
+    ASSERT_EQ(h->setSelection(at(1, 33), at(1, 12)), quor::kResultSuccess);
+    Position start, end;
+    ASSERT_EQ(h->getSelection(&start, &end), quor::kResultSuccess);
+    EXPECT_EQ(bar->getSelectionStart(), start);
+    EXPECT_EQ(bar->getSelectionEnd(), end);
+    EXPECT_EQ(indexOf(end), 33u);
+
+    quor::testing::FakeCanvas canvas(std::make_shared<quor::testing::FakeGC>(), 1000, 800);
+    bar->draw(240, &canvas);
+    const auto &buttons = bar->getButtons();
+    auto notes = std::find_if(buttons.begin(), buttons.end(), [](const std::shared_ptr<quor::AnnotationButton> &b) {
+        return b->getType() == 3;
+    });
+    ASSERT_NE(notes, buttons.end());
+    ASSERT_TRUE(bar->click((*notes)->x + bar->getButtonSize() / 2, (*notes)->y, 60));
+    std::vector<quor::ContentDecorationEntry> stored = bar->getProvider().getStored();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].start, end);
+    EXPECT_EQ(stored[0].end, end);
+    EXPECT_EQ(stored[0].type, 1u);
 }
 
 TEST_F(SelectionHandlerTest, WithoutMultiPageSelectionAnEndOffThePageIsRefused)

@@ -381,6 +381,7 @@ int32_t ContentDecorationProvider::getDecorations(const quorsdk::Position &start
     if (selected.empty() || !out) return 0;
     ContentDecorationEntry *array = new ContentDecorationEntry[selected.size()];
     for (size_t i = 0; i < selected.size(); ++i) array[i] = *selected[i];
+    holdForAnswer();
     *out = array;
     return static_cast<int32_t>(selected.size());
 }
@@ -391,10 +392,21 @@ void ContentDecorationProvider::setListener(IContentDecorationListener *listener
     m_listener = listener;
 }
 
+void ContentDecorationProvider::holdForAnswer()
+{
+    std::lock_guard<std::mutex> hold(m_answerLock);
+    if (m_answersOut++ == 0) m_keepAlive = weak_from_this().lock();
+}
+
 void ContentDecorationProvider::freeDecorations(ContentDecorationEntry *entries, int32_t count)
 {
     (void)count;
+    if (!entries) return;
     delete[] entries;
+    // Released after the lock: it may be the last owner.
+    std::shared_ptr<ContentDecorationProvider> last;
+    std::lock_guard<std::mutex> hold(m_answerLock);
+    if (m_answersOut > 0 && --m_answersOut == 0) last.swap(m_keepAlive);
 }
 
 ContentDecorationEntry ContentDecorationProvider::addDecoration(char *payload, const quorsdk::Position &start,
@@ -485,7 +497,8 @@ bool ContentDecorationClickLogger::onDecorationEvent(const DecorationItem &item,
 // The bar.
 
 AnnotationBar::AnnotationBar(IDocument &document)
-    : m_document(document), m_provider(&document), m_logger(&m_provider)
+    : m_document(document), m_provider(std::make_shared<ContentDecorationProvider>(&document)),
+      m_logger(m_provider.get())
 {
     m_buttons.push_back(std::make_shared<DeleteButton>());
     m_buttons.push_back(std::make_shared<HighlightButton>(document, 0xFFFFFF00, 0xFF000000, 0xFF000000, 0.0f));
@@ -498,7 +511,7 @@ AnnotationBar::AnnotationBar(IDocument &document)
     m_buttons.push_back(std::make_shared<NoteComponentButton>(document, 0xFFB47FDD));
 }
 
-AnnotationBar::~AnnotationBar() { m_document.removeDecorationListener(&m_provider); }
+AnnotationBar::~AnnotationBar() { m_document.removeDecorationListener(m_provider.get()); }
 
 bool AnnotationBar::isVisible()
 {
@@ -511,7 +524,7 @@ bool AnnotationBar::click(float x, float y, float radius)
     int32_t index = hitTestButtons(radius, x, y);
     if (index < 0) return false;
     std::shared_ptr<AnnotationButton> button = m_buttons[static_cast<size_t>(index)];
-    button->onClick(m_provider, m_selectionStart, m_selectionEnd);
+    button->onClick(*m_provider, m_selectionStart, m_selectionEnd);
     return true;
 }
 

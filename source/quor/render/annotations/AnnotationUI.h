@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include <boost/thread/shared_mutex.hpp>
@@ -34,8 +35,11 @@ class IDocument;
 bool equalIgnoringPayload(const ContentDecorationEntry &a, const ContentDecorationEntry &b);
 
 // Decorations kept in memory, ordered by the book's position ids, changed in pending lists and
-// published to the listener in one commit.
-class ContentDecorationProvider : public IContentDecorationDataProvider {
+// published to the listener in one commit. Owned by a shared_ptr, the provider keeps itself
+// alive while an array it answered has not been handed back, so that collections may outlive
+// its owner.
+class ContentDecorationProvider : public IContentDecorationDataProvider,
+                                  public std::enable_shared_from_this<ContentDecorationProvider> {
 public:
     // Throws std::invalid_argument for a null document, a QuorException 1005 for a document
     // without a book, and one with the book's code when it gives no position information.
@@ -56,7 +60,8 @@ public:
     }
     // Replaces the listener; null removes it. Must not be called from decorationsChanged.
     void setListener(IContentDecorationListener *listener) override;
-    // Payloads are not freed: they are literals or the caller's.
+    // Payloads are not freed: they are literals or the caller's. The last array back may free
+    // the provider.
     void freeDecorations(ContentDecorationEntry *entries, int32_t count) override;
 
     // Pending until the next commit. The payload is not copied.
@@ -75,6 +80,8 @@ public:
 private:
     // The position id; false when the position has none.
     bool ordinalOf(const quorsdk::Position &position, uint32_t &out) const;
+    // One more array out: the first holds the provider alive.
+    void holdForAnswer();
 
     mutable boost::shared_mutex m_lock;  // the stored decorations and the listener
     std::vector<ContentDecorationEntry> m_decorations;
@@ -82,6 +89,9 @@ private:
     std::vector<ContentDecorationEntry> m_pendingRemoved;
     IContentDecorationListener *m_listener = nullptr;
     quorsdk::SharedPtr<quorsdk::IBookPositionInfo> m_ordinals;
+    std::mutex m_answerLock;  // the two below
+    size_t m_answersOut = 0;
+    std::shared_ptr<ContentDecorationProvider> m_keepAlive;  // null when not shared or none out
 };
 
 // The view's decoration callback while the bar is wired in: consumes the events on decorations
@@ -123,7 +133,8 @@ public:
     // Over the document (which must outlive the bar); throws what the provider's constructor
     // throws.
     explicit AnnotationBar(IDocument &document);
-    // Takes the provider out of the document when it is the one installed there.
+    // Takes the provider out of the document when it is the one installed there; it is freed
+    // once the arrays it answered are back.
     ~AnnotationBar() override;
     AnnotationBar(const AnnotationBar &) = delete;
     AnnotationBar &operator=(const AnnotationBar &) = delete;
@@ -148,7 +159,7 @@ public:
     // the point; -1 for none.
     int32_t hitTestButtons(float radius, float x, float y) const;
 
-    ContentDecorationProvider &getProvider() { return m_provider; }
+    ContentDecorationProvider &getProvider() { return *m_provider; }
     ContentDecorationClickLogger &getLogger() { return m_logger; }
     const std::vector<std::shared_ptr<AnnotationButton>> &getButtons() const { return m_buttons; }
     const quorsdk::Position &getSelectionStart() const { return m_selectionStart; }
@@ -164,7 +175,7 @@ private:
 
     IDocument &m_document;
     DocRenderImpl *m_view = nullptr;
-    ContentDecorationProvider m_provider;
+    std::shared_ptr<ContentDecorationProvider> m_provider;
     ContentDecorationClickLogger m_logger;
     std::vector<std::shared_ptr<AnnotationButton>> m_buttons;
     quorsdk::Position m_selectionStart;

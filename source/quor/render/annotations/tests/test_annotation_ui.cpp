@@ -13,6 +13,7 @@
 #include "UlxSymbols.h"
 #include "interface/QuorException.h"
 #include "render/annotations/AnnotationUI.h"
+#include "render/annotations/DecorationCollection.h"
 #include "render/annotations/tests/AnnotationFixtures.h"
 #include "services/testing/FakeViewObjects.h"
 
@@ -220,6 +221,27 @@ TEST_F(AnnotationBarTest, NotesAddANoteAtTheSelectionsEnd)
     EXPECT_EQ(all[0].end, at(3, 9));
     EXPECT_EQ(all[0].type, 1u);
     EXPECT_EQ(listener.commits.size(), 1u);
+}
+
+// Paragraphs of another view, or a cached page's map, keep what the bar's provider answered
+// after the bar is gone; each hands its array back to a provider that is still there.
+TEST_F(AnnotationBarTest, CollectionsItsProviderAnsweredOutliveTheBar)
+{
+    select(at(3, 1), at(3, 9));
+    ASSERT_TRUE(tap(kNotes));
+    auto early = std::make_shared<quor::DecorationCollection>(&bar->getProvider(), at(3), at(4));
+    auto late = std::make_shared<quor::DecorationCollection>(&bar->getProvider(), at(1), at(5));
+    quor::DecorationCollection none(&bar->getProvider(), at(7), at(8));
+    ASSERT_EQ(early->size(), 1);
+    ASSERT_EQ(late->size(), 1);
+    EXPECT_TRUE(none.empty());
+
+    bar.reset();
+    EXPECT_EQ((*early)[0].start, at(3, 9));
+    early.reset();
+    EXPECT_EQ((*late)[0].type, 1u);
+    // The last array back frees the provider (the leak check sees it otherwise).
+    late.reset();
 }
 
 TEST_F(AnnotationBarTest, PopularHighlightsAddAHighlightWithTheirPayload)

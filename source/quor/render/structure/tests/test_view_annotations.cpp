@@ -10,6 +10,7 @@
 #include "interface/Composition.h"
 #include "interface/ReaderEvent.h"
 #include "render/annotations/AnnotationUI.h"
+#include "render/annotations/DecorationCollection.h"
 #include "render/structure/tests/ViewFixtures.h"
 #include "services/DecorationTypes.h"
 #include "services/testing/FakeViewObjects.h"
@@ -118,6 +119,32 @@ TEST_F(ViewAnnotationsTest, AProviderInstalledBeforeTheBarStaysAfterTheViewGoes)
     EXPECT_EQ(document->getDecorationProvider(), &earlier);
     EXPECT_EQ(document->destroyRender(view), 1001);
     EXPECT_EQ(document->getDecorationProvider(), &earlier);
+}
+
+// What a view's paragraphs were answered by the first view's bar stays readable, and is handed
+// back, after that view is gone.
+TEST_F(ViewAnnotationsTest, AnotherViewsCollectionsOutliveTheViewWhoseBarAnsweredThem)
+{
+    open();
+    quor::DocRenderImpl *first = createView();
+    quor::DocRenderImpl *second = createView();
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    quor::AnnotationBar *bar = barOf(*first);
+    ASSERT_NE(bar, nullptr);
+    ASSERT_EQ(document->getDecorationProvider(), &bar->getProvider());
+    quorsdk::Position at;
+    at.elementId = 22;
+    bar->getProvider().addDecoration(nullptr, at, at, 1);
+    bar->getProvider().commitChanges();
+    quor::DecorationCollection held(document->getDecorationProvider(), at, at);
+    ASSERT_EQ(held.size(), 1);
+
+    EXPECT_EQ(document->destroyRender(first), 1001);
+    EXPECT_EQ(document->getDecorationProvider(), nullptr);
+    EXPECT_EQ(held[0].start, at);
+    held.release();
+    EXPECT_EQ(document->destroyRender(second), 1001);
 }
 
 TEST_F(ViewAnnotationsTest, TheLoggerSelectsThroughTheViewsHandlerWithTheViewsCustomTypes)
