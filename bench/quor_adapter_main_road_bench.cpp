@@ -46,6 +46,12 @@
 
 namespace {
 
+using quor_adapter_test::pageViewSettings;
+using quor_adapter_test::waitFor;
+
+// Frames are polled often, so the open is timed to its frame.
+std::chrono::microseconds const kPoll(200);
+
 int const kWidth = 600;
 int const kHeight = 800;
 
@@ -92,32 +98,6 @@ Converted &converted(int pages)
     return *book;
 }
 
-boost::shared_ptr<Vesk::Core::ViewSettings> viewSettings()
-{
-    boost::shared_ptr<Vesk::Core::ViewSettings> made = boost::make_shared<Vesk::Core::ViewSettings>();
-    made->setWidth(kWidth);
-    made->setHeight(kHeight);
-    made->setLeftMargin(0, Vesk::Core::ViewSettings::eUnitPixels);
-    made->setRightMargin(0, Vesk::Core::ViewSettings::eUnitPixels);
-    made->setTopMargin(0, Vesk::Core::ViewSettings::eUnitPixels);
-    made->setBottomMargin(0, Vesk::Core::ViewSettings::eUnitPixels);
-    made->setMarginalPlugin(false);
-    made->setPageTransitionPlugin(false);
-    return made;
-}
-
-// Polls until the condition holds; false after a minute (a hang, not a slow run).
-template <class Condition>
-bool waitFor(Condition condition)
-{
-    auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-    return true;
-}
-
 double residentMegabytes()
 {
     long pages = 0, resident = 0;
@@ -135,7 +115,7 @@ public:
     bool open(Converted &book, std::string &error)
     {
         if (!startViewer(book, error)) return false;
-        if (!waitFor([&] { return m_log->drawn() > 0; })) {
+        if (!waitFor([&] { return m_log->drawn() > 0; }, kPoll)) {
             error = "no frame was drawn";
             return false;
         }
@@ -145,7 +125,8 @@ public:
     bool next()
     {
         int const drawn = m_log->drawn();
-        return m_host->getNavigationHandler()->gotoNextPage() && waitFor([&] { return m_log->drawn() > drawn; });
+        return m_host->getNavigationHandler()->gotoNextPage() &&
+               waitFor([&] { return m_log->drawn() > drawn; }, kPoll);
     }
     ~OpenBook()
     {
@@ -160,7 +141,8 @@ private:
     __attribute__((noinline)) bool startViewer(Converted &book, std::string &error)
     {
         if (!m_book.open(book.dir.path(), error)) return false;
-        m_host = boost::dynamic_pointer_cast<Vesk::Core::PluginHost>(m_book.framework->createContentViewer(viewSettings()));
+        m_host = boost::dynamic_pointer_cast<Vesk::Core::PluginHost>(
+            m_book.framework->createContentViewer(pageViewSettings(kWidth, kHeight)));
         if (!m_host || !m_host->getNavigationHandler()) {
             error = "no content viewer";
             return false;

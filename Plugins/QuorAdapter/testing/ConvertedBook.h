@@ -4,13 +4,16 @@
 // Users link the conversion engine.
 #pragma once
 
+#include <chrono>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include <boost/make_shared.hpp>
 
 #include <Vesk/Core/Event.h>
 #include <Vesk/Core/PluginManager.h>
+#include <Vesk/Core/ViewSettings.h>
 
 #include "BookQuor.h"
 #include "ConversionEngineFactory.h"
@@ -19,6 +22,33 @@
 #include "SilqInterfaces.h"
 
 namespace quor_adapter_test {
+
+// View settings of a page of the size in pixels, without margins, marginal or page-turn plug-in.
+inline boost::shared_ptr<Vesk::Core::ViewSettings> pageViewSettings(int width, int height)
+{
+    boost::shared_ptr<Vesk::Core::ViewSettings> made = boost::make_shared<Vesk::Core::ViewSettings>();
+    made->setWidth(width);
+    made->setHeight(height);
+    made->setLeftMargin(0, Vesk::Core::ViewSettings::eUnitPixels);
+    made->setRightMargin(0, Vesk::Core::ViewSettings::eUnitPixels);
+    made->setTopMargin(0, Vesk::Core::ViewSettings::eUnitPixels);
+    made->setBottomMargin(0, Vesk::Core::ViewSettings::eUnitPixels);
+    made->setMarginalPlugin(false);
+    made->setPageTransitionPlugin(false);
+    return made;
+}
+
+// Polls until the condition holds; false after a minute (a hang, not a slow run).
+template <class Condition>
+bool waitFor(Condition condition, std::chrono::microseconds poll = std::chrono::milliseconds(5))
+{
+    auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(poll);
+    }
+    return true;
+}
 
 // The adapter's definition, registered once per process.
 inline void registerAdapter()

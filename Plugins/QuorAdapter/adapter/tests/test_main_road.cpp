@@ -39,6 +39,9 @@
 
 namespace {
 
+using quor_adapter_test::pageViewSettings;
+using quor_adapter_test::waitFor;
+
 int const kWidth = 600;
 int const kHeight = 800;
 int const kPages = 5;
@@ -162,18 +165,6 @@ Picture pdfRender(FSPDFWrapper::IPDFDocument &document, int index, int width, in
     return picture;
 }
 
-// Polls until the condition holds; the deadline only ends a hang.
-template <class Condition>
-bool waitFor(Condition condition)
-{
-    auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
-
 class MainRoadTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -201,19 +192,7 @@ protected:
         quorsdk::BookFactory::terminate();
     }
 
-    boost::shared_ptr<Vesk::Core::ViewSettings> settings()
-    {
-        boost::shared_ptr<Vesk::Core::ViewSettings> made = boost::make_shared<Vesk::Core::ViewSettings>();
-        made->setWidth(kWidth);
-        made->setHeight(kHeight);
-        made->setLeftMargin(0, Vesk::Core::ViewSettings::eUnitPixels);
-        made->setRightMargin(0, Vesk::Core::ViewSettings::eUnitPixels);
-        made->setTopMargin(0, Vesk::Core::ViewSettings::eUnitPixels);
-        made->setBottomMargin(0, Vesk::Core::ViewSettings::eUnitPixels);
-        made->setMarginalPlugin(false);
-        made->setPageTransitionPlugin(false);
-        return made;
-    }
+    boost::shared_ptr<Vesk::Core::ViewSettings> settings() { return pageViewSettings(kWidth, kHeight); }
 
     // True once a presented frame matches the PDF layer's render of the page; the best match
     // seen is left in closest.
