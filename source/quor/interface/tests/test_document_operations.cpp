@@ -25,6 +25,7 @@
 #include "render/container/TextLine.h"
 #include "render/structure/RenderDocSection.h"
 #include "services/testing/FakeMetadata.h"
+#include "services/testing/FakePositionInfo.h"
 #include "services/testing/FakeServices.h"
 
 using ::testing::_;
@@ -38,22 +39,14 @@ using quor::testing::Category;
 
 // Element ids map to position ids one to one and to section id / 100; element 999 does
 // not convert.
-class PositionInfo : public quorsdk::IBookPositionInfo {
+class PositionInfo : public quor::testing::ElementPositionInfo {
 public:
-    int getPositionForLocation(uint32_t, quorsdk::Position &) override { return 13; }
-    int getLocationForPosition(quorsdk::Position, uint32_t &) override { return 13; }
-    int getLocationCount(uint32_t &) override { return 13; }
-    int getPositionFromPositionId(uint32_t, quorsdk::Position &) override { return 13; }
     int getPositionIdFromPosition(quorsdk::Position position, uint32_t &out) override
     {
         if (position.elementId == 999) return 5;
         out = position.elementId;
         return 0;
     }
-    int getMaxPositionId(uint32_t &) override { return 13; }
-    uint32_t getSectionStartLocation(uint32_t) override { return 1; }
-    int getPositionIdEntries(std::vector<quorsdk::PositionIdEntry> &) override { return 1; }
-    int getAnchorRecord(uint32_t, quorsdk::AnchorRecord &) override { return 2; }
     int getSectionIdForElement(uint32_t elementId, uint32_t &sectionId) override
     {
         sectionId = elementId / 100;

@@ -14,8 +14,8 @@
 #include "IDigitalBook.h"
 #include "IMetadata.h"
 #include "IReadingOrder.h"
-#include "SharedUnicodeBuf.h"
 #include "PropertyList.h"
+#include "SharedUnicodeBuf.h"
 #include "StringTable.h"
 #include "UlxSymbols.h"
 #include "Word.h"
@@ -28,6 +28,7 @@
 #include "render/graphics/DecorationRender.h"
 #include "services/testing/FakeDocument.h"
 #include "services/testing/FakeMetadata.h"
+#include "services/testing/FakePositionInfo.h"
 #include "services/testing/FakeViewObjects.h"
 
 namespace {
@@ -64,11 +65,8 @@ Position point(uint32_t id, double x, double y)
     return p;
 }
 
-class Ordinals : public quorsdk::IBookPositionInfo {
+class Ordinals : public quor::testing::ElementPositionInfo {
 public:
-    int getPositionForLocation(uint32_t, Position &) override { return 13; }
-    int getLocationForPosition(Position, uint32_t &) override { return 13; }
-    int getLocationCount(uint32_t &) override { return 13; }
     int getPositionFromPositionId(uint32_t id, Position &out) override
     {
         out = at(id / 1000, id % 1000);
@@ -79,12 +77,7 @@ public:
         out = position.elementId * 1000 + indexOf(position);
         return 0;
     }
-    int getMaxPositionId(uint32_t &) override { return 13; }
-    uint32_t getSectionStartLocation(uint32_t) override { return 1; }
-    int getPositionIdEntries(std::vector<quorsdk::PositionIdEntry> &) override { return 1; }
-    int getAnchorRecord(uint32_t, quorsdk::AnchorRecord &) override { return 2; }
     int getSectionIdForElement(uint32_t, uint32_t &) override { return 1; }
-    int getPositionSetForRange(const Position &, const Position &, quorsdk::__PositionSet &) override { return 10; }
 };
 
 class Word : public quorsdk::IWord {

@@ -11,6 +11,7 @@
 #include "IDigitalBook.h"
 #include "Position.h"
 #include "services/testing/FakeDocument.h"
+#include "services/testing/FakePositionInfo.h"
 
 namespace annotation_test {
 
@@ -19,23 +20,14 @@ using quorsdk::SharedPtr;
 const uint32_t kUnplaced = 999;  // an element without position ids
 
 // Position id = element * 100 + offset; element 999 has none.
-class PositionInfo : public quorsdk::IBookPositionInfo {
+class PositionInfo : public quor::testing::ElementPositionInfo {
 public:
-    int getPositionForLocation(uint32_t, quorsdk::Position &) override { return 13; }
-    int getLocationForPosition(quorsdk::Position, uint32_t &) override { return 13; }
-    int getLocationCount(uint32_t &) override { return 13; }
-    int getPositionFromPositionId(uint32_t, quorsdk::Position &) override { return 13; }
     int getPositionIdFromPosition(quorsdk::Position position, uint32_t &out) override
     {
         if (position.elementId == kUnplaced) return 13;
         out = position.elementId * 100 + position.value.tagged.first;
         return 0;
     }
-    int getMaxPositionId(uint32_t &) override { return 13; }
-    uint32_t getSectionStartLocation(uint32_t) override { return 1; }
-    int getPositionIdEntries(std::vector<quorsdk::PositionIdEntry> &) override { return 1; }
-    int getAnchorRecord(uint32_t, quorsdk::AnchorRecord &) override { return 2; }
-    int getSectionIdForElement(uint32_t, uint32_t &) override { return 13; }
     int getPositionSetForRange(const quorsdk::Position &, const quorsdk::Position &, quorsdk::__PositionSet &) override
     {
         return 10;

@@ -16,6 +16,7 @@
 #include "interface/Decorations.h"
 #include "render/container/RenderDocPage.h"
 #include "render/property/RenderPropertyList.h"
+#include "services/testing/FakePositionInfo.h"
 
 namespace quor_test {
 
@@ -48,22 +49,8 @@ private:
     float m_y;
 };
 
-class LineRanges : public quorsdk::IBookPositionInfo {
+class LineRanges : public quor::testing::ElementPositionInfo {
 public:
-    int getPositionForLocation(uint32_t, quorsdk::Position &) override { return 13; }
-    int getLocationForPosition(quorsdk::Position, uint32_t &) override { return 13; }
-    int getLocationCount(uint32_t &) override { return 13; }
-    int getPositionFromPositionId(uint32_t, quorsdk::Position &) override { return 13; }
-    int getPositionIdFromPosition(quorsdk::Position position, uint32_t &out) override
-    {
-        out = position.elementId;
-        return 0;
-    }
-    int getMaxPositionId(uint32_t &) override { return 13; }
-    uint32_t getSectionStartLocation(uint32_t) override { return 1; }
-    int getPositionIdEntries(std::vector<quorsdk::PositionIdEntry> &) override { return 1; }
-    int getAnchorRecord(uint32_t, quorsdk::AnchorRecord &) override { return 2; }
-    int getSectionIdForElement(uint32_t, uint32_t &) override { return 13; }
     // Code 10 for ends out of order or without an index.
     int getPositionSetForRange(const quorsdk::Position &from, const quorsdk::Position &to,
                                quorsdk::__PositionSet &out) override

@@ -9,6 +9,7 @@
 #include "BookPositionInfo.h"
 #include "render/container/RenderDocPage.h"
 #include "render/structure/HitTest.h"
+#include "services/testing/FakePositionInfo.h"
 #include "services/testing/TreeBuilder.h"
 
 namespace hit_test {
@@ -81,23 +82,14 @@ struct Tree {
 };
 
 // Element ids are their places in reading order; the ids listed in missing are unknown.
-class OrderMap : public quorsdk::IBookPositionInfo {
+class OrderMap : public quor::testing::ElementPositionInfo {
 public:
-    int getPositionForLocation(uint32_t, quorsdk::Position &) override { return 13; }
-    int getLocationForPosition(quorsdk::Position, uint32_t &) override { return 13; }
-    int getLocationCount(uint32_t &) override { return 13; }
-    int getPositionFromPositionId(uint32_t, quorsdk::Position &) override { return 13; }
     int getPositionIdFromPosition(quorsdk::Position position, uint32_t &out) override
     {
         if (missing.count(position.elementId)) return 5;
         out = position.elementId;
         return 0;
     }
-    int getMaxPositionId(uint32_t &) override { return 13; }
-    uint32_t getSectionStartLocation(uint32_t) override { return 1; }
-    int getPositionIdEntries(std::vector<quorsdk::PositionIdEntry> &) override { return 1; }
-    int getAnchorRecord(uint32_t, quorsdk::AnchorRecord &) override { return 2; }
-    int getSectionIdForElement(uint32_t, uint32_t &) override { return 13; }
     // One span from the start to the end of one element.
     int getPositionSetForRange(const quorsdk::Position &from, const quorsdk::Position &to,
                                quorsdk::__PositionSet &out) override

@@ -23,6 +23,7 @@
 #include "interface/Settings.h"
 #include "render/structure/DocRenderImpl.h"
 #include "services/testing/FakeMetadata.h"
+#include "services/testing/FakePositionInfo.h"
 #include "services/testing/FakeServices.h"
 
 namespace view_test {
@@ -31,21 +32,8 @@ using quorsdk::SharedPtr;
 
 using quor::testing::Category;
 
-class PositionInfo : public quorsdk::IBookPositionInfo {
+class PositionInfo : public quor::testing::ElementPositionInfo {
 public:
-    int getPositionForLocation(uint32_t, quorsdk::Position &) override { return 13; }
-    int getLocationForPosition(quorsdk::Position, uint32_t &) override { return 13; }
-    int getLocationCount(uint32_t &) override { return 13; }
-    int getPositionFromPositionId(uint32_t, quorsdk::Position &) override { return 13; }
-    int getPositionIdFromPosition(quorsdk::Position position, uint32_t &out) override
-    {
-        out = position.elementId;
-        return 0;
-    }
-    int getMaxPositionId(uint32_t &) override { return 13; }
-    uint32_t getSectionStartLocation(uint32_t) override { return 1; }
-    int getPositionIdEntries(std::vector<quorsdk::PositionIdEntry> &) override { return 1; }
-    int getAnchorRecord(uint32_t, quorsdk::AnchorRecord &) override { return 2; }
     int getSectionIdForElement(uint32_t elementId, uint32_t &sectionId) override
     {
         sectionId = elementId / 100;

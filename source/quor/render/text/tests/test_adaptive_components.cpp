@@ -18,6 +18,7 @@
 #include "render/structure/AdaptiveLayoutState.h"
 #include "render/text/AdaptiveComponentLayout.h"
 #include "services/testing/FakeDocument.h"
+#include "services/testing/FakePositionInfo.h"
 
 int quor_test::SizedFont::alive = 0;
 
@@ -27,25 +28,16 @@ namespace {
 using quorsdk::Position;
 
 // Character index = the position's offset word; a failing code for one offset.
-class OffsetPositions : public quorsdk::IBookPositionInfo {
+class OffsetPositions : public quor::testing::ElementPositionInfo {
 public:
     explicit OffsetPositions(int64_t failAt) : m_failAt(failAt) {}
-    int getPositionForLocation(uint32_t, Position &) override { return 13; }
-    int getLocationForPosition(Position, uint32_t &) override { return 13; }
-    int getLocationCount(uint32_t &) override { return 13; }
-    int getPositionFromPositionId(uint32_t, Position &) override { return 13; }
     int getPositionIdFromPosition(Position position, uint32_t &out) override
     {
         if (static_cast<int64_t>(position.value.tagged.first) == m_failAt) return 9;
         out = position.value.tagged.first;
         return 0;
     }
-    int getMaxPositionId(uint32_t &) override { return 13; }
-    uint32_t getSectionStartLocation(uint32_t) override { return 1; }
-    int getPositionIdEntries(std::vector<quorsdk::PositionIdEntry> &) override { return 1; }
-    int getAnchorRecord(uint32_t, quorsdk::AnchorRecord &) override { return 2; }
     int getSectionIdForElement(uint32_t, uint32_t &) override { return 1; }
-    int getPositionSetForRange(const Position &, const Position &, quorsdk::__PositionSet &) override { return 10; }
 
 private:
     int64_t m_failAt;

@@ -14,20 +14,21 @@
 #include "BookPositionInfo.h"
 #include "Component.h"
 #include "Paragraph.h"
-#include "render/annotations/DecorationCollection.h"
-#include "render/structure/AdaptiveLayoutState.h"
 #include "interface/Settings.h"
+#include "render/annotations/DecorationCollection.h"
 #include "render/container/LayoutResult.h"
 #include "render/container/LayoutState.h"
 #include "render/container/RenderDocPage.h"
 #include "render/container/TextContent.h"
 #include "render/container/TextLine.h"
 #include "render/container/tests/BlockFlowOwner.h"
+#include "render/structure/AdaptiveLayoutState.h"
 #include "render/structure/ReflowableComponent.h"
 #include "render/text/AdaptiveComponentLayout.h"
 #include "render/text/ParagraphLines.h"
 #include "render/text/tests/LineFixture.h"
 #include "services/testing/FakeDocument.h"
+#include "services/testing/FakePositionInfo.h"
 
 namespace {
 
@@ -75,21 +76,13 @@ private:
 };
 
 // Character index = the position's offset word.
-class OffsetPositions : public quorsdk::IBookPositionInfo {
+class OffsetPositions : public quor::testing::ElementPositionInfo {
 public:
-    int getPositionForLocation(uint32_t, quorsdk::Position &) override { return 13; }
-    int getLocationForPosition(quorsdk::Position, uint32_t &) override { return 13; }
-    int getLocationCount(uint32_t &) override { return 13; }
-    int getPositionFromPositionId(uint32_t, quorsdk::Position &) override { return 13; }
     int getPositionIdFromPosition(quorsdk::Position position, uint32_t &out) override
     {
         out = position.value.tagged.first;
         return 0;
     }
-    int getMaxPositionId(uint32_t &) override { return 13; }
-    uint32_t getSectionStartLocation(uint32_t) override { return 1; }
-    int getPositionIdEntries(std::vector<quorsdk::PositionIdEntry> &) override { return 1; }
-    int getAnchorRecord(uint32_t, quorsdk::AnchorRecord &) override { return 2; }
     int getSectionIdForElement(uint32_t, uint32_t &) override { return 1; }
     int getPositionSetForRange(const quorsdk::Position &, const quorsdk::Position &, quorsdk::__PositionSet &) override
     {
