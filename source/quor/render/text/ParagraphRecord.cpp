@@ -400,7 +400,8 @@ void __RenderParagraph::getLastPosition(quorsdk::Position &out) const
 std::shared_ptr<DecorationCollection> __RenderParagraph::createDecorations() const
 {
     IDocument *document = m_state ? m_state->getDocument() : nullptr;
-    IContentDecorationDataProvider *provider = document ? document->getDecorationProvider() : nullptr;
+    if (!document || !document->keepsDecorations() || document->excludesDecorations()) return nullptr;
+    IContentDecorationDataProvider *provider = document->getDecorationProvider();
     if (!provider || getCharacterCount() <= 0) return nullptr;
     quorsdk::Position first;
     quorsdk::Position last;

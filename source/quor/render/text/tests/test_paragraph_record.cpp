@@ -87,7 +87,11 @@ public:
 class DecoratedDocument : public ::testing::NiceMock<quor::testing::FakeDocument> {
 public:
     quor::IContentDecorationDataProvider *provider = nullptr;
+    bool keeps = true;
+    bool excludes = false;
     quor::IContentDecorationDataProvider *getDecorationProvider() override { return provider; }
+    bool keepsDecorations() override { return keeps; }
+    bool excludesDecorations() override { return excludes; }
 };
 
 // A face that only has a family name.
@@ -696,4 +700,37 @@ TEST_F(ParagraphRecordTest, NoDecorationsWithoutADocumentAProviderOrText)
     auto unowned = std::make_shared<quor::__RenderParagraph>(structureWith({}), nullptr);
     EXPECT_FALSE(unowned->createDecorations());
     EXPECT_TRUE(provider.asked.empty());
+}
+
+// The document's switches: a document that does not keep decorations, or one in a mode
+// that excludes them, gives its paragraphs none and its provider is not asked.
+TEST_F(ParagraphRecordTest, DecorationsNeedTheDocumentToKeepThemOutsideAModeThatExcludesThem)
+{
+    struct Case {
+        bool keeps;
+        bool excludes;
+        bool made;
+    };
+    const Case cases[] = {{true, false, true}, {false, false, false}, {true, true, false}, {false, true, false}};
+    SizedContent content(9, 300, 500);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.keeps << c.excludes);
+        RecordedDecorations provider;
+        DecoratedDocument document;
+        document.provider = &provider;
+        document.keeps = c.keeps;
+        document.excludes = c.excludes;
+        auto state = makeState(1);
+        state->setDocument(&document);
+        auto made = std::make_shared<quor::__RenderParagraph>(structureWith({}), state);
+        quor::ParagraphSource source;
+        source.text = U"abc def";
+        made->setSource(source);
+        made->setProperties(makeStyle(sym::kSym_left), true);
+        made->getLayout().setLineBoxProvider(&boxes);
+        made->prepare(&content, 0);
+        EXPECT_EQ(static_cast<bool>(made->getDecorations()), c.made);
+        EXPECT_EQ(provider.asked.size(), c.made ? 1u : 0u);
+        made.reset();
+    }
 }
