@@ -24,6 +24,14 @@ bool markStructure(const quorsdk::SharedPtr<quorsdk::IStructure> &structure)
 
 }  // namespace
 
+std::unique_ptr<Container> LayoutFlowOwner::createContainerForContent(
+    const quorsdk::SharedPtr<quorsdk::IStructure> &structure, Container *parent, float availableWidth)
+{
+    std::unique_ptr<Container> made = createContainerForContent(structure, parent);
+    if (made && availableWidth > 0) made->setContainingSize(availableWidth, made->getContainingHeight());
+    return made;
+}
+
 void LayoutFlowOwner::pushTableContinuation(uint32_t key, uint32_t value, const std::shared_ptr<void> &reference)
 {
     TableContinuation record;

@@ -370,7 +370,9 @@ Container *__RenderParagraph::getInlineContainer(int32_t index, int32_t *floatVa
         std::shared_ptr<__AdaptiveLayoutState> paginator = m_state ? m_state->getPaginator() : nullptr;
         LayoutFlowOwner *owner = m_objectOwner ? m_objectOwner : paginator.get();
         if (!owner) return nullptr;
-        found->container = owner->createContainerForContent(found->item.structure, m_container);
+        // The object may take the paragraph's width inside its insets.
+        const float available = m_container->getContentWidth() - (m_formatting.leftInset + m_formatting.rightInset);
+        found->container = owner->createContainerForContent(found->item.structure, m_container, available);
         if (!found->container) return nullptr;
         found->floatValue = found->container->getFloatBits();
         auto at = std::lower_bound(

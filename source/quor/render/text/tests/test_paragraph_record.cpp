@@ -416,6 +416,27 @@ TEST_F(ParagraphRecordTest, EventsAreClippedToTheStartAndTheTextAndObjectsBefore
     EXPECT_EQ(made->inlineObjects()[0].charIndex, 5);
 }
 
+// An inline object may take the paragraph container's width inside the paragraph's insets.
+TEST_F(ParagraphRecordTest, AnInlineContainerIsOfferedTheWidthInsideTheParagraphsInsets)
+{
+    struct Case {
+        float left;
+        float right;
+        float offered;
+    };
+    const Case cases[] = {{0, 0, 300}, {30, 20, 250}, {100, 0, 200}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.offered);
+        SizedContent content(9, 300, 500);
+        auto made = prepared(structureWith({{1, 1, true}}), U"a\uFFFCb", content, 0);
+        made->formatting().leftInset = c.left;
+        made->formatting().rightInset = c.right;
+        quor::Container *object = made->getInlineContainer(1);
+        ASSERT_NE(object, nullptr);
+        EXPECT_FLOAT_EQ(object->getContainingWidth(), c.offered);
+    }
+}
+
 TEST_F(ParagraphRecordTest, InlineContainersAreMadeOnceAndAdoptedByTheirLine)
 {
     SizedContent content(9, 300, 500);
