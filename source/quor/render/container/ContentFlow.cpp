@@ -151,6 +151,18 @@ void __ContentFlowIterator::next()
     ++m_itemsPassed;
 }
 
+void __ContentFlowIterator::advance(int32_t characters)
+{
+    if (characters <= 0 || isAtEnd()) return;
+    const quorsdk::IStructure *before = peekCurrentStructure().get();
+    m_iterator->advance(characters);
+    if (peekCurrentStructure().get() == before) return;
+    m_marked = nullptr;
+    m_container.reset();
+    parkParagraph();
+    ++m_itemsPassed;
+}
+
 void __ContentFlowIterator::previous()
 {
     m_marked = nullptr;

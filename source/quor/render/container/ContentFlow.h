@@ -97,6 +97,9 @@ public:
 
     // Frees a container nobody took; a text item's paragraph is parked for a step back.
     void next();
+    // Moves on by characters of the current text item; past its text the flow leaves the
+    // item as next() does. 0 or less, or at the end, does nothing.
+    void advance(int32_t characters);
     void previous();
     // Frees the held container and forgets the paragraph.
     void reset();
