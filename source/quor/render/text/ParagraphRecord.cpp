@@ -138,6 +138,9 @@ void __RenderParagraph::setTextNode(const TextNodePtr &node)
     m_source.text.clear();
     m_layout.runs().clear();
     m_layoutSetUp = false;
+    // A new text starts from its first character.
+    m_progress = Progress();
+    m_progressStarted = false;
     // They covered the old node's positions.
     m_decorations.reset();
 }

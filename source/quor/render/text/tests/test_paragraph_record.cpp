@@ -482,6 +482,23 @@ TEST_F(ParagraphRecordTest, PositionsNameTheFirstAndLastCharacterFromTheBaseOffs
     EXPECT_EQ(last.value.tagged.first, 111u);
 }
 
+// A new text node starts its lines from its first character, whatever the old one reached.
+TEST_F(ParagraphRecordTest, ANewTextNodeForgetsHowFarTheOldOneWasLaidOut)
+{
+    quor::__RenderParagraph::TextNodePtr first(new quorsdk::__Paragraph(0, nullptr, 0));
+    first->append("abcdefgh", 8);
+    auto made = std::make_shared<quor::__RenderParagraph>(first, makeStyle(sym::kSym_left));
+    quor::__RenderParagraph::Progress &progress = made->startProgress();
+    progress.lines = 1;
+    progress.characters = 5;
+    ASSERT_TRUE(made->getProgress());
+    quor::__RenderParagraph::TextNodePtr second(new quorsdk::__Paragraph(0, nullptr, 0));
+    second->append("xy", 2);
+    made->setTextNode(second);
+    EXPECT_EQ(made->getProgress(), nullptr);
+    EXPECT_EQ(made->startProgress().characters, 0);
+}
+
 TEST_F(ParagraphRecordTest, ATextNodesRecordTakesItsTextEventsAndBaseOffsetAndHasNoDecorations)
 {
     SizedContent content(9, 300, 500);
