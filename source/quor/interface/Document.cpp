@@ -284,6 +284,7 @@ bool Document::supportsGraphicalHighlights() { return cachedCapability(kGraphica
 bool Document::hasPublisherPanels() { return cachedCapability(kPublisherPanels, "quor_publisher_panels"); }
 bool Document::isFixedLayout() { return cachedCapability(kFixedLayout, "quor_fixed_layout"); }
 bool Document::hasFixedLayoutCapability() { return isFixedLayout(); }
+bool Document::keepsDecorations() { return !(isFixedLayout() && supportsGraphicalHighlights()); }
 
 bool Document::getFlaggedCapability() const
 {

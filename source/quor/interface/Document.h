@@ -74,6 +74,10 @@ public:
     }
     // The installed provider; null before.
     virtual IContentDecorationDataProvider *getDecorationProvider() { return nullptr; }
+    // Paragraphs collect the decorations over their text only while the document keeps
+    // decorations and its current mode does not exclude them; lines then draw their highlights.
+    virtual bool keepsDecorations() { return true; }
+    virtual bool excludesDecorations() { return false; }
     // The registry of contents waiting for resources of the book; empty when there is none.
     virtual std::shared_ptr<ContainerRegistry> getContainerRegistry() const { return nullptr; }
     // The style of custom type 0x1000000, 0x2000000, 0x4000000 and 0x8000000; the key the
@@ -132,6 +136,12 @@ public:
     // destroyRender. The views keep the decorations they placed until they next ask for them.
     ResultCode removeDecorationListener(IContentDecorationDataProvider *provider) override;
     IContentDecorationDataProvider *getDecorationProvider() override { return m_provider.load(); }
+    // False for a fixed-layout book with graphical highlights: those are drawn over its
+    // pages, not through the text of its paragraphs.
+    bool keepsDecorations() override;
+    // The mode the host sets, for example while it shows pages without the reader's marks.
+    bool excludesDecorations() override { return m_decorationsExcluded.load(std::memory_order_acquire); }
+    void setDecorationsExcluded(bool on) { m_decorationsExcluded.store(on, std::memory_order_release); }
     uint32_t setDecorationStyle1(IDecorationStyleSource *source) override;
     uint32_t setDecorationStyle2(IDecorationStyleSource *source) override;
     uint32_t setDecorationStyle3(IDecorationStyleSource *source) override;
@@ -209,6 +219,7 @@ private:
     bool m_dictionaryLoaded = false;
     std::atomic<uint8_t> m_capabilities[kCapabilities];
     std::atomic<uint8_t> m_rightToLeft{kUnknown};
+    std::atomic<bool> m_decorationsExcluded{false};
     Callbacks::Resource::Handler *m_resourceHandler = nullptr;
     std::mutex m_handlerLock;
 };

@@ -329,6 +329,33 @@ TEST_F(DocumentOperationsTest, CapabilitiesAreTruncatedAndAskedOnce)
     EXPECT_FALSE(doc.getFlaggedCapability());
 }
 
+// Paragraphs keep decorations unless the book's highlights are drawn over its fixed pages;
+// the host's mode excludes them on any book.
+TEST_F(DocumentOperationsTest, DecorationsAreKeptUnlessFixedPagesDrawTheirHighlights)
+{
+    struct Case {
+        int32_t fixedLayout;
+        int32_t graphicalHighlights;
+        bool keeps;
+    };
+    const Case cases[] = {{0, 0, true}, {1, 0, true}, {0, 1, true}, {1, 1, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.fixedLayout * 10 + c.graphicalHighlights);
+        book->category = SharedPtr<Category>(new Category);
+        book->category->values["quor_fixed_layout"] = PropertyValue::setInteger(c.fixedLayout, quorsdk::kUnitNone);
+        book->category->values["graphical_highlights"] =
+            PropertyValue::setInteger(c.graphicalHighlights, quorsdk::kUnitNone);
+        quor::Document *doc = new quor::Document(book);
+        EXPECT_EQ(doc->keepsDecorations(), c.keeps);
+        EXPECT_FALSE(doc->excludesDecorations());
+        doc->setDecorationsExcluded(true);
+        EXPECT_TRUE(doc->excludesDecorations());
+        doc->setDecorationsExcluded(false);
+        EXPECT_FALSE(doc->excludesDecorations());
+        EXPECT_EQ(doc->close(), 1001);
+    }
+}
+
 // 2. Component cache.
 
 TEST_F(DocumentOperationsTest, AComponentIsAskedOnceEvenWhenNothingIsFilled)

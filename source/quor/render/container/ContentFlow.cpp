@@ -24,6 +24,14 @@ bool markStructure(const quorsdk::SharedPtr<quorsdk::IStructure> &structure)
 
 }  // namespace
 
+std::unique_ptr<Container> LayoutFlowOwner::createContainerForContent(
+    const quorsdk::SharedPtr<quorsdk::IStructure> &structure, Container *parent, float availableWidth)
+{
+    std::unique_ptr<Container> made = createContainerForContent(structure, parent);
+    if (made && availableWidth > 0) made->setContainingSize(availableWidth, made->getContainingHeight());
+    return made;
+}
+
 void LayoutFlowOwner::pushTableContinuation(uint32_t key, uint32_t value, const std::shared_ptr<void> &reference)
 {
     TableContinuation record;
@@ -140,6 +148,18 @@ void __ContentFlowIterator::next()
     m_container.reset();
     parkParagraph();
     m_iterator->nextStructure();
+    ++m_itemsPassed;
+}
+
+void __ContentFlowIterator::advance(int32_t characters)
+{
+    if (characters <= 0 || isAtEnd()) return;
+    const quorsdk::IStructure *before = peekCurrentStructure().get();
+    m_iterator->advance(characters);
+    if (peekCurrentStructure().get() == before) return;
+    m_marked = nullptr;
+    m_container.reset();
+    parkParagraph();
     ++m_itemsPassed;
 }
 

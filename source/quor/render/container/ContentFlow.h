@@ -42,6 +42,10 @@ public:
     // A new layout container for the structure under the parent; null when none is made.
     virtual std::unique_ptr<Container> createContainerForContent(const quorsdk::SharedPtr<quorsdk::IStructure> &structure,
                                                                  Container *parent) = 0;
+    // The same for an object in a line of text, which may take the available width: it
+    // becomes the new container's containing width (a width of 0 or less changes nothing).
+    std::unique_ptr<Container> createContainerForContent(const quorsdk::SharedPtr<quorsdk::IStructure> &structure,
+                                                         Container *parent, float availableWidth);
     // A flow over the children of the structure.
     virtual std::shared_ptr<__ContentFlowIterator> createContentFlowIterator(
         const quorsdk::SharedPtr<quorsdk::IStructure> &structure, FlowKey key) = 0;
@@ -93,6 +97,9 @@ public:
 
     // Frees a container nobody took; a text item's paragraph is parked for a step back.
     void next();
+    // Moves on by characters of the current text item; past its text the flow leaves the
+    // item as next() does. 0 or less, or at the end, does nothing.
+    void advance(int32_t characters);
     void previous();
     // Frees the held container and forgets the paragraph.
     void reset();

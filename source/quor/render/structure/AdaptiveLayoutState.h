@@ -82,6 +82,7 @@ public:
     void reset();
 
     // LayoutFlowOwner. A parent at the nesting limit gets no child: null, one error line.
+    using LayoutFlowOwner::createContainerForContent;
     std::unique_ptr<Container> createContainerForContent(const StructurePtr &structure, Container *parent) override;
     std::shared_ptr<__ContentFlowIterator> createContentFlowIterator(const StructurePtr &structure, FlowKey key) override;
     // Without a parent: the flow lets its container go; copy records a copy of its position,

@@ -7,10 +7,13 @@
 #include "PropertyList.h"
 #include "PropertyValue.h"
 #include "graphics/StyledLine.h"
+#include "interface/Document.h"
+#include "render/container/RenderDocPage.h"
 #include "render/container/RenderParagraph.h"
 #include "render/container/TextLine.h"
 #include "render/resource/VariableQualityImage.h"
 #include "render/structure/DrawContext.h"
+#include "render/structure/RenderDocSection.h"
 #include "services/Canvas.h"
 #include "services/ColorTheme.h"
 
@@ -109,6 +112,15 @@ void drawImageInRect(__AbstractCanvas &canvas, VariableQualityImage *image, cons
         canvas.drawNativeImage(*native, 0, 0, 1.0f, 1);
     else
         drawable->drawAt(canvas, 0, 0);
+}
+
+// The document of the line's page is in a mode that shows no decorations.
+bool decorationsExcluded(TextLine &line)
+{
+    RenderDocPage *page = line.getPage();
+    const std::shared_ptr<__RenderDocSection> section = page ? page->getSection() : nullptr;
+    IDocument *document = section ? section->getDocument() : nullptr;
+    return document && document->excludesDecorations();
 }
 
 }  // namespace
@@ -412,7 +424,8 @@ void TextLine::drawBackground(__AbstractCanvas *canvas, const Rectangle &)
 int32_t TextLine::drawChildren(DrawContext *context, int32_t pass, const Rectangle &clip)
 {
     highlightRanges.clear();
-    if (LineHighlightSource source = getLineHighlightSource()) source(*this, highlightRanges);
+    LineHighlightSource source = getLineHighlightSource();
+    if (source && !decorationsExcluded(*this)) source(*this, highlightRanges);
     if (!m_children.empty()) Container::drawChildren(context, pass, clip);
     if (drawText == 1 && context && context->canvas) drawLineText(*this, *context->canvas);
     return 1001;

@@ -373,6 +373,7 @@ bool TextContent::layoutFootnote(LayoutResult &result, const std::shared_ptr<__C
     std::shared_ptr<__LayoutState> state = owner ? owner->getLayoutState() : nullptr;
     if (!state) return false;
     LineRecord record;
+    record.providerFlag = 1;
     const SymbolID wrapRule = getWrapRule();
     setWrapRule(quorsdk::kSym_none);
     TextContentLineBoxes boxes(*this);
@@ -407,6 +408,8 @@ bool TextContent::layoutFootnote(LayoutResult &result, const std::shared_ptr<__C
             processLineObjects(*line);
             placeEmbeddedComponents(*this, p, *line, p.getLayoutState(), result);
             const int32_t n = characterCountOf(*line);
+            // The flow stands where the note goes on in the next content.
+            if (flow->peekCurrentStructure().get() == p.getStructure().get()) flow->advance(n);
             result.setProperty(static_cast<SymbolID>(p.getPositionId()), 1);
             start += n;
             last = line;
@@ -416,7 +419,8 @@ bool TextContent::layoutFootnote(LayoutResult &result, const std::shared_ptr<__C
         if (full) break;
         p.setContainer(nullptr);
         if (last) record = TextLayout::lineRecordFromLine(*last);
-        flow->next();
+        // Text the flow counts differently from the paragraph leaves it on the item.
+        if (flow->peekCurrentStructure().get() == p.getStructure().get()) flow->next();
     }
     setWrapRule(wrapRule);
     return full;

@@ -138,6 +138,9 @@ void __RenderParagraph::setTextNode(const TextNodePtr &node)
     m_source.text.clear();
     m_layout.runs().clear();
     m_layoutSetUp = false;
+    // A new text starts from its first character.
+    m_progress = Progress();
+    m_progressStarted = false;
     // They covered the old node's positions.
     m_decorations.reset();
 }
@@ -370,7 +373,9 @@ Container *__RenderParagraph::getInlineContainer(int32_t index, int32_t *floatVa
         std::shared_ptr<__AdaptiveLayoutState> paginator = m_state ? m_state->getPaginator() : nullptr;
         LayoutFlowOwner *owner = m_objectOwner ? m_objectOwner : paginator.get();
         if (!owner) return nullptr;
-        found->container = owner->createContainerForContent(found->item.structure, m_container);
+        // The object may take the paragraph's width inside its insets.
+        const float available = m_container->getContentWidth() - (m_formatting.leftInset + m_formatting.rightInset);
+        found->container = owner->createContainerForContent(found->item.structure, m_container, available);
         if (!found->container) return nullptr;
         found->floatValue = found->container->getFloatBits();
         auto at = std::lower_bound(
@@ -400,7 +405,8 @@ void __RenderParagraph::getLastPosition(quorsdk::Position &out) const
 std::shared_ptr<DecorationCollection> __RenderParagraph::createDecorations() const
 {
     IDocument *document = m_state ? m_state->getDocument() : nullptr;
-    IContentDecorationDataProvider *provider = document ? document->getDecorationProvider() : nullptr;
+    if (!document || !document->keepsDecorations() || document->excludesDecorations()) return nullptr;
+    IContentDecorationDataProvider *provider = document->getDecorationProvider();
     if (!provider || getCharacterCount() <= 0) return nullptr;
     quorsdk::Position first;
     quorsdk::Position last;

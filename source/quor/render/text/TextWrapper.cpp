@@ -1,5 +1,5 @@
 // The text wrapper's tree: the style is the root of its own chain (no parent, no book), the
-// text a structure of its own, the lines a text content's children.
+// text a node of its own, the lines a text content's children.
 #include "render/text/TextWrapperImpl.h"
 
 #include <algorithm>
@@ -7,7 +7,6 @@
 #include <cstring>
 
 #include "PropertyList.h"
-#include "Structure.h"
 #include "UlxSymbols.h"
 #include "interface/Settings.h"
 #include "render/container/ColorThemes.h"
@@ -61,25 +60,20 @@ TextWrapperImpl::~TextWrapperImpl()
     m_paragraph.reset();
 }
 
-TextWrapperImpl::StructurePtr TextWrapperImpl::newParagraph()
+TextWrapperImpl::TextNodePtr TextWrapperImpl::newParagraph()
 {
-    StructurePtr made(new quorsdk::Structure(nullptr, static_cast<quorsdk::SymbolID>(0)));
-    made->setType(quorsdk::kSym_text);
-    made->getPropertyList() = quorsdk::__PropertyList::create(nullptr);
-    return made;
-}
-
-void TextWrapperImpl::renewParagraph()
-{
-    m_renderParagraph = std::make_shared<__RenderParagraph>(m_paragraph, std::shared_ptr<__LayoutState>());
+    return TextNodePtr(new quorsdk::__Paragraph(0, quorsdk::__PropertyList::create(nullptr), 0));
 }
 
 void TextWrapperImpl::rebuild()
 {
     m_content.reset();
-    m_content.reset(TextContent::create(StructurePtr(), m_properties));
+    m_content.reset(TextContent::create(quorsdk::SharedPtr<quorsdk::IStructure>(), m_properties));
     m_content->layout(static_cast<float>(m_width), static_cast<float>(m_height), nullptr, nullptr);
-    renewParagraph();
+    // The paragraph's style is a list of its own under the wrapper's.
+    RenderPropertyListPtr style = __RenderPropertyList::create(nullptr);
+    if (style && m_properties) style->setParent(m_properties);
+    m_renderParagraph = std::make_shared<__RenderParagraph>(m_paragraph, style);
 }
 
 void TextWrapperImpl::setSize(const PropertyValue &width, const PropertyValue &height, int32_t dpi)
@@ -101,7 +95,8 @@ void TextWrapperImpl::setSize(double width, double height, int32_t dpi)
     // A new dpi moves the style generation, once.
     if (m_properties->getDpi() != dpi) m_properties->setDpi(dpi);
     m_content->layout(static_cast<float>(m_width), static_cast<float>(m_height), nullptr, nullptr);
-    renewParagraph();
+    // Its lines are made again for the new box.
+    m_renderParagraph->setTextNode(m_paragraph);
 }
 
 void TextWrapperImpl::setFontSize(double size)
@@ -115,9 +110,9 @@ void TextWrapperImpl::setText(const char *text, int32_t length)
     if (length <= 0) length = static_cast<int32_t>(std::min<size_t>(std::strlen(text), INT32_MAX));
     if (length > 0 && text[length - 1] == '\0') --length;
     m_paragraph = newParagraph();
-    if (length > 0) m_paragraph->addText(length, text);
+    if (length > 0) m_paragraph->assign(text, length, quorsdk::SharedUnicodeBuf::kUtf8);
     m_characters = countCharacters(text, length);
-    renewParagraph();
+    m_renderParagraph->setTextNode(m_paragraph);
 }
 
 void TextWrapperImpl::setProperty(quorsdk::SymbolID property, const PropertyValue &value)
@@ -147,8 +142,7 @@ void TextWrapperImpl::setRangeStyle(const quorsdk::SharedPtr<quorsdk::__Property
         event.style = style;
         event.offset.tagged.setWord(static_cast<uint32_t>(first));
         event.length.tagged.setWord(static_cast<uint32_t>(end - first));
-        quorsdk::SharedPtr<quorsdk::EventsVector> &events = m_paragraph->getStyleEvents();
-        m_paragraph->insertStyleEvent(event, events ? static_cast<uint32_t>(events->size()) : 0u);
+        m_paragraph->styleEvents.push_back(event);
     }
     rebuild();
 }

@@ -1,5 +1,5 @@
-// The text wrapper: one paragraph laid out in a private tree of a style, a text structure, a
-// text content and the paragraph its lines are made of. Style changes make the content and
+// The text wrapper: one paragraph laid out in a private tree of a style, a text node, a text
+// content and the paragraph its lines are made of. Style changes make the content and
 // the paragraph afresh; text and size changes keep the content; nothing is laid out until
 // layout. Destroying it removes the faces the font system registered for its style's owner,
 // the one owner shared by every list without a book.
@@ -8,7 +8,7 @@
 
 #include <memory>
 
-#include "IStructure.h"
+#include "Paragraph.h"
 #include "interface/TextWrapper.h"
 #include "render/property/RenderPropertyList.h"
 
@@ -20,7 +20,7 @@ class __RenderParagraph;
 
 class TextWrapperImpl : public __TextWrapper {
 public:
-    typedef quorsdk::SharedPtr<quorsdk::IStructure> StructurePtr;
+    typedef quorsdk::SharedPtr<quorsdk::__Paragraph> TextNodePtr;
 
     // An empty text of font size 18 in language "en" in a 10000 x 10000 box.
     TextWrapperImpl();
@@ -54,7 +54,7 @@ public:
     TextContent *getContent() const { return m_content.get(); }
     const std::shared_ptr<__RenderParagraph> &getRenderParagraph() const { return m_renderParagraph; }
     const RenderPropertyListPtr &getProperties() const { return m_properties; }
-    const StructurePtr &getParagraph() const { return m_paragraph; }
+    const TextNodePtr &getParagraph() const { return m_paragraph; }
     int32_t getCharacterCount() const { return m_characters; }
     double getWidth() const { return m_width; }
     double getHeight() const { return m_height; }
@@ -62,17 +62,15 @@ public:
 private:
     // A new content laid out in the box and a new paragraph over the text.
     void rebuild();
-    // The paragraph the lines are made of, made again over the text (no cached layout).
-    void renewParagraph();
-    // An empty text structure with a list of its own.
-    static StructurePtr newParagraph();
+    // An empty text node with a list of its own and no owner.
+    static TextNodePtr newParagraph();
     // The settings' theme, else a new default theme.
     std::shared_ptr<IColorTheme> theme() const;
 
     std::shared_ptr<__RenderParagraph> m_renderParagraph;
     std::unique_ptr<TextContent> m_content;
     RenderPropertyListPtr m_properties;
-    StructurePtr m_paragraph;
+    TextNodePtr m_paragraph;
     std::shared_ptr<Settings> m_settings;
     double m_width = 10000.0;
     double m_height = 10000.0;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "PropertyList.h"
+#include "SharedUnicodeBuf.h"
 #include "Structure.h"
 #include "render/container/ContentFlow.h"
 #include "render/container/Container.h"
@@ -186,6 +187,38 @@ TEST_F(ContentFlowTest, SteppingBackReusesTheParkedParagraph)
     EXPECT_EQ(f->getCurrentParagraph(), other);
     f->setPosition(0, second);  // another item's: ignored
     EXPECT_EQ(f->getCurrentParagraph(), other);
+}
+
+// Characters of a text item move the flow within it; past its text the flow is on the next
+// item, its paragraph parked and the item counted as passed.
+TEST_F(ContentFlowTest, AdvancingByCharactersStaysInTheTextUntilItsEnd)
+{
+    quorsdk::SharedUnicodeBuf text;
+    text.assign("abcdefgh", 8, quorsdk::SharedUnicodeBuf::kUtf8);
+    root->getChildren()[0]->addTextElement(text);
+    auto f = flow();
+    std::shared_ptr<quor::__RenderParagraph> first = f->getCurrentParagraph();
+    struct Step {
+        int32_t characters;
+        size_t item;
+        int32_t offset;
+        int32_t passed;
+    };
+    const Step steps[] = {{0, 0, 0, 0}, {-3, 0, 0, 0}, {3, 0, 3, 0}, {4, 0, 7, 0}, {1, 1, 0, 1}, {5, 2, 0, 2}};
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.characters);
+        f->advance(step.characters);
+        EXPECT_EQ(f->getCurrentStructure(), root->getChildren()[step.item]);
+        EXPECT_EQ(f->getItemsPassed(), step.passed);
+        if (step.item == 0) {
+            int32_t offset = -1;
+            EXPECT_EQ(f->getCurrentParagraph(&offset), first);
+            EXPECT_EQ(offset, step.offset);
+        }
+    }
+    f->previous();
+    f->previous();
+    EXPECT_EQ(f->getCurrentParagraph(), first);
 }
 
 TEST_F(ContentFlowTest, TheFlowFreesTheContainerUntilHandedOver)

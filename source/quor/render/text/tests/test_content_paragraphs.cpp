@@ -5,6 +5,7 @@
 
 #include "Component.h"
 #include "render/container/ContentFactoryTable.h"
+#include "render/container/TextFlowState.h"
 #include "render/structure/RenderDocSection.h"
 #include "render/structure/tests/SectionTemplates.h"
 #include "render/text/tests/ContentLinesFixture.h"
@@ -112,6 +113,51 @@ TEST_F(ContentParagraphsTest, AFootnoteThatEmbedsItsOwnComponentIsLaidOutOnce)
     text.reset();
     flow.reset();
     quor::ContentFactoryTable::remove(sym::kSym_container);
+}
+
+// A note laid out as footnote lines: what does not fit goes on in the next content from the
+// character where the first stopped, and the flow then moves on to the next paragraph.
+TEST_F(ContentParagraphsTest, AFootnoteCutByTheContentGoesOnFromWhereItStopped)
+{
+    ::testing::NiceMock<quor::testing::FakeDocument> document;
+    auto settings = std::make_shared<quor::Settings>();
+    auto section = std::make_shared<quor::__RenderDocSection>(
+        &document, settings, quor::testing::sectionOf(nullptr, static_cast<sym::SymbolID>(1), {}), 1);
+    auto stated = quor_test::StubFlowOwner::create<StatedFlowOwner>();
+    stated->state = section->createLayoutState();
+    const StructurePtr cut = paragraph("abcd efgh ijkl");
+    const StructurePtr next = paragraph("mnop");
+    flow = std::make_shared<quor::__ContentFlowIterator>(stated, quor::kDefaultFlowKey, root);
+    struct Pass {
+        float height;
+        bool full;
+        std::vector<std::pair<const quorsdk::IStructure *, int32_t>> starts;
+    };
+    const Pass passes[] = {{30, true, {{cut.get(), 0}}}, {400, false, {{cut.get(), 10}, {next.get(), 0}}}};
+    for (const Pass &pass : passes) {
+        SCOPED_TRACE(pass.height);
+        text.reset(quor::TextContent::create(StructurePtr(), node()));
+        text->setParent(&parent);
+        text->layout(100, pass.height, nullptr, nullptr);
+        // The content's pass is under way, with its columns.
+        quor::__TextFlowState &columns = text->getFlowState();
+        columns.resetForPass(text->getRenderProperties(), 100);
+        columns.beginItem(*quorsdk::__PropertyList::create(nullptr), nullptr);
+        ASSERT_EQ(columns.getColumns().size(), 1u);
+        quor::LayoutResult result;
+        EXPECT_EQ(text->layoutFootnote(result, flow), pass.full);
+        std::vector<std::pair<const quorsdk::IStructure *, int32_t>> starts;
+        if (const quor::FlowEntryList *notes = columns.getColumns()[0].footnotes.get())
+            for (const quor::__FlowEntry &entry : *notes) {
+                const quor::TextLine *line = static_cast<const quor::TextLine *>(entry.container);
+                starts.emplace_back(line->paragraph ? line->paragraph->getStructure().get() : nullptr,
+                                    line->firstCharIndex);
+            }
+        EXPECT_EQ(starts, pass.starts);
+        EXPECT_EQ(flow->isAtEnd(), !pass.full);
+    }
+    text.reset();
+    flow.reset();
 }
 
 TEST_F(ContentParagraphsTest, AParagraphCutByThePageKeepsItsLinesByItsKeepRulesAndGoesOnWhereTheyWereTakenBack)

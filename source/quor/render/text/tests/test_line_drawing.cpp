@@ -14,8 +14,10 @@
 #include "render/container/tests/RecordingCanvas.h"
 #include "render/resource/VariableQualityImage.h"
 #include "render/structure/DrawContext.h"
+#include "render/structure/RenderDocSection.h"
 #include "render/text/LineDrawing.h"
 #include "render/text/tests/LineFixture.h"
+#include "services/testing/FakeDocument.h"
 
 namespace {
 
@@ -117,6 +119,12 @@ private:
 std::vector<quor::HighlightRange> g_highlights;
 bool visitedOdd(TextLine &, const quorsdk::PropertyValue &link) { return link.getInt() % 2 == 1; }
 void testHighlights(TextLine &, std::vector<quor::HighlightRange> &out) { out = g_highlights; }
+
+class ExcludingDocument : public ::testing::NiceMock<quor::testing::FakeDocument> {
+public:
+    bool excludes = false;
+    bool excludesDecorations() override { return excludes; }
+};
 
 class LineDrawingTest : public quor_test::LineTest {
 protected:
@@ -231,6 +239,35 @@ TEST_F(LineDrawingTest, AHighlightInARunsMiddleDrawsItThenTheLeftThenTheRight)
     EXPECT_EQ(drawFonts.log[2].glyphs, (std::vector<int32_t>{'e', 'f'}));
     EXPECT_EQ(drawFonts.log[1].color, drawFonts.log[2].color);
     EXPECT_NE(drawFonts.log[1].color, 0xFF00FF00u);
+}
+
+// On a page of a document in a mode that excludes decorations the line asks for no
+// highlights and draws its text in one stretch.
+TEST_F(LineDrawingTest, ADocumentModeThatExcludesDecorationsDrawsNoHighlights)
+{
+    quor::setLineHighlightSource(testHighlights);
+    g_highlights.push_back(quor::HighlightRange{2, 3, 0xFF00FF00u});
+    struct Case {
+        bool excludes;
+        size_t calls;
+    };
+    const Case cases[] = {{false, 3}, {true, 1}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.excludes);
+        ExcludingDocument document;
+        document.excludes = c.excludes;
+        quor::RenderDocPage page;
+        page.setSection(std::make_shared<quor::__RenderDocSection>(&document, nullptr,
+                                                                   quorsdk::SharedPtr<quorsdk::IDocSection>(), 2u));
+        draw(U"abcdef");
+        line->setParent(&page);
+        redraw();
+        line->setParent(nullptr);
+        ASSERT_EQ(drawFonts.log.size(), c.calls);
+        for (const GlyphCall &call : drawFonts.log)
+            EXPECT_EQ(call.color == 0xFF00FF00u, !c.excludes && &call == &drawFonts.log[0]);
+        line.reset();
+    }
 }
 
 TEST_F(LineDrawingTest, GlyphsGoInBatchesOfAtMost96AndInvisibleOnesAreSkipped)

@@ -87,7 +87,11 @@ public:
 class DecoratedDocument : public ::testing::NiceMock<quor::testing::FakeDocument> {
 public:
     quor::IContentDecorationDataProvider *provider = nullptr;
+    bool keeps = true;
+    bool excludes = false;
     quor::IContentDecorationDataProvider *getDecorationProvider() override { return provider; }
+    bool keepsDecorations() override { return keeps; }
+    bool excludesDecorations() override { return excludes; }
 };
 
 // A face that only has a family name.
@@ -412,6 +416,27 @@ TEST_F(ParagraphRecordTest, EventsAreClippedToTheStartAndTheTextAndObjectsBefore
     EXPECT_EQ(made->inlineObjects()[0].charIndex, 5);
 }
 
+// An inline object may take the paragraph container's width inside the paragraph's insets.
+TEST_F(ParagraphRecordTest, AnInlineContainerIsOfferedTheWidthInsideTheParagraphsInsets)
+{
+    struct Case {
+        float left;
+        float right;
+        float offered;
+    };
+    const Case cases[] = {{0, 0, 300}, {30, 20, 250}, {100, 0, 200}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.offered);
+        SizedContent content(9, 300, 500);
+        auto made = prepared(structureWith({{1, 1, true}}), U"a\uFFFCb", content, 0);
+        made->formatting().leftInset = c.left;
+        made->formatting().rightInset = c.right;
+        quor::Container *object = made->getInlineContainer(1);
+        ASSERT_NE(object, nullptr);
+        EXPECT_FLOAT_EQ(object->getContainingWidth(), c.offered);
+    }
+}
+
 TEST_F(ParagraphRecordTest, InlineContainersAreMadeOnceAndAdoptedByTheirLine)
 {
     SizedContent content(9, 300, 500);
@@ -455,6 +480,23 @@ TEST_F(ParagraphRecordTest, PositionsNameTheFirstAndLastCharacterFromTheBaseOffs
     EXPECT_EQ(first.value.tagged.first, 100u);
     EXPECT_EQ(last.elementId, 7u);
     EXPECT_EQ(last.value.tagged.first, 111u);
+}
+
+// A new text node starts its lines from its first character, whatever the old one reached.
+TEST_F(ParagraphRecordTest, ANewTextNodeForgetsHowFarTheOldOneWasLaidOut)
+{
+    quor::__RenderParagraph::TextNodePtr first(new quorsdk::__Paragraph(0, nullptr, 0));
+    first->append("abcdefgh", 8);
+    auto made = std::make_shared<quor::__RenderParagraph>(first, makeStyle(sym::kSym_left));
+    quor::__RenderParagraph::Progress &progress = made->startProgress();
+    progress.lines = 1;
+    progress.characters = 5;
+    ASSERT_TRUE(made->getProgress());
+    quor::__RenderParagraph::TextNodePtr second(new quorsdk::__Paragraph(0, nullptr, 0));
+    second->append("xy", 2);
+    made->setTextNode(second);
+    EXPECT_EQ(made->getProgress(), nullptr);
+    EXPECT_EQ(made->startProgress().characters, 0);
 }
 
 TEST_F(ParagraphRecordTest, ATextNodesRecordTakesItsTextEventsAndBaseOffsetAndHasNoDecorations)
@@ -696,4 +738,37 @@ TEST_F(ParagraphRecordTest, NoDecorationsWithoutADocumentAProviderOrText)
     auto unowned = std::make_shared<quor::__RenderParagraph>(structureWith({}), nullptr);
     EXPECT_FALSE(unowned->createDecorations());
     EXPECT_TRUE(provider.asked.empty());
+}
+
+// The document's switches: a document that does not keep decorations, or one in a mode
+// that excludes them, gives its paragraphs none and its provider is not asked.
+TEST_F(ParagraphRecordTest, DecorationsNeedTheDocumentToKeepThemOutsideAModeThatExcludesThem)
+{
+    struct Case {
+        bool keeps;
+        bool excludes;
+        bool made;
+    };
+    const Case cases[] = {{true, false, true}, {false, false, false}, {true, true, false}, {false, true, false}};
+    SizedContent content(9, 300, 500);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.keeps << c.excludes);
+        RecordedDecorations provider;
+        DecoratedDocument document;
+        document.provider = &provider;
+        document.keeps = c.keeps;
+        document.excludes = c.excludes;
+        auto state = makeState(1);
+        state->setDocument(&document);
+        auto made = std::make_shared<quor::__RenderParagraph>(structureWith({}), state);
+        quor::ParagraphSource source;
+        source.text = U"abc def";
+        made->setSource(source);
+        made->setProperties(makeStyle(sym::kSym_left), true);
+        made->getLayout().setLineBoxProvider(&boxes);
+        made->prepare(&content, 0);
+        EXPECT_EQ(static_cast<bool>(made->getDecorations()), c.made);
+        EXPECT_EQ(provider.asked.size(), c.made ? 1u : 0u);
+        made.reset();
+    }
 }

@@ -127,19 +127,26 @@ TEST_F(TextWrapperTest, SetSizeLaysOutAgainOnlyForANewBoxOrDpi)
     std::shared_ptr<quor::__TextWrapper> wrapper = make();
     quor::TextWrapperImpl &w = impl(*wrapper);
     wrapper->setSize(300.0, 200.0, 96);
+    wrapper->setText("abc", 0);
+    wrapper->layout();
     std::shared_ptr<quor::__RenderParagraph> paragraph = w.getRenderParagraph();
+    ASSERT_TRUE(paragraph->isPrepared());
     const int32_t generation = quor::getStyleGeneration();
 
-    // Unchanged: nothing laid out, the paragraph kept.
+    // Unchanged: nothing laid out, the paragraph's lines kept.
     wrapper->setSize(300.0, 200.0, 96);
     EXPECT_EQ(w.getRenderParagraph(), paragraph);
+    EXPECT_TRUE(paragraph->isPrepared());
 
-    // 0 keeps each side; the same dpi keeps the generation.
+    // 0 keeps each side; the same dpi keeps the generation. The paragraph is given its text
+    // again and makes its lines afresh.
     wrapper->setSize(0.0, 0.0, 96);
     EXPECT_DOUBLE_EQ(w.getWidth(), 300);
     EXPECT_DOUBLE_EQ(w.getHeight(), 200);
     EXPECT_EQ(quor::getStyleGeneration(), generation);
-    EXPECT_NE(w.getRenderParagraph(), paragraph);
+    EXPECT_EQ(w.getRenderParagraph(), paragraph);
+    EXPECT_FALSE(paragraph->isPrepared());
+    EXPECT_EQ(paragraph->getTextNode(), w.getParagraph());
 
     // A new dpi moves the generation once.
     wrapper->setSize(0.0, 0.0, 160);
@@ -187,16 +194,17 @@ TEST_F(TextWrapperTest, TextRunsToItsNulAndDropsTheRangeStylesBeforeIt)
 
     // Range styles belong to the text they were set on.
     wrapper->setRangeProperty(quorsdk::kSym_font_weight, PropertyValue::initSymbol(quorsdk::kSym_bold), 0, 1);
-    ASSERT_TRUE(w.getParagraph()->getStyleEvents());
-    EXPECT_EQ(w.getParagraph()->getStyleEvents()->size(), 1u);
+    EXPECT_EQ(w.getParagraph()->styleEvents.size(), 1u);
+    // New text is a new node, without the old one's events, that the same paragraph shows.
+    std::shared_ptr<quor::__RenderParagraph> shown = w.getRenderParagraph();
     wrapper->setText("bold", 0);
-    const quorsdk::SharedPtr<quorsdk::EventsVector> &events = w.getParagraph()->getStyleEvents();
-    EXPECT_TRUE(!events || events->empty());
+    EXPECT_TRUE(w.getParagraph()->styleEvents.empty());
+    EXPECT_EQ(w.getRenderParagraph(), shown);
+    EXPECT_EQ(shown->getTextNode(), w.getParagraph());
     // A range outside the text is not kept.
     wrapper->setRangeProperty(quorsdk::kSym_font_weight, PropertyValue::initSymbol(quorsdk::kSym_bold), 7, 3);
     wrapper->setRangeProperty(quorsdk::kSym_font_weight, PropertyValue::initSymbol(quorsdk::kSym_bold), -4, 2);
-    const quorsdk::SharedPtr<quorsdk::EventsVector> &after = w.getParagraph()->getStyleEvents();
-    EXPECT_TRUE(!after || after->empty());
+    EXPECT_TRUE(w.getParagraph()->styleEvents.empty());
 }
 
 TEST_F(TextWrapperTest, StyleChangesEmptyTheContentUntilTheNextLayoutTextChangesKeepItsLines)
