@@ -21,6 +21,7 @@
 #include "Word.h"
 #include "interface/Composition.h"
 #include "interface/ReaderEvent.h"
+#include "interface/SelectionHandler.h"
 #include "render/container/HitResult.h"
 #include "render/container/PanZoomHandler.h"
 #include "render/structure/ComponentViewerFactory.h"
@@ -694,6 +695,40 @@ TEST_F(ViewEventsTest, ContentSizeOfTheScaleToFitContainer)
     EXPECT_EQ(width, 612);
     EXPECT_EQ(height, 792);
     EXPECT_FALSE(view.getContentSize(nullptr, &height));
+}
+
+// An element's size is its point box, the box its point positions are percentages of; the
+// selection's region frame takes it rather than the element's hit bounds.
+TEST_F(ViewEventsTest, TheElementSizeIsThePointBoxOfTheElementHoldingThePosition)
+{
+    TestView &view = makeTestView();
+    int32_t width = -1, height = -1;
+    EXPECT_EQ(view.getElementSize(at(7, 0), &width, &height), 1005);  // no page
+    showPage(view);
+    Box *image = TreeBuilder::add<Box>(root.get(), {}, Rectangle(10, 30, 50, 40), false);
+    image->setId(7);
+    image->setContentSize(612.9f, 792.4f);
+    EXPECT_EQ(view.getElementSize(at(8, 0), &width, &height), 1005);
+    EXPECT_EQ(width, -1);
+    EXPECT_EQ(height, -1);
+    EXPECT_EQ(view.getElementSize(at(7, 0), nullptr, &height), 1007);
+    EXPECT_EQ(view.getElementSize(at(7, 0), &width, nullptr), 1007);
+    quorsdk::Position point;
+    point.elementId = 7;
+    point.value = quorsdk::fromPoint(40, 60);
+    ASSERT_EQ(view.getElementSize(point, &width, &height), 1001);
+    EXPECT_EQ(width, 612);
+    EXPECT_EQ(height, 792);
+
+    std::unique_ptr<quor::SelectionHost> host = quor::makeViewSelectionHost(&view);
+    int32_t w = -1, h = -1;
+    quor::QuorTransform toView, zoomed;
+    bool isZoomed = true;
+    ASSERT_TRUE(host->getElementFrame(7, w, h, toView, zoomed, isZoomed));
+    EXPECT_EQ(w, 612);
+    EXPECT_EQ(h, 792);
+    EXPECT_FALSE(isZoomed);
+    EXPECT_FALSE(host->getElementFrame(8, w, h, toView, zoomed, isZoomed));
 }
 
 TEST_F(ViewEventsTest, OpeningAViewerClosesTheOpenOne)
