@@ -150,7 +150,7 @@ public:
     // due; the graphics go or a canvas comes.
     ResultCode drawSelection();
     void draw() override { drawSelection(); }
-    bool needsRedraw();
+    bool needsRedraw() override;
     void releaseDecorationRender();
     void dropGraphics() override { releaseDecorationRender(); }
     void setCanvas(const std::shared_ptr<__AbstractCanvas> &canvas) override;

@@ -94,9 +94,10 @@ public:
         Container *element = root ? root->findContainer(positionId) : nullptr;
         if (!element) return false;
         toView = element->getTransformToRoot();
-        Rectangle bounds = element->getHitBounds();
-        width = static_cast<int32_t>(bounds.width);
-        height = static_cast<int32_t>(bounds.height);
+        quorsdk::Position holder;
+        holder.elementId = positionId;
+        width = height = 0;
+        if (m_view->getElementSize(holder, &width, &height) != kResultSuccess) return false;
         isZoomed = root->findPanZoomContainer() != nullptr;
         if (isZoomed) zoomed = page().getPanZoomTransform();
         return true;

@@ -125,6 +125,8 @@ public:
     bool hasSelection() override { return false; }
     // A handle moves.
     virtual bool isActive() { return false; }
+    // A changed picture, or a moved loupe, waits to be drawn (render thread).
+    virtual bool needsRedraw() { return false; }
     virtual int32_t getState() { return 0; }
     // After a layout change.
     virtual void refreshSelection() {}

@@ -387,6 +387,10 @@ TEST_F(SelectionHandlerTest, AnEqualStylePublishesNothing)
     EXPECT_FALSE(h->needsRedraw());
     h->setSelectionStyle(quor::kHandleStyle1, quor::kLoupeStyle2, 0x3F101011);
     EXPECT_TRUE(h->needsRedraw());
+    // The view polls through its own face; a handler without pictures never asks.
+    quor::SelectionHandler &polled = *h;
+    EXPECT_TRUE(polled.needsRedraw());
+    EXPECT_FALSE(quor::SelectionHandler().needsRedraw());
 }
 
 TEST_F(SelectionHandlerTest, ColoursWithoutAlphaAreDrawnOpaque)

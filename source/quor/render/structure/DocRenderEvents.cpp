@@ -522,6 +522,19 @@ bool DocRenderImpl::getContentSize(int32_t *width, int32_t *height)
            }) == kResultSuccess;
 }
 
+ResultCode DocRenderImpl::getElementSize(const quorsdk::Position &position, int32_t *width, int32_t *height)
+{
+    return translateExceptions([&]() -> ResultCode {
+        if (!width || !height) return kResultInvalidArgument;
+        std::shared_ptr<RenderDocPage> page = containerOf(copyCurrentPage());
+        Container *element = page ? page->findContainer(position.elementId) : nullptr;
+        if (!element) return kResultFailure;
+        *width = static_cast<int32_t>(element->getPointBoxWidth());
+        *height = static_cast<int32_t>(element->getPointBoxHeight());
+        return kResultSuccess;
+    });
+}
+
 ResultCode DocRenderImpl::getFixedLayoutSize(int32_t id, int32_t *width, int32_t *height)
 {
     return translateExceptions([&]() -> ResultCode {

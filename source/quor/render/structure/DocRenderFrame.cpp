@@ -49,6 +49,14 @@ float targetScale(const Rectangle &target, const Settings *settings)
     return scale == 1.0f || !std::isfinite(scale) ? 0 : scale;
 }
 
+// A selection is redrawn while a gesture moves it and once for every picture it publishes;
+// its redraw flag is polled every frame so a moved loupe is taken once.
+bool selectionWantsFrame(SelectionHandler &handler)
+{
+    const bool due = handler.needsRedraw();
+    return due || handler.isSelecting();
+}
+
 template <class Visit>
 void forEachExtraSelection(ViewState &state, Visit visit)
 {
@@ -201,11 +209,11 @@ ResultCode DocRenderImpl::update(int64_t elapsedMicroseconds)
 
         std::shared_ptr<PageStateSet> set = page.getPageObject();
         if (set && set->isReady()) {
-            if (selection && selection->isActive()) {
+            if (selection && selectionWantsFrame(*selection)) {
                 result = kResultRedraw;
             } else if (result == kResultSuccess) {
                 forEachExtraSelection(*m_state, [&](SelectionHandler &handler) {
-                    if (!handler.isActive()) return true;
+                    if (!selectionWantsFrame(handler)) return true;
                     result = kResultRedraw;
                     return false;
                 });

@@ -65,6 +65,7 @@ public:
     MOCK_METHOD(void, draw, (), (override));
     MOCK_METHOD(bool, hasSelection, (), (override));
     MOCK_METHOD(bool, isActive, (), (override));
+    MOCK_METHOD(bool, needsRedraw, (), (override));
     MOCK_METHOD(int32_t, getState, (), (override));
     MOCK_METHOD(void, refreshSelection, (), (override));
     MOCK_METHOD(void, setAnnotationUI, (const std::shared_ptr<AnnotationUI> &), (override));

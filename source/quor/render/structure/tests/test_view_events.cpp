@@ -21,6 +21,7 @@
 #include "Word.h"
 #include "interface/Composition.h"
 #include "interface/ReaderEvent.h"
+#include "interface/SelectionHandler.h"
 #include "render/container/HitResult.h"
 #include "render/container/PanZoomHandler.h"
 #include "render/structure/ComponentViewerFactory.h"
@@ -694,6 +695,128 @@ TEST_F(ViewEventsTest, ContentSizeOfTheScaleToFitContainer)
     EXPECT_EQ(width, 612);
     EXPECT_EQ(height, 792);
     EXPECT_FALSE(view.getContentSize(nullptr, &height));
+}
+
+// An element's size is its point box, the box its point positions are percentages of; the
+// selection's region frame takes it rather than the element's hit bounds.
+TEST_F(ViewEventsTest, TheElementSizeIsThePointBoxOfTheElementHoldingThePosition)
+{
+    TestView &view = makeTestView();
+    int32_t width = -1, height = -1;
+    EXPECT_EQ(view.getElementSize(at(7, 0), &width, &height), 1005);  // no page
+    showPage(view);
+    Box *image = TreeBuilder::add<Box>(root.get(), {}, Rectangle(10, 30, 50, 40), false);
+    image->setId(7);
+    image->setContentSize(612.9f, 792.4f);
+    EXPECT_EQ(view.getElementSize(at(8, 0), &width, &height), 1005);
+    EXPECT_EQ(width, -1);
+    EXPECT_EQ(height, -1);
+    EXPECT_EQ(view.getElementSize(at(7, 0), nullptr, &height), 1007);
+    EXPECT_EQ(view.getElementSize(at(7, 0), &width, nullptr), 1007);
+    quorsdk::Position point;
+    point.elementId = 7;
+    point.value = quorsdk::fromPoint(40, 60);
+    ASSERT_EQ(view.getElementSize(point, &width, &height), 1001);
+    EXPECT_EQ(width, 612);
+    EXPECT_EQ(height, 792);
+
+    std::unique_ptr<quor::SelectionHost> host = quor::makeViewSelectionHost(&view);
+    int32_t w = -1, h = -1;
+    quor::QuorTransform toView, zoomed;
+    bool isZoomed = true;
+    ASSERT_TRUE(host->getElementFrame(7, w, h, toView, zoomed, isZoomed));
+    EXPECT_EQ(w, 612);
+    EXPECT_EQ(h, 792);
+    EXPECT_FALSE(isZoomed);
+    EXPECT_FALSE(host->getElementFrame(8, w, h, toView, zoomed, isZoomed));
+}
+
+// The view's answers to its selection handler over a page of two lines, a picture that
+// takes point positions and an image element.
+TEST_F(ViewEventsTest, TheSelectionHostAnswersFromThePageOnScreen)
+{
+    TestView &view = makeTestView();
+    showPage(view);
+    Box *first = line(Rectangle(0, 0, 100, 10));
+    first->charWidth = 10;
+    Box *second = line(Rectangle(0, 50, 100, 10), 43);
+    second->charWidth = 10;
+    Box *picture = TreeBuilder::add<Box>(root.get(), {}, Rectangle(0, 100, 200, 100), false);
+    picture->setId(7);
+    picture->pointPositions = true;
+    picture->setContentSize(200, 100);
+    TreeBuilder::add<quor::testing::TestContainer>(root.get(), {}, 2u)->setId(9);
+
+    std::unique_ptr<quor::SelectionHost> host = quor::makeViewSelectionHost(&view);
+    EXPECT_TRUE(host->hasPage());
+    EXPECT_TRUE(host->isPageDisplayed());
+    set->drawnMark = 0;
+    EXPECT_FALSE(host->isPageDisplayed());
+    set->drawnMark = 1;
+    EXPECT_TRUE(host->isImageElement(9));
+    EXPECT_FALSE(host->isImageElement(42));
+    EXPECT_FALSE(host->isImageElement(99));
+
+    // Selectable content within the radius; empty space within it finds nothing.
+    quorsdk::Position start, end;
+    ASSERT_EQ(host->hitTestSelectable(30, 12, 5, start, end), 1001);
+    EXPECT_EQ(start, first->at(30));
+    EXPECT_NE(host->hitTestSelectable(30, 30, 5, start, end), 1001);
+
+    // The nearest at any distance, or the nearest point of one element.
+    ASSERT_TRUE(host->hitTestNearest(30, 20, 0, start, end));
+    EXPECT_EQ(start, first->at(30));
+    ASSERT_TRUE(host->hitTestNearest(30, 20, 43, start, end));
+    EXPECT_EQ(start, second->at(30));
+    EXPECT_FALSE(host->hitTestNearest(30, 20, 99, start, end));
+
+    // A range's rectangles with the indices of its two ends.
+    struct Case {
+        quorsdk::Position from, to;
+        std::vector<float> lefts;
+        uint32_t firstIndex, lastIndex;
+    } const cases[] = {
+        {at(42, 1), at(42, 3), {10, 20, 30}, 0, 2},
+        {at(43, 5), at(43, 5), {50}, 0, 0},
+    };
+    for (const Case &c : cases) {
+        std::vector<Rectangle> rects;
+        uint32_t firstIndex = 7, lastIndex = 7;
+        host->getRangeRects(c.from, c.to, rects, firstIndex, lastIndex);
+        std::vector<float> lefts;
+        for (const Rectangle &r : rects) lefts.push_back(r.x);
+        EXPECT_EQ(lefts, c.lefts) << c.from.elementId;
+        EXPECT_EQ(firstIndex, c.firstIndex) << c.from.elementId;
+        EXPECT_EQ(lastIndex, c.lastIndex) << c.from.elementId;
+    }
+
+    // Two point positions: one rectangle in percent of the picture's point box.
+    quorsdk::Position topLeft, bottomRight;
+    topLeft.elementId = bottomRight.elementId = 7;
+    topLeft.value = quorsdk::fromPoint(10, 20);
+    bottomRight.value = quorsdk::fromPoint(50, 60);
+    std::vector<Rectangle> area;
+    uint32_t firstIndex = 7, lastIndex = 7;
+    host->getRangeRects(topLeft, bottomRight, area, firstIndex, lastIndex);
+    ASSERT_EQ(area.size(), 1u);
+    EXPECT_FLOAT_EQ(area[0].x, 20);
+    EXPECT_FLOAT_EQ(area[0].y, 20);
+    EXPECT_FLOAT_EQ(area[0].width, 80);
+    EXPECT_FLOAT_EQ(area[0].height, 40);
+    EXPECT_EQ(firstIndex, 0u);
+    EXPECT_EQ(lastIndex, 0u);
+
+    // A transient highlighter's ranges.
+    quorsdk::__PositionSet ranges;
+    quorsdk::PositionSpan span;
+    span.start = at(42, 2);
+    span.extent.tagged.setWord(2);
+    ranges.add(span);
+    std::vector<Rectangle> highlighted;
+    host->getRangeSetRects(ranges, highlighted);
+    std::vector<float> lefts;
+    for (const Rectangle &r : highlighted) lefts.push_back(r.x);
+    EXPECT_EQ(lefts, (std::vector<float>{20, 30}));
 }
 
 TEST_F(ViewEventsTest, OpeningAViewerClosesTheOpenOne)

@@ -200,6 +200,40 @@ TEST_F(GestureTest, ABackwardTickTurnsBackAndNoTickWhileTheSelectionIsInItsFirst
     view.update(1000);
 }
 
+// A selection that stands still costs no frames; one published picture costs one, and a
+// running gesture one per frame. A transient highlighter is polled the same way.
+TEST_F(GestureTest, ASelectionAsksForAFrameWhileDraggedAndOncePerPublishedPicture)
+{
+    TestView &view = openWithGestures();
+    view.update(0);
+    ON_CALL(*selection, hasSelection()).WillByDefault(Return(true));
+    ON_CALL(*selection, isActive()).WillByDefault(Return(true));
+    EXPECT_EQ(view.update(1000), 1001);
+
+    EXPECT_CALL(*selection, needsRedraw()).WillOnce(Return(true)).WillRepeatedly(Return(false));
+    EXPECT_EQ(view.update(1000), 1003);
+    EXPECT_EQ(view.update(1000), 1001);
+    ::testing::Mock::VerifyAndClearExpectations(selection.get());
+
+    // The flag is polled on every frame, even one the gesture already redraws.
+    ON_CALL(*selection, isSelecting()).WillByDefault(Return(true));
+    EXPECT_CALL(*selection, needsRedraw()).Times(2).WillRepeatedly(Return(false));
+    EXPECT_EQ(view.update(1000), 1003);
+    EXPECT_EQ(view.update(1000), 1003);
+    ::testing::Mock::VerifyAndClearExpectations(selection.get());
+    ON_CALL(*selection, isSelecting()).WillByDefault(Return(false));
+
+    auto highlighter = std::make_shared<NiceMock<FakeSelectionHandler>>();
+    EXPECT_CALL(fakes().interaction, createSelectionHandler(&view, 0, true)).WillOnce(Return(highlighter));
+    quor::ISelectionHandler *out = nullptr;
+    ASSERT_EQ(view.createSelectionHandler(&out), 1001);
+    ON_CALL(*highlighter, isActive()).WillByDefault(Return(true));
+    EXPECT_EQ(view.update(1000), 1001);
+    EXPECT_CALL(*highlighter, needsRedraw()).WillOnce(Return(true)).WillRepeatedly(Return(false));
+    EXPECT_EQ(view.update(1000), 1003);
+    EXPECT_EQ(view.update(1000), 1001);
+}
+
 TEST_F(GestureTest, TheTickGetsClampedMilliseconds)
 {
     TestView &view = openWithGestures();
