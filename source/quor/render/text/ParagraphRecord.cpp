@@ -400,13 +400,12 @@ void __RenderParagraph::getLastPosition(quorsdk::Position &out) const
 std::shared_ptr<DecorationCollection> __RenderParagraph::createDecorations() const
 {
     IDocument *document = m_state ? m_state->getDocument() : nullptr;
-    IContentDecorationDataProvider *provider = document ? document->getDecorationProvider() : nullptr;
-    if (!provider || getCharacterCount() <= 0) return nullptr;
+    if (!document || !document->getDecorationProvider() || getCharacterCount() <= 0) return nullptr;
     quorsdk::Position first;
     quorsdk::Position last;
     getFirstPosition(first);
     getLastPosition(last);
-    return std::make_shared<DecorationCollection>(provider, first, last);
+    return std::make_shared<DecorationCollection>(*document, first, last);
 }
 
 }  // namespace quor
