@@ -352,9 +352,18 @@ ResultCode Document::setDecorationListener(IContentDecorationDataProvider *provi
 ResultCode Document::removeDecorationListener(IContentDecorationDataProvider *provider)
 {
     IContentDecorationDataProvider *expected = provider;
-    if (!provider || !m_provider.compare_exchange_strong(expected, nullptr)) return kResultFailure;
+    {
+        UniqueHold hold(m_providerLock);
+        if (!provider || !m_provider.compare_exchange_strong(expected, nullptr)) return kResultFailure;
+    }
     provider->setListener(nullptr);
     return kResultSuccess;
+}
+
+void Document::withDecorationProvider(const std::function<void(IContentDecorationDataProvider *)> &query)
+{
+    SharedHold hold(m_providerLock);
+    query(m_provider.load());
 }
 
 uint32_t Document::setDecorationStyle(uint32_t type, IDecorationStyleSource *source)

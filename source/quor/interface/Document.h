@@ -4,6 +4,7 @@
 #define QUOR_INTERFACE_DOCUMENT_H
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -78,6 +79,12 @@ public:
     // decorations and its current mode does not exclude them; lines then draw their highlights.
     virtual bool keepsDecorations() { return true; }
     virtual bool excludesDecorations() { return false; }
+    // Calls query with the installed provider (null before), which is not taken out while
+    // query runs. query must not take a view's lock.
+    virtual void withDecorationProvider(const std::function<void(IContentDecorationDataProvider *)> &query)
+    {
+        query(getDecorationProvider());
+    }
     // The registry of contents waiting for resources of the book; empty when there is none.
     virtual std::shared_ptr<ContainerRegistry> getContainerRegistry() const { return nullptr; }
     // The style of custom type 0x1000000, 0x2000000, 0x4000000 and 0x8000000; the key the
@@ -133,7 +140,8 @@ public:
     quorsdk::SharedPtr<quorsdk::IComponentLayout> getComponentLayout(quorsdk::SymbolID id) override;
     ResultCode setDecorationListener(IContentDecorationDataProvider *provider) override;
     // Takes no lock of the views: a view's destruction removes its provider, also under
-    // destroyRender. The views keep the decorations they placed until they next ask for them.
+    // destroyRender. Waits for the queries running on it. The views keep the decorations they
+    // placed until they next ask for them.
     ResultCode removeDecorationListener(IContentDecorationDataProvider *provider) override;
     IContentDecorationDataProvider *getDecorationProvider() override { return m_provider.load(); }
     // False for a fixed-layout book with graphical highlights: those are drawn over its
@@ -142,6 +150,9 @@ public:
     // The mode the host sets, for example while it shows pages without the reader's marks.
     bool excludesDecorations() override { return m_decorationsExcluded.load(std::memory_order_acquire); }
     void setDecorationsExcluded(bool on) { m_decorationsExcluded.store(on, std::memory_order_release); }
+    // Holds off removeDecorationListener only, which takes no view lock: a query that takes
+    // none either cannot deadlock with destroyRender removing a view's provider.
+    void withDecorationProvider(const std::function<void(IContentDecorationDataProvider *)> &query) override;
     uint32_t setDecorationStyle1(IDecorationStyleSource *source) override;
     uint32_t setDecorationStyle2(IDecorationStyleSource *source) override;
     uint32_t setDecorationStyle3(IDecorationStyleSource *source) override;
@@ -201,6 +212,8 @@ private:
     void releaseBook();
 
     std::atomic<IContentDecorationDataProvider *> m_provider{nullptr};
+    // Shared by the queries on the provider, exclusive while it is taken out.
+    boost::shared_mutex m_providerLock;
     std::vector<DocumentRender *> m_registered;
     std::shared_ptr<std::set<int32_t>> m_visitedLinks;
     boost::shared_mutex m_viewLock;

@@ -516,13 +516,66 @@ TEST_F(DocumentOperationsTest, AProviderIsRemovedOnlyWhileItIsTheInstalledOne)
     EXPECT_EQ(doc.getDecorationProvider(), &first);
     EXPECT_EQ(second.listenerCalls, 0);
 
+    Provider unseen;
+    auto queried = [&doc, &unseen] {
+        quor::IContentDecorationDataProvider *seen = &unseen;
+        doc.withDecorationProvider([&seen](quor::IContentDecorationDataProvider *provider) { seen = provider; });
+        return seen;
+    };
+    EXPECT_EQ(queried(), &first);
+
     EXPECT_EQ(doc.removeDecorationListener(&first), 1001);
     EXPECT_EQ(doc.getDecorationProvider(), nullptr);
+    EXPECT_EQ(queried(), nullptr);
     EXPECT_EQ(first.listener, nullptr);
     EXPECT_EQ(doc.removeDecorationListener(&first), 1005);
     // The place is free for another provider.
     EXPECT_EQ(doc.setDecorationListener(&second), 1001);
     EXPECT_EQ(doc.getDecorationProvider(), &second);
+}
+
+// A query still in the provider when another thread removes it: the removal returns, and
+// tells the provider, only after the query has left it.
+class SlowProvider : public Provider {
+public:
+    int32_t getDecorations(const quorsdk::Position &, const quorsdk::Position &, quor::ContentDecorationEntry **out) override
+    {
+        *out = nullptr;
+        inQuery = true;
+        entered = true;
+        while (!removing.load()) std::this_thread::yield();
+        // Long enough for a removal that does not wait to finish.
+        for (int i = 0; i < 10000 && !removed.load(); ++i) std::this_thread::yield();
+        inQuery = false;
+        return 0;
+    }
+    void setListener(quor::IContentDecorationListener *l) override
+    {
+        if (!l) toldDuringQuery = inQuery.load();
+        Provider::setListener(l);
+    }
+    std::atomic<bool> inQuery{false}, entered{false}, removing{false}, removed{false}, toldDuringQuery{false};
+};
+
+TEST_F(DocumentOperationsTest, RemovingTheProviderWaitsForTheQueriesOnIt)
+{
+    quor::Document &doc = open();
+    SlowProvider provider;
+    ASSERT_EQ(doc.setDecorationListener(&provider), 1001);
+    std::thread query([&doc] {
+        doc.withDecorationProvider([](quor::IContentDecorationDataProvider *installed) {
+            quor::ContentDecorationEntry *entries = nullptr;
+            if (installed) installed->getDecorations(quorsdk::Position(), quorsdk::Position(), &entries);
+        });
+    });
+    while (!provider.entered.load()) std::this_thread::yield();
+    provider.removing = true;
+    EXPECT_EQ(doc.removeDecorationListener(&provider), 1001);
+    provider.removed = true;
+    EXPECT_FALSE(provider.inQuery.load());
+    EXPECT_FALSE(provider.toldDuringQuery.load());
+    query.join();
+    EXPECT_EQ(doc.getDecorationProvider(), nullptr);
 }
 
 // A view's provider goes as the view goes, while destroyRender holds the document's view lock.

@@ -1,11 +1,26 @@
 #include "render/annotations/DecorationCollection.h"
 
+#include "interface/Document.h"
+
 namespace quor {
 
 DecorationCollection::DecorationCollection(IContentDecorationDataProvider *provider, const quorsdk::Position &first,
                                            const quorsdk::Position &last)
-    : m_provider(provider)
 {
+    query(provider, first, last);
+}
+
+DecorationCollection::DecorationCollection(IDocument &document, const quorsdk::Position &first,
+                                           const quorsdk::Position &last)
+{
+    document.withDecorationProvider(
+        [&](IContentDecorationDataProvider *provider) { query(provider, first, last); });
+}
+
+void DecorationCollection::query(IContentDecorationDataProvider *provider, const quorsdk::Position &first,
+                                 const quorsdk::Position &last)
+{
+    m_provider = provider;
     if (!m_provider) return;
     ContentDecorationEntry *entries = nullptr;
     const int32_t count = m_provider->getDecorations(first, last, &entries);

@@ -10,12 +10,16 @@
 
 namespace quor {
 
+class IDocument;
+
 class DecorationCollection {
 public:
     // Asks the provider for the decorations from first to last; without a provider, or when
     // it answers no array or a count below 1, the collection is empty.
     DecorationCollection(IContentDecorationDataProvider *provider, const quorsdk::Position &first,
                          const quorsdk::Position &last);
+    // The same with the document's installed provider, asked while it cannot be taken out.
+    DecorationCollection(IDocument &document, const quorsdk::Position &first, const quorsdk::Position &last);
     DecorationCollection(const DecorationCollection &) = delete;
     DecorationCollection &operator=(const DecorationCollection &) = delete;
     ~DecorationCollection() { release(); }
@@ -29,7 +33,10 @@ public:
     void release();
 
 private:
-    IContentDecorationDataProvider *m_provider;
+    void query(IContentDecorationDataProvider *provider, const quorsdk::Position &first,
+               const quorsdk::Position &last);
+
+    IContentDecorationDataProvider *m_provider = nullptr;
     ContentDecorationEntry *m_entries = nullptr;
     // What the provider answered, handed back with the array.
     int32_t m_reported = 0;

@@ -194,6 +194,7 @@ DecorationSource decorationSourceOf(RenderDocPage &page)
     IDocument *document = section ? section->getDocument() : nullptr;
     if (!document) return source;
     source.provider = document->getDecorationProvider();
+    source.document = document;
     source.graphicalHighlights = document->supportsGraphicalHighlights();
     if (Document *concrete = dynamic_cast<Document *>(document)) source.registry = concrete->getDecorationTypes();
     source.settings = section->getSettings();
@@ -208,7 +209,8 @@ std::shared_ptr<DecorationInfoMap> buildDecorationMap(RenderDocPage &page, const
     map->settings = source.settings;
     map->registry = source.registry;
     std::shared_ptr<DecorationCollection> collection =
-        std::make_shared<DecorationCollection>(source.provider, first, last);
+        source.document ? std::make_shared<DecorationCollection>(*source.document, first, last)
+                        : std::make_shared<DecorationCollection>(source.provider, first, last);
     map->collections.push_back(collection);
     MapBuilder(page, source, first, last, *map).add(collection);
     return map;

@@ -21,6 +21,7 @@
 namespace quor {
 
 class DecorationTypeRegistry;
+class IDocument;
 class ReaderEvent;
 class RenderDocPage;
 class Settings;
@@ -40,6 +41,8 @@ const uint32_t kPageWithNoteIcons = 241;
 struct DecorationSource {
     // Null: the map stays empty.
     IContentDecorationDataProvider *provider = nullptr;
+    // When set, the map asks its installed provider instead, while it cannot be taken out.
+    IDocument *document = nullptr;
     // Empty: every custom type is unknown.
     std::shared_ptr<DecorationTypeRegistry> registry;
     // Its style index set lists the hidden types (a custom word by the category it resolves

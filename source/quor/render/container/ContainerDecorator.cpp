@@ -22,15 +22,17 @@ namespace {
 // Hands the provider's entries back when it goes.
 class ProvidedDecorations {
 public:
-    ProvidedDecorations(IContentDecorationDataProvider &provider, const quorsdk::Position &first,
-                        const quorsdk::Position &last)
-        : m_provider(provider)
+    // Asks the document's installed provider while it cannot be taken out.
+    ProvidedDecorations(IDocument &document, const quorsdk::Position &first, const quorsdk::Position &last)
     {
-        m_count = m_provider.getDecorations(first, last, &m_entries);
+        document.withDecorationProvider([&](IContentDecorationDataProvider *provider) {
+            m_provider = provider;
+            if (m_provider) m_count = m_provider->getDecorations(first, last, &m_entries);
+        });
     }
     ~ProvidedDecorations()
     {
-        if (m_entries) m_provider.freeDecorations(m_entries, m_count);
+        if (m_entries && m_provider) m_provider->freeDecorations(m_entries, m_count);
     }
     ProvidedDecorations(const ProvidedDecorations &) = delete;
     ProvidedDecorations &operator=(const ProvidedDecorations &) = delete;
@@ -38,7 +40,7 @@ public:
     const ContentDecorationEntry *end() const { return m_entries ? m_entries + std::max(m_count, 0) : m_entries; }
 
 private:
-    IContentDecorationDataProvider &m_provider;
+    IContentDecorationDataProvider *m_provider = nullptr;
     ContentDecorationEntry *m_entries = nullptr;
     int32_t m_count = 0;
 };
@@ -90,12 +92,11 @@ void decorateScaleFitPage(Container &container, const std::shared_ptr<__LayoutSt
 {
     const std::shared_ptr<__RenderDocSection> section = container.getSection();
     IDocument *document = section ? section->getDocument() : nullptr;
-    IContentDecorationDataProvider *provider = document ? document->getDecorationProvider() : nullptr;
-    if (!provider) return;
+    if (!document || !document->getDecorationProvider()) return;
     quorsdk::Position first, last;
     container.getFirstPosition(first);
     container.getLastPosition(last);
-    const ProvidedDecorations entries(*provider, first, last);
+    const ProvidedDecorations entries(*document, first, last);
     FixedFormatVortaFullpageDecorator decorator(&container, state, flow);
     for (const ContentDecorationEntry &entry : entries) decorator.decorate(entry);
 }

@@ -70,7 +70,8 @@ int32_t AdaptiveComponentLayout::processLine(TextLine &line, LayoutResult &posit
     line.getLastPosition(last);
     const __LayoutState *state = m_paragraph->getLayoutState().get();
     IDocument *document = state ? state->getDocument() : nullptr;
-    DecorationCollection decorations(document ? document->getDecorationProvider() : nullptr, first, last);
+    if (!document) return code;
+    DecorationCollection decorations(*document, first, last);
     for (const ContentDecorationEntry &decoration : decorations) {
         if (decoration.type != kAnchorDecorationType) continue;
         const int32_t from = indexOf(first, "render\\text\\AdaptiveComponentLayout:81");

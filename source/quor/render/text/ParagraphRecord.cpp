@@ -406,13 +406,12 @@ std::shared_ptr<DecorationCollection> __RenderParagraph::createDecorations() con
 {
     IDocument *document = m_state ? m_state->getDocument() : nullptr;
     if (!document || !document->keepsDecorations() || document->excludesDecorations()) return nullptr;
-    IContentDecorationDataProvider *provider = document->getDecorationProvider();
-    if (!provider || getCharacterCount() <= 0) return nullptr;
+    if (!document->getDecorationProvider() || getCharacterCount() <= 0) return nullptr;
     quorsdk::Position first;
     quorsdk::Position last;
     getFirstPosition(first);
     getLastPosition(last);
-    return std::make_shared<DecorationCollection>(provider, first, last);
+    return std::make_shared<DecorationCollection>(*document, first, last);
 }
 
 }  // namespace quor

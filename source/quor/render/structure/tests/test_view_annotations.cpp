@@ -4,7 +4,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "interface/Composition.h"
@@ -145,6 +147,38 @@ TEST_F(ViewAnnotationsTest, AnotherViewsCollectionsOutliveTheViewWhoseBarAnswere
     EXPECT_EQ(held[0].start, at);
     held.release();
     EXPECT_EQ(document->destroyRender(second), 1001);
+}
+
+// Layout threads ask the document's provider while views come and go: a view's destruction
+// waits for the queries already on its bar's provider, which is not reached after it is gone.
+TEST_F(ViewAnnotationsTest, QueriesRacingTheViewsDestructionNeverReachAGoneProvider)
+{
+    open();
+    quorsdk::Position at;
+    at.elementId = 22;
+    std::atomic<bool> done{false};
+    std::atomic<int> answered{0};
+    std::thread reader([&] {
+        while (!done.load()) {
+            quor::DecorationCollection collection(*document, at, at);
+            if (collection.size() == 1 && collection[0].start == at) answered.fetch_add(1);
+        }
+    });
+    for (int round = 0; round < 20; ++round) {
+        quor::DocRenderImpl *view = createView();
+        quor::AnnotationBar *bar = view ? barOf(*view) : nullptr;
+        if (!bar) break;
+        bar->getProvider().addDecoration(nullptr, at, at, 1);
+        bar->getProvider().commitChanges();
+        // Destroyed only once the reader has been answered by this bar.
+        const int before = answered.load();
+        while (answered.load() == before) std::this_thread::yield();
+        EXPECT_EQ(document->destroyRender(view), 1001);
+        EXPECT_EQ(document->getDecorationProvider(), nullptr);
+    }
+    done = true;
+    reader.join();
+    EXPECT_GE(answered.load(), 20);
 }
 
 TEST_F(ViewAnnotationsTest, TheLoggerSelectsThroughTheViewsHandlerWithTheViewsCustomTypes)
