@@ -374,7 +374,8 @@ TEST_F(AdaptiveComponentsTest, APlugInComponentIsSetUpAndGivenClearedPositionsBe
         std::unique_ptr<Container> made = layout.createComponentContainer(positions, 10);
         ASSERT_TRUE(layout.last);
         EXPECT_EQ(layout.last->setUps, 1);
-        EXPECT_EQ(layout.last->flagsAtLayout & 0x05u, 0u);
+        // Only the incomplete and nothing-placed flags are cleared.
+        EXPECT_EQ(layout.last->flagsAtLayout, 0x20u);
         EXPECT_TRUE(positions.isEmpty());
         EXPECT_FLOAT_EQ(layout.last->width, 200.0f);
         EXPECT_EQ(made != nullptr, c.container);
