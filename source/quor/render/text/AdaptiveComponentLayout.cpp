@@ -134,7 +134,7 @@ int32_t AdaptiveComponentLayout::placeComponent(AdaptiveComponentItem &item, Tex
 std::unique_ptr<Container> AdaptiveComponentLayout::createComponentContainer(LayoutResult &positions, float lineHeight)
 {
     if (!m_content || !m_paragraph) return nullptr;
-    // 40 % of the width the columns span.
+    // 40 % of the width the columns span (the content's width is theirs once it has columns).
     const float width =
         pageModeOf(m_content) == AdaptiveComponentQueue::kModeAdaptive ? m_content->getContentWidth() * 0.4f : 0.0f;
     const std::shared_ptr<__LayoutState> &state = m_paragraph->getLayoutState();
@@ -146,13 +146,21 @@ std::unique_ptr<Container> AdaptiveComponentLayout::createComponentContainer(Lay
     properties->setProperty(quorsdk::kSym_min_height, PropertyValue::setNumber(height, quorsdk::kUnitNone));
     properties->setProperty(quorsdk::kSym_max_height, PropertyValue::setNumber(height, quorsdk::kUnitNone));
     std::shared_ptr<__AdaptiveLayoutState> paginator = state ? state->getPaginator() : nullptr;
-    auto component = std::make_shared<__ReflowablePluginComponent>(paginator ? paginator->getSection() : nullptr,
-                                                                   m_content, properties);
+    std::shared_ptr<__ReflowableComponent> component =
+        makeComponent(paginator ? paginator->getSection() : nullptr, properties);
+    if (!component) return nullptr;
     Rectangle space = m_content->getLayoutContext();
     space.width = width;
+    // The base layout builds the container when there is none and clears the positions first.
     const int code = component->layout(space, positions);
     if (code != 3 && code != 4) return nullptr;
     return component->takeContainer();
+}
+
+std::shared_ptr<__ReflowableComponent> AdaptiveComponentLayout::makeComponent(
+    const std::shared_ptr<__RenderDocSection> &section, const RenderPropertyListPtr &properties)
+{
+    return std::make_shared<__ReflowablePluginComponent>(section, m_content, properties);
 }
 
 }  // namespace quor

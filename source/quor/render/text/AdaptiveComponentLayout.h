@@ -12,6 +12,7 @@
 
 #include "BookPositionInfo.h"
 #include "SharedPtr.h"
+#include "render/property/RenderPropertyList.h"
 #include "render/structure/AdaptiveComponentQueue.h"
 
 namespace quor {
@@ -20,6 +21,8 @@ class Container;
 class TextContent;
 class TextLine;
 class __LayoutState;
+class __ReflowableComponent;
+class __RenderDocSection;
 class __RenderParagraph;
 struct LayoutResult;
 
@@ -45,6 +48,11 @@ public:
 
     bool isEnabled() const { return m_enabled; }
     const std::shared_ptr<AdaptiveComponentQueue> &getQueue() const { return m_queue; }
+
+protected:
+    // The plug-in component createComponentContainer lays out, owned by the content.
+    virtual std::shared_ptr<__ReflowableComponent> makeComponent(const std::shared_ptr<__RenderDocSection> &section,
+                                                                 const RenderPropertyListPtr &properties);
 
 private:
     // The content adopts the placed item's container.

@@ -394,6 +394,8 @@ bool TextContent::layoutFootnote(LayoutResult &result, const std::shared_ptr<__C
         p.prepare(this, start);
         if (p.formatting().paragraphMark.isUnset())
             record.spaceBefore = static_cast<int32_t>(p.formatting().spaceBefore);
+        // The columns take the note paragraph's grid, as they take every other item's.
+        if (p.getStructure()) beginFlowItem(p.getStructure(), m_pendingSlot, false);
         TextLayout &layout = p.getLayout();
         layout.setLineBoxProvider(&boxes);
         layout.setLineContext(record, p.getContainer());

@@ -16,6 +16,7 @@
 #include "render/container/TextLine.h"
 #include "render/property/tests/PropertyFixture.h"
 #include "render/structure/AdaptiveLayoutState.h"
+#include "render/structure/ReflowableComponent.h"
 #include "render/text/AdaptiveComponentLayout.h"
 #include "services/testing/FakeDocument.h"
 #include "services/testing/FakePositionInfo.h"
@@ -92,6 +93,53 @@ public:
         c->setSize(width, height);
         return c;
     }
+};
+
+// A component that records the space it is laid out in and the flags the positions hold then.
+class RecordingComponent : public __ReflowableComponent {
+public:
+    RecordingComponent(Container *content, int code) : __ReflowableComponent(nullptr, content), m_code(code) {}
+    int setContent(Container *) override
+    {
+        ++setUps;
+        m_container.reset(new Container(__RenderPropertyList::create(nullptr)));
+        return kContentSet;
+    }
+    int layoutInto(const Rectangle &space, LayoutResult &context) override
+    {
+        width = space.width;
+        flagsAtLayout = context.flags;
+        return m_code;
+    }
+    int setUps = 0;
+    float width = -1;
+    uint32_t flagsAtLayout = 0xFFu;
+
+private:
+    int m_code;
+};
+
+// Lays out recording components, keeping the last one made.
+class RecordingComponents : public AdaptiveComponentLayout {
+public:
+    RecordingComponents(TextContent *content, const std::shared_ptr<__RenderParagraph> &paragraph,
+                        const std::shared_ptr<__LayoutState> &state, int code)
+        : AdaptiveComponentLayout(content, paragraph, state), m_content(content), m_code(code)
+    {
+    }
+    std::shared_ptr<RecordingComponent> last;
+
+protected:
+    std::shared_ptr<__ReflowableComponent> makeComponent(const std::shared_ptr<__RenderDocSection> &,
+                                                         const RenderPropertyListPtr &) override
+    {
+        last = std::make_shared<RecordingComponent>(m_content, m_code);
+        return last;
+    }
+
+private:
+    TextContent *m_content;
+    int m_code;
 };
 
 class AdaptiveComponentsTest : public quor_test::PropertyTest {
@@ -289,6 +337,49 @@ TEST_F(AdaptiveComponentsTest, AComponentThatDoesNotFitOrIsNotLaidOutGivesSeven)
     AdaptiveComponentItem item{Position()};
     EXPECT_EQ(plain.placeComponent(item, line(0, 0, 9), content->result()), 7);
     EXPECT_EQ(item.getContainer(), nullptr);
+}
+
+TEST_F(AdaptiveComponentsTest, APlugInComponentIsOfferedFortyPercentOfTheColumnsSpan)
+{
+    page->setLayoutMode(AdaptiveComponentQueue::kModeAdaptive);
+    // Two columns over 300 of the content's 500: 145, a gap of 10, 145.
+    RenderPropertyListPtr columns = node();
+    columns->setProperty(quorsdk::kSym_column_count, number(2));
+    columns->setProperty(quorsdk::kSym_column_gap, number(10));
+    columns->setProperty(quorsdk::kSym_column_min_width, number(80));
+    content->getFlowState().resetForPass(columns, 300);
+    content->getFlowState().beginItem(*child(columns)->getPropertyList(), nullptr);
+    ASSERT_EQ(content->getFlowState().getColumns().size(), 2u);
+    RecordingComponents layout(content, paragraph, state, 3);
+    std::unique_ptr<Container> made = layout.createComponentContainer(content->result(), 10);
+    ASSERT_TRUE(layout.last);
+    EXPECT_FLOAT_EQ(layout.last->width, 120.0f);
+    EXPECT_TRUE(made);
+    EXPECT_EQ(layout.last->getContainer(), nullptr);
+}
+
+TEST_F(AdaptiveComponentsTest, APlugInComponentIsSetUpAndGivenClearedPositionsBeforeItsLayout)
+{
+    page->setLayoutMode(AdaptiveComponentQueue::kModeAdaptive);
+    struct Case {
+        int code;
+        bool container;
+    };
+    for (const Case &c : {Case{3, true}, Case{4, true}, Case{1, false}, Case{2, false}}) {
+        SCOPED_TRACE(c.code);
+        LayoutResult positions;
+        positions.setProperty(static_cast<quorsdk::SymbolID>(5), 1);
+        positions.flags = 0x01 | 0x04 | 0x20;
+        RecordingComponents layout(content, paragraph, state, c.code);
+        std::unique_ptr<Container> made = layout.createComponentContainer(positions, 10);
+        ASSERT_TRUE(layout.last);
+        EXPECT_EQ(layout.last->setUps, 1);
+        // Only the incomplete and nothing-placed flags are cleared.
+        EXPECT_EQ(layout.last->flagsAtLayout, 0x20u);
+        EXPECT_TRUE(positions.isEmpty());
+        EXPECT_FLOAT_EQ(layout.last->width, 200.0f);
+        EXPECT_EQ(made != nullptr, c.container);
+    }
 }
 
 }  // namespace

@@ -160,6 +160,41 @@ TEST_F(ContentParagraphsTest, AFootnoteCutByTheContentGoesOnFromWhereItStopped)
     flow.reset();
 }
 
+// A note paragraph that brings its own grid gives the content's columns that grid, as any
+// other item of the content's flow does; one without leaves the columns as they are.
+TEST_F(ContentParagraphsTest, AFootnoteParagraphGivesTheColumnsItsGrid)
+{
+    ::testing::NiceMock<quor::testing::FakeDocument> document;
+    auto settings = std::make_shared<quor::Settings>();
+    auto section = std::make_shared<quor::__RenderDocSection>(
+        &document, settings, quor::testing::sectionOf(nullptr, static_cast<sym::SymbolID>(1), {}), 1);
+    auto stated = quor_test::StubFlowOwner::create<StatedFlowOwner>();
+    stated->state = section->createLayoutState();
+    for (const bool ownGrid : {false, true}) {
+        SCOPED_TRACE(ownGrid);
+        root = StructurePtr(new quorsdk::Structure(nullptr, 0));
+        const StructurePtr note = paragraph("abcd");
+        if (ownGrid) {
+            quorsdk::__PropertyList &list = *note->getPropertyList();
+            list.setProperty(sym::kSym_grid_system,
+                             quorsdk::PropertyValue::makeString(list.getStringTable(), "a22b", -1), true);
+        }
+        flow = std::make_shared<quor::__ContentFlowIterator>(stated, quor::kDefaultFlowKey, root);
+        text.reset(quor::TextContent::create(StructurePtr(), node()));
+        text->setParent(&parent);
+        text->layout(100, 400, nullptr, nullptr);
+        quor::__TextFlowState &columns = text->getFlowState();
+        columns.resetForPass(text->getRenderProperties(), 100);
+        columns.beginItem(*quorsdk::__PropertyList::create(nullptr), nullptr);
+        quor::LayoutResult result;
+        EXPECT_FALSE(text->layoutFootnote(result, flow));
+        EXPECT_TRUE(flow->isAtEnd());
+        EXPECT_EQ(columns.getActiveGrid().code.beforeLetter, ownGrid ? 1u : 0u);
+    }
+    text.reset();
+    flow.reset();
+}
+
 TEST_F(ContentParagraphsTest, AParagraphCutByThePageKeepsItsLinesByItsKeepRulesAndGoesOnWhereTheyWereTakenBack)
 {
     // Three lines of ten, nine characters, two of which fit, after a line of another
