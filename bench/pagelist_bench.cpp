@@ -22,7 +22,9 @@
 #include "IPageManagerView.h"
 #include "LRUCacheManager.h"
 #include "PageManagerController.h"
-#include "PageRenderStandIn.h"
+#include <quordoc/ThumbnailRenderer.h>
+
+#include "ConversionWorkflow.h"
 #include "PdfWriter.h"
 #include "QtEventDispatcher.h"
 #include "QtTomePlatform.h"
@@ -112,24 +114,15 @@ struct Project {
             page.withImage = page.withShading = page.withForm = true;
             doc.pages.push_back(page);
         }
-        const std::string pdf = pdftest::makePdf(doc);
-        auto pages = boost::make_shared<quordoc::PageSource>();
-        for (int i = 0; i < kPages; ++i) pages->addPdfPage("pdf-1", pdf, i, 612, 792);
-        renderer = boost::make_shared<quordoc::ThumbnailRenderer>();
-        boost::any source = pages;
-        renderer->initBook(".\\plugins", "res-win.dat", source, {});
-
+        // The PDF converted into the project, as an import does.
+        const std::string pdf = user.file("pages.pdf");
+        folimor_test::TempDir::write(pdf, pdftest::makePdf(doc));
         createWorkspace(workspace);
+        tomecore::ConversionWorkflow().convert(SharedPtr<EventDispatcher>(), workspace, pdf, 0, false);
         SharedPtr<silq::ISilqDigitalBook> book = getDigitalBook(workspace);
-        SharedPtr<silq::ISilqObjectFactory> objects;
-        SharedPtr<silq::ISilqReadingOrder> order;
-        book->getObjectFactory(objects);
-        book->getReadingOrder(order, 0);
-        for (int i = 0; i < kPages; ++i) {
-            SharedPtr<silq::ISilqSection> section;
-            objects->createSection(section, true);
-            order->addSection(section, -1);
-        }
+        renderer = boost::make_shared<quordoc::ThumbnailRenderer>();
+        boost::any source = book->getBook();
+        renderer->initBook(".\\plugins", "res-win.dat", source, {});
         dispatcher = SharedPtr<EventDispatcher>(new tomeqt::QtEventDispatcher());
         platform.reset(new ViewPlatform);
         context.reset(new AppContext(platform, dispatcher, boost::shared_ptr<metrics::MetricManager>(),

@@ -4,6 +4,8 @@ if(TARGET tomecore_qt)
   folimor_add_bench(project_bench
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/project_bench.cpp ${CMAKE_SOURCE_DIR}/pdfwrapper/tests/PdfWriter.cpp
     LIBS tomecore_qt)
+  # Beside the program, whose plug-ins and renderer's bundle its views load.
+  set_target_properties(project_bench PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${FOLIMOR_PROGRAM_FOLDER})
   target_include_directories(project_bench PRIVATE ${CMAKE_SOURCE_DIR}/pdfwrapper/tests
     ${CMAKE_SOURCE_DIR}/TomeCore/TomeCoreSource/tests)
 endif()

@@ -38,7 +38,7 @@
 #include "IDBStorage.h"
 #include "IWorkspace.h"
 #include "PageManagerView.h"
-#include "PageRenderStandIn.h"
+#include <quordoc/QuorDocView.h>
 #include "PdfWriter.h"
 #include "QtEventDispatcher.h"
 #include "QtMainWindow.h"
@@ -196,7 +196,15 @@ struct Program {
     {
         QWidget *main = window();
         if (!main) return nullptr;
-        if (!docView || docView->window() != main) docView = main->findChild<quordoc::QuorDocView *>();
+        // The view has no meta-object of its own: findChild cannot tell it from other widgets.
+        if (!docView || docView->window() != main) {
+            docView = nullptr;
+            for (QWidget *child : main->findChildren<QWidget *>())
+                if (auto *view = dynamic_cast<quordoc::QuorDocView *>(child)) {
+                    docView = view;
+                    break;
+                }
+        }
         return docView;
     }
     QListWidget *pageItems() const
@@ -211,7 +219,7 @@ struct Program {
         clock.start();
         for (;;) {
             quordoc::QuorDocView *view = documentView();
-            if (view && !view->pageImage().isNull()) return true;
+            if (view && view->getBook()) return true;
             if (clock.elapsed() > 60000) return false;
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         }

@@ -134,3 +134,13 @@ function(folimor_x_session_test name)
     "ASAN_OPTIONS=string_append::fast_unwind_on_malloc=0"
     "LSAN_OPTIONS=set:suppressions=${PROJECT_SOURCE_DIR}/tests/support/lsan.supp")
 endfunction()
+
+# folimor_x_gl_test(NAME)
+# A test in an X session whose document views draw with EGL on their X windows (the test
+# script's surfaceless platform has no windows). Mesa's softpipe: llvmpipe's compiled shaders
+# deadlock AddressSanitizer's unwinder in an X session.
+function(folimor_x_gl_test name)
+  folimor_x_session_test(${name})
+  set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT_MODIFICATION
+    "EGL_PLATFORM=set:x11" "GALLIUM_DRIVER=set:softpipe")
+endfunction()

@@ -14,7 +14,6 @@
 #include "MetricTable.h"
 #include "ITomePlatform.h"
 #include "IPreviewer.h"
-#include "PageRenderStandIn.h"
 #include "PathUtil.h"
 #include "SilqWorkspaceBook.h"
 #include "TomeActionProcessor.h"

@@ -11,7 +11,7 @@
 #include "IWorkspace.h"
 #include "LRUCacheManager.h"
 #include "PageManagerController.h"
-#include "PageRenderStandIn.h"
+#include <quordoc/ThumbnailRenderer.h>
 #include "ResourceManager.h"
 #include "SilqInterfaces.h"
 #include "SilqWorkspaceBook.h"

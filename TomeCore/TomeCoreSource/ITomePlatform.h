@@ -19,8 +19,12 @@
 namespace quorsdk {
 class IDigitalBook;
 }
-namespace quordoc {
+namespace Vesk {
+namespace Core {
 class PageInfoProvider;
+}
+}
+namespace quordoc {
 class QuorDocView;
 class ThumbnailRenderer;
 }
@@ -101,7 +105,7 @@ public:
     // A new go-to-page dialog, not shown yet.
     virtual boost::shared_ptr<IGotoPageDialog> createGotoPageDialog() = 0;
     // The page count and page sizes of a book; empty without a book.
-    virtual boost::shared_ptr<quordoc::PageInfoProvider> createPageInfoProvider(
+    virtual boost::shared_ptr<Vesk::Core::PageInfoProvider> createPageInfoProvider(
         const quorsdk::SharedPtr<silq::ISilqDigitalBook> &aBook) = 0;
     // The page-rendering widget of the document pane; the caller owns it. A size with a
     // zero side keeps the stored one.

@@ -20,7 +20,6 @@
 #include "MetricManager.h"
 #include "MetricTable.h"
 #include "IPreviewer.h"
-#include "PageRenderStandIn.h"
 #include "PathUtil.h"
 #include "PropertyValue.h"
 #include "SilqWorkspaceBook.h"

@@ -2,13 +2,6 @@
 # (platform factory, welcome screen, about dialog, menu bar, main window) and the program.
 find_package(Qt5 5.15 REQUIRED COMPONENTS Core Gui Widgets Test)
 
-# Until the document-view widget library and the previewer exist, a stand-in with their
-# names draws the pages through the PDF access layer.
-option(FOLIMOR_PAGE_VIEW_STANDIN "Draw pages with the PDF stand-in of the document view and previewer" ON)
-if(NOT FOLIMOR_PAGE_VIEW_STANDIN)
-  message(FATAL_ERROR "The document-view widget library is not part of the build yet: keep FOLIMOR_PAGE_VIEW_STANDIN ON")
-endif()
-
 add_library(tomecore_app STATIC
   TomeEvents.cpp
   TomeStrings.cpp
@@ -29,19 +22,22 @@ add_library(tomecore_qt STATIC
   PlatformQt/DontShowAgainDialog.cpp
   PlatformQt/welcomescreen/WelcomeScreen.cpp
   PlatformQt/QtTomeApplication.cpp
-  PlatformQt/PageRenderStandIn.cpp
-  PlatformQt/PageRenderPdf.cpp
-  PlatformQt/PageSourceBook.cpp
-  PlatformQt/PreviewStandInManager.cpp
   PlatformQt/TomeListWidget.cpp
   PlatformQt/PageManagerView.cpp
   PlatformQt/DocumentPane/QtDocumentPaneView.cpp
+  DocumentPane/DocViewNavigationListener.cpp
   PlatformQt/PageManager/QtGotoPageDialog.cpp
   PlatformQt/tomeres.qrc)
 set_target_properties(tomecore_qt PROPERTIES AUTOMOC ON AUTORCC ON)
 target_include_directories(tomecore_qt PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/PlatformQt
   ${CMAKE_CURRENT_SOURCE_DIR}/DocumentPane)
-target_link_libraries(tomecore_qt PUBLIC tomecore_app tomecore_caches Core pdfwrapper folimorsdk silq previewer Qt5::Widgets)
+# Pages and thumbnails are drawn by the document-view widget library, the previewer's
+# in-process view too.
+# What draws them is loaded from the program's folder: the plug-ins and the renderer's bundle
+# are built with whatever uses the views.
+add_dependencies(tomecore_qt QuorAdapter SwipeTurnPlugin quor_resource_bundle)
+target_link_libraries(tomecore_qt PUBLIC tomecore_app tomecore_caches Core VeskDirect pdfwrapper folimorsdk silq previewer
+  previewer_veskd Qt5::Widgets)
 # The editor's tool bar and its getting-started pane.
 target_sources(tomecore_qt PRIVATE PlatformQt/TomeToolBar.cpp PlatformQt/TomeZoomComboBox.cpp
   PlatformQt/ContextualPaneView.cpp ContextualPane/ContextualPaneController.cpp)
@@ -52,7 +48,7 @@ target_link_libraries(tomecore_qt PUBLIC tomecore_conversion)
 # The program, with the translation catalogue in "locale" beside it.
 add_executable(Folimor main.cpp)
 target_link_libraries(Folimor PRIVATE tomecore_qt appframework_entry)
-set_target_properties(Folimor PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
+set_target_properties(Folimor PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${FOLIMOR_PROGRAM_FOLDER})
 add_dependencies(Folimor appframework_catalogue)
 add_custom_command(TARGET Folimor POST_BUILD
   COMMAND ${CMAKE_COMMAND} -E make_directory $<TARGET_FILE_DIR:Folimor>/locale
@@ -62,6 +58,8 @@ add_custom_command(TARGET Folimor POST_BUILD
 # Qt keeps some allocations until the process ends; the sanitizer build is told so.
 set(TOMECORE_QT_TEST_SUPPORT tests/ShellTestSupport.h
   ${PROJECT_SOURCE_DIR}/AppFramework/AppFrameworkSource/tests/QtLeakSuppressions.cpp)
+# Mesa's driver, which draws the document views, is attributed its allocations.
+set(TOMECORE_GL_TEST_SUPPORT ${CMAKE_CURRENT_SOURCE_DIR}/tests/GlLeakAttribution.cpp)
 find_package(jsoncpp CONFIG REQUIRED)
 folimor_add_test(tomecore_test_events SOURCES tests/test_events.cpp ${TOMECORE_QT_TEST_SUPPORT} LIBS tomecore_qt)
 folimor_add_test(tomecore_test_appdata SOURCES tests/test_appdata.cpp tests/ShellTestSupport.h
@@ -72,7 +70,6 @@ if(TARGET tomecore_test_shell)
 endif()
 folimor_add_test(tomecore_test_application SOURCES tests/test_application.cpp ${TOMECORE_QT_TEST_SUPPORT}
   LIBS tomecore_qt)
-folimor_add_test(tomecore_test_standin SOURCES tests/test_standin.cpp ${TOMECORE_QT_TEST_SUPPORT} LIBS tomecore_qt)
 
 # The program under Xvfb with a window manager, started by the README's run command.
 find_program(TOMECORE_XVFB_RUN xvfb-run)
@@ -100,6 +97,7 @@ endif()
 folimor_add_test(tomecore_test_editorviews SOURCES tests/test_editorviews.cpp ${TOMECORE_QT_TEST_SUPPORT}
   LIBS tomecore_qt Qt5::Test)
 folimor_add_test(tomecore_test_bookcommands SOURCES tests/test_bookcommands.cpp ${TOMECORE_QT_TEST_SUPPORT}
+  ${TOMECORE_GL_TEST_SUPPORT}
   ${PROJECT_SOURCE_DIR}/pdfwrapper/tests/PdfWriter.cpp LIBS tomecore_qt Qt5::Test)
 if(TARGET tomecore_test_bookcommands)
   target_include_directories(tomecore_test_bookcommands PRIVATE ${PROJECT_SOURCE_DIR}/pdfwrapper/tests)
@@ -117,11 +115,13 @@ if(FOLIMOR_BUILD_TESTS AND TOMECORE_XVFB_RUN AND TOMECORE_OPENBOX AND TOMECORE_X
             $<TARGET_FILE:tomecore_project_pages> ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR}/roundtrip)
   # Window focus under Xvfb is lost on a loaded machine: it runs with no other test beside it.
   set_tests_properties(tomecore_book_roundtrip PROPERTIES LABELS gui TIMEOUT 300 RUN_SERIAL TRUE)
+  folimor_x_gl_test(tomecore_book_roundtrip)
   # The program started with a PDF, a file that is no PDF and a junk project.
   add_test(NAME tomecore_command_line_open
     COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/command_line_open.sh $<TARGET_FILE:Folimor> ${PROJECT_SOURCE_DIR}
             ${CMAKE_CURRENT_BINARY_DIR}/command_line_open)
   set_tests_properties(tomecore_command_line_open PROPERTIES LABELS gui TIMEOUT 240 RUN_SERIAL TRUE)
+  folimor_x_gl_test(tomecore_command_line_open)
 endif()
 
 folimor_unity_library(tomecore_qt EXCLUDE TomeAppController.cpp)

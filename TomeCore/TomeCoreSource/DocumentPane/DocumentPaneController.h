@@ -9,7 +9,7 @@
 
 #include "EventHandler.h"
 #include "IPreviewer.h"
-#include "PageRenderStandIn.h"
+#include <quordoc/QuorDocView.h>
 
 namespace silq {
 class ISilqDigitalBook;

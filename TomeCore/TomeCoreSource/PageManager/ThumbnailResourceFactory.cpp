@@ -1,6 +1,6 @@
 #include "ThumbnailResourceFactory.h"
 
-#include "PageRenderStandIn.h"
+#include <quordoc/ThumbnailRenderer.h>
 #include "QtImageData.h"
 #include "SilqInterfaces.h"
 

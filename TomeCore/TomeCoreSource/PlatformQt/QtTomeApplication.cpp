@@ -11,7 +11,7 @@
 #include "Logger.h"
 #include "PathUtil.h"
 #include "QtEventDispatcher.h"
-#include "PreviewStandInManager.h"
+#include "BookViewManager_VeskD.h"
 #include "QtTomePlatform.h"
 #include "TomeEvents.h"
 
@@ -43,8 +43,9 @@ void initTomeResources()
 {
     Q_INIT_RESOURCE(tomeres);
     Q_INIT_RESOURCE(previewer);
-    // The previewer shows the creator's book with the program's page view.
-    setInProcessManagerFactory(&makeStandInPreviewManager);
+    // The previewer shows the creator's book in the document-view widget.
+    setInProcessManagerFactory(
+        [] { return std::unique_ptr<BookViewManagerImpl>(new BookViewManager_VeskD()); });
 }
 
 quorsdk::SharedPtr<tomecore::EventDispatcher> QtTomeApplication::createDispatcher(

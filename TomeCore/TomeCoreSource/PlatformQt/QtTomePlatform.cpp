@@ -11,6 +11,13 @@
 
 #include <boost/make_shared.hpp>
 
+#include <Vesk/Core/Book.h>
+#include <Vesk/Core/BookFactory.h>
+#include <Vesk/Core/BookHandlers.h>
+#include <Vesk/Core/Exception.h>
+#include <quordoc/QuorDocView.h>
+#include <quordoc/ThumbnailRenderer.h>
+
 #include "AboutDialog.h"
 #include "AppContext.h"
 #include "DocumentPane/QtDocumentPaneView.h"
@@ -20,7 +27,6 @@
 #include "NonClosableProgressDialog.h"
 #include "PageManager/QtGotoPageDialog.h"
 #include "PageManagerView.h"
-#include "PageRenderStandIn.h"
 #include "PathUtil.h"
 #include "QtMainWindow.h"
 #include "QtTomeMenuBar.h"
@@ -224,13 +230,20 @@ boost::shared_ptr<tomecore::IGotoPageDialog> QtTomePlatform::createGotoPageDialo
     return boost::shared_ptr<tomecore::IGotoPageDialog>(new QtGotoPageDialog());
 }
 
-boost::shared_ptr<quordoc::PageInfoProvider> QtTomePlatform::createPageInfoProvider(
+boost::shared_ptr<Vesk::Core::PageInfoProvider> QtTomePlatform::createPageInfoProvider(
     const quorsdk::SharedPtr<silq::ISilqDigitalBook> &aBook)
 {
     quorsdk::SharedPtr<quorsdk::IDigitalBook> document = aBook ? aBook->getBook() : nullptr;
-    if (!document) return boost::shared_ptr<quordoc::PageInfoProvider>();
+    if (!document) return boost::shared_ptr<Vesk::Core::PageInfoProvider>();
     quordoc::QuorDocView::initialize(".\\plugins", "res-win.dat");
-    return boost::make_shared<quordoc::PageInfoProvider>(quordoc::PageSource::forBook(boost::any(document)));
+    boost::any handle = document;
+    try {
+        boost::shared_ptr<Vesk::Core::Book> book = Vesk::Core::BookFactory::getInstance().openBook(handle);
+        if (book) return book->createPageInfoProvider();
+    } catch (const Vesk::Core::Exception &) {
+        // No plug-in opens the book (none loaded, or the book is unreadable): no pages.
+    }
+    return boost::shared_ptr<Vesk::Core::PageInfoProvider>();
 }
 
 quordoc::QuorDocView *QtTomePlatform::createDocumentView(int aWidth, int aHeight)
@@ -251,7 +264,11 @@ boost::shared_ptr<quordoc::ThumbnailRenderer> QtTomePlatform::createThumbnailRen
     boost::shared_ptr<quordoc::ThumbnailRenderer> renderer(new quordoc::ThumbnailRenderer());
     boost::any book = aBook;
     boost::shared_ptr<Vesk::Core::ViewSettings> settings(new Vesk::Core::ViewSettings(fViewSettings));
-    renderer->initBook(".\\plugins", "res-win.dat", book, settings);
+    try {
+        renderer->initBook(".\\plugins", "res-win.dat", book, settings);
+    } catch (const Vesk::Core::Exception &) {
+        // A renderer without a book: no pages, empty thumbnails.
+    }
     return renderer;
 }
 

@@ -44,7 +44,7 @@ public:
     boost::shared_ptr<tomecore::IDocumentPaneView> createDocumentPaneView(
         const boost::shared_ptr<tomecore::AppContext> &aContext) override;
     boost::shared_ptr<tomecore::IGotoPageDialog> createGotoPageDialog() override;
-    boost::shared_ptr<quordoc::PageInfoProvider> createPageInfoProvider(
+    boost::shared_ptr<Vesk::Core::PageInfoProvider> createPageInfoProvider(
         const quorsdk::SharedPtr<silq::ISilqDigitalBook> &aBook) override;
     quordoc::QuorDocView *createDocumentView(int aWidth, int aHeight) override;
     boost::shared_ptr<quordoc::ThumbnailRenderer> createThumbnailRenderer(

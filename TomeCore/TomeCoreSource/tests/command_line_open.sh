@@ -34,9 +34,13 @@ start_program "$ARGUMENT"
 # the document pane, white on the pane'\''s grey.
 session pdf "$work/files/Atlas.pdf" '
 editor=$(MIN=1000 window Folimor) || { echo "no editor for the PDF"; exit 1; }
-sleep 1
+# The page view draws on its own render thread: its first frame is waited for.
+for try in $(seq 60); do
+  read -r red green blue <<< "$(pixel 640 560)"
+  [ "$red" -gt 240 ] && [ "$blue" -gt 240 ] && break
+  sleep 0.5
+done
 import -window root "$OUT/editor.png"
-read -r red green blue <<< "$(pixel 640 560)"
 echo "page pixel $red $green $blue"
 [ "$red" -gt 240 ] && [ "$blue" -gt 240 ] || { echo "no page on show"; exit 1; }
 '

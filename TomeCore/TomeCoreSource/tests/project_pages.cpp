@@ -1,12 +1,9 @@
 // Prints the widths of a saved project's pages in reading order, on one line; the
 // end-to-end script compares them with the PDF it started from. Usage: project_pages <manifest>
-#include <cmath>
 #include <cstdio>
 
-#include <boost/any.hpp>
-
 #include "IDigitalBook.h"
-#include "PageRenderStandIn.h"
+#include "BookPages.h"
 #include "SilqWorkspaceBook.h"
 
 int main(int argc, char **argv)
@@ -22,13 +19,8 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "cannot open %s: %d\n", argv[1], rc);
         return 1;
     }
-    boost::any any = book->getBook();
-    quordoc::PageSource pages(any);
-    for (unsigned i = 0; i < pages.pageCount(); ++i) {
-        float width = 0, height = 0;
-        pages.pageSize(i, width, height);
-        std::printf(i ? " %ld" : "%ld", std::lround(width));
-    }
+    const std::vector<int> widths = book_pages::pageWidths(book->getBook());
+    for (std::size_t i = 0; i < widths.size(); ++i) std::printf(i ? " %d" : "%d", widths[i]);
     std::printf("\n");
     return 0;
 }

@@ -25,7 +25,7 @@
 #include "IDigitalBook.h"
 #include "IWorkspace.h"
 #include "MetricManager.h"
-#include "PageRenderStandIn.h"
+#include "BookPages.h"
 #include "PdfWriter.h"
 #include "QtEventDispatcher.h"
 #include "QtMainWindow.h"
@@ -194,17 +194,8 @@ protected:
     // The widths of the open book's pages, in reading order.
     std::vector<int> pageWidths()
     {
-        std::vector<int> out;
         SharedPtr<silq::ISilqDigitalBook> book = tomecore::getDigitalBook(workspace());
-        if (!book) return out;
-        boost::any any = book->getBook();
-        quordoc::PageSource pages(any);
-        for (unsigned i = 0; i < pages.pageCount(); ++i) {
-            float w = 0, h = 0;
-            pages.pageSize(i, w, h);
-            out.push_back(static_cast<int>(w + 0.5f));
-        }
-        return out;
+        return book ? book_pages::pageWidths(book->getBook()) : std::vector<int>();
     }
     std::string windowTitle() const
     {

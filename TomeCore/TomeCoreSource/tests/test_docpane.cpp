@@ -192,6 +192,14 @@ protected:
             SharedPtr<silq::ISilqContainer> frame;
             ASSERT_EQ(silq::kError_Success, objects->createContainer(frame, true));
             ASSERT_EQ(silq::kError_Success, storyline->addContainer(frame));
+            if (spec.sized) {
+                // A sized page's frame is fitted to the page's size, as a converted page's is.
+                ASSERT_EQ(silq::kError_Success, frame->setLayout(quorsdk::PropertyValue::initSymbol(quorsdk::kSym_scale_fit)));
+                ASSERT_EQ(silq::kError_Success,
+                          frame->setProperty(quorsdk::kSym_fixed_width, quorsdk::PropertyValue::setNumber(spec.width, 0), true));
+                ASSERT_EQ(silq::kError_Success,
+                          frame->setProperty(quorsdk::kSym_fixed_height, quorsdk::PropertyValue::setNumber(spec.height, 0), true));
+            }
             SharedPtr<silq::ISilqImageContainer> image;
             ASSERT_EQ(silq::kError_Success, objects->createImageContainer(image, true));
             ASSERT_EQ(silq::kError_Success, frame->addChild(image));
@@ -222,14 +230,12 @@ protected:
         QCoreApplication::processEvents();
         return *pane;
     }
-    // The book's PDF is read off the UI thread: runs the event loop until the view has
-    // drawn its page (ten seconds at most).
-    void waitForPageImage(quordoc::QuorDocView *aView)
+    // The content zoom the view holds; NaN without a view.
+    static float contentZoom(quordoc::QuorDocView *aView)
     {
-        QElapsedTimer clock;
-        clock.start();
-        while (aView && aView->pageImage().isNull() && clock.elapsed() < 10000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        float zoom = std::nanf("");
+        if (aView) aView->getContentZoom(zoom);
+        return zoom;
     }
     void startController()
     {
@@ -339,16 +345,40 @@ TEST_F(DocPaneTest, PagesAreLaidOutByZoomModeFromTheirSizeAndTheScreensResolutio
         EXPECT_EQ(c.size, shown->size());
         EXPECT_EQ(c.size, shown->minimumSize());
         EXPECT_EQ(c.sectionLayout, view.getSectionLayout());
-        EXPECT_NEAR(c.contentZoom, shown->appliedZoom(), 1e-4);
+        EXPECT_NEAR(c.contentZoom, contentZoom(shown), 1e-4);
         EXPECT_NEAR(c.storedFactor, view.getZoomFactor(), 1e-5);
         EXPECT_EQ(c.mode, view.getZoomMode());
-        EXPECT_EQ(unsigned(c.page), shown->currentSection());
         EXPECT_EQ(c.page, view.getCurrentPage());
-        EXPECT_FALSE(recorder->ids().empty());
-        EXPECT_EQ(kEventDocViewNavigated, recorder->ids().back());
         pane.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+}
+
+// The pane's navigation listener publishes that a go-to ended, and nothing for the view's
+// other navigation calls.
+TEST_F(DocPaneTest, TheNavigationListenerPublishesTheEndOfAGoToOnly)
+{
+    DocViewNavigationListener listener(dispatcher);
+    const Vesk::Core::NavigationTransitionEndEventArgs end(nullptr, nullptr, false);
+    const Vesk::Core::NavigationTransitionEventArgs start(nullptr, false);
+    listener.onPageTransitionStart(start);
+    listener.onPageTransitionAnimationEnd(true);
+    listener.onPageTransitionEnd(end);
+    listener.onGotoTransitionStart(start);
+    listener.onNavigationLayoutEnd(end);
+    listener.onPageChange(end);
+    listener.onExternalFullscreenViewOpened();
+    listener.onExternalFullscreenViewClosed();
+    listener.onViewportChanged();
+    listener.onExternalLinkClicked("http://example.com/");
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(recorder->ids().empty());
+    listener.onGotoTransitionEnd(end);
+    listener.onGotoTransitionEnd(end);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(std::vector<int>(2, int(kEventDocViewNavigated)), recorder->ids());
+    // Without a dispatcher nothing is published and nothing fails.
+    DocViewNavigationListener(SharedPtr<EventDispatcher>()).onGotoTransitionEnd(end);
 }
 
 // The zoom box says "Fit in Window" from the start: the page the pane first shows is fitted.
@@ -361,13 +391,8 @@ TEST_F(DocPaneTest, TheFirstShowLaysThePageOutByTheZoomMode)
     EXPECT_EQ(QSize(231, 300), shown->size());
     EXPECT_EQ(1, view.getSectionLayout());
     EXPECT_NEAR(231.0f / 816.0f, view.getZoomFactor(), 1e-5);
-    waitForPageImage(shown);
-    // Drawn into the page view, not at the page's own size of 612 x 792.
-    EXPECT_EQ(231, shown->pageImage().width());
-    EXPECT_GE(shown->pageImage().height(), 298);
-    EXPECT_LE(shown->pageImage().height(), 300);
-    ASSERT_FALSE(recorder->ids().empty());
-    EXPECT_EQ(kEventDocViewNavigated, recorder->ids().back());
+    // Fitted into the pane: the whole page in the view.
+    EXPECT_NEAR(1.0f, contentZoom(shown), 1e-5);
 }
 
 TEST_F(DocPaneTest, ThePageIsDrawnCentredOnTheGreyAndAResizeLaysItOutAgain)
@@ -377,11 +402,9 @@ TEST_F(DocPaneTest, ThePageIsDrawnCentredOnTheGreyAndAResizeLaysItOutAgain)
     view.showPage(1);
     ASSERT_TRUE(view.getDocumentView());
     EXPECT_EQ(QSize(400, 133), view.getDocumentView()->size());
-    waitForPageImage(view.getDocumentView());
     QApplication::processEvents();
     const QImage shown = view.frame()->grab().toImage();
-    // The landscape page shows the PDF's red page; around it the pane's grey.
-    EXPECT_EQ(qRgb(255, 0, 0), shown.pixel(205, 155));
+    // Around the page view the pane's grey.
     EXPECT_EQ(qRgb(140, 147, 155), shown.pixel(205, 5));
     view.frame()->resize(310, 410);
     QApplication::processEvents();
@@ -413,7 +436,7 @@ TEST_F(DocPaneTest, PagesWithoutASizeTakeThePanesBoxAndABookWithoutPagesShowsNot
             EXPECT_EQ(QSize(400, 300), view.getDocumentView()->size());
             EXPECT_TRUE(std::isfinite(view.getZoomFactor()));
             EXPECT_GT(view.getZoomFactor(), 0.0f);
-            EXPECT_TRUE(std::isfinite(view.getDocumentView()->appliedZoom()));
+            EXPECT_TRUE(std::isfinite(contentZoom(view.getDocumentView())));
         }
     }
     view.setZoomMode(kZoomModeFitWindow);
@@ -696,7 +719,7 @@ TEST_F(DocPaneTest, ThePreviewNoticeStandsInForThePageUntilThePreviewerCloses)
     EXPECT_EQ(1, std::count(ids.begin(), ids.end(), int(kEventPreviewerClosed)));
     ASSERT_TRUE(pane->getDocumentView());
     EXPECT_FALSE(pane->noticeLabel());
-    EXPECT_EQ(1u, pane->getDocumentView()->currentSection());
+    EXPECT_EQ(1, pane->getCurrentPage());
     EXPECT_FLOAT_EQ(1.5f, pane->getZoomFactor());
     EXPECT_EQ(kZoomModeFactor, pane->getZoomMode());
     pane->frame()->resize(410, 310);

@@ -3,6 +3,9 @@
 // right and the tool bar on top, with the pages of the project's book; detaching empties
 // and hides the docks and removes the tool bar while the screen keeps its views; the tool
 // bar and the document pane meet through the dispatcher.
+#include <tuple>
+#include <vector>
+
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QDockWidget>
@@ -20,6 +23,7 @@
 #include "BookFactory.h"
 #include "ContextualPaneController.h"
 #include "ContextualPaneView.h"
+#include "ConversionWorkflow.h"
 #include "DocumentPaneController.h"
 #include "EditorScreen.h"
 #include "IDocumentPaneView.h"
@@ -32,6 +36,7 @@
 #include "ShellTestSupport.h"
 #include "SilqInterfaces.h"
 #include "SilqWorkspaceBook.h"
+#include "TestPdf.h"
 #include "TomeEvents.h"
 #include "TomeListWidget.h"
 #include "TomeToolBar.h"
@@ -76,11 +81,23 @@ protected:
         app.reset();
     }
 
-    // A project whose book has aPages sections.
+    // A project whose book holds the aPages pages of a converted PDF.
     void openBook(int aPages)
     {
-        project_test::makeProject(workspace, aPages);
+        ASSERT_EQ(0, createWorkspace(workspace));
+        std::vector<std::tuple<int, int, const char *>> pages(aPages, std::make_tuple(300, 400, "0.2 0.4 0.6"));
+        const std::string pdf = files.file("pages.pdf");
+        ASSERT_TRUE(folimor_test::TempDir::write(pdf, shell_test::makePdf(pages)));
+        ConversionWorkflow().convert(quorsdk::SharedPtr<EventDispatcher>(), workspace, pdf, 0, false);
+        ASSERT_EQ(aPages, getDigitalBook(workspace)->getBook() ? sectionCount() : -1);
         context->setWorkspace(workspace);
+    }
+    int sectionCount()
+    {
+        quorsdk::SharedPtr<silq::ISilqReadingOrder> order;
+        return getDigitalBook(workspace)->getReadingOrder(order, 0) == silq::kError_Success && order
+                   ? order->getSectionCount()
+                   : -1;
     }
     void makeWindow()
     {
@@ -98,6 +115,7 @@ protected:
         return qtWindow->window()->findChildren<QToolBar *>(QString(), Qt::FindDirectChildrenOnly);
     }
 
+    folimor_test::TempDir files{"editorscreen"};
     shell_test::TestArgs args{{"editorscreen-test"}};
     std::unique_ptr<QApplication> app;
     SharedPtr<EventDispatcher> dispatcher;

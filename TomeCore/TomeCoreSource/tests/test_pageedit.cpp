@@ -30,7 +30,7 @@
 #include "PageListTestSupport.h"
 #include "ProjectTestSupport.h"
 #include "PageManagerController.h"
-#include "PageRenderStandIn.h"
+#include "BookPages.h"
 #include "QtEventDispatcher.h"
 #include "QtImageData.h"
 #include "QtTomePlatform.h"
@@ -608,35 +608,31 @@ std::size_t heapInUse()
 
 }  // namespace
 
-// The page source of the book, shared by the document pane and the thumbnails, follows the
-// edits by reading only the sections that came back into the reading order; a save reads
-// nothing; and delete and undo over and over leave the heap where it was.
-TEST_F(PageEditTest, ThePageSourceRereadsOnlyChangedSectionsAndEditCyclesKeepMemoryBounded)
+// The book's pages, as the document pane and the thumbnails measure them, follow the edits:
+// a delete, an undo, a redo and a save; and delete and undo over and over leave the heap
+// where it was.
+TEST_F(PageEditTest, PagesFollowTheEditsAndEditCyclesKeepMemoryBounded)
 {
     open(200);
-    boost::any book = getDigitalBook(workspace)->getBook();
-    boost::shared_ptr<quordoc::PageSource> pages = quordoc::PageSource::forBook(book);
-    ASSERT_EQ(pages, quordoc::PageSource::forBook(book));  // one per opened book
     auto measureAll = [&] {
-        pages->refresh();
-        float width = 0, height = 0;
-        for (unsigned i = 0; i < pages->pageCount(); ++i) EXPECT_TRUE(pages->pageSize(i, width, height)) << i;
-        return pages->sectionReads();
+        boost::shared_ptr<Vesk::Core::PageInfoProvider> pages = book_pages::pagesOf(getDigitalBook(workspace)->getBook());
+        if (!pages) return 0u;
+        // The sections are empty: measured, they have no size.
+        for (unsigned i = 0; i < pages->getPageCount(); ++i)
+            EXPECT_EQ(Vesk::Types::Dimension2D(), pages->getPageDimension(i)) << i;
+        return pages->getPageCount();
     };
-    ASSERT_EQ(200u, pages->pageCount());
-    EXPECT_EQ(200u, measureAll());
+    ASSERT_EQ(200u, measureAll());
 
     remove(50, 59);
     ASSERT_EQ(190, order->getSectionCount());
-    EXPECT_EQ(200u, measureAll());
+    EXPECT_EQ(190u, measureAll());
     processor()->undo();
-    EXPECT_EQ(210u, measureAll());  // the ten that came back
-    EXPECT_EQ(200u, pages->pageCount());
+    EXPECT_EQ(200u, measureAll());
     processor()->redo();
-    EXPECT_EQ(210u, measureAll());
+    EXPECT_EQ(190u, measureAll());
     EXPECT_EQ(0, workspace->saveAs(files.file("saved"), true));
-    EXPECT_EQ(pages, quordoc::PageSource::forBook(getDigitalBook(workspace)->getBook()));
-    EXPECT_EQ(210u, measureAll());  // a save changes no page
+    EXPECT_EQ(190u, measureAll());
     processor()->undo();
 
     std::size_t afterFirst = 0;
@@ -647,8 +643,7 @@ TEST_F(PageEditTest, ThePageSourceRereadsOnlyChangedSectionsAndEditCyclesKeepMem
         measureAll();
         if (cycle == 0) afterFirst = heapInUse();
     }
-    EXPECT_EQ(200u, pages->pageCount());
-    EXPECT_EQ(210u + 20 * 10, pages->sectionReads());
-    // Twenty cycles on 200 pages: far below what one copy per read of the book's tables was.
+    EXPECT_EQ(200u, measureAll());
+    // Twenty cycles on 200 pages: no copy of the book's tables kept per cycle.
     EXPECT_LE(heapInUse(), afterFirst + (2u << 20)) << afterFirst;
 }

@@ -24,7 +24,7 @@
 #include "LRUCacheManager.h"
 #include "PageManagerController.h"
 #include "PageManagerView.h"
-#include "PageRenderStandIn.h"
+#include "BookPages.h"
 #include "QtEventDispatcher.h"
 #include "QtImageData.h"
 #include "QtTomePlatform.h"
@@ -154,17 +154,8 @@ protected:
     // The widths of the book's pages in reading order.
     static std::vector<int> widthsOf(const boost::shared_ptr<IWorkspace> &aWorkspace)
     {
-        std::vector<int> out;
         SharedPtr<silq::ISilqDigitalBook> book = getDigitalBook(aWorkspace);
-        if (!book) return out;
-        boost::any any = book->getBook();
-        quordoc::PageSource pages(any);
-        for (unsigned i = 0; i < pages.pageCount(); ++i) {
-            float width = 0, height = 0;
-            pages.pageSize(i, width, height);
-            out.push_back(static_cast<int>(std::lround(width)));
-        }
-        return out;
+        return book ? book_pages::pageWidths(book->getBook()) : std::vector<int>();
     }
     // Saves the project, opens the saved project beside it and answers its pages' widths
     // (section ids are the book's own and are not kept by a save).

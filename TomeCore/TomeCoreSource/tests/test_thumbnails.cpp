@@ -16,8 +16,11 @@
 #include "AppContext.h"
 #include "TomeActionProcessor.h"
 #include "BookFactory.h"
-#include "PageRenderStandIn.h"
+#include <quordoc/ThumbnailRenderer.h>
+
+#include "ConversionWorkflow.h"
 #include "QtImageData.h"
+#include "QtTomePlatform.h"
 #include "ProjectTestSupport.h"
 #include "ShellTestSupport.h"
 #include "SilqWorkspaceBook.h"
@@ -108,23 +111,39 @@ protected:
     std::unique_ptr<QApplication> app;
     boost::shared_ptr<AppContext> context;
     boost::shared_ptr<IWorkspace> workspace;
+    folimor_test::TempDir files{"thumbnails"};
 };
 
 }  // namespace
 
 TEST_F(ThumbnailTest, PagesAreFittedInto190By190KeepingTheirShape)
 {
-    const std::vector<int> ids = openProject(4);
-    const std::string pdf = shell_test::makePdf({std::make_tuple(600, 800, "1 0 0"), std::make_tuple(800, 600, "0 1 0"),
-                                                 std::make_tuple(500, 500, "0 0 1")});
-    auto pages = boost::make_shared<quordoc::PageSource>();
-    for (int i = 0; i < 3; ++i) {
-        const float w = i == 0 ? 600 : i == 1 ? 800 : 500, h = i == 0 ? 800 : i == 1 ? 600 : 500;
-        pages->addPdfPage("pdf-1", pdf, i, w, h);
+    // Three converted pages of a PDF, then a section without a page.
+    EXPECT_EQ(0, createWorkspace(workspace));
+    const std::string pdf = files.file("three.pdf");
+    ASSERT_TRUE(folimor_test::TempDir::write(
+        pdf, shell_test::makePdf({std::make_tuple(600, 800, "1 0 0"), std::make_tuple(800, 600, "0 1 0"),
+                                  std::make_tuple(500, 500, "0 0 1")})));
+    ConversionWorkflow().convert(SharedPtr<EventDispatcher>(), workspace, pdf, 0, false);
+    SharedPtr<silq::ISilqDigitalBook> book = getDigitalBook(workspace);
+    SharedPtr<silq::ISilqObjectFactory> objects;
+    SharedPtr<silq::ISilqReadingOrder> order;
+    ASSERT_EQ(silq::kError_Success, book->getObjectFactory(objects));
+    ASSERT_EQ(silq::kError_Success, book->getReadingOrder(order, 0));
+    SharedPtr<silq::ISilqSection> empty;
+    ASSERT_EQ(silq::kError_Success, objects->createSection(empty, true));
+    ASSERT_EQ(silq::kError_Success, order->addSection(empty, -1));
+    ASSERT_EQ(4, order->getSectionCount());
+    std::vector<int> ids;
+    for (int i = 0; i < 4; ++i) {
+        SharedPtr<silq::ISilqSection> section = order->getSectionAt(i);
+        ASSERT_TRUE(section);
+        ids.push_back(static_cast<int>(section->getId()));
     }
-    auto renderer = boost::make_shared<quordoc::ThumbnailRenderer>();
-    boost::any source = pages;
-    ASSERT_EQ(quordoc::kResultSuccess, renderer->initBook(".\\plugins", "res-win.dat", source, {}));
+    context->setWorkspace(workspace);
+    // The renderer the editor's page list is given.
+    tomeqt::QtTomePlatform platform;
+    boost::shared_ptr<quordoc::ThumbnailRenderer> renderer = platform.createThumbnailRenderer(book->getBook());
     ThumbnailResourceFactory factory(renderer, getDigitalBook(workspace));
 
     const struct {

@@ -5,6 +5,9 @@
 
 #include <boost/make_shared.hpp>
 
+#include <Vesk/Core/BookHandlers.h>
+#include <Vesk/Core/Exception.h>
+
 #include <QPalette>
 #include <QResizeEvent>
 #include <QShortcut>
@@ -211,7 +214,7 @@ void DocumentPaneView::box(int &aWidth, int &aHeight) const
     aHeight = pane ? std::max(pane->height() - kBoxMargin, 1) : 1;
 }
 
-bool DocumentPaneView::fitPage(const boost::shared_ptr<quordoc::PageInfoProvider> &aPages, int aIndex,
+bool DocumentPaneView::fitPage(const boost::shared_ptr<Vesk::Core::PageInfoProvider> &aPages, int aIndex,
                                int aBoxWidth, int aBoxHeight, int &aWidth, int &aHeight) const
 {
     if (!aPages || aIndex < 0) return false;
@@ -239,7 +242,7 @@ float DocumentPaneView::screenDpi() const
     return dpi;
 }
 
-void DocumentPaneView::pageSize(const boost::shared_ptr<quordoc::PageInfoProvider> &aPages, int aIndex,
+void DocumentPaneView::pageSize(const boost::shared_ptr<Vesk::Core::PageInfoProvider> &aPages, int aIndex,
                                 float &aWidth, float &aHeight)
 {
     float width = 0, height = 0;
@@ -265,7 +268,7 @@ void DocumentPaneView::showPage(int aIndex)
 {
     if (!fDocumentView) return;
     std::lock_guard<std::recursive_mutex> lock(fMutex);
-    boost::shared_ptr<quordoc::PageInfoProvider> pages = fDocumentView->getPageInfoProvider();
+    boost::shared_ptr<Vesk::Core::PageInfoProvider> pages = fDocumentView->getPageInfoProvider();
     const int count = pages ? static_cast<int>(std::min<unsigned>(pages->getPageCount(), 1u << 30)) : 0;
     // A book without pages has nowhere to go.
     if (count == 0) return;
@@ -338,7 +341,7 @@ void DocumentPaneView::setBook(const quorsdk::SharedPtr<silq::ISilqDigitalBook> 
     QtDocumentPaneView *pane = frame();
     boost::shared_ptr<tomecore::ITomePlatform> platform = fContext ? fContext->getPlatform() : nullptr;
     if (!fBook || !fShown || !pane || !platform) return;
-    boost::shared_ptr<quordoc::PageInfoProvider> pages = platform->createPageInfoProvider(fBook);
+    boost::shared_ptr<Vesk::Core::PageInfoProvider> pages = platform->createPageInfoProvider(fBook);
     // A book without pages has nothing to show.
     if (!pages || pages->getPageCount() == 0) return;
     int width = 0, height = 0;
@@ -350,7 +353,14 @@ void DocumentPaneView::setBook(const quorsdk::SharedPtr<silq::ISilqDigitalBook> 
     delete fDocumentView.data();
     view->setFixedSize(width, height);
     pane->form().horizontalLayout_3->addWidget(view);
-    view->openBook(boost::any(fBook->getBook()), fCurrentPage);
+    boost::any document = fBook->getBook();
+    try {
+        view->openBook(document, fCurrentPage);
+    } catch (const Vesk::Core::Exception &) {
+        // No plug-in opens the book: the pane stays without a page view.
+        delete view;
+        return;
+    }
     view->addNavigationListener(boost::make_shared<tomecore::DocViewNavigationListener>(fContext->getDispatcher()));
     fDocumentView = view;
 }

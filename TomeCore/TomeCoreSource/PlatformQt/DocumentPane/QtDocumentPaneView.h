@@ -17,7 +17,9 @@
 #include <QPointer>
 
 #include "IDocumentPaneView.h"
-#include "PageRenderStandIn.h"
+#include <quordoc/QuorDocView.h>
+
+#include "DocViewNavigationListener.h"
 #include "QtWidget.h"
 
 namespace Ui {
@@ -25,8 +27,6 @@ class QtDocumentPaneView;
 }
 namespace tomecore {
 class AppContext;
-// Publishes kEventDocViewNavigated for each navigation the page view completes.
-typedef quordoc::EventNavigationListener DocViewNavigationListener;
 }  // namespace tomecore
 
 namespace tomeqt {
@@ -104,11 +104,11 @@ private:
     void box(int &aWidth, int &aHeight) const;
     // The page fitted into the box keeping its shape (a box with a side of 0 is the pane's
     // box); false without page information or page size.
-    bool fitPage(const boost::shared_ptr<quordoc::PageInfoProvider> &aPages, int aIndex, int aBoxWidth,
+    bool fitPage(const boost::shared_ptr<Vesk::Core::PageInfoProvider> &aPages, int aIndex, int aBoxWidth,
                  int aBoxHeight, int &aWidth, int &aHeight) const;
     // The page's size in screen pixels at 100 %; a page without a usable size takes the
     // size the page information gives it, and failing that the pane's box.
-    void pageSize(const boost::shared_ptr<quordoc::PageInfoProvider> &aPages, int aIndex, float &aWidth,
+    void pageSize(const boost::shared_ptr<Vesk::Core::PageInfoProvider> &aPages, int aIndex, float &aWidth,
                   float &aHeight);
     float screenDpi() const;
 
