@@ -111,7 +111,8 @@ public:
     void addNavigationHandler(Callbacks::Navigation::Handler *handler) override { m_view->addNavigationHandler(handler); }
 
 private:
-    DocumentPage page() { return m_view->getCurrentPage(); }
+    // The render thread asks while pages turn on others.
+    DocumentPage page() { return m_view->copyShownPage(); }
     std::shared_ptr<RenderDocPage> pageContainer()
     {
         std::shared_ptr<PageStateSet> set = page().getPageObject();

@@ -552,6 +552,12 @@ const DocumentPage &DocRenderImpl::getCurrentPage()
     return m_currentPage;
 }
 
+DocumentPage DocRenderImpl::copyShownPage()
+{
+    if (DocRenderImpl *viewer = m_viewer) return viewer->copyShownPage();
+    return copyCurrentPage();
+}
+
 SelectionHandler *DocRenderImpl::getSelectionHandler() { return m_state->selection.get(); }
 
 void DocRenderImpl::setTurnDelegate(TurnDelegate *delegate)

@@ -202,6 +202,9 @@ public:
     void setComponentTag(int32_t tag) override;
     void setTiming(bool on) override;
     const DocumentPage &getCurrentPage() override;
+    // The page on screen, a component viewer's while one is open, copied under the page lock:
+    // safe beside a page turn on another thread.
+    DocumentPage copyShownPage();
     DocumentPage getPageOfSection(int32_t sectionId) override;
     DocumentPage getPageAtIndex(int32_t index) override;
     DocumentPage getPageOfPosition(const quorsdk::Position &position) override;
