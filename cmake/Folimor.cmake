@@ -139,8 +139,17 @@ endfunction()
 # A test in an X session whose document views draw with EGL on their X windows (the test
 # script's surfaceless platform has no windows). Mesa's softpipe: llvmpipe's compiled shaders
 # deadlock AddressSanitizer's unwinder in an X session.
+# Mesa unloads its driver with the last display and loads it again with the next, so the
+# addresses of what it keeps at exit come to lie in other libraries and its suppression cannot
+# match them: the driver is preloaded, which keeps it loaded for the whole process.
+find_file(FOLIMOR_MESA_SWRAST swrast_dri.so
+  PATHS /usr/lib/x86_64-linux-gnu/dri /usr/lib/aarch64-linux-gnu/dri /usr/lib64/dri /usr/lib/dri NO_DEFAULT_PATH)
 function(folimor_x_gl_test name)
   folimor_x_session_test(${name})
   set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT_MODIFICATION
     "EGL_PLATFORM=set:x11" "GALLIUM_DRIVER=set:softpipe")
+  if(FOLIMOR_MESA_SWRAST)
+    set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT_MODIFICATION
+      "LD_PRELOAD=path_list_prepend:${FOLIMOR_MESA_SWRAST}" "ASAN_OPTIONS=string_append::verify_asan_link_order=0")
+  endif()
 endfunction()
