@@ -251,7 +251,7 @@ bool NavigationHandlerQuor::gotoSectionInternal(unsigned int index)
 {
     Core::ScopedPerformanceMetric metric(kMetricSection, 1);
     boost::shared_ptr<QuorDocumentRenderAdapter> a = adapter();
-    return checkNavigationResult(a && a->gotoSection(int32_t(index)));
+    return checkNavigationResult(a && a->gotoSectionAt(int32_t(index)));
 }
 
 void NavigationHandlerQuor::refresh()

@@ -5,3 +5,12 @@ extern "C" __attribute__((visibility("default"), used)) const char *__asan_defau
 {
     return "fast_unwind_on_malloc=0";
 }
+
+#include "GLTestDisplay.h"
+
+namespace {
+
+// The driver kept loaded to the end, so the unwinds above still name its library.
+const bool kDriverKept = (folimor_test::keepMesaDriverLoaded(), true);
+
+}  // namespace

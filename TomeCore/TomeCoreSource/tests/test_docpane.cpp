@@ -2,7 +2,9 @@
 // without a size, the wheel and keys, the controller's zoom steps and preview round trip,
 // the navigation actions against the page list, and the go-to-page dialog.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -53,6 +55,9 @@ using quorsdk::SharedPtr;
 namespace {
 
 const float kDpi = 96.0f;
+
+// Mesa's softpipe: llvmpipe's compiled code deadlocks the full unwinds of the leak attribution.
+const bool kSoftpipe = (setenv("GALLIUM_DRIVER", "softpipe", 0), true);
 
 // The list as far as going to a page needs it.
 class ListView : public IPageManagerView {
@@ -379,6 +384,24 @@ TEST_F(DocPaneTest, TheNavigationListenerPublishesTheEndOfAGoToOnly)
     EXPECT_EQ(std::vector<int>(2, int(kEventDocViewNavigated)), recorder->ids());
     // Without a dispatcher nothing is published and nothing fails.
     DocViewNavigationListener(SharedPtr<EventDispatcher>()).onGotoTransitionEnd(end);
+}
+
+// With a GL context the view's go-to ends: the pane's navigation listener publishes it.
+TEST_F(DocPaneTest, AGoToEndsAndThePanePublishesIt)
+{
+    openBook(kTwoPages);
+    tomeqt::DocumentPaneView &view = showPane();
+    ASSERT_TRUE(view.getDocumentView());
+    for (int page : {1, 0, 1}) {
+        SCOPED_TRACE(testing::Message() << "page " << page);
+        recorder->events.clear();
+        view.showPage(page);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (recorder->ids().empty() && std::chrono::steady_clock::now() < end)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        ASSERT_FALSE(recorder->ids().empty());
+        EXPECT_EQ(kEventDocViewNavigated, recorder->ids().back());
+    }
 }
 
 // The zoom box says "Fit in Window" from the start: the page the pane first shows is fitted.

@@ -20,6 +20,7 @@
 #include "AppContext.h"
 #include "IWorkspace.h"
 #include "PageManagerView.h"
+#include "PaneMatchesPdf.h"
 #include "BookPages.h"
 #include "QtEventDispatcher.h"
 #include "QtMainWindow.h"
@@ -228,6 +229,10 @@ TEST_F(EditorRoadTest, SaveAsReadsAndDrawsNothingAgainAndThePaneGoesOnShowingThe
     ASSERT_EQ(thumbnails, shown(thumbnails));  // every page read
     ASSERT_TRUE(waitForPage(0));
     quordoc::QuorDocView *view = documentView();
+    const std::shared_ptr<FSPDFWrapper::IPDFDocument> pdf = FSPDFWrapper::createPDFDocument(platform->pdfAnswer);
+    ASSERT_TRUE(pdf);
+    pane_test::expectThumbnailsShow(*items(), *pdf, 4);
+    pane_test::expectPaneShows(*view, *pdf, 0);
     const boost::shared_ptr<Vesk::Core::Book> shownBook = view->getBook();
     for (const char *name : {"First", "Second"}) {
         platform->saveAnswer = dir.file(name);
@@ -241,6 +246,7 @@ TEST_F(EditorRoadTest, SaveAsReadsAndDrawsNothingAgainAndThePaneGoesOnShowingThe
     publish(new tomeevents::PageChangedEvent(3));
     ASSERT_TRUE(waitForPage(3));
     EXPECT_NEAR(260.0 / 300.0, double(view->width()) / double(view->height()), 0.02);
+    pane_test::expectPaneShows(*view, *pdf, 3);
     EXPECT_EQ(thumbnails, shown(thumbnails));
     EXPECT_TRUE(platform->errors.empty());
 }

@@ -30,28 +30,23 @@
 #include "GLTestDisplay.h"
 #include "HostPbufferContext.h"
 #include "NavigationHandlerQuor.h"
+#include "PdfPictures.h"
 #include "PdfWriter.h"
 #include "RendererStart.h"
 #include "TestTempDir.h"
 #include "ThumbnailBitmaps.h"
-#include "pdfwrapper/PDFDocument.h"
-#include "pdfwrapper/PDFPage.h"
 
 namespace {
 
+using folimor_test::compare;
+using folimor_test::Difference;
+using folimor_test::Picture;
 using quor_adapter_test::pageViewSettings;
 using quor_adapter_test::waitFor;
 
 int const kWidth = 600;
 int const kHeight = 800;
 int const kPages = 5;
-
-// Top-down RGB pixels.
-struct Picture {
-    int width = 0;
-    int height = 0;
-    std::vector<uint8_t> rgb;
-};
 
 // The host's pbuffer; each presentation keeps its picture.
 class ReadBackContext : public folimor_test::HostPbufferContext {
@@ -94,30 +89,6 @@ private:
     mutable int m_frames = 0;
 };
 
-struct Difference {
-    double mean = 0;  // per channel, 0...255
-    double psnr = 0;  // dB
-};
-
-Difference compare(Picture const &a, Picture const &b)
-{
-    Difference d;
-    if (a.width != b.width || a.height != b.height || a.rgb.size() != b.rgb.size() || a.rgb.empty()) {
-        d.mean = 255;
-        return d;
-    }
-    double sum = 0, squares = 0;
-    for (size_t i = 0; i < a.rgb.size(); ++i) {
-        double const e = double(a.rgb[i]) - double(b.rgb[i]);
-        sum += std::fabs(e);
-        squares += e * e;
-    }
-    d.mean = sum / double(a.rgb.size());
-    double const mse = squares / double(a.rgb.size());
-    d.psnr = mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
-    return d;
-}
-
 // Page n: a tinted ground, its number in text, an image and a shading.
 std::string fixture()
 {
@@ -135,34 +106,6 @@ std::string fixture()
         doc.pages.push_back(page);
     }
     return pdftest::makePdf(doc);
-}
-
-Picture pdfRender(FSPDFWrapper::IPDFDocument &document, int index, int width, int height)
-{
-    Picture picture;
-    std::shared_ptr<FSPDFWrapper::IPDFPage> page = document.getPage(uint32_t(index));
-    if (!page) return picture;
-    FSPDFWrapper::PDFError status = FSPDFWrapper::PDF_SUCCESS;
-    FSPDFWrapper::PageRenderOptions options;
-    float pageWidth = 0, pageHeight = 0;
-    page->getSize(pageWidth, pageHeight);
-    if (!(pageWidth > 0) || !(pageHeight > 0)) return picture;
-    options.scale = float(width) / pageWidth;
-    (void)height;
-    std::shared_ptr<FSPDFWrapper::IRenderedPageImage> image;
-    page->createRenderedPageImage(status, options, image);
-    if (status != FSPDFWrapper::PDF_SUCCESS || !image) return picture;
-    std::vector<uint8_t> rgba(size_t(image->getWidth()) * size_t(image->getHeight()) * 4);
-    image->setPixels(rgba.data());
-    page->render(status, image);
-    image->setPixels(nullptr);
-    if (status != FSPDFWrapper::PDF_SUCCESS) return picture;
-    picture.width = image->getWidth();
-    picture.height = image->getHeight();
-    picture.rgb.resize(size_t(picture.width) * picture.height * 3);
-    for (size_t i = 0; i < size_t(picture.width) * picture.height; ++i)
-        for (int c = 0; c < 3; ++c) picture.rgb[i * 3 + c] = rgba[i * 4 + 2 - c];  // BGRA
-    return picture;
 }
 
 class MainRoadTest : public ::testing::Test {
@@ -198,7 +141,7 @@ protected:
     // seen is left in closest.
     bool shows(int index, Difference &closest)
     {
-        Picture const expected = pdfRender(*document, index, kWidth, kHeight);
+        Picture const expected = folimor_test::pdfRender(*document, index, kWidth);
         closest = Difference{255, 0};
         waitFor([&] {
             Difference const d = compare(context->last(), expected);
@@ -244,7 +187,7 @@ TEST_F(MainRoadTest, ThumbnailsMatchThePdfLayersRenders)
     ASSERT_TRUE(renderer);
     ASSERT_EQ(renderer->getPageCount(), unsigned(kPages));
     for (int i = 0; i < kPages; ++i) {
-        Difference const d = compare(thumbnailOf(*renderer, i), pdfRender(*document, i, 150, 200));
+        Difference const d = compare(thumbnailOf(*renderer, i), folimor_test::pdfRender(*document, i, 150));
         EXPECT_LE(d.mean, 8) << "page " << i;
     }
 }
@@ -260,7 +203,7 @@ TEST_F(MainRoadTest, ThumbnailsOfThePageListShowTheirPageInAnyOrder)
     ASSERT_EQ(renderer->getPageCount(), unsigned(kPages));
     renderer->setWrapsContent(true);
     for (int i : {3, 4, 3, 0, 1, 4}) {
-        Difference const d = compare(thumbnailOf(*renderer, i), pdfRender(*document, i, 150, 200));
+        Difference const d = compare(thumbnailOf(*renderer, i), folimor_test::pdfRender(*document, i, 150));
         EXPECT_LE(d.mean, 8) << "page " << i;
     }
 }
