@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
 #include <exception>
 
 #include <Vesk/Core/BookInfo.h>
@@ -180,15 +179,6 @@ bool ThumbnailRendererQuor::renderWith(Types::Dimension2D const &size, BitmapPro
     if (!gc) return false;
     int32_t const width = static_cast<int32_t>(std::min<uint32_t>(size.width, INT32_MAX));
     int32_t const height = static_cast<int32_t>(std::min<uint32_t>(size.height, INT32_MAX));
-    // A fixed page is laid out in the settings' viewport, then that box is drawn over the
-    // bitmap: a box of another shape than the bitmap's would stretch the page and its margins.
-    std::shared_ptr<quor::Settings> const current = m_view->getSettings();
-    if (current && static_cast<int64_t>(current->width().value) * height !=
-                       static_cast<int64_t>(current->height().value) * width) {
-        quor::Settings sized = *current;
-        if (!sized.setWidth(width) || !sized.setHeight(height) || m_view->setSettings(sized) != quor::kResultSuccess)
-            return false;
-    }
     bool drawn = false;
     if (m_view->setGraphicsContext(gc, width, height) && (!step || step())) {
         quor::Rectangle const destination(0, 0, static_cast<float>(width), static_cast<float>(height));

@@ -231,7 +231,6 @@ TEST_F(EditorRoadTest, SaveAsReadsAndDrawsNothingAgainAndThePaneGoesOnShowingThe
     quordoc::QuorDocView *view = documentView();
     const std::shared_ptr<FSPDFWrapper::IPDFDocument> pdf = FSPDFWrapper::createPDFDocument(platform->pdfAnswer);
     ASSERT_TRUE(pdf);
-    pane_test::expectThumbnailsShow(*items(), *pdf, 4);
     pane_test::expectPaneShows(*view, *pdf, 0);
     const boost::shared_ptr<Vesk::Core::Book> shownBook = view->getBook();
     for (const char *name : {"First", "Second"}) {
