@@ -413,10 +413,11 @@ protected:
     void *m_tapTarget = nullptr;
     Rectangle m_tapBounds;
     std::atomic<bool> m_unconfirmedClicksForbidden{false};
-    bool m_idleArmed = false;
+    // A page shown on any thread disarms the idle work the render thread arms and runs.
+    std::atomic<bool> m_idleArmed{false};
     int64_t m_idleElapsed = 0;
     int64_t m_idleTimeout = 200000;
-    bool m_idleDone = false;
+    std::atomic<bool> m_idleDone{false};
     bool m_renderIncomplete = false;
     bool m_paused = false;
     // The sum of the frame steps (microseconds), which the page animations run on.
