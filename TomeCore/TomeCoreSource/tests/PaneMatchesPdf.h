@@ -1,5 +1,5 @@
-// The document pane's page and the page list's thumbnails beside the PDF layer's renders of
-// the pages they show: the pane's window grabbed from the X server, each icon as it is.
+// The document pane's page beside the PDF layer's render of the page it shows, the pane's window
+// grabbed from the X server.
 #pragma once
 
 #include <chrono>
@@ -8,7 +8,6 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QImage>
-#include <QListWidget>
 #include <QPixmap>
 #include <QScreen>
 #include <QWidget>
@@ -65,22 +64,6 @@ inline void expectPaneShows(QWidget &aView, FSPDFWrapper::IPDFDocument &aDocumen
     const folimor_test::Difference d = paneAgainstPdf(aView, aDocument, aIndex);
     EXPECT_LE(d.mean, 3.0) << "page " << aIndex << " at " << aView.width() << "x" << aView.height();
     EXPECT_GE(d.psnr, 30.0) << "page " << aIndex << " at " << aView.width() << "x" << aView.height();
-}
-
-// Expects row r's icon to be page aFirstPage + r's render fitted into 190 x 190, within 8/255.
-inline void expectThumbnailsShow(QListWidget &aList, FSPDFWrapper::IPDFDocument &aDocument, int aRows,
-                                 int aFirstPage = 0)
-{
-    for (int row = 0; row < aRows && row < aList.count(); ++row) {
-        const QIcon icon = aList.item(row)->icon();
-        const QList<QSize> sizes = icon.availableSizes();
-        ASSERT_FALSE(sizes.isEmpty()) << row;
-        const folimor_test::Picture shown = pictureOf(icon.pixmap(sizes.front()).toImage());
-        const folimor_test::Picture expected = folimor_test::pdfRender(aDocument, aFirstPage + row, 190, 190);
-        EXPECT_EQ(expected.width, shown.width) << row;
-        EXPECT_EQ(expected.height, shown.height) << row;
-        EXPECT_LE(folimor_test::compare(shown, expected).mean, 8.0) << row;
-    }
 }
 
 }  // namespace pane_test
