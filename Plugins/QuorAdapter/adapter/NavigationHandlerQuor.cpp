@@ -471,6 +471,8 @@ void NavigationHandlerQuor::onNavigationStart(const quor::DocumentPage &page, bo
         std::lock_guard<std::mutex> hold(m_stateMutex);
         if (m_bus.expired()) return;
         m_navigationKind = pageTurn ? kPageTurn : kGoTo;
+        m_navigationEnded = false;
+        m_contentReadyBeforeEnd = false;
     }
     Core::NavigationTransitionEventArgs args(getPagePositionRange(page), pageTurn);
     if (pageTurn)
@@ -500,6 +502,17 @@ void NavigationHandlerQuor::onNavigationEnd(const quor::DocumentPage &from, cons
     invokeCallbackOnListeners([&args](Core::NavigationListener *l) { l->onNavigationLayoutEnd(args); });
     bool changed = left->getStart() != reached->getStart();
     if (changed) invokeCallbackOnListeners([&args](Core::NavigationListener *l) { l->onPageChange(args); });
+    // Only now may a content ready end the navigation: its listeners hear the layout first.
+    bool announceAgain;
+    {
+        std::lock_guard<std::mutex> hold(m_stateMutex);
+        m_navigationEnded = true;
+        announceAgain = m_contentReadyBeforeEnd && m_navigationKind != kNone;
+        m_contentReadyBeforeEnd = false;
+    }
+    // The bus pairs a start and an end with the next frame: a start it dropped is told again,
+    // so that this end still waits for a frame of its own.
+    if (announceAgain) post(Core::Event::eNavigationStart);
     post(Core::Event::eNavigationEnd, changed);
 }
 
@@ -511,6 +524,12 @@ void NavigationHandlerQuor::onContentReady()
     int kind;
     {
         std::lock_guard<std::mutex> hold(m_stateMutex);
+        // Before its end the navigation's page is not laid out, so this content ready follows
+        // something else (an earlier navigation, a resize, new settings): nobody is told.
+        if (m_navigationKind != kNone && !m_navigationEnded) {
+            m_contentReadyBeforeEnd = true;
+            return;
+        }
         left = m_rangeLeft;
         kind = m_navigationKind;
         m_navigationKind = kNone;

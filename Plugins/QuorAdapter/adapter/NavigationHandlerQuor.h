@@ -155,11 +155,17 @@ private:
     boost::shared_ptr<quorsdk::Position> m_coverPosition;
     NavigationRequestQueue m_requests;
 
-    // Guards the four fields below; never held while listeners are called or events posted.
+    // Guards the fields below; never held while listeners are called or events posted.
     mutable std::mutex m_stateMutex;
     std::vector<boost::shared_ptr<Core::NavigationListener>> m_listeners;
     boost::weak_ptr<Core::EventHandler> m_bus;
     int m_navigationKind = kNone;
+    // The renderer has reported the end of the navigation in progress: only a content ready
+    // after that shows its page.
+    bool m_navigationEnded = false;
+    // A content ready came between the start and the end of the navigation in progress; the
+    // bus paired it with an earlier end and may have dropped this navigation's start with it.
+    bool m_contentReadyBeforeEnd = false;
     boost::shared_ptr<Types::PositionRange> m_rangeLeft;
 };
 

@@ -226,9 +226,13 @@ void QuorAdapter::drawFrame(TimePoint const &)
     needsRedrawFlag = false;
     Core::ScopedPerformanceMetric metric(kMetricDrawFrame, 1);
     if ((navigation && navigation->isPendingLayout()) || !m_adapter) return;
-    const quor::ResultCode result = m_adapter->render(0);
+    bool refused = false;
+    const quor::ResultCode result = m_adapter->render(0, refused);
     if (boost::shared_ptr<Core::PageTransitionPlugin> transition = host->getPageTransitionPlugin())
         transition->setSpinnerEnabled(result != quor::kResultDeferred);
+    // An edit or a navigation held the view: the page it shows may already count as ready and
+    // ask for no frame of its own, so this one is asked for again.
+    if (refused) needsRedrawFlag = true;
     if (result != quor::kResultSuccess) return;
     if (boost::shared_ptr<Core::EventHandler> bus = host->getEventHandler().lock())
         bus->postEvent(Core::Event(Core::Event::eFrameDrawn));

@@ -149,11 +149,19 @@ quor::ResultCode QuorDocumentRenderAdapter::setPageZoom(float zoom) { return m_v
 
 quor::ResultCode QuorDocumentRenderAdapter::render(int32_t mode)
 {
+    bool refused = false;
+    return render(mode, refused);
+}
+
+quor::ResultCode QuorDocumentRenderAdapter::render(int32_t mode, bool &refused)
+{
+    refused = false;
     const quor::Rectangle none;
     if (!isEditMode()) return m_view->renderRect(mode, none, none);
     TriedLock hold(*this, kDrawTries);
     if (!hold) {
         reportLocked("render QUORR Locked");
+        refused = true;
         return quor::kResultFailure;
     }
     return m_view->renderRect(mode, none, none);

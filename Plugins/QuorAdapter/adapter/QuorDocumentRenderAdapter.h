@@ -69,6 +69,8 @@ public:
     virtual quor::ResultCode setPageZoom(float zoom);
     // Without the lock outside edit mode; in edit mode 1005 when the lock stays busy.
     virtual quor::ResultCode render(int32_t mode);
+    // The same; refused tells whether the busy lock kept the view from drawing.
+    quor::ResultCode render(int32_t mode, bool &refused);
     virtual quor::ResultCode renderTopElements();
     // False when the lock stays busy or there is no event.
     virtual bool handleEvent(const quor::ReaderEvent *event);

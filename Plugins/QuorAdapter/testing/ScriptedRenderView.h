@@ -44,6 +44,8 @@ public:
     std::atomic<bool> beforeOnFailure{false};
     // Runs inside every navigation call, before it moves.
     std::function<void()> insideNavigation;
+    // Runs inside a go-to between its before and its end callback, while the page is laid out.
+    std::function<void()> whileLayingOut;
     // Runs inside handleEvent and renderRect.
     std::function<void()> insideRender;
     // Runs when the adapter removes the view.
@@ -269,6 +271,7 @@ private:
         if (index >= m_pages.size()) return false;
         quor::DocumentPage from = copyCurrentPage();
         for (NavHandler *h : handlers()) h->beforeGoToPage(from);
+        if (whileLayingOut) whileLayingOut();
         setCurrent(index);
         for (NavHandler *h : handlers()) h->goToPage(from, m_pages[index]);
         return true;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -129,6 +130,65 @@ struct RecordingChannel : metrics::IChannel {
     std::vector<std::string> names;
 };
 
+// The go-to ends the view's navigation listener hears for one page shown. The test's book has
+// no position ids, so an end names its page by the go-to it ends: the page the go-to started
+// after `expect` was shown for, once that go-to's page was laid out; -1 for an end heard
+// between its start and its layout, which cannot be its own. Ends before that start belong to
+// earlier go-tos and are not kept.
+class GoToLog : public Vesk::Core::NavigationListener {
+public:
+    void expect(int aPage)
+    {
+        std::lock_guard<std::mutex> hold(fMutex);
+        fPage = aPage;
+        fStarted = false;
+        fLaidOut = false;
+        fHeard.clear();
+    }
+    std::vector<int> heard() const
+    {
+        std::lock_guard<std::mutex> hold(fMutex);
+        return fHeard;
+    }
+    // An end after the layout of the go-to was heard.
+    bool heardItsEnd() const
+    {
+        std::lock_guard<std::mutex> hold(fMutex);
+        return std::find(fHeard.begin(), fHeard.end(), fPage) != fHeard.end();
+    }
+    void onGotoTransitionStart(const Vesk::Core::NavigationTransitionEventArgs &) override
+    {
+        std::lock_guard<std::mutex> hold(fMutex);
+        fStarted = true;
+        fLaidOut = false;
+    }
+    void onNavigationLayoutEnd(const Vesk::Core::NavigationTransitionEndEventArgs &) override
+    {
+        std::lock_guard<std::mutex> hold(fMutex);
+        if (fStarted) fLaidOut = true;
+    }
+    void onGotoTransitionEnd(const Vesk::Core::NavigationTransitionEndEventArgs &) override
+    {
+        std::lock_guard<std::mutex> hold(fMutex);
+        if (fStarted) fHeard.push_back(fLaidOut ? fPage : -1);
+    }
+    void onPageTransitionStart(const Vesk::Core::NavigationTransitionEventArgs &) override {}
+    void onPageTransitionAnimationEnd(bool) override {}
+    void onPageTransitionEnd(const Vesk::Core::NavigationTransitionEndEventArgs &) override {}
+    void onPageChange(const Vesk::Core::NavigationTransitionEndEventArgs &) override {}
+    void onExternalFullscreenViewOpened() override {}
+    void onExternalFullscreenViewClosed() override {}
+    void onViewportChanged() override {}
+    void onExternalLinkClicked(const char *) override {}
+
+private:
+    mutable std::mutex fMutex;
+    int fPage = -1;
+    bool fStarted = false;
+    bool fLaidOut = false;
+    std::vector<int> fHeard;
+};
+
 // A page of the test book: its size in points as the resource gives it (none when not
 // sized), and the page of the stored PDF it shows.
 struct PageSpec {
@@ -242,6 +302,30 @@ protected:
         if (aView) aView->getContentZoom(zoom);
         return zoom;
     }
+    // The view's listener from now on.
+    boost::shared_ptr<GoToLog> listen(quordoc::QuorDocView *aView)
+    {
+        boost::shared_ptr<GoToLog> log = boost::make_shared<GoToLog>();
+        if (aView) aView->addNavigationListener(log);
+        return log;
+    }
+    // Shows the page (aShown once in the book's range) and waits up to 10 s for the view's
+    // listener to hear the end of that go-to. The go-to ends once and is the last end heard,
+    // after at most the end of the go-to before, broadcast on the bus's thread while this one
+    // started.
+    void expectShownAndHeard(tomeqt::DocumentPaneView &aView, GoToLog &aLog, int aPage, int aShown)
+    {
+        aLog.expect(aShown);
+        aView.showPage(aPage);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!aLog.heardItsEnd() && std::chrono::steady_clock::now() < end)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        const std::vector<int> heard = aLog.heard();
+        ASSERT_FALSE(heard.empty()) << "no go-to end heard";
+        EXPECT_EQ(aShown, heard.back());
+        EXPECT_EQ(1, std::count(heard.begin(), heard.end(), aShown));
+        EXPECT_LE(heard.size(), 2u);
+    }
     void startController()
     {
         controller.reset(new DocumentPaneController(context, book));
@@ -345,7 +429,9 @@ TEST_F(DocPaneTest, PagesAreLaidOutByZoomModeFromTheirSizeAndTheScreensResolutio
         ASSERT_TRUE(view.getDocumentView());
         if (c.mode == kZoomModeFactor) view.setZoomFactor(c.factor);
         else view.setZoomMode(c.mode);
-        view.showPage(c.page);
+        boost::shared_ptr<GoToLog> log = listen(view.getDocumentView());
+        // The view's go-to ends on the page shown.
+        expectShownAndHeard(view, *log, c.page, c.page);
         quordoc::QuorDocView *shown = view.getDocumentView();
         EXPECT_EQ(c.size, shown->size());
         EXPECT_EQ(c.size, shown->minimumSize());
@@ -392,10 +478,13 @@ TEST_F(DocPaneTest, AGoToEndsAndThePanePublishesIt)
     openBook(kTwoPages);
     tomeqt::DocumentPaneView &view = showPane();
     ASSERT_TRUE(view.getDocumentView());
-    for (int page : {1, 0, 1}) {
+    boost::shared_ptr<GoToLog> log = listen(view.getDocumentView());
+    for (int page : {1, 0, 1, 1, 0}) {
         SCOPED_TRACE(testing::Message() << "page " << page);
         recorder->events.clear();
-        view.showPage(page);
+        // The go-to ends once, after its page was laid out: the view's listener hears the page
+        // shown last, not an end heard while the page was laid out.
+        expectShownAndHeard(view, *log, page, page);
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
         while (recorder->ids().empty() && std::chrono::steady_clock::now() < end)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
@@ -422,8 +511,9 @@ TEST_F(DocPaneTest, ThePageIsDrawnCentredOnTheGreyAndAResizeLaysItOutAgain)
 {
     openBook(kTwoPages);
     tomeqt::DocumentPaneView &view = showPane();
-    view.showPage(1);
     ASSERT_TRUE(view.getDocumentView());
+    boost::shared_ptr<GoToLog> log = listen(view.getDocumentView());
+    expectShownAndHeard(view, *log, 1, 1);
     EXPECT_EQ(QSize(400, 133), view.getDocumentView()->size());
     QApplication::processEvents();
     const QImage shown = view.frame()->grab().toImage();
@@ -434,7 +524,7 @@ TEST_F(DocPaneTest, ThePageIsDrawnCentredOnTheGreyAndAResizeLaysItOutAgain)
     EXPECT_EQ(QSize(300, 100), view.getDocumentView()->size());
     EXPECT_EQ(1, view.getCurrentPage());
     // Past the last page: the last page.
-    view.showPage(7);
+    expectShownAndHeard(view, *log, 7, 1);
     EXPECT_EQ(1, view.getCurrentPage());
     // The same factor or mode again lays nothing out.
     recorder->events.clear();

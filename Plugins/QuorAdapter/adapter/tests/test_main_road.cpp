@@ -4,6 +4,7 @@
 
 #include <GLES2/gl2.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -265,6 +266,44 @@ private:
     std::vector<Change> m_changes;
 };
 
+// The go-to calls a navigation listener hears, in order.
+class GoToCalls : public Vesk::Core::NavigationListener {
+public:
+    void onPageTransitionStart(Vesk::Core::NavigationTransitionEventArgs const &) override {}
+    void onPageTransitionAnimationEnd(bool) override {}
+    void onPageTransitionEnd(Vesk::Core::NavigationTransitionEndEventArgs const &) override {}
+    void onGotoTransitionStart(Vesk::Core::NavigationTransitionEventArgs const &) override { add("start"); }
+    void onGotoTransitionEnd(Vesk::Core::NavigationTransitionEndEventArgs const &) override { add("end"); }
+    void onNavigationLayoutEnd(Vesk::Core::NavigationTransitionEndEventArgs const &) override { add("layout"); }
+    void onPageChange(Vesk::Core::NavigationTransitionEndEventArgs const &) override {}
+    void onExternalFullscreenViewOpened() override {}
+    void onExternalFullscreenViewClosed() override {}
+    void onViewportChanged() override {}
+    void onExternalLinkClicked(char const *) override {}
+
+    std::vector<std::string> take()
+    {
+        std::lock_guard<std::mutex> hold(m_mutex);
+        std::vector<std::string> out;
+        out.swap(m_calls);
+        return out;
+    }
+    bool ended()
+    {
+        std::lock_guard<std::mutex> hold(m_mutex);
+        return std::find(m_calls.begin(), m_calls.end(), "end") != m_calls.end();
+    }
+
+private:
+    void add(char const *call)
+    {
+        std::lock_guard<std::mutex> hold(m_mutex);
+        m_calls.push_back(call);
+    }
+    std::mutex m_mutex;
+    std::vector<std::string> m_calls;
+};
+
 // Counts the events it is registered for.
 class EventCount : public Vesk::Core::EventObserver {
 public:
@@ -414,6 +453,30 @@ TEST_F(PageTurnTest, DISABLED_EachNextPageChangesThePageOnceFromItsPageToTheNext
         EXPECT_TRUE(same(seen.back().first, left)) << "to page " << i;
         EXPECT_TRUE(same(seen.back().second, reached)) << "to page " << i;
         left = reached;
+    }
+}
+
+// New settings laid out again while frames are drawn, then a go-to to a section: the go-to
+// ends once, after its page was laid out, and the section's page is presented.
+TEST_F(PageTurnTest, AGoToAfterNewSettingsEndsOnceAfterItsPage)
+{
+    open();
+    boost::shared_ptr<GoToCalls> calls = boost::make_shared<GoToCalls>();
+    navigation->addNavigationListener(calls);
+    boost::shared_ptr<Vesk::Core::SettingsHandler> handler = host->getSettingsHandler();
+    ASSERT_TRUE(handler);
+    float size = 12.0f;
+    for (int section : {3, 1, 4, 0}) {
+        Vesk::Core::ViewSettings changed = handler->getSettings(Vesk::Core::eOrientationCurrent);
+        changed.setFontSize(size += 2.0f, changed.getFontSizeUnit());
+        handler->applySettings(changed, Vesk::Core::eOrientationCurrent);
+        calls->take();
+        ASSERT_TRUE(navigation->gotoSection(unsigned(section))) << "section " << section;
+        EXPECT_TRUE(waitFor([&] { return calls->ended(); })) << "section " << section;
+        ASSERT_TRUE(bus->flushMessages(boost::chrono::milliseconds(60000)));
+        EXPECT_EQ(calls->take(), (std::vector<std::string>{"start", "layout", "end"})) << "section " << section;
+        Difference d;
+        EXPECT_TRUE(shows(section, d)) << "section " << section << " mean " << d.mean << " psnr " << d.psnr;
     }
 }
 

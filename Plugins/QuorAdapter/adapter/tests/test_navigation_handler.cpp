@@ -355,6 +355,40 @@ TEST_F(NavigationHandlerTest, ContentReadyEndsATurnOnce)
     EXPECT_EQ(m_listener->take(), (Calls{"animation false"}));
 }
 
+// On a bus whose amalgamator pairs each navigation end with the next frame drawn. A go-to's
+// frame is late, and the next go-to starts; a frame drawn for a resize or new settings while
+// that go-to lays its page out pairs with the earlier end. The go-to then ends once, with the
+// frame after its own page, on the section it went to.
+TEST_F(NavigationHandlerTest, AGoToEndsWithAFrameAfterItsPageNotWithAFrameDrawnWhileItLaysOut)
+{
+    boost::shared_ptr<Vesk::Core::EventHandler> bus = boost::make_shared<Vesk::Core::EventHandler>();
+    boost::shared_ptr<Vesk::Core::EventAmalgamator> amalgamator = boost::make_shared<Vesk::Core::EventAmalgamator>();
+    amalgamator->setEventHandler(bus);
+    m_handler->setEventHandler(bus);
+    auto frameDrawn = [&bus] {
+        bus->postEvent(Event(Event::eFrameDrawn));
+        EXPECT_TRUE(bus->flushMessages(boost::chrono::milliseconds(10000)));
+    };
+    // The first frame: nothing under way.
+    frameDrawn();
+    EXPECT_TRUE(m_listener->take().empty());
+
+    ASSERT_TRUE(m_handler->gotoSection(1));
+    EXPECT_EQ(m_listener->take(), (Calls{"start goto", "layout 0->7", "change 0->7"}));
+    ASSERT_TRUE(bus->flushMessages(boost::chrono::milliseconds(10000)));
+
+    m_view->whileLayingOut = frameDrawn;
+    ASSERT_TRUE(m_handler->gotoSection(2));
+    m_view->whileLayingOut = nullptr;
+    ASSERT_TRUE(bus->flushMessages(boost::chrono::milliseconds(10000)));
+    EXPECT_EQ(m_listener->take(), (Calls{"start goto", "layout 7->10", "change 7->10"}));
+
+    frameDrawn();
+    EXPECT_EQ(m_listener->take(), (Calls{"end goto 7->10"}));
+    frameDrawn();
+    EXPECT_TRUE(m_listener->take().empty());
+}
+
 TEST_F(NavigationHandlerTest, WithoutALiveBusNavigationIsNotReported)
 {
     boost::shared_ptr<NavigationHandlerQuor> quiet =

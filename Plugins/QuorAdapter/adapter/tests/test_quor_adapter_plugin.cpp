@@ -261,6 +261,41 @@ TEST_F(QuorAdapterPluginTest, DrawFrameSpinnerAndFrameEventFollowTheRenderAnswer
     }
 }
 
+// In edit mode a go-to laying its page out on another thread holds the render adapter's lock:
+// the frame draws nothing and is asked for again, though the page asks for none; once the
+// lock is free the next frame draws it.
+TEST_F(QuorAdapterPluginTest, AFrameTheBusyLockRefusesIsAskedForAgain)
+{
+    boost::shared_ptr<QuorDocumentRenderAdapter> adapter = m_plugin->getRenderAdapter();
+    adapter->setEditMode(true);
+    std::mutex gate;
+    std::unique_lock<std::mutex> closed(gate);
+    std::atomic<bool> held{false};
+    std::thread navigating([&] {
+        boost::lock_guard<boost::recursive_mutex> hold(adapter->lock());
+        held = true;
+        std::lock_guard<std::mutex> wait(gate);
+    });
+    while (!held) std::this_thread::yield();
+    dirty();
+    m_host->bus->clear();
+    const int before = m_view->renderCalls;
+    testing::internal::CaptureStdout();
+    m_plugin->drawFrame(m_t0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "ERROR:  render QUORR Locked\n");
+    EXPECT_EQ(m_view->renderCalls, before);
+    EXPECT_TRUE(posted(Event::eFrameDrawn).empty());
+    m_view->updateResult = quor::kResultSuccess;
+    EXPECT_TRUE(m_plugin->needsRedraw(m_t0));
+
+    closed.unlock();
+    navigating.join();
+    m_plugin->drawFrame(m_t0);
+    EXPECT_EQ(m_view->renderCalls, before + 1);
+    EXPECT_EQ(posted(Event::eFrameDrawn).size(), 1u);
+    EXPECT_FALSE(m_plugin->needsRedraw(m_t0));
+}
+
 TEST_F(QuorAdapterPluginTest, DrawFrameWithALayoutPendingClearsTheFlagAndDrawsNothing)
 {
     dirty();
