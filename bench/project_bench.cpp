@@ -1,12 +1,15 @@
 // A generated N-page project (N = 50, 500, 5000; Letter pages of text) through the
-// program's own controller and editor: opening it until the document pane has drawn its
-// first page, Save As into a new folder, and one Delete Pages followed by its Undo; beside,
+// program's own controller and editor: opening it until the document pane's view has drawn
+// its first page (its go-to ended with a frame drawn: the pane publishes that the view
+// navigated), Save As into a new folder, and one Delete Pages followed by its Undo; beside,
 // in the same run, the conversion of the same PDF into a new book and a `cp -r` of the
 // project folder, alone and followed by syncing the copied files (a durable copy). Each
 // benchmark reports the peak resident memory it reached above the memory before it began
 // ("peak_mb"), and the longest time the UI thread went without running its event loop
 // ("ui_block_ms", from a 1 ms heartbeat timer); the open also the growth of the heap in use
-// per open and close, measured with the book closed ("kept_mb").
+// per open and close, measured with the book closed ("kept_mb"). Without a window system
+// (Qt's offscreen platform on Mesa's surfaceless display) the views draw into pbuffers that
+// stand in for their window surfaces.
 #include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -45,6 +48,7 @@
 #include "QtTomePlatform.h"
 #include "QuorOPFrameCreationTask.h"
 #include "ShellTestSupport.h"
+#include "SurfacelessWindows.h"
 #include "SilqInterfaces.h"
 #include "SilqWorkspaceBook.h"
 #include "TestTempDir.h"
@@ -101,6 +105,18 @@ public:
     std::string pdfAnswer, saveAnswer;
 };
 
+// Counts the go-tos of the document pane's view that ended with a frame drawn.
+class NavigationCounter : public EventHandler {
+public:
+    explicit NavigationCounter(const SharedPtr<EventDispatcher> &aDispatcher) : EventHandler(aDispatcher)
+    {
+        aDispatcher->subscribe(kEventDocViewNavigated, this);
+    }
+    ~NavigationCounter() override { getDispatcher()->unsubscribe(kEventDocViewNavigated, this); }
+    void handleEvent(SharedPtr<Event>) override { ++count; }
+    int count = 0;
+};
+
 // The longest gap between two ticks of a 1 ms timer on the UI thread.
 class Heartbeat {
 public:
@@ -152,6 +168,7 @@ struct Program {
         shell_test::prepareEnvironment();
         app.reset(new QApplication(args.argc, args.argv()));
         dispatcher = SharedPtr<EventDispatcher>(new tomeqt::QtEventDispatcher());
+        navigations.reset(new NavigationCounter(dispatcher));
         platform.reset(new BenchPlatform());
         ControllerSettings settings = shell_test::offlineSettings();
         settings.checkForUpdates = false;
@@ -164,6 +181,7 @@ struct Program {
     {
         controller.reset();
         platform.reset();
+        navigations.reset();
         dispatcher = SharedPtr<EventDispatcher>();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         quorsdk::BookFactory::terminate();
@@ -212,14 +230,15 @@ struct Program {
         auto *list = window() ? window()->findChild<tomeqt::PageManagerView *>() : nullptr;
         return list ? list->form().thumbnailWidget : nullptr;
     }
-    // Runs the event loop until the document pane shows a page; false after a minute.
-    bool waitForFirstPage()
+    // Runs the event loop until the document pane's view shows a book and has drawn the page
+    // of a go-to ended after aNavigations; false after a minute.
+    bool waitForFirstPage(int aNavigations)
     {
         QElapsedTimer clock;
         clock.start();
         for (;;) {
             quordoc::QuorDocView *view = documentView();
-            if (view && view->getBook()) return true;
+            if (view && view->getBook() && navigations->count > aNavigations) return true;
             if (clock.elapsed() > 60000) return false;
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         }
@@ -263,8 +282,9 @@ struct Program {
     }
     bool open(const std::string &aManifest)
     {
+        const int before = navigations->count;
         publish(new tomeevents::OpenBookEvent(aManifest));
-        return waitForFirstPage();
+        return waitForFirstPage(before);
     }
 
     shell_test::TestArgs args{{"project_bench"}};
@@ -272,6 +292,7 @@ struct Program {
     SharedPtr<EventDispatcher> dispatcher;
     boost::shared_ptr<BenchPlatform> platform;
     std::unique_ptr<TomeAppController> controller;
+    std::unique_ptr<NavigationCounter> navigations;
     folimor_test::TempDir folder{"project-bench"};
     std::map<int, std::string> projects, pdfs;
     QPointer<quordoc::QuorDocView> docView;

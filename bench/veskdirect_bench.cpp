@@ -1,43 +1,25 @@
 // 50 page thumbnails fitted into 190 x 190 through quordoc::ThumbnailRenderer (what the page
 // list asks for) beside the book's own renderer drawing the same pages at the same sizes into
-// a bare bitmap, in one run. The target: the library's renderer within 1.1 times the bare one.
-#include <benchmark/benchmark.h>
-
+// a bare bitmap, in one run, on the widget tests' harness book (its renderer only fills the
+// bitmap, so what the library adds shows). The target: the library's renderer within 1.1
+// times the bare one. veskdirect_pdf_bench does the same on a converted PDF book.
 #include "E2EBook.h"
+#include "ThumbnailPasses.h"
 
-#include <quordoc/QuorDocView.h>
 #include <quordoc/ThumbnailRenderer.h>
 
 #include <Vesk/Core/Book.h>
 #include <Vesk/Core/BookFactory.h>
-#include <Vesk/Core/BookHandlers.h>
-#include <Vesk/Core/ThumbnailRenderer.h>
 #include <Vesk/Core/ViewSettings.h>
-#include <Vesk/Feature/NativeGraphicsContext.h>
 
 #include <QApplication>
 
-#include <cmath>
 #include <cstdlib>
 #include <memory>
 
 namespace {
 
 constexpr unsigned int kPages = 50;
-constexpr unsigned int kBox = 190;
-
-// A bitmap per rendering, nothing else.
-class BareProvider : public Vesk::Core::ThumbnailRenderer::BitmapProvider {
-public:
-    ~BareProvider() override { delete context; }
-    Vesk::Feature::NativeGraphicsContext* createBitmapContext(unsigned int width, unsigned int height) override
-    {
-        delete context;
-        context = Vesk::Feature::NativeGraphicsContext::createBitmapGraphicsContext(width, height);
-        return context;
-    }
-    Vesk::Feature::NativeGraphicsContext* context = nullptr;
-};
 
 struct Harness {
     Harness()
@@ -78,26 +60,21 @@ Harness& harness()
 void BM_ThumbnailImageOfSize(benchmark::State& state)
 {
     Harness& h = harness();
+    // Each page once before the timing, as the bare renders get it from their sizes.
+    thumbnail_bench::fittedSizes(*h.renderer, kPages);
     for (auto _ : state)
-        for (unsigned int page = 0; page < kPages; ++page)
-            benchmark::DoNotOptimize(h.renderer->thumbnailImageOfSize(kBox, kBox, page));
+        thumbnail_bench::thumbnailPass(*h.renderer, kPages);
 }
 BENCHMARK(BM_ThumbnailImageOfSize)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(15)->ReportAggregatesOnly();
 
-// The same fitted sizes, computed outside the timing.
+// The same fitted sizes, computed outside the timing, and each page once before it.
 void BM_BareRenderFirstPageOfSection(benchmark::State& state)
 {
     Harness& h = harness();
-    std::vector<Vesk::Types::Dimension2D> sizes;
-    for (unsigned int page = 0; page < kPages; ++page) {
-        QSize const size = h.renderer->thumbnailImageOfSize(kBox, kBox, page).size();
-        sizes.emplace_back(unsigned(size.width()), unsigned(size.height()));
-    }
+    std::vector<Vesk::Types::Dimension2D> const sizes = thumbnail_bench::fittedSizes(*h.renderer, kPages);
+    thumbnail_bench::barePass(*h.bare, sizes);
     for (auto _ : state)
-        for (unsigned int page = 0; page < kPages; ++page) {
-            BareProvider provider;
-            benchmark::DoNotOptimize(h.bare->renderFirstPageOfSection(page, sizes[page], provider));
-        }
+        thumbnail_bench::barePass(*h.bare, sizes);
 }
 BENCHMARK(BM_BareRenderFirstPageOfSection)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(15)->ReportAggregatesOnly();
 

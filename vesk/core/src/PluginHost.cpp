@@ -556,9 +556,10 @@ void PluginHost::renderLoop()
         });
     bool running = true;
     bool fullRedraw = true;
-    while (running) {
-        ++m_frameCounter;
-        bool redraw = false;
+    // Set by a message or a root container's answer; cleared once the frame is decided.
+    bool redraw = false;
+    // Handles the queued messages in order; false once the thread must end.
+    auto drainMessages = [&]() -> bool {
         while (m_messageQueue.pendingCount() != 0) {
             boost::shared_ptr<Utils::ThreadSafeQueue<RenderThreadMessage>::QueueItem> item = m_messageQueue.pop();
             if (!item)
@@ -573,8 +574,14 @@ void PluginHost::renderLoop()
                 printException("a render thread message failed", nullptr);
             }
             if (!running || detached->load())
-                return;
+                return false;
         }
+        return true;
+    };
+    while (running) {
+        ++m_frameCounter;
+        if (!drainMessages())
+            return;
         {
             std::vector<boost::shared_ptr<PluginContainer>> roots = rootContainers();
             for (boost::shared_ptr<PluginContainer> const& root : roots) {
@@ -608,15 +615,23 @@ void PluginHost::renderLoop()
         } catch (...) {
             printException("drawing a frame failed", nullptr);
         }
+        redraw = false;
         if (detached->load())
             return;
         long long const elapsed =
             boost::chrono::duration_cast<boost::chrono::microseconds>(boost::chrono::steady_clock::now() - frameTime)
                 .count();
         long long const remaining = static_cast<long long>(getMicroSecondsPerFrame()) - elapsed;
-        if (remaining > kWakeAheadMicroseconds)
-            boost::this_thread::sleep_until(boost::chrono::steady_clock::now() +
-                                            boost::chrono::microseconds(remaining - kWakeAheadMicroseconds));
+        if (remaining > kWakeAheadMicroseconds) {
+            // The rest of the frame period is slept, but a message posted meanwhile is handled
+            // at once: a caller waiting on a handshake (a pause, a new context) does not wait
+            // out the frame. The next frame still starts at the deadline.
+            boost::chrono::steady_clock::time_point const deadline =
+                boost::chrono::steady_clock::now() + boost::chrono::microseconds(remaining - kWakeAheadMicroseconds);
+            while (m_messageQueue.waitUntil(deadline))
+                if (!drainMessages())
+                    return;
+        }
     }
 }
 

@@ -551,6 +551,25 @@ TEST(VeskThreadSafeQueue, PendingCountsUntilTheItemIsDropped)
     EXPECT_TRUE(queue.empty());
 }
 
+// A wait for an item answers true for one queued before or during it (handed out only by
+// pop), false once its deadline passed on an empty queue.
+TEST(VeskThreadSafeQueue, AWaitUntilADeadlineEndsWithAnItemOrTheDeadline)
+{
+    Vesk::Utils::ThreadSafeQueue<int> queue;
+    EXPECT_FALSE(queue.waitUntil(boost::chrono::steady_clock::now()));
+    queue.push(1);
+    EXPECT_TRUE(queue.waitUntil(boost::chrono::steady_clock::now() + boost::chrono::hours(1)));
+    EXPECT_EQ(1, queue.pendingCount());
+    queue.pop().reset();
+    // An item pushed while the wait runs ends it long before its deadline.
+    std::thread pusher([&] { queue.push(2); });
+    EXPECT_TRUE(queue.waitUntil(boost::chrono::steady_clock::now() + boost::chrono::hours(1)));
+    pusher.join();
+    auto item = queue.pop();
+    ASSERT_TRUE(item);
+    EXPECT_EQ(2, item->get());
+}
+
 TEST(VeskSynchronizationCondition, RunAndWaitReturnsAfterTheSignal)
 {
     auto condition = boost::make_shared<Vesk::Utils::SynchronizationCondition>(true);

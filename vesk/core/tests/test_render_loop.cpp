@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <future>
 #include <memory>
 #include <string>
 #include <thread>
@@ -310,6 +311,37 @@ TEST(RenderThreadStart, TheLoopWaitsUntilTheHostIsBuiltAndFirstUsed)
     EXPECT_GT(host->callsAfter.load(), 0);
     EXPECT_EQ(0, host->callsDuring.load());
     host.reset();
+}
+
+// A host whose frame period is two minutes: after its first frame the loop sleeps.
+class SlowFrameHost : public PluginHost {
+public:
+    unsigned int getMicroSecondsPerFrame() override
+    {
+        ++frames;
+        return 120u * 1000u * 1000u;
+    }
+    std::atomic<int> frames{0};
+};
+
+// A pause, a resume and a stop posted while the loop sleeps out its frame period are taken
+// during that sleep: a caller waiting on a handshake does not wait for the next frame.
+TEST(RenderThreadSleep, MessagesPostedWhileTheLoopSleepsAreHandledInThatSleep)
+{
+    auto host = boost::make_shared<SlowFrameHost>();
+    host->redraw(false);
+    for (int i = 0; i < 2000 && host->frames.load() == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(1, host->frames.load());
+    // The bound only ends a hang: the loop would sleep four times as long.
+    std::future<void> paused = std::async(std::launch::async, [&host] { host->pause(false); });
+    EXPECT_EQ(std::future_status::ready, paused.wait_for(std::chrono::seconds(30)));
+    paused.get();
+    host->resume(false);
+    std::future<void> stopped = std::async(std::launch::async, [&host] { host->stop(); });
+    EXPECT_EQ(std::future_status::ready, stopped.wait_for(std::chrono::seconds(30)));
+    stopped.get();
+    EXPECT_EQ(1, host->frames.load());
 }
 
 TEST_F(RenderLoop, ANewHostRunsItsNamedThreadWithoutContext)

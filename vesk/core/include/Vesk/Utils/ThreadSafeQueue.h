@@ -1,6 +1,7 @@
 #pragma once
 
 #include <boost/core/noncopyable.hpp>
+#include <boost/chrono/time_point.hpp>
 #include <boost/make_shared.hpp>
 #include <boost/shared_ptr.hpp>
 #include <boost/thread/condition_variable.hpp>
@@ -51,6 +52,18 @@ public:
         boost::shared_ptr<QueueItem> item = boost::make_shared<QueueItem>(this, m_items.front());
         m_items.pop_front();
         return item;
+    }
+
+    // Blocks until an item is queued or the deadline has passed; true when an item waits to
+    // be popped.
+    template <typename Clock, typename Duration>
+    bool waitUntil(boost::chrono::time_point<Clock, Duration> const& deadline)
+    {
+        boost::unique_lock<boost::mutex> lock(m_mutex);
+        while (m_items.empty())
+            if (m_wakeUp.wait_until(lock, deadline) == boost::cv_status::timeout)
+                break;
+        return !m_items.empty();
     }
 
     // True when no item is pending (items handed out but not finished count as pending).
