@@ -10,20 +10,6 @@
 
 namespace quor {
 
-namespace {
-
-// The storyline mark on a structure that has a property list; false when it has none.
-bool markStructure(const quorsdk::SharedPtr<quorsdk::IStructure> &structure)
-{
-    if (!structure) return false;
-    quorsdk::SharedPtr<quorsdk::__PropertyList> &list = structure->getPropertyList();
-    if (!list) return false;
-    markStorylineList(*list);
-    return true;
-}
-
-}  // namespace
-
 std::unique_ptr<Container> LayoutFlowOwner::createContainerForContent(
     const quorsdk::SharedPtr<quorsdk::IStructure> &structure, Container *parent, float availableWidth)
 {
@@ -144,7 +130,6 @@ void __ContentFlowIterator::parkParagraph()
 
 void __ContentFlowIterator::next()
 {
-    m_marked = nullptr;
     m_container.reset();
     parkParagraph();
     m_iterator->nextStructure();
@@ -157,7 +142,6 @@ void __ContentFlowIterator::advance(int32_t characters)
     const quorsdk::IStructure *before = peekCurrentStructure().get();
     m_iterator->advance(characters);
     if (peekCurrentStructure().get() == before) return;
-    m_marked = nullptr;
     m_container.reset();
     parkParagraph();
     ++m_itemsPassed;
@@ -165,7 +149,6 @@ void __ContentFlowIterator::advance(int32_t characters)
 
 void __ContentFlowIterator::previous()
 {
-    m_marked = nullptr;
     m_container.reset();
     parkParagraph();
     m_iterator->previousStructure();
@@ -182,19 +165,9 @@ void __ContentFlowIterator::forgetContainer() { m_container.reset(); }
 
 bool __ContentFlowIterator::isAtStart() const { return !m_iterator->hasPrevious(); }
 
-__ContentFlowIterator::StructurePtr __ContentFlowIterator::getCurrentStructure() const
-{
-    const StructurePtr &structure = peekCurrentStructure();
-    if (m_parent) mark(structure);
-    return structure;
-}
+__ContentFlowIterator::StructurePtr __ContentFlowIterator::getCurrentStructure() const { return peekCurrentStructure(); }
 
 const __ContentFlowIterator::StructurePtr __ContentFlowIterator::s_noStructure;
-
-void __ContentFlowIterator::mark(const StructurePtr &structure) const
-{
-    if (structure && structure.get() != m_marked && markStructure(structure)) m_marked = structure.get();
-}
 
 Container *__ContentFlowIterator::getCurrentContainer(Container *parent)
 {
@@ -217,12 +190,6 @@ std::shared_ptr<__RenderParagraph> __ContentFlowIterator::findCurrentParagraph(i
     if (pieceOffset) {
         quorsdk::SharedPtr<quorsdk::__Paragraph> piece;
         m_iterator->getCurrentParagraph(piece, pieceOffset);
-        // The held paragraph of the item is answered with the item marked.
-        const StructurePtr &structure = peekCurrentStructure();
-        if (m_paragraph && m_paragraph->getStructure() == structure) {
-            if (m_parent) mark(structure);
-            return m_paragraph;
-        }
     }
     if (m_paragraph && m_paragraph->getStructure() == peekCurrentStructure()) return m_paragraph;
     return currentParagraph(m_owner.lock().get());
@@ -232,35 +199,27 @@ const std::shared_ptr<__RenderParagraph> &__ContentFlowIterator::currentParagrap
 {
     // The structure stays in the walked list for the whole call.
     const StructurePtr &structure = peekCurrentStructure();
-    // The held paragraph of the item under the cursor: its structure was marked when the
-    // paragraph was taken.
+    // The held paragraph of the item under the cursor was marked when it was made or taken.
     if (m_paragraph) {
         if (m_paragraph->getStructure() == structure) return m_paragraph;
         m_paragraph.reset();
     }
     if (structure && !(m_parkedParagraph && m_parkedParagraph->getStructure() == structure)) {
         m_paragraph = std::make_shared<__RenderParagraph>(structure, owner ? owner->getLayoutState() : nullptr);
-        // Marks the structure too, giving it a property list when it has none.
-        if (m_parent && structure.get() != m_marked) {
-            m_paragraph->markStorylineContent();
-            m_marked = structure.get();
-        }
+        if (m_parent) m_paragraph->markStorylineContent();
         return m_paragraph;
     }
-    if (m_parent) mark(structure);
     if (structure) m_paragraph = std::move(m_parkedParagraph);
     return m_paragraph;
 }
 
 void __ContentFlowIterator::setPosition(int32_t pieceIndex, const std::shared_ptr<__RenderParagraph> &paragraph)
 {
-    if (pieceIndex > 0) {
-        m_iterator->advance(pieceIndex);
-        m_marked = nullptr;
-    }
-    if (paragraph && paragraph->getStructure() == getCurrentStructure()) {
+    if (pieceIndex > 0) m_iterator->advance(pieceIndex);
+    if (paragraph && paragraph->getStructure() == peekCurrentStructure()) {
         m_parkedParagraph = std::move(m_paragraph);
         m_paragraph = paragraph;
+        if (m_parent) m_paragraph->markStorylineContent();
     }
 }
 
@@ -274,7 +233,6 @@ bool __ContentFlowIterator::stepBackTo(const StructurePtr &structure)
         if (!probe.previousStructure()) return false;
         ++steps;
     }
-    m_marked = nullptr;
     m_container.reset();
     parkParagraph();
     *m_iterator = probe;
@@ -308,7 +266,6 @@ void __ContentFlowIterator::takePosition(const __ContentFlowIterator &other)
     if (other.m_iterator != m_iterator) *m_iterator = *other.m_iterator;
     m_paragraph = other.m_paragraph;
     m_itemsPassed = other.m_itemsPassed;
-    m_marked = nullptr;
 }
 
 namespace {
@@ -337,7 +294,6 @@ std::shared_ptr<__ContentFlowIterator> __ContentFlowIterator::createChildFlow()
 std::shared_ptr<__ContentFlowIterator> __ContentFlowIterator::createChildFlow(LayoutFlowOwner *owner)
 {
     const StructurePtr &current = peekCurrentStructure();
-    if (m_parent) mark(current);
     // The held container may answer another structure; else the walked list's is used as
     // it stands.
     StructurePtr held;

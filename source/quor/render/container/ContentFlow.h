@@ -114,8 +114,7 @@ public:
 
     // Empty at the end.
     StructurePtr getCurrentStructure() const;
-    // The same structure as the walked list holds it, not marked and without a new
-    // reference (empty at the end); valid until the flow moves or the list changes.
+    // The same structure as the walked list holds it, without a new reference (empty at the end); valid until the flow moves or the list changes.
     const StructurePtr &peekCurrentStructure() const
     {
         const StructurePtr *structure = m_iterator->peekCurrentStructure();
@@ -175,8 +174,6 @@ private:
     void parkParagraph();
     // getCurrentParagraph past its inline answer.
     std::shared_ptr<__RenderParagraph> findCurrentParagraph(int32_t *pieceOffset);
-    // The storyline mark on the structure of the item under the cursor, once per item.
-    void mark(const StructurePtr &structure) const;
 
     std::weak_ptr<LayoutFlowOwner> m_owner;
     std::shared_ptr<__RenderParagraph> m_paragraph;
@@ -192,9 +189,6 @@ private:
     mutable std::shared_ptr<quorsdk::__StructureIterator> m_sharedIterator;
     mutable quorsdk::__StructureIterator *m_iterator;
     std::unique_ptr<Container> m_container;
-    // The item under the cursor once its structure was given the storyline mark (null when
-    // not yet): asking again for the same item does not look the mark up again.
-    mutable const quorsdk::IStructure *m_marked = nullptr;
     int32_t m_itemsPassed = 0;
     FlowKey m_key;
 };

@@ -15,30 +15,6 @@ __RenderParagraph::__RenderParagraph(const StructurePtr &structure, std::shared_
     m_layout.setRecord(this);
 }
 
-void markStorylineList(quorsdk::__PropertyList &list)
-{
-    const auto found = list.properties.find(quorsdk::kSym_PRIVATE_is_storyline_content);
-    if (found != list.properties.end() && found->second.getType() == quorsdk::kBool && found->second.getPayload() == 1)
-        return;
-    list.setProperty(quorsdk::kSym_PRIVATE_is_storyline_content, quorsdk::PropertyValue::makeTrue(), true);
-}
-
-void __RenderParagraph::markStorylineContent()
-{
-    if (!m_structure) return;
-    quorsdk::SharedPtr<quorsdk::__PropertyList> &list = m_structure->getPropertyList();
-    if (!list) list = quorsdk::__PropertyList::create(nullptr);
-    if (list) markStorylineList(*list);
-}
-
-bool __RenderParagraph::isStorylineContent() const
-{
-    if (!m_structure) return false;
-    const quorsdk::__PropertyList *list = m_structure->getPropertyList().get();
-    return quorsdk::__PropertyList::hasLocalProperty(quorsdk::kSym_PRIVATE_is_storyline_content, list) &&
-           list->getProperty(quorsdk::kSym_PRIVATE_is_storyline_content).isTrue();
-}
-
 void __RenderParagraph::setSource(const ParagraphSource &source)
 {
     m_source = source;

@@ -66,9 +66,6 @@ struct __StyleSpanEntry {
     int32_t last = 0;
 };
 
-// Sets PRIVATE_is_storyline_content on the list; a list marked before costs a look-up only.
-void markStorylineList(quorsdk::__PropertyList &list);
-
 // The layout it owns knows it: lines hold it shared, so it is held by a shared pointer
 // while lines are made of it.
 class __RenderParagraph : public std::enable_shared_from_this<__RenderParagraph> {
@@ -100,10 +97,10 @@ public:
     __ParagraphFormatting &formatting() { return m_formatting; }
     const __ParagraphFormatting &formatting() const { return m_formatting; }
     const std::shared_ptr<__LayoutState> &getLayoutState() const { return m_state; }
-    // Marks the content as part of a storyline (PRIVATE_is_storyline_content on the
-    // structure's own list, made when it has none).
-    void markStorylineContent();
-    bool isStorylineContent() const;
+    // Marks the content as part of a storyline. The mark stays with the paragraph: the
+    // structure belongs to the book, which other layouts read at the same time.
+    void markStorylineContent() { m_storylineContent = true; }
+    bool isStorylineContent() const { return m_storylineContent; }
 
     // What the paragraph is prepared from; the runs are built again on the next ask.
     void setSource(const ParagraphSource &source);
@@ -187,6 +184,7 @@ private:
     bool m_privateProperties = false;
     // The layout was set up from the current source and properties.
     bool m_layoutSetUp = false;
+    bool m_storylineContent = false;
     Progress m_progress;
     bool m_progressStarted = false;
     __ParagraphFormatting m_formatting;

@@ -106,56 +106,64 @@ TEST_F(ContentFlowTest, StepsCountEvenPastTheEnd)
     EXPECT_EQ(f->getItemsPassed(), 5);
 }
 
-// The storyline mark is set when missing and replaces any other value.
-TEST_F(ContentFlowTest, StructuresUnderTheCursorAreMarkedAsStorylineContent)
+// The walk marks its paragraphs as storyline content and writes nothing into the book's
+// structures, which other layouts of the book read at the same time: a list keeps what it
+// holds, a structure without one stays without.
+TEST_F(ContentFlowTest, WalkingLeavesTheStructuresAsTheyWere)
 {
     using quorsdk::PropertyValue;
     const quorsdk::SymbolID mark = quorsdk::kSym_PRIVATE_is_storyline_content;
     const StructurePtr first = root->getChildren()[0], second = root->getChildren()[1];
     first->getPropertyList()->setProperty(mark, PropertyValue::setInteger(2, quorsdk::kUnitNone), true);
-    second->getPropertyList()->setProperty(mark, PropertyValue::makeFalse(), true);
+    second->getPropertyList().reset();
+    std::vector<size_t> entries;
+    for (const StructurePtr &s : root->getChildren())
+        entries.push_back(s->getPropertyList() ? s->getPropertyList()->properties.size() : 0);
+
     auto f = flow();
-    f->getCurrentStructure();
-    EXPECT_EQ(first->getPropertyList()->getProperty(mark), PropertyValue::makeTrue());
-    f->getCurrentStructure();
-    EXPECT_EQ(first->getPropertyList()->properties.count(mark), 1u);
-    f->next();
+    for (; !f->isAtEnd(); f->next()) {
+        // The book gives every structure a list: one without makes no container.
+        if (f->getCurrentStructure()->getPropertyList()) {
+            ASSERT_TRUE(f->getCurrentContainer(nullptr));
+        }
+        int32_t offset = -1;
+        std::shared_ptr<quor::__RenderParagraph> paragraph = f->getCurrentParagraph(&offset);
+        ASSERT_TRUE(paragraph);
+        EXPECT_TRUE(paragraph->isStorylineContent());
+        f->createChildFlow();
+    }
+    f->previous();
+    ASSERT_TRUE(f->stepBackTo(first));
     ASSERT_TRUE(f->getCurrentParagraph());
-    EXPECT_EQ(second->getPropertyList()->getProperty(mark), PropertyValue::makeTrue());
+    EXPECT_TRUE(f->getCurrentParagraph()->isStorylineContent());
+
+    EXPECT_EQ(first->getPropertyList()->getProperty(mark), PropertyValue::setInteger(2, quorsdk::kUnitNone));
+    EXPECT_FALSE(second->getPropertyList());
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const quorsdk::__PropertyList *list = root->getChildren()[i]->getPropertyList().get();
+        EXPECT_EQ(list ? list->properties.size() : 0, entries[i]) << i;
+    }
 }
 
-// Each item is marked when the cursor reaches it, also when it comes back to one, and an
-// item without a list of its own gets one with the mark from its paragraph.
-TEST_F(ContentFlowTest, EveryItemReachedIsMarkedAgainAfterTheCursorLeftIt)
+// Each paragraph the walk answers is storyline content: a new one, the parked one it comes
+// back to and one handed to it for its item; one made outside a walk is not.
+TEST_F(ContentFlowTest, EveryParagraphOfTheWalkIsStorylineContent)
 {
-    const quorsdk::SymbolID mark = quorsdk::kSym_PRIVATE_is_storyline_content;
-    const StructurePtr first = root->getChildren()[0], second = root->getChildren()[1];
-    auto marked = [&](const StructurePtr &s) {
-        const quorsdk::__PropertyList *list = s->getPropertyList().get();
-        return quorsdk::__PropertyList::hasLocalProperty(mark, list) && list->getProperty(mark).isTrue();
-    };
-    auto unmark = [&](const StructurePtr &s) {
-        s->getPropertyList()->setProperty(mark, quorsdk::PropertyValue::makeFalse(), true);
-    };
-    second->getPropertyList().reset();
     auto f = flow();
-    f->getCurrentStructure();
-    ASSERT_TRUE(marked(first));
+    std::shared_ptr<quor::__RenderParagraph> first = f->getCurrentParagraph();
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(first->isStorylineContent());
     f->next();
-    f->getCurrentStructure();
-    EXPECT_FALSE(second->getPropertyList());
     ASSERT_TRUE(f->getCurrentParagraph());
-    EXPECT_TRUE(marked(second));
-    unmark(first);
+    EXPECT_TRUE(f->getCurrentParagraph()->isStorylineContent());
     f->previous();
-    ASSERT_TRUE(f->getCurrentParagraph());
-    EXPECT_TRUE(marked(first));
-    unmark(first);
-    f->next();
-    f->getCurrentStructure();
-    ASSERT_TRUE(f->stepBackTo(first));
-    f->getCurrentStructure();
-    EXPECT_TRUE(marked(first));
+    EXPECT_EQ(f->getCurrentParagraph(), first);
+    EXPECT_TRUE(first->isStorylineContent());
+    auto handed = std::make_shared<quor::__RenderParagraph>(root->getChildren()[0], nullptr);
+    EXPECT_FALSE(handed->isStorylineContent());
+    f->setPosition(0, handed);
+    EXPECT_EQ(f->getCurrentParagraph(), handed);
+    EXPECT_TRUE(handed->isStorylineContent());
 }
 
 TEST_F(ContentFlowTest, ListItemOrdinals)
