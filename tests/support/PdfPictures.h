@@ -44,6 +44,18 @@ inline Difference compare(Picture const &a, Picture const &b)
     return d;
 }
 
+// The RGB pixels of a BGRA render of width x height.
+inline Picture pictureOfBgra(std::vector<uint8_t> const &bgra, int width, int height)
+{
+    Picture picture;
+    picture.width = width;
+    picture.height = height;
+    picture.rgb.resize(size_t(width) * size_t(height) * 3);
+    for (size_t i = 0; i < size_t(width) * size_t(height); ++i)
+        for (int c = 0; c < 3; ++c) picture.rgb[i * 3 + c] = bgra[i * 4 + 2 - c];
+    return picture;
+}
+
 // The PDF layer's render of page index at width pixels (its height follows the page's shape),
 // or fitted into width x height when a height is given; empty when the page does not render.
 inline Picture pdfRender(FSPDFWrapper::IPDFDocument &document, int index, int width, int height = 0)
@@ -66,12 +78,29 @@ inline Picture pdfRender(FSPDFWrapper::IPDFDocument &document, int index, int wi
     page->render(status, image);
     image->setPixels(nullptr);
     if (status != FSPDFWrapper::PDF_SUCCESS) return picture;
-    picture.width = image->getWidth();
-    picture.height = image->getHeight();
-    picture.rgb.resize(size_t(picture.width) * picture.height * 3);
-    for (size_t i = 0; i < size_t(picture.width) * picture.height; ++i)
-        for (int c = 0; c < 3; ++c) picture.rgb[i * 3 + c] = rgba[i * 4 + 2 - c];  // BGRA
-    return picture;
+    return pictureOfBgra(rgba, image->getWidth(), image->getHeight());
+}
+
+// The PDF layer's render of page index filling exactly width x height (as a thumbnail of
+// that size shows it); empty when the page does not render.
+inline Picture pdfRenderAtSize(FSPDFWrapper::IPDFDocument &document, int index, int width, int height)
+{
+    std::shared_ptr<FSPDFWrapper::IPDFPage> page = document.getPage(uint32_t(index));
+    if (!page || width <= 0 || height <= 0) return Picture();
+    FSPDFWrapper::PDFError status = FSPDFWrapper::PDF_SUCCESS;
+    FSPDFWrapper::PageRenderOptions options;
+    options.targetWidth = width;
+    options.targetHeight = height;
+    std::shared_ptr<FSPDFWrapper::IRenderedPageImage> image;
+    page->createRenderedPageImage(status, options, image);
+    if (status != FSPDFWrapper::PDF_SUCCESS || !image || image->getWidth() != width || image->getHeight() != height)
+        return Picture();
+    std::vector<uint8_t> bgra(size_t(width) * size_t(height) * 4);
+    image->setPixels(bgra.data());
+    page->render(status, image, width, height);
+    image->setPixels(nullptr);
+    if (status != FSPDFWrapper::PDF_SUCCESS) return Picture();
+    return pictureOfBgra(bgra, width, height);
 }
 
 }  // namespace folimor_test

@@ -110,6 +110,8 @@ quor::ResultCode DocumentRenderView::renderRect(int32_t mode, const quor::Rectan
     return m_view->render(mode, target, clip);
 }
 
+bool DocumentRenderView::getContentBounds(quor::Rectangle &out) { return m_view->getContentBounds(&out); }
+
 quor::ResultCode DocumentRenderView::renderTopElements() { return m_view->drawOverlays(); }
 bool DocumentRenderView::handleEvent(const quor::ReaderEvent &event) { return m_view->handleEvent(event); }
 bool DocumentRenderView::goToFirstPage() { return m_view->goToFirstSection(); }

@@ -41,6 +41,7 @@ public:
     quor::ResultCode update(int64_t elapsedMicroseconds) override;
     quor::ResultCode setPageZoom(float zoom) override;
     quor::ResultCode renderRect(int32_t mode, const quor::Rectangle &target, const quor::Rectangle &clip) override;
+    bool getContentBounds(quor::Rectangle &out) override;
     quor::ResultCode renderTopElements() override;
     bool handleEvent(const quor::ReaderEvent &event) override;
     bool goToFirstPage() override;

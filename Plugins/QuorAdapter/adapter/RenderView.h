@@ -61,6 +61,8 @@ public:
     virtual quor::ResultCode update(int64_t elapsedMicroseconds) = 0;
     virtual quor::ResultCode setPageZoom(float zoom) = 0;
     virtual quor::ResultCode renderRect(int32_t mode, const quor::Rectangle &target, const quor::Rectangle &clip) = 0;
+    // The box of the shown page's fitted content in the view; false when it has none.
+    virtual bool getContentBounds(quor::Rectangle &out) = 0;
     virtual quor::ResultCode renderTopElements() = 0;
     virtual bool handleEvent(const quor::ReaderEvent &event) = 0;
 

@@ -181,7 +181,12 @@ bool ThumbnailRendererQuor::renderWith(Types::Dimension2D const &size, BitmapPro
     int32_t const height = static_cast<int32_t>(std::min<uint32_t>(size.height, INT32_MAX));
     bool drawn = false;
     if (m_view->setGraphicsContext(gc, width, height) && (!step || step())) {
-        quor::Rectangle const destination(0, 0, static_cast<float>(width), static_cast<float>(height));
+        quor::Rectangle destination(0, 0, static_cast<float>(width), static_cast<float>(height));
+        // A fixed page stays laid out in the settings' viewport; its own box is put over the bitmap.
+        quor::Rectangle content;
+        std::shared_ptr<quor::Settings> const settings = m_view->getSettings();
+        if (source.width == 0 && settings && m_view->getContentBounds(content))
+            destination = pageTarget(content, settings->width().value, settings->height().value, width, height);
         drawn = m_view->renderRect(kRenderFull, destination, source) == quor::kResultSuccess;
     }
     // The view keeps no context over the provider's bitmap.
@@ -256,6 +261,21 @@ quor::Rectangle ThumbnailRendererQuor::regionBetween(double x1, double y1, doubl
     };
     return quor::Rectangle(pixels(std::min(x1, x2), page.width), pixels(std::min(y1, y2), page.height),
                            pixels(std::fabs(x2 - x1), page.width), pixels(std::fabs(y2 - y1), page.height));
+}
+
+quor::Rectangle ThumbnailRendererQuor::pageTarget(quor::Rectangle const &content, int32_t viewWidth,
+                                                  int32_t viewHeight, int32_t width, int32_t height)
+{
+    float const w = static_cast<float>(width), h = static_cast<float>(height);
+    quor::Rectangle const whole(0, 0, w, h);
+    if (!(content.width > 0) || !(content.height > 0) || viewWidth <= 0 || viewHeight <= 0) return whole;
+    float const fit = std::min(w / content.width, h / content.height);
+    float const cover = std::max(w / content.width, h / content.height);
+    // A bitmap sized from the page's shape misses it by under a pixel a side.
+    float const scale = content.width * fit > w - 1 && content.height * fit > h - 1 ? cover : fit;
+    if (!std::isfinite(scale) || !(scale > 0)) return whole;
+    return quor::Rectangle(-content.x * scale, -content.y * scale, static_cast<float>(viewWidth) * scale,
+                           static_cast<float>(viewHeight) * scale);
 }
 
 bool ThumbnailRendererQuor::renderImageBetweenPositions(Types::Position const &start, Types::Position const &end,

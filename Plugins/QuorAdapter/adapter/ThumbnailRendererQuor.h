@@ -83,6 +83,12 @@ public:
     // The region in page pixels between two points given as fractions of a page of the
     // size, whichever comes first; each side truncated to whole pixels.
     static quor::Rectangle regionBetween(double x1, double y1, double x2, double y2, Types::Dimension2D const &page);
+    // The target, in bitmap pixels, that draws a view of viewWidth x viewHeight with the
+    // page's content box over a bitmap of width x height: the page fills the bitmap, the
+    // view's margins fall outside it. A content of the bitmap's shape but for rounding covers
+    // it; one of another shape is fitted at the corner. The whole bitmap without a content box.
+    static quor::Rectangle pageTarget(quor::Rectangle const &content, int32_t viewWidth, int32_t viewHeight,
+                                      int32_t width, int32_t height);
 
 private:
     // -2: the view shows no page that the index tracks.

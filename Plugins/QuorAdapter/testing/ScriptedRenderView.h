@@ -48,6 +48,10 @@ public:
     std::function<void()> insideRender;
     // Runs when the adapter removes the view.
     std::function<void()> onDestroy;
+    // The shown page's fitted content box; none while empty.
+    quor::Rectangle contentBounds;
+    // The view's settings; none by default.
+    std::shared_ptr<quor::Settings> settings;
     // Answers the container walks of the pages; none when unset.
     std::function<std::shared_ptr<quor::ContainerIterator>()> containerIterator;
 
@@ -96,7 +100,7 @@ public:
     }
     quor::IDocument *getDocument() override { return nullptr; }
     quorsdk::SharedPtr<quorsdk::IDigitalBook> getBook() override { return book; }
-    std::shared_ptr<quor::Settings> getSettings() override { return std::shared_ptr<quor::Settings>(); }
+    std::shared_ptr<quor::Settings> getSettings() override { return settings; }
     quor::ResultCode setSettings(const quor::Settings &) override { return quor::kResultSuccess; }
     bool setPluginHandler(bool, quor::Callbacks::Plugin::Handler *) override { return true; }
     void addNavigationHandler(NavHandler *handler) override
@@ -138,6 +142,12 @@ public:
         lastMode = mode;
         if (insideRender) insideRender();
         return renderResult;
+    }
+    bool getContentBounds(quor::Rectangle &out) override
+    {
+        if (!(contentBounds.width > 0) || !(contentBounds.height > 0)) return false;
+        out = contentBounds;
+        return true;
     }
     quor::ResultCode renderTopElements() override
     {

@@ -159,6 +159,20 @@ protected:
         ASSERT_EQ(0, createWorkspace(reopened, workspace()->getManifestPath()));
         EXPECT_EQ(aWidths, widthsOf(reopened));
     }
+    // Row r's thumbnail shows page aPages[r] of the PDF, fitted into 190 x 190.
+    void expectThumbnailsShow(const std::string &aPdf, const std::vector<int> &aPages)
+    {
+        const std::shared_ptr<FSPDFWrapper::IPDFDocument> pdf = FSPDFWrapper::createPDFDocument(aPdf);
+        ASSERT_TRUE(pdf);
+        ASSERT_TRUE(items());
+        ASSERT_EQ(int(aPages.size()), items()->count());
+        for (int row = 0; row < items()->count(); ++row) {
+            const QIcon icon = items()->item(row)->icon();
+            const QList<QSize> sizes = icon.availableSizes();
+            ASSERT_FALSE(sizes.isEmpty()) << row;
+            pane_test::expectThumbnailShows(icon.pixmap(sizes.front()), *pdf, aPages[size_t(row)]);
+        }
+    }
     void select(int aFirst, int aLast)
     {
         items()->clearSelection();
@@ -187,6 +201,9 @@ TEST_F(EditorRoadTest, EveryEditInTheEditorIsSavedAsItsPageListShowsIt)
     publish(new Event(kEventSaveBookAs));
     ASSERT_FALSE(workspace()->isNew());
     expectSavedAsShown(created);
+    std::vector<int> pages;
+    for (int i = 0; i < 12; ++i) pages.push_back(i);
+    expectThumbnailsShow(platform->pdfAnswer, pages);
 
     // Pages 2 and 3 dropped before page 6, as the list reports a drop.
     select(1, 2);
@@ -194,6 +211,8 @@ TEST_F(EditorRoadTest, EveryEditInTheEditorIsSavedAsItsPageListShowsIt)
     std::vector<int> moved = created;
     std::rotate(moved.begin() + 1, moved.begin() + 3, moved.begin() + 5);
     expectSavedAsShown(moved);
+    std::rotate(pages.begin() + 1, pages.begin() + 3, pages.begin() + 5);
+    expectThumbnailsShow(platform->pdfAnswer, pages);
 
     publish(new Event(kEventUndo));
     expectSavedAsShown(created);
@@ -231,6 +250,7 @@ TEST_F(EditorRoadTest, SaveAsReadsAndDrawsNothingAgainAndThePaneGoesOnShowingThe
     quordoc::QuorDocView *view = documentView();
     const std::shared_ptr<FSPDFWrapper::IPDFDocument> pdf = FSPDFWrapper::createPDFDocument(platform->pdfAnswer);
     ASSERT_TRUE(pdf);
+    expectThumbnailsShow(platform->pdfAnswer, {0, 1, 2, 3});
     pane_test::expectPaneShows(*view, *pdf, 0);
     const boost::shared_ptr<Vesk::Core::Book> shownBook = view->getBook();
     for (const char *name : {"First", "Second"}) {

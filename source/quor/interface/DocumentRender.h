@@ -133,6 +133,9 @@ public:
     virtual ResultCode renderRegion(const Rectangle &target, const Rectangle &clip) = 0;
     virtual ResultCode getFixedLayoutSize(int32_t id, int32_t *width, int32_t *height) = 0;
     virtual bool getContentSize(int32_t *width, int32_t *height) = 0;
+    // The box of the shown page's scale-to-fit content in the view's coordinates, where a
+    // render at the canvas's origin draws it; false when the page has none.
+    virtual bool getContentBounds(Rectangle *out) = 0;
     virtual SelectionHandler *getSelectionHandler() = 0;
     virtual ResultCode openImageAt(int32_t contentId) = 0;
     virtual bool openZoomTargetAt(const std::shared_ptr<void> &object, float x, float y) = 0;

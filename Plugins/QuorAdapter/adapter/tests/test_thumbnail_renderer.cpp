@@ -472,6 +472,65 @@ TEST(ThumbnailRegionTest, BothOrdersGiveOneRectangleInWholePixels)
     EXPECT_FLOAT_EQ(cut.height, 999.0f);
 }
 
+// The view's box is drawn so that the page's fitted content covers the bitmap, whatever the
+// view's shape; content of another shape than the bitmap is fitted at its corner.
+TEST(ThumbnailPageTargetTest, ThePagesContentFillsTheBitmap)
+{
+    struct Case {
+        quor::Rectangle content;
+        int32_t viewWidth, viewHeight, width, height;
+        quor::Rectangle expected;
+    } const cases[] = {
+        // Half size: the margins above and beside the page move off the bitmap.
+        {{50, 100, 200, 100}, 300, 400, 100, 50, {-25, -50, 150, 200}},
+        // A landscape page in a portrait view, drawn at its own size.
+        {{0, 200, 600, 300}, 600, 800, 600, 300, {0, -200, 600, 800}},
+        // Sized from the page and rounded: the wider factor covers the bitmap.
+        {{0, 0, 300, 400}, 300, 400, 113, 150, {0, 0, 113, 150.666672f}},
+        // 19 x 1.
+        {{0, 384, 600, 31.5789f}, 600, 800, 190, 10, {0, -121.6f, 190, 253.333344f}},
+        // Another shape: fitted.
+        {{0, 0, 100, 100}, 100, 100, 200, 100, {0, 0, 100, 100}},
+        // No content box, or no view: the whole view into the bitmap.
+        {{0, 0, 0, 100}, 600, 800, 150, 200, {0, 0, 150, 200}},
+        {{0, 0, 100, 100}, 0, 800, 150, 200, {0, 0, 150, 200}},
+    };
+    for (auto const &c : cases) {
+        quor::Rectangle const t =
+            ThumbnailRendererQuor::pageTarget(c.content, c.viewWidth, c.viewHeight, c.width, c.height);
+        EXPECT_NEAR(t.x, c.expected.x, 1e-3) << c.width << "x" << c.height;
+        EXPECT_NEAR(t.y, c.expected.y, 1e-3) << c.width << "x" << c.height;
+        EXPECT_NEAR(t.width, c.expected.width, 1e-3) << c.width << "x" << c.height;
+        EXPECT_NEAR(t.height, c.expected.height, 1e-3) << c.width << "x" << c.height;
+    }
+}
+
+// A page drawn whole gets the target that lays its content over the bitmap; a region of it
+// keeps the bitmap as its target.
+TEST_F(ThumbnailRendererTest, AWholePageIsDrawnWithItsContentOverTheBitmap)
+{
+    std::unique_ptr<ThumbnailRendererQuor> renderer = make();
+    ASSERT_NE(renderer, nullptr);
+    m_view->settings = std::make_shared<quor::Settings>();
+    ASSERT_TRUE(m_view->settings->setWidth(300));
+    ASSERT_TRUE(m_view->settings->setHeight(400));
+    m_view->contentBounds = quor::Rectangle(0, 100, 300, 150);
+    EXPECT_TRUE(renderer->renderFirstPageOfSection(2, Dimension2D(100, 50), m_bitmaps));
+    EXPECT_FLOAT_EQ(m_view->lastTarget.x, 0);
+    EXPECT_FLOAT_EQ(m_view->lastTarget.y, -100.0f / 3);
+    EXPECT_FLOAT_EQ(m_view->lastTarget.width, 100);
+    EXPECT_FLOAT_EQ(m_view->lastTarget.height, 400.0f / 3);
+    EXPECT_TRUE(renderer->renderImageAtPage(3, Dimension2D(200, 100), m_bitmaps));
+    EXPECT_FLOAT_EQ(m_view->lastTarget.y, -200.0f / 3);
+    EXPECT_FLOAT_EQ(m_view->lastTarget.width, 200);
+    // Without a content box on the shown page, the view is fitted into the bitmap.
+    m_view->contentBounds = quor::Rectangle();
+    EXPECT_TRUE(renderer->renderFirstPageOfSection(1, Dimension2D(100, 50), m_bitmaps));
+    EXPECT_FLOAT_EQ(m_view->lastTarget.y, 0);
+    EXPECT_FLOAT_EQ(m_view->lastTarget.width, 100);
+    EXPECT_FLOAT_EQ(m_view->lastTarget.height, 50);
+}
+
 TEST_F(ThumbnailRendererTest, ARegionNeedsPointsFromTheBook)
 {
     std::unique_ptr<ThumbnailRendererQuor> renderer = make();

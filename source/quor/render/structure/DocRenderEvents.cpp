@@ -522,6 +522,25 @@ bool DocRenderImpl::getContentSize(int32_t *width, int32_t *height)
            }) == kResultSuccess;
 }
 
+bool DocRenderImpl::getContentBounds(Rectangle *out)
+{
+    return translateExceptions([&]() -> ResultCode {
+               if (!out) return kResultInvalidArgument;
+               std::shared_ptr<RenderDocPage> page = containerOf(Events::hitPage(*this));
+               Container *fit = page ? page->findScaleFitContainer() : nullptr;
+               if (!fit) return kResultNegative;
+               // The fitted box in its parent's coordinates (the content scaled to fit), then
+               // in the root's.
+               PointF origin;
+               fit->mapPointToAncestor(origin, fit, 0, 0);
+               Rectangle box(origin.x, origin.y, fit->getContentWidth(), fit->getContentHeight());
+               if (Container *parent = fit->getParent()) parent->mapRectToAncestor(box, nullptr, box);
+               if (!(box.width > 0) || !(box.height > 0)) return kResultNegative;
+               *out = box;
+               return kResultSuccess;
+           }) == kResultSuccess;
+}
+
 ResultCode DocRenderImpl::getElementSize(const quorsdk::Position &position, int32_t *width, int32_t *height)
 {
     return translateExceptions([&]() -> ResultCode {

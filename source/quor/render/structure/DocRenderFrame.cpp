@@ -39,14 +39,16 @@ int32_t gestureMilliseconds(int64_t elapsedMicroseconds)
 }
 
 // The scale that draws a view of the settings' size into the target at the target's corner,
-// whole and undistorted; 0 for a target without area (the canvas itself) or its own size.
+// whole and undistorted; 0 for a target without area (the canvas itself) or the view's own
+// box at the canvas's origin.
 float targetScale(const Rectangle &target, const Settings *settings)
 {
     if (!settings || !(target.width > 0) || !(target.height > 0)) return 0;
     const int32_t width = settings->width().value, height = settings->height().value;
     if (width <= 0 || height <= 0) return 0;
     const float scale = std::min(target.width / static_cast<float>(width), target.height / static_cast<float>(height));
-    return scale == 1.0f || !std::isfinite(scale) ? 0 : scale;
+    if (!std::isfinite(scale)) return 0;
+    return scale == 1.0f && target.x == 0 && target.y == 0 ? 0 : scale;
 }
 
 // A selection is redrawn while a gesture moves it and once for every picture it publishes;

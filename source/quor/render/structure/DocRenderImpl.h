@@ -219,6 +219,7 @@ public:
     ResultCode renderRegion(const Rectangle &target, const Rectangle &clip) override;
     ResultCode getFixedLayoutSize(int32_t id, int32_t *width, int32_t *height) override;
     bool getContentSize(int32_t *width, int32_t *height) override;
+    bool getContentBounds(Rectangle *out) override;
     // The point-box size, truncated, of the element holding the position on the page on
     // screen: 1001, or 1005 with the outputs untouched when the page has no such element.
     ResultCode getElementSize(const quorsdk::Position &position, int32_t *width, int32_t *height);

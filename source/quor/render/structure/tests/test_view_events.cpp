@@ -697,6 +697,52 @@ TEST_F(ViewEventsTest, ContentSizeOfTheScaleToFitContainer)
     EXPECT_FALSE(view.getContentSize(nullptr, &height));
 }
 
+// The fitted box is where the view draws the page: its content, scaled to fit, placed by the
+// transforms of the box and its ancestors.
+TEST_F(ViewEventsTest, ContentBoundsOfTheScaleToFitContainerInTheView)
+{
+    TestView &view = makeTestView();
+    Rectangle bounds;
+    EXPECT_FALSE(view.getContentBounds(&bounds));
+    showPage(view);
+    EXPECT_FALSE(view.getContentBounds(&bounds));
+
+    struct Case {
+        float parentX, parentY;  // the fitted box's parent placed there; none when both are 0
+        float x, y, scale;       // the fitted box's own placement and scale
+        float width, height;     // its content, scaled
+        Rectangle expected;
+    } const cases[] = {
+        {0, 0, 37.5f, 0, 1.75f, 525, 700, Rectangle(37.5f, 0, 525, 700)},
+        {0, 0, 0, 334.2f, 1.5f, 600, 31.5f, Rectangle(0, 334.2f, 600, 31.5f)},
+        {10, 20, 37.5f, 0, 1.75f, 525, 700, Rectangle(47.5f, 20, 525, 700)},
+        {0, 0, 5, 6, 1, 0, 700, Rectangle()},
+    };
+    for (const Case &c : cases) {
+        showPage(view);
+        quor::Container *holder = root.get();
+        if (c.parentX != 0 || c.parentY != 0) {
+            Box *parent = TreeBuilder::add<Box>(root.get(), {}, Rectangle(0, 0, 600, 800), false);
+            parent->transform = quor::QuorTransform::makeTranslate(c.parentX, c.parentY);
+            holder = parent;
+        }
+        Box *fit = TreeBuilder::add<Box>(holder,
+                                         {{quorsdk::kSym_layout, PropertyValue::initSymbol(quorsdk::kSym_scale_fit)}},
+                                         Rectangle(0, 0, c.width, c.height), false);
+        quor::QuorTransform::multiply(quor::QuorTransform::makeTranslate(c.x, c.y),
+                                      quor::QuorTransform::makeScale(c.scale, c.scale), fit->transform);
+        fit->setContentSize(c.width, c.height);
+        bounds = Rectangle();
+        const bool found = view.getContentBounds(&bounds);
+        EXPECT_EQ(found, c.expected.width > 0) << c.x << "," << c.y;
+        EXPECT_FLOAT_EQ(bounds.x, c.expected.x) << c.x << "," << c.y;
+        EXPECT_FLOAT_EQ(bounds.y, c.expected.y) << c.x << "," << c.y;
+        EXPECT_FLOAT_EQ(bounds.width, c.expected.width) << c.x << "," << c.y;
+        EXPECT_FLOAT_EQ(bounds.height, c.expected.height) << c.x << "," << c.y;
+    }
+    EXPECT_FALSE(view.getContentBounds(nullptr));
+}
+
 // An element's size is its point box, the box its point positions are percentages of; the
 // selection's region frame takes it rather than the element's hit bounds.
 TEST_F(ViewEventsTest, TheElementSizeIsThePointBoxOfTheElementHoldingThePosition)
