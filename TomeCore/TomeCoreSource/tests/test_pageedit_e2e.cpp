@@ -36,6 +36,7 @@
 #include "ShellTestSupport.h"
 #include "SilqWorkspaceBook.h"
 #include "TestPdf.h"
+#include "ThumbnailResourceFactory.h"
 #include "TomeActionProcessor.h"
 #include "TomeEvents.h"
 #include "ui_QtPageManagerView.h"
@@ -121,13 +122,20 @@ protected:
             setenv("TMPDIR", oldTmp.c_str(), 1);
     }
 
+    // A PDF written, known by the width of its first page.
+    struct Pdf {
+        int firstWidth;
+        int pages;
+        std::shared_ptr<FSPDFWrapper::IPDFDocument> document;
+    };
     // Page i is aFirstWidth + i wide, so pages can be told apart after a reopening, and of
-    // its own colour, so the pane's picture tells them apart too.
+    // its own colour, so the pane's and the thumbnails' pictures tell them apart too: any two
+    // of up to 12 pages differ in red and green, neighbours by far more in red.
     std::string writePdf(const std::string &aName, int aPages, int aFirstWidth)
     {
         std::vector<std::string> colours;
         for (int i = 0; i < aPages; ++i)
-            colours.push_back(std::to_string(0.15 + 0.06 * i) + " " + std::to_string(0.85 - 0.06 * i) + " 0.5");
+            colours.push_back(std::to_string(0.1 + 0.07 * (5 * i % 12)) + " " + std::to_string(0.9 - 0.07 * i) + " 0.5");
         std::vector<std::tuple<int, int, const char *>> pages;
         for (int i = 0; i < aPages; ++i) pages.push_back(std::make_tuple(aFirstWidth + i, 300, colours[i].c_str()));
         const std::string path = files.file(aName);
@@ -161,13 +169,39 @@ protected:
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         ASSERT_EQ(row, view->getCurrentPage());
         ASSERT_TRUE(view->getDocumentView() && view->getDocumentView()->getBook());
+        int page = 0;
+        const Pdf *pdf = pdfOf(aWidths[row], page);
+        ASSERT_TRUE(pdf) << "no PDF has a page " << aWidths[row] << " wide";
+        SCOPED_TRACE("row " + std::to_string(row) + ", page " + std::to_string(aWidths[row]) + " wide");
+        pane_test::expectPaneShows(*view->getDocumentView(), *pdf->document, page);
+    }
+    // The PDF and the page in it that a page of the book aWidth wide came from.
+    const Pdf *pdfOf(int aWidth, int &aPage) const
+    {
         for (const Pdf &pdf : pdfs)
-            if (aWidths[row] >= pdf.firstWidth && aWidths[row] < pdf.firstWidth + pdf.pages) {
-                SCOPED_TRACE("row " + std::to_string(row) + ", page " + std::to_string(aWidths[row]) + " wide");
-                pane_test::expectPaneShows(*view->getDocumentView(), *pdf.document, aWidths[row] - pdf.firstWidth);
-                return;
+            if (aWidth >= pdf.firstWidth && aWidth < pdf.firstWidth + pdf.pages) {
+                aPage = aWidth - pdf.firstWidth;
+                return &pdf;
             }
-        ADD_FAILURE() << "no PDF has a page " << aWidths[row] << " wide";
+        return nullptr;
+    }
+    // The thumbnail the editor's page list would show of each row's section (the program's
+    // factory over the book's renderer, where this list shows plain colours) is that row's page,
+    // aWidths[row] wide, fitted into 190 x 190 as the PDF layer renders it.
+    void expectThumbnailsShowPages(const std::vector<int> &aWidths)
+    {
+        SharedPtr<silq::ISilqDigitalBook> book = getDigitalBook(workspace);
+        ThumbnailResourceFactory thumbnails(platform->createThumbnailRenderer(book->getBook()), book);
+        const std::vector<int> ids = bookIds();
+        for (std::size_t row = 0; row < ids.size() && row < aWidths.size(); ++row) {
+            int page = 0;
+            const Pdf *pdf = pdfOf(aWidths[row], page);
+            ASSERT_TRUE(pdf) << aWidths[row];
+            const auto image = boost::dynamic_pointer_cast<tomeqt::QtImageData>(thumbnails.create(ids[row]));
+            ASSERT_TRUE(image) << row;
+            SCOPED_TRACE("row " + std::to_string(row) + ", page " + std::to_string(aWidths[row]) + " wide");
+            pane_test::expectThumbnailShows(image->getPixmap(), *pdf->document, page);
+        }
     }
     static std::vector<int> idsOf(const SharedPtr<silq::ISilqReadingOrder> &aOrder)
     {
@@ -227,6 +261,7 @@ protected:
         EXPECT_EQ(ids, listIds());
         EXPECT_EQ(aWidths, widthsOf(workspace));
         expectPaneShowsCurrentPage(aWidths);
+        expectThumbnailsShowPages(aWidths);
         EXPECT_EQ(aWidths, savedWidths());
     }
     void select(int aFirst, int aLast)
@@ -236,12 +271,6 @@ protected:
     }
     void publish(Event *aEvent) { dispatcher->publishEvent(SharedPtr<Event>(aEvent)); }
 
-    // The PDFs written, by the width of their first page.
-    struct Pdf {
-        int firstWidth;
-        int pages;
-        std::shared_ptr<FSPDFWrapper::IPDFDocument> document;
-    };
     std::vector<Pdf> pdfs;
     folimor_test::TempDir files{"road"};
     std::string oldTmp;
