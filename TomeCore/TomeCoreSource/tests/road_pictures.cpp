@@ -33,7 +33,8 @@ std::vector<Window> windowsBelow(const std::string &aRoot)
     std::vector<Window> out;
     if (!lister.waitForFinished(10000) || lister.exitCode() != 0) return out;
     // "     0x1a0000b "name": ("class" "Class")  220x142+10+10  +300+60"
-    static const QRegularExpression line(R"(^\s*(0x[0-9a-fA-F]+)\s.*\s(\d+)x(\d+)[+-]-?\d+[+-]-?\d+\s+[+-]-?\d+[+-]-?\d+\s*$)");
+    static const QRegularExpression line(
+        R"(^\s*(0x[0-9a-fA-F]+)\s.*\s(\d+)x(\d+)[+-]-?\d+[+-]-?\d+\s+[+-]-?\d+[+-]-?\d+\s*$)");
     for (const QString &text : QString::fromLocal8Bit(lister.readAllStandardOutput()).split('\n')) {
         const QRegularExpressionMatch match = line.match(text);
         if (match.hasMatch())

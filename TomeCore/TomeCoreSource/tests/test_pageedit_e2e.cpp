@@ -135,7 +135,8 @@ protected:
     {
         std::vector<std::string> colours;
         for (int i = 0; i < aPages; ++i)
-            colours.push_back(std::to_string(0.1 + 0.07 * (5 * i % 12)) + " " + std::to_string(0.9 - 0.07 * i) + " 0.5");
+            colours.push_back(std::to_string(0.1 + 0.07 * (5 * i % 12)) + " " + std::to_string(0.9 - 0.07 * i) +
+                              " 0.5");
         std::vector<std::tuple<int, int, const char *>> pages;
         for (int i = 0; i < aPages; ++i) pages.push_back(std::make_tuple(aFirstWidth + i, 300, colours[i].c_str()));
         const std::string path = files.file(aName);
@@ -190,6 +191,15 @@ protected:
     // aWidths[row] wide, fitted into 190 x 190 as the PDF layer renders it.
     void expectThumbnailsShowPages(const std::vector<int> &aWidths)
     {
+        // Two renderers must not lay out one book at once: the pane's rests meanwhile, as it
+        // does during an edit.
+        quordoc::QuorDocView *shown = pane->getView()->getDocumentView();
+        ASSERT_TRUE(shown);
+        shown->pause();
+        struct Resume {
+            quordoc::QuorDocView *view;
+            ~Resume() { view->resume(false); }
+        } resume{shown};
         SharedPtr<silq::ISilqDigitalBook> book = getDigitalBook(workspace);
         ThumbnailResourceFactory thumbnails(platform->createThumbnailRenderer(book->getBook()), book);
         const std::vector<int> ids = bookIds();
