@@ -109,7 +109,8 @@ if(FOLIMOR_BUILD_TESTS)
   # The program's pane and thumbnails beside the PDF layer's renders of their pages.
   add_executable(tomecore_road_pictures tests/road_pictures.cpp tests/PanePictures.h
     ${PROJECT_SOURCE_DIR}/AppFramework/AppFrameworkSource/tests/QtLeakSuppressions.cpp)
-  target_link_libraries(tomecore_road_pictures PRIVATE pdfwrapper Qt5::Gui)
+  find_package(X11 REQUIRED)
+  target_link_libraries(tomecore_road_pictures PRIVATE pdfwrapper Qt5::Gui X11::X11)
   target_include_directories(tomecore_road_pictures PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
 endif()
 find_program(TOMECORE_MUTOOL mutool)

@@ -2,10 +2,11 @@
 // the scripts that drive the program through the keyboard.
 //   road_pictures pane <window> <pdf> <page>   a window below <window> (the editor's) shows
 //       page <page> (from 0) of <pdf> at its size, within 3/255 a channel and 30 dB; the
-//       windows are listed with xwininfo and grabbed again for up to 20 s
+//       windows are walked and grabbed again for up to 20 s
 // Prints the closest difference; exits 0 when it holds, 1 when not, 2 on bad arguments.
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <memory>
 #include <string>
@@ -13,34 +14,39 @@
 #include <vector>
 
 #include <QGuiApplication>
-#include <QProcess>
-#include <QRegularExpression>
 
 #include "PanePictures.h"
 
+// Last: its macros (None, Status, ...) would reach the headers above.
+#include <X11/Xlib.h>
+
 namespace {
 
-struct Window {
+struct Shown {
     WId id;
     int width, height;
 };
 
-// aRoot and every window below it, with their sizes, as xwininfo lists them.
-std::vector<Window> windowsBelow(const std::string &aRoot)
+// A window that goes while the tree is walked is skipped, not the end of the program.
+int ignoreError(Display *, XErrorEvent *) { return 0; }
+
+// aWindow and every viewable window below it, with their sizes.
+void windowsBelow(Display *aDisplay, ::Window aWindow, std::vector<Shown> &aOut)
 {
-    QProcess lister;
-    lister.start("xwininfo", {"-tree", "-id", QString::fromStdString(aRoot)});
-    std::vector<Window> out;
-    if (!lister.waitForFinished(10000) || lister.exitCode() != 0) return out;
-    // "     0x1a0000b "name": ("class" "Class")  220x142+10+10  +300+60"
-    static const QRegularExpression line(
-        R"(^\s*(0x[0-9a-fA-F]+)\s.*\s(\d+)x(\d+)[+-]-?\d+[+-]-?\d+\s+[+-]-?\d+[+-]-?\d+\s*$)");
-    for (const QString &text : QString::fromLocal8Bit(lister.readAllStandardOutput()).split('\n')) {
-        const QRegularExpressionMatch match = line.match(text);
-        if (match.hasMatch())
-            out.push_back({WId(match.captured(1).toULongLong(nullptr, 16)), match.captured(2).toInt(),
-                           match.captured(3).toInt()});
-    }
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(aDisplay, aWindow, &attributes) || attributes.map_state != IsViewable) return;
+    aOut.push_back({WId(aWindow), attributes.width, attributes.height});
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(aDisplay, aWindow, &root, &parent, &children, &count)) return;
+    for (unsigned i = 0; i < count; ++i) windowsBelow(aDisplay, children[i], aOut);
+    if (children) XFree(children);
+}
+
+std::vector<Shown> windowsBelow(Display *aDisplay, const std::string &aWindow)
+{
+    std::vector<Shown> out;
+    windowsBelow(aDisplay, ::Window(std::strtoul(aWindow.c_str(), nullptr, 0)), out);
     return out;
 }
 
@@ -59,12 +65,18 @@ int pane(const std::string &aWindow, const std::string &aPdf, int aPage)
         std::fprintf(stderr, "no page %d in %s\n", aPage, aPdf.c_str());
         return 2;
     }
+    const std::unique_ptr<Display, int (*)(Display *)> display(XOpenDisplay(nullptr), XCloseDisplay);
+    if (!display) {
+        std::fprintf(stderr, "no X display\n");
+        return 2;
+    }
+    XSetErrorHandler(ignoreError);
     folimor_test::Difference closest;
     closest.mean = 256;
-    Window closestWindow{0, 0, 0};
+    Shown closestWindow{0, 0, 0};
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     do {
-        for (const Window &window : windowsBelow(aWindow)) {
+        for (const Shown &window : windowsBelow(display.get(), aWindow)) {
             // Only a window of the page's shape can show it fitted.
             if (window.width < 16 || window.height < 16 ||
                 std::fabs(window.width * pageHeight / pageWidth - window.height) > 2)
