@@ -83,11 +83,13 @@ int pane(const std::string &aWindow, const std::string &aPdf, int aPage)
                 continue;
             const folimor_test::Difference d =
                 pane_test::windowAgainstPdf(window.id, window.width, window.height, *document, aPage, 0);
-            if (d.mean < closest.mean) {
+            // A window that shows the page ends the search, closest or not.
+            const bool matches = pane_test::paneMatches(d);
+            if (matches || d.mean < closest.mean) {
                 closest = d;
                 closestWindow = window;
             }
-            if (pane_test::paneMatches(d)) break;
+            if (matches) break;
         }
         if (pane_test::paneMatches(closest)) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(250));
