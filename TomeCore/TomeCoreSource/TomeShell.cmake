@@ -106,13 +106,20 @@ endif()
 if(FOLIMOR_BUILD_TESTS)
   add_executable(tomecore_project_pages tests/project_pages.cpp)
   target_link_libraries(tomecore_project_pages PRIVATE tomecore_qt)
+  # The program's pane and thumbnails beside the PDF layer's renders of their pages.
+  add_executable(tomecore_road_pictures tests/road_pictures.cpp tests/PanePictures.h
+    ${PROJECT_SOURCE_DIR}/AppFramework/AppFrameworkSource/tests/QtLeakSuppressions.cpp)
+  find_package(X11 REQUIRED)
+  target_link_libraries(tomecore_road_pictures PRIVATE pdfwrapper Qt5::Gui X11::X11)
+  target_include_directories(tomecore_road_pictures PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
 endif()
 find_program(TOMECORE_MUTOOL mutool)
 if(FOLIMOR_BUILD_TESTS AND TOMECORE_XVFB_RUN AND TOMECORE_OPENBOX AND TOMECORE_XDOTOOL AND TOMECORE_IMPORT
    AND TOMECORE_MUTOOL)
   add_test(NAME tomecore_book_roundtrip
     COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/book_roundtrip.sh $<TARGET_FILE:Folimor>
-            $<TARGET_FILE:tomecore_project_pages> ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR}/roundtrip)
+            $<TARGET_FILE:tomecore_project_pages> $<TARGET_FILE:tomecore_road_pictures> ${PROJECT_SOURCE_DIR}
+            ${CMAKE_CURRENT_BINARY_DIR}/roundtrip)
   # Window focus under Xvfb is lost on a loaded machine: it runs with no other test beside it.
   set_tests_properties(tomecore_book_roundtrip PROPERTIES LABELS gui TIMEOUT 300 RUN_SERIAL TRUE)
   folimor_x_gl_test(tomecore_book_roundtrip)

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Under Xvfb with a window manager, through the keyboard only: the program makes a new
 # book from a three-page PDF, saves it as "Atlas", closes it, reopens it from the Open
-# Recent menu and quits with 0; the saved project holds the PDF's pages in their order.
-# Usage: book_roundtrip.sh <program> <project_pages> <source folder> <output folder>
+# Recent menu and quits with 0; the saved project holds the PDF's pages in their order. The
+# document pane shows the first page of the new book, and each page of the reopened one in
+# turn, as the PDF layer renders it at the size shown.
+# Usage: book_roundtrip.sh <program> <project_pages> <road_pictures> <source folder> <output folder>
 set -euo pipefail
-program=$1 pages=$2 source=$3 out=$4
+program=$1 pages=$2 pictures=$3 source=$4 out=$5
 rm -rf "$out"
 mkdir -p "$out"
 work=$(mktemp -d)
@@ -16,12 +18,18 @@ for width in 310 220 400; do
 done
 mutool create -o "$work/pdfs/Atlas.pdf" "$work/page310.txt" "$work/page220.txt" "$work/page400.txt"
 export USERPROFILE="$work/user" FOLIMOR_PREBUILT="$program" OUT="$out" SOURCE="$source" WORK="$work"
+export PICTURES="$pictures"
 unset QT_QPA_PLATFORM
 
 session() {
 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
 set -euo pipefail
 source "$SOURCE/TomeCore/TomeCoreSource/tests/xvfb_session.sh"
+# A window below the one given shows page $2 of the PDF as the PDF layer renders it.
+shows() {
+  "$PICTURES" pane "$1" "$WORK/pdfs/Atlas.pdf" "$2" | tee -a "$OUT/pictures.log" ||
+    fail "the pane does not show page $(($2 + 1))"
+}
 start_program
 welcome=$(window Folimor) || fail "no welcome window"
 sleep 1
@@ -30,6 +38,7 @@ answer "$dialog" "$WORK/pdfs/Atlas.pdf"
 editor=$(window Folimor "$welcome") || fail "no editor after the conversion"
 sleep 1
 import -window root "$OUT/new-book.png"
+shows "$editor" 0
 dialog=$(press "Save the Book As" "" "$editor" ctrl+shift+s) || fail "no save-as dialog"
 answer "$dialog" "$WORK/books/Atlas"
 saved=$(window "Atlas - Folimor") || fail "no title after save as"
@@ -41,6 +50,13 @@ reopened=$(press "Atlas - Folimor" "" "$welcome" alt+f Down Down Right Return) |
   fail "not reopened from the recent menu"
 sleep 1
 import -window root "$OUT/reopened.png"
+shows "$reopened" 0
+# View menu: Zoom In, Zoom Out, Fit To Window, Fit Page Width, GoTo Page.
+for page in 2 3; do
+  dialog=$(MIN=0 press "Go to Page" "" "$reopened" alt+v Down Down Down Down Return) || fail "no go-to dialog"
+  answer "$dialog" "$page"
+  shows "$reopened" $((page - 1))
+done
 welcome=$(press Folimor "$reopened" "$reopened" ctrl+w) || fail "no welcome window at the end"
 quit_from "$welcome"
 '

@@ -1,7 +1,8 @@
-// The authoring road end to end over the platform's real page list: a book made from a
-// 12-page PDF, two pages moved, the move undone and redone, pages deleted, a PDF's pages
-// inserted; after every step the project is saved and opened again, and the reading order
-// it holds is the one the list shows, page by page.
+// The authoring road end to end over the platform's real page list and document pane: a
+// book made from a 12-page PDF, two pages moved, the move undone and redone, pages deleted,
+// a PDF's pages inserted; after every step the project is saved and opened again, the
+// reading order it holds is the one the list shows, page by page, and the pane shows the
+// list's current page as the PDF layer renders it.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -21,9 +22,12 @@
 #include "AppContext.h"
 #include "BookFactory.h"
 #include "ConversionWorkflow.h"
+#include "DocumentPane/QtDocumentPaneView.h"
+#include "DocumentPaneController.h"
 #include "LRUCacheManager.h"
 #include "PageManagerController.h"
 #include "PageManagerView.h"
+#include "PaneMatchesPdf.h"
 #include "BookPages.h"
 #include "QtEventDispatcher.h"
 #include "QtImageData.h"
@@ -32,6 +36,7 @@
 #include "ShellTestSupport.h"
 #include "SilqWorkspaceBook.h"
 #include "TestPdf.h"
+#include "ThumbnailResourceFactory.h"
 #include "TomeActionProcessor.h"
 #include "TomeEvents.h"
 #include "ui_QtPageManagerView.h"
@@ -71,6 +76,14 @@ public:
     }
 };
 
+// The document SDK ends with the program: the pane's renderer, loaded once, keeps what the
+// SDK's first initialisation gave it, and draws nothing after the SDK is started again.
+class SdkEnvironment : public ::testing::Environment {
+public:
+    void TearDown() override { quorsdk::BookFactory::terminate(); }
+};
+::testing::Environment *const kSdk = ::testing::AddGlobalTestEnvironment(new SdkEnvironment);
+
 class AuthoringRoadTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -93,6 +106,8 @@ protected:
     void TearDown() override
     {
         context->getActionProcessor()->clear();
+        pane.reset();
+        pdfs.clear();
         controller.reset();
         resources.reset();
         context.reset();
@@ -100,7 +115,6 @@ protected:
         dispatcher = SharedPtr<EventDispatcher>();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         workspace.reset();
-        quorsdk::BookFactory::terminate();
         app.reset();
         if (oldTmp.empty())
             unsetenv("TMPDIR");
@@ -108,14 +122,96 @@ protected:
             setenv("TMPDIR", oldTmp.c_str(), 1);
     }
 
-    // Page i is aFirstWidth + i wide, so pages can be told apart after a reopening.
+    // A PDF written, known by the width of its first page.
+    struct Pdf {
+        int firstWidth;
+        int pages;
+        std::shared_ptr<FSPDFWrapper::IPDFDocument> document;
+    };
+    // Page i is aFirstWidth + i wide, so pages can be told apart after a reopening, and of
+    // its own colour, so the pane's and the thumbnails' pictures tell them apart too: any two
+    // of up to 12 pages differ in red and green, neighbours by far more in red.
     std::string writePdf(const std::string &aName, int aPages, int aFirstWidth)
     {
+        std::vector<std::string> colours;
+        for (int i = 0; i < aPages; ++i)
+            colours.push_back(std::to_string(0.1 + 0.07 * (5 * i % 12)) + " " + std::to_string(0.9 - 0.07 * i) +
+                              " 0.5");
         std::vector<std::tuple<int, int, const char *>> pages;
-        for (int i = 0; i < aPages; ++i) pages.push_back(std::make_tuple(aFirstWidth + i, 300, "0.3 0.5 0.7"));
+        for (int i = 0; i < aPages; ++i) pages.push_back(std::make_tuple(aFirstWidth + i, 300, colours[i].c_str()));
         const std::string path = files.file(aName);
         std::ofstream(path, std::ios::binary) << shell_test::makePdf(pages);
+        pdfs.push_back({aFirstWidth, aPages, FSPDFWrapper::createPDFDocument(path)});
+        EXPECT_TRUE(pdfs.back().document) << path;
         return path;
+    }
+    // The document pane of the book, 410 x 310 (a box of 400 x 300), beside the list: a grab
+    // of a window gives what the screen shows where it stands.
+    void showPane()
+    {
+        pane.reset(new DocumentPaneController(context, getDigitalBook(workspace)));
+        auto view = boost::dynamic_pointer_cast<tomeqt::DocumentPaneView>(pane->getView());
+        ASSERT_TRUE(view && view->frame());
+        view->frame()->setGeometry(300, 0, 410, 310);
+        view->frame()->show();
+        QCoreApplication::processEvents();
+    }
+    // The pane shows the list's current page, aWidths[row], as the PDF it came from renders
+    // it at the size shown.
+    void expectPaneShowsCurrentPage(const std::vector<int> &aWidths)
+    {
+        const int row = list()->currentRow();
+        ASSERT_GE(row, 0);
+        ASSERT_LT(row, int(aWidths.size()));
+        auto view = boost::dynamic_pointer_cast<tomeqt::DocumentPaneView>(pane->getView());
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while ((view->getCurrentPage() != row || !view->getDocumentView() || !view->getDocumentView()->getBook()) &&
+               std::chrono::steady_clock::now() < end)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        ASSERT_EQ(row, view->getCurrentPage());
+        ASSERT_TRUE(view->getDocumentView() && view->getDocumentView()->getBook());
+        int page = 0;
+        const Pdf *pdf = pdfOf(aWidths[row], page);
+        ASSERT_TRUE(pdf) << "no PDF has a page " << aWidths[row] << " wide";
+        SCOPED_TRACE("row " + std::to_string(row) + ", page " + std::to_string(aWidths[row]) + " wide");
+        pane_test::expectPaneShows(*view->getDocumentView(), *pdf->document, page);
+    }
+    // The PDF and the page in it that a page of the book aWidth wide came from.
+    const Pdf *pdfOf(int aWidth, int &aPage) const
+    {
+        for (const Pdf &pdf : pdfs)
+            if (aWidth >= pdf.firstWidth && aWidth < pdf.firstWidth + pdf.pages) {
+                aPage = aWidth - pdf.firstWidth;
+                return &pdf;
+            }
+        return nullptr;
+    }
+    // The thumbnail the editor's page list would show of each row's section (the program's
+    // factory over the book's renderer, where this list shows plain colours) is that row's page,
+    // aWidths[row] wide, fitted into 190 x 190 as the PDF layer renders it.
+    void expectThumbnailsShowPages(const std::vector<int> &aWidths)
+    {
+        // Two renderers must not lay out one book at once: the pane's rests meanwhile, as it
+        // does during an edit.
+        quordoc::QuorDocView *shown = pane->getView()->getDocumentView();
+        ASSERT_TRUE(shown);
+        shown->pause();
+        struct Resume {
+            quordoc::QuorDocView *view;
+            ~Resume() { view->resume(false); }
+        } resume{shown};
+        SharedPtr<silq::ISilqDigitalBook> book = getDigitalBook(workspace);
+        ThumbnailResourceFactory thumbnails(platform->createThumbnailRenderer(book->getBook()), book);
+        const std::vector<int> ids = bookIds();
+        for (std::size_t row = 0; row < ids.size() && row < aWidths.size(); ++row) {
+            int page = 0;
+            const Pdf *pdf = pdfOf(aWidths[row], page);
+            ASSERT_TRUE(pdf) << aWidths[row];
+            const auto image = boost::dynamic_pointer_cast<tomeqt::QtImageData>(thumbnails.create(ids[row]));
+            ASSERT_TRUE(image) << row;
+            SCOPED_TRACE("row " + std::to_string(row) + ", page " + std::to_string(aWidths[row]) + " wide");
+            pane_test::expectThumbnailShows(image->getPixmap(), *pdf->document, page);
+        }
     }
     static std::vector<int> idsOf(const SharedPtr<silq::ISilqReadingOrder> &aOrder)
     {
@@ -166,14 +262,16 @@ protected:
         EXPECT_EQ(0, createWorkspace(reopened, workspace->getManifestPath()));
         return widthsOf(reopened);
     }
-    // The list shows the book page by page, and the saved project holds the same pages in
-    // the same order: aWidths.
+    // The list shows the book page by page, the pane the list's current page, and the saved
+    // project holds the same pages in the same order: aWidths.
     void expectSavedAsShown(const std::vector<int> &aWidths)
     {
         const std::vector<int> ids = bookIds();
         EXPECT_EQ(aWidths.size(), ids.size());
         EXPECT_EQ(ids, listIds());
         EXPECT_EQ(aWidths, widthsOf(workspace));
+        expectPaneShowsCurrentPage(aWidths);
+        expectThumbnailsShowPages(aWidths);
         EXPECT_EQ(aWidths, savedWidths());
     }
     void select(int aFirst, int aLast)
@@ -183,6 +281,7 @@ protected:
     }
     void publish(Event *aEvent) { dispatcher->publishEvent(SharedPtr<Event>(aEvent)); }
 
+    std::vector<Pdf> pdfs;
     folimor_test::TempDir files{"road"};
     std::string oldTmp;
     shell_test::TestArgs args{{"road-test"}};
@@ -193,6 +292,7 @@ protected:
     boost::shared_ptr<ResourceManager<int, IImageData>> resources;
     boost::shared_ptr<IWorkspace> workspace;
     boost::shared_ptr<PageManagerController> controller;
+    std::unique_ptr<DocumentPaneController> pane;
 };
 
 }  // namespace
@@ -208,8 +308,9 @@ TEST_F(AuthoringRoadTest, EveryEditIsSavedAsTheListShowsIt)
     controller.reset(new PageManagerController(context, resources, 12));
     auto pageList = boost::dynamic_pointer_cast<tomeqt::QtPageManagerView>(controller->getView());
     ASSERT_TRUE(pageList);
-    pageList->view()->resize(260, 900);
+    pageList->view()->setGeometry(0, 0, 260, 900);
     pageList->view()->show();
+    showPane();
     std::vector<int> created;
     for (int i = 0; i < 12; ++i) created.push_back(200 + i);
     expectSavedAsShown(created);
@@ -261,8 +362,9 @@ TEST_F(AuthoringRoadTest, BlocksMovedBothWaysUndoAndRedoAsSavedAndReopened)
     controller.reset(new PageManagerController(context, resources, 7));
     auto pageList = boost::dynamic_pointer_cast<tomeqt::QtPageManagerView>(controller->getView());
     ASSERT_TRUE(pageList);
-    pageList->view()->resize(260, 900);
+    pageList->view()->setGeometry(0, 0, 260, 900);
     pageList->view()->show();
+    showPane();
     std::vector<int> pages;
     for (int i = 0; i < 7; ++i) pages.push_back(200 + i);
     expectSavedAsShown(pages);
