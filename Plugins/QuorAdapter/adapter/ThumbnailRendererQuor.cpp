@@ -42,6 +42,23 @@ unsigned int sectionCountOf(quorsdk::IDigitalBook *book)
     return count > 0 ? static_cast<unsigned int>(count) : 0u;
 }
 
+// The view's record for thumbnails: no preloading, no selection, and a landscape viewport
+// turned upright, since a converted book's landscape template fits its pages to the width and
+// leaves the rest of a page below the view, where a thumbnail would not show it.
+quor::Settings thumbnailRecord(Core::ViewSettings const &settings)
+{
+    quor::Settings record;
+    SettingsHandlerQuor::convertViewSettingsToQuorSettings(&settings, record);
+    record.setPreloading(false);
+    record.setSelectionMode(0);
+    int32_t const width = record.width().value, height = record.height().value;
+    if (width > height) {
+        record.setWidth(height);
+        record.setHeight(width);
+    }
+    return record;
+}
+
 bool isFixedLayout(BookQuor const &book)
 {
     try {
@@ -100,11 +117,7 @@ bool ThumbnailRendererQuor::init()
         boost::const_pointer_cast<quorsdk::IDigitalBook>(m_book->getSDKBook());
     if (!book) return false;
 
-    quor::Settings record;
-    SettingsHandlerQuor::convertViewSettingsToQuorSettings(&m_settings, record);
-    record.setPreloading(false);
-    record.setSelectionMode(0);
-    m_view = m_makeView(book, record);
+    m_view = m_makeView(book, thumbnailRecord(m_settings));
     if (!m_view) return false;
 
     m_sdkBook = m_view->getBook();
@@ -125,9 +138,7 @@ bool ThumbnailRendererQuor::applySettings(Core::ViewSettings const &settings)
 {
     m_settings = settings;
     if (!m_view) return false;
-    quor::Settings record;
-    SettingsHandlerQuor::convertViewSettingsToQuorSettings(&m_settings, record);
-    return m_view->setSettings(record) == quor::kResultSuccess;
+    return m_view->setSettings(thumbnailRecord(m_settings)) == quor::kResultSuccess;
 }
 
 bool ThumbnailRendererQuor::hasPage(unsigned int index) const { return m_pages && index < m_pages->getPageCount(); }

@@ -148,12 +148,13 @@ protected:
         quorsdk::BookFactory::terminate();
     }
 
-    // A renderer whose view is a portrait pane of 600 x 800 with the settings' own margins.
-    boost::shared_ptr<Vesk::Core::ThumbnailRenderer> portraitRenderer()
+    // A renderer whose view is a pane of width x height (a portrait 600 x 800 by default) with
+    // the settings' own margins.
+    boost::shared_ptr<Vesk::Core::ThumbnailRenderer> portraitRenderer(int width = 600, int height = 800)
     {
         boost::shared_ptr<Vesk::Core::ViewSettings> settings = boost::make_shared<Vesk::Core::ViewSettings>();
-        settings->setWidth(600);
-        settings->setHeight(800);
+        settings->setWidth(width);
+        settings->setHeight(height);
         settings->setMarginalPlugin(false);
         settings->setPageTransitionPlugin(false);
         return converted.framework->createThumbnailRenderer(settings, converted.framework->createPageInfoProvider());
@@ -190,6 +191,18 @@ TEST_F(ThumbnailShapesTest, PagesShapedUnlikeTheViewFillTheirThumbnails)
             folimor_test::Difference const d = thumbnailAgainstPdf(*renderer, i, box);
             EXPECT_LE(d.mean, 8) << "page " << i << " in " << box;
         }
+}
+
+// In a landscape pane the book lays its pages out to the pane's width, running below it; the
+// thumbnails still show each page whole.
+TEST_F(ThumbnailShapesTest, PagesOfALandscapePaneFillTheirThumbnailsWhole)
+{
+    boost::shared_ptr<Vesk::Core::ThumbnailRenderer> renderer = portraitRenderer(753, 485);
+    ASSERT_TRUE(renderer);
+    for (int i : {0, 1, 2, 3, 4, 0, 3}) {
+        folimor_test::Difference const d = thumbnailAgainstPdf(*renderer, i, 190);
+        EXPECT_LE(d.mean, 8) << "page " << i;
+    }
 }
 
 // Thumbnails asked for back to back, in an order of steps and jumps, each come out whole.

@@ -140,6 +140,8 @@ public:
     quor::ResultCode setSettings(const quor::Settings &settings) override
     {
         lastWidth = settings.width().value;
+        lastHeight = settings.height().value;
+        lastPreloading = settings.getPreloading();
         return settingsResult;
     }
     int contexts = 0;
@@ -148,6 +150,8 @@ public:
     quor::ResultCode settingsResult = quor::kResultSuccess;
     quor::Rectangle lastTarget, lastSource;
     int32_t lastWidth = 0;
+    int32_t lastHeight = 0;
+    bool lastPreloading = true;
 };
 
 class ThumbnailRendererTest : public testing::Test {
@@ -451,6 +455,25 @@ TEST_F(ThumbnailRendererTest, SettingsAreKeptAndHandedToTheView)
     changed.setWidth(0);
     EXPECT_FALSE(renderer->applySettings(changed));
     EXPECT_EQ(renderer->getSettings().getWidth(), 0);
+}
+
+// A landscape pane's settings lay thumbnails out upright, where a converted book's pages are
+// fitted whole, and new settings keep the view from preloading.
+TEST_F(ThumbnailRendererTest, ALandscapeViewportIsTurnedUprightForTheView)
+{
+    m_settings.setWidth(753);
+    m_settings.setHeight(485);
+    std::unique_ptr<ThumbnailRendererQuor> renderer = make();
+    ASSERT_NE(renderer, nullptr);
+    EXPECT_EQ(m_recordWidth, 485);
+    ViewSettings changed = m_settings;
+    changed.setWidth(900);
+    changed.setHeight(300);
+    EXPECT_TRUE(renderer->applySettings(changed));
+    EXPECT_EQ(m_view->lastWidth, 300);
+    EXPECT_EQ(m_view->lastHeight, 900);
+    EXPECT_FALSE(m_view->lastPreloading);
+    EXPECT_EQ(renderer->getSettings().getWidth(), 900);
 }
 
 TEST(ThumbnailRegionTest, BothOrdersGiveOneRectangleInWholePixels)
