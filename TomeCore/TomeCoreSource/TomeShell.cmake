@@ -110,7 +110,7 @@ if(FOLIMOR_BUILD_TESTS)
   add_executable(tomecore_road_pictures tests/road_pictures.cpp tests/PanePictures.h
     ${PROJECT_SOURCE_DIR}/AppFramework/AppFrameworkSource/tests/QtLeakSuppressions.cpp)
   find_package(X11 REQUIRED)
-  target_link_libraries(tomecore_road_pictures PRIVATE pdfwrapper Qt5::Gui X11::X11)
+  target_link_libraries(tomecore_road_pictures PRIVATE tomecore_pages GTest::gtest X11::X11)
   target_include_directories(tomecore_road_pictures PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
 endif()
 find_program(TOMECORE_MUTOOL mutool)

@@ -77,3 +77,5 @@ done
 widths=$("$pages" "$work/books/Atlas/Atlas.tomeb")
 echo "pages: $widths"
 [ "$widths" = "310 220 400" ]
+# The page list's thumbnails, as the project keeps them.
+QT_QPA_PLATFORM=offscreen "$pictures" thumbnails "$work/books/Atlas/Atlas.tomeb" "$work/pdfs/Atlas.pdf"

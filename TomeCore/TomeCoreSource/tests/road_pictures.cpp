@@ -3,7 +3,10 @@
 //   road_pictures pane <window> <pdf> <page>   a window below <window> (the editor's) shows
 //       page <page> (from 0) of <pdf> at its size, within 3/255 a channel and 30 dB; the
 //       windows are walked and grabbed again for up to 20 s
-// Prints the closest difference; exits 0 when it holds, 1 when not, 2 on bad arguments.
+//   road_pictures thumbnails <manifest> <pdf>   the thumbnail the project keeps of each of
+//       its pages is that page of <pdf> fitted into 190 x 190, within 8/255 a channel (a
+//       test case of its own, with the tests' thumbnail check)
+// Prints the differences; exits 0 when they hold, 1 when not, 2 on bad arguments.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -15,7 +18,14 @@
 
 #include <QGuiApplication>
 
-#include "PanePictures.h"
+#include <gtest/gtest.h>
+
+#include "AppContext.h"
+#include "IWorkspace.h"
+#include "PaneMatchesPdf.h"
+#include "QtImageData.h"
+#include "SilqWorkspaceBook.h"
+#include "ThumbnailSerializer.h"
 
 // Last: its macros (None, Status, ...) would reach the headers above.
 #include <X11/Xlib.h>
@@ -100,6 +110,41 @@ int pane(const std::string &aWindow, const std::string &aPdf, int aPage)
     return pane_test::paneMatches(closest) ? 0 : 1;
 }
 
+// The project and the PDF that the thumbnails mode compares, from the command line.
+std::string gManifest, gPdf;
+
+TEST(ProjectThumbnails, ShowTheirPages)
+{
+    boost::shared_ptr<tomecore::IWorkspace> workspace;
+    ASSERT_EQ(0, tomecore::createWorkspace(workspace, gManifest)) << gManifest;
+    quorsdk::SharedPtr<silq::ISilqDigitalBook> book = tomecore::getDigitalBook(workspace);
+    quorsdk::SharedPtr<silq::ISilqReadingOrder> order;
+    if (book) book->getReadingOrder(order, 0);
+    ASSERT_TRUE(order) << gManifest;
+    std::shared_ptr<FSPDFWrapper::IPDFDocument> document;
+    int32_t pages = 0;
+    try {
+        document = FSPDFWrapper::createPDFDocument(gPdf);
+        if (document) document->getPageCount(pages);
+    } catch (const std::exception &error) {
+        FAIL() << gPdf << ": " << error.what();
+    }
+    ASSERT_TRUE(document) << gPdf;
+    ASSERT_EQ(pages, order->getSectionCount()) << gPdf;
+    boost::shared_ptr<tomecore::AppContext> context(new tomecore::AppContext(
+        boost::shared_ptr<tomecore::ITomePlatform>(), quorsdk::SharedPtr<tomecore::EventDispatcher>(),
+        boost::shared_ptr<tomecore::metrics::MetricManager>(), boost::shared_ptr<tomecore::IAppData>()));
+    context->setWorkspace(workspace);
+    tomecore::ThumbnailSerializer kept(context);
+    for (int i = 0; i < order->getSectionCount(); ++i) {
+        const int key = static_cast<int>(order->getSectionAt(i)->getId());
+        SCOPED_TRACE(kept.getThumbnailFile(key));
+        const auto image = boost::dynamic_pointer_cast<tomeqt::QtImageData>(kept.deserialize(key));
+        ASSERT_TRUE(image) << "no thumbnail kept of page " << i + 1;
+        pane_test::expectThumbnailShows(image->getPixmap(), *document, i);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
@@ -108,6 +153,14 @@ int main(int argc, char **argv)
     bool number = false;
     const int page = argc == 5 ? QString(argv[4]).toInt(&number) : -1;
     if (argc == 5 && std::string(argv[1]) == "pane" && number && page >= 0) return pane(argv[2], argv[3], page);
-    std::fprintf(stderr, "usage: road_pictures pane <window> <pdf> <page>\n");
+    if (argc == 4 && std::string(argv[1]) == "thumbnails") {
+        gManifest = argv[2];
+        gPdf = argv[3];
+        int count = 1;
+        ::testing::InitGoogleTest(&count, argv);
+        return RUN_ALL_TESTS() == 0 ? 0 : 1;
+    }
+    std::fprintf(stderr, "usage: road_pictures pane <window> <pdf> <page>\n"
+                         "       road_pictures thumbnails <manifest> <pdf>\n");
     return 2;
 }
