@@ -36,7 +36,7 @@ target_include_directories(tomecore_qt PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/Platfo
 # What draws them is loaded from the program's folder: the plug-ins and the renderer's bundle
 # are built with whatever uses the views.
 add_dependencies(tomecore_qt QuorAdapter SwipeTurnPlugin quor_resource_bundle)
-target_link_libraries(tomecore_qt PUBLIC tomecore_app tomecore_caches Core VeskDirect pdfwrapper folimorsdk silq previewer
+target_link_libraries(tomecore_qt PUBLIC tomecore_app tomecore_caches Core VeskDirect GLWorks pdfwrapper folimorsdk silq previewer
   previewer_veskd Qt5::Widgets)
 # The editor's tool bar and its getting-started pane.
 target_sources(tomecore_qt PRIVATE PlatformQt/TomeToolBar.cpp PlatformQt/TomeZoomComboBox.cpp

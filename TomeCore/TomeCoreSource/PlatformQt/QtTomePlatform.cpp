@@ -11,6 +11,7 @@
 
 #include <boost/make_shared.hpp>
 
+#include <GLWorks/GLContext.h>
 #include <Vesk/Core/Book.h>
 #include <Vesk/Core/BookFactory.h>
 #include <Vesk/Core/BookHandlers.h>
@@ -42,6 +43,8 @@ namespace {
 const char *const kProjectExtension = ".tomeb";
 const char *const kPackageExtension = ".ovb";
 const char *const kTitle = "Folimor";
+// EGL_PBUFFER_BIT: the display's holder never draws, any configuration does.
+const int kPbufferSurface = 1;
 
 QString fromUtf8(const std::string &aText)
 {
@@ -87,7 +90,7 @@ QtTomePlatform::QtTomePlatform() : QObject(nullptr), QtPlatform("tomeres")
     fViewSettings.setMarginalPlugin(false);
 }
 
-QtTomePlatform::~QtTomePlatform() {}
+QtTomePlatform::~QtTomePlatform() = default;
 
 QString QtTomePlatform::localeText(const std::string &aKey)
 {
@@ -253,6 +256,7 @@ quordoc::QuorDocView *QtTomePlatform::createDocumentView(int aWidth, int aHeight
         fViewSettings.setHeight(aHeight);
     }
     quordoc::QuorDocView::initialize(".\\plugins", "res-win.dat");
+    if (!fDisplayHold) fDisplayHold.reset(new GLWorks::GLContext(nullptr, kPbufferSurface));
     quordoc::QuorDocView *view = new quordoc::QuorDocView(fViewSettings, true, false, nullptr);
     view->setCursor(Qt::OpenHandCursor);
     return view;

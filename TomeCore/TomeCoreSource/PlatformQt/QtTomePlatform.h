@@ -5,12 +5,18 @@
 #ifndef TOMEQT_QTTOMEPLATFORM_H
 #define TOMEQT_QTTOMEPLATFORM_H
 
+#include <memory>
+
 #include <QObject>
 #include <QString>
 
 #include "ITomePlatform.h"
 #include "QtPlatform.h"
 #include "Vesk/Core/ViewSettings.h"
+
+namespace GLWorks {
+class GLContext;
+}
 
 namespace tomeqt {
 
@@ -67,6 +73,10 @@ private:
     static QString localeText(const boost::shared_ptr<tomecore::ILocaleString> &aText);
 
     Vesk::Core::ViewSettings fViewSettings;
+    // Made with the first document view and kept to the end: the process's EGL display stays
+    // initialised between books (the last context's end terminates it, and initialising it
+    // again loads the GL driver anew on the UI thread at every open).
+    std::unique_ptr<GLWorks::GLContext> fDisplayHold;
 };
 
 // A UTF-8 path as HTML text for rich-text labels: its markup characters are escaped.

@@ -30,6 +30,7 @@
 #include "BookFactory.h"
 #include "DocumentPane/QtDocumentPaneView.h"
 #include "DocumentPaneController.h"
+#include "EGLInterpose.h"
 #include "IGotoPageDialog.h"
 #include "IPageManagerView.h"
 #include "MetricManager.h"
@@ -404,6 +405,27 @@ struct LayoutCase {
     float contentZoom;
     float storedFactor;
 };
+
+// Each open makes a document view and each close ends it: the EGL display stays initialised
+// between them (initialising it again loads the GL driver) and is terminated once, with the
+// platform.
+TEST_F(DocPaneTest, TheDisplayOutlivesEachDocumentViewAndEndsWithThePlatform)
+{
+    std::unique_ptr<tomeqt::QtTomePlatform> own(new tomeqt::QtTomePlatform());
+    egltest::reset();
+    for (int i = 0; i < 3; ++i) {
+        std::unique_ptr<quordoc::QuorDocView> view(own->createDocumentView(200, 300));
+        ASSERT_TRUE(view);
+        view.reset();
+        EXPECT_EQ(egltest::calls(egltest::kTerminate), 0) << "view " << i;
+    }
+    own.reset();
+    EXPECT_EQ(egltest::calls(egltest::kTerminate), 1);
+    // A platform that never made a view holds nothing.
+    own.reset(new tomeqt::QtTomePlatform());
+    own.reset();
+    EXPECT_EQ(egltest::calls(egltest::kTerminate), 1);
+}
 
 TEST_F(DocPaneTest, PagesAreLaidOutByZoomModeFromTheirSizeAndTheScreensResolution)
 {

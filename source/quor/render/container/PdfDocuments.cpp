@@ -84,6 +84,16 @@ std::shared_ptr<PdfDocument> PDFMan::findDocument(quorsdk::IDigitalBook *book, c
     return found == m_documents.end() ? nullptr : found->second.lock();
 }
 
+std::vector<std::shared_ptr<PdfDocument>> PDFMan::documentsOf(const quorsdk::IDigitalBook *book)
+{
+    std::vector<std::shared_ptr<PdfDocument>> live;
+    std::lock_guard<std::mutex> lock(m_lock);
+    for (auto it = m_documents.lower_bound(Key(book, std::string())); it != m_documents.end() && it->first.first == book;
+         ++it)
+        if (std::shared_ptr<PdfDocument> document = it->second.lock()) live.push_back(std::move(document));
+    return live;
+}
+
 size_t PDFMan::size()
 {
     std::lock_guard<std::mutex> lock(m_lock);

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "render/container/QuorTransform.h"
 
@@ -46,6 +47,8 @@ public:
     static int32_t pageIndexOf(quorsdk::IResource &resource);
     // The live document of the location and book, else null.
     std::shared_ptr<PdfDocument> findDocument(quorsdk::IDigitalBook *book, const std::string &location);
+    // The live documents of the book.
+    std::vector<std::shared_ptr<PdfDocument>> documentsOf(const quorsdk::IDigitalBook *book);
     // Entries kept, live or not.
     size_t size();
 

@@ -8,6 +8,7 @@
 #include "interface/DocumentView.h"
 #include "interface/QuorException.h"
 #include "render/container/Container.h"
+#include "render/container/PdfDocuments.h"
 #include "render/container/PluginManager.h"
 #include "render/container/RenderDocPage.h"
 #include "render/structure/PageStateSet.h"
@@ -517,6 +518,9 @@ Document *DocRenderImpl::getDocument() { return m_state->document; }
 ResultCode DocRenderImpl::reset()
 {
     return translateExceptions([&]() -> ResultCode {
+        std::shared_ptr<PDFMan> documents = PDFMan::instance();
+        quorsdk::IDigitalBook *book = m_state->document ? m_state->document->getBook() : nullptr;
+        if (documents && book) m_keptDocuments = documents->documentsOf(book);
         dropSections(false, m_state->settings);
         return kResultSuccess;
     });

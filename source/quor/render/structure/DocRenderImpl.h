@@ -30,6 +30,7 @@ namespace quor {
 
 class AnnotationUI;
 class Container;
+class PdfDocument;
 class DecorationTypeRegistry;
 class DocRenderImpl;
 class PageObjectBase;
@@ -392,6 +393,9 @@ protected:
 
     std::shared_ptr<DecorationTypeRegistry> m_decorationTypes;
     std::shared_ptr<SectionPageCache> m_sections;
+    // The book's PDF documents open at the last reset, held until the next one: the pages laid
+    // out again find them open instead of parsing each whole file again.
+    std::vector<std::shared_ptr<PdfDocument>> m_keptDocuments;
     std::shared_ptr<ViewState> m_state;
     int32_t m_viewerState = 0;
     quorsdk::SharedPtr<quorsdk::IReadingOrder> m_readingOrder;

@@ -559,6 +559,38 @@ TEST_F(PdfTest, TheSameLocationInAnotherBookIsAnotherDocument)
     EXPECT_EQ(opened.size(), 2u);
 }
 
+// What a view holds to keep its book's documents open while it lays its pages out again.
+TEST_F(PdfTest, TheDocumentsOfABookAreItsLiveOnesOnly)
+{
+    std::shared_ptr<quor::PDFMan> cache = quor::PDFMan::instance();
+    ASSERT_TRUE(cache);
+    EXPECT_TRUE(cache->documentsOf(book.get()).empty());
+    std::shared_ptr<quor::__AbstractImage> first = page("page1");
+    std::shared_ptr<quor::__AbstractImage> second = page("page2");
+    std::shared_ptr<quor::__AbstractImage> other = page("other");
+    ASSERT_TRUE(first && second && other);
+    ASSERT_EQ(opened.size(), 2u);
+    std::vector<std::shared_ptr<quor::PdfDocument>> kept = cache->documentsOf(book.get());
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_NE(kept[0], kept[1]);
+    for (const std::weak_ptr<FakePdf> &document : opened)
+        EXPECT_NE(std::find(kept.begin(), kept.end(), document.lock()), kept.end());
+    EXPECT_TRUE(cache->documentsOf(nullptr).empty());
+
+    // Held, a document outlives its pages' images and serves the next page without opening again.
+    std::vector<std::shared_ptr<quor::PdfDocument>> one{cache->findDocument(book.get(), "book.pdf")};
+    first.reset();
+    second.reset();
+    other.reset();
+    kept.clear();
+    EXPECT_TRUE(opened[1].expired());
+    EXPECT_EQ(cache->documentsOf(book.get()), one);
+    EXPECT_TRUE(page("page2"));
+    EXPECT_EQ(opened.size(), 2u);
+    one.clear();
+    EXPECT_TRUE(cache->documentsOf(book.get()).empty());
+}
+
 // The loader's decode of a page resource: each resource its own page, of the one document
 // its file shares, and the region asked for handed back.
 TEST_F(PdfTest, AResourceImageIsTheResourcesOwnPage)
