@@ -25,7 +25,7 @@
 #include <quordoc/ThumbnailRenderer.h>
 
 #include "ConversionWorkflow.h"
-#include "PdfWriter.h"
+#include "TextPagesPdf.h"
 #include "QtEventDispatcher.h"
 #include "QtTomePlatform.h"
 #include "ResourceManager.h"
@@ -103,20 +103,9 @@ struct Project {
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
         setenv("USERPROFILE", user.path().c_str(), 1);
         app.reset(new QApplication(argc, argv));
-        pdftest::DocSpec doc;
-        for (int i = 0; i < kPages; ++i) {
-            pdftest::PageSpec page;
-            for (int line = 0; line < 45; ++line)
-                page.content += "BT /F1 11 Tf 56 " + std::to_string(740 - line * 15) + " Td (Page " +
-                                std::to_string(i + 1) + " line " + std::to_string(line) +
-                                ": the quick brown fox jumps over the lazy dog) Tj ET\n";
-            page.content += "q 200 0 0 120 56 60 cm /Im1 Do Q /Sh1 sh q 3 0 0 3 300 40 cm /Fm1 Do Q";
-            page.withImage = page.withShading = page.withForm = true;
-            doc.pages.push_back(page);
-        }
         // The PDF converted into the project, as an import does.
         const std::string pdf = user.file("pages.pdf");
-        folimor_test::TempDir::write(pdf, pdftest::makePdf(doc));
+        folimor_test::TempDir::write(pdf, bench_pdf::textPagesPdf(kPages, 45, 15, true));
         createWorkspace(workspace);
         tomecore::ConversionWorkflow().convert(SharedPtr<EventDispatcher>(), workspace, pdf, 0, false);
         SharedPtr<silq::ISilqDigitalBook> book = getDigitalBook(workspace);

@@ -42,7 +42,7 @@
 #include "IWorkspace.h"
 #include "PageManagerView.h"
 #include <quordoc/QuorDocView.h>
-#include "PdfWriter.h"
+#include "TextPagesPdf.h"
 #include "QtEventDispatcher.h"
 #include "QtMainWindow.h"
 #include "QtTomePlatform.h"
@@ -147,19 +147,7 @@ private:
 };
 
 // Letter pages of 40 lines of text each.
-std::string letterPdf(int aPages)
-{
-    pdftest::DocSpec doc;
-    for (int i = 0; i < aPages; ++i) {
-        pdftest::PageSpec page;
-        for (int line = 0; line < 40; ++line)
-            page.content += "BT /F1 11 Tf 56 " + std::to_string(740 - line * 17) + " Td (Page " +
-                            std::to_string(i + 1) + " line " + std::to_string(line) +
-                            ": the quick brown fox jumps over the lazy dog) Tj ET\n";
-        doc.pages.push_back(page);
-    }
-    return pdftest::makePdf(doc);
-}
+std::string letterPdf(int aPages) { return bench_pdf::textPagesPdf(aPages, 40, 17, false); }
 
 // The process-wide application and its controller, with one saved project per size.
 struct Program {

@@ -23,10 +23,10 @@
 #include "BookFactory.h"
 #include "ConversionWorkflow.h"
 #include "IWorkspace.h"
-#include "PdfWriter.h"
 #include "SilqInterfaces.h"
 #include "SilqWorkspaceBook.h"
 #include "TestTempDir.h"
+#include "TextPagesPdf.h"
 
 namespace {
 
@@ -38,19 +38,8 @@ struct ConvertedBook {
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
         setenv("USERPROFILE", user.path().c_str(), 1);
         app.reset(new QApplication(argc, argv));
-        pdftest::DocSpec doc;
-        for (unsigned int i = 0; i < kPages; ++i) {
-            pdftest::PageSpec page;
-            for (int line = 0; line < 45; ++line)
-                page.content += "BT /F1 11 Tf 56 " + std::to_string(740 - line * 15) + " Td (Page " +
-                                std::to_string(i + 1) + " line " + std::to_string(line) +
-                                ": the quick brown fox jumps over the lazy dog) Tj ET\n";
-            page.content += "q 200 0 0 120 56 60 cm /Im1 Do Q /Sh1 sh q 3 0 0 3 300 40 cm /Fm1 Do Q";
-            page.withImage = page.withShading = page.withForm = true;
-            doc.pages.push_back(page);
-        }
         const std::string pdf = user.file("pages.pdf");
-        folimor_test::TempDir::write(pdf, pdftest::makePdf(doc));
+        folimor_test::TempDir::write(pdf, bench_pdf::textPagesPdf(int(kPages), 45, 15, true));
         tomecore::createWorkspace(workspace);
         tomecore::ConversionWorkflow().convert(quorsdk::SharedPtr<tomecore::EventDispatcher>(), workspace, pdf, 0,
                                                false);
