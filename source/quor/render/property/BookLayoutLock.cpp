@@ -1,5 +1,6 @@
 #include "render/property/BookLayoutLock.h"
 
+#include <algorithm>
 #include <iterator>
 #include <unordered_map>
 
@@ -18,6 +19,9 @@ Registry &registry()
     return *instance;
 }
 
+// The book locks the thread holds, each with its depth, in the order taken.
+thread_local std::vector<std::pair<std::recursive_mutex *, int>> t_held;
+
 }  // namespace
 
 std::shared_ptr<std::recursive_mutex> BookLayoutLock::of(const quorsdk::IDigitalBook *book)
@@ -25,8 +29,7 @@ std::shared_ptr<std::recursive_mutex> BookLayoutLock::of(const quorsdk::IDigital
     if (!book) return nullptr;
     Registry &r = registry();
     std::lock_guard<std::mutex> guard(r.lock);
-    std::weak_ptr<std::recursive_mutex> &entry = r.locks[book];
-    std::shared_ptr<std::recursive_mutex> mutex = entry.lock();
+    std::shared_ptr<std::recursive_mutex> mutex = r.locks[book].lock();
     if (mutex) return mutex;
     // A new lock: the entries of books no one locks any more go.
     for (auto it = r.locks.begin(); it != r.locks.end();)
@@ -38,12 +41,40 @@ std::shared_ptr<std::recursive_mutex> BookLayoutLock::of(const quorsdk::IDigital
 
 BookLayoutLock::BookLayoutLock(const quorsdk::IDigitalBook *book) : m_mutex(of(book))
 {
-    if (m_mutex) m_mutex->lock();
+    if (!m_mutex) return;
+    m_mutex->lock();
+    auto held = std::find_if(t_held.begin(), t_held.end(), [&](const std::pair<std::recursive_mutex *, int> &entry) {
+        return entry.first == m_mutex.get();
+    });
+    if (held != t_held.end())
+        ++held->second;
+    else
+        t_held.emplace_back(m_mutex.get(), 1);
 }
 
 BookLayoutLock::~BookLayoutLock()
 {
-    if (m_mutex) m_mutex->unlock();
+    if (!m_mutex) return;
+    auto held = std::find_if(t_held.begin(), t_held.end(), [&](const std::pair<std::recursive_mutex *, int> &entry) {
+        return entry.first == m_mutex.get();
+    });
+    if (held != t_held.end() && --held->second == 0) t_held.erase(held);
+    m_mutex->unlock();
+}
+
+BookLayoutLock::Released::Released()
+{
+    m_held.swap(t_held);
+    for (auto it = m_held.rbegin(); it != m_held.rend(); ++it)
+        for (int n = 0; n < it->second; ++n) it->first->unlock();
+}
+
+BookLayoutLock::Released::~Released()
+{
+    for (const std::pair<std::recursive_mutex *, int> &entry : m_held)
+        for (int n = 0; n < entry.second; ++n) entry.first->lock();
+    // Whatever was taken during the wait has been given back by now.
+    t_held.swap(m_held);
 }
 
 }  // namespace quor
