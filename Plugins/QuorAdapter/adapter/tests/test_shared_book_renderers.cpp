@@ -141,6 +141,12 @@ TEST(SharedBookRenderersTest, APaneViewAndAThumbnailRendererOfOneBookDrawTheirPa
                     pane->renderRect(1, quor::Rectangle(0, 0, 200, 300), quor::Rectangle()) == quor::kResultSuccess &&
                     showsPage(*screen, 100, 150, n))
                     ++paneDrawn;
+                // What the pane asks of its page between frames.
+                quor::Rectangle bounds;
+                pane->getContentBounds(bounds);
+                quor::DocumentPage const shown = pane->copyCurrentPage();
+                pane->containsPosition(shown, pane->getFirstPosition(shown));
+                pane->getBoundaryState(shown, false);
             }
         list.join();
         EXPECT_EQ(paneDrawn, 18);
