@@ -6,6 +6,7 @@
 #include "render/container/LayoutState.h"
 #include "render/container/RenderDocPage.h"
 #include "render/container/ZoomPages.h"
+#include "render/property/BookLayoutLock.h"
 #include "render/structure/AdaptiveLayoutState.h"
 #include "render/structure/DrawContext.h"
 #include "render/structure/PageSetOwner.h"
@@ -42,6 +43,8 @@ public:
     {
         std::shared_ptr<__AdaptiveLayoutState> paginator = state.getPaginator();
         if (!paginator) return nullptr;
+        // Making the set reads the page's styles, which lead into the book's lists.
+        BookLayoutLock book(state.getBook().get());
         std::shared_ptr<RenderDocPage> page = paginator->layoutNextPage();
         if (!page) return nullptr;
         std::shared_ptr<PageObjectBase> set = PageStateSet::create(page, PageStateSet::StateKey());
@@ -79,7 +82,11 @@ public:
     {
         return page.containsPosition(position);
     }
-    bool isBlank(RenderDocPage &page) override { return page.isBlank(); }
+    bool isBlank(RenderDocPage &page) override
+    {
+        BookLayoutLock book(page.getBook());
+        return page.isBlank();
+    }
     // No container of the page keeps the context: the page holds it.
     void setPageContext(RenderDocPage &page, const std::shared_ptr<uint8_t> &context) override
     {

@@ -11,6 +11,7 @@
 #include "render/resource/CacheManager.h"
 #include "render/container/ImageLookups.h"
 #include "render/container/SharedResources.h"
+#include "render/property/BookLayoutLock.h"
 #include "render/resource/ImageCache.h"
 #include "render/resource/ImageResourceProxy.h"
 #include "render/container/PageRenderProxy.h"
@@ -243,7 +244,9 @@ public:
         if (!loader) return;
         std::unique_ptr<Preloader::LayoutItem> item = newLayoutItem(loader->getDocRender());
         item->sectionIndex = sectionId;
-        loader->layoutSection(std::move(item), 0).wait();
+        std::future<Preloader::ResultStatusType> laidOut = loader->layoutSection(std::move(item), 0);
+        BookLayoutLock::Released released;
+        laidOut.wait();
     }
     void layoutPages(Preloader::AsyncLoader *loader, const std::shared_ptr<PageStateSet> &set, int32_t) override
     {
@@ -344,7 +347,10 @@ public:
         std::future<Preloader::ResultStatusType> applied =
             loader->applyAction(std::make_shared<EraseViewWorkAction>(*view, !wait));
         // The thread applies it between two items: the one that ran when it was posted is done.
-        if (wait && !loader->isLoaderThread()) applied.wait();
+        if (wait && !loader->isLoaderThread()) {
+            BookLayoutLock::Released released;
+            applied.wait();
+        }
     }
     void setPreloaderGLContext(Preloader::AsyncLoader *loader, bool release,
                                const std::shared_ptr<AbstractGC> &gc) override

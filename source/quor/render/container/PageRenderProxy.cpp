@@ -5,6 +5,7 @@
 
 #include "graphics/AbstractGraphics.h"
 #include "render/container/RenderDocPage.h"
+#include "render/property/BookLayoutLock.h"
 #include "render/resource/Preloader.h"
 #include "render/structure/DocRenderImpl.h"
 #include "render/structure/PageStateSet.h"
@@ -69,8 +70,12 @@ std::shared_ptr<__AbstractImage> PageRenderProxy::waitForImage(Preloader::AsyncL
         auto pending = m_pending.find(loader);
         if (pending != m_pending.end()) ended = pending->second.ended;
     }
-    // Not held while waiting: the loader stores its image under the lock.
-    if (ended.valid()) ended.wait();
+    // Not held while waiting: the loader stores its image under the lock, and it draws the
+    // page under the book's lock.
+    if (ended.valid()) {
+        BookLayoutLock::Released released;
+        ended.wait();
+    }
     std::lock_guard<std::recursive_mutex> lock(m_lock);
     return m_image;
 }

@@ -17,6 +17,7 @@
 #include "services/ColorTheme.h"
 #include "render/container/PanZoomHandler.h"
 #include "render/container/ZoomPages.h"
+#include "render/property/BookLayoutLock.h"
 #include "render/structure/RenderDocSection.h"
 #include "services/PageEvents.h"
 #include "services/Services.h"
@@ -339,6 +340,8 @@ bool RenderDocPage::locatePosition(const quorsdk::Position &position)
 
 int32_t RenderDocPage::draw(DrawContext *context, int32_t pass, const Rectangle &clip)
 {
+    // The styles drawn from lead into the book's own lists, which layout relinks.
+    BookLayoutLock book(m_book);
     __AbstractCanvas *canvas = context ? context->canvas : nullptr;
     std::shared_ptr<IColorTheme> theme = canvas ? canvas->getColorTheme() : nullptr;
     if (theme) {

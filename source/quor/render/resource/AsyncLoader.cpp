@@ -3,6 +3,7 @@
 #include <GLWorks/GLContext.h>
 
 #include "interface/Log.h"
+#include "render/property/BookLayoutLock.h"
 #include "render/structure/PageStateSet.h"
 #include "services/Services.h"
 
@@ -264,6 +265,7 @@ std::future<ResultStatusType> AsyncLoader::layoutPages(int32_t priority, std::un
     std::future<ResultStatusType> future = post(request.release());
     if (waitMode == kWaitMode) {
         if (verbose()) logVerbose("AsyncLoader::layoutPages - Waiting on layout from page RDP:%p\n", page);
+        BookLayoutLock::Released released;
         future.wait();
         if (verbose()) logVerbose("AsyncLoader::layoutPages - Finished waiting on layout from page RDP:%p\n", page);
     }
@@ -290,6 +292,7 @@ std::future<ResultStatusType> AsyncLoader::layoutPageFromStructure(int32_t waitM
             logVerbose("AsyncLoader::layoutPageFromStructure - Waiting on layout of pages from structure of page "
                        "RDP:%p\n",
                        page);
+        BookLayoutLock::Released released;
         future.wait();
         if (verbose())
             logVerbose("AsyncLoader::layoutPageFromStructure - Finisehd waiting on layout of pages from structure of "
@@ -315,6 +318,7 @@ std::future<ResultStatusType> AsyncLoader::layoutAndRenderState(int32_t withoutT
         if (verbose())
             logVerbose("AsyncLoader::layoutAndRenderState - Waiting on state preparation for (%d, %d)\n", positionId,
                        pageNumber);
+        BookLayoutLock::Released released;
         future.wait();
         if (verbose())
             logVerbose("AsyncLoader::layoutAndRenderState - Finished waiting on state preparation for (%d, %d)\n",

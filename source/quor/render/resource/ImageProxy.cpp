@@ -5,6 +5,7 @@
 
 #include "graphics/AbstractGraphics.h"
 #include "render/resource/AsyncLoader.h"
+#include "render/property/BookLayoutLock.h"
 #include "services/Services.h"
 
 namespace quor {
@@ -128,6 +129,7 @@ std::shared_ptr<__AbstractImage> AbstractImageProxy::waitForImage(Preloader::Asy
             std::lock_guard<std::recursive_mutex> hold(m_loadLock);
             load = m_loadFuture;
         }
+        BookLayoutLock::Released released;
         loaded = load.valid() && load.get() == Preloader::ResultStatusType::Succeeded;
     }
     std::shared_ptr<__AbstractImage> result;

@@ -6,6 +6,7 @@
 #include "graphics/OpenGLGraphics.h"
 #include "render/resource/AbstractImageProxy.h"
 #include "render/resource/AsyncLoader.h"
+#include "render/property/BookLayoutLock.h"
 #include "services/Services.h"
 
 namespace quor {
@@ -187,6 +188,7 @@ std::shared_ptr<Texture> OpenGLTextureProxy::fetchTexture(Preloader::AsyncLoader
                 std::lock_guard<std::recursive_mutex> hold(m_loadLock);
                 load = m_loadFuture;
             }
+            BookLayoutLock::Released released;
             loaded = load.valid() && load.get() == Preloader::ResultStatusType::Succeeded;
         }
     } catch (...) {

@@ -16,6 +16,7 @@
 #include "render/container/ContentFactoryTable.h"
 #include "render/container/LayoutState.h"
 #include "render/container/RenderDocPage.h"
+#include "render/property/BookLayoutLock.h"
 #include "render/structure/ReflowableComponent.h"
 #include "render/structure/RenderConditions.h"
 #include "render/structure/RenderDocSection.h"
@@ -292,6 +293,7 @@ bool __AdaptiveLayoutState::isComplete() const
 
 std::shared_ptr<RenderDocPage> __AdaptiveLayoutState::layoutNextPage()
 {
+    BookLayoutLock book(m_layoutState ? m_layoutState->getBook().get() : nullptr);
     int32_t phase = m_phase.load();
     if (phase == 2 || isCancelRequested()) return nullptr;
     if (phase == 0) {
@@ -313,6 +315,7 @@ std::shared_ptr<RenderDocPage> __AdaptiveLayoutState::layoutNextPage()
 
 std::shared_ptr<RenderDocPage> __AdaptiveLayoutState::layoutPage(bool &finished, const StructurePtr &given)
 {
+    BookLayoutLock book(m_layoutState ? m_layoutState->getBook().get() : nullptr);
     finished = false;
     const bool copyFlows = flowRetry(m_layoutState.get());
     std::shared_ptr<RenderDocPage> page;
@@ -470,6 +473,7 @@ void __AdaptiveLayoutState::applyMagazineScale(RenderDocPage &page)
 
 std::unique_ptr<Container> __AdaptiveLayoutState::layoutIntoPage(RenderDocPage &page, const StructurePtr &structure)
 {
+    BookLayoutLock book(m_layoutState ? m_layoutState->getBook().get() : nullptr);
     std::unique_ptr<Container> root;
     if (!structure) return root;
     for (;;) {

@@ -6,6 +6,7 @@
 #include "interface/Document.h"
 #include "render/container/ContentNode.h"
 #include "render/container/RenderDocPage.h"
+#include "render/property/BookLayoutLock.h"
 #include "render/structure/DocRenderImpl.h"
 #include "render/structure/HitTest.h"
 #include "render/structure/SectionPageCache.h"
@@ -467,7 +468,10 @@ void PageStateSet::requestPageImage(int32_t flag)
     if (!owner || !owner->getCanvas()) return;
     pageServices().setContentActive(*page, false);
     bool openGL = owner->getGraphicsContextKind() == kOpenGLContext;
-    if (page->getDrawsDirectly() == -1) page->setDrawsDirectly(page->findFirstLaidOutLeaf() ? 0 : 1);
+    if (page->getDrawsDirectly() == -1) {
+        BookLayoutLock book(page->getBook());
+        page->setDrawsDirectly(page->findFirstLaidOutLeaf() ? 0 : 1);
+    }
     if (openGL && page->getDrawsDirectly() == 1) {
         page->preparedWord().exchange(flag);
         pageServices().preparePage(*page, flag, 1, page->getSuppress() == 0);
