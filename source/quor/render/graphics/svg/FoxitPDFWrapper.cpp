@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <cmath>
 #include <exception>
 #include <new>
@@ -81,29 +82,72 @@ private:
 
 // ---- Input stream ---------------------------------------------------------------
 
-FPInputStream::FPInputStream(const quorsdk::SharedPtr<quorsdk::__ISimpleIStream> &stream) : m_stream(stream) {}
+FPInputStream::FPInputStream(const quorsdk::SharedPtr<quorsdk::__ISimpleIStream> &stream) : m_stream(stream)
+{
+    if (m_stream) m_position = m_stream->tell();
+}
 
 FPInputStream::~FPInputStream() = default;
 
 bool FPInputStream::isOpen() { return m_stream && m_stream->isValid(); }
 
-int64_t FPInputStream::tell() { return m_stream ? m_stream->tell() : 0; }
+int64_t FPInputStream::tell()
+{
+    std::lock_guard<std::mutex> hold(m_mutex);
+    return m_stream ? m_position : 0;
+}
 
 int64_t FPInputStream::size() { return m_stream ? m_stream->getSize() : 0; }
 
-bool FPInputStream::seek(int64_t offset) { return m_stream && m_stream->seek(offset); }
-
-uint32_t FPInputStream::read(void *buffer, uint32_t count)
+bool FPInputStream::seek(int64_t offset)
 {
-    if (!m_stream || !buffer) return 0;
+    std::lock_guard<std::mutex> hold(m_mutex);
+    if (!m_stream || !m_stream->seek(offset)) return false;
+    m_position = offset;
+    return true;
+}
+
+void FPInputStream::setReadAhead(bool on)
+{
+    std::lock_guard<std::mutex> hold(m_mutex);
+    m_readAhead = on;
+    if (!on) std::vector<unsigned char>().swap(m_window);
+}
+
+uint32_t FPInputStream::readFromStream(int64_t position, unsigned char *buffer, uint32_t count)
+{
+    if (!m_stream->seek(position)) return 0;
     uint32_t done = 0;
     while (done < count) {
         int piece = static_cast<int>(std::min<uint32_t>(count - done, INT_MAX));
-        int got = m_stream->read(static_cast<unsigned char *>(buffer) + done, piece);
+        int got = m_stream->read(buffer + done, piece);
         if (got <= 0) break;
         done += static_cast<uint32_t>(std::min(got, piece));
         if (got < piece) break;
     }
+    return done;
+}
+
+uint32_t FPInputStream::read(void *buffer, uint32_t count)
+{
+    if (!m_stream || !buffer) return 0;
+    std::lock_guard<std::mutex> hold(m_mutex);
+    unsigned char *out = static_cast<unsigned char *>(buffer);
+    if (!m_readAhead || count >= kWindowSize) {
+        uint32_t done = readFromStream(m_position, out, count);
+        m_position += done;
+        return done;
+    }
+    const int64_t windowEnd = m_windowStart + static_cast<int64_t>(m_window.size());
+    if (m_position < m_windowStart || m_position + count > windowEnd) {
+        m_window.resize(kWindowSize);
+        m_window.resize(readFromStream(m_position, m_window.data(), kWindowSize));
+        m_windowStart = m_position;
+    }
+    const uint64_t offset = static_cast<uint64_t>(m_position - m_windowStart);
+    const uint32_t done = static_cast<uint32_t>(std::min<uint64_t>(count, m_window.size() - offset));
+    std::memcpy(out, m_window.data() + offset, done);
+    m_position += done;
     return done;
 }
 
@@ -113,10 +157,13 @@ FoxitPDFDoc::FoxitPDFDoc(const quorsdk::SharedPtr<quorsdk::__ISimpleIStream> &st
     : m_input(std::make_shared<FPInputStream>(stream))
 {
     try {
+        // The open walks every page's object: it reads ahead; the pages later read their own.
+        m_input->setReadAhead(true);
         m_document = FSPDFWrapper::createPDFDocument(m_input);
         int32_t count = 0;
         if (m_document && m_document->getPageCount(count) == FSPDFWrapper::PDF_SUCCESS && count > 0)
             m_pageCount = count;
+        m_input->setReadAhead(false);
     } catch (const std::exception &e) {
         // The layer could not start: no document.
         logError(__LINE__, e.what());

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "SharedPtr.h"
 #include "pdfwrapper/PDFDocument.h"
@@ -33,11 +34,25 @@ public:
     int64_t tell() override;
     int64_t size() override;
     bool seek(int64_t offset) override;
-    // Reads in pieces the SDK stream takes; the count read.
+    // The count read. With read-ahead on, reads shorter than the window are served from a
+    // window read ahead of them: opening a PDF, the layer reads every page's object in
+    // small blocks, and a path stream opens its file for each read.
     uint32_t read(void *buffer, uint32_t count) override;
+    // Off (the default) drops the window: every read reaches the stream.
+    void setReadAhead(bool on);
+
+    static const uint32_t kWindowSize = 64 * 1024;
 
 private:
+    // Reads at position straight from the stream, in pieces it takes.
+    uint32_t readFromStream(int64_t position, unsigned char *buffer, uint32_t count);
+
     quorsdk::SharedPtr<quorsdk::__ISimpleIStream> m_stream;
+    std::mutex m_mutex;
+    int64_t m_position = 0;
+    std::vector<unsigned char> m_window;
+    int64_t m_windowStart = 0;
+    bool m_readAhead = false;
 };
 
 class FoxitPDFDoc : public PDFDoc {

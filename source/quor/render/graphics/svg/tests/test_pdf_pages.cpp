@@ -477,6 +477,70 @@ TEST_F(PdfPagesTest, TheInputStreamForwardsOrAnswersNothing)
     EXPECT_EQ(empty.read(out, 32), 0u);
 }
 
+// A buffer stream counting the reads that reach it.
+class CountingStream : public quorsdk::__SimpleIStream_Buffer {
+public:
+    explicit CountingStream(const std::string &bytes) : __SimpleIStream_Buffer(bytes.data(), int(bytes.size()), true) {}
+    int read(void *buffer, int length) override
+    {
+        ++reads;
+        return __SimpleIStream_Buffer::read(buffer, length);
+    }
+    int reads = 0;
+};
+
+TEST_F(PdfPagesTest, TheInputStreamAnswersSmallReadsFromOneReadAhead)
+{
+    const uint32_t window = quor::FPInputStream::kWindowSize;
+    std::string bytes(3 * window + 123, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = char(i * 7 + i / 251);
+    CountingStream *counting = new CountingStream(bytes);
+    quor::FPInputStream input{SharedPtr<__ISimpleIStream>(counting)};
+    input.setReadAhead(true);
+    struct Read {
+        int64_t at;
+        uint32_t count, expected;
+        int streamReads;  // reads reaching the stream so far
+    };
+    const Read reads[] = {
+        {0, 100, 100, 1},                       // fills the window
+        {100, 4000, 4000, 1},                   // inside it
+        {int64_t(window) - 10, 10, 10, 1},      // its last bytes
+        {5, 50, 50, 1},                         // back inside it
+        {int64_t(window) - 10, 20, 20, 2},      // across its end: a new window
+        {int64_t(window) + 500, 1000, 1000, 2}, // inside the new one
+        {0, window, window, 3},                 // a window's length goes straight through
+        {int64_t(bytes.size()) - 23, 100, 23, 4}, // the end of the stream
+        {int64_t(bytes.size()), 10, 0, 5},      // past it: nothing
+    };
+    for (const Read &r : reads) {
+        SCOPED_TRACE(r.at);
+        ASSERT_TRUE(input.seek(r.at));
+        std::vector<char> out(r.count + 1, '?');
+        ASSERT_EQ(input.read(out.data(), r.count), r.expected);
+        EXPECT_EQ(std::string(out.data(), r.expected), bytes.substr(size_t(r.at), r.expected));
+        EXPECT_EQ(out[r.expected], '?');
+        EXPECT_EQ(input.tell(), r.at + int64_t(r.expected));
+        EXPECT_EQ(counting->reads, r.streamReads);
+    }
+    // Reads go on from where the last one ended.
+    ASSERT_TRUE(input.seek(1000));
+    char first[10], second[10];
+    ASSERT_EQ(input.read(first, 10), 10u);
+    ASSERT_EQ(input.read(second, 10), 10u);
+    EXPECT_EQ(std::string(second, 10), bytes.substr(1010, 10));
+    EXPECT_EQ(counting->reads, 6);
+
+    // Off, every read reaches the stream.
+    input.setReadAhead(false);
+    ASSERT_TRUE(input.seek(1000));
+    ASSERT_EQ(input.read(first, 10), 10u);
+    EXPECT_EQ(std::string(first, 10), bytes.substr(1000, 10));
+    ASSERT_EQ(input.read(second, 10), 10u);
+    EXPECT_EQ(std::string(second, 10), bytes.substr(1010, 10));
+    EXPECT_EQ(counting->reads, 8);
+}
+
 TEST_F(PdfPagesTest, PagesOfOneDocumentRenderOnSeveralThreads)
 {
     auto doc = openDoc(pdftest::makePdf(pdftest::widthPages({100, 200, 300, 400})));
