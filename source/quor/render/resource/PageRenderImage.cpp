@@ -183,13 +183,16 @@ bool PageRenderImage::setDecorationTypes(const DecorationTypeRegistry &types)
     std::lock_guard<std::recursive_mutex> hold(m_qualityLock);
     std::shared_ptr<PageRenderProxy> full = getFullProxy();
     std::shared_ptr<PageRenderProxy> reduced = peekReducedProxy();
-    bool equal = full->setDecorationTypes(types);
-    if (!equal && holdsImage(full)) m_fullPending.store(true);
+    bool const fullEqual = full->setDecorationTypes(types);
+    if (!fullEqual && holdsImage(full)) m_fullPending.store(true);
+    // Equal only when neither proxy changed: a reduced proxy made again after the full one
+    // was current has its own types, and must not answer for the full one.
+    bool reducedEqual = true;
     if (reduced) {
-        equal = reduced->setDecorationTypes(types);
-        if (!equal && holdsImage(reduced)) m_reducedPending.store(true);
+        reducedEqual = reduced->setDecorationTypes(types);
+        if (!reducedEqual && holdsImage(reduced)) m_reducedPending.store(true);
     }
-    return equal;
+    return fullEqual && reducedEqual;
 }
 
 }  // namespace quor

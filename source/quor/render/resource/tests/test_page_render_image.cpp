@@ -184,6 +184,29 @@ TEST_F(PageImageTest, ChangedDecorationTypesRenderAShownStageAgainWhileItIsStill
     EXPECT_FALSE(image.hasPendingStage());
 }
 
+// A reduced proxy made again once the full one was seen does not answer for the full one:
+// types that differ from the full proxy's are a change.
+TEST_F(PageImageTest, TypesNewToTheFullProxyAreAChangeThoughTheReducedOneIsNew)
+{
+    auto shown = std::make_shared<RenderDocPage>(quor::testing::TreeBuilder::list());
+    quor::testing::TreeBuilder::add<Picture>(shown.get(), {}, true);
+    auto holder = PageStateSet::create(shown, PageStateSet::StateKey());
+    PageRenderImage image(nullptr, shown);
+    ASSERT_FALSE(image.isFullQualityOnly());
+    quor::DecorationTypeRegistry plain, marked;
+    marked.add(quor::kDecorationCustom1, quorsdk::SharedPtr<quorsdk::__PropertyList>());
+    EXPECT_FALSE(image.setDecorationTypes(marked));
+    image.setQuality(loader.get(), 1, false);
+    arrive(image.getProxy());
+    ASSERT_TRUE(image.poll(loader.get(), false));
+    ASSERT_EQ(nullptr, image.peekReducedProxy());
+    image.releaseAll();
+    image.setQuality(loader.get(), 0, false);
+    ASSERT_NE(nullptr, image.peekReducedProxy());
+    EXPECT_FALSE(image.setDecorationTypes(plain));
+    EXPECT_TRUE(image.setDecorationTypes(plain));
+}
+
 TEST_F(PageImageTest, BothStagesRenderAtTheWaitedPriority)
 {
     auto shown = std::make_shared<RenderDocPage>(quor::testing::TreeBuilder::list());
