@@ -227,7 +227,7 @@ void QuorAdapter::drawFrame(TimePoint const &)
     Core::ScopedPerformanceMetric metric(kMetricDrawFrame, 1);
     if ((navigation && navigation->isPendingLayout()) || !m_adapter) return;
     bool refused = false;
-    const quor::ResultCode result = m_adapter->render(0, refused);
+    const quor::ResultCode result = m_adapter->render(0, &refused);
     if (boost::shared_ptr<Core::PageTransitionPlugin> transition = host->getPageTransitionPlugin())
         transition->setSpinnerEnabled(result != quor::kResultDeferred);
     // An edit or a navigation held the view: the page it shows may already count as ready and

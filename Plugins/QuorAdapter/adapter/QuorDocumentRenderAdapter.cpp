@@ -147,21 +147,15 @@ quor::ResultCode QuorDocumentRenderAdapter::update(const int64_t *elapsedMicrose
 
 quor::ResultCode QuorDocumentRenderAdapter::setPageZoom(float zoom) { return m_view->setPageZoom(zoom); }
 
-quor::ResultCode QuorDocumentRenderAdapter::render(int32_t mode)
+quor::ResultCode QuorDocumentRenderAdapter::render(int32_t mode, bool *refused)
 {
-    bool refused = false;
-    return render(mode, refused);
-}
-
-quor::ResultCode QuorDocumentRenderAdapter::render(int32_t mode, bool &refused)
-{
-    refused = false;
+    if (refused) *refused = false;
     const quor::Rectangle none;
     if (!isEditMode()) return m_view->renderRect(mode, none, none);
     TriedLock hold(*this, kDrawTries);
     if (!hold) {
         reportLocked("render QUORR Locked");
-        refused = true;
+        if (refused) *refused = true;
         return quor::kResultFailure;
     }
     return m_view->renderRect(mode, none, none);

@@ -67,10 +67,9 @@ public:
     // 1003 asks for a redraw; a null time counts as none elapsed.
     virtual quor::ResultCode update(const int64_t *elapsedMicroseconds);
     virtual quor::ResultCode setPageZoom(float zoom);
-    // Without the lock outside edit mode; in edit mode 1005 when the lock stays busy.
-    virtual quor::ResultCode render(int32_t mode);
-    // The same; refused tells whether the busy lock kept the view from drawing.
-    quor::ResultCode render(int32_t mode, bool &refused);
+    // Without the lock outside edit mode; in edit mode 1005 when the lock stays busy, which
+    // refused, when given, tells apart from the view's own failure.
+    virtual quor::ResultCode render(int32_t mode, bool *refused = nullptr);
     virtual quor::ResultCode renderTopElements();
     // False when the lock stays busy or there is no event.
     virtual bool handleEvent(const quor::ReaderEvent *event);
