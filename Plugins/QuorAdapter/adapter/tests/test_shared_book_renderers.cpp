@@ -47,23 +47,43 @@ std::string sixPagesPdf()
     return pdftest::makePdf(doc);
 }
 
-// Attaching a container links the book's own list of its structure under the renderer's
-// list of the parent container: the renderers take turns on the book's lock.
-TEST(SharedBookRenderersTest, TwoRenderersOfOneBookDrawEveryPageAtOnce)
-{
-    quorsdk::BookFactory::initialize();
+// The six-page book converted and opened, and thumbnail renderers of it in a 200 x 300 view.
+class SharedBookRenderersTest : public ::testing::Test {
+protected:
+    void SetUp() override
     {
-        folimor_test::TempDir dir("shared-book-renderers");
+        quorsdk::BookFactory::initialize();
         std::string const pdf = dir.file("pages.pdf");
         ASSERT_TRUE(folimor_test::TempDir::write(pdf, sixPagesPdf()));
         std::string error;
         ASSERT_TRUE(quor_adapter_test::ConvertedBook::convert(dir.path(), pdf, 6, error)) << error;
-        quor_adapter_test::ConvertedBook converted;
         ASSERT_TRUE(converted.open(dir.path(), error)) << error;
+    }
+    void TearDown() override
+    {
+        converted.close();
+        Vesk::Plugin::QuorRendererLibrary::stop();
+        quorsdk::BookFactory::terminate();
+    }
+
+    boost::shared_ptr<Vesk::Core::ThumbnailRenderer> thumbnailRenderer()
+    {
+        return converted.framework->createThumbnailRenderer(quor_adapter_test::pageViewSettings(200, 300),
+                                                            converted.framework->createPageInfoProvider());
+    }
+
+    folimor_test::TempDir dir{"shared-book-renderers"};
+    quor_adapter_test::ConvertedBook converted;
+};
+
+// Attaching a container links the book's own list of its structure under the renderer's
+// list of the parent container: the renderers take turns on the book's lock.
+TEST_F(SharedBookRenderersTest, TwoRenderersOfOneBookDrawEveryPageAtOnce)
+{
+    {
         boost::shared_ptr<Vesk::Core::ThumbnailRenderer> renderers[2];
         for (auto &renderer : renderers) {
-            renderer = converted.framework->createThumbnailRenderer(quor_adapter_test::pageViewSettings(200, 300),
-                                                                    converted.framework->createPageInfoProvider());
+            renderer = thumbnailRenderer();
             ASSERT_TRUE(renderer);
             ASSERT_EQ(renderer->getPageCount(), 6u);
         }
@@ -84,28 +104,15 @@ TEST(SharedBookRenderersTest, TwoRenderersOfOneBookDrawEveryPageAtOnce)
             });
         for (std::thread &thread : threads) thread.join();
         EXPECT_EQ(drawn, std::vector<int>(2, 18));
-        for (auto &renderer : renderers) renderer.reset();
-        converted.close();
     }
-    Vesk::Plugin::QuorRendererLibrary::stop();
-    quorsdk::BookFactory::terminate();
 }
 
 // The document pane's view (its loader laying the pages next to the shown one out) turns
 // through the book while the page list's renderer draws every page of it.
-TEST(SharedBookRenderersTest, APaneViewAndAThumbnailRendererOfOneBookDrawTheirPagesAtOnce)
+TEST_F(SharedBookRenderersTest, APaneViewAndAThumbnailRendererOfOneBookDrawTheirPagesAtOnce)
 {
-    quorsdk::BookFactory::initialize();
     {
-        folimor_test::TempDir dir("shared-book-pane");
-        std::string const pdf = dir.file("pages.pdf");
-        ASSERT_TRUE(folimor_test::TempDir::write(pdf, sixPagesPdf()));
-        std::string error;
-        ASSERT_TRUE(quor_adapter_test::ConvertedBook::convert(dir.path(), pdf, 6, error)) << error;
-        quor_adapter_test::ConvertedBook converted;
-        ASSERT_TRUE(converted.open(dir.path(), error)) << error;
-        boost::shared_ptr<Vesk::Core::ThumbnailRenderer> thumbnails = converted.framework->createThumbnailRenderer(
-            quor_adapter_test::pageViewSettings(200, 300), converted.framework->createPageInfoProvider());
+        boost::shared_ptr<Vesk::Core::ThumbnailRenderer> thumbnails = thumbnailRenderer();
         ASSERT_TRUE(thumbnails);
         ASSERT_EQ(thumbnails->getPageCount(), 6u);
 
@@ -151,12 +158,7 @@ TEST(SharedBookRenderersTest, APaneViewAndAThumbnailRendererOfOneBookDrawTheirPa
         list.join();
         EXPECT_EQ(paneDrawn, 18);
         EXPECT_EQ(thumbnailsDrawn, 18);
-        pane.reset();
-        thumbnails.reset();
-        converted.close();
     }
-    Vesk::Plugin::QuorRendererLibrary::stop();
-    quorsdk::BookFactory::terminate();
 }
 
 }  // namespace
