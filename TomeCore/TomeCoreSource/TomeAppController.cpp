@@ -502,7 +502,18 @@ int TomeAppController::newBook(const std::string &aPdfPath)
         logError("Error setting last file location in appdata");
     }
 
-    closeBook(false);
+    // The open book stays open until the new one can be made: its project and, when a book
+    // is open, a PDF the conversion can read.
+    boost::shared_ptr<ConversionWorkflow> workflow = fAppContext->getConversionWorkflow();
+    const bool bookOpen = fAppContext->getWorkspace() && fAppContext->getWorkspace()->isValid();
+    if (bookOpen && workflow) {
+        const int status = workflow->checkSource(pdf);
+        if (status != ConversionWorkflow::kConverted) {
+            logError("Error while creating new book:: the PDF is refused");
+            showConversionError(status, pdf);
+            return kAppFailure;
+        }
+    }
     startDocumentChange(kMetricBookCreate);
 
     boost::shared_ptr<IWorkspace> workspace;
@@ -514,7 +525,6 @@ int TomeAppController::newBook(const std::string &aPdfPath)
         showWorkspaceError(rc, pdf, false);
         return rc;
     }
-    boost::shared_ptr<ConversionWorkflow> workflow = fAppContext->getConversionWorkflow();
     if (!workspace || !workspace->isValid() || !workflow) {
         logError("Error while creating new book:: workspace is in invalid state");
         discardNewProject(workspace);
@@ -522,6 +532,7 @@ int TomeAppController::newBook(const std::string &aPdfPath)
         showMessage("workspaceInvalid");
         return kAppFailure;
     }
+    closeBook(false);
     fAppContext->setWorkspace(workspace);
 
     fProgressDialog = platform->createProgressDialog(platform->createLocaleString("importPageText"));
@@ -557,20 +568,25 @@ void TomeAppController::conversionComplete(int aStatus, const std::string &aPdfP
             fProgressDialog.reset();
         }
         logError("Error in completing book conversion");
-        switch (aStatus) {
-        case kConversionUnreadable: showMessage("invalidSourceFile", fileNameOf(aPdfPath)); break;
-        case kConversionPasswordProtected: showMessage("passwordProtected", fileNameOf(aPdfPath)); break;
-        case kConversionCannotOpen: showMessage("acsessFileError", fileNameOf(aPdfPath)); break;
-        default:
-            if (pathutil::canReadFile(aPdfPath) != kAppSuccess) showMessage("writeOnlyFile", aPdfPath);
-            else showMessage("conversionFailed", fileNameOf(aPdfPath));
-            break;
-        }
+        showConversionError(aStatus, aPdfPath);
         return;
     }
     stampToolMetadata();
     showEditorScreen();
     setWindowTitle(std::string());
+}
+
+void TomeAppController::showConversionError(int aStatus, const std::string &aPdfPath)
+{
+    switch (aStatus) {
+    case kConversionUnreadable: showMessage("invalidSourceFile", fileNameOf(aPdfPath)); break;
+    case kConversionPasswordProtected: showMessage("passwordProtected", fileNameOf(aPdfPath)); break;
+    case kConversionCannotOpen: showMessage("acsessFileError", fileNameOf(aPdfPath)); break;
+    default:
+        if (pathutil::canReadFile(aPdfPath) != kAppSuccess) showMessage("writeOnlyFile", aPdfPath);
+        else showMessage("conversionFailed", fileNameOf(aPdfPath));
+        break;
+    }
 }
 
 void TomeAppController::stampToolMetadata()
@@ -612,17 +628,19 @@ void TomeAppController::openBook(const std::string &aPath)
         showRecentBooks();
         return;
     }
-    closeBook(false);
     startDocumentChange(kMetricBookOpen);
+    // Opened before the open book closes, which stays open when this one cannot be.
     boost::shared_ptr<IWorkspace> workspace;
     const int rc = createWorkspace(workspace, path);
     if (rc != kAppSuccess) {
         logError("Error in opening book:: unable to get workspace");
+        workspace.reset();
         cancelDocumentChange();
         showWorkspaceError(rc, path, true);
         return;
     }
     if (workspace && workspace->isValid()) {
+        closeBook(false);
         fAppContext->setWorkspace(workspace);
         showEditorScreen();
         updateRecentWorkspaces();

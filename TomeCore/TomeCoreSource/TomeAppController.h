@@ -103,6 +103,7 @@ private:
     void showMessage(const std::string &aKey, const std::string &aArgument = std::string());
     // The message for a failed creation or opening of a project.
     void showWorkspaceError(int aCode, const std::string &aPath, bool aOpening);
+    void showConversionError(int aStatus, const std::string &aPdfPath);
     // Starts the timer of the metric and hands it on to whoever ends the document change.
     void startDocumentChange(int aMetricId);
     // A book that failed to open or convert records no opening or creation time.

@@ -50,20 +50,43 @@ void ConversionWorkflow::convert(quorsdk::SharedPtr<EventDispatcher> aDispatcher
     }
 }
 
+int ConversionWorkflow::openEngine(const std::string &aPath,
+                                   boost::shared_ptr<quorconversion::AbstractConversionEngine> &aEngine,
+                                   uint32_t &aPageCount)
+{
+    const quorconversion::ConversionResult created =
+        quorconversion::ConversionEngineFactory::createEngine(aPath, quorconversion::kEnginePdf, aEngine);
+    if (!created.ok() || !aEngine) return created.ok() ? kFailed : statusForCode(created.code);
+
+    boost::shared_ptr<tamsor::QuorOPConversionEngine> pdf =
+        boost::dynamic_pointer_cast<tamsor::QuorOPConversionEngine>(aEngine);
+    if (!pdf) return kFailed;
+    aPageCount = 0;
+    pdf->getPageCount(aPageCount);
+    if (aPageCount == 0 || aPageCount > static_cast<uint32_t>(std::numeric_limits<int>::max())) return kFailed;
+    return kConverted;
+}
+
+int ConversionWorkflow::checkSource(const std::string &aPath)
+{
+    try {
+        boost::shared_ptr<quorconversion::AbstractConversionEngine> engine;
+        uint32_t count = 0;
+        return openEngine(aPath, engine, count);
+    } catch (const FSPDFWrapper::FoxitWrapperException &) {
+        return kUnreadable;
+    } catch (...) {
+        return kFailed;
+    }
+}
+
 int ConversionWorkflow::run(const boost::shared_ptr<IWorkspace> &aWorkspace, const std::string &aPath,
                             uint32_t aPosition, bool aSave, int &aPageCount)
 {
     boost::shared_ptr<quorconversion::AbstractConversionEngine> engine;
-    const quorconversion::ConversionResult created =
-        quorconversion::ConversionEngineFactory::createEngine(aPath, quorconversion::kEnginePdf, engine);
-    if (!created.ok() || !engine) return created.ok() ? kFailed : statusForCode(created.code);
-
-    boost::shared_ptr<tamsor::QuorOPConversionEngine> pdf =
-        boost::dynamic_pointer_cast<tamsor::QuorOPConversionEngine>(engine);
-    if (!pdf) return kFailed;
     uint32_t count = 0;
-    pdf->getPageCount(count);
-    if (count == 0 || count > static_cast<uint32_t>(std::numeric_limits<int>::max())) return kFailed;
+    const int opened = openEngine(aPath, engine, count);
+    if (opened != kConverted) return opened;
 
     quorsdk::SharedPtr<silq::ISilqDigitalBook> book = getDigitalBook(aWorkspace);
     boost::shared_ptr<quorconversion::IConversionTask> task(

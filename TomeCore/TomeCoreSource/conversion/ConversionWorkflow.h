@@ -12,6 +12,10 @@
 
 #include "EventDispatcher.h"
 
+namespace quorconversion {
+class AbstractConversionEngine;
+}
+
 namespace tomecore {
 
 class IWorkspace;
@@ -36,10 +40,16 @@ public:
     virtual void convert(quorsdk::SharedPtr<EventDispatcher> aDispatcher, boost::shared_ptr<IWorkspace> aWorkspace,
                  std::string aPath, uint32_t aPosition, bool aSave);
 
+    // Whether the conversion can read the PDF: kConverted when its engine opens it with at
+    // least one page, else the status its run would end with.
+    virtual int checkSource(const std::string &aPath);
+
     // The event status of an engine or task code.
     static int statusForCode(int32_t aCode);
 
 private:
+    static int openEngine(const std::string &aPath, boost::shared_ptr<quorconversion::AbstractConversionEngine> &aEngine,
+                          uint32_t &aPageCount);
     int run(const boost::shared_ptr<IWorkspace> &aWorkspace, const std::string &aPath, uint32_t aPosition,
             bool aSave, int &aPageCount);
 };

@@ -457,6 +457,82 @@ TEST_F(BookCommandsTest, AnEditedBookIsAskedAboutAndCancelKeepsItOpen)
     EXPECT_EQ(2u, pageWidths().size());
 }
 
+// A failed open or new book leaves the book that was open as it was: its editor, its
+// entries and whatever edits the author kept by answering the save question.
+struct RefusedReplacement {
+    const char *what;       // "open" of a file that is no project, or "new" of a broken PDF
+    bool edited;            // a page added before, kept by Save
+    const char *expected;
+};
+
+void PrintTo(const RefusedReplacement &aCase, std::ostream *aOut)
+{
+    *aOut << aCase.what << (aCase.edited ? ", edited and saved first" : "");
+}
+
+class RefusedReplacementTest : public BookCommandsTest,
+                               public ::testing::WithParamInterface<RefusedReplacement> {};
+
+TEST_P(RefusedReplacementTest, TheOpenBookStaysOpenAndUsable)
+{
+    const RefusedReplacement c = GetParam();
+    const std::string manifest = makeProject("Biology", {200, 300});
+    publish(new tomeevents::OpenBookEvent(manifest));
+    boost::shared_ptr<tomecore::IWorkspace> open = workspace();
+    ASSERT_TRUE(open);
+    if (c.edited) {
+        addPages(1);
+        platform->promptAnswer = tomecore::eSaveChoiceSave;
+    }
+    fs::create_directories(dir.file("other"));
+    if (std::string(c.what) == "open") {
+        const std::string notProject = dir.file("other/Biology.ovb");
+        ASSERT_TRUE(folimor_test::TempDir::write(notProject, "PK\x03\x04 not a project"));
+        publish(new tomeevents::OpenBookEvent(notProject));
+    } else {
+        platform->pdfAnswer = dir.file("other/Broken.pdf");
+        ASSERT_TRUE(folimor_test::TempDir::write(platform->pdfAnswer, "%PDF-1.4\nnothing else\n"));
+        publish(new Event(tomecore::kEventNewBook));
+    }
+    EXPECT_EQ((std::vector<std::string>{c.expected}), platform->errors);
+    EXPECT_EQ(open, workspace());
+    EXPECT_EQ("Biology - Folimor", windowTitle());
+    auto window = boost::dynamic_pointer_cast<tomeqt::QtMainWindow>(controller->getMainWindow());
+    ASSERT_TRUE(window && window->window());
+    EXPECT_TRUE(window->window()->centralWidget() && window->window()->centralWidget()->isVisible());
+    ASSERT_TRUE(window->leftDock());
+    EXPECT_TRUE(window->leftDock()->isVisible());
+    for (int item : {tomecore::eMenuSaveBook, tomecore::eMenuSaveBookAs, tomecore::eMenuCloseBook,
+                     tomecore::eMenuPackage, tomecore::eMenuDeletePages})
+        EXPECT_TRUE(menuBar()->itemAction(item)->isEnabled()) << item;
+    EXPECT_EQ(c.edited ? 3u : 2u, pageWidths().size());
+    // Saved before the refusal: nothing left to ask about.
+    platform->prompts.clear();
+    EXPECT_EQ(0, controller->closeBook(true));
+    EXPECT_TRUE(platform->prompts.empty());
+    publish(new tomeevents::OpenBookEvent(manifest));
+    EXPECT_EQ(c.edited ? 3u : 2u, pageWidths().size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Refusals, RefusedReplacementTest,
+                         ::testing::Values(RefusedReplacement{"open", false, "manifestFileError"},
+                                           RefusedReplacement{"open", true, "manifestFileError"},
+                                           RefusedReplacement{"new", false, "invalidSourceFile|Broken.pdf"},
+                                           RefusedReplacement{"new", true, "invalidSourceFile|Broken.pdf"}));
+
+TEST_F(BookCommandsTest, AFailedOpenWithNoBookOpenShowsTheWelcomeScreen)
+{
+    fs::create_directories(dir.file("other"));
+    const std::string notProject = dir.file("other/notes.tomeb");
+    ASSERT_TRUE(folimor_test::TempDir::write(notProject, "not a manifest"));
+    publish(new tomeevents::OpenBookEvent(notProject));
+    EXPECT_EQ((std::vector<std::string>{"manifestFileError"}), platform->errors);
+    EXPECT_FALSE(workspace());
+    auto welcome = boost::dynamic_pointer_cast<tomeqt::QtWidget>(controller->getWelcomeScreen());
+    ASSERT_TRUE(welcome && welcome->widget());
+    EXPECT_TRUE(welcome->widget()->isVisible());
+}
+
 // Recorded actions hold the application context that owns their history: the controller's
 // end frees the context, its processor and every action, with a book still open.
 TEST_F(BookCommandsTest, TheControllersEndFreesTheContextWithTheActionsItRecorded)
