@@ -1,8 +1,11 @@
 #include "QtMainWindow.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QEvent>
 #include <QMenuBar>
 #include <QStatusBar>
+#include <QTimer>
 
 namespace tomeqt {
 
@@ -25,6 +28,80 @@ QDockWidget *makeDock(QMainWindow *aWindow, const char *aName, const char *aCont
     dock->hide();
     return dock;
 }
+
+// The view itself when it takes the focus, else its first visible child that does.
+QWidget *focusTarget(QWidget *aView)
+{
+    if (!aView || !aView->isVisible() || !aView->isEnabled()) return nullptr;
+    if (aView->focusPolicy() != Qt::NoFocus) return aView;
+    for (QWidget *child : aView->findChildren<QWidget *>()) {
+        if (child->focusPolicy() != Qt::NoFocus && child->isVisible() && child->isEnabled() && !child->isWindow())
+            return child;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+// Gives the window's views the keyboard focus when the window has no focus widget of its
+// own: views put in while a modal dialog blocks the window, or replaced under its focus
+// widget, leave Qt without one when the dialog closes, and keys then reach no shortcut.
+// Looked at when the window is activated, when a modal dialog closes and when a view is set.
+class FocusKeeper : public QObject {
+public:
+    FocusKeeper(QMainWindow *aWindow, QDockWidget *aLeft) : QObject(aWindow), fWindow(aWindow), fLeft(aLeft)
+    {
+        aWindow->installEventFilter(this);
+        qApp->installEventFilter(this);
+    }
+    ~FocusKeeper() override
+    {
+        if (qApp) qApp->removeEventFilter(this);
+    }
+
+    // On the next turn of the event loop, once the change under way has settled.
+    void keepSoon() { QTimer::singleShot(0, this, [this] { keep(); }); }
+
+    bool eventFilter(QObject *aObject, QEvent *aEvent) override
+    {
+        // The type first: this sees every event of the program, the window's own while it dies.
+        const QEvent::Type type = aEvent->type();
+        if (type == QEvent::WindowActivate) {
+            if (aObject == parent()) keepSoon();
+        } else if (type == QEvent::Hide && aObject->isWidgetType() && aObject != parent()) {
+            QWidget *widget = static_cast<QWidget *>(aObject);
+            if (widget->isWindow() && widget->windowModality() != Qt::NonModal) keepSoon();
+        }
+        return false;
+    }
+
+private:
+    void keep()
+    {
+        if (!fWindow || !fWindow->isVisible() || !fWindow->isEnabled() || QApplication::activeModalWidget()) return;
+        if (!fWindow->isActiveWindow()) {
+            // Only a window of this program that just went (a dialog) hands the activation back.
+            if (QApplication::activeWindow()) return;
+            fWindow->activateWindow();
+        }
+        QWidget *focus = fWindow->focusWidget();
+        if (focus && focus->isVisible() && focus->isEnabled() && focus->window() == fWindow) {
+            if (QApplication::focusWidget() != focus) focus->setFocus(Qt::ActiveWindowFocusReason);
+            return;
+        }
+        for (QWidget *view : {fLeft ? fLeft->widget() : nullptr, fWindow->centralWidget()}) {
+            if (QWidget *target = focusTarget(view)) {
+                target->setFocus(Qt::ActiveWindowFocusReason);
+                return;
+            }
+        }
+    }
+
+    QPointer<QMainWindow> fWindow;
+    QPointer<QDockWidget> fLeft;
+};
+
+namespace {
 
 QWidget *qtWidgetOf(const boost::shared_ptr<tomecore::IWidget> &aWidget)
 {
@@ -58,6 +135,7 @@ QtMainWindow::QtMainWindow(QMainWindow *aWindow) : QtWidget(aWindow)
     aWindow->setCorner(Qt::BottomLeftCorner, Qt::LeftDockWidgetArea);
     aWindow->setCorner(Qt::TopRightCorner, Qt::RightDockWidgetArea);
     aWindow->setCorner(Qt::BottomRightCorner, Qt::RightDockWidgetArea);
+    fFocusKeeper = new FocusKeeper(aWindow, fLeftDock);
 }
 
 QtMainWindow::~QtMainWindow()
@@ -104,6 +182,7 @@ void QtMainWindow::setView(int aArea, const boost::shared_ptr<tomecore::IWidget>
     }
     default: break;
     }
+    if (fFocusKeeper && w->isActiveWindow()) fFocusKeeper->keepSoon();
 }
 
 void QtMainWindow::setMenuBar(const boost::shared_ptr<tomecore::IMenuBar> &aMenuBar)

@@ -14,6 +14,8 @@
 
 namespace tomeqt {
 
+class FocusKeeper;
+
 class QtMainWindow : public QtWidget, public tomecore::MainWindow {
 public:
     explicit QtMainWindow(QMainWindow *aWindow);
@@ -37,6 +39,7 @@ private:
     QPointer<QDockWidget> fRightDock;
     QPointer<QWidget> fFormCentral;
     QPointer<QWidget> fFormMenuBar;
+    QPointer<FocusKeeper> fFocusKeeper;
     boost::shared_ptr<tomecore::IWidget> fLeftView;
     boost::shared_ptr<tomecore::IWidget> fCentralView;
     boost::shared_ptr<tomecore::IWidget> fRightView;

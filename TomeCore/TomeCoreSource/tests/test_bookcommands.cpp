@@ -533,6 +533,32 @@ TEST_F(BookCommandsTest, AFailedOpenWithNoBookOpenShowsTheWelcomeScreen)
     EXPECT_TRUE(welcome->widget()->isVisible());
 }
 
+// The editor's views have the keyboard focus whenever the editor appears or a dialog over
+// it closes, so that the menu's shortcuts work without a click first.
+TEST_F(BookCommandsTest, TheEditorHasTheKeyboardFocusAfterANewBookAndAfterSaveAs)
+{
+    auto focusInEditor = [this] {
+        QCoreApplication::processEvents();
+        auto window = boost::dynamic_pointer_cast<tomeqt::QtMainWindow>(controller->getMainWindow());
+        QWidget *focus = QApplication::focusWidget();
+        return window && window->window() && focus && focus->window() == window->window() && focus->isVisible();
+    };
+    platform->pdfAnswer = writePdf("three.pdf", {200, 300, 400});
+    publish(new Event(tomecore::kEventNewBook));
+    ASSERT_TRUE(workspace());
+    EXPECT_TRUE(focusInEditor());
+    platform->saveAnswer = dir.file("Focus");
+    publish(new Event(tomecore::kEventSaveBookAs));
+    ASSERT_FALSE(workspace()->isNew());
+    EXPECT_TRUE(focusInEditor());
+    // A message box over the editor gives the focus back when it closes.
+    QTimer::singleShot(50, [] {
+        if (QWidget *box = QApplication::activeModalWidget()) box->close();
+    });
+    tomeqt::QtTomePlatform().showErrorMessage(boost::shared_ptr<tomecore::ILocaleString>(new KeyString("saveFailed")));
+    EXPECT_TRUE(focusInEditor());
+}
+
 // Recorded actions hold the application context that owns their history: the controller's
 // end frees the context, its processor and every action, with a book still open.
 TEST_F(BookCommandsTest, TheControllersEndFreesTheContextWithTheActionsItRecorded)
