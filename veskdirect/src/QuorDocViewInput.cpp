@@ -3,6 +3,7 @@
 #include <Vesk/Core/ContentViewer.h>
 #include <Vesk/Core/UIEventHandler.h>
 
+#include <QCursor>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -170,8 +171,13 @@ void QuorDocView::setDocViewSize(int width, int height)
     viewSettings->setHeight(height);
     if (glContext && renderingHandler) {
         // The render thread asks the window system for the window's size through its own
-        // connection: the window system must have the new size first.
-        QGuiApplication::sync();
+        // connection: the window system must have the new size first. Not through
+        // QGuiApplication::sync(), which handles the user's input meanwhile: a key handled
+        // inside a resize could close the book whose page is being resized. Posted events are
+        // sent and the connection flushed; asking for the pointer is a round trip, answered
+        // only once the window system has handled the resize sent before it.
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        QCursor::pos(screen());
         renderingHandler->updateGraphicsContext(reinterpret_cast<Vesk::Core::HWND>(winId()));
     }
     setUpdatesEnabled(true);
