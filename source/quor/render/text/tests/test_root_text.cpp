@@ -1,0 +1,171 @@
+// Text laid out through the composition root, as the program does it: the renderer
+// initialised, fontconfig pinned to the test faces and DejaVu. The intrinsic widths that size
+// a table's auto-width columns.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "BookFactory.h"
+#include "PinnedFonts.h"
+#include "PropertyList.h"
+#include "SharedUnicodeBuf.h"
+#include "Structure.h"
+#include "interface/Quor.h"
+#include "interface/Settings.h"
+#include "interface/TextWrapper.h"
+#include "render/container/ContentFlow.h"
+#include "render/container/LayoutState.h"
+#include "render/container/ListDecorator.h"
+#include "render/container/RenderParagraph.h"
+#include "render/container/TableContent.h"
+#include "render/container/TextContent.h"
+#include "render/container/TextLine.h"
+#include "render/property/RenderPropertyList.h"
+#include "render/structure/AdaptiveLayoutState.h"
+#include "render/text/TextWrapperImpl.h"
+#include "services/Services.h"
+
+namespace {
+
+using quorsdk::PropertyValue;
+using StructurePtr = quorsdk::SharedPtr<quorsdk::IStructure>;
+namespace sym = quorsdk;
+
+typedef std::vector<std::pair<sym::SymbolID, PropertyValue>> RootProperties;
+
+const char kRootStartupFamily[] = "Georgia";
+
+PropertyValue pixels(float value) { return PropertyValue::setNumber(value, quorsdk::kUnitNone); }
+
+class RootTextTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        folimor_test::pinFonts();
+        quorsdk::BookFactory::initialize();
+        quor::LibraryConfig config{};
+        config.cacheBytes = 64 << 20;
+        ASSERT_EQ(quor::initialize(&config), 1001);
+        quor::FontFamilyRecord record{};
+        std::strncpy(record.name, kRootStartupFamily, sizeof(record.name) - 1);
+        record.attributes[0] = record.attributes[1] = record.attributes[2] = quorsdk::kSym_normal;
+        record.aliases[0] = kRootStartupFamily;
+        record.flag = 1;
+        ASSERT_EQ(quor::registerFontFamilies(&record, 1), 1001);
+        ASSERT_EQ(quor::setDefaultFont(kRootStartupFamily), 1001);
+    }
+    void TearDown() override
+    {
+        quor::shutdown();
+        quorsdk::BookFactory::terminate();
+    }
+
+    // A wrapper from the font system with the text laid out in the family and properties.
+    static std::shared_ptr<quor::__TextWrapper> laidOut(const char *text, const char *family,
+                                                        const RootProperties &properties = {})
+    {
+        std::shared_ptr<quor::__TextWrapper> wrapper = quor::services().fonts->createTextWrapper();
+        EXPECT_TRUE(wrapper);
+        if (!wrapper) return wrapper;
+        wrapper->setProperty(sym::kSym_font_family, std::string(family));
+        wrapper->setProperty(sym::kSym_font_size, pixels(20));
+        for (const auto &p : properties) wrapper->setProperty(p.first, p.second);
+        wrapper->setText(text, 0);
+        wrapper->layout();
+        return wrapper;
+    }
+    static quor::TextLayout &layoutOf(quor::__TextWrapper &wrapper)
+    {
+        return dynamic_cast<quor::TextWrapperImpl &>(wrapper).getRenderParagraph()->getLayout();
+    }
+    static std::vector<int32_t> glyphIds(quor::__TextWrapper &wrapper)
+    {
+        const quor::TextLayout &layout = layoutOf(wrapper);
+        std::vector<int32_t> ids;
+        for (int32_t g = 0; g < layout.getGlyphCount(); ++g) ids.push_back(layout.glyphs()[g].glyphId);
+        return ids;
+    }
+    // Rounded up.
+    static float textWidth(const char *text)
+    {
+        std::shared_ptr<quor::__TextWrapper> wrapper = laidOut(text, "DejaVu Sans");
+        float width = 0, height = 0;
+        if (wrapper) wrapper->getTextSize(width, height);
+        return width;
+    }
+
+    StructurePtr structure(const StructurePtr &parent, sym::SymbolID type, const RootProperties &properties = {})
+    {
+        StructurePtr s(new quorsdk::Structure(nullptr, static_cast<sym::SymbolID>(++ids)));
+        s->setType(type);
+        for (const auto &p : properties) s->getPropertyList()->setProperty(p.first, p.second, false);
+        if (parent) parent->appendChild(s);
+        return s;
+    }
+    // A paragraph of the text in DejaVu Sans at 20 px under the parent.
+    StructurePtr paragraph(const StructurePtr &parent, const char *utf8)
+    {
+        StructurePtr s = structure(parent, sym::kSym_text,
+                                   {{sym::kSym_font_size, pixels(20)},
+                                    {sym::kSym_text_alignment, PropertyValue::initSymbol(sym::kSym_left)}});
+        s->getPropertyList()->setProperty(
+            sym::kSym_font_family,
+            PropertyValue::makeString(s->getPropertyList()->getStringTable(), "DejaVu Sans", 11), false);
+        quorsdk::SharedUnicodeBuf buf;
+        buf.assign(utf8, static_cast<int32_t>(std::strlen(utf8)), quorsdk::SharedUnicodeBuf::kUtf8);
+        s->addTextElement(buf);
+        return s;
+    }
+    // A layout state of a book-less view of the size.
+    static std::shared_ptr<quor::__LayoutState> viewState(float width, float height)
+    {
+        auto settings = std::make_shared<quor::Settings>();
+        settings->setWidth(static_cast<int32_t>(width));
+        settings->setHeight(static_cast<int32_t>(height));
+        quor::RenderPropertyListPtr view = quor::__RenderPropertyList::create(nullptr);
+        view->setProperty(sym::kSym_PRIVATE_view_width, pixels(width));
+        view->setProperty(sym::kSym_PRIVATE_view_height, pixels(height));
+        return std::make_shared<quor::__LayoutState>(false, quorsdk::SharedPtr<quorsdk::IDigitalBook>(), settings,
+                                                     view, quorsdk::SharedPtr<quorsdk::__PropertyList>());
+    }
+
+    int ids = 0;
+};
+
+TEST_F(RootTextTest, AutoWidthColumnsAreAsWideAsTheTextOfTheirCells)
+{
+    const char sentence[] = "Pack my box with five dozen liquor jugs.";
+    ASSERT_EQ(std::strlen(sentence), 40u);
+    std::shared_ptr<quor::__LayoutState> state = viewState(800, 1000);
+    auto owner = std::make_shared<quor::__AdaptiveLayoutState>(state);
+    StructurePtr table = structure(StructurePtr(), sym::kSym_table);
+    StructurePtr row = structure(table, sym::kSym_table_row);
+    paragraph(structure(row, sym::kSym_text), "a");
+    paragraph(structure(row, sym::kSym_text), sentence);
+
+    quor::RenderPropertyListPtr list = quor::__RenderPropertyList::create(nullptr);
+    list->mergeProperties(table->getPropertyList().get());
+    std::unique_ptr<quor::TableContent> content(quor::TableContent::create(list));
+    content->setStructure(table);
+    content->setParent(nullptr);
+    content->layout(800, 1000, nullptr, nullptr);
+    quor::LayoutResult result;
+    content->doLayout(result, state, owner->createContentFlowIterator(table, 0));
+    ASSERT_TRUE(content->getData());
+    const std::vector<quor::TableColumn> &columns = content->getData()->columns;
+    ASSERT_GE(columns.size(), 2u);
+
+    const float letter = textWidth("a"), line = textWidth(sentence);
+    ASSERT_GT(letter, 0);
+    ASSERT_GT(line, 300);  // wider than an even share of the table
+    ASSERT_LT(line, 800);
+    EXPECT_GE(columns[0].final, letter - 1);
+    EXPECT_GE(columns[1].final, line - 1);
+    EXPECT_GT(columns[1].final, columns[0].final);
+}
+
+}  // namespace
