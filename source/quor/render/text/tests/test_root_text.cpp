@@ -1,6 +1,6 @@
 // Text laid out through the composition root, as the program does it: the renderer
-// initialised, fontconfig pinned to the test faces and DejaVu. The intrinsic widths that size
-// a table's auto-width columns.
+// initialised, fontconfig pinned to the test faces and DejaVu. Ligatures of text contents'
+// paragraphs and the intrinsic widths that size a table's auto-width columns.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -135,6 +135,71 @@ protected:
 
     int ids = 0;
 };
+
+TEST_F(RootTextTest, AFaceWithoutGsubShowsTheBuiltInLigaturesUnlessRefused)
+{
+    // The fixture face: every lowercase letter shows glyph 5, U+FB00 to U+FB03 glyphs 6 to 9.
+    const char family[] = "Folimor Test F NoLiga";
+    std::shared_ptr<quor::__TextWrapper> on = laidOut("office", family);
+    ASSERT_TRUE(on);
+    EXPECT_EQ(glyphIds(*on), std::vector<int32_t>({5, 9, 5, 5}));
+    // f, f and i form one cluster with the ligature glyph.
+    const std::vector<quor::CharRecord> &chars = layoutOf(*on).chars();
+    ASSERT_EQ(chars.size(), 6u);
+    EXPECT_EQ(chars[1].glyphIndex, 1);
+    EXPECT_EQ(chars[2].glyphIndex, -1);
+    EXPECT_EQ(chars[3].glyphIndex, 1);
+
+    struct Case {
+        const char *name;
+        RootProperties properties;
+    };
+    const Case refused[] = {
+        {"ligatures false", {{sym::kSym_ligatures, PropertyValue::makeFalse()}}},
+        {"ligatures 0", {{sym::kSym_ligatures, PropertyValue::setInteger(0, quorsdk::kUnitNone)}}},
+    };
+    for (const Case &c : refused) {
+        std::shared_ptr<quor::__TextWrapper> off = laidOut("office", family, c.properties);
+        ASSERT_TRUE(off);
+        EXPECT_EQ(glyphIds(*off), std::vector<int32_t>(6, 5)) << c.name;
+    }
+
+    // A range that asks for them in a content that refuses them gets none.
+    std::shared_ptr<quor::__TextWrapper> wrapper = quor::services().fonts->createTextWrapper();
+    ASSERT_TRUE(wrapper);
+    wrapper->setProperty(sym::kSym_font_family, std::string(family));
+    wrapper->setProperty(sym::kSym_ligatures, PropertyValue::makeFalse());
+    wrapper->setText("office", 0);
+    wrapper->setRangeProperty(sym::kSym_ligatures, PropertyValue::makeTrue(), 0, 6);
+    wrapper->layout();
+    EXPECT_EQ(glyphIds(*wrapper).size(), 6u);
+}
+
+TEST_F(RootTextTest, ShapedRunsShowTheFacesLigaturesUnlessRefused)
+{
+    struct Case {
+        const char *name;
+        RootProperties properties;
+        size_t glyphs;
+    };
+    const Case cases[] = {
+        {"ligatures and kerning", {}, 4},
+        {"ligatures false", {{sym::kSym_ligatures, PropertyValue::makeFalse()}}, 6},
+        {"kerning false", {{sym::kSym_kerning, PropertyValue::makeFalse()}}, 4},
+        {"both false",
+         {{sym::kSym_ligatures, PropertyValue::makeFalse()}, {sym::kSym_kerning, PropertyValue::makeFalse()}},
+         6},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::shared_ptr<quor::__TextWrapper> wrapper = laidOut("office", "DejaVu Sans", c.properties);
+        ASSERT_TRUE(wrapper);
+        EXPECT_EQ(glyphIds(*wrapper).size(), c.glyphs);
+        const quor::TextLayout &layout = layoutOf(*wrapper);
+        ASSERT_FALSE(layout.runs().empty());
+        EXPECT_EQ(layout.runs().front().ligaturesRefused, c.glyphs == 6);
+    }
+}
 
 TEST_F(RootTextTest, AutoWidthColumnsAreAsWideAsTheTextOfTheirCells)
 {
