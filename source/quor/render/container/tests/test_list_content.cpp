@@ -104,7 +104,8 @@ std::map<const quorsdk::IStructure *, int32_t> &paragraphLengths()
     return lengths;
 }
 
-// One line per slot: half the font size per character, 1.2 font sizes high, descent -0.2.
+// One line per slot: half the font size per character (its one run as wide), 1.2 font sizes
+// high, descent -0.2.
 bool fillLines(quor::__RenderParagraph &paragraph, quor::TextContent &content)
 {
     const float size = content.getRenderProperties()->getFontSize();
@@ -128,6 +129,10 @@ bool fillLines(quor::__RenderParagraph &paragraph, quor::TextContent &content)
         line->lastCharIndex = first + count - 1;
         line->setContainingSize(slot.width, slot.height);
         line->setContentSize(count * advance, slot.height);
+        // One run over the line's text, as the engine measures it.
+        quor::TextRun run(quor::RenderPropertyListPtr(), first, first + count - 1);
+        run.endX = count * advance;
+        line->lineState.runs.push_back(run);
         content.getFlowState().placeLine(line, false, ++index);
         // The engine places the line's text by the content's alignment.
         const sym::SymbolID alignment = content.getSymbolProperty(sym::kSym_text_alignment, sym::kSym_justify);

@@ -1,6 +1,7 @@
 // Text laid out through the composition root, as the program does it: the renderer
 // initialised, fontconfig pinned to the test faces and DejaVu. Ligatures of text contents'
-// paragraphs and the intrinsic widths that size a table's auto-width columns.
+// paragraphs, the intrinsic widths that size a table's auto-width columns, and the width a
+// list marker takes.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -231,6 +232,25 @@ TEST_F(RootTextTest, AutoWidthColumnsAreAsWideAsTheTextOfTheirCells)
     EXPECT_GE(columns[0].final, letter - 1);
     EXPECT_GE(columns[1].final, line - 1);
     EXPECT_GT(columns[1].final, columns[0].final);
+}
+
+TEST_F(RootTextTest, AListMarkerIsAsWideAsItsLastLinesRuns)
+{
+    quor::RenderPropertyListPtr list = quor::__RenderPropertyList::create(nullptr);
+    list->setProperty(sym::kSym_font_size, pixels(20));
+    list->setProperty(sym::kSym_font_family,
+                      PropertyValue::makeString(list->getStringTable(), "DejaVu Sans", 11));
+    StructurePtr item = structure(StructurePtr(), sym::kSym_listitem);
+    quor::ListDecorator marker(list, item, 7);
+    marker.setMarkerState(viewState(400, 400));
+    ASSERT_TRUE(marker.layout(300, 100, nullptr, nullptr));
+    ASSERT_TRUE(marker.layoutMarker(std::shared_ptr<quor::__ContentFlowIterator>(), "12.", 3, nullptr));
+    const float width = quor::getLastLineWidth(marker);
+    EXPECT_GT(width, 0);
+    EXPECT_DOUBLE_EQ(marker.getMarkerWidth(), width);
+    // The marker's text, not the line's box.
+    EXPECT_NEAR(width, textWidth("12."), 1.0);
+    EXPECT_LT(width, 300);
 }
 
 }  // namespace
