@@ -528,6 +528,26 @@ TEST_F(ListItemTest, AnEmptyItemTakesTheMarkersWidthAndOneFontLine)
     EXPECT_FLOAT_EQ(wide->getContentHeight(), 40.0f);
 }
 
+TEST_F(ListItemTest, AnItemThePendingParagraphWaitsForIsWalkedOnlyOnceReleased)
+{
+    // An empty item: only the pass's end decides whether the walks look into it.
+    auto it = standalone(item(0), {{sym::kSym_list_style, symbol(sym::kSym_disc)}});
+    auto s = state(100);
+    s->currentParagraph().entries.push_back(it.get());
+    s->currentParagraph().pending = true;
+    layOut(*it, s);
+    EXPECT_FALSE(it->hasContent());
+    EXPECT_FALSE(s->currentParagraph().pending);
+
+    // A record of other contents, or none, leaves it walked.
+    for (bool other : {true, false}) {
+        auto again = standalone(item(0), {{sym::kSym_list_style, symbol(sym::kSym_disc)}});
+        s->currentParagraph().entries.assign(other ? 1 : 0, page.get());
+        layOut(*again, s);
+        EXPECT_TRUE(again->hasContent()) << other;
+    }
+}
+
 TEST_F(ListItemTest, ALargerFontGivesAWiderDisc)
 {
     auto small = standalone(item(4), {{sym::kSym_list_style, symbol(sym::kSym_disc)}});
