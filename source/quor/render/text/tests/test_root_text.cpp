@@ -4,6 +4,7 @@
 // list marker takes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -206,32 +207,36 @@ TEST_F(RootTextTest, AutoWidthColumnsAreAsWideAsTheTextOfTheirCells)
 {
     const char sentence[] = "Pack my box with five dozen liquor jugs.";
     ASSERT_EQ(std::strlen(sentence), 40u);
-    std::shared_ptr<quor::__LayoutState> state = viewState(800, 1000);
-    auto owner = std::make_shared<quor::__AdaptiveLayoutState>(state);
     StructurePtr table = structure(StructurePtr(), sym::kSym_table);
     StructurePtr row = structure(table, sym::kSym_table_row);
     paragraph(structure(row, sym::kSym_text), "a");
     paragraph(structure(row, sym::kSym_text), sentence);
-
-    quor::RenderPropertyListPtr list = quor::__RenderPropertyList::create(nullptr);
-    list->mergeProperties(table->getPropertyList().get());
-    std::unique_ptr<quor::TableContent> content(quor::TableContent::create(list));
-    content->setStructure(table);
-    content->setParent(nullptr);
-    content->layout(800, 1000, nullptr, nullptr);
-    quor::LayoutResult result;
-    content->doLayout(result, state, owner->createContentFlowIterator(table, 0));
-    ASSERT_TRUE(content->getData());
-    const std::vector<quor::TableColumn> &columns = content->getData()->columns;
-    ASSERT_GE(columns.size(), 2u);
-
     const float letter = textWidth("a"), line = textWidth(sentence);
     ASSERT_GT(letter, 0);
-    ASSERT_GT(line, 300);  // wider than an even share of the table
+    ASSERT_GT(line, 300);  // wider than an even share of the wide table
     ASSERT_LT(line, 800);
-    EXPECT_GE(columns[0].final, letter - 1);
-    EXPECT_GE(columns[1].final, line - 1);
-    EXPECT_GT(columns[1].final, columns[0].final);
+
+    // Wide enough for the sentence, and narrower than it: the sentence's column then takes
+    // what the table leaves beside the letter's.
+    for (float width : {800.0f, 250.0f}) {
+        SCOPED_TRACE(width);
+        std::shared_ptr<quor::__LayoutState> state = viewState(width, 1000);
+        auto owner = std::make_shared<quor::__AdaptiveLayoutState>(state);
+        quor::RenderPropertyListPtr list = quor::__RenderPropertyList::create(nullptr);
+        list->mergeProperties(table->getPropertyList().get());
+        std::unique_ptr<quor::TableContent> content(quor::TableContent::create(list));
+        content->setStructure(table);
+        content->setParent(nullptr);
+        content->layout(width, 1000, nullptr, nullptr);
+        quor::LayoutResult result;
+        content->doLayout(result, state, owner->createContentFlowIterator(table, 0));
+        ASSERT_TRUE(content->getData());
+        const std::vector<quor::TableColumn> &columns = content->getData()->columns;
+        ASSERT_GE(columns.size(), 2u);
+        EXPECT_GE(columns[0].final, letter - 1);
+        EXPECT_GE(columns[1].final, std::min(line, width - columns[0].final) - 1);
+        EXPECT_GT(columns[1].final, columns[0].final);
+    }
 }
 
 TEST_F(RootTextTest, AListMarkerIsAsWideAsItsLastLinesRuns)
