@@ -1,13 +1,15 @@
 // The text, font and hyphenation services in the composition root: the font system answers
 // for the registry, matching, fallback and kerning; the text steps lay out runs, case and
-// glyphs; the language and script tables, the character advances, the text wrapper and the
-// component viewer's size curves are filled here; the rest is left to the defaults.
+// glyphs; the language and script tables, the character advances, the paragraph engine and
+// its intrinsic widths, the text wrapper and the component viewer's size curves are filled
+// here; the rest is left to the defaults.
 #include <unicode/uloc.h>
 #include <unicode/uscript.h>
 
 #include "core/UIDimensions.h"
 #include "interface/Composition.h"
 #include "interface/TextWrapper.h"
+#include "render/container/RenderParagraph.h"
 #include "render/font/FontSystemServices.h"
 #include "render/text/ClusterMap.h"
 #include "render/text/LanguageOptions.h"
@@ -60,6 +62,14 @@ public:
     bool layoutParagraph(__RenderParagraph &paragraph, TextContent &content) override
     {
         return layoutContentParagraph(paragraph, content);
+    }
+    // The engine's widths over the paragraph's glyphs, its runs prepared first; nobreak runs
+    // are not broken for the narrowest width.
+    float measureParagraph(__RenderParagraph &paragraph, float limit, float *second) override
+    {
+        if (second) *second = 0.0f;
+        if (paragraph.getRuns().empty()) return 0.0f;
+        return paragraph.getLayout().measureIntrinsicWidths(limit, second, false);
     }
     std::shared_ptr<__TextWrapper> createTextWrapper() override { return TextWrapper::create(); }
     void buildScreenSizeCurves() override { initUIDimensions(); }

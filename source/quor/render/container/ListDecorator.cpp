@@ -72,12 +72,7 @@ bool ListDecorator::layoutMarker(const std::shared_ptr<__ContentFlowIterator> &,
     // section's flow: a finished marker never continues on a later page.
     const bool stop = layoutText(std::shared_ptr<__ContentFlowIterator>(), *m_markerParagraph);
 
-    m_markerWidth = 0;
-    for (auto it = m_children.rbegin(); it != m_children.rend(); ++it) {
-        if (!(*it)->isTextLine()) continue;
-        m_markerWidth = (*it)->getContentWidth();
-        break;
-    }
+    m_markerWidth = getLastLineWidth(*this);
     return !stop;
 }
 

@@ -166,6 +166,15 @@ TextContent *TextContent::create(const StructurePtr &structure, const RenderProp
     return new TextContent(structure, properties);
 }
 
+const std::shared_ptr<TextOwnerFlags> &TextContent::getTextOwner()
+{
+    if (!m_textOwner) m_textOwner = std::make_shared<TextOwnerFlags>();
+    const quorsdk::PropertyValue ligatures = getProperty(quorsdk::kSym_ligatures, quorsdk::PropertyValue::makeTrue());
+    m_textOwner->ligaturesAllowed =
+        ligatures.isBool() ? ligatures.isTrue() : !ligatures.isNumeric() || ligatures.getFloat() != 0.0f;
+    return m_textOwner;
+}
+
 float TextContent::getIntrinsicWidth(float width, float &minWidth)
 {
     float widest = 0, second = 0;

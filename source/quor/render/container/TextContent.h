@@ -25,6 +25,7 @@ class __LayoutState;
 class __ReflowableComponent;
 class __RenderParagraph;
 class TextLine;
+struct TextOwnerFlags;
 
 // Bits of a paragraph's keep word.
 enum KeepBits : int32_t {
@@ -209,6 +210,11 @@ public:
     // the paragraph then holds the private copy.
     bool removeDuplicateEdges(__RenderParagraph &paragraph);
 
+    // What the paragraphs laid out in the content may do, which they see weakly: ligatures
+    // unless the content's `ligatures` is false or 0 (read again at each call), run heights
+    // always recorded.
+    const std::shared_ptr<TextOwnerFlags> &getTextOwner();
+
     // The cached wrap_rule (read on first use).
     quorsdk::SymbolID getWrapRule();
     void setWrapRule(quorsdk::SymbolID rule) { m_wrapRule = rule; }
@@ -298,6 +304,7 @@ protected:
     __LineSlot m_pendingSlot;
     // The flow of the block laid out last.
     std::shared_ptr<__ContentFlowIterator> m_blockFlow;
+    std::shared_ptr<TextOwnerFlags> m_textOwner;
 };
 
 // Kept inline in the engine's line loop (its size would otherwise make it a call). Every

@@ -110,7 +110,10 @@ void TextContent::doLayout(LayoutResult &out, const std::shared_ptr<__LayoutStat
         layoutFlow(flow);
         if (!m_result.hasFlag(LayoutResult::kAborted)) {
             finishLayout(flow);
-            if (!isPlainTextContent() && !holdsImageOrTable()) m_hasContent = true;
+            // A caption, list item or marker that the paragraph under way does not wait for
+            // is walked from now on.
+            if (!isPlainTextContent() && !holdsImageOrTable() && !(state && takePendingContent(*state, *this)))
+                m_hasContent = true;
         }
     }
     m_passFlow.reset();

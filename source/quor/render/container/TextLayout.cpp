@@ -399,7 +399,8 @@ void TextLayout::transformText()
             caseTransform(r, passMap, passMode);
             first = r;
             m_runs[r].firstGlyph = position;
-            if (usesLigatures(m_runs[r])) ligatures = fonts.resolveRunFeatures(*this, r);
+            m_runs[r].ligaturesRefused = !usesLigatures(m_runs[r]);
+            if (!m_runs[r].ligaturesRefused) ligatures = fonts.resolveRunFeatures(*this, r);
         } else {
             ligatures = fonts.resolveRunFeatures(*this, r);
         }

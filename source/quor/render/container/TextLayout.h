@@ -189,6 +189,8 @@ public:
 
     RenderPropertyListPtr style;
     uint32_t featureMask = 0;
+    // The text's owner or the run's style refuses ligatures: shaping turns the font's off.
+    bool ligaturesRefused = false;
     // The line that holds this copy; null until it joins one.
     TextLine *line = nullptr;
     // Null: the paragraph's language.

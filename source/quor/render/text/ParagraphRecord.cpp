@@ -14,6 +14,7 @@
 #include "render/container/LayoutState.h"
 #include "render/container/RenderDocPage.h"
 #include "render/container/RenderParagraph.h"
+#include "render/container/TextContent.h"
 #include "render/container/TextLine.h"
 #include "render/font/Font.h"
 #include "render/structure/AdaptiveLayoutState.h"
@@ -280,6 +281,8 @@ void __RenderParagraph::prepare(Container *container, int32_t start)
     start = std::max(0, std::min(start, getCharacterCount()));
     m_container = container;
     m_source.container = container;
+    // The content the lines go into owns the text: its flags decide on ligatures.
+    if (TextContent *content = dynamic_cast<TextContent *>(container)) m_layout.setOwner(content->getTextOwner());
     if (container) {
         const float scale = container->getScale();
         if (scale != 1.0f && container->getRenderProperties())

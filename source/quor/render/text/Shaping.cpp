@@ -302,8 +302,14 @@ int32_t Shaper::shapeRun(int32_t first, int32_t last, int32_t firstGlyph, TextRu
     if (run.kind == TextRun::kUnresolved) run.resolveStyle(false);
     hb_feature_t features[31];
     uint32_t tags[31];
-    int32_t featureCount = featureTags(run.featureMask, tags);
+    // A run that refuses ligatures turns off the ones HarfBuzz applies by default.
+    const uint32_t ligatures = featureBit(kTag('l', 'i', 'g', 'a')) | featureBit(kTag('c', 'l', 'i', 'g'));
+    int32_t featureCount = featureTags(run.ligaturesRefused ? run.featureMask & ~ligatures : run.featureMask, tags);
     for (int32_t i = 0; i < featureCount; ++i) features[i] = hb_feature_t{tags[i], 1, 0, HB_FEATURE_GLOBAL_END};
+    if (run.ligaturesRefused) {
+        features[featureCount++] = hb_feature_t{kTag('l', 'i', 'g', 'a'), 0, 0, HB_FEATURE_GLOBAL_END};
+        features[featureCount++] = hb_feature_t{kTag('c', 'l', 'i', 'g'), 0, 0, HB_FEATURE_GLOBAL_END};
+    }
     if (m_buffer)
         hb_buffer_reset(m_buffer);
     else

@@ -85,6 +85,7 @@ TextRun::TextRun(const RenderPropertyListPtr &runStyle, const LanguageSettings *
 TextRun::TextRun(const TextRun &source, int32_t first, int32_t last)
     : style(source.style),
       featureMask(source.featureMask),
+      ligaturesRefused(source.ligaturesRefused),
       line(source.line),
       languageOptions(source.languageOptions),
       hyphenationDictionary(source.hyphenationDictionary),

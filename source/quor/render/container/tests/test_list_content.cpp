@@ -104,7 +104,8 @@ std::map<const quorsdk::IStructure *, int32_t> &paragraphLengths()
     return lengths;
 }
 
-// One line per slot: half the font size per character, 1.2 font sizes high, descent -0.2.
+// One line per slot: half the font size per character (its one run as wide), 1.2 font sizes
+// high, descent -0.2.
 bool fillLines(quor::__RenderParagraph &paragraph, quor::TextContent &content)
 {
     const float size = content.getRenderProperties()->getFontSize();
@@ -128,6 +129,10 @@ bool fillLines(quor::__RenderParagraph &paragraph, quor::TextContent &content)
         line->lastCharIndex = first + count - 1;
         line->setContainingSize(slot.width, slot.height);
         line->setContentSize(count * advance, slot.height);
+        // One run over the line's text, as the engine measures it.
+        quor::TextRun run(quor::RenderPropertyListPtr(), first, first + count - 1);
+        run.endX = count * advance;
+        line->lineState.runs.push_back(run);
         content.getFlowState().placeLine(line, false, ++index);
         // The engine places the line's text by the content's alignment.
         const sym::SymbolID alignment = content.getSymbolProperty(sym::kSym_text_alignment, sym::kSym_justify);
@@ -521,6 +526,26 @@ TEST_F(ListItemTest, AnEmptyItemTakesTheMarkersWidthAndOneFontLine)
     layOut(*wide, state(100));
     EXPECT_FLOAT_EQ(wide->getContentWidth(), 300.0f);
     EXPECT_FLOAT_EQ(wide->getContentHeight(), 40.0f);
+}
+
+TEST_F(ListItemTest, AnItemThePendingParagraphWaitsForIsWalkedOnlyOnceReleased)
+{
+    // An empty item: only the pass's end decides whether the walks look into it.
+    auto it = standalone(item(0), {{sym::kSym_list_style, symbol(sym::kSym_disc)}});
+    auto s = state(100);
+    s->currentParagraph().entries.push_back(it.get());
+    s->currentParagraph().pending = true;
+    layOut(*it, s);
+    EXPECT_FALSE(it->hasContent());
+    EXPECT_FALSE(s->currentParagraph().pending);
+
+    // A record of other contents, or none, leaves it walked.
+    for (bool other : {true, false}) {
+        auto again = standalone(item(0), {{sym::kSym_list_style, symbol(sym::kSym_disc)}});
+        s->currentParagraph().entries.assign(other ? 1 : 0, page.get());
+        layOut(*again, s);
+        EXPECT_TRUE(again->hasContent()) << other;
+    }
 }
 
 TEST_F(ListItemTest, ALargerFontGivesAWiderDisc)

@@ -45,6 +45,24 @@ TEST_F(GlyphMappingTest, WithoutLigaturesEveryCharacterHasItsGlyph)
     prepare(U"office", 20,
             [](quor::__RenderPropertyList &s) { s.setProperty(quorsdk::kSym_ligatures, PropertyValue::makeFalse()); });
     EXPECT_EQ(glyphIds(), std::vector<int32_t>({5, 5, 5, 5, 5, 5}));
+    EXPECT_TRUE(layout->runs()[0].ligaturesRefused);
+}
+
+TEST_F(GlyphMappingTest, AnOwnerThatRefusesLigaturesOrNoneLeavesEveryCharacterItsGlyph)
+{
+    useFace("F-noliga.ttf");
+    owner->ligaturesAllowed = false;
+    prepare(U"office", 20);
+    EXPECT_EQ(glyphIds(), std::vector<int32_t>({5, 5, 5, 5, 5, 5}));
+    EXPECT_TRUE(layout->runs()[0].ligaturesRefused);
+    owner->ligaturesAllowed = true;
+    prepare(U"office", 20);
+    EXPECT_EQ(glyphIds(), std::vector<int32_t>({5, 9, 5, 5}));
+    EXPECT_FALSE(layout->runs()[0].ligaturesRefused);
+    // A layout whose owner is gone has none.
+    owner.reset();
+    prepare(U"office", 20);
+    EXPECT_EQ(glyphIds().size(), 6u);
 }
 
 TEST_F(GlyphMappingTest, ObjectRunIsOnePlaceholderGlyph)

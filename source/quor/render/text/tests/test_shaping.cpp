@@ -91,6 +91,32 @@ TEST_F(ShapingTest, LigatureOfThreeCharactersIsOneGlyphOverOneCluster)
     EXPECT_EQ(span.lastChar, 2);
 }
 
+TEST_F(ShapingTest, ARunThatRefusesLigaturesShapesWithLigaAndCligOff)
+{
+    useFace("F-liga.ttf");
+    struct Case {
+        const char *name;
+        uint32_t mask;
+        bool refused;
+        int32_t glyphs;
+    };
+    const Case cases[] = {
+        {"HarfBuzz's default liga", quor::kKerningFeatures, false, 1},
+        {"refused", quor::kKerningFeatures, true, 3},
+        {"refused over a requested liga", quor::kKerningFeatures | (1u << 11) | (1u << 4), true, 3},
+    };
+    for (const Case &c : cases) {
+        prepare(U"ffi", 15);
+        quor::TextRun &run = layout->runs()[0];
+        run.featureMask = c.mask;
+        run.ligaturesRefused = c.refused;
+        run.lastGlyph = run.firstGlyph - 1;
+        int32_t first = 7, last = 7;
+        fonts.mapGlyphs(*layout, 0, false, first, last);
+        EXPECT_EQ(run.lastGlyph - run.firstGlyph + 1, c.glyphs) << c.name;
+    }
+}
+
 TEST_F(ShapingTest, MissingCharactersGiveTheFirstAndTheLastOfThem)
 {
     useFace("F-liga.ttf");
