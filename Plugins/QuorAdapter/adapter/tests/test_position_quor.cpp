@@ -7,10 +7,14 @@
 
 #include <boost/make_shared.hpp>
 
+#include "BookInfoQuor.h"
+#include "BookPlacesQuor.h"
+#include "BookPositionInfo.h"
 #include "IDigitalBook.h"
 #include "LogCapture.h"
 #include "PositionQuor.h"
 #include "SdkBookFakes.h"
+#include "SymbolTable.h"
 #include "TextBook.h"
 
 using Vesk::Plugin::PositionQuor;
@@ -244,6 +248,126 @@ TEST(PositionQuorWithoutPositionInfo, EverythingFallsToDefaultsWithoutLogging)
     Vesk::Types::Position framework(3, boost::make_shared<std::string>(quorsdk::__SerializedPosition(sdk).text()), 0, 0);
     EXPECT_EQ(PositionQuor::createQuorPositionFromVeskPosition(framework, book), sdk);
     EXPECT_TRUE(log.taken().empty());
+}
+
+// Three sections of a page template and a text of three letters each, with and without the
+// position maps a book may store: with them the book's ids and locations hold; without them
+// every structure has a place, from the first section on, and every section a location.
+class SectionsBookTest : public testing::Test {
+protected:
+    bool open(bool withMaps)
+    {
+        std::string content;
+        for (const char *n : {"1", "2", "3"})
+            content += std::string("section::{section_name:s") + n + ", page_templates:[{ulx_id:t" + n +
+                       ", content_list:[{ulx_id:p" + n + ", type:text, content_list:[\"abc\"]}]}]}\n";
+        content += "document_data::{reading_orders:[{reading_order_name:default, sections:[s1, s2, s3]}]}\n";
+        if (!m_text.open(content)) return false;
+        for (const char *name : {"t1", "p1", "t2", "p2", "t3", "p3"}) m_ids.push_back(symbol(name));
+        if (!withMaps) return true;
+        std::string map = "position_map::[";
+        std::string ids = "position_id_map::[";
+        for (int s = 0; s < 3; ++s) {
+            const std::string t = std::to_string(m_ids[size_t(2 * s)]), p = std::to_string(m_ids[size_t(2 * s + 1)]);
+            const std::string pid = std::to_string(3 * s);
+            map += std::string(s ? ", " : "") + "{section_name:s" + std::to_string(s + 1) + ", contains:[" + t + ", " + p +
+                   "]}";
+            ids += "{pid:" + pid + ", eid:" + t + "}, {pid:" + pid + ", eid:" + p + "}, ";
+        }
+        return m_text.open(content + map + "]\n" + ids + "{pid:9, eid:" + std::to_string(m_ids[5] + 1) + "}]\n");
+    }
+    uint32_t symbol(const char *name) { return m_text.book->getSymbolTable()->findSymbol(name, -1); }
+    // The element's letter at the offset.
+    Position letter(size_t element, uint32_t offset)
+    {
+        Position p;
+        p.elementId = m_ids[element];
+        p.value.tagged.setWord(offset);
+        return p;
+    }
+
+    quor_adapter_test::TextBook m_text{"folimor-adapter-sections"};
+    std::vector<uint32_t> m_ids;
+};
+
+TEST_F(SectionsBookTest, ABookWithPositionMapsKeepsItsIdsAndLocations)
+{
+    ASSERT_TRUE(open(true));
+    quorsdk::SharedPtr<quorsdk::IBookPositionInfo> info;
+    ASSERT_EQ(m_text.book->getBookPositionInfo(info), 0);
+    uint32_t maxId = 0;
+    ASSERT_EQ(info->getMaxPositionId(maxId), 0);
+    EXPECT_FALSE(Vesk::Plugin::BookPlacesQuor::of(*m_text.book));
+
+    Vesk::Plugin::BookInfoQuor book(m_text.book);
+    for (size_t element : {1, 3, 5})
+        for (uint32_t offset : {0u, 2u}) {
+            SCOPED_TRACE("element " + std::to_string(element) + " offset " + std::to_string(offset));
+            Position const sdk = letter(element, offset);
+            uint32_t id = 0, location = 0;
+            ASSERT_EQ(info->getPositionIdFromPosition(sdk, id), 0);
+            EXPECT_EQ(id, uint32_t(element / 2 * 3 + offset));
+            PositionQuor const position(sdk, *m_text.book);
+            EXPECT_EQ(position.getShortPosition(), int64_t(id));
+            EXPECT_EQ(*position.getLongPosition(), quorsdk::__SerializedPosition(sdk).text());
+            EXPECT_EQ(PositionQuor::createQuorPositionFromVeskPosition(position, *m_text.book), sdk);
+            ASSERT_EQ(info->getLocationForPosition(sdk, location), 0);
+            EXPECT_EQ(book.getLocationFromPosition(position), int64_t(location));
+        }
+    uint32_t count = 0;
+    ASSERT_EQ(info->getLocationCount(count), 0);
+    EXPECT_EQ(book.getMaxLocation(), int64_t(count));
+}
+
+TEST_F(SectionsBookTest, ABookWithoutPositionMapsPlacesItsStructuresInReadingOrder)
+{
+    ASSERT_TRUE(open(false));
+    boost::shared_ptr<Vesk::Plugin::BookPlacesQuor const> places = Vesk::Plugin::BookPlacesQuor::of(*m_text.book);
+    ASSERT_TRUE(places);
+    EXPECT_EQ(Vesk::Plugin::BookPlacesQuor::of(*m_text.book), places);
+
+    Vesk::Plugin::BookInfoQuor book(m_text.book);
+    std::vector<PositionQuor> seen;
+    for (size_t element = 0; element < 6; ++element)
+        for (uint32_t offset : {0u, 2u}) {
+            SCOPED_TRACE("element " + std::to_string(element) + " offset " + std::to_string(offset));
+            Position const sdk = letter(element, offset);
+            PositionQuor const position(sdk, *m_text.book);
+            EXPECT_EQ(position.getShortPosition(), (int64_t(element) << 32) | offset);
+            EXPECT_EQ(*position.getLongPosition(), quorsdk::__SerializedPosition(sdk).text());
+            if (!seen.empty()) {
+                EXPECT_GT(position, seen.back());
+            }
+            seen.push_back(position);
+            EXPECT_EQ(PositionQuor::createQuorPositionFromVeskPosition(position, *m_text.book), sdk);
+            // The short form alone names the same position.
+            Vesk::Types::Position const shortOnly(position.getShortPosition(), boost::shared_ptr<std::string>(), 0, 0);
+            EXPECT_EQ(PositionQuor::createQuorPositionFromVeskPosition(shortOnly, *m_text.book), sdk);
+            PositionQuor const fromShort(position.getShortPosition(), *m_text.book, 0, 0);
+            EXPECT_EQ(*fromShort.getLongPosition(), *position.getLongPosition());
+            EXPECT_EQ(book.getLocationFromPosition(position), int64_t(element / 2 + 1));
+            int32_t section = 0;
+            ASSERT_TRUE(places->sectionOf(sdk.elementId, section));
+            EXPECT_EQ(uint32_t(section), symbol(("s" + std::to_string(element / 2 + 1)).c_str()));
+        }
+    EXPECT_EQ(book.getMaxLocation(), 3);
+    for (uint32_t location = 1; location <= 3; ++location) {
+        Position at;
+        ASSERT_EQ(Vesk::Plugin::BookPlacesQuor::positionForLocation(*m_text.book, location, at), 0);
+        EXPECT_EQ(at, letter(2 * (location - 1), 0));
+    }
+    Position none;
+    EXPECT_EQ(Vesk::Plugin::BookPlacesQuor::positionForLocation(*m_text.book, 0, none), 13);
+    EXPECT_EQ(Vesk::Plugin::BookPlacesQuor::positionForLocation(*m_text.book, 4, none), 13);
+
+    // What the reading order does not reach stays invalid.
+    quorsdk_test::LogCapture log;
+    EXPECT_EQ(PositionQuor(pointIn(m_ids[5] + 100, 1, 1), *m_text.book).getShortPosition(), -1);
+    EXPECT_EQ(PositionQuor(Position(), *m_text.book).getShortPosition(), -1);
+    Vesk::Types::Position const past(int64_t(6) << 32, boost::shared_ptr<std::string>(), 0, 0);
+    expectEmpty(PositionQuor::createQuorPositionFromVeskPosition(past, *m_text.book));
+    expectEmpty(PositionQuor::createQuorPositionFromVeskPosition(Vesk::Types::Position(), *m_text.book));
+    EXPECT_EQ(log.taken(), std::vector<std::string>(2, kLoggedFailure));
 }
 
 }  // namespace
