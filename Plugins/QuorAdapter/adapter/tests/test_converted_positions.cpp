@@ -14,6 +14,7 @@
 
 #include <Vesk/Core/BookInfo.h>
 #include <Vesk/Core/EventHandler.h>
+#include <Vesk/Core/Marginal.h>
 #include <Vesk/Core/NavigationHandler.h>
 #include <Vesk/Core/PluginHost.h>
 
@@ -150,6 +151,26 @@ private:
     bool m_open = false;
 };
 
+// The ranges the marginals were asked for, in order; it has none to give.
+class MarginalRequests : public Vesk::Core::MarginalDataProvider {
+public:
+    boost::shared_ptr<Vesk::Core::MarginalList> getMarginals(Position const &first, Position const &last) override
+    {
+        std::lock_guard<std::mutex> hold(m_mutex);
+        m_ranges.push_back(PositionRange(first, last));
+        return boost::make_shared<Vesk::Core::MarginalList>();
+    }
+    std::vector<PositionRange> ranges()
+    {
+        std::lock_guard<std::mutex> hold(m_mutex);
+        return m_ranges;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<PositionRange> m_ranges;
+};
+
 bool same(Position const &a, Position const &b) { return a == b && a.getShortPosition() == b.getShortPosition(); }
 
 // The book converted from the twelve pages and shown on a pbuffer at its first page.
@@ -166,8 +187,7 @@ protected:
         ASSERT_TRUE(quor_adapter_test::ConvertedBook::convert(dir.path(), pdf, kBookPages, error)) << error;
         ASSERT_TRUE(converted.open(dir.path(), error)) << error;
 
-        host = boost::dynamic_pointer_cast<Vesk::Core::PluginHost>(
-            converted.framework->createContentViewer(quor_adapter_test::pageViewSettings(300, 400)));
+        host = boost::dynamic_pointer_cast<Vesk::Core::PluginHost>(converted.framework->createContentViewer(settings()));
         ASSERT_TRUE(host);
         bus = host->getEventHandler().lock();
         ASSERT_TRUE(bus);
@@ -193,6 +213,7 @@ protected:
         quorsdk::BookFactory::terminate();
     }
 
+    virtual boost::shared_ptr<Vesk::Core::ViewSettings> settings() { return quor_adapter_test::pageViewSettings(300, 400); }
     // Waits for the navigation end of a step that was asked for.
     void settle(int endsBefore)
     {
@@ -358,6 +379,39 @@ TEST_F(ConvertedPositionsTest, EveryChangedPageIsCountedWithItsSection)
         if (i) {
             EXPECT_NE(articles[i], articles[i - 1]) << "page " << i + 2;
         }
+    }
+}
+
+// The same book in a view with a top margin, where the marginals are shown.
+class ConvertedMarginalsTest : public ConvertedPositionsTest {
+protected:
+    boost::shared_ptr<Vesk::Core::ViewSettings> settings() override
+    {
+        boost::shared_ptr<Vesk::Core::ViewSettings> made = quor_adapter_test::pageViewSettings(300, 400);
+        made->setTopMargin(20, Vesk::Core::ViewSettings::eUnitPixels);
+        made->setMarginalPlugin(true);
+        return made;
+    }
+};
+
+// Every page change reloads the marginals for the range of the page reached.
+TEST_F(ConvertedMarginalsTest, EveryPageChangeReloadsTheMarginalsOfThePageReached)
+{
+    boost::shared_ptr<Vesk::Core::MarginalHandler> marginals = host->getMarginalHandler();
+    ASSERT_TRUE(marginals);
+    boost::shared_ptr<MarginalRequests> requests = boost::make_shared<MarginalRequests>();
+    marginals->setMarginalDataProvider(requests);
+    for (int i = 1; i < 4; ++i) {
+        int const before = ends->count();
+        ASSERT_TRUE(navigation->gotoNextPage());
+        settle(before);
+        pageStarts.push_back(navigation->getFirstVisiblePosition());
+    }
+    std::vector<PositionRange> const asked = requests->ranges();
+    ASSERT_EQ(asked.size(), 3u);
+    for (size_t i = 0; i < asked.size(); ++i) {
+        EXPECT_TRUE(same(asked[i].getStart(), pageStarts[i + 1])) << "page " << i + 2;
+        EXPECT_TRUE(bool(asked[i].getEnd())) << "page " << i + 2;
     }
 }
 
