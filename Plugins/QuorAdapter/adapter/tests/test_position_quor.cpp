@@ -7,12 +7,17 @@
 
 #include <boost/make_shared.hpp>
 
+#include <Vesk/Core/EventHandler.h>
+
 #include "BookInfoQuor.h"
 #include "BookPlacesQuor.h"
 #include "BookPositionInfo.h"
 #include "IDigitalBook.h"
 #include "LogCapture.h"
+#include "NavigationHandlerQuor.h"
 #include "PositionQuor.h"
+#include "QuorDocumentRenderAdapter.h"
+#include "ScriptedRenderView.h"
 #include "SdkBookFakes.h"
 #include "SymbolTable.h"
 #include "TextBook.h"
@@ -250,6 +255,35 @@ TEST(PositionQuorWithoutPositionInfo, EverythingFallsToDefaultsWithoutLogging)
     EXPECT_TRUE(log.taken().empty());
 }
 
+// Delivers nothing; navigation needs a live bus to report.
+class SilentBus : public Vesk::Core::EventHandler {
+public:
+    void postEvent(Vesk::Core::Event const &) override {}
+    void registerListener(Vesk::Core::Event::EventType, boost::shared_ptr<Vesk::Core::EventObserver>) override {}
+};
+
+// The short start positions of every page change, as "left->reached".
+class ChangeLog : public Vesk::Core::NavigationListener {
+public:
+    void onPageTransitionStart(Vesk::Core::NavigationTransitionEventArgs const &) override {}
+    void onPageTransitionAnimationEnd(bool) override {}
+    void onPageTransitionEnd(Vesk::Core::NavigationTransitionEndEventArgs const &) override {}
+    void onGotoTransitionStart(Vesk::Core::NavigationTransitionEventArgs const &) override {}
+    void onGotoTransitionEnd(Vesk::Core::NavigationTransitionEndEventArgs const &) override {}
+    void onNavigationLayoutEnd(Vesk::Core::NavigationTransitionEndEventArgs const &) override {}
+    void onPageChange(Vesk::Core::NavigationTransitionEndEventArgs const &a) override
+    {
+        changes.push_back(std::to_string(a.getPreviousPositionRange().getStart().getShortPosition()) + "->" +
+                          std::to_string(a.getPositionRange().getStart().getShortPosition()));
+    }
+    void onExternalFullscreenViewOpened() override {}
+    void onExternalFullscreenViewClosed() override {}
+    void onViewportChanged() override {}
+    void onExternalLinkClicked(char const *) override {}
+
+    std::vector<std::string> changes;
+};
+
 // Three sections of a page template and a text of three letters each, with and without the
 // position maps a book may store: with them the book's ids and locations hold; without them
 // every structure has a place, from the first section on, and every section a location.
@@ -286,8 +320,33 @@ protected:
         return p;
     }
 
+    // The page changes of turning from the first section's text to the last and back, a page
+    // per section from the text's first letter to its last.
+    std::vector<std::string> turns()
+    {
+        std::vector<quor_adapter_test::ScriptedPage> pages(3);
+        for (size_t i = 0; i < 3; ++i) {
+            pages[i].first = letter(2 * i + 1, 0);
+            pages[i].last = letter(2 * i + 1, 2);
+        }
+        std::unique_ptr<quor_adapter_test::ScriptedRenderView> view(new quor_adapter_test::ScriptedRenderView(pages));
+        view->book = m_text.book;
+        boost::shared_ptr<Vesk::Plugin::QuorDocumentRenderAdapter> adapter =
+            boost::make_shared<Vesk::Plugin::QuorDocumentRenderAdapter>(std::move(view));
+        boost::shared_ptr<Vesk::Plugin::NavigationHandlerQuor> handler = Vesk::Plugin::NavigationHandlerQuor::create(
+            adapter, Vesk::Core::BookInfo::eHorizontalLeftToRight, quorsdk::SharedPtr<quorsdk::IBookLandmarks>());
+        adapter->setNavigationHandler(handler);
+        handler->setEventHandler(m_bus);
+        boost::shared_ptr<ChangeLog> log = boost::make_shared<ChangeLog>();
+        handler->addNavigationListener(log);
+        for (int i = 0; i < 2; ++i) EXPECT_TRUE(handler->gotoNextPage());
+        for (int i = 0; i < 2; ++i) EXPECT_TRUE(handler->gotoPreviousPage());
+        return log->changes;
+    }
+
     quor_adapter_test::TextBook m_text{"folimor-adapter-sections"};
     std::vector<uint32_t> m_ids;
+    boost::shared_ptr<SilentBus> m_bus = boost::make_shared<SilentBus>();
 };
 
 TEST_F(SectionsBookTest, ABookWithPositionMapsKeepsItsIdsAndLocations)
@@ -317,6 +376,8 @@ TEST_F(SectionsBookTest, ABookWithPositionMapsKeepsItsIdsAndLocations)
     uint32_t count = 0;
     ASSERT_EQ(info->getLocationCount(count), 0);
     EXPECT_EQ(book.getMaxLocation(), int64_t(count));
+    // Pages change from id to id.
+    EXPECT_EQ(turns(), (std::vector<std::string>{"0->3", "3->6", "6->3", "3->0"}));
 }
 
 TEST_F(SectionsBookTest, ABookWithoutPositionMapsPlacesItsStructuresInReadingOrder)
@@ -351,6 +412,11 @@ TEST_F(SectionsBookTest, ABookWithoutPositionMapsPlacesItsStructuresInReadingOrd
             EXPECT_EQ(uint32_t(section), symbol(("s" + std::to_string(element / 2 + 1)).c_str()));
         }
     EXPECT_EQ(book.getMaxLocation(), 3);
+    // Pages change from place to place.
+    std::vector<std::string> const p = {std::to_string(int64_t(1) << 32), std::to_string(int64_t(3) << 32),
+                                        std::to_string(int64_t(5) << 32)};
+    EXPECT_EQ(turns(), (std::vector<std::string>{p[0] + "->" + p[1], p[1] + "->" + p[2], p[2] + "->" + p[1],
+                                                 p[1] + "->" + p[0]}));
     for (uint32_t location = 1; location <= 3; ++location) {
         Position at;
         ASSERT_EQ(Vesk::Plugin::BookPlacesQuor::positionForLocation(*m_text.book, location, at), 0);
