@@ -213,7 +213,11 @@ protected:
         quorsdk::BookFactory::terminate();
     }
 
-    virtual boost::shared_ptr<Vesk::Core::ViewSettings> settings() { return quor_adapter_test::pageViewSettings(300, 400); }
+    // A 300 x 400 page without margins.
+    virtual boost::shared_ptr<Vesk::Core::ViewSettings> settings()
+    {
+        return quor_adapter_test::pageViewSettings(300, 400);
+    }
     // Waits for the navigation end of a step that was asked for.
     void settle(int endsBefore)
     {
