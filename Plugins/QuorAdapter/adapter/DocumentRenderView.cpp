@@ -1,5 +1,6 @@
 #include "DocumentRenderView.h"
 
+#include "BookPlacesQuor.h"
 #include "BookPositionInfo.h"
 #include "interface/Document.h"
 
@@ -61,9 +62,8 @@ void DocumentRenderView::setRenderTimeRecording(int32_t on) { m_view->setTiming(
 bool DocumentRenderView::getLocation(const quorsdk::Position &position, uint32_t *location)
 {
     quorsdk::SharedPtr<quorsdk::IDigitalBook> book = m_view->getBook();
-    quorsdk::SharedPtr<quorsdk::IBookPositionInfo> info;
-    if (!location || !book || book->getBookPositionInfo(info) != 0 || !info) return false;
-    return info->getLocationForPosition(position, *location) == 0;
+    if (!location || !book) return false;
+    return BookPlacesQuor::locationForPosition(*book, position, *location) == 0;
 }
 
 void DocumentRenderView::releaseGraphics() { m_view->releaseResources(); }

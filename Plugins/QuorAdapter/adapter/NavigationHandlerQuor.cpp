@@ -500,7 +500,8 @@ void NavigationHandlerQuor::onNavigationEnd(const quor::DocumentPage &from, cons
     }
     Core::NavigationTransitionEndEventArgs args(left, reached, pageTurn);
     invokeCallbackOnListeners([&args](Core::NavigationListener *l) { l->onNavigationLayoutEnd(args); });
-    bool changed = left->getStart() != reached->getStart();
+    // A view that showed no page yet (its first go-to) leaves no page: only a shown page changes.
+    bool changed = !from.isEmpty() && left->getStart() != reached->getStart();
     if (changed) invokeCallbackOnListeners([&args](Core::NavigationListener *l) { l->onPageChange(args); });
     // Only now may a content ready end the navigation: its listeners hear the layout first.
     bool announceAgain;

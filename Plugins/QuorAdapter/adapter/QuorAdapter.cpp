@@ -13,6 +13,7 @@
 #include <Vesk/Core/SettingsHandler.h>
 
 #include "BookContent.h"
+#include "BookPlacesQuor.h"
 #include "IDigitalBook.h"
 #include "NavigationHandlerQuor.h"
 #include "PluginSpawnerQuor.h"
@@ -60,8 +61,11 @@ void addSectionEntries(MetricMap &map, quorsdk::IDigitalBook &book, const quorsd
     quorsdk::SharedPtr<quorsdk::IBookContent> content;
     if (book.getBookContent(content) != 0 || !content) return;
     int32_t section = 0;
-    if (content->getSectionIdForPosition(section, static_cast<int32_t>(position.elementId), position.value) != 0)
-        return;
+    if (content->getSectionIdForPosition(section, static_cast<int32_t>(position.elementId), position.value) != 0) {
+        // A book without position ids knows its sections by its places.
+        boost::shared_ptr<BookPlacesQuor const> places = BookPlacesQuor::of(book);
+        if (!places || !places->sectionOf(position.elementId, section)) return;
+    }
     quorsdk::BookContent *sections = dynamic_cast<quorsdk::BookContent *>(content.get());
     quorsdk::SharedPtr<quorsdk::ISectionMetadata> metadata;
     if (sections && sections->getSectionMetadata(static_cast<quorsdk::SymbolID>(section), metadata) == 0 &&

@@ -7,10 +7,19 @@
 
 #include <boost/make_shared.hpp>
 
+#include <Vesk/Core/EventHandler.h>
+
+#include "BookInfoQuor.h"
+#include "BookPlacesQuor.h"
+#include "BookPositionInfo.h"
 #include "IDigitalBook.h"
 #include "LogCapture.h"
+#include "NavigationHandlerQuor.h"
 #include "PositionQuor.h"
+#include "QuorDocumentRenderAdapter.h"
+#include "ScriptedRenderView.h"
 #include "SdkBookFakes.h"
+#include "SymbolTable.h"
 #include "TextBook.h"
 
 using Vesk::Plugin::PositionQuor;
@@ -244,6 +253,187 @@ TEST(PositionQuorWithoutPositionInfo, EverythingFallsToDefaultsWithoutLogging)
     Vesk::Types::Position framework(3, boost::make_shared<std::string>(quorsdk::__SerializedPosition(sdk).text()), 0, 0);
     EXPECT_EQ(PositionQuor::createQuorPositionFromVeskPosition(framework, book), sdk);
     EXPECT_TRUE(log.taken().empty());
+}
+
+// Delivers nothing; navigation needs a live bus to report.
+class SilentBus : public Vesk::Core::EventHandler {
+public:
+    void postEvent(Vesk::Core::Event const &) override {}
+    void registerListener(Vesk::Core::Event::EventType, boost::shared_ptr<Vesk::Core::EventObserver>) override {}
+};
+
+// The short start positions of every page change, as "left->reached".
+class ChangeLog : public Vesk::Core::NavigationListener {
+public:
+    void onPageTransitionStart(Vesk::Core::NavigationTransitionEventArgs const &) override {}
+    void onPageTransitionAnimationEnd(bool) override {}
+    void onPageTransitionEnd(Vesk::Core::NavigationTransitionEndEventArgs const &) override {}
+    void onGotoTransitionStart(Vesk::Core::NavigationTransitionEventArgs const &) override {}
+    void onGotoTransitionEnd(Vesk::Core::NavigationTransitionEndEventArgs const &) override {}
+    void onNavigationLayoutEnd(Vesk::Core::NavigationTransitionEndEventArgs const &) override {}
+    void onPageChange(Vesk::Core::NavigationTransitionEndEventArgs const &a) override
+    {
+        changes.push_back(std::to_string(a.getPreviousPositionRange().getStart().getShortPosition()) + "->" +
+                          std::to_string(a.getPositionRange().getStart().getShortPosition()));
+    }
+    void onExternalFullscreenViewOpened() override {}
+    void onExternalFullscreenViewClosed() override {}
+    void onViewportChanged() override {}
+    void onExternalLinkClicked(char const *) override {}
+
+    std::vector<std::string> changes;
+};
+
+// Three sections of a page template and a text of three letters each, with and without the
+// position maps a book may store: with them the book's ids and locations hold; without them
+// every structure has a place, from the first section on, and every section a location.
+class SectionsBookTest : public testing::Test {
+protected:
+    bool open(bool withMaps)
+    {
+        std::string content;
+        for (const char *n : {"1", "2", "3"})
+            content += std::string("section::{section_name:s") + n + ", page_templates:[{ulx_id:t" + n +
+                       ", content_list:[{ulx_id:p" + n + ", type:text, content_list:[\"abc\"]}]}]}\n";
+        content += "document_data::{reading_orders:[{reading_order_name:default, sections:[s1, s2, s3]}]}\n";
+        if (!m_text.open(content)) return false;
+        for (const char *name : {"t1", "p1", "t2", "p2", "t3", "p3"}) m_ids.push_back(symbol(name));
+        if (!withMaps) return true;
+        std::string map = "position_map::[";
+        std::string ids = "position_id_map::[";
+        for (int s = 0; s < 3; ++s) {
+            const std::string t = std::to_string(m_ids[size_t(2 * s)]), p = std::to_string(m_ids[size_t(2 * s + 1)]);
+            const std::string pid = std::to_string(3 * s);
+            map += std::string(s ? ", " : "") + "{section_name:s" + std::to_string(s + 1) + ", contains:[" + t + ", " + p +
+                   "]}";
+            ids += "{pid:" + pid + ", eid:" + t + "}, {pid:" + pid + ", eid:" + p + "}, ";
+        }
+        return m_text.open(content + map + "]\n" + ids + "{pid:9, eid:" + std::to_string(m_ids[5] + 1) + "}]\n");
+    }
+    uint32_t symbol(const char *name) { return m_text.book->getSymbolTable()->findSymbol(name, -1); }
+    // The element's letter at the offset.
+    Position letter(size_t element, uint32_t offset)
+    {
+        Position p;
+        p.elementId = m_ids[element];
+        p.value.tagged.setWord(offset);
+        return p;
+    }
+
+    // The page changes of turning from the first section's text to the last and back, a page
+    // per section from the text's first letter to its last.
+    std::vector<std::string> turns()
+    {
+        std::vector<quor_adapter_test::ScriptedPage> pages(3);
+        for (size_t i = 0; i < 3; ++i) {
+            pages[i].first = letter(2 * i + 1, 0);
+            pages[i].last = letter(2 * i + 1, 2);
+        }
+        std::unique_ptr<quor_adapter_test::ScriptedRenderView> view(new quor_adapter_test::ScriptedRenderView(pages));
+        view->book = m_text.book;
+        boost::shared_ptr<Vesk::Plugin::QuorDocumentRenderAdapter> adapter =
+            boost::make_shared<Vesk::Plugin::QuorDocumentRenderAdapter>(std::move(view));
+        boost::shared_ptr<Vesk::Plugin::NavigationHandlerQuor> handler = Vesk::Plugin::NavigationHandlerQuor::create(
+            adapter, Vesk::Core::BookInfo::eHorizontalLeftToRight, quorsdk::SharedPtr<quorsdk::IBookLandmarks>());
+        adapter->setNavigationHandler(handler);
+        handler->setEventHandler(m_bus);
+        boost::shared_ptr<ChangeLog> log = boost::make_shared<ChangeLog>();
+        handler->addNavigationListener(log);
+        for (int i = 0; i < 2; ++i) EXPECT_TRUE(handler->gotoNextPage());
+        for (int i = 0; i < 2; ++i) EXPECT_TRUE(handler->gotoPreviousPage());
+        return log->changes;
+    }
+
+    quor_adapter_test::TextBook m_text{"folimor-adapter-sections"};
+    std::vector<uint32_t> m_ids;
+    boost::shared_ptr<SilentBus> m_bus = boost::make_shared<SilentBus>();
+};
+
+TEST_F(SectionsBookTest, ABookWithPositionMapsKeepsItsIdsAndLocations)
+{
+    ASSERT_TRUE(open(true));
+    quorsdk::SharedPtr<quorsdk::IBookPositionInfo> info;
+    ASSERT_EQ(m_text.book->getBookPositionInfo(info), 0);
+    uint32_t maxId = 0;
+    ASSERT_EQ(info->getMaxPositionId(maxId), 0);
+    EXPECT_FALSE(Vesk::Plugin::BookPlacesQuor::of(*m_text.book));
+
+    Vesk::Plugin::BookInfoQuor book(m_text.book);
+    for (size_t element : {1, 3, 5})
+        for (uint32_t offset : {0u, 2u}) {
+            SCOPED_TRACE("element " + std::to_string(element) + " offset " + std::to_string(offset));
+            Position const sdk = letter(element, offset);
+            uint32_t id = 0, location = 0;
+            ASSERT_EQ(info->getPositionIdFromPosition(sdk, id), 0);
+            EXPECT_EQ(id, uint32_t(element / 2 * 3 + offset));
+            PositionQuor const position(sdk, *m_text.book);
+            EXPECT_EQ(position.getShortPosition(), int64_t(id));
+            EXPECT_EQ(*position.getLongPosition(), quorsdk::__SerializedPosition(sdk).text());
+            EXPECT_EQ(PositionQuor::createQuorPositionFromVeskPosition(position, *m_text.book), sdk);
+            ASSERT_EQ(info->getLocationForPosition(sdk, location), 0);
+            EXPECT_EQ(book.getLocationFromPosition(position), int64_t(location));
+        }
+    uint32_t count = 0;
+    ASSERT_EQ(info->getLocationCount(count), 0);
+    EXPECT_EQ(book.getMaxLocation(), int64_t(count));
+    // Pages change from id to id.
+    EXPECT_EQ(turns(), (std::vector<std::string>{"0->3", "3->6", "6->3", "3->0"}));
+}
+
+TEST_F(SectionsBookTest, ABookWithoutPositionMapsPlacesItsStructuresInReadingOrder)
+{
+    ASSERT_TRUE(open(false));
+    boost::shared_ptr<Vesk::Plugin::BookPlacesQuor const> places = Vesk::Plugin::BookPlacesQuor::of(*m_text.book);
+    ASSERT_TRUE(places);
+    EXPECT_EQ(Vesk::Plugin::BookPlacesQuor::of(*m_text.book), places);
+
+    Vesk::Plugin::BookInfoQuor book(m_text.book);
+    std::vector<PositionQuor> seen;
+    for (size_t element = 0; element < 6; ++element)
+        for (uint32_t offset : {0u, 2u}) {
+            SCOPED_TRACE("element " + std::to_string(element) + " offset " + std::to_string(offset));
+            Position const sdk = letter(element, offset);
+            PositionQuor const position(sdk, *m_text.book);
+            EXPECT_EQ(position.getShortPosition(), (int64_t(element) << 32) | offset);
+            EXPECT_EQ(*position.getLongPosition(), quorsdk::__SerializedPosition(sdk).text());
+            if (!seen.empty()) {
+                EXPECT_GT(position, seen.back());
+            }
+            seen.push_back(position);
+            EXPECT_EQ(PositionQuor::createQuorPositionFromVeskPosition(position, *m_text.book), sdk);
+            // The short form alone names the same position.
+            Vesk::Types::Position const shortOnly(position.getShortPosition(), boost::shared_ptr<std::string>(), 0, 0);
+            EXPECT_EQ(PositionQuor::createQuorPositionFromVeskPosition(shortOnly, *m_text.book), sdk);
+            PositionQuor const fromShort(position.getShortPosition(), *m_text.book, 0, 0);
+            EXPECT_EQ(*fromShort.getLongPosition(), *position.getLongPosition());
+            EXPECT_EQ(book.getLocationFromPosition(position), int64_t(element / 2 + 1));
+            int32_t section = 0;
+            ASSERT_TRUE(places->sectionOf(sdk.elementId, section));
+            EXPECT_EQ(uint32_t(section), symbol(("s" + std::to_string(element / 2 + 1)).c_str()));
+        }
+    EXPECT_EQ(book.getMaxLocation(), 3);
+    // Pages change from place to place.
+    std::vector<std::string> const p = {std::to_string(int64_t(1) << 32), std::to_string(int64_t(3) << 32),
+                                        std::to_string(int64_t(5) << 32)};
+    EXPECT_EQ(turns(), (std::vector<std::string>{p[0] + "->" + p[1], p[1] + "->" + p[2], p[2] + "->" + p[1],
+                                                 p[1] + "->" + p[0]}));
+    for (uint32_t location = 1; location <= 3; ++location) {
+        Position at;
+        ASSERT_EQ(Vesk::Plugin::BookPlacesQuor::positionForLocation(*m_text.book, location, at), 0);
+        EXPECT_EQ(at, letter(2 * (location - 1), 0));
+    }
+    Position none;
+    EXPECT_EQ(Vesk::Plugin::BookPlacesQuor::positionForLocation(*m_text.book, 0, none), 13);
+    EXPECT_EQ(Vesk::Plugin::BookPlacesQuor::positionForLocation(*m_text.book, 4, none), 13);
+
+    // What the reading order does not reach stays invalid.
+    quorsdk_test::LogCapture log;
+    EXPECT_EQ(PositionQuor(pointIn(m_ids[5] + 100, 1, 1), *m_text.book).getShortPosition(), -1);
+    EXPECT_EQ(PositionQuor(Position(), *m_text.book).getShortPosition(), -1);
+    Vesk::Types::Position const past(int64_t(6) << 32, boost::shared_ptr<std::string>(), 0, 0);
+    expectEmpty(PositionQuor::createQuorPositionFromVeskPosition(past, *m_text.book));
+    expectEmpty(PositionQuor::createQuorPositionFromVeskPosition(Vesk::Types::Position(), *m_text.book));
+    EXPECT_EQ(log.taken(), std::vector<std::string>(2, kLoggedFailure));
 }
 
 }  // namespace
