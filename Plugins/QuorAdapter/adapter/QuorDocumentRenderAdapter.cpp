@@ -251,6 +251,12 @@ bool QuorDocumentRenderAdapter::gotoLocation(uint32_t location)
     return m_view->goToLocation(static_cast<int32_t>(location));
 }
 
+bool QuorDocumentRenderAdapter::positionsFromPlaces()
+{
+    quorsdk::SharedPtr<quorsdk::IDigitalBook> book = m_view->getBook();
+    return book && BookPlacesQuor::of(*book);
+}
+
 bool QuorDocumentRenderAdapter::placedSection(const quorsdk::Position &position, int32_t &section)
 {
     quorsdk::SharedPtr<quorsdk::IDigitalBook> book = m_view->getBook();

@@ -84,6 +84,8 @@ public:
     // that its places give (BookPlacesQuor).
     virtual bool gotoPosition(const quorsdk::Position &position);
     virtual bool gotoLocation(uint32_t location);
+    // Whether the book's positions come from its places (no position ids). Takes no lock.
+    bool positionsFromPlaces();
     virtual void refresh();
     virtual void pause();
     // The positions of the current page when last recorded; empty before the first record.
