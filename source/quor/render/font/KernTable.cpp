@@ -55,7 +55,7 @@ KernTable *KernTable::create(Font &font)
 bool KernTable::parse(uint32_t length, const uint8_t *bytes, KernTable &table)
 {
     if (!bytes || length == 0) return false;
-    Reader reader{bytes, 0, length};
+    Reader reader{bytes, 0, length, length / kPairBytes};
     bool microsoft;
     uint32_t count;
     uint16_t version = reader.read16();
@@ -108,16 +108,20 @@ void KernTable::parseSubtable(Reader &reader, bool microsoft, Subtable &subtable
         const uint32_t header = reader.position - start + kPairHeaderBytes;
         uint32_t pairCount = reader.read16();
         reader.skip(6);
-        const uint64_t pairsNeed = header + uint64_t(kPairBytes) * pairCount;
         const uint64_t available = reader.end - start;
-        if (microsoft && length < pairsNeed && pairsNeed <= available && (pairsNeed - length) % 0x10000 == 0) {
-            // A subtable of more than 64 KB: its 16-bit length wrapped, its pairs are whole.
-            length = pairsNeed;
+        const uint64_t pairsEnd = header + uint64_t(kPairBytes) * pairCount;
+        if (pairsEnd > available) {
+            // More pairs than the table holds: they end with the table, and with the
+            // declared length where that lies within it.
+            const uint64_t room = std::min<uint64_t>(length, available);
+            pairCount = uint32_t(room > header ? (room - header) / kPairBytes : 0);
+        } else if (microsoft && length < pairsEnd && (pairsEnd - length) % 0x10000 == 0) {
+            // Over 64 KB of pairs: the 16-bit length wrapped.
+            length = pairsEnd;
         }
-        // The pairs end with the table, and with the declared length where it lies in it.
-        uint64_t room = std::min<uint64_t>(length, available);
-        uint64_t fit = room > header ? (room - header) / kPairBytes : 0;
-        if (pairCount > fit) pairCount = uint32_t(fit);
+        // However the subtables overlap, together they hold no more pairs than the bytes.
+        pairCount = std::min(pairCount, reader.pairBudget);
+        reader.pairBudget -= pairCount;
         if (pairCount > 0) {
             subtable.pairs.reset(new std::unordered_map<uint32_t, int16_t>);
             subtable.pairCount = pairCount;

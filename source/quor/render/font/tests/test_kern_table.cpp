@@ -305,8 +305,9 @@ TEST(KernTableTest, FirstSubtableHoldingThePairAnswers)
 
 TEST(KernTableTest, ShortDeclaredLengthPlacesTheNextSubtable)
 {
-    // The first subtable declares two pairs but its length (20) ends after the first one:
-    // its pairs end there, and the second subtable is read from start + 20.
+    // The first subtable declares two pairs but its length (20) ends after the first one;
+    // the second subtable follows there. The first subtable's second pair is read from the
+    // second subtable's header, and the second subtable is still read from start + 20.
     Bytes first = microsoftSubtable(0x0001, {{1, 2, 10}});
     first[7] = 2;  // pair count
     ASSERT_EQ(first.size(), 20u);
@@ -316,22 +317,20 @@ TEST(KernTableTest, ShortDeclaredLengthPlacesTheNextSubtable)
     ASSERT_TRUE(parseExact(bytes, parsed));
     ASSERT_EQ(parsed.getCount(), 2u);
     const KernTable::Subtable &a = parsed.getSubtable(0), &b = parsed.getSubtable(1);
-    EXPECT_EQ(a.pairCount, 1u);
-    EXPECT_EQ(a.pairs->size(), 1u);
+    EXPECT_EQ(a.pairCount, 2u);
     EXPECT_EQ(a.pairs->at(1u << 16 | 2), 10);
+    // version 0, length 20, coverage 9 taken as left, right and value
+    EXPECT_EQ(a.pairs->at(0u << 16 | 20), 9);
     EXPECT_EQ(b.pairCount, 1u);
     EXPECT_EQ(b.override, 1);
     EXPECT_EQ(b.pairs->at(9u << 16 | 9), 90);
 
-    // A declared length past the table's end: the pairs end with the table, and the next
-    // subtables have nothing to read. The first one's second pair is read from the second
-    // subtable's header (version 0, length 20, coverage 9).
+    // A declared length past the table's end leaves the next subtables with nothing to read.
     Bytes longer = bytes;
     longer[6] = 0x7F;
     KernTable cut;
     ASSERT_TRUE(parseExact(longer, cut));
     EXPECT_EQ(cut.getSubtable(0).pairCount, 2u);
-    EXPECT_EQ(cut.getSubtable(0).pairs->at(0u << 16 | 20), 9);
     EXPECT_EQ(cut.getSubtable(1).pairCount, 0u);
 }
 
@@ -384,8 +383,7 @@ TEST(KernTableTest, TruncatedTablesNeverReadPastTheirBytes)
                 EXPECT_EQ(bool(table.getSubtable(i).pairs), table.getSubtable(i).pairCount > 0) << cut;
         }
     }
-    // A pair count far beyond the bytes is capped by them, with the declared length or
-    // without it.
+    // A pair count far beyond the bytes is capped by them and by the declared length.
     for (uint32_t declared : {0u, 0xFFF0u}) {
         Bytes shortPairs = microsoftTable({microsoftSubtable(1, {{1, 2, 3}}, declared)});
         shortPairs[10] = 0x01;  // 257 pairs declared
@@ -437,6 +435,31 @@ TEST(KernTableTest, CraftedPairCountsCostMemoryLinearInTheTable)
                 EXPECT_EQ(value, 5);
             }
     }
+}
+
+TEST(KernTableTest, OverlappingSubtablesHoldNoMorePairsThanTheBytes)
+{
+    // Six-byte subtables whose pair counts (read from the next one's version) each fit in
+    // the rest of the table: read whole, they would hold a pair count quadratic in the table.
+    const uint32_t kSubtables = 2000;
+    Bytes bytes;
+    put16(bytes, 0);
+    put16(bytes, kSubtables);
+    for (uint32_t i = 0; i < kSubtables; ++i) put16(bytes, 1000), put16(bytes, 6), put16(bytes, 1);
+    std::unique_ptr<uint8_t[]> copy(new uint8_t[bytes.size()]);
+    std::memcpy(copy.get(), bytes.data(), bytes.size());
+    KernTable table;
+    size_t allocated = 0;
+    {
+        AllocationCount count;
+        ASSERT_TRUE(KernTable::parse(uint32_t(bytes.size()), copy.get(), table));
+        allocated = count.bytes();
+    }
+    EXPECT_LT(allocated, 64 * bytes.size());
+    uint64_t pairs = 0;
+    for (uint32_t i = 0; i < table.getCount(); ++i) pairs += table.getSubtable(i).pairCount;
+    EXPECT_LE(pairs, bytes.size() / 6);
+    EXPECT_EQ(table.getSubtable(0).pairCount, 1000u);
 }
 
 TEST(KernTableTest, AFaceWhoseTableCannotBeAllocatedHasNoKerning)
