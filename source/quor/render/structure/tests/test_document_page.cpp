@@ -303,6 +303,12 @@ TEST_F(PageTest, ASectionNamedTwiceEndsEveryWalk)
             EXPECT_LE(tests, bound) << step.what;
             EXPECT_EQ(idOf(page), 1000) << step.what;
         }
+        // The view's own turns and section steps end the same way.
+        tests = 0;
+        EXPECT_FALSE(v.goToNextPage(true, false));
+        EXPECT_FALSE(v.goToNextSection());
+        EXPECT_FALSE(v.goToPreviousPage(true, false));
+        EXPECT_LE(tests, 3 * bound);
         view.reset();
         EXPECT_EQ(document->close(), 1001);
         document = nullptr;
