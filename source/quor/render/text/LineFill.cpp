@@ -35,14 +35,20 @@ const float kLastLineStretch = 3.0f;
 // The hyphenator takes no word of this many bytes or more; every character adds at least
 // one byte to the word it hyphenates.
 const int32_t kUnhyphenatedWordChars = 100;
+// Without soft hyphens, no part of a word that the hyphenator may take (one shorter than
+// the above, or the first of two parts it splits the word into) both starts before the
+// character that overflowed and reaches this far past it.
+const int32_t kUnhyphenatedReach = 3 * kUnhyphenatedWordChars;
 
 thread_local uint64_t t_glyphSteps = 0;
+
+const int32_t kSoftHyphen = 0x00AD;
 
 // Characters that make the hyphenator take part of a word only (soft hyphens, and the
 // spaces and apostrophes it splits words at).
 bool splitsHyphenatedWord(int32_t c)
 {
-    return c == 0x00AD || c == ' ' || c == '\'' || (c >= 0x2018 && c <= 0x201B);
+    return c == kSoftHyphen || c == ' ' || c == '\'' || (c >= 0x2018 && c <= 0x201B);
 }
 
 int32_t hyphenatedRun(uint8_t history)
@@ -232,8 +238,8 @@ bool TextLayout::fillLine(const __RenderParagraph &paragraph, float x, int32_t a
         bool found = false, hasLeading = false, heightStop = false;
         // The word after the break taken, as far as the walk has seen it: its characters
         // from the first letter on, and whether the hyphenator would take it whole.
-        int32_t wordChars = 0, counted = F.character - 1;
-        bool wordStarted = false, wordPlain = true, cut = false;
+        int32_t wordChars = 0, counted = F.character - 1, overflowChar = -1;
+        bool wordStarted = false, wordPlain = true, wordSoft = false, cut = false;
         t = M = N = H0 = 0;
         float tabWidth = -1.0f;
         RunMeasures run;
@@ -304,6 +310,7 @@ bool TextLayout::fillLine(const __RenderParagraph &paragraph, float x, int32_t a
                                     (run.breakAll && (flags & kCharClusterEnd));
                 auto recordEmergency = [&]() {
                     I = g;
+                    overflowChar = F.character;
                     E.cursor = F;
                     const bool stepped = F.character != F.markChar && E.cursor.previousGlyph();
                     E.width = stepped ? t - advance : t;
@@ -322,6 +329,7 @@ bool TextLayout::fillLine(const __RenderParagraph &paragraph, float x, int32_t a
                         wordChars = 0;
                         wordStarted = false;
                         wordPlain = true;
+                        wordSoft = false;
                         counted = F.character - 1;
                     } else {
                         if (I < 0) recordEmergency();
@@ -333,13 +341,17 @@ bool TextLayout::fillLine(const __RenderParagraph &paragraph, float x, int32_t a
                 for (const int32_t end = std::min(lastCharOfCluster(F), charCount - 1); counted < end;) {
                     const int32_t code = m_chars[++counted].codePoint;
                     if (splitsHyphenatedWord(code)) wordPlain = false;
+                    if (code == kSoftHyphen) wordSoft = true;
                     if (isLetterChar(code)) wordStarted = true;
                     if (wordStarted) ++wordChars;
                 }
                 // Past the width with no break yet: once the word is too long to hyphenate
                 // and too wide to squeeze, the rest of it changes nothing, and the line
                 // breaks where the emergency break does.
-                if (!offers && I >= 0 && !heightMode && wordPlain && wordChars >= kUnhyphenatedWordChars) {
+                const bool unhyphenated =
+                    (wordPlain && wordChars >= kUnhyphenatedWordChars) ||
+                    (!wordSoft && overflowChar >= 0 && F.character - overflowChar >= kUnhyphenatedReach);
+                if (!offers && I >= 0 && !heightMode && unhyphenated) {
                     const bool squeezesFirst =
                         G.cursor.character == a &&
                         std::trunc(t - (N + M + E.leadingHang) - x) <

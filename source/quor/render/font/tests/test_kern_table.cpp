@@ -338,7 +338,8 @@ TEST(KernTableTest, AWrappedLengthOfALargeSubtableKeepsItsPairs)
 {
     // 11,000 pairs make 66,014 bytes, whose 16-bit length reads 478.
     std::vector<Pair> pairs;
-    for (uint32_t i = 0; i < 11000; ++i) pairs.push_back({uint16_t(i / 100 + 1), uint16_t(i % 100 + 1), int16_t(i % 7 - 3)});
+    for (uint32_t i = 0; i < 11000; ++i)
+        pairs.push_back({uint16_t(i / 100 + 1), uint16_t(i % 100 + 1), int16_t(i % 7 - 3)});
     Bytes large = microsoftSubtable(0x0001, pairs, 0);
     ASSERT_EQ(large.size(), 66014u);
     large[2] = uint8_t(66014 % 65536 >> 8);
@@ -506,7 +507,8 @@ TEST(KernTableTest, ARealFontKeepsEveryPair)
     for (const auto &pair : expected) {
         float value = 0;
         uint8_t flag = 9;
-        ASSERT_EQ(font->getKerning(uint16_t(pair.first >> 16), uint16_t(pair.first), value, flag, *instance.instance), 1);
+        const uint16_t left = uint16_t(pair.first >> 16), right = uint16_t(pair.first);
+        ASSERT_EQ(font->getKerning(left, right, value, flag, *instance.instance), 1);
         EXPECT_FLOAT_EQ(value, float(pair.second * scale)) << pair.first;
         EXPECT_EQ(flag, 0);
     }

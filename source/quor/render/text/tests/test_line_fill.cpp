@@ -125,31 +125,41 @@ TEST_F(LineFillTest, ALongFirstWordIsSqueezedOrBrokenAsItsWholeWidthSays)
     }
 }
 
-// Lines of one token many lines wide: the steps stay linear in the token, and every line
-// but the token's last ones ends where the first one does.
+// Lines of one token many lines wide, plain or split by apostrophes for the hyphenator:
+// the steps stay linear in the token, and every line but the token's last ones ends where
+// the first one does.
 TEST_F(LineFillTest, AnUnbreakableTokenTakesStepsLinearInItsLength)
 {
-    auto fillAll = [this](size_t letters, std::vector<int32_t> &lengths) {
-        prepare(std::u32string(letters, U'a') + U" b");
-        const uint64_t before = quor::lineFillGlyphSteps();
-        for (int32_t first = 0; first < static_cast<int32_t>(letters);) {
-            const int32_t last = lastCharOf(fill(300, first));
-            if (last < first) break;
-            lengths.push_back(last - first + 1);
-            first = last + 1;
-        }
-        return quor::lineFillGlyphSteps() - before;
-    };
-    std::vector<int32_t> shortLines, longLines;
-    const uint64_t shortSteps = fillAll(10000, shortLines);
-    const uint64_t longSteps = fillAll(100000, longLines);
-    EXPECT_GT(shortSteps, 10000u);
-    EXPECT_LE(longSteps, 15 * shortSteps);
-    ASSERT_GT(longLines.size(), 3000u);
-    for (size_t i = 0; i + 4 < longLines.size(); ++i) ASSERT_EQ(longLines[i], 29) << i;
-    int32_t total = 0;
-    for (int32_t n : longLines) total += n;
-    EXPECT_GE(total, 100000);
+    struct Case {
+        std::u32string piece;
+        int32_t lineLength;
+    } cases[] = {{U"a", 29}, {U"a'", 29}, {U"ab\u2019c", 29}};
+    for (const Case &c : cases) {
+        auto fillAll = [&](size_t characters, std::vector<int32_t> &lengths) {
+            std::u32string token;
+            while (token.size() < characters) token += c.piece;
+            token.resize(characters);
+            prepare(token + U" b");
+            const uint64_t before = quor::lineFillGlyphSteps();
+            for (int32_t first = 0; first < static_cast<int32_t>(characters);) {
+                const int32_t last = lastCharOf(fill(300, first));
+                if (last < first) break;
+                lengths.push_back(last - first + 1);
+                first = last + 1;
+            }
+            return quor::lineFillGlyphSteps() - before;
+        };
+        std::vector<int32_t> shortLines, longLines;
+        const uint64_t shortSteps = fillAll(10000, shortLines);
+        const uint64_t longSteps = fillAll(100000, longLines);
+        EXPECT_GT(shortSteps, 10000u);
+        EXPECT_LE(longSteps, 15 * shortSteps);
+        ASSERT_GT(longLines.size(), 3000u);
+        for (size_t i = 0; i + 4 < longLines.size(); ++i) ASSERT_EQ(longLines[i], c.lineLength) << i;
+        int32_t total = 0;
+        for (int32_t n : longLines) total += n;
+        EXPECT_GE(total, 100000);
+    }
 }
 
 TEST_F(LineFillTest, ALeadingQuoteHangsByTheSmallerOfItsAdvanceAndTheHyphenWidth)
