@@ -157,7 +157,7 @@ int32_t FontSystem::getFallbackGlyph(char32_t codePoint, const LanguageOptions *
                                      const ScriptOptions *script, __RenderPropertyList &node, const char **family)
 {
     if (family) *family = nullptr;
-    FontEngine *engine = nullptr;
+    std::shared_ptr<FontEngine> engine;
     FontStyle style;
     GlyphKey key{};
     int32_t asking = -1;
@@ -177,7 +177,7 @@ int32_t FontSystem::getFallbackGlyph(char32_t codePoint, const LanguageOptions *
         }
         auto miss = r.uncovered.find(key);
         if (miss != r.uncovered.end() && miss->second == asking) return 0;
-        engine = r.engine.get();
+        engine = r.engine;
         generation = r.fallbackGeneration;
     }
     // The engine's platform queries run without the font lock: layout on other threads

@@ -88,7 +88,8 @@ struct GlyphAnswer {
 typedef std::unordered_map<StyleKey, __FontEntry *, StyleKeyHash> LookupCache;
 
 struct Registry {
-    std::unique_ptr<FontEngine> engine;
+    // Shared with a fallback query that runs outside the font lock.
+    std::shared_ptr<FontEngine> engine;
     // One reference each.
     quorsdk::StringTable *families = nullptr;
     quorsdk::StringTable *paths = nullptr;
