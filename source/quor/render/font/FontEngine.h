@@ -65,6 +65,9 @@ public:
         outGlyph = 0;
         return false;
     }
+    // The registered fonts changed: what the engine keeps for its per-character answers is
+    // made again when next asked. Called under the font lock.
+    virtual void fontSetChanged() {}
 };
 
 }  // namespace quor

@@ -48,12 +48,28 @@ int32_t currentFamily(__RenderPropertyList &node)
     return font ? findId(font->familyName) : -1;
 }
 
+// Remembered misses beyond this many are forgotten at once.
+constexpr size_t kMaxUncovered = 1 << 16;
+
 }  // namespace
+
+namespace font_registry {
+
+void fontSetChanged()
+{
+    Registry &r = *g_registry;
+    ++r.fallbackGeneration;
+    r.uncovered.clear();
+    if (r.engine) r.engine->fontSetChanged();
+}
+
+}  // namespace font_registry
 
 void FontSystem::initFallbacks()
 {
     g_registry->fallbacks.clear();
     g_registry->glyphCache.clear();
+    g_registry->uncovered.clear();
 }
 
 void FontSystem::shutdownFallbacks()
@@ -61,6 +77,7 @@ void FontSystem::shutdownFallbacks()
     clearFallbackFonts();
     g_registry->defaultFallback.reset();
     g_registry->glyphCache.clear();
+    g_registry->uncovered.clear();
 }
 
 int32_t FontSystem::setLanguageFallbackFonts(const char *locale, const char *script, const char *const *families,
@@ -107,7 +124,10 @@ void FontSystem::clearFallbackFonts()
 void FontSystem::clearGlyphFallbackCache()
 {
     std::lock_guard<FontLock> hold(lock());
-    if (g_registry) g_registry->glyphCache.clear();
+    if (!g_registry) return;
+    ++g_registry->fallbackGeneration;
+    g_registry->glyphCache.clear();
+    g_registry->uncovered.clear();
 }
 
 const char *FontSystem::getFallbackFamily(__RenderPropertyList &node, const LanguageOptions *language,
@@ -136,22 +156,39 @@ const char *FontSystem::getFallbackFamily(__RenderPropertyList &node, const Lang
 int32_t FontSystem::getFallbackGlyph(char32_t codePoint, const LanguageOptions *language,
                                      const ScriptOptions *script, __RenderPropertyList &node, const char **family)
 {
-    std::lock_guard<FontLock> hold(lock());
     if (family) *family = nullptr;
+    std::shared_ptr<FontEngine> engine;
+    FontStyle style;
+    GlyphKey key{};
+    int32_t asking = -1;
+    uint64_t generation = 0;
+    {
+        std::lock_guard<FontLock> hold(lock());
+        if (!g_registry) return 0;
+        Registry &r = *g_registry;
+        readFontStyle(&node, &style);
+        asking = currentFamily(node);
+        key = GlyphKey{uint32_t(codePoint), languageIdOf(language), scriptIndexOf(script),
+                       style.style,         style.weight,           style.stretch};
+        auto hit = r.glyphCache.find(key);
+        if (hit != r.glyphCache.end() && hit->second.asking == asking) {
+            if (family) *family = getFamilyName(hit->second.family);
+            return hit->second.glyph;
+        }
+        auto miss = r.uncovered.find(key);
+        if (miss != r.uncovered.end() && miss->second == asking) return 0;
+        engine = r.engine;
+        generation = r.fallbackGeneration;
+    }
+    // The engine's platform queries run without the font lock: layout on other threads
+    // goes on meanwhile.
+    int32_t id = 0, glyph = 0;
+    const bool answered =
+        engine && engine->findSystemFallbackFamily(codePoint, language, script, asking, &node, id, glyph);
+    std::lock_guard<FontLock> hold(lock());
     if (!g_registry) return 0;
     Registry &r = *g_registry;
-    FontStyle style;
-    readFontStyle(&node, &style);
-    int32_t asking = currentFamily(node);
-    GlyphKey key{uint32_t(codePoint), languageIdOf(language), scriptIndexOf(script),
-                 style.style,         style.weight,           style.stretch};
-    auto hit = r.glyphCache.find(key);
-    if (hit != r.glyphCache.end() && hit->second.asking == asking) {
-        if (family) *family = getFamilyName(hit->second.family);
-        return hit->second.glyph;
-    }
-    int32_t id = 0, glyph = 0;
-    if (!r.engine->findSystemFallbackFamily(codePoint, language, script, asking, &node, id, glyph)) {
+    if (!answered) {
         glyph = 0;
         if (const FallbackEntry *entry = chooseFallback(key.language, key.script)) {
             for (int32_t candidate : entry->families) {
@@ -165,9 +202,17 @@ int32_t FontSystem::getFallbackGlyph(char32_t codePoint, const LanguageOptions *
             }
         }
     }
-    if (glyph == 0) return 0;
+    // An answer from before a change of the fonts or lists is given, not kept.
+    const bool current = r.fallbackGeneration == generation;
+    if (glyph == 0) {
+        if (current) {
+            if (r.uncovered.size() >= kMaxUncovered) r.uncovered.clear();
+            r.uncovered[key] = asking;
+        }
+        return 0;
+    }
     if (family) *family = getFamilyName(id);
-    r.glyphCache[key] = GlyphAnswer{id, asking, glyph};
+    if (current) r.glyphCache[key] = GlyphAnswer{id, asking, glyph};
     return glyph;
 }
 

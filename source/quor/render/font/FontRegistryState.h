@@ -88,7 +88,8 @@ struct GlyphAnswer {
 typedef std::unordered_map<StyleKey, __FontEntry *, StyleKeyHash> LookupCache;
 
 struct Registry {
-    std::unique_ptr<FontEngine> engine;
+    // Shared with a fallback query that runs outside the font lock.
+    std::shared_ptr<FontEngine> engine;
     // One reference each.
     quorsdk::StringTable *families = nullptr;
     quorsdk::StringTable *paths = nullptr;
@@ -105,6 +106,11 @@ struct Registry {
     std::unordered_map<uint32_t, std::shared_ptr<FallbackEntry>> fallbacks;
     std::shared_ptr<FallbackEntry> defaultFallback;
     std::unordered_map<GlyphKey, GlyphAnswer, GlyphKeyHash> glyphCache;
+    // Characters nothing had, with the family of the font that asked; kept until the
+    // registered fonts or the lists change.
+    std::unordered_map<GlyphKey, int32_t, GlyphKeyHash> uncovered;
+    // Counts the changes of the registered fonts and of the lists.
+    uint64_t fallbackGeneration = 0;
 };
 
 extern Registry *g_registry;
@@ -119,6 +125,9 @@ std::vector<std::string> splitFamilies(const std::string &list);
 // No cache, binding or default-font cache refers to the entries afterwards.
 void forgetEntries(const std::set<const __FontEntry *> &gone);
 void destroyEntry(__FontEntry *entry);
+// Faces were registered or removed: characters found in none are searched again, and the
+// engine makes its fallback lists again.
+void fontSetChanged();
 void releaseDefaultFont();
 
 }  // namespace font_registry

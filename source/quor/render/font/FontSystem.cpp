@@ -241,6 +241,7 @@ int32_t FontSystem::addGlobalFonts(const FontFamilyRecord *records, int32_t coun
         }
         if (created) --entry->aliasCount;
     }
+    fontSetChanged();
     return result;
 }
 
@@ -288,6 +289,7 @@ int32_t FontSystem::removeGlobalFonts(const FontFamilyRecord *records, int32_t c
         }
     }
     clearGlyphFallbackCache();
+    fontSetChanged();
     return result;
 }
 
@@ -326,6 +328,7 @@ void FontSystem::addDocumentFont(const SharedPtr<__ISimpleIStream> &stream, cons
     entry->style = FontStyle{style, weight, stretch};
     entry->aliasCount = 1;
     g_registry->index.emplace(id, entry);
+    fontSetChanged();
 }
 
 void FontSystem::removeDocumentFonts(const void *owner)
@@ -346,6 +349,7 @@ void FontSystem::removeDocumentFonts(const void *owner)
     if (!gone.empty()) forgetEntries(gone);
     for (const __FontEntry *entry : gone) delete entry;
     clearGlyphFallbackCache();
+    fontSetChanged();
 }
 
 int32_t FontSystem::setDefaultFont(const char *family)

@@ -44,6 +44,7 @@ public:
         m_mutex.lock();
         m_waiting.fetch_sub(1);
     }
+    bool try_lock() { return m_mutex.try_lock(); }
     void unlock() { m_mutex.unlock(); }
     // Threads blocked in lock now.
     int32_t waiting() const { return m_waiting.load(); }
@@ -135,7 +136,9 @@ public:
     static const char *getFallbackFamily(__RenderPropertyList &node, const LanguageOptions *language,
                                          const ScriptOptions *script);
     // The glyph of a family that draws the character, 0 for none; the family's text in
-    // family when asked (null with no glyph).
+    // family when asked (null with no glyph). Answers are kept, a character that nothing
+    // draws until the registered fonts or the lists change; the engine is asked without the
+    // font lock held.
     static int32_t getFallbackGlyph(char32_t codePoint, const LanguageOptions *language, const ScriptOptions *script,
                                     __RenderPropertyList &node, const char **family);
     static void clearGlyphFallbackCache();

@@ -1,5 +1,6 @@
 #include "render/font/KernTable.h"
 
+#include <algorithm>
 #include <new>
 
 #include "render/font/Font.h"
@@ -11,6 +12,9 @@ namespace {
 constexpr uint32_t kKernTag = Font::makeTag('k', 'e', 'r', 'n');
 // The smallest subtable header (the Microsoft form's version, length and coverage).
 constexpr uint32_t kMinSubtableBytes = 6;
+// The format-0 body: the pair count and three search fields, then six bytes a pair.
+constexpr uint32_t kPairHeaderBytes = 8;
+constexpr uint32_t kPairBytes = 6;
 
 }  // namespace
 
@@ -34,19 +38,24 @@ void KernTable::Reader::skip(uint32_t count) { seek(uint64_t(position) + count);
 
 KernTable *KernTable::create(Font &font)
 {
-    uint32_t length = 0;
-    if (!font.hasTable(kKernTag)) return nullptr;
-    const void *bytes = font.getTable(kKernTag, length);
-    if (!bytes) return nullptr;
-    std::unique_ptr<KernTable> table(new (std::nothrow) KernTable);
-    if (!table || !parse(length, static_cast<const uint8_t *>(bytes), *table)) return nullptr;
-    return table.release();
+    try {
+        uint32_t length = 0;
+        if (!font.hasTable(kKernTag)) return nullptr;
+        const void *bytes = font.getTable(kKernTag, length);
+        if (!bytes) return nullptr;
+        std::unique_ptr<KernTable> table(new (std::nothrow) KernTable);
+        if (!table || !parse(length, static_cast<const uint8_t *>(bytes), *table)) return nullptr;
+        return table.release();
+    } catch (const std::bad_alloc &) {
+        // The face goes without kerning rather than failing its layout.
+        return nullptr;
+    }
 }
 
 bool KernTable::parse(uint32_t length, const uint8_t *bytes, KernTable &table)
 {
     if (!bytes || length == 0) return false;
-    Reader reader{bytes, 0, length};
+    Reader reader{bytes, 0, length, length / kPairBytes};
     bool microsoft;
     uint32_t count;
     uint16_t version = reader.read16();
@@ -78,7 +87,7 @@ void KernTable::parseSubtable(Reader &reader, bool microsoft, Subtable &subtable
 {
     const uint32_t start = reader.position;
     subtable = Subtable();
-    uint32_t length;
+    uint64_t length;
     if (microsoft) {
         reader.skip(2);
         length = reader.read16();
@@ -96,19 +105,32 @@ void KernTable::parseSubtable(Reader &reader, bool microsoft, Subtable &subtable
         subtable.format = uint8_t(coverage & 0xFF);
     }
     if (length > 0 && subtable.format == 0) {
+        const uint32_t header = reader.position - start + kPairHeaderBytes;
         uint32_t pairCount = reader.read16();
+        reader.skip(6);
+        const uint64_t available = reader.end - start;
+        const uint64_t pairsEnd = header + uint64_t(kPairBytes) * pairCount;
+        if (pairsEnd > available) {
+            // More pairs than the table holds: they end with the table, and with the
+            // declared length where that lies within it.
+            const uint64_t room = std::min<uint64_t>(length, available);
+            pairCount = uint32_t(room > header ? (room - header) / kPairBytes : 0);
+        } else if (microsoft && length < pairsEnd && (pairsEnd - length) % 0x10000 == 0) {
+            // Over 64 KB of pairs: the 16-bit length wrapped.
+            length = pairsEnd;
+        }
+        // However the subtables overlap, together they hold no more pairs than the bytes.
+        pairCount = std::min(pairCount, reader.pairBudget);
+        reader.pairBudget -= pairCount;
         if (pairCount > 0) {
-            subtable.pairs.reset(new (std::nothrow) std::unordered_map<uint32_t, int16_t>);
-            if (subtable.pairs) {
-                subtable.pairCount = pairCount;
-                subtable.pairs->reserve(pairCount);
-                reader.skip(6);
-                for (uint32_t i = 0; i < pairCount; ++i) {
-                    uint32_t left = reader.read16();
-                    uint32_t right = reader.read16();
-                    int16_t value = int16_t(reader.read16());
-                    subtable.pairs->emplace(left << 16 | right, value);
-                }
+            subtable.pairs.reset(new std::unordered_map<uint32_t, int16_t>);
+            subtable.pairCount = pairCount;
+            subtable.pairs->reserve(pairCount);
+            for (uint32_t i = 0; i < pairCount; ++i) {
+                uint32_t left = reader.read16();
+                uint32_t right = reader.read16();
+                int16_t value = int16_t(reader.read16());
+                subtable.pairs->emplace(left << 16 | right, value);
             }
         }
     }

@@ -22,6 +22,8 @@ public:
         const uint8_t *bytes;
         uint32_t position;
         uint32_t end;
+        // The pairs the subtables may still read: six bytes of the table each.
+        uint32_t pairBudget = UINT32_MAX;
 
         uint16_t read16();
         uint32_t read32();
@@ -45,7 +47,9 @@ public:
     // count is capped by what the bytes can hold (six bytes a subtable header at least).
     static bool parse(uint32_t length, const uint8_t *bytes, KernTable &table);
     // Reads one subtable from the reader's position, which ends at the subtable's start
-    // plus its declared length.
+    // plus its declared length (a Microsoft length that wrapped past 64 KB: past its
+    // pairs). A pair count that the table's bytes cannot hold is capped by them and by the
+    // declared length.
     static void parseSubtable(Reader &reader, bool microsoft, Subtable &subtable);
 
     // True when a subtable holds the pair: the value of the first such subtable scaled to

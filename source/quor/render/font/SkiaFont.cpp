@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "SimpleIStream.h"
 #include "render/font/FontSystem.h"
@@ -19,7 +20,8 @@ namespace quor {
 
 namespace {
 
-// Every fontconfig query of the engine runs under it, inside the font lock.
+// Every fontconfig query of the engine runs under it; the font lock, when held, is taken
+// first.
 std::recursive_mutex &fontconfigMutex()
 {
     static std::recursive_mutex mutex;
@@ -235,51 +237,118 @@ int32_t fontconfigWidth(SymbolID stretch)
     }
 }
 
+// A fallback list: fontconfig's fonts for a family, style and language, best first, with
+// their character sets.
+struct SkiaFontEngine::FallbackList {
+    explicit FallbackList(FcFontSet *sorted) : fonts(sorted) {}
+    ~FallbackList()
+    {
+        if (fonts) FcFontSetDestroy(fonts);
+    }
+    FallbackList(const FallbackList &) = delete;
+    FallbackList &operator=(const FallbackList &) = delete;
+
+    // The family of the first font that has the character, else that of the first font
+    // (fontconfig's best match); empty without fonts.
+    std::string familyFor(char32_t codePoint) const
+    {
+        const char *best = nullptr;
+        for (int i = 0; fonts && i < fonts->nfont; ++i) {
+            FcChar8 *name = nullptr;
+            if (FcPatternGetString(fonts->fonts[i], FC_FAMILY, 0, &name) != FcResultMatch || !name) continue;
+            if (!best) best = reinterpret_cast<const char *>(name);
+            FcCharSet *characters = nullptr;
+            if (FcPatternGetCharSet(fonts->fonts[i], FC_CHARSET, 0, &characters) == FcResultMatch && characters &&
+                FcCharSetHasChar(characters, FcChar32(codePoint)))
+                return reinterpret_cast<const char *>(name);
+        }
+        return best ? best : std::string();
+    }
+
+    FcFontSet *fonts;
+};
+
+namespace {
+
+// Lists of this many families, styles and languages at most are kept.
+constexpr size_t kMaxFallbackLists = 64;
+
+}  // namespace
+
+SkiaFontEngine::SkiaFontEngine() {}
+
+SkiaFontEngine::~SkiaFontEngine()
+{
+    std::lock_guard<std::recursive_mutex> lock(fontconfigMutex());
+    m_fallbackLists.clear();
+}
+
+void SkiaFontEngine::fontSetChanged()
+{
+    std::lock_guard<std::recursive_mutex> lock(fontconfigMutex());
+    m_fallbackLists.clear();
+}
+
+const SkiaFontEngine::FallbackList &SkiaFontEngine::fallbackList(const std::string &family, const FontStyle &style,
+                                                                 const char *language)
+{
+    const int32_t slant = fontconfigSlant(style.style), weight = fontconfigWeight(style.weight),
+                  width = fontconfigWidth(style.stretch);
+    std::string key = family + '\n' + std::to_string(slant) + ' ' + std::to_string(weight) + ' ' +
+                      std::to_string(width) + '\n' + language;
+    auto found = m_fallbackLists.find(key);
+    if (found != m_fallbackLists.end()) return *found->second;
+    if (m_fallbackLists.size() >= kMaxFallbackLists) m_fallbackLists.clear();
+
+    FcFontSet *sorted = nullptr;
+    if (FcPattern *pattern = FcPatternCreate()) {
+        if (!family.empty()) FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8 *>(family.c_str()));
+        FcPatternAddInteger(pattern, FC_SLANT, slant);
+        FcPatternAddInteger(pattern, FC_WEIGHT, weight);
+        FcPatternAddInteger(pattern, FC_WIDTH, width);
+        if (FcLangSet *languages = FcLangSetCreate()) {
+            if (*language) FcLangSetAdd(languages, reinterpret_cast<const FcChar8 *>(language));
+            FcPatternAddLangSet(pattern, FC_LANG, languages);
+            FcLangSetDestroy(languages);
+        }
+        FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+        FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+        FcDefaultSubstitute(pattern);
+        // Trimmed: a font that adds no character to those before it is never the first
+        // to have one.
+        FcResult result = FcResultNoMatch;
+        sorted = FcFontSort(nullptr, pattern, FcTrue, nullptr, &result);
+        m_fallbackSorts.fetch_add(1);
+        FcPatternDestroy(pattern);
+    }
+    std::unique_ptr<FallbackList> &list = m_fallbackLists[key];
+    list.reset(new FallbackList(sorted));
+    return *list;
+}
+
 bool SkiaFontEngine::findSystemFallbackFamily(char32_t codePoint, const LanguageOptions *language,
                                               const ScriptOptions *, int32_t family, __RenderPropertyList *node,
                                               int32_t &outFamily, int32_t &outGlyph)
 {
-    std::lock_guard<std::recursive_mutex> lock(fontconfigMutex());
     outGlyph = 0;
-    FcPattern *pattern = FcPatternCreate();
-    if (!pattern) return true;
     FontStyle style;
     readFontStyle(node, &style);
+    // The font system is asked outside the fontconfig lock: its own lock comes first.
+    std::string current;
     if (family != -1) {
-        const char *current = services().fonts->getFamilyName(family);
-        if (current && *current) FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8 *>(current));
+        const char *name = services().fonts->getFamilyName(family);
+        if (name) current = name;
     }
-    FcPatternAddInteger(pattern, FC_SLANT, fontconfigSlant(style.style));
-    FcPatternAddInteger(pattern, FC_WEIGHT, fontconfigWeight(style.weight));
-    FcPatternAddInteger(pattern, FC_WIDTH, fontconfigWidth(style.stretch));
-    FcLangSet *languages = FcLangSetCreate();
-    if (languages) {
-        if (language && language->code)
-            FcLangSetAdd(languages, reinterpret_cast<const FcChar8 *>(language->code));
-        FcPatternAddLangSet(pattern, FC_LANG, languages);
-        FcLangSetDestroy(languages);
+    std::string found;
+    {
+        std::lock_guard<std::recursive_mutex> lock(fontconfigMutex());
+        found = fallbackList(current, style, language && language->code ? language->code : "").familyFor(codePoint);
     }
-    if (addCharSetToPattern(&codePoint, 1, pattern)) {
-        FcResult result = FcResultNoMatch;
-        FcFontSet *sorted = FcFontSort(nullptr, pattern, FcTrue, nullptr, &result);
-        if (sorted) {
-            FcPattern *match = FcFontSetMatch(nullptr, &sorted, 1, pattern, &result);
-            if (!match) match = FcFontMatch(nullptr, pattern, &result);
-            if (match) {
-                FcChar8 *name = nullptr;
-                const char *found = nullptr;
-                if (FcPatternGetString(match, FC_FAMILY, 0, &name) == FcResultMatch && name)
-                    found = reinterpret_cast<const char *>(name);
-                if (Font *font = services().fonts->getFont(style, found, node, false)) {
-                    outFamily = services().fonts->findFamilyId(found);
-                    outGlyph = int32_t(font->getGlyphIndex(codePoint));
-                }
-                FcPatternDestroy(match);
-            }
-            FcFontSetDestroy(sorted);
-        }
+    if (found.empty()) return true;
+    if (Font *font = services().fonts->getFont(style, found.c_str(), node, false)) {
+        outFamily = services().fonts->findFamilyId(found.c_str());
+        outGlyph = int32_t(font->getGlyphIndex(codePoint));
     }
-    FcPatternDestroy(pattern);
     return true;
 }
 

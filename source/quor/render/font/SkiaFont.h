@@ -4,7 +4,10 @@
 #ifndef QUOR_RENDER_FONT_SKIAFONT_H
 #define QUOR_RENDER_FONT_SKIAFONT_H
 
+#include <atomic>
+#include <map>
 #include <memory>
+#include <string>
 
 #include "gfx/Typeface.h"
 #include "render/font/FontEngine.h"
@@ -45,11 +48,28 @@ public:
     // Font bytes beyond this are not read: the stream makes no face.
     static constexpr int64_t kMaxStreamBytes = int64_t(64) << 20;
 
+    SkiaFontEngine();
+    ~SkiaFontEngine() override;
+
     void createFont(__FontEntry &entry, std::string familyName) override;
     bool isSystemFamilyAvailable(const char *family) override;
+    // The first font of the fallback list for the current family, style and language that
+    // has the character, by the list's character sets; the list is sorted by fontconfig
+    // once per font set.
     bool findSystemFallbackFamily(char32_t codePoint, const LanguageOptions *language, const ScriptOptions *script,
                                   int32_t family, __RenderPropertyList *node, int32_t &outFamily,
                                   int32_t &outGlyph) override;
+    void fontSetChanged() override;
+    // The fallback lists fontconfig has sorted so far.
+    int32_t getFallbackSortCount() const { return m_fallbackSorts.load(); }
+
+private:
+    struct FallbackList;
+    // Under the fontconfig lock.
+    const FallbackList &fallbackList(const std::string &family, const FontStyle &style, const char *language);
+
+    std::map<std::string, std::unique_ptr<FallbackList>> m_fallbackLists;
+    std::atomic<int32_t> m_fallbackSorts{0};
 };
 
 // The style an installed family is asked for: bold for semi_bold and heavier weights,

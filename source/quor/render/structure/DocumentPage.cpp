@@ -1,8 +1,5 @@
 #include "render/structure/DocumentPage.h"
 
-#include <algorithm>
-#include <vector>
-
 #include "interface/Document.h"
 #include "interface/QuorException.h"
 #include "render/container/ContainerIterator.h"
@@ -34,45 +31,17 @@ std::shared_ptr<PageStateSet> neighbour(PageObjectBase &set, bool forward, int m
     return asSet(forward ? set.getNext(mode) : set.getPrevious(mode).lock());
 }
 
-// Guards a walk over blank pages that may cross sections: it ends on coming back into a
-// section it has left, or after as many crossings as the reading order has ids, so a
-// reading order that names a section twice cannot keep it going.
-class BlankWalk {
-public:
-    BlankWalk(PageObjectBase &start, DocRenderImpl *view)
-        : m_current(start.sectionId()), m_limit(view ? std::max<int32_t>(view->getSectionCount(), 0) : 0)
-    {
-        m_seen.push_back(m_current);
-    }
-    // False when the walk must end before the set.
-    bool enter(PageObjectBase &set)
-    {
-        int32_t id = set.sectionId();
-        if (id == m_current) return true;
-        if (std::find(m_seen.begin(), m_seen.end(), id) != m_seen.end()) return false;
-        if (++m_crossings > m_limit) return false;
-        m_seen.push_back(id);
-        m_current = id;
-        return true;
-    }
-
-private:
-    std::vector<int32_t> m_seen;
-    int32_t m_current;
-    int32_t m_crossings = 0;
-    int32_t m_limit;
-};
-
 // From the set on, the first set that is not blank (stepping with the mode); empty when the
 // walk ends first.
 std::shared_ptr<PageStateSet> firstNonBlank(std::shared_ptr<PageStateSet> set, bool forward, int mode,
                                             DocRenderImpl *view)
 {
     if (!set) return set;
-    BlankWalk walk(*set, view);
+    SectionWalk walk(*set, view ? view->getSectionCount() : 0);
     while (set && isBlank(*set)) {
-        set = neighbour(*set, forward, mode);
-        if (set && !walk.enter(*set)) return nullptr;
+        std::shared_ptr<PageStateSet> next = neighbour(*set, forward, mode);
+        if (next && !walk.step(*set, *next, forward)) return nullptr;
+        set = std::move(next);
     }
     return set;
 }

@@ -73,36 +73,12 @@ Container *findContainerById(Container &root, uint32_t id)
 
 PageStateSet *asStateSet(PageObjectBase *object) { return dynamic_cast<PageStateSet *>(object); }
 
-// Guards a walk that may cross sections: it stops on coming back into a section it has been
-// in, or after as many crossings as the reading order has ids.
-class SectionWalk {
-public:
-    explicit SectionWalk(PageObjectBase &start)
-    {
-        PageStateSet *set = asStateSet(&start);
-        PageSetOwner *owner = set ? set->getOwner() : nullptr;
-        m_limit = owner ? std::max<int32_t>(owner->getSectionCount(), 0) : 0;
-        m_current = start.sectionId();
-        m_seen.push_back(m_current);
-    }
-    // False when the walk must stop before the set.
-    bool enter(PageObjectBase &set)
-    {
-        int32_t id = set.sectionId();
-        if (id == m_current) return true;
-        if (std::find(m_seen.begin(), m_seen.end(), id) != m_seen.end()) return false;
-        if (++m_crossings > m_limit) return false;
-        m_seen.push_back(id);
-        m_current = id;
-        return true;
-    }
-
-private:
-    std::vector<int32_t> m_seen;
-    int32_t m_current = 0;
-    int32_t m_crossings = 0;
-    int32_t m_limit = 0;
-};
+int32_t sectionCountOf(PageObjectBase &start)
+{
+    PageStateSet *set = asStateSet(&start);
+    PageSetOwner *owner = set ? set->getOwner() : nullptr;
+    return owner ? owner->getSectionCount() : 0;
+}
 
 bool isBlankSet(PageObjectBase &set)
 {
@@ -115,10 +91,11 @@ bool isBlankSet(PageObjectBase &set)
 std::shared_ptr<PageObjectBase> skipBlankPages(std::shared_ptr<PageObjectBase> candidate)
 {
     if (!candidate) return candidate;
-    SectionWalk walk(*candidate);
+    SectionWalk walk(*candidate, sectionCountOf(*candidate));
     while (candidate && isBlankSet(*candidate)) {
-        candidate = candidate->followNext(PageObjectBase::kLayoutAndCross);
-        if (candidate && !walk.enter(*candidate)) return nullptr;
+        std::shared_ptr<PageObjectBase> next = candidate->followNext(PageObjectBase::kLayoutAndCross);
+        if (next && !walk.step(*candidate, *next, true)) return nullptr;
+        candidate = std::move(next);
     }
     return candidate;
 }
@@ -173,6 +150,24 @@ std::shared_ptr<PageObjectBase> PageObjectBase::findPage(const quorsdk::Position
         if (!candidate) return start;
     }
     return skipBlankPages(candidate);
+}
+
+SectionWalk::SectionWalk(PageObjectBase &start, int32_t sectionCount)
+    : m_current(start.sectionId()), m_limit(std::max<int32_t>(sectionCount, 0))
+{
+    m_seen.push_back(m_current);
+}
+
+bool SectionWalk::step(PageObjectBase &from, PageObjectBase &to, bool forward)
+{
+    int32_t id = to.sectionId();
+    std::shared_ptr<PageObjectBase> linked = forward ? from.nextLink() : from.lockPrevious().lock();
+    if (id == m_current && linked.get() == &to) return true;
+    if (std::find(m_seen.begin(), m_seen.end(), id) != m_seen.end()) return false;
+    if (++m_crossings > m_limit) return false;
+    m_seen.push_back(id);
+    m_current = id;
+    return true;
 }
 
 // --- page state set ------------------------------------------------------------------------
@@ -398,12 +393,16 @@ std::weak_ptr<PageObjectBase> PageStateSet::getPrevious(int mode)
 
 bool PageStateSet::isLastContentPage()
 {
-    SectionWalk walk(*this);
+    SectionWalk walk(*this, sectionCountOf(*this));
+    PageObjectBase *from = this;
+    std::shared_ptr<PageObjectBase> held;
     std::shared_ptr<PageObjectBase> set = followNext(kLayoutAndCross);
     while (set) {
-        if (!walk.enter(*set)) return true;
+        if (!walk.step(*from, *set, true)) return true;
         if (!isBlankSet(*set)) return false;
-        set = set->followNext(kLayoutAndCross);
+        held = std::move(set);
+        from = held.get();
+        set = held->followNext(kLayoutAndCross);
     }
     return true;
 }

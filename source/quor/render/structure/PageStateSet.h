@@ -73,6 +73,24 @@ private:
     std::shared_ptr<Settings> m_settings;
 };
 
+// Guards a walk along the chain that may cross sections. A step that does not follow the
+// chain's own link crosses into a section (the same one again when the reading order names
+// it twice); crossing into a section the walk has been in ends it, and so does crossing
+// more often than the reading order has entries. A walk thus takes at most the pages of the
+// sections it may enter.
+class SectionWalk {
+public:
+    SectionWalk(PageObjectBase &start, int32_t sectionCount);
+    // False when the walk must end before the step from one set to the other.
+    bool step(PageObjectBase &from, PageObjectBase &to, bool forward);
+
+private:
+    std::vector<int32_t> m_seen;
+    int32_t m_current;
+    int32_t m_crossings = 0;
+    int32_t m_limit;
+};
+
 class PageStateSet : public PageObjectBase {
 public:
     // The variant of a page: the container zoomed into and the zoom target's ordinal; {0, 0}

@@ -32,6 +32,25 @@ const int32_t kSpaceByCount[9] = {3, 3, 4, 4, 4, 4, 4, 4, 6};
 // A justified last line stretches this much before its last word is hyphenated.
 const float kLastLineStretch = 3.0f;
 
+// The hyphenator takes no word of this many bytes or more; every character adds at least
+// one byte to the word it hyphenates.
+const int32_t kUnhyphenatedWordChars = 100;
+// Without soft hyphens, no part of a word that the hyphenator may take (one shorter than
+// the above, or the first of two parts it splits the word into) both starts before the
+// character that overflowed and reaches this far past it.
+const int32_t kUnhyphenatedReach = 3 * kUnhyphenatedWordChars;
+
+thread_local uint64_t t_glyphSteps = 0;
+
+const int32_t kSoftHyphen = 0x00AD;
+
+// Characters that make the hyphenator take part of a word only (soft hyphens, and the
+// spaces and apostrophes it splits words at).
+bool splitsHyphenatedWord(int32_t c)
+{
+    return c == kSoftHyphen || c == ' ' || c == '\'' || (c >= 0x2018 && c <= 0x201B);
+}
+
 int32_t hyphenatedRun(uint8_t history)
 {
     int32_t count = 0;
@@ -109,6 +128,8 @@ void readRunMeasures(const TextRun &run, RunMeasures &out)
 }
 
 }  // namespace
+
+uint64_t lineFillGlyphSteps() { return t_glyphSteps; }
 
 float hyphenStretchThreshold(uint8_t history)
 {
@@ -215,6 +236,10 @@ bool TextLayout::fillLine(const __RenderParagraph &paragraph, float x, int32_t a
         E.available = x;
         int32_t I = -1;
         bool found = false, hasLeading = false, heightStop = false;
+        // The word after the break taken, as far as the walk has seen it: its characters
+        // from the first letter on, and whether the hyphenator would take it whole.
+        int32_t wordChars = 0, counted = F.character - 1, overflowChar = -1;
+        bool wordStarted = false, wordPlain = true, wordSoft = false, cut = false;
         t = M = N = H0 = 0;
         float tabWidth = -1.0f;
         RunMeasures run;
@@ -223,6 +248,7 @@ bool TextLayout::fillLine(const __RenderParagraph &paragraph, float x, int32_t a
         while (walkable) {
             const int32_t g = F.glyph;
             if (g < 0 || g >= glyphCount) break;
+            ++t_glyphSteps;
             GlyphRecord &glyph = m_glyphs[g];
             if (F.run != run.index && F.run >= 0 && F.run < static_cast<int32_t>(m_runs.size())) {
                 readRunMeasures(m_runs[F.run], run);
@@ -284,6 +310,7 @@ bool TextLayout::fillLine(const __RenderParagraph &paragraph, float x, int32_t a
                                     (run.breakAll && (flags & kCharClusterEnd));
                 auto recordEmergency = [&]() {
                     I = g;
+                    overflowChar = F.character;
                     E.cursor = F;
                     const bool stepped = F.character != F.markChar && E.cursor.previousGlyph();
                     E.width = stepped ? t - advance : t;
@@ -298,12 +325,43 @@ bool TextLayout::fillLine(const __RenderParagraph &paragraph, float x, int32_t a
                         found = true;
                         takeBreak(G, F);
                         if (flags & kCharMustBreakAfter) break;
+                        // The next word starts at the break.
+                        wordChars = 0;
+                        wordStarted = false;
+                        wordPlain = true;
+                        wordSoft = false;
+                        counted = F.character - 1;
                     } else {
                         if (I < 0) recordEmergency();
                         break;
                     }
                 } else if (I < 0 && b >= x) {
                     recordEmergency();
+                }
+                for (const int32_t end = std::min(lastCharOfCluster(F), charCount - 1); counted < end;) {
+                    const int32_t code = m_chars[++counted].codePoint;
+                    if (splitsHyphenatedWord(code)) wordPlain = false;
+                    if (code == kSoftHyphen) wordSoft = true;
+                    if (isLetterChar(code)) wordStarted = true;
+                    if (wordStarted) ++wordChars;
+                }
+                // Past the width with no break yet: once the word is too long to hyphenate
+                // and too wide to squeeze, the rest of it changes nothing, and the line
+                // breaks where the emergency break does.
+                const bool unhyphenated =
+                    (wordPlain && wordChars >= kUnhyphenatedWordChars) ||
+                    (!wordSoft && overflowChar >= 0 && F.character - overflowChar >= kUnhyphenatedReach);
+                if (!offers && I >= 0 && !heightMode && unhyphenated) {
+                    const bool squeezesFirst =
+                        G.cursor.character == a &&
+                        std::trunc(t - (N + M + E.leadingHang) - x) <
+                            2.0f * static_cast<float>(E.cursor.glyph - G.cursor.glyph + 1);
+                    const bool squeezesLast =
+                        spacing.wordCapacity > 0 && (t - x - M - N - H0) / spacing.wordCapacity < 0.1;
+                    if (!squeezesFirst && !squeezesLast) {
+                        cut = true;
+                        break;
+                    }
                 }
             }
 
@@ -347,7 +405,7 @@ bool TextLayout::fillLine(const __RenderParagraph &paragraph, float x, int32_t a
             mode = (format.usesViewFont || G.cursor.character == a) && m_overflowMode == kSym_normal ? kSym_enabled
                                                                                                    : kSym_manual;
         TextCursor probe = G.cursor;
-        if (!heightStop && mode != kSym_none && I - G.cursor.glyph > 2 && !probe.nobreakAt(F.character) &&
+        if (!heightStop && !cut && mode != kSym_none && I - G.cursor.glyph > 2 && !probe.nobreakAt(F.character) &&
             F.character >= G.cursor.character + m_minHyphenWordLength) {
             if (spacing.wordCapacity <= 0) {
                 if (tryHyphenate(mode, G, F.character, I, spacing, hang)) alignment = m_textAlignment;

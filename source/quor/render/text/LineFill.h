@@ -92,6 +92,9 @@ void computeJustification(const FillResult &result, SpacingAccumulator &spacing)
 float hyphenStretchThreshold(uint8_t history);
 float hyphenSpaceThreshold(uint8_t history);
 
+// The glyphs line filling has stepped over on this thread so far.
+uint64_t lineFillGlyphSteps();
+
 // Punctuation that may hang out of the line with hang_punctuation.
 bool isHangingPunctuation(char32_t c);
 

@@ -2,6 +2,10 @@
 // text layout's questions through the font services.
 #include <unicode/uscript.h>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 #include "FontSystemTestSupport.h"
 #include "render/container/TextLayout.h"
 #include "render/text/LanguageOptions.h"
@@ -22,7 +26,18 @@ public:
                                   int32_t family, quor::__RenderPropertyList *node, int32_t &outFamily,
                                   int32_t &outGlyph) override
     {
-        ++queries;
+        // Whether another thread may take the font lock meanwhile (asked once).
+        if (++queries == 1) {
+            std::thread other([this] {
+                fontLockFree = FontSystem::lock().try_lock();
+                if (fontLockFree) FontSystem::lock().unlock();
+            });
+            other.join();
+        }
+        if (deferToLists) {
+            outGlyph = 0;
+            return false;
+        }
         if (unnamedGlyph) {
             // What the engine answers when fontconfig's family is neither registered nor
             // confirmed: the default font's glyph, no family id.
@@ -33,8 +48,10 @@ public:
         return SkiaFontEngine::findSystemFallbackFamily(codePoint, language, script, family, node, outFamily,
                                                         outGlyph);
     }
-    int queries = 0;
+    std::atomic<int> queries{0};
     int32_t unnamedGlyph = 0;
+    bool deferToLists = false;
+    bool fontLockFree = false;
 };
 
 class FallbackTest : public quor_test::FontSystemFixture {
@@ -153,14 +170,104 @@ TEST_F(FallbackTest, CharactersFallBackThroughFontconfig)
     const char *none = "kept";
     EXPECT_EQ(FontSystem::getFallbackGlyph(0xE000, english, latin, *current, &none), 0);
     EXPECT_EQ(none, nullptr);
-    // Found answers are kept; failures are asked again.
-    int before = engine->queries;
+    // Found answers and failures are kept, failures until the fonts change; the engine is
+    // asked without the font lock held.
+    EXPECT_TRUE(engine->fontLockFree);
+    int before = engine->queries.load();
     EXPECT_GT(FontSystem::getFallbackGlyph(U'α', english, latin, *current, nullptr), 0);
     EXPECT_EQ(FontSystem::getFallbackGlyph(0xE000, english, latin, *current, nullptr), 0);
-    EXPECT_EQ(engine->queries, before + 1);
+    EXPECT_EQ(engine->queries.load(), before);
+    Record other(quor_test::fixturePath("NoHyphen.ttf"), {"Fixture Other"});
+    ASSERT_EQ(other.add(), 1001);
+    EXPECT_GT(FontSystem::getFallbackGlyph(U'α', english, latin, *current, nullptr), 0);
+    EXPECT_EQ(FontSystem::getFallbackGlyph(0xE000, english, latin, *current, nullptr), 0);
+    EXPECT_EQ(engine->queries.load(), before + 1);
     // The engine answers for Skia: the lists are not consulted for characters.
     ASSERT_EQ(FontSystem::setLanguageFallbackFonts(nullptr, nullptr, kCyr, 1), 1001);
     EXPECT_EQ(FontSystem::getFallbackGlyph(0xE000, english, latin, *current, nullptr), 0);
+}
+
+TEST_F(FallbackTest, UncoveredCharactersAreSearchedOncePerFontSet)
+{
+    const LanguageOptions *english = LanguageOptions::find("en");
+    const ScriptOptions *latin = ScriptOptions::find(USCRIPT_LATIN);
+    // No pinned font has these.
+    const char32_t first = 0x4E00, kDistinct = 2000;
+    for (int round = 0; round < 2; ++round) {
+        const int sorts = engine->getFallbackSortCount();
+        const int queries = engine->queries.load();
+        for (int i = 0; i < 32000; ++i)
+            ASSERT_EQ(FontSystem::getFallbackGlyph(first, english, latin, *node, nullptr), 0) << round;
+        for (char32_t c = first; c < first + kDistinct; ++c)
+            ASSERT_EQ(FontSystem::getFallbackGlyph(c, english, latin, *node, nullptr), 0) << round;
+        EXPECT_EQ(engine->getFallbackSortCount() - sorts, 1) << round;
+        EXPECT_EQ(engine->queries.load() - queries, int(kDistinct)) << round;
+        // Another font set: searched again, in a list sorted again.
+        if (round == 0) {
+            ASSERT_EQ(quor_test::Record(quor_test::fixturePath("F.ttf"), {"Fixture F"}).add(), 1001);
+        }
+    }
+}
+
+TEST_F(FallbackTest, CharactersNoListedFontHadAreFoundOnceOneThatHasThemIsRegistered)
+{
+    engine->deferToLists = true;
+    // A listed family that has lost its face.
+    Record missing("/nonexistent/folimor/Late.ttf", {"Late"});
+    ASSERT_EQ(missing.add(), 1001);
+    ASSERT_EQ(FontSystem::setLanguageFallbackFonts(nullptr, nullptr, names({"Late"}), 1), 1001);
+    ASSERT_EQ(missing.remove(), 1001);
+    const LanguageOptions *english = LanguageOptions::find("en");
+    const ScriptOptions *latin = ScriptOptions::find(USCRIPT_LATIN);
+    auto dejaVu = quor_test::dejaVuFont("DejaVuSans.ttf");
+    std::vector<char32_t> covered;
+    for (char32_t c = 0x400; covered.size() < 2000 && c < 0x10000; ++c)
+        if (dejaVu->getGlyphIndex(c)) covered.push_back(c);
+    ASSERT_EQ(covered.size(), 2000u);
+    ASSERT_EQ(covered.front(), U'\u0400');
+    for (int i = 0; i < 32000; ++i) ASSERT_EQ(FontSystem::getFallbackGlyph(U'Ж', english, latin, *node, nullptr), 0);
+    for (char32_t c : covered) ASSERT_EQ(FontSystem::getFallbackGlyph(c, english, latin, *node, nullptr), 0);
+    EXPECT_EQ(engine->queries.load(), 2000);
+
+    // The listed family gets a face that has them.
+    Record late(quor_test::dejaVuPath("DejaVuSans.ttf"), {"Late"});
+    ASSERT_EQ(late.add(), 1001);
+    for (char32_t c : covered) {
+        const char *family = nullptr;
+        ASSERT_EQ(FontSystem::getFallbackGlyph(c, english, latin, *node, &family), int32_t(dejaVu->getGlyphIndex(c)));
+        ASSERT_NE(family, nullptr);
+        EXPECT_STREQ(family, "late");
+    }
+    EXPECT_EQ(engine->queries.load(), 4000);
+}
+
+TEST_F(FallbackTest, ThreadsAskWhileFontsAreRegisteredAndRemoved)
+{
+    const LanguageOptions *english = LanguageOptions::find("en");
+    const ScriptOptions *latin = ScriptOptions::find(USCRIPT_LATIN);
+    std::vector<quor::RenderPropertyListPtr> nodes;
+    for (int i = 0; i < 4; ++i) {
+        nodes.push_back(nodeWithFamily("Georgia"));
+        ASSERT_NE(nodes.back()->getFontInstance(), nullptr);
+    }
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> askers;
+    for (int i = 0; i < 4; ++i) {
+        askers.emplace_back([&, i] {
+            for (int n = 0; n < 500; ++n) {
+                if (FontSystem::getFallbackGlyph(U'ж', english, latin, *nodes[size_t(i)], nullptr) == 0) ++wrong;
+                if (FontSystem::getFallbackGlyph(char32_t(0x4E00 + n % 50), english, latin, *nodes[size_t(i)], nullptr))
+                    ++wrong;
+            }
+        });
+    }
+    Record f(quor_test::fixturePath("F.ttf"), {"Fixture F"});
+    for (int n = 0; n < 20; ++n) {
+        EXPECT_EQ(f.add(), 1001);
+        EXPECT_EQ(f.remove(), 1001);
+    }
+    for (std::thread &t : askers) t.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 TEST_F(FallbackTest, AnotherFontAskingOverwritesTheCachedAnswer)
@@ -174,31 +281,31 @@ TEST_F(FallbackTest, AnotherFontAskingOverwritesTheCachedAnswer)
     const char32_t c = U'Ω';
     int32_t glyph = FontSystem::getFallbackGlyph(c, english, latin, *first, nullptr);
     ASSERT_GT(glyph, 0);
-    EXPECT_EQ(engine->queries, 1);
+    EXPECT_EQ(engine->queries.load(), 1);
     EXPECT_EQ(FontSystem::getFallbackGlyph(c, english, latin, *first, nullptr), glyph);
-    EXPECT_EQ(engine->queries, 1);
+    EXPECT_EQ(engine->queries.load(), 1);
     EXPECT_GT(FontSystem::getFallbackGlyph(c, english, latin, *second, nullptr), 0);
-    EXPECT_EQ(engine->queries, 2);
+    EXPECT_EQ(engine->queries.load(), 2);
     EXPECT_GT(FontSystem::getFallbackGlyph(c, english, latin, *second, nullptr), 0);
-    EXPECT_EQ(engine->queries, 2);
+    EXPECT_EQ(engine->queries.load(), 2);
     // The first font's answer was overwritten.
     EXPECT_EQ(FontSystem::getFallbackGlyph(c, english, latin, *first, nullptr), glyph);
-    EXPECT_EQ(engine->queries, 3);
+    EXPECT_EQ(engine->queries.load(), 3);
     // Setting lists, clearing them and removing faces empty the cache.
     ASSERT_EQ(FontSystem::setLanguageFallbackFonts(nullptr, nullptr, kGeorgia, 1), 1001);
     FontSystem::getFallbackGlyph(c, english, latin, *first, nullptr);
-    EXPECT_EQ(engine->queries, 4);
+    EXPECT_EQ(engine->queries.load(), 4);
     FontSystem::clearFallbackFonts();
     FontSystem::getFallbackGlyph(c, english, latin, *first, nullptr);
-    EXPECT_EQ(engine->queries, 5);
+    EXPECT_EQ(engine->queries.load(), 5);
     int book = 0;
     FontSystem::removeDocumentFonts(&book);
     FontSystem::getFallbackGlyph(c, english, latin, *first, nullptr);
-    EXPECT_EQ(engine->queries, 6);
+    EXPECT_EQ(engine->queries.load(), 6);
     // Another style is another key.
     first->setProperty(kSym_font_weight, PropertyValue::initSymbol(kSym_bold));
     FontSystem::getFallbackGlyph(c, english, latin, *first, nullptr);
-    EXPECT_EQ(engine->queries, 7);
+    EXPECT_EQ(engine->queries.load(), 7);
 }
 
 TEST_F(FallbackTest, TextRunsAskThroughTheFontServices)

@@ -3,11 +3,67 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <new>
 #include <vector>
 
+#include "FontTestSupport.h"
 #include "render/font/Font.h"
 #include "render/font/KernTable.h"
+
+// Counts what operator new hands out on a thread while it measures, and can refuse from a
+// given allocation on.
+namespace {
+thread_local bool t_counting = false;
+thread_local size_t t_allocated = 0;
+thread_local long t_refuseFrom = -1;
+thread_local long t_allocations = 0;
+
+void *countedNew(size_t size)
+{
+    if (t_counting) {
+        if (t_refuseFrom >= 0 && t_allocations >= t_refuseFrom) throw std::bad_alloc();
+        ++t_allocations;
+        t_allocated += size;
+    }
+    void *block = std::malloc(size ? size : 1);
+    if (!block) throw std::bad_alloc();
+    return block;
+}
+
+void *countedNew(size_t size, const std::nothrow_t &) noexcept
+{
+    try {
+        return countedNew(size);
+    } catch (const std::bad_alloc &) {
+        return nullptr;
+    }
+}
+
+struct AllocationCount {
+    explicit AllocationCount(long refuseFrom = -1)
+    {
+        t_allocated = 0;
+        t_allocations = 0;
+        t_refuseFrom = refuseFrom;
+        t_counting = true;
+    }
+    ~AllocationCount() { t_counting = false; }
+    size_t bytes() const { return t_allocated; }
+};
+}  // namespace
+
+void *operator new(size_t size) { return countedNew(size); }
+void *operator new[](size_t size) { return countedNew(size); }
+void *operator new(size_t size, const std::nothrow_t &tag) noexcept { return countedNew(size, tag); }
+void *operator new[](size_t size, const std::nothrow_t &tag) noexcept { return countedNew(size, tag); }
+void operator delete(void *block) noexcept { std::free(block); }
+void operator delete[](void *block) noexcept { std::free(block); }
+void operator delete(void *block, size_t) noexcept { std::free(block); }
+void operator delete[](void *block, size_t) noexcept { std::free(block); }
+void operator delete(void *block, const std::nothrow_t &) noexcept { std::free(block); }
+void operator delete[](void *block, const std::nothrow_t &) noexcept { std::free(block); }
 
 namespace {
 
@@ -278,6 +334,25 @@ TEST(KernTableTest, ShortDeclaredLengthPlacesTheNextSubtable)
     EXPECT_EQ(cut.getSubtable(1).pairCount, 0u);
 }
 
+TEST(KernTableTest, AWrappedLengthOfALargeSubtableKeepsItsPairs)
+{
+    // 11,000 pairs make 66,014 bytes, whose 16-bit length reads 478.
+    std::vector<Pair> pairs;
+    for (uint32_t i = 0; i < 11000; ++i)
+        pairs.push_back({uint16_t(i / 100 + 1), uint16_t(i % 100 + 1), int16_t(i % 7 - 3)});
+    Bytes large = microsoftSubtable(0x0001, pairs, 0);
+    ASSERT_EQ(large.size(), 66014u);
+    large[2] = uint8_t(66014 % 65536 >> 8);
+    large[3] = uint8_t(66014 % 65536);
+    KernTable table;
+    ASSERT_TRUE(parseExact(microsoftTable({large, microsoftSubtable(0x0009, {{9, 9, 90}})}), table));
+    ASSERT_EQ(table.getCount(), 2u);
+    EXPECT_EQ(table.getSubtable(0).pairCount, 11000u);
+    EXPECT_EQ(table.getSubtable(0).pairs->at(110u << 16 | 100), int16_t(10999 % 7 - 3));
+    EXPECT_EQ(table.getSubtable(1).pairCount, 1u);
+    EXPECT_EQ(table.getSubtable(1).pairs->at(9u << 16 | 9), 90);
+}
+
 TEST(KernTableTest, CraftedSubtableCountAllocatesOnlyWhatTheBytesHold)
 {
     Bytes bytes = appleTable({appleSubtable(0, {{36, 57, -80}})}, 0xFFFFFFFFu);
@@ -309,15 +384,134 @@ TEST(KernTableTest, TruncatedTablesNeverReadPastTheirBytes)
                 EXPECT_EQ(bool(table.getSubtable(i).pairs), table.getSubtable(i).pairCount > 0) << cut;
         }
     }
-    // A pair count far beyond the bytes reads the rest as zero pairs: (0, 0) = 0.
-    Bytes shortPairs = microsoftTable({microsoftSubtable(1, {{1, 2, 3}})});
-    shortPairs[10] = 0x01;  // 257 pairs declared
-    shortPairs[11] = 0x01;
+    // A pair count far beyond the bytes is capped by them and by the declared length.
+    for (uint32_t declared : {0u, 0xFFF0u}) {
+        Bytes shortPairs = microsoftTable({microsoftSubtable(1, {{1, 2, 3}}, declared)});
+        shortPairs[10] = 0x01;  // 257 pairs declared
+        shortPairs[11] = 0x01;
+        KernTable table;
+        ASSERT_TRUE(parseExact(shortPairs, table));
+        EXPECT_EQ(table.getSubtable(0).pairCount, 1u) << declared;
+        EXPECT_EQ(table.getSubtable(0).pairs->size(), 1u) << declared;
+        EXPECT_EQ(table.getSubtable(0).pairs->at(1u << 16 | 2), 3) << declared;
+    }
+}
+
+// N subtables of six bytes, each one's pair count read from the next one's version 0xFFFF.
+Bytes craftedTable(uint32_t subtables)
+{
+    Bytes out;
+    put16(out, 0);
+    put16(out, subtables);
+    for (uint32_t i = 0; i < subtables; ++i) put16(out, 0xFFFF), put16(out, 6), put16(out, 1);
+    return out;
+}
+
+TEST(KernTableTest, CraftedPairCountsCostMemoryLinearInTheTable)
+{
+    for (uint32_t n : {100u, 1000u, 4000u}) {
+        Bytes bytes = craftedTable(n);
+        std::unique_ptr<uint8_t[]> copy(new uint8_t[bytes.size()]);
+        std::memcpy(copy.get(), bytes.data(), bytes.size());
+        size_t allocated = 0;
+        std::unique_ptr<KernTable> table(new KernTable);
+        {
+            AllocationCount count;
+            KernTable::parse(uint32_t(bytes.size()), copy.get(), *table);
+            allocated = count.bytes();
+        }
+        EXPECT_LT(allocated, 64 * bytes.size()) << n;
+        ASSERT_EQ(table->getCount(), n) << n;
+        for (uint32_t i = 0; i < n; ++i) ASSERT_EQ(table->getSubtable(i).pairCount, 0u) << n << " " << i;
+
+        // The face has no kerning: not for the pairs the bytes would make, nor any other.
+        KernFace face(bytes, 1000);
+        Held instance(new SizedInstance(&face, 10));
+        const uint16_t glyphs[] = {0, 1, 6, 0xFFFF};
+        for (uint16_t left : glyphs)
+            for (uint16_t right : glyphs) {
+                float value = 5;
+                uint8_t flag = 5;
+                EXPECT_EQ(face.getKerning(left, right, value, flag, *instance.instance), 0) << n;
+                EXPECT_EQ(value, 5);
+            }
+    }
+}
+
+TEST(KernTableTest, OverlappingSubtablesHoldNoMorePairsThanTheBytes)
+{
+    // Six-byte subtables whose pair counts (read from the next one's version) each fit in
+    // the rest of the table: read whole, they would hold a pair count quadratic in the table.
+    const uint32_t kSubtables = 2000;
+    Bytes bytes;
+    put16(bytes, 0);
+    put16(bytes, kSubtables);
+    for (uint32_t i = 0; i < kSubtables; ++i) put16(bytes, 1000), put16(bytes, 6), put16(bytes, 1);
+    std::unique_ptr<uint8_t[]> copy(new uint8_t[bytes.size()]);
+    std::memcpy(copy.get(), bytes.data(), bytes.size());
     KernTable table;
-    ASSERT_TRUE(parseExact(shortPairs, table));
-    EXPECT_EQ(table.getSubtable(0).pairCount, 257u);
-    EXPECT_EQ(table.getSubtable(0).pairs->size(), 2u);
-    EXPECT_EQ(table.getSubtable(0).pairs->at(0), 0);
+    size_t allocated = 0;
+    {
+        AllocationCount count;
+        ASSERT_TRUE(KernTable::parse(uint32_t(bytes.size()), copy.get(), table));
+        allocated = count.bytes();
+    }
+    EXPECT_LT(allocated, 64 * bytes.size());
+    uint64_t pairs = 0;
+    for (uint32_t i = 0; i < table.getCount(); ++i) pairs += table.getSubtable(i).pairCount;
+    EXPECT_LE(pairs, bytes.size() / 6);
+    EXPECT_EQ(table.getSubtable(0).pairCount, 1000u);
+}
+
+TEST(KernTableTest, AFaceWhoseTableCannotBeAllocatedHasNoKerning)
+{
+    Bytes bytes = microsoftTable({microsoftSubtable(1, {{36, 57, -80}, {36, 58, 40}})});
+    for (long refuseFrom : {0L, 1L, 2L, 3L}) {
+        KernFace face(bytes, 1000);
+        uint32_t length = 0;
+        ASSERT_TRUE(face.getTable(quor::Font::makeTag('k', 'e', 'r', 'n'), length));
+        std::unique_ptr<KernTable> table;
+        {
+            AllocationCount count(refuseFrom);
+            EXPECT_NO_THROW(table.reset(KernTable::create(face))) << refuseFrom;
+        }
+        EXPECT_FALSE(table) << refuseFrom;
+    }
+    KernFace face(bytes, 1000);
+    std::unique_ptr<KernTable> table(KernTable::create(face));
+    EXPECT_TRUE(table);
+}
+
+TEST(KernTableTest, ARealFontKeepsEveryPair)
+{
+    auto font = quor_test::dejaVuFont("DejaVuSans.ttf");
+    ASSERT_TRUE(font);
+    uint32_t length = 0;
+    const uint8_t *kern = static_cast<const uint8_t *>(font->getTable(quor::Font::makeTag('k', 'e', 'r', 'n'), length));
+    ASSERT_TRUE(kern);
+    // The pairs as the table's own counts give them.
+    auto read16 = [&](uint32_t at) { return uint32_t(kern[at] << 8 | kern[at + 1]); };
+    std::map<uint32_t, int16_t> expected;
+    uint32_t at = 4;
+    for (uint32_t s = 0, count = read16(2); s < count; ++s) {
+        uint32_t pairs = read16(at + 6);
+        for (uint32_t i = 0; i < pairs; ++i) {
+            uint32_t p = at + 14 + 6 * i;
+            expected.emplace(read16(p) << 16 | read16(p + 2), int16_t(read16(p + 4)));
+        }
+        at += 14 + 6 * pairs;
+    }
+    ASSERT_GT(expected.size(), 1000u);
+    Held instance(new SizedInstance(font.get(), 16));
+    const double scale = 16.0 / font->getUnitsPerEm();
+    for (const auto &pair : expected) {
+        float value = 0;
+        uint8_t flag = 9;
+        const uint16_t left = uint16_t(pair.first >> 16), right = uint16_t(pair.first);
+        ASSERT_EQ(font->getKerning(left, right, value, flag, *instance.instance), 1);
+        EXPECT_FLOAT_EQ(value, float(pair.second * scale)) << pair.first;
+        EXPECT_EQ(flag, 0);
+    }
 }
 
 }  // namespace

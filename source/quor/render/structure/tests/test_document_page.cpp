@@ -5,7 +5,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <random>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -253,6 +255,64 @@ TEST_F(PageTest, AReadingOrderThatComesBackEndsBlankWalks)
     EXPECT_FALSE(page.goToNextSection());
     EXPECT_EQ(idOf(page), 1000);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+}
+
+// A reading order that names one section twice crosses from the section's last page into
+// its first again: every walk over its blank pages ends, counted in blank tests (a runaway
+// walk is cut off by the count).
+TEST_F(PageTest, ASectionNamedTwiceEndsEveryWalk)
+{
+    struct Case {
+        std::vector<std::pair<int32_t, int>> order;
+        std::set<int32_t> blanks;
+    } cases[] = {
+        {{{1, 1}, {1, 1}}, {1000}},
+        {{{1, 3}, {1, 3}}, {1000, 1001, 1002}},
+        {{{1, 2}, {2, 1}, {1, 2}, {1, 2}}, {1000, 1001, 2000}},
+    };
+    const int kCutOff = 100000;
+    for (const Case &c : cases) {
+        int pages = 0;
+        for (const auto &s : c.order) pages += s.second;
+        const int bound = 4 * pages;
+        ScreenView &v = open(c.order, c.blanks);
+        int tests = 0;
+        ON_CALL(fakes().pages, isBlank(_)).WillByDefault([&](RenderDocPage &page) {
+            return ++tests < kCutOff && scripted.indexOf.count(&page) && scripted.blanks.count(scripted.indexOf[&page]);
+        });
+        DocumentPage page = v.getPageAtIndex(0);
+        ASSERT_EQ(idOf(page), 1000);
+        struct Step {
+            const char *what;
+            std::function<bool(DocumentPage &)> run;
+        } steps[] = {
+            {"next page", [](DocumentPage &p) { return p.goToNextPage(true, false); }},
+            {"next page, laid out only", [](DocumentPage &p) { return p.goToNextPage(false, false); }},
+            {"previous page", [](DocumentPage &p) { return p.goToPreviousPage(true, false); }},
+            {"previous page, laid out only", [](DocumentPage &p) { return p.goToPreviousPage(false, false); }},
+            {"first section", [](DocumentPage &p) { return p.goToFirstSection(); }},
+            {"next section", [](DocumentPage &p) { return p.goToNextSection(); }},
+            {"previous section", [](DocumentPage &p) { return p.goToPreviousSection(); }},
+            {"last page", [](DocumentPage &p) { return !p.isLastPage(); }},
+            {"boundary", [](DocumentPage &p) { return p.getBoundaryState(false) == 4; }},
+        };
+        for (const Step &step : steps) {
+            tests = 0;
+            // As on the last page: no move.
+            EXPECT_FALSE(step.run(page)) << step.what << " over " << c.order.size() << " entries";
+            EXPECT_LE(tests, bound) << step.what;
+            EXPECT_EQ(idOf(page), 1000) << step.what;
+        }
+        // The view's own turns and section steps end the same way.
+        tests = 0;
+        EXPECT_FALSE(v.goToNextPage(true, false));
+        EXPECT_FALSE(v.goToNextSection());
+        EXPECT_FALSE(v.goToPreviousPage(true, false));
+        EXPECT_LE(tests, 3 * bound);
+        view.reset();
+        EXPECT_EQ(document->close(), 1001);
+        document = nullptr;
+    }
 }
 
 TEST_F(PageTest, PositionsFindTheirPage)

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <future>
+#include <set>
 #include <thread>
 
 #include <boost/thread/thread.hpp>
@@ -369,6 +370,34 @@ TEST_F(PageStateSetTest, AReadingOrderThatComesBackToASectionEndsTheBlankWalks)
         std::_Exit(1);
     }
     EXPECT_TRUE(walk.get());
+}
+
+TEST_F(PageStateSetTest, ASectionNamedTwiceEndsTheBlankWalksWithinItsPages)
+{
+    struct Case {
+        std::vector<std::pair<int32_t, int>> order;
+        std::set<int32_t> blanks;
+    } cases[] = {
+        {{{1, 1}, {1, 1}}, {1000}},
+        {{{1, 3}, {1, 3}}, {1000, 1001, 1002}},
+        {{{1, 2}, {1, 2}, {2, 1}}, {1000, 1001, 2000}},
+    };
+    for (const Case &c : cases) {
+        PageSetBook scripted;
+        scripted.setBook(c.order, c.blanks);
+        int tests = 0;
+        // A runaway walk is cut off by the count.
+        ON_CALL(scripted.fakes.pages, isBlank(_)).WillByDefault([&](RenderDocPage &page) {
+            return ++tests < 100000 && scripted.indexOf.count(&page) && scripted.blanks.count(scripted.indexOf[&page]);
+        });
+        EXPECT_FALSE(scripted.cache->findPage(positionOf(1, 0))) << c.order.size();
+        EXPECT_LE(tests, 8) << c.order.size();
+        tests = 0;
+        auto first = asSet(scripted.cache->getFirstPage(scripted.section(1)));
+        ASSERT_TRUE(first);
+        EXPECT_TRUE(first->isLastContentPage());
+        EXPECT_LE(tests, 8) << c.order.size();
+    }
 }
 
 // --- destruction -----------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "render/container/RenderDocPage.h"
 #include "render/text/hyphen/HyphenationSystem.h"
@@ -100,6 +101,64 @@ TEST_F(LineFillTest, AFirstWordWiderThanTheLineBreaksWhereItStopsFittingUnlessBa
         FillResult result = fill(c.width);
         EXPECT_EQ(lastCharOf(result), c.last) << c.width;
         EXPECT_FLOAT_EQ(result.width, c.filled) << c.width;
+    }
+}
+
+TEST_F(LineFillTest, ALongFirstWordIsSqueezedOrBrokenAsItsWholeWidthSays)
+{
+    struct Case {
+        size_t letters;
+        float width;
+        int32_t last;
+    } cases[] = {
+        // 50 too wide of 2 x (113 + 1): squeezed whole with its space, past the length that is
+        // never hyphenated.
+        {120, 1150, 120},
+        // Broken after the letters that fit, however long the word.
+        {120, 300, 28},
+        {1000, 300, 28},
+        {1000, 1150, 113},
+    };
+    for (const Case &c : cases) {
+        prepare(std::u32string(c.letters, U'a') + U" b");
+        EXPECT_EQ(lastCharOf(fill(c.width)), c.last) << c.letters << " in " << c.width;
+    }
+}
+
+// Lines of one token many lines wide, plain or split by apostrophes for the hyphenator:
+// the steps stay linear in the token, and every line but the token's last ones ends where
+// the first one does.
+TEST_F(LineFillTest, AnUnbreakableTokenTakesStepsLinearInItsLength)
+{
+    struct Case {
+        std::u32string piece;
+        int32_t lineLength;
+    } cases[] = {{U"a", 29}, {U"a'", 29}, {U"ab\u2019c", 29}};
+    for (const Case &c : cases) {
+        auto fillAll = [&](size_t characters, std::vector<int32_t> &lengths) {
+            std::u32string token;
+            while (token.size() < characters) token += c.piece;
+            token.resize(characters);
+            prepare(token + U" b");
+            const uint64_t before = quor::lineFillGlyphSteps();
+            for (int32_t first = 0; first < static_cast<int32_t>(characters);) {
+                const int32_t last = lastCharOf(fill(300, first));
+                if (last < first) break;
+                lengths.push_back(last - first + 1);
+                first = last + 1;
+            }
+            return quor::lineFillGlyphSteps() - before;
+        };
+        std::vector<int32_t> shortLines, longLines;
+        const uint64_t shortSteps = fillAll(10000, shortLines);
+        const uint64_t longSteps = fillAll(100000, longLines);
+        EXPECT_GT(shortSteps, 10000u);
+        EXPECT_LE(longSteps, 15 * shortSteps);
+        ASSERT_GT(longLines.size(), 3000u);
+        for (size_t i = 0; i + 4 < longLines.size(); ++i) ASSERT_EQ(longLines[i], c.lineLength) << i;
+        int32_t total = 0;
+        for (int32_t n : longLines) total += n;
+        EXPECT_GE(total, 100000);
     }
 }
 
