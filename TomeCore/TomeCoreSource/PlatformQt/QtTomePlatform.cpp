@@ -62,9 +62,10 @@ std::string openFile(const QString &aTitle, const std::string &aFolder, const QS
     return toUtf8(QFileDialog::getOpenFileName(nullptr, aTitle, fromUtf8(aFolder), aFilter));
 }
 
-std::string saveFile(const QString &aTitle, const std::string &aFolder, const QString &aFilter)
+std::string saveFile(const QString &aTitle, const std::string &aFolder, const QString &aFilter,
+                     QFileDialog::Options aOptions = QFileDialog::Options())
 {
-    return toUtf8(QFileDialog::getSaveFileName(nullptr, aTitle, fromUtf8(aFolder), aFilter));
+    return toUtf8(QFileDialog::getSaveFileName(nullptr, aTitle, fromUtf8(aFolder), aFilter, nullptr, aOptions));
 }
 
 }  // namespace
@@ -168,16 +169,31 @@ std::string QtTomePlatform::withoutProjectExtension(const std::string &aPath)
     return aPath.substr(0, aPath.size() - extension.size());
 }
 
+std::string QtTomePlatform::projectFolderOfChoice(const std::string &aPath)
+{
+    const std::string stem = withoutProjectExtension(aPath);
+    if (stem == aPath || !pathutil::isRegularFile(aPath)) return stem;
+    std::string folder, folderName, name;
+    if (pathutil::getParentPath(folder, aPath) != 0 || pathutil::getFileName(folderName, folder) != 0 ||
+        pathutil::getFileName(name, stem) != 0 || folderName.empty() || folderName != name)
+        return stem;
+    return folder;
+}
+
+// The program asks its own question about a project it would replace (askReplaceProject):
+// the dialogs do not ask theirs about the manifest file.
 void QtTomePlatform::showSaveDialog(std::string &aPath, const std::string &aFolder)
 {
-    aPath = withoutProjectExtension(
-        saveFile(localeText("saveText"), aFolder, tr("Books (*%1)").arg(QString::fromUtf8(kProjectExtension))));
+    aPath = projectFolderOfChoice(saveFile(localeText("saveText"), aFolder,
+                                           tr("Books (*%1)").arg(QString::fromUtf8(kProjectExtension)),
+                                           QFileDialog::DontConfirmOverwrite));
 }
 
 void QtTomePlatform::showSaveAsDialog(std::string &aPath, const std::string &aFolder)
 {
-    aPath = withoutProjectExtension(
-        saveFile(localeText("saveAsText"), aFolder, tr("Books (*%1)").arg(QString::fromUtf8(kProjectExtension))));
+    aPath = projectFolderOfChoice(saveFile(localeText("saveAsText"), aFolder,
+                                           tr("Books (*%1)").arg(QString::fromUtf8(kProjectExtension)),
+                                           QFileDialog::DontConfirmOverwrite));
 }
 
 void QtTomePlatform::showPackageDialog(std::string &aPath, const std::string &aFolder)

@@ -67,6 +67,9 @@ public:
     const Vesk::Core::ViewSettings &viewSettings() const { return fViewSettings; }
     // The save dialogs' rule: a trailing ".tomeb" (exactly) is taken off.
     static std::string withoutProjectExtension(const std::string &aPath);
+    // The project folder a save dialog's choice names: the choice without ".tomeb", except
+    // that an existing manifest F/N.tomeb in a folder F named N names that project, F.
+    static std::string projectFolderOfChoice(const std::string &aPath);
 
 private:
     QString localeText(const std::string &aKey);

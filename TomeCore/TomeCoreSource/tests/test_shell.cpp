@@ -2,6 +2,8 @@
 // through the platform factory with a recording handler on the dispatcher.
 #include <gtest/gtest.h>
 
+#include <boost/filesystem/operations.hpp>
+
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -375,6 +377,29 @@ TEST_F(ShellTest, SaveDialogsDropOnlyTheExactProjectExtension)
     EXPECT_EQ("", QtTomePlatform::withoutProjectExtension(""));
     EXPECT_EQ(QString("/a/&lt;b&gt; &amp; \xc3\xa9").toStdString(),
               tomeqt::richTextPath("/a/<b> & \xc3\xa9").toStdString());
+}
+
+// A manifest chosen in a save dialog names its own project when its folder bears its name;
+// any other choice is a folder to make.
+TEST_F(ShellTest, AChosenManifestInAFolderOfItsNameNamesThatProject)
+{
+    using tomeqt::QtTomePlatform;
+    folimor_test::TempDir dir("shell-choice");
+    boost::filesystem::create_directories(dir.file("D1"));
+    boost::filesystem::create_directories(dir.file("Other"));
+    ASSERT_TRUE(folimor_test::TempDir::write(dir.file("D1/D1.tomeb"), "{}"));
+    ASSERT_TRUE(folimor_test::TempDir::write(dir.file("Other/D1.tomeb"), "{}"));
+    struct Case {
+        std::string chosen, folder;
+    } const cases[] = {
+        {dir.file("D1/D1.tomeb"), dir.file("D1")},
+        {dir.file("D1/D2.tomeb"), dir.file("D1/D2")},
+        {dir.file("Other/D1.tomeb"), dir.file("Other/D1")},
+        {dir.file("New/New.tomeb"), dir.file("New/New")},
+        {dir.file("D1"), dir.file("D1")},
+        {"", ""},
+    };
+    for (const Case &c : cases) EXPECT_EQ(c.folder, QtTomePlatform::projectFolderOfChoice(c.chosen)) << c.chosen;
 }
 
 TEST_F(ShellTest, PlatformKeepsItsViewSettingsAndScreens)
