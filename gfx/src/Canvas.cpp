@@ -120,9 +120,15 @@ void drawShadowLayer(QPainter &p, const ShadowEffect &s, const QRectF &bounds, c
     float sigma = s.blur > 0 ? 0.57735f * std::min(s.blur, kMaxBlur) + 0.5f : 0;
     int radius = sigma > 0 ? boxSize(sigma) / 2 : 0;
     int margin = 3 * radius + 1;
-    QRect area = bounds.toAlignedRect().adjusted(-margin, -margin, margin, margin);
-    area &= QRect(QPoint(int(clipBounds.left) - margin, int(clipBounds.top) - margin),
-                  QPoint(int(std::ceil(clipBounds.right)) + margin, int(std::ceil(clipBounds.bottom)) + margin));
+    // Only the part of the bounds the clip can show is made whole pixels: a shadow offset or
+    // matrix far past the device would overflow them.
+    const QRect reach(QPoint(int(clipBounds.left) - margin, int(clipBounds.top) - margin),
+                      QPoint(int(std::ceil(clipBounds.right)) + margin, int(std::ceil(clipBounds.bottom)) + margin));
+    const QRectF shown = bounds.intersected(QRectF(reach));
+    if (!std::isfinite(shown.left()) || !std::isfinite(shown.top()) || !std::isfinite(shown.right()) ||
+        !std::isfinite(shown.bottom()) || shown.isEmpty())
+        return;
+    QRect area = shown.toAlignedRect().adjusted(-margin, -margin, margin, margin) & reach;
     if (area.isEmpty()) return;
     QImage layer(area.size(), QImage::Format_ARGB32_Premultiplied);
     if (layer.isNull()) return;

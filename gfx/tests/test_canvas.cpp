@@ -326,6 +326,11 @@ TEST_F(CanvasTest, ShadowFromBlurredMask)
     shadow->dx = std::nanf("");
     canvas->drawRect(gfx::Rect::fromXYWH(50, 30, 4, 4), paint);
     EXPECT_EQ(at(51, 31).r, 255);
+    // An offset far past the device casts nothing, and nothing overflows.
+    shadow->dx = 1e30f;
+    shadow->dy = -3e38f;
+    canvas->drawRect(gfx::Rect::fromXYWH(56, 40, 4, 4), paint);
+    EXPECT_EQ(at(57, 41).r, 255);
 }
 
 TEST_F(CanvasTest, ClipsSaveAndRestoreWithTheMatrix)
@@ -429,10 +434,14 @@ TEST_F(CanvasTest, BitmapsCastTheirShadow)
     EXPECT_EQ(soft.g, 0);
     EXPECT_EQ(at(62, 40).a, 0);
 
-    // A clear shadow colour draws the bitmap alone.
+    // A clear shadow colour draws the bitmap alone; so does an offset far past the device.
     shadow->color = 0x000000FFu;
     canvas->drawBitmap(source, 4, 30, &paint);
     EXPECT_EQ(at(15, 41).a, 0);
+    shadow->color = 0xFF0000FFu;
+    shadow->dx = 2e38f;
+    canvas->drawBitmap(source, 20, 30, &paint);
+    EXPECT_NEAR(at(22, 32).g, 128, 2);
 }
 
 // Coverage bitmaps (glyph masks) draw the paint's colour, at the paint's alpha.
