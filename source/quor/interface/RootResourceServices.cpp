@@ -34,7 +34,7 @@ namespace {
 // The image loaders' proxies: those kept under a key come from the cache manager's image
 // maps; those kept under their request (tiles, previews) and the texture proxies are shared
 // here while anybody holds them.
-class CacheImageSource : public ImageProxySource {
+class ResourceCache : public ImageProxySource {
 public:
     std::shared_ptr<ImageResourceProxy> getImageProxy(quorsdk::SymbolID resource, int32_t quality,
                                                       const ImageRequest &request, uint64_t key) override
@@ -121,9 +121,9 @@ private:
     std::map<TextureKey, std::weak_ptr<OpenGLTextureProxy>> m_textures;
 };
 
-CacheImageSource &imageSource()
+ResourceCache &imageSource()
 {
-    static CacheImageSource source;
+    static ResourceCache source;
     return source;
 }
 
