@@ -105,10 +105,13 @@ public:
         return proxy;
     }
     std::shared_ptr<quor::OpenGLTextureProxy> getTextureProxy(quorsdk::SymbolID resource, int32_t quality,
-                                                              const quor::ImageRequest &request) override
+                                                              const quor::ImageRequest &request,
+                                                              bool staleOnContextChange) override
     {
         std::shared_ptr<quor::OpenGLTextureProxy> &proxy = textures[keyOf(quality, request)];
-        if (!proxy) proxy = quor::OpenGLTextureProxy::create(false, getImageProxy(resource, quality, request, 0));
+        if (!proxy)
+            proxy = quor::OpenGLTextureProxy::create(staleOnContextChange,
+                                                     getImageProxy(resource, quality, request, 0));
         return proxy;
     }
     bool hasThumbnails(quorsdk::SymbolID) override { return false; }

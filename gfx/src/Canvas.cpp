@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 namespace gfx {
 
@@ -106,6 +107,65 @@ void boxPass(const uint8_t *src, uint8_t *dst, int lines, int length, int lineSt
             if (in < length) sum += s[size_t(in) * step];
         }
     }
+}
+
+// The shadow of a shape whose device bounds are given: the coverage paintShape draws (device
+// pixels, the painter moved so the layer holds the bounds) blurred and tinted with the
+// shadow's colour, drawn by the painter, whose world transform must be the identity.
+void drawShadowLayer(QPainter &p, const ShadowEffect &s, const QRectF &bounds, const Rect &clipBounds,
+                     bool antiAlias, const std::function<void(QPainter &)> &paintShape)
+{
+    // Blurs beyond kMaxBlur look the same and would only cost time.
+    const float kMaxBlur = 200;
+    float sigma = s.blur > 0 ? 0.57735f * std::min(s.blur, kMaxBlur) + 0.5f : 0;
+    int radius = sigma > 0 ? boxSize(sigma) / 2 : 0;
+    int margin = 3 * radius + 1;
+    // Only the part of the bounds the clip can show is made whole pixels: a shadow offset or
+    // matrix far past the device would overflow them.
+    const QRect reach(QPoint(int(clipBounds.left) - margin, int(clipBounds.top) - margin),
+                      QPoint(int(std::ceil(clipBounds.right)) + margin, int(std::ceil(clipBounds.bottom)) + margin));
+    const QRectF shown = bounds.intersected(QRectF(reach));
+    if (!std::isfinite(shown.left()) || !std::isfinite(shown.top()) || !std::isfinite(shown.right()) ||
+        !std::isfinite(shown.bottom()) || shown.isEmpty())
+        return;
+    QRect area = shown.toAlignedRect().adjusted(-margin, -margin, margin, margin) & reach;
+    if (area.isEmpty()) return;
+    QImage layer(area.size(), QImage::Format_ARGB32_Premultiplied);
+    if (layer.isNull()) return;
+    layer.fill(0);
+    {
+        QPainter mp(&layer);
+        mp.setRenderHint(QPainter::Antialiasing, antiAlias);
+        mp.translate(-area.left(), -area.top());
+        paintShape(mp);
+    }
+    int w = area.width(), h = area.height();
+    std::vector<uint8_t> mask(size_t(w) * h), tmp(mask.size());
+    for (int y = 0; y < h; ++y) {
+        const QRgb *row = reinterpret_cast<const QRgb *>(layer.constScanLine(y));
+        for (int x = 0; x < w; ++x) mask[size_t(y) * w + x] = uint8_t(qAlpha(row[x]));
+    }
+    if (radius > 0) {
+        for (int pass = 0; pass < 3; ++pass) {
+            boxPass(mask.data(), tmp.data(), h, w, w, 1, radius);
+            boxPass(tmp.data(), mask.data(), w, h, 1, w, radius);
+        }
+    }
+    QRgb color = qPremultiply(s.color);
+    for (int y = 0; y < h; ++y) {
+        QRgb *row = reinterpret_cast<QRgb *>(layer.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            unsigned m = mask[size_t(y) * w + x];
+            row[x] = qRgba(qRed(color) * m / 255, qGreen(color) * m / 255, qBlue(color) * m / 255,
+                           qAlpha(color) * m / 255);
+        }
+    }
+    p.drawImage(area.topLeft(), layer);
+}
+
+bool drawsShadow(const ShadowEffect *shadow)
+{
+    return shadow && (shadow->color >> 24) != 0 && std::isfinite(shadow->dx) && std::isfinite(shadow->dy);
 }
 
 // The colour's red, green and blue through an 8-bit coverage bitmap, premultiplied.
@@ -304,8 +364,7 @@ void Canvas::drawPath(const Path &path, const Paint &paint)
         strokeOutline(path, paint, outline);
         strokePath = outline.toQPainterPath();
     }
-    const ShadowEffect *shadow = paint.getShadow().get();
-    if (shadow && (shadow->color >> 24) != 0 && std::isfinite(shadow->dx) && std::isfinite(shadow->dy)) {
+    if (drawsShadow(paint.getShadow().get())) {
         QPainterPath shape = fillPath;
         if (strokes) {
             QPainterPathStroker stroker(penOf(paint));
@@ -318,50 +377,8 @@ void Canvas::drawPath(const Path &path, const Paint &paint)
         device.setFillRule(fillPath.fillRule());
         // drawShadow draws in device space.
         p.resetTransform();
-        QRectF bounds = device.boundingRect();
-        // Blurs beyond kMaxBlur look the same and would only cost time.
-        const float kMaxBlur = 200;
-        float sigma = s.blur > 0 ? 0.57735f * std::min(s.blur, kMaxBlur) + 0.5f : 0;
-        int radius = sigma > 0 ? boxSize(sigma) / 2 : 0;
-        int margin = 3 * radius + 1;
-        Rect clipBounds = getDeviceClipBounds();
-        QRect area = bounds.toAlignedRect().adjusted(-margin, -margin, margin, margin);
-        area &= QRect(QPoint(int(clipBounds.left) - margin, int(clipBounds.top) - margin),
-                      QPoint(int(std::ceil(clipBounds.right)) + margin, int(std::ceil(clipBounds.bottom)) + margin));
-        if (!area.isEmpty()) {
-            QImage layer(area.size(), QImage::Format_ARGB32_Premultiplied);
-            if (!layer.isNull()) {
-                layer.fill(0);
-                {
-                    QPainter mp(&layer);
-                    mp.setRenderHint(QPainter::Antialiasing, paint.isAntiAlias());
-                    mp.translate(-area.left(), -area.top());
-                    mp.fillPath(device, Qt::black);
-                }
-                int w = area.width(), h = area.height();
-                std::vector<uint8_t> mask(size_t(w) * h), tmp(mask.size());
-                for (int y = 0; y < h; ++y) {
-                    const QRgb *row = reinterpret_cast<const QRgb *>(layer.constScanLine(y));
-                    for (int x = 0; x < w; ++x) mask[size_t(y) * w + x] = uint8_t(qAlpha(row[x]));
-                }
-                if (radius > 0) {
-                    for (int pass = 0; pass < 3; ++pass) {
-                        boxPass(mask.data(), tmp.data(), h, w, w, 1, radius);
-                        boxPass(tmp.data(), mask.data(), w, h, 1, w, radius);
-                    }
-                }
-                QRgb color = qPremultiply(s.color);
-                for (int y = 0; y < h; ++y) {
-                    QRgb *row = reinterpret_cast<QRgb *>(layer.scanLine(y));
-                    for (int x = 0; x < w; ++x) {
-                        unsigned m = mask[size_t(y) * w + x];
-                        row[x] = qRgba(qRed(color) * m / 255, qGreen(color) * m / 255, qBlue(color) * m / 255,
-                                       qAlpha(color) * m / 255);
-                    }
-                }
-                p.drawImage(area.topLeft(), layer);
-            }
-        }
+        drawShadowLayer(p, s, device.boundingRect(), getDeviceClipBounds(), paint.isAntiAlias(),
+                        [&](QPainter &mask) { mask.fillPath(device, Qt::black); });
         p.setWorldTransform(t);
     }
     qreal opacity = paint.getShader() ? paint.getAlpha() / 255.0 : 1.0;
@@ -385,6 +402,21 @@ void Canvas::drawBitmap(const Bitmap &bitmap, float x, float y, const Paint *pai
     p.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
     qreal opacity = paint ? paint->getAlpha() / 255.0 : 1.0;
     if (opacity <= 0) return;
+    if (paint && drawsShadow(paint->getShadow().get())) {
+        // The shadow takes the shape of the bitmap's coverage, offset in user space.
+        const ShadowEffect &s = *paint->getShadow();
+        const QTransform t = m_state.matrix.toQTransform();
+        const QPointF at(x + s.dx, y + s.dy);
+        p.resetTransform();
+        drawShadowLayer(p, s, t.mapRect(QRectF(at, QSizeF(image.size()))), getDeviceClipBounds(), smooth,
+                        [&](QPainter &mask) {
+                            mask.setTransform(t, true);
+                            mask.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
+                            mask.setOpacity(opacity);
+                            mask.drawImage(at, image);
+                        });
+        p.setWorldTransform(t);
+    }
     p.setOpacity(opacity);
     p.drawImage(QPointF(x, y), image);
     p.setOpacity(1.0);

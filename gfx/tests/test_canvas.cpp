@@ -326,6 +326,11 @@ TEST_F(CanvasTest, ShadowFromBlurredMask)
     shadow->dx = std::nanf("");
     canvas->drawRect(gfx::Rect::fromXYWH(50, 30, 4, 4), paint);
     EXPECT_EQ(at(51, 31).r, 255);
+    // An offset far past the device casts nothing, and nothing overflows.
+    shadow->dx = 1e30f;
+    shadow->dy = -3e38f;
+    canvas->drawRect(gfx::Rect::fromXYWH(56, 40, 4, 4), paint);
+    EXPECT_EQ(at(57, 41).r, 255);
 }
 
 TEST_F(CanvasTest, ClipsSaveAndRestoreWithTheMatrix)
@@ -387,6 +392,56 @@ TEST_F(CanvasTest, BitmapsDrawWithAlphaAndOntoThemselves)
     EXPECT_EQ(at(13, 13).g, 255);
     canvas->drawBitmap(bitmap, 20, 0);
     EXPECT_EQ(at(33, 13).g, 255);
+}
+
+// A bitmap's shadow takes the shape of its coverage, offset in user space, under the bitmap.
+TEST_F(CanvasTest, BitmapsCastTheirShadow)
+{
+    gfx::Bitmap source;
+    source.setConfig(gfx::PixelConfig::BGRA8888, 8, 8);
+    ASSERT_TRUE(source.tryAllocPixels());
+    {
+        gfx::Canvas c(source);
+        c.drawColor(0xFF00FF00u);
+    }
+    auto shadow = std::make_shared<gfx::ShadowEffect>();
+    shadow->dx = 6;
+    shadow->dy = 6;
+    shadow->color = 0xFF0000FFu;
+    gfx::Paint paint;
+    paint.setShadow(shadow);
+    canvas->drawBitmap(source, 4, 4, &paint);
+    EXPECT_EQ(at(6, 6).g, 255);  // the bitmap over its shadow
+    EXPECT_EQ(at(6, 6).b, 0);
+    EXPECT_EQ(at(15, 15).b, 255);  // the shadow beside it
+    EXPECT_EQ(at(15, 15).a, 255);
+    EXPECT_EQ(at(15, 15).g, 0);
+    EXPECT_EQ(at(19, 19).a, 0);
+    EXPECT_EQ(at(15, 5).a, 0);
+
+    // Blurred and at the paint's alpha, through a scaled matrix: the offset scales too.
+    shadow->blur = 2;
+    paint.setAlpha(128);
+    canvas->save();
+    canvas->translate(30, 4);
+    canvas->scale(2, 2);
+    canvas->drawBitmap(source, 0, 0, &paint);
+    canvas->restore();
+    EXPECT_NEAR(at(32, 6).g, 128, 2);
+    const Bgra soft = at(52, 26);  // the shadow's middle, (12, 12) off the bitmap's corner
+    EXPECT_GT(soft.b, 40);
+    EXPECT_LE(soft.b, 129);
+    EXPECT_EQ(soft.g, 0);
+    EXPECT_EQ(at(62, 40).a, 0);
+
+    // A clear shadow colour draws the bitmap alone; so does an offset far past the device.
+    shadow->color = 0x000000FFu;
+    canvas->drawBitmap(source, 4, 30, &paint);
+    EXPECT_EQ(at(15, 41).a, 0);
+    shadow->color = 0xFF0000FFu;
+    shadow->dx = 2e38f;
+    canvas->drawBitmap(source, 20, 30, &paint);
+    EXPECT_NEAR(at(22, 32).g, 128, 2);
 }
 
 // Coverage bitmaps (glyph masks) draw the paint's colour, at the paint's alpha.

@@ -183,11 +183,11 @@ std::shared_ptr<__AbstractImage> loadResourceImage(quorsdk::IDigitalBook *book, 
         return shared->getImage(book, resource, pixelCount(request.width), pixelCount(request.height), request.scale,
                                 Rectangle(request.x, request.y, request.width, request.height));
     }
+    if (format != quorsdk::kSym_pdf) return decodeResourceImage(&resource);
     // Without the shared documents, or a location to share the document under, it is opened
     // for this page alone.
     quorsdk::SharedPtr<quorsdk::__ISimpleIStream> stream;
     if (resource.getContentStream(stream) != 0) return nullptr;
-    if (format != quorsdk::kSym_pdf) return decodeImage(stream);
     if (produced) *produced = request;
     return renderPdfPage(stream, PDFMan::pageIndexOf(resource), request);
 }
@@ -203,6 +203,14 @@ std::shared_ptr<__AbstractImage> decodeImage(const quorsdk::SharedPtr<quorsdk::_
     } catch (const std::bad_alloc &) {
         return nullptr;
     }
+}
+
+std::shared_ptr<__AbstractImage> decodeResourceImage(quorsdk::IResource *resource)
+{
+    if (!resource) return nullptr;
+    quorsdk::SharedPtr<quorsdk::__ISimpleIStream> stream;
+    if (resource->getContentStream(stream) != 0) return nullptr;
+    return decodeImage(stream);
 }
 
 void drawImage(__AbstractImage &image, __AbstractCanvas &canvas, int32_t x, int32_t y, float alpha, int32_t extra)

@@ -34,6 +34,14 @@ namespace quor {
 
 class Texture;
 
+// A region of an image in pixels.
+struct ImageBounds {
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+};
+
 // An image a canvas draws. Native images are drawn by the canvas of their kind
 // (drawNativeImage); the others draw themselves (drawOn). Shared by pointer.
 class __AbstractImage {
@@ -59,6 +67,12 @@ public:
         (void)option, (void)flags;
         return nullptr;
     }
+    // The holder of the image stored it (the holder's load count) or let it go (its
+    // quality); the base ignores both.
+    virtual void notifyStored(int32_t loadCount) { (void)loadCount; }
+    virtual void notifyReleased(int32_t quality) { (void)quality; }
+    // The region of the picture the pixels hold; all 0 in the base.
+    virtual void getBounds(ImageBounds &out) const { out = ImageBounds(); }
     // What the image was made for; the image keeps it alive.
     void setSource(int32_t kind, std::shared_ptr<void> object)
     {
@@ -71,6 +85,17 @@ public:
 private:
     int32_t m_sourceKind = 0;
     std::shared_ptr<void> m_source;
+};
+
+// The base of vector images: a picture without pixels that draws itself (drawOn). Its
+// size is its pixel size, none in the base; the memory operations are its kinds' own.
+class __SVGImage : public __AbstractImage {
+public:
+    float getWidth() const override { return static_cast<float>(getPixelWidth()); }
+    float getHeight() const override { return static_cast<float>(getPixelHeight()); }
+    int32_t getPixelWidth() const override { return 0; }
+    int32_t getPixelHeight() const override { return 0; }
+    bool isNative() const override { return false; }
 };
 
 class AbstractPath {
@@ -217,6 +242,10 @@ std::shared_ptr<__AbstractImage> loadResourceImage(quorsdk::IDigitalBook *book, 
 // The whole image in the stream (PNG, JPEG and the other bitmap formats); null when it
 // cannot be decoded.
 std::shared_ptr<__AbstractImage> decodeImage(const quorsdk::SharedPtr<quorsdk::__ISimpleIStream> &stream);
+
+// The resource's data decoded as decodeImage does; null for no resource, a resource whose
+// data cannot be read, or data that cannot be decoded.
+std::shared_ptr<__AbstractImage> decodeResourceImage(quorsdk::IResource *resource);
 
 // A native image through the canvas's drawNativeImage, any other through its own drawOn
 // (extra is not passed on).

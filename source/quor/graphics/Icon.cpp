@@ -111,6 +111,7 @@ void Icon::draw(__AbstractCanvas &canvas, float x, float y)
         canvas.scale(float(m_scale), float(m_scale));
         if (extra.kind != Matrix2D::kIdentity) canvas.transform(extra.toTransform());
         canvas.setImageQuality(0);
+        canvas.setCanvasMode(0);
     }
     TextureCanvas *target = dynamic_cast<TextureCanvas *>(&canvas);
     std::shared_ptr<Texture> texture = getTexture();
@@ -221,7 +222,8 @@ void VectorIcon::drawSoftware(__AbstractCanvas &canvas, float x, float y)
     canvas.translate(x, y);
     const Matrix2D &extra = getExtraTransform();
     if (extra.kind != Matrix2D::kIdentity) canvas.transform(extra.toTransform());
-    m_image->draw(canvas);
+    QshVectorImage picture(*m_image);
+    drawImage(picture, canvas, 0, 0, 1.0f, 0);
 }
 
 bool VectorIcon::needsLoad() const { return m_image && !m_image->hasValidTexture(); }

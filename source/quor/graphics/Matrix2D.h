@@ -16,11 +16,24 @@ class Matrix2D {
 public:
     enum Kind { kIdentity = 0, kScale = 1, kTranslate = 2, kAffine = 3, kPerspective = 4 };
 
-    // A homogeneous vector.
+    // A homogeneous vector; it converts to and from QuorTransform's component by component.
     struct Vector {
         float x = 0;
         float y = 0;
         float w = 1;
+
+        Vector() {}
+        Vector(float x_, float y_, float w_ = 1) : x(x_), y(y_), w(w_) {}
+        explicit Vector(const QuorTransform::Vector &v)
+            : x(static_cast<float>(v.x)), y(static_cast<float>(v.y)), w(static_cast<float>(v.w))
+        {
+        }
+        QuorTransform::Vector toTransformVector() const
+        {
+            QuorTransform::Vector v;
+            v.x = x, v.y = y, v.w = w;
+            return v;
+        }
     };
 
     Matrix2D() {}

@@ -13,6 +13,7 @@
 
 #include "graphics/GLResources.h"
 #include "graphics/ImageHelper.h"
+#include "graphics/Matrix2D.h"
 #include "graphics/StandardIcons.h"
 
 #ifndef GL_BGRA_EXT
@@ -328,13 +329,12 @@ QuorTransform OpenGLCanvas::getTransform() const
 
 PointF OpenGLCanvas::mapToDevice(const PointF &point) const
 {
-    const QuorTransform &t = m_transforms.back();
-    double x = point.x, y = point.y;
-    if (t.kind != QuorTransform::kIdentity) {
-        x = t.m00 * point.x + t.m10 * point.y + t.m20;
-        y = t.m01 * point.x + t.m11 * point.y + t.m21;
-    }
-    return PointF{float((x + 1) * m_width * 0.5), float((y - 1) * m_height * -0.5)};
+    // Normalised device coordinates in double, then pixels; no perspective divide.
+    QuorTransform::Vector ndc = m_transforms.back().mapVector(Matrix2D::Vector(point.x, point.y).toTransformVector());
+    ndc.x = (ndc.x + 1) * m_width * 0.5;
+    ndc.y = (ndc.y - 1) * m_height * -0.5;
+    const Matrix2D::Vector device(ndc);
+    return PointF{device.x, device.y};
 }
 
 void OpenGLCanvas::saveFrame()

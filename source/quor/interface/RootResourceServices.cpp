@@ -5,6 +5,8 @@
 #include <map>
 #include <mutex>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 #include "graphics/AbstractGraphics.h"
 #include "render/resource/AsyncLoader.h"
@@ -32,7 +34,7 @@ namespace {
 // The image loaders' proxies: those kept under a key come from the cache manager's image
 // maps; those kept under their request (tiles, previews) and the texture proxies are shared
 // here while anybody holds them.
-class CacheImageSource : public ImageProxySource {
+class ResourceCache : public ImageProxySource {
 public:
     std::shared_ptr<ImageResourceProxy> getImageProxy(quorsdk::SymbolID resource, int32_t quality,
                                                       const ImageRequest &request, uint64_t key) override
@@ -54,17 +56,40 @@ public:
         }
         return proxy;
     }
+    // Proxies that go stale and those that do not are kept apart.
     std::shared_ptr<OpenGLTextureProxy> getTextureProxy(quorsdk::SymbolID resource, int32_t quality,
-                                                        const ImageRequest &request) override
+                                                        const ImageRequest &request,
+                                                        bool staleOnContextChange) override
     {
+        const bool stale = staleOnContextChange && m_texturesGoStale;
         std::shared_ptr<ImageResourceProxy> source = getImageProxy(resource, quality, request, 0);
         std::lock_guard<std::mutex> hold(m_lock);
-        std::shared_ptr<OpenGLTextureProxy> proxy = m_textures[keyOf(resource, quality, request)].lock();
+        std::weak_ptr<OpenGLTextureProxy> &kept = m_textures[TextureKey(keyOf(resource, quality, request), stale)];
+        std::shared_ptr<OpenGLTextureProxy> proxy = kept.lock();
         if (!proxy && source) {
-            proxy = OpenGLTextureProxy::create(false, source);
-            m_textures[keyOf(resource, quality, request)] = proxy;
+            proxy = OpenGLTextureProxy::create(stale, source);
+            kept = proxy;
         }
         return proxy;
+    }
+    // Marks outside the cache's lock: a proxy takes its own.
+    void markTexturesStale()
+    {
+        std::vector<std::shared_ptr<OpenGLTextureProxy>> marked;
+        {
+            std::lock_guard<std::mutex> hold(m_lock);
+            for (auto entry = m_textures.begin(); entry != m_textures.end();) {
+                std::shared_ptr<OpenGLTextureProxy> proxy = entry->second.lock();
+                if (!proxy) {
+                    entry = m_textures.erase(entry);
+                    continue;
+                }
+                if (entry->first.second) marked.push_back(std::move(proxy));
+                ++entry;
+            }
+        }
+        for (const std::shared_ptr<OpenGLTextureProxy> &proxy : marked)
+            if (proxy->isStaleOnContextChange() && proxy->sourceQuality() == 1) proxy->markStale();
     }
     bool hasThumbnails(quorsdk::SymbolID resource) override
     {
@@ -87,14 +112,18 @@ private:
         return Key(resource, quality, request.scale, request.x, request.y, request.width, request.height);
     }
 
+    typedef std::pair<Key, bool> TextureKey;
+
+    // The cache-wide switch over the callers' stale-on-context-change flags.
+    const bool m_texturesGoStale = true;
     std::mutex m_lock;
     std::map<Key, std::weak_ptr<ImageResourceProxy>> m_images;
-    std::map<Key, std::weak_ptr<OpenGLTextureProxy>> m_textures;
+    std::map<TextureKey, std::weak_ptr<OpenGLTextureProxy>> m_textures;
 };
 
-CacheImageSource &imageSource()
+ResourceCache &imageSource()
 {
-    static CacheImageSource source;
+    static ResourceCache source;
     return source;
 }
 
@@ -171,6 +200,7 @@ public:
         CacheManager *cache = CacheManager::getInstance();
         return cache ? &cache->getImageCache() : nullptr;
     }
+    void markTexturesStale() override { imageSource().markTexturesStale(); }
 
     // Images and their proxies.
     std::shared_ptr<VariableQualityImage> createImage(quorsdk::SymbolID resource, double scale) override

@@ -84,6 +84,9 @@ public:
         return 0;
     }
     virtual bool isHighImageQuality() const { return false; }
+    // A drawing mode of the back-end; no canvas has one, so it is never on.
+    virtual void setCanvasMode(int32_t mode) { (void)mode; }
+    virtual bool isCanvasModeOn() const { return false; }
     virtual void setColorTheme(const std::shared_ptr<IColorTheme> &theme) { (void)theme; }
     // The stored theme, else a new default theme (never null while the graphics service
     // makes themes).
@@ -182,6 +185,8 @@ public:
     void setFullQuality(bool on) { setImageQuality(on ? 1 : 0); }
     // resetCanvas with the colour's bytes / 255.
     void resetCanvasToColor(uint32_t argb);
+    // resetCanvasToColor with the background colour of the canvas's colour theme.
+    void clearToThemeBackground();
 
     int32_t getGraphicsKind() const
     {

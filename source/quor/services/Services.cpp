@@ -164,6 +164,7 @@ public:
     void cancelQueuedWork(Preloader::AsyncLoader *) override {}
     void cancelViewWork(Preloader::AsyncLoader *, DocRenderImpl *, bool) override {}
     void setPreloaderGLContext(Preloader::AsyncLoader *, bool, const std::shared_ptr<AbstractGC> &) override {}
+    void markTexturesStale() override {}
     bool isPreloaderRunning(Preloader::AsyncLoader *) override { return false; }
     void takeResults(Preloader::AsyncLoader *, std::vector<LoaderResult> &) override {}
     void takeZoomStates(Preloader::AsyncLoader *, DocRenderImpl *, int32_t, std::vector<LoaderZoomState> &) override {}

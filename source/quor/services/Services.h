@@ -728,6 +728,9 @@ public:
         const std::shared_ptr<AbstractImageProxy> &image, bool lowQualityAllowed) = 0;
     // The cache manager's image maps; null while there is no cache manager.
     virtual ImageCache *getImageCache() = 0;
+    // The drawing context changed: every cached texture proxy made to go stale on such a
+    // change owes a new upload of its full-quality texture.
+    virtual void markTexturesStale() = 0;
 };
 
 // Laid-out pages, render sections and section layout states, as page state sets and the

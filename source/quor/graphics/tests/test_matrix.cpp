@@ -196,6 +196,40 @@ TEST(Matrix2D, MapsVectorsWithoutAPerspectiveDivide)
     EXPECT_FLOAT_EQ(perspective.mapVector(0, 4, 1).w, 3);
 }
 
+// Both vector types map alike and convert component by component: to doubles exactly,
+// back to floats rounded; (0, 0, 1) by default.
+TEST(Matrix2D, VectorsConvertToAndFromTheTransformsVector)
+{
+    const Matrix2D::Vector none;
+    const quor::QuorTransform::Vector wide = none.toTransformVector();
+    EXPECT_EQ(wide.x, 0);
+    EXPECT_EQ(wide.y, 0);
+    EXPECT_EQ(wide.w, 1);
+
+    const Matrix2D::Vector v(0.1f, -3.5f, 2);
+    const quor::QuorTransform::Vector d = v.toTransformVector();
+    EXPECT_EQ(d.x, double(0.1f));
+    EXPECT_EQ(d.y, -3.5);
+    EXPECT_EQ(d.w, 2);
+    quor::QuorTransform::Vector precise;
+    precise.x = 0.1, precise.y = 1.0 / 3, precise.w = -0.0;
+    const Matrix2D::Vector narrowed(precise);
+    EXPECT_EQ(narrowed.x, 0.1f);
+    EXPECT_EQ(narrowed.y, float(1.0 / 3));
+    EXPECT_EQ(narrowed.w, 0);
+
+    const Matrix2D shear(2, 0.5f, 7, 0, 3, -2, 0, 0, 1);
+    const Matrix2D::Vector byFloats = shear.mapVector(v);
+    const Matrix2D::Vector byDoubles(shear.toTransform().mapVector(d));
+    EXPECT_FLOAT_EQ(byFloats.x, byDoubles.x);
+    EXPECT_FLOAT_EQ(byFloats.y, byDoubles.y);
+    EXPECT_FLOAT_EQ(byFloats.w, byDoubles.w);
+    quor::QuorTransform identity;
+    const Matrix2D::Vector same(identity.mapVector(d));
+    EXPECT_EQ(same.x, v.x);
+    EXPECT_EQ(same.w, 2);
+}
+
 TEST(Matrix2D, ConvertsToAndFromTheTransformElementByElement)
 {
     quor::QuorTransform t;

@@ -514,6 +514,24 @@ TEST_F(GLCanvasTest, WithoutAThemeEveryAskGivesAFreshDefaultTheme)
     EXPECT_NE(m_canvas->getColorTheme(), first);
 }
 
+// The theme's background, set or the default theme's (white), clears the whole canvas.
+TEST_F(GLCanvasTest, ClearsToTheThemesBackground)
+{
+    std::unique_ptr<quor::ScopedServices> root = quor::installCompositionRoot();
+    fillAll(0xFFFF0000u);
+    m_canvas->clearToThemeBackground();
+    EXPECT_TRUE(covers(0, 0, 0, 0, kWhite, kWhite));
+    std::shared_ptr<quor::IColorTheme> theme = m_canvas->getColorTheme();
+    ASSERT_TRUE(theme);
+    theme->setBackgroundColor(0xFF0000FFu);
+    m_canvas->setColorTheme(theme);
+    m_canvas->clearToThemeBackground();
+    EXPECT_TRUE(covers(0, 0, 0, 0, kBlue, kBlue));
+    EXPECT_FALSE(m_canvas->isCanvasModeOn());
+    m_canvas->setCanvasMode(1);
+    EXPECT_FALSE(m_canvas->isCanvasModeOn());
+}
+
 // Bicubic filters.
 
 TEST(BicubicKernels, TheBSplineWeightsAreScaledBySix)

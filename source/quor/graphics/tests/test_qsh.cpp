@@ -247,6 +247,36 @@ TEST(QshImage, AShapeDrawsItsClipAndDashAndNoStrokeWhenTransparent)
               "setMiterLimit:4.00\nsetDash:0.50:2[3.00,1.00,]\nrestoreFrame\n");
 }
 
+// As an image, a Qsh image is a vector image without pixels or memory that draws itself at the
+// point it is drawn at.
+TEST(QshImage, AsAnImageItIsAVectorImageThatDrawsItself)
+{
+    std::unique_ptr<QshImage> square = imageOf(kSquare);
+    ASSERT_TRUE(square);
+    quor::QshVectorImage picture(*square);
+    EXPECT_FALSE(picture.isNative());
+    EXPECT_EQ(picture.getWidth(), 0);
+    EXPECT_EQ(picture.getHeight(), 0);
+    EXPECT_EQ(picture.getPixelWidth(), 0);
+    EXPECT_EQ(picture.getMemoryUsage(), 0);
+    EXPECT_EQ(picture.releaseMemory(), 0);
+    std::shared_ptr<quor::__AbstractCanvas> canvas = quor::createRGBAImageCanvas(40, 40);
+    ASSERT_TRUE(canvas);
+    quor::drawImage(picture, *canvas, 10, 8, 1, 0);
+    int32_t w = 0, h = 0;
+    std::unique_ptr<uint8_t[]> rgb = canvas->readPixelsRGB(w, h);
+    ASSERT_TRUE(rgb);
+    auto pixel = [&](int x, int y) {
+        const uint8_t *p = rgb.get() + (size_t(y) * 40 + size_t(x)) * 3;
+        return std::vector<int>{p[0], p[1], p[2]};
+    };
+    // Filled green from (10, 8) to (34, 32), nothing beside it.
+    EXPECT_EQ(pixel(20, 20)[1], 255);
+    EXPECT_EQ(pixel(5, 20), (std::vector<int>{0, 0, 0}));
+    EXPECT_EQ(pixel(20, 4), (std::vector<int>{0, 0, 0}));
+    EXPECT_EQ(pixel(37, 36), (std::vector<int>{0, 0, 0}));
+}
+
 TEST(QshImage, AnySizeTooLargeForTheScratchBufferRendersNothing)
 {
     const size_t before = quor::pixelScratchBufferSize();

@@ -5,11 +5,13 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <utility>
 #include <vector>
 
 #include "Gradient.h"
 #include "IBookContent.h"
 #include "IDigitalBook.h"
+#include "Resource.h"
 #include "SimpleIStream.h"
 #include "TestTempDir.h"
 #include "gfx/Canvas.h"
@@ -17,6 +19,7 @@
 #include "graphics/OwnerObjects.h"
 #include "graphics/SkiaGraphics.h"
 #include "render/property/RenderPropertyList.h"
+#include "services/ColorTheme.h"
 
 namespace {
 
@@ -460,6 +463,46 @@ TEST_F(SkiaCanvasTest, ShadowUnderAFill)
     EXPECT_EQ(at(57, 17), kClear);
 }
 
+// An image drawn with a shadow set casts it (the shadow of its pixels' coverage), and keeps
+// casting it until the shadow is removed.
+TEST_F(SkiaCanvasTest, ShadowUnderANativeImage)
+{
+    auto source = quor::createRGBAImageCanvas(8, 8);
+    source->resetCanvasToColor(0xFF00FF00u);
+    auto image = source->convertToImage();
+    ASSERT_TRUE(image);
+    quor::Shadow shadow;
+    shadow.horizontalOffset = 5;
+    shadow.verticalOffset = 5;
+    shadow.color = 0xFFFF0000u;
+    canvas->setShadow(&shadow);
+    quor::drawImage(*image, *canvas, 10, 10, 1, 0);
+    EXPECT_EQ(at(12, 12), (Bgra{0, 255, 0, 255}));
+    EXPECT_EQ(at(21, 21), kRed);
+    EXPECT_EQ(at(24, 24), kClear);
+    canvas->drawNativeImage(*image, 40, 10, 1, 0);
+    EXPECT_EQ(at(51, 21), kRed);
+    canvas->setShadow(nullptr);
+    canvas->drawNativeImage(*image, 10, 40, 1, 0);
+    EXPECT_EQ(at(21, 51), kClear);
+}
+
+TEST_F(SkiaCanvasTest, ClearsToTheThemesBackground)
+{
+    canvas->setFillColor(0xFFFF0000u);
+    canvas->rectangle(0, 0, 10, 10);
+    canvas->fill();
+    // A theme whose every colour is one word.
+    class OneColourTheme : public quor::IColorTheme {
+    public:
+        uint32_t getColorWord(int) const override { return 0xFF204060u; }
+    };
+    canvas->setColorTheme(std::make_shared<OneColourTheme>());
+    canvas->clearToThemeBackground();
+    EXPECT_EQ(at(5, 5), (Bgra{0x60, 0x40, 0x20, 0xFF}));
+    EXPECT_EQ(at(63, 63), (Bgra{0x60, 0x40, 0x20, 0xFF}));
+}
+
 TEST_F(SkiaCanvasTest, ResetClipUndoesOnlyThisFramesLastClip)
 {
     canvas->resetCanvasToColor(0xFFFFFFFFu);
@@ -588,6 +631,47 @@ TEST_F(SkiaCanvasTest, SavedPngDecodesFromAResourceStream)
     EXPECT_FALSE(quor::decodeImage(truncated));
     EXPECT_FALSE(quor::decodeImage(nullptr));
     EXPECT_FALSE(canvas->saveToFile(dir.file("no/such/folder.png").c_str()));
+}
+
+// A resource handing out a new stream over its bytes at each ask; none without bytes.
+class StreamResource : public quorsdk::Resource {
+public:
+    explicit StreamResource(std::vector<unsigned char> bytes)
+        : quorsdk::Resource(nullptr, nullptr), m_bytes(std::move(bytes))
+    {
+    }
+    int getContentStream(quorsdk::SharedPtr<quorsdk::__ISimpleIStream> &out) override
+    {
+        if (m_bytes.empty()) return 1;
+        out = quorsdk::SharedPtr<quorsdk::__ISimpleIStream>(
+            new quorsdk::__SimpleIStream_Buffer(m_bytes.data(), static_cast<int>(m_bytes.size()), true));
+        return 0;
+    }
+
+private:
+    std::vector<unsigned char> m_bytes;
+};
+
+TEST_F(SkiaCanvasTest, ResourceImagesDecodeFromTheResourcesStream)
+{
+    canvas->resetCanvasToColor(0xFF336699u);
+    folimor_test::TempDir dir("skia-resource");
+    std::string path = dir.file("image.png");
+    ASSERT_TRUE(canvas->saveToFile(path.c_str()));
+    std::string file = folimor_test::TempDir::read(path);
+    StreamResource png(std::vector<unsigned char>(file.begin(), file.end()));
+    auto image = quor::decodeResourceImage(&png);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->getPixelWidth(), 64);
+    auto loaded = quor::loadResourceImage(nullptr, png, quorsdk::kSym_png, nullptr, quor::ImageRequest());
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->getPixelHeight(), 64);
+
+    StreamResource unreadable{std::vector<unsigned char>()};
+    EXPECT_FALSE(quor::decodeResourceImage(&unreadable));
+    EXPECT_FALSE(quor::decodeResourceImage(nullptr));
+    StreamResource garbage(std::vector<unsigned char>(100, 7));
+    EXPECT_FALSE(quor::decodeResourceImage(&garbage));
 }
 
 }  // namespace

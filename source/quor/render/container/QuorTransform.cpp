@@ -229,6 +229,16 @@ Rectangle QuorTransform::mapRect(const Rectangle &rect) const
     return Rectangle(ax, ay, f(static_cast<double>(bx) - ax), f(static_cast<double>(by) - ay));
 }
 
+QuorTransform::Vector QuorTransform::mapVector(const Vector &v) const
+{
+    if (kind == kIdentity) return v;
+    Vector out;
+    out.x = v.x * m00 + v.y * m10 + v.w * m20;
+    out.y = v.x * m01 + v.y * m11 + v.w * m21;
+    out.w = v.x * m02 + v.y * m12 + v.w * m22;
+    return out;
+}
+
 void QuorTransform::setTranslateX(double x)
 {
     m20 = x;

@@ -29,6 +29,13 @@ class QuorTransform {
 public:
     enum Kind { kIdentity = 0, kScale = 1, kTranslate = 2, kAffine = 3, kPerspective = 4 };
 
+    // A homogeneous vector.
+    struct Vector {
+        double x = 0;
+        double y = 0;
+        double w = 1;
+    };
+
     QuorTransform() {}
 
     static QuorTransform makeScale(double sx, double sy);
@@ -52,6 +59,8 @@ public:
     // Both corners mapped without perspective division; a mirror gives a negative extent.
     Rectangle mapRect(const Rectangle &rect) const;
     static Rectangle mapRect(const QuorTransform &t, const Rectangle &rect) { return t.mapRect(rect); }
+    // (x, y, w) . M without a perspective divide; unchanged for the identity kind.
+    Vector mapVector(const Vector &v) const;
 
     void setTranslateX(double x);
     void setTranslateY(double y);

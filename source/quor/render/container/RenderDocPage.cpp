@@ -343,11 +343,7 @@ int32_t RenderDocPage::draw(DrawContext *context, int32_t pass, const Rectangle 
     // The styles drawn from lead into the book's own lists, which layout relinks.
     BookLayoutLock book(m_book);
     __AbstractCanvas *canvas = context ? context->canvas : nullptr;
-    std::shared_ptr<IColorTheme> theme = canvas ? canvas->getColorTheme() : nullptr;
-    if (theme) {
-        uint32_t background = 0;
-        canvas->resetCanvasToColor(theme->getBackgroundColor(background));
-    }
+    if (canvas) canvas->clearToThemeBackground();
     // An animating page is drawn anew each step: a software canvas keeps nothing from the
     // last one.
     if (canvas && m_animating.load() && canvas->getGraphicsKind() == kGraphicsSkia) canvas->resetCachedState(0);

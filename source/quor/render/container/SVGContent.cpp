@@ -6,6 +6,7 @@
 #include "PropertyList.h"
 #include "graphics/AbstractGraphics.h"
 #include "render/container/Outline.h"
+#include "render/container/TextLine.h"
 #include "render/structure/DrawContext.h"
 #include "services/Canvas.h"
 #include "services/Services.h"
@@ -21,7 +22,63 @@ const float kDrawingGrowthLimit = 1000.0f;
 const int32_t kDrawingDrawn = 1001;
 const uint32_t kOpaqueBlack = 0xFF000000u;
 
+// The first child whose id is the source's (a symbol, or a number truncated); null for none.
+const Container *childWithId(const Container &parent, const PropertyValue &source)
+{
+    if (!source.isSymbol() && !source.isNumeric()) return nullptr;
+    const int32_t id = source.isSymbol() ? source.getPayload() : source.getInt();
+    for (const Container *child : parent.getChildren())
+        if (child && child->getId() == static_cast<uint32_t>(id)) return child;
+    return nullptr;
+}
+
+// The line's glyphs, its content origin at (x, y), on the baselines drawing puts them.
+int32_t addLineText(AbstractPath &path, const TextLine &line, double x, double y)
+{
+    const TextLayout *layout = line.getLayout();
+    if (!layout) return 0;
+    const std::vector<GlyphRecord> &glyphs = layout->glyphs();
+    const double plainBaseline = static_cast<double>(line.getContentHeight()) - line.baselineOffset;
+    int32_t added = 0;
+    std::unique_ptr<Outline> outline(new Outline);
+    for (const TextRun &run : line.lineState.runs) {
+        FontInstance *font = run.style ? run.getFontInstance() : nullptr;
+        if (!font || run.firstGlyph < 0 || run.firstGlyph > run.lastGlyph ||
+            static_cast<size_t>(run.lastGlyph) >= glyphs.size())
+            continue;
+        const PropertyValue visible = run.style->getProperty(quorsdk::kSym_visibility);
+        if (!visible.isUnset() && !visible.isTrue()) continue;
+        const bool shifted = run.style->getProperty(quorsdk::kSym_baseline_style).isSymbol();
+        const double baseline = roundToInt(static_cast<float>(
+            plainBaseline + (shifted ? font->getBaselineShift() : 0.0f) - static_cast<double>(run.baselineShift)));
+        for (int32_t g = run.firstGlyph; g <= run.lastGlyph; ++g) {
+            const GlyphRecord &glyph = glyphs[static_cast<size_t>(g)];
+            if (glyph.glyphId == kInvisibleGlyph) continue;
+            // An outline past its caps refuses everything after: the next glyph gets a new one.
+            if (outline->refused) outline.reset(new Outline);
+            outline->pointCount = 0;
+            outline->contourCount = 0;
+            if (!font->getGlyphOutline(glyph.glyphId, *outline) || outline->pointCount == 0) continue;
+            addOutline(path, *outline, x + glyph.x, y + glyph.y + baseline, 1.0);
+            ++added;
+        }
+    }
+    return added;
+}
+
+int32_t addTextBelow(AbstractPath &path, const Container &container, double x, double y)
+{
+    x += static_cast<double>(container.getPositionX()) + container.getContentLeft();
+    y += static_cast<double>(container.getPositionY()) + container.getContentTop();
+    int32_t added = container.isTextLine() ? addLineText(path, static_cast<const TextLine &>(container), x, y) : 0;
+    for (const Container *child : container.getChildren())
+        if (child) added += addTextBelow(path, *child, x, y);
+    return added;
+}
+
 }  // namespace
+
+int32_t addTextToPath(AbstractPath &path, const Container &container) { return addTextBelow(path, container, 0, 0); }
 
 // Container shapes.
 
@@ -230,11 +287,19 @@ bool SVGContent::buildPathFromProperty(AbstractPath *path, const quorsdk::__Prop
     return true;
 }
 
-std::shared_ptr<AbstractPath> SVGContent::buildClipPath(const quorsdk::PropertyVector &pieces)
+std::shared_ptr<AbstractPath> SVGContent::buildClipPath(const quorsdk::PropertyVector &pieces, bool &textPending)
 {
+    textPending = false;
     if (pieces.empty()) return nullptr;
     std::shared_ptr<AbstractPath> path = services().graphics->createPath();
     if (!path) return nullptr;
+    addClipPieces(*path, pieces, textPending);
+    return path;
+}
+
+void SVGContent::addClipPieces(AbstractPath &path, const quorsdk::PropertyVector &pieces, bool &textPending)
+{
+    textPending = false;
     for (const PropertyValue &piece : pieces) {
         if (!piece.isPropertyList()) continue;
         const quorsdk::SharedPtr<quorsdk::__PropertyList> list = piece.getPropertyList();
@@ -245,13 +310,29 @@ std::shared_ptr<AbstractPath> SVGContent::buildClipPath(const quorsdk::PropertyV
             quorsdk::PropertyVector *values = nullptr;
             if (list->getProperty(quorsdk::kSym_path).getPropertyVector(&values) && values &&
                 readPathValues(*values, false))
-                appendPathFromCommands(*path, m_pathBuffer, static_cast<int32_t>(values->size()), 1.0f);
+                appendPathFromCommands(path, m_pathBuffer, static_cast<int32_t>(values->size()), 1.0f);
+        } else {
+            // The glyph outlines of the child's text; a child whose text is not laid out yet
+            // adds them when it is.
+            const Container *source = childWithId(*this, list->getProperty(quorsdk::kSym_source));
+            if (source && addTextToPath(path, *source) == 0) textPending = true;
         }
-        // A container piece stands for the glyph outlines of its child's text lines, which
-        // hold no glyph runs of their own yet: it adds only its close.
-        path->close();
+        path.close();
     }
-    return path;
+}
+
+void SVGContent::refreshTextClipPaths()
+{
+    for (auto pending = m_pendingTextClips.begin(); pending != m_pendingTextClips.end();) {
+        quorsdk::PropertyVector *pieces = nullptr;
+        AbstractPath *path = pending->first < m_clipPaths.size() ? m_clipPaths[pending->first].get() : nullptr;
+        bool textPending = false;
+        if (path && pending->second->getProperty(quorsdk::kSym_clip_path).getPropertyVector(&pieces) && pieces) {
+            path->reset();
+            addClipPieces(*path, *pieces, textPending);
+        }
+        pending = textPending ? pending + 1 : m_pendingTextClips.erase(pending);
+    }
 }
 
 void SVGContent::loadClipPaths()
@@ -263,7 +344,11 @@ void SVGContent::loadClipPaths()
         const quorsdk::SharedPtr<quorsdk::__PropertyList> list = entry.getPropertyList();
         quorsdk::PropertyVector *pieces = nullptr;
         if (!list || !list->getProperty(quorsdk::kSym_clip_path).getPropertyVector(&pieces) || !pieces) continue;
-        if (std::shared_ptr<AbstractPath> path = buildClipPath(*pieces)) m_clipPaths.push_back(std::move(path));
+        bool textPending = false;
+        std::shared_ptr<AbstractPath> path = buildClipPath(*pieces, textPending);
+        if (!path) continue;
+        if (textPending) m_pendingTextClips.emplace_back(m_clipPaths.size(), list);
+        m_clipPaths.push_back(std::move(path));
     }
 }
 
@@ -352,6 +437,7 @@ void SVGContent::drawBackground(__AbstractCanvas *canvas, const Rectangle &box)
 {
     if (!canvas) return;
     buildElements();
+    refreshTextClipPaths();
     Rectangle area = box;
     for (const std::unique_ptr<SVGElement> &element : m_elements) element->drawBackground(*canvas, &area);
 }
@@ -361,6 +447,7 @@ int32_t SVGContent::drawChildren(DrawContext *context, int32_t, const Rectangle 
     __AbstractCanvas *canvas = context ? context->canvas : nullptr;
     if (!canvas) return kDrawingDrawn;
     buildElements();
+    refreshTextClipPaths();
     Rectangle area = clip;
     for (const std::unique_ptr<SVGElement> &element : m_elements) element->draw(*canvas, context, &area);
     return kDrawingDrawn;

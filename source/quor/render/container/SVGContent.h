@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "graphics/AbstractGraphics.h"
@@ -16,6 +17,11 @@
 namespace quor {
 
 class SVGContent;
+
+// Appends the glyph outlines of every text line in the container and below it to the path,
+// each glyph where its line draws it, in the coordinates the container is drawn in (its own
+// position included); the number of glyphs added.
+int32_t addTextToPath(AbstractPath &path, const Container &container);
 
 // A container shape whose container is found among the owner's children by position id
 // (`source`) and whose clip path is the owner's clip path at `clip_path_index`; drawn at the
@@ -104,10 +110,17 @@ private:
     // One path per clip_path_list entry whose clip_path gives one.
     void loadClipPaths();
     // The pieces of one clip_path accumulated in one path, each closed; null for no pieces.
-    std::shared_ptr<AbstractPath> buildClipPath(const quorsdk::PropertyVector &pieces);
+    // textPending: a container piece found no laid-out text to add.
+    std::shared_ptr<AbstractPath> buildClipPath(const quorsdk::PropertyVector &pieces, bool &textPending);
+    // Adds the pieces to the path; textPending as above.
+    void addClipPieces(AbstractPath &path, const quorsdk::PropertyVector &pieces, bool &textPending);
+    // Builds again the clip paths whose text was not laid out when they were built.
+    void refreshTextClipPaths();
 
     std::vector<std::unique_ptr<SVGElement>> m_elements;
     std::vector<std::shared_ptr<AbstractPath>> m_clipPaths;
+    // The clip paths still waiting for their text, with the clip_path_list entry of each.
+    std::vector<std::pair<size_t, quorsdk::SharedPtr<quorsdk::__PropertyList>>> m_pendingTextClips;
     float *m_pathBuffer = nullptr;
     uint32_t m_pathBufferCapacity = 0;
     bool m_elementsBuilt = false;

@@ -94,8 +94,11 @@ public:
     // and request.
     virtual std::shared_ptr<ImageResourceProxy> getImageProxy(quorsdk::SymbolID resource, int32_t quality,
                                                               const ImageRequest &request, uint64_t key = 0) = 0;
+    // staleOnContextChange: the proxy goes stale on a change of the drawing context (when
+    // the cache lets its proxies do so).
     virtual std::shared_ptr<OpenGLTextureProxy> getTextureProxy(quorsdk::SymbolID resource, int32_t quality,
-                                                                const ImageRequest &request) = 0;
+                                                                const ImageRequest &request,
+                                                                bool staleOnContextChange) = 0;
     // The resource's thumbnails property; false when it has none.
     virtual bool hasThumbnails(quorsdk::SymbolID resource) = 0;
     // The provider's reduced-stage option (reads as off until set).

@@ -103,6 +103,7 @@ void AbstractImageProxy::releaseMemory()
         std::lock_guard<std::recursive_mutex> hold(m_imageLock);
         released.swap(m_currentImage);
     }
+    if (released) released->notifyReleased(getQuality());
 }
 
 std::shared_ptr<__AbstractImage> AbstractImageProxy::getImage()
@@ -164,16 +165,19 @@ void AbstractImageProxy::deliverLocked(const std::shared_ptr<__AbstractImage> &i
 void AbstractImageProxy::storeImage(const std::shared_ptr<__AbstractImage> &image)
 {
     uint64_t memory = 0, texture = 0;
+    uint32_t loadCount = 0;
     std::shared_ptr<__AbstractImage> replaced;
     {
         std::lock_guard<std::recursive_mutex> hold(m_imageLock);
-        m_loadCount.fetch_add(1);
+        loadCount = m_loadCount.fetch_add(1) + 1;
         replaced.swap(m_currentImage);
         m_currentImage = image;
         deliverLocked(image);
         getMemoryUsage(&memory, &texture);
     }
+    if (replaced && replaced != image) replaced->notifyReleased(getQuality());
     replaced.reset();
+    if (image) image->notifyStored(static_cast<int32_t>(loadCount));
     reportUsage(int64_t(memory), int64_t(texture));
 }
 

@@ -58,6 +58,7 @@ public:
     // A texture of the current source, made from its current image, owing no upload.
     bool isUpToDate();
     bool usesFullQualitySource();
+    bool isStaleOnContextChange() const { return m_staleOnContextChange; }
     // The drawing context changed: a full-quality texture owes one more upload (at most 2).
     void markStale();
     int32_t getStaleCount();

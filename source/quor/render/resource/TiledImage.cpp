@@ -102,7 +102,8 @@ std::shared_ptr<ImageResourceProxy> TiledImage::getPreviewImage()
 std::shared_ptr<OpenGLTextureProxy> TiledImage::getPreviewTexture()
 {
     std::lock_guard<std::recursive_mutex> hold(m_resourceLock);
-    if (!m_previewTexture && m_cache) m_previewTexture = m_cache->getTextureProxy(m_resource, 1, previewRequest());
+    if (!m_previewTexture && m_cache)
+        m_previewTexture = m_cache->getTextureProxy(m_resource, 1, previewRequest(), true);
     return m_previewTexture;
 }
 
@@ -116,7 +117,7 @@ std::shared_ptr<ImageResourceProxy> TiledImage::getBaseImage()
 std::shared_ptr<OpenGLTextureProxy> TiledImage::getBaseTexture()
 {
     std::lock_guard<std::recursive_mutex> hold(m_resourceLock);
-    if (!m_baseTexture && m_cache) m_baseTexture = m_cache->getTextureProxy(m_resource, 0, baseRequest());
+    if (!m_baseTexture && m_cache) m_baseTexture = m_cache->getTextureProxy(m_resource, 0, baseRequest(), true);
     return m_baseTexture;
 }
 
@@ -190,7 +191,7 @@ void TiledImage::loadTile(TileRecord &tile)
 {
     if (!m_cache) return;
     if (!tile.image) tile.image = m_cache->getImageProxy(m_resource, 1, tile.request);
-    if (!tile.texture) tile.texture = m_cache->getTextureProxy(m_resource, 1, tile.request);
+    if (!tile.texture) tile.texture = m_cache->getTextureProxy(m_resource, 1, tile.request, true);
     if (!holds(tile.texture)) tile.missing = true;
 }
 

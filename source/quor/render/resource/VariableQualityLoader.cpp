@@ -87,7 +87,7 @@ void VariableQualityLoader::createTexture(int32_t quality)
     std::shared_ptr<OpenGLTextureProxy> cached;
     if (m_cache && m_resource != 0) {
         ImageRequest whole;
-        cached = m_cache->getTextureProxy(m_resource, quality, whole);
+        cached = m_cache->getTextureProxy(m_resource, quality, whole, false);
         if (holdsTexture(cached) && cached->sourceQuality() == 1) quality = 1;
     }
     std::shared_ptr<ImageResourceProxy> source = quality ? getFullProxy() : getReducedProxy();

@@ -103,6 +103,8 @@ bool DocRenderImpl::setCanvas(const std::shared_ptr<__AbstractCanvas> &canvas)
             if (document) content.refreshContainerRegistry(document->getContainerRegistry());
         } else {
             invalidateGraphics();
+            // Moved from one GL context to another: the cached textures are made again.
+            if (oldGL && newGL) services().resources->markTexturesStale();
         }
     } else if (document) {
         content.refreshContainerRegistry(document->getContainerRegistry());

@@ -186,6 +186,7 @@ public:
     MOCK_METHOD(void, setPreloaderGLContext, (Preloader::AsyncLoader *, bool, const std::shared_ptr<AbstractGC> &),
                 (override));
     MOCK_METHOD(bool, isPreloaderRunning, (Preloader::AsyncLoader *), (override));
+    MOCK_METHOD(void, markTexturesStale, (), (override));
     MOCK_METHOD(void, takeResults, (Preloader::AsyncLoader *, std::vector<LoaderResult> &), (override));
     MOCK_METHOD(void, takeZoomStates, (Preloader::AsyncLoader *, DocRenderImpl *, int32_t, std::vector<LoaderZoomState> &),
                 (override));

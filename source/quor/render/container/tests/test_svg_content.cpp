@@ -32,8 +32,13 @@ public:
     void close() override { text += "Z"; }
     void quadTo(float, float, float x, float y) override { add("Q", x, y); }
     void cubicTo(float, float, float, float, float x, float y) override { add("C", x, y); }
-    void reset() override { text.clear(); }
+    void reset() override
+    {
+        text.clear();
+        ++resets;
+    }
     std::string text;
+    int resets = 0;
 
 private:
     void add(const char *op, float x, float y)
@@ -293,6 +298,42 @@ TEST_F(SvgTest, ClipPathIndicesCountOnlyTheClipPathsBuilt)
     EXPECT_EQ(clipOf(4), nullptr) << "a negative index gives no clip";
     EXPECT_EQ(clipOf(5), nullptr);
     EXPECT_EQ(clipOf(6), content->getClipPath(0)) << "NaN reads as 0";
+}
+
+// A container piece adds the glyph outlines of its child's text; a child whose text is not
+// laid out adds nothing yet but its close, and the path is built again, the same object, at
+// each drawing until there is text. A source that names no child adds only the close.
+TEST_F(SvgTest, ATextPieceWaitsForItsChildsText)
+{
+    ON_CALL(fakes.graphics, createPath()).WillByDefault([] { return std::make_shared<TextPath>(); });
+    auto textPiece = [](int32_t source) {
+        return PropertyValue::makePropertyList(
+            listOf({{sym::kSym_type, PropertyValue::initSymbol(sym::kSym_container)},
+                    {sym::kSym_source, PropertyValue::setInteger(source, sym::kUnitNone)}}));
+    };
+    quorsdk::PropertyVector clips;
+    clips.push_back(clipEntry({shapePiece({0, 0, 0, 1, 24, 0, 4}), textPiece(12)}));
+    clips.push_back(clipEntry({textPiece(99)}));
+    SVGContent *content = drawing({{sym::kSym_clip_path_list, PropertyValue::makeVector(clips)}});
+    Container *box = TreeBuilder::add<Container>(content);
+    box->setId(12);
+    TreeBuilder::add<Container>(box);
+
+    ASSERT_EQ(content->getElementCount(), 0);
+    ASSERT_EQ(content->getClipPathCount(), 2);
+    auto *waiting = static_cast<TextPath *>(content->getClipPath(0));
+    auto *unnamed = static_cast<TextPath *>(content->getClipPath(1));
+    EXPECT_EQ(waiting->text, "M0,0 L24,0 ZZZ");
+    EXPECT_EQ(unnamed->text, "Z");
+    quor_test::RecordingCanvas canvas;
+    quor::DrawContext context(&canvas, false);
+    for (int draws = 1; draws <= 2; ++draws) {
+        content->drawChildren(&context, 0, quor::Rectangle());
+        EXPECT_EQ(content->getClipPath(0), waiting);
+        EXPECT_EQ(waiting->resets, draws);
+        EXPECT_EQ(waiting->text, "M0,0 L24,0 ZZZ");
+        EXPECT_EQ(unnamed->resets, 0);
+    }
 }
 
 // Books write colours as integers.

@@ -130,6 +130,17 @@ void QshImage::draw(__AbstractCanvas &canvas)
         if (const QshShapeStyle *style = getShapeStyle(i)) style->draw(canvas);
 }
 
+void QshVectorImage::drawOn(__AbstractCanvas &canvas, float x, float y, float)
+{
+    if (x == 0 && y == 0) {
+        m_image.draw(canvas);
+        return;
+    }
+    CanvasFrameGuard frame(canvas);
+    canvas.translate(x, y);
+    m_image.draw(canvas);
+}
+
 void QshImage::setTransform(const QuorTransform &transform)
 {
     if (transform.kind == QuorTransform::kIdentity) {

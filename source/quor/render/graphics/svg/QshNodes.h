@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "graphics/AbstractGraphics.h"
 #include "graphics/QshPath.h"
 #include "render/container/QuorTransform.h"
 
@@ -206,6 +207,21 @@ private:
     std::vector<std::unique_ptr<SVGElement>> m_elements;
     std::unique_ptr<QuorTransform> m_transform;
     std::unique_ptr<TextureRecord> m_texture;
+};
+
+// A Qsh image as an image a canvas is given: a vector image that draws the shapes itself,
+// its origin at the point drawn at. The Qsh image must outlive it.
+class QshVectorImage : public __SVGImage {
+public:
+    explicit QshVectorImage(QshImage &image) : m_image(image) {}
+    int64_t getMemoryUsage() const override { return 0; }
+    int64_t getGPUMemoryUsage() const override { return 0; }
+    int64_t releaseMemory() override { return 0; }
+    // Shapes draw in their own colours: alpha is not applied.
+    void drawOn(__AbstractCanvas &canvas, float x, float y, float alpha) override;
+
+private:
+    QshImage &m_image;
 };
 
 // Draws the shapes of any holder in one frame, each at its shape scale; 1001.

@@ -2,6 +2,7 @@
 // and a large image's tiles, layers and composition.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <tuple>
@@ -12,6 +13,7 @@
 #include "render/resource/OpenGLTextureProxy.h"
 #include "render/resource/TiledImage.h"
 #include "render/resource/VariableQualityLoader.h"
+#include "services/Services.h"
 
 using quor::ImageRequest;
 using quor::ImageResourceProxy;
@@ -82,11 +84,12 @@ public:
         return proxy;
     }
     std::shared_ptr<OpenGLTextureProxy> getTextureProxy(quorsdk::SymbolID resource, int32_t quality,
-                                                        const ImageRequest &request) override
+                                                        const ImageRequest &request, bool stale) override
     {
         if (!textures) return nullptr;
         std::shared_ptr<OpenGLTextureProxy> &proxy = texturesMade[keyOf(quality, request, 0)];
-        if (!proxy) proxy = OpenGLTextureProxy::create(false, getImageProxy(resource, quality, request, 0));
+        if (!proxy) proxy = OpenGLTextureProxy::create(stale, getImageProxy(resource, quality, request, 0));
+        staleFlags.push_back(stale);
         return proxy;
     }
     bool hasThumbnails(quorsdk::SymbolID) override { return thumbnails; }
@@ -104,6 +107,8 @@ public:
     std::vector<Asked> asked;
     std::map<Key, std::shared_ptr<ImageResourceProxy>> images;
     std::map<Key, std::shared_ptr<OpenGLTextureProxy>> texturesMade;
+    // The stale-on-context-change flag of every texture proxy asked for.
+    std::vector<bool> staleFlags;
 };
 
 class LoaderTest : public quor::testing::ProxyTest {
@@ -566,6 +571,68 @@ TEST_F(TiledImageTest, TileLoadsGoOutAtPriorityThreeOrTwoWhenLow)
         source.texturesMade.clear();
         source.images.clear();
     }
+}
+
+// The resource cache of the composition root hands out texture proxies that a change of the
+// drawing context makes stale for a large image's layers, never for a resource image's: marked
+// stale, exactly the flagged proxies whose source is of full quality upload once more.
+TEST_F(LoaderTest, AContextChangeMakesTheCachesFlaggedFullQualityTexturesAgain)
+{
+    std::vector<std::shared_ptr<OpenGLTextureProxy>> built;
+    runs.buildTexture = [&built](AsyncLoader &, const std::shared_ptr<OpenGLTextureProxy> &p) {
+        built.push_back(p);
+        return p->setTexture(0, std::make_shared<FakeTexture>(8, 8), p->getSource());
+    };
+    quor::ResourceServices &resources = *quor::services().resources;
+    std::shared_ptr<quor::VariableQualityImage> whole = resources.createImage(kResource, 1.0);
+    auto *plain = dynamic_cast<VariableQualityLoader *>(whole.get());
+    ASSERT_NE(plain, nullptr);
+    quor::TiledImageSizes sizes;
+    sizes.width = 300;
+    sizes.height = 200;
+    sizes.wantedScale = 0.5;
+    sizes.pageRect = Rectangle(0, 0, 150, 100);
+    std::shared_ptr<quor::VariableQualityImage> large = resources.createTiledImage(kResource + 1, sizes);
+    auto *tiled = dynamic_cast<TiledImage *>(large.get());
+    ASSERT_NE(tiled, nullptr);
+
+    plain->setQuality(loader.get(), 1, true);
+    tiled->setVisible(true);
+    tiled->setScale(1.0f);
+    tiled->setVisibleRect(Rectangle(0, 0, 300, 200));
+    tiled->updateTiles(loader.get());
+    tiled->prepare(loader.get(), true, true, false);
+    ASSERT_GE(built.size(), 3u);  // the resource image's, and the tile's and the preview's at least
+    // As a page's draw asks for them.
+    auto drawBoth = [&] {
+        plain->prepare(loader.get(), true, true, true);
+        tiled->prepare(loader.get(), true, true, false);
+        EXPECT_TRUE(plain->getTexture(loader.get(), false));
+        EXPECT_TRUE(tiled->getTexture(loader.get(), false));
+    };
+    std::vector<std::shared_ptr<OpenGLTextureProxy>> owed;
+    bool flaggedOne = false, unflaggedOne = false;
+    for (const std::shared_ptr<OpenGLTextureProxy> &p : built) {
+        (p->isStaleOnContextChange() ? flaggedOne : unflaggedOne) = true;
+        if (p->isStaleOnContextChange() && p->sourceQuality() == 1) owed.push_back(p);
+    }
+    EXPECT_TRUE(flaggedOne);
+    EXPECT_TRUE(unflaggedOne);
+    ASSERT_FALSE(owed.empty());
+    built.clear();
+    drawBoth();
+    EXPECT_TRUE(built.empty());
+
+    resources.markTexturesStale();
+    for (const std::shared_ptr<OpenGLTextureProxy> &p : owed) EXPECT_FALSE(p->isUpToDate());
+    drawBoth();
+    std::sort(built.begin(), built.end());
+    std::sort(owed.begin(), owed.end());
+    EXPECT_EQ(built, owed);
+    for (const std::shared_ptr<OpenGLTextureProxy> &p : owed) EXPECT_TRUE(p->isUpToDate());
+    built.clear();
+    drawBoth();
+    EXPECT_TRUE(built.empty());
 }
 
 TEST_F(LoaderTest, TheFaceDrawsWhatIsLoadedWithoutPostingAnything)

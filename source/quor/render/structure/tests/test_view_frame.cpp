@@ -571,6 +571,34 @@ TEST_F(FrameTest, ACanvasChangeKeepsTheGraphicsOnlyForTheSameContext)
     }
 }
 
+// Only a move from one GL context to another makes the cached textures stale.
+TEST_F(FrameTest, MovingToAnotherGLContextMarksTheCachedTexturesStale)
+{
+    TestView &view = open({{11, 1}});
+    auto gl = std::make_shared<FakeGC>(quor::kGraphicsOpenGL);
+    auto otherGL = std::make_shared<FakeGC>(quor::kGraphicsOpenGL);
+    auto plain = std::make_shared<FakeGC>(1);
+    auto over = [](const std::shared_ptr<FakeGC> &gc) { return std::make_shared<NiceMock<FakeCanvas>>(gc); };
+    struct Case {
+        std::shared_ptr<quor::__AbstractCanvas> from;
+        std::shared_ptr<quor::__AbstractCanvas> to;
+        int marks;
+    } cases[] = {
+        {over(gl), over(otherGL), 1},
+        {over(gl), over(gl), 0},
+        {over(gl), over(plain), 0},
+        {over(plain), over(gl), 0},
+        {nullptr, over(gl), 0},
+        {over(gl), nullptr, 0},
+    };
+    for (const Case &c : cases) {
+        view.setCanvas(c.from);
+        EXPECT_CALL(fakes().resources, markTexturesStale()).Times(c.marks);
+        view.setCanvas(c.to);
+        ::testing::Mock::VerifyAndClearExpectations(&fakes().resources);
+    }
+}
+
 TEST_F(FrameTest, ReleasingResourcesDropsAnOwnCanvasAndTheLoadersContext)
 {
     TestView &view = open({{11, 1}});

@@ -16,12 +16,14 @@
 #include "PropertyList.h"
 #include "SimpleIStream.h"
 #include "StorageTempDir.h"
+#include "graphics/AbstractGraphics.h"
 #include "graphics/SkiaGraphics.h"
 #include "interface/Quor.h"
 #include "interface/Settings.h"
 #include "interface/TextWrapper.h"
 #include "render/container/ColorThemes.h"
 #include "render/container/RenderParagraph.h"
+#include "render/container/SVGContent.h"
 #include "render/container/TextContent.h"
 #include "render/container/TextLine.h"
 #include "render/container/tests/RecordingCanvas.h"
@@ -349,6 +351,64 @@ TEST_F(TextWrapperTest, DrawClearsToTheThemeAtTheOriginAndTranslatesElsewhere)
 
     std::shared_ptr<quor::__AbstractCanvas> none;
     wrapper->draw(none);
+}
+
+// A clip path of the text's glyph outlines: a rectangle filled through it covers the pixels the
+// text inks and leaves those it leaves blank (edges, where anti-aliasing differs, are not
+// compared: only pixels whose neighbours are alike).
+TEST_F(TextWrapperTest, AClipPathOfTheTextsGlyphsClipsAFillToTheirOutlines)
+{
+    const int kW = 160, kH = 72;
+    std::shared_ptr<quor::__TextWrapper> wrapper = make();
+    setString(*wrapper, quorsdk::kSym_font_family, "DejaVu Sans");
+    wrapper->setProperty(quorsdk::kSym_font_size, PropertyValue::setNumber(48, quorsdk::kUnitNone));
+    wrapper->setProperty(quorsdk::kSym_text_alignment, PropertyValue::initSymbol(quorsdk::kSym_left));
+    wrapper->setSize(kW, kH, 96);
+    wrapper->setText("HOx", 0);
+    wrapper->layout();
+    ASSERT_EQ(linesOf(*wrapper).size(), 1u);
+
+    std::shared_ptr<quor::AbstractPath> text = quor::services().graphics->createPath();
+    ASSERT_TRUE(text);
+    EXPECT_EQ(quor::addTextToPath(*text, *impl(*wrapper).getContent()), 3);
+
+    // The text as drawn, black on white, and a black rectangle through the clip on white.
+    std::shared_ptr<quor::__AbstractCanvas> drawn = quor::createRGBAImageCanvas(kW, kH);
+    std::shared_ptr<quor::__AbstractCanvas> clipped = quor::createRGBAImageCanvas(kW, kH);
+    ASSERT_TRUE(drawn && clipped);
+    wrapper->draw(drawn);
+    clipped->resetCanvasToColor(0xFFFFFFFFu);
+    clipped->setClipPath(text.get(), 1);
+    clipped->setFillColor(0xFF000000u);
+    clipped->rectangle(0, 0, kW, kH);
+    clipped->fill();
+
+    int32_t w = 0, h = 0;
+    std::unique_ptr<uint8_t[]> reference = drawn->readPixelsRGB(w, h);
+    std::unique_ptr<uint8_t[]> through = clipped->readPixelsRGB(w, h);
+    ASSERT_TRUE(reference && through);
+    auto grey = [&](const uint8_t *rgb, int x, int y) { return int(rgb[(size_t(y) * kW + size_t(x)) * 3 + 1]); };
+    // 0 ink, 255 blank, -1 neither, over the pixel and its eight neighbours.
+    auto kind = [&](const uint8_t *rgb, int x, int y) {
+        int first = grey(rgb, x, y);
+        if (first != 0 && first != 255) return -1;
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                if (grey(rgb, x + dx, y + dy) != first) return -1;
+        return first;
+    };
+    int inked = 0, blank = 0;
+    for (int y = 1; y + 1 < kH; ++y)
+        for (int x = 1; x + 1 < kW; ++x) {
+            const int k = kind(reference.get(), x, y);
+            if (k < 0) continue;
+            (k == 0 ? inked : blank) += 1;
+            EXPECT_EQ(grey(through.get(), x, y), k) << x << ", " << y;
+        }
+    EXPECT_GT(inked, 60);
+    EXPECT_GT(blank, 1000);
+    // Past the glyphs nothing was filled.
+    EXPECT_EQ(grey(through.get(), kW - 2, kH - 2), 255);
 }
 
 TEST_F(TextWrapperTest, AnEmptyTextLaysOutToNothing)
