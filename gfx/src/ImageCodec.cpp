@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QImageReader>
 #include <csetjmp>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -18,16 +19,16 @@
 
 namespace gfx {
 
+bool decodedSizeAllowed(uint64_t width, uint64_t height)
+{
+    return width > 0 && height > 0 && width <= uint64_t(kMaxSide) && height <= uint64_t(kMaxSide) &&
+           width * height * 4 <= kMaxPixelBytes;
+}
+
 namespace {
 
 // The decoders below keep every setjmp in a function whose locals are plain C data: a longjmp
 // never skips a destructor.
-
-bool sizeAllowed(uint64_t width, uint64_t height)
-{
-    return width > 0 && height > 0 && width <= uint64_t(kMaxSide) && height <= uint64_t(kMaxSide) &&
-           width * height <= Bitmap::kMaxPixels;
-}
 
 // Premultiplies BGRA rows in place.
 void premultiply(Bitmap &bitmap)
@@ -103,7 +104,7 @@ bool decodePng(Stream &stream, Bitmap &out)
     }
     png_set_read_fn(png, &source, pngRead);
     PngHeader header{0, 0};
-    bool ok = pngReadHeader(png, info, &header) && sizeAllowed(header.width, header.height) &&
+    bool ok = pngReadHeader(png, info, &header) && decodedSizeAllowed(header.width, header.height) &&
               out.setConfig(PixelConfig::BGRA8888, int(header.width), int(header.height)) && out.tryAllocPixels();
     if (ok) {
         std::vector<png_bytep> rows(header.height);
@@ -249,7 +250,7 @@ bool decodeJpeg(Stream &stream, Bitmap &out)
     source->manager.next_input_byte = nullptr;
     info.src = &source->manager;
     JpegHeader header{0, 0, false, false};
-    bool ok = jpegReadHeader(&info, &error, &header) && !source->truncated && sizeAllowed(header.width, header.height) &&
+    bool ok = jpegReadHeader(&info, &error, &header) && !source->truncated && decodedSizeAllowed(header.width, header.height) &&
               out.setConfig(PixelConfig::BGRA8888, int(header.width), int(header.height)) && out.tryAllocPixels() &&
               jpegReadRows(&info, &error, static_cast<unsigned char *>(out.getPixels()), out.rowBytes()) &&
               !source->truncated;
@@ -261,30 +262,97 @@ bool decodeJpeg(Stream &stream, Bitmap &out)
 
 // --- GIF and BMP through Qt ---
 
-bool decodeWithQt(Stream &stream, Bitmap &out)
+uint32_t littleEndian(const unsigned char *p, int bytes)
 {
-    if (!stream.rewind()) return false;
-    QByteArray bytes;
+    uint32_t v = 0;
+    for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | p[i];
+    return v;
+}
+
+// The sizes a GIF's screen and first frame claim (Qt sets aside the screen and paints the
+// frame into it); false when the bytes end before the first frame or a size is over the caps.
+bool gifSizesAllowed(const unsigned char *p, size_t size)
+{
+    if (size < 13) return false;
+    uint32_t screenWidth = littleEndian(p + 6, 2), screenHeight = littleEndian(p + 8, 2);
+    // A screen of 0 takes the frame's size.
+    if (screenWidth != 0 && screenHeight != 0 && !decodedSizeAllowed(screenWidth, screenHeight)) return false;
+    size_t at = 13;
+    if (p[10] & 0x80) at += size_t(3) << ((p[10] & 7) + 1);
+    while (at < size) {
+        if (p[at] == 0x2C) {
+            if (size - at < 9) return false;
+            return decodedSizeAllowed(uint64_t(littleEndian(p + at + 1, 2)) + littleEndian(p + at + 5, 2),
+                                      uint64_t(littleEndian(p + at + 3, 2)) + littleEndian(p + at + 7, 2));
+        }
+        if (p[at] != 0x21 || size - at < 2) return false;
+        // An extension: its label, then sub-blocks up to an empty one.
+        at += 2;
+        while (at < size && p[at] != 0) at += size_t(p[at]) + 1;
+        ++at;
+    }
+    return false;
+}
+
+// The size a BMP's info header claims (the height negative for rows from the top).
+bool bmpSizeAllowed(const unsigned char *p, size_t size)
+{
+    if (size < 26) return false;
+    uint32_t header = littleEndian(p + 14, 4);
+    if (header == 12) return decodedSizeAllowed(littleEndian(p + 18, 2), littleEndian(p + 20, 2));
+    int64_t width = int32_t(littleEndian(p + 18, 4));
+    int64_t height = int32_t(littleEndian(p + 22, 4));
+    return width > 0 && decodedSizeAllowed(uint64_t(width), uint64_t(height < 0 ? -height : height));
+}
+
+void releaseImage(void *image) { delete static_cast<QImage *>(image); }
+
+// Reads the rest of the stream after the bytes already read; false past the limit.
+bool readRest(Stream &stream, QByteArray &bytes, qint64 limit)
+{
     char chunk[65536];
     size_t count;
-    // Larger files than an image at the cap could need are not read.
-    const qint64 limit = qint64(Bitmap::kMaxPixels) * 4 + 65536;
     while ((count = stream.read(chunk, sizeof chunk)) > 0) {
         if (bytes.size() + qint64(count) > limit) return false;
         bytes.append(chunk, int(count));
     }
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    QSize size = reader.size();
-    if (!size.isValid() || !sizeAllowed(uint64_t(size.width()), uint64_t(size.height()))) return false;
-    QImage image = reader.read();
-    if (image.isNull() || !sizeAllowed(uint64_t(image.width()), uint64_t(image.height()))) return false;
-    image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    if (image.isNull()) return false;
-    if (!out.setConfig(PixelConfig::BGRA8888, image.width(), image.height()) || !out.tryAllocPixels()) return false;
-    for (int y = 0; y < image.height(); ++y) std::memcpy(out.getAddr(0, y), image.constScanLine(y), size_t(image.width()) * 4);
     return true;
+}
+
+bool decodeWithQt(Stream &stream, Bitmap &out, bool gif)
+{
+    if (!stream.rewind()) return false;
+    QByteArray bytes;
+    // Larger files than an uncompressed image at the cap are not read.
+    const qint64 limit = qint64(kMaxPixelBytes) + 65536;
+    if (!readRest(stream, bytes, limit)) return false;
+    const unsigned char *p = reinterpret_cast<const unsigned char *>(bytes.constData());
+    if (gif ? !gifSizesAllowed(p, size_t(bytes.size())) : !bmpSizeAllowed(p, size_t(bytes.size()))) return false;
+    QImage image;
+    {
+        // The reader's handler keeps a share of the image until it goes.
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer, gif ? "gif" : "bmp");
+        // Qt answers a BMP's height as its header has it, negative for rows from the top.
+        QSize size = reader.size();
+        if (!decodedSizeAllowed(uint64_t(std::max(size.width(), 0)), uint64_t(std::abs(qint64(size.height())))))
+            return false;
+        if (!reader.read(&image)) return false;
+    }
+    if (image.isNull() || !decodedSizeAllowed(uint64_t(image.width()), uint64_t(image.height()))) return false;
+    // In place where Qt can; the decoded image then becomes the bitmap's memory.
+    image.convertTo(QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull() || image.format() != QImage::Format_ARGB32_Premultiplied ||
+        image.bytesPerLine() != qsizetype(image.width()) * 4)
+        return false;
+    const int width = image.width(), height = image.height();
+    QImage *held = new (std::nothrow) QImage(std::move(image));
+    if (!held) return false;
+    // Not shared, so no copy is made.
+    void *pixels = held->bits();
+    std::shared_ptr<PixelRef> ref = PixelRef::adopt(pixels, size_t(held->sizeInBytes()), releaseImage, held);
+    return ref && out.setConfig(PixelConfig::BGRA8888, width, height) && out.setPixelRef(std::move(ref));
 }
 
 }  // namespace
@@ -292,16 +360,20 @@ bool decodeWithQt(Stream &stream, Bitmap &out)
 bool decodeStream(Stream &stream, Bitmap &out)
 {
     out.reset();
-    unsigned char signature[8] = {0};
+    // The signature and, for PNG, its header chunk's size.
+    unsigned char signature[24] = {0};
     size_t got = stream.read(signature, sizeof signature);
     bool ok = false;
-    if (got == 8 && png_sig_cmp(signature, 0, 8) == 0) {
-        ok = stream.rewind() && decodePng(stream, out);
+    if (got >= 8 && png_sig_cmp(signature, 0, 8) == 0) {
+        bool header = got == sizeof signature && std::memcmp(signature + 12, "IHDR", 4) == 0;
+        ok = header && decodedSizeAllowed(png_get_uint_32(signature + 16), png_get_uint_32(signature + 20)) &&
+             stream.rewind() && decodePng(stream, out);
     } else if (got >= 3 && signature[0] == 0xFF && signature[1] == 0xD8 && signature[2] == 0xFF) {
         ok = stream.rewind() && decodeJpeg(stream, out);
-    } else if (got >= 2 && ((std::memcmp(signature, "GIF8", 4) == 0 && got >= 4) ||
-                            (signature[0] == 'B' && signature[1] == 'M'))) {
-        ok = decodeWithQt(stream, out);
+    } else if (got >= 4 && std::memcmp(signature, "GIF8", 4) == 0) {
+        ok = decodeWithQt(stream, out, true);
+    } else if (got >= 2 && signature[0] == 'B' && signature[1] == 'M') {
+        ok = decodeWithQt(stream, out, false);
     }
     if (!ok) out.reset();
     return ok;
