@@ -43,6 +43,19 @@ void premultiply(Bitmap &bitmap)
     }
 }
 
+// Up to size bytes, reading on while the stream hands out fewer: a stream may answer a read
+// in pieces. Answers the count read, short only at the end.
+size_t readFully(Stream &stream, void *buffer, size_t size)
+{
+    size_t done = 0;
+    while (done < size) {
+        size_t count = stream.read(static_cast<unsigned char *>(buffer) + done, size - done);
+        if (count == 0) break;
+        done += count;
+    }
+    return done;
+}
+
 // --- PNG ---
 
 struct PngSource {
@@ -52,7 +65,7 @@ struct PngSource {
 void pngRead(png_structp png, png_bytep data, png_size_t length)
 {
     PngSource *source = static_cast<PngSource *>(png_get_io_ptr(png));
-    if (source->stream->read(data, length) != length) png_error(png, "truncated");
+    if (readFully(*source->stream, data, length) != length) png_error(png, "truncated");
 }
 
 void pngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
@@ -362,7 +375,7 @@ bool decodeStream(Stream &stream, Bitmap &out)
     out.reset();
     // The signature and, for PNG, its header chunk's size.
     unsigned char signature[24] = {0};
-    size_t got = stream.read(signature, sizeof signature);
+    size_t got = readFully(stream, signature, sizeof signature);
     bool ok = false;
     if (got >= 8 && png_sig_cmp(signature, 0, 8) == 0) {
         bool header = got == sizeof signature && std::memcmp(signature + 12, "IHDR", 4) == 0;

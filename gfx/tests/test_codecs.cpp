@@ -182,6 +182,49 @@ TEST(CodecLimits, FilesWithinTheCapsDecode)
     }
 }
 
+// Bytes a few at a time, as a stream may hand them out.
+class PieceStream : public gfx::Stream {
+public:
+    PieceStream(std::string bytes, size_t piece) : m_bytes(std::move(bytes)), m_piece(piece) {}
+    size_t read(void *buffer, size_t size) override
+    {
+        size_t count = std::min({size, m_piece, m_bytes.size() - m_at});
+        if (buffer) std::memcpy(buffer, m_bytes.data() + m_at, count);
+        m_at += count;
+        return count;
+    }
+    bool isAtEnd() const override { return m_at >= m_bytes.size(); }
+    bool rewind() override
+    {
+        m_at = 0;
+        return true;
+    }
+
+private:
+    std::string m_bytes;
+    size_t m_piece;
+    size_t m_at = 0;
+};
+
+TEST(CodecLimits, StreamsReadInPiecesDecodeAlike)
+{
+    for (const std::string &bytes :
+         {pngClaiming(6, 4), gifClaiming(5, 3), bmpClaiming(2, 2), bmpClaiming(40000, 2), pngHeader(40000, 2)}) {
+        gfx::Bitmap whole;
+        bool decoded = decodeBytes(bytes, whole);
+        for (size_t piece : {1, 3, 7}) {
+            PieceStream stream(bytes, piece);
+            gfx::Bitmap pieces;
+            ASSERT_EQ(gfx::decodeStream(stream, pieces), decoded) << bytes.substr(0, 3) << " " << piece;
+            if (!decoded) continue;
+            ASSERT_EQ(pieces.width(), whole.width());
+            ASSERT_EQ(pieces.height(), whole.height());
+            for (int y = 0; y < whole.height(); ++y)
+                EXPECT_EQ(std::memcmp(pieces.getAddr(0, y), whole.getAddr(0, y), size_t(whole.width()) * 4), 0);
+        }
+    }
+}
+
 // A real 4096 x 4096 image decodes holding little more than its bitmap, for PNG and the
 // formats Qt reads.
 TEST(CodecLimits, ALargeImageDecodesIntoItsBitmapAlone)
