@@ -95,6 +95,53 @@ TEST_F(CodecTest, DecodesLikeImageMagick)
     expectDecodesLikeConvert("-size 10x10 xc:red -fill blue -draw 'rectangle 0,0 4,4' -transparent red", "clear.gif",
                              0);
     expectDecodesLikeConvert("-size 9x5 gradient:green-white", "plain.bmp", 0, "BMP3:");
+    expectDecodesLikeConvert("-size 9x5 gradient:green-white -type palette", "palette.bmp", 0, "BMP3:");
+    expectDecodesLikeConvert("-size 9x5 gradient:green-white -type palette -compress RLE", "rle.bmp", 0, "BMP3:");
+    expectDecodesLikeConvert("-size 9x5 gradient:white-black -monochrome", "mono.bmp", 0, "BMP3:");
+    expectDecodesLikeConvert("-size 9x5 xc:none " + shapes, "alpha.bmp", 1, "BMP:");
+    expectDecodesLikeConvert("-size 9x5 gradient:red-blue -define bmp:subtype=RGB555", "rgb555.bmp", 4, "BMP:");
+}
+
+// A BMP whose rows end early, or whose runs stop before its end: what no data reaches is
+// clear, never what the memory held before.
+TEST(CodecLimits, BmpPixelsWithoutDataAreClear)
+{
+    using folimor_test::littleEndian;
+    auto indexed = [](uint32_t compression, const std::string &data) {
+        return std::string("BM") + littleEndian(62 + data.size(), 4) + littleEndian(0, 4) + littleEndian(62, 4) +
+               littleEndian(40, 4) + littleEndian(300, 4) + littleEndian(200, 4) + littleEndian(1, 2) +
+               littleEndian(8, 2) + littleEndian(compression, 4) + littleEndian(data.size(), 4) +
+               littleEndian(2835, 4) + littleEndian(2835, 4) + littleEndian(2, 4) + littleEndian(0, 4) +
+               std::string("\x10\x20\x30\x00\x40\x50\x60\x00", 8) + data;
+    };
+    struct Case {
+        const char *name;
+        std::string bytes;
+        int paintedRows;  // from the bottom, each with its first pixel of colour 1
+    } cases[] = {
+        {"rows cut short", indexed(0, std::string(300, '\x01')), 1},
+        {"runs ended at once", indexed(1, std::string("\x00\x01", 2)), 0},
+        {"one run, then a jump past the top", indexed(1, std::string("\x05\x01\x00\x02\x00\xFF", 6)), 1},
+    };
+    for (const Case &c : cases) {
+        for (int dirty = 0; dirty < 3; ++dirty) {
+            // Memory of the same size filled and let go first.
+            std::vector<uint8_t> before(300 * 200 * 4, 0xAA);
+        }
+        gfx::Bitmap bitmap;
+        ASSERT_TRUE(decodeBytes(c.bytes, bitmap)) << c.name;
+        for (int y = 0; y < 200; ++y) {
+            const uint8_t *p = static_cast<const uint8_t *>(bitmap.getAddr(0, 199 - y));
+            const uint8_t *last = static_cast<const uint8_t *>(bitmap.getAddr(299, 199 - y));
+            if (y < c.paintedRows) {
+                EXPECT_EQ(p[0], 0x40) << c.name << " " << y;
+                EXPECT_EQ(p[3], 255) << c.name << " " << y;
+            } else {
+                EXPECT_EQ(p[3], 0) << c.name << " " << y;
+                EXPECT_EQ(last[3], 0) << c.name << " " << y;
+            }
+        }
+    }
 }
 
 TEST_F(CodecTest, TruncatedJpegGivesNothing)
