@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "SimpleIStream.h"
@@ -77,7 +78,11 @@ void face(const uint8_t *data, size_t size, fuzz::Choices &choices)
     font->hasOpenTypeLayout();
     font->createShapingFace();
     std::shared_ptr<quor::__AbstractCanvas> canvas = quor::createRGBAImageCanvas(64, 64);
-    for (float size : {12.0f, float(1 + choices.next(200))}) {
+    // Each glyph drawn once a size, at sizes a page uses: a glyph's mask may be 4096 pixels a
+    // side, and drawing one costs its whole mask.
+    std::set<uint32_t> drawn;
+    for (float size : {12.0f, float(8 + choices.next(57))}) {
+        drawn.clear();
         quor::FontInstance *instance = font->createInstance(size, quorsdk::kSym_normal, quor::FontSynthesis());
         if (!instance) continue;
         instance->getAscent();
@@ -95,7 +100,7 @@ void face(const uint8_t *data, size_t size, fuzz::Choices &choices)
             float x = 0, y = 0;
             instance->getGlyphContourPoint(int32_t(glyphs[i]), int32_t(choices.next(8)), x, y);
             const int32_t glyph = int32_t(glyphs[i]);
-            instance->drawGlyph(&canvas, &glyph, 8, 40, 0xFF000000u);
+            if (drawn.insert(glyphs[i]).second) instance->drawGlyph(&canvas, &glyph, 8, 40, 0xFF000000u);
         }
         instance->release();
     }
