@@ -1,13 +1,16 @@
 // Writes the seed corpora of the fuzz targets into <folder>/<target>/: Ion text, the same
 // values in binary from the Ion writer, container files from the storage tests' builder,
 // chunks from the chunk encoder, text-form books, PDFs from the PDF tests' writer and book
-// databases written by the SDK, compiled hyphenation dictionaries of small pattern files and
-// command arrays and outline steps of a few shapes.
+// databases written by the SDK, compiled hyphenation dictionaries of small pattern files,
+// command arrays and outline steps of a few shapes, small images of every format the book
+// decoders read, the font tests' fonts (one given a kern table) and text books with their
+// resource files.
 //   fuzz_make_seeds <folder>
 #include <sqlite3.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -37,6 +40,11 @@
 #include "UlxSymbols.h"
 #include "ion.h"
 
+#include "gfx/Canvas.h"
+#include "gfx/ImageCodec.h"
+#include <jpeglib.h>
+
+#include "CraftedImages.h"
 #include "FuzzIon.h"
 #include "HyphenDictionaryFiles.h"
 
@@ -454,6 +462,226 @@ void qshSeeds()
     save("qsh_text", "claims.qsh", std::string("8\n8\n2000000000\n0\n0\n0\n2147483647\n0\n1\n"));
 }
 
+std::string readFile(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "cannot read %s\n", path.c_str());
+        std::exit(1);
+    }
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A PNG of a drawn 16 x 12 picture with half-transparent parts, through the PNG writer.
+std::string drawnPng()
+{
+    gfx::Bitmap bitmap;
+    bitmap.setConfig(gfx::PixelConfig::BGRA8888, 16, 12);
+    if (!bitmap.tryAllocPixels()) std::exit(1);
+    {
+        gfx::Canvas canvas(bitmap);
+        canvas.drawColor(0xFF204060u);
+        gfx::Paint paint;
+        paint.setColor(0x80FF8000u);
+        canvas.drawRect(gfx::Rect{2, 2, 11, 9}, paint);
+    }
+    std::string path = g_root + "/drawn.png";
+    if (!gfx::encodePngFile(bitmap, path.c_str())) std::exit(1);
+    std::string bytes = readFile(path);
+    std::remove(path.c_str());
+    return bytes;
+}
+
+// A 16 x 8 JPEG of a gradient: grey or colour, baseline or progressive.
+std::string gradientJpeg(bool colour, bool progressive)
+{
+    jpeg_compress_struct info;
+    jpeg_error_mgr error;
+    info.err = jpeg_std_error(&error);
+    jpeg_create_compress(&info);
+    unsigned char *buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = 16;
+    info.image_height = 8;
+    info.input_components = colour ? 3 : 1;
+    info.in_color_space = colour ? JCS_RGB : JCS_GRAYSCALE;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 75, TRUE);
+    if (progressive) jpeg_simple_progression(&info);
+    jpeg_start_compress(&info, TRUE);
+    std::vector<unsigned char> row(16 * size_t(info.input_components));
+    while (info.next_scanline < info.image_height) {
+        for (size_t i = 0; i < row.size(); ++i) row[i] = (unsigned char)(i * 13 + info.next_scanline * 29);
+        JSAMPROW r = row.data();
+        jpeg_write_scanlines(&info, &r, 1);
+    }
+    jpeg_finish_compress(&info);
+    std::string out(reinterpret_cast<char *>(buffer), size);
+    jpeg_destroy_compress(&info);
+    std::free(buffer);
+    return out;
+}
+
+// A GIF of two colours whose every pixel is coded, the index alternating: 3-bit codes, a clear
+// code after every two pixels so that the code size never grows.
+std::string wholeGif(uint32_t width, uint32_t height)
+{
+    std::vector<unsigned> codes;
+    for (uint32_t i = 0; i < width * height; ++i) {
+        if (i % 2 == 0) codes.push_back(4);
+        codes.push_back(i % 2);
+    }
+    codes.push_back(5);
+    std::string data;
+    unsigned bits = 0, count = 0;
+    for (unsigned code : codes) {
+        bits |= code << count;
+        count += 3;
+        while (count >= 8) {
+            data += char(bits & 0xFF);
+            bits >>= 8;
+            count -= 8;
+        }
+    }
+    if (count) data += char(bits & 0xFF);
+    std::string blocks;
+    for (size_t at = 0; at < data.size(); at += 255) {
+        std::string piece = data.substr(at, 255);
+        blocks += char(piece.size()) + piece;
+    }
+    using folimor_test::littleEndian;
+    return std::string("GIF89a") + littleEndian(width, 2) + littleEndian(height, 2) +
+           std::string("\x80\x00\x00\x00\x00\x00\xFF\xFF\xFF", 9) + "," + littleEndian(0, 4) + littleEndian(width, 2) +
+           littleEndian(height, 2) + std::string("\x00\x02", 2) + blocks + std::string("\x00;", 2);
+}
+
+// Images the book decoders read: PNG, JPEG (grey, colour, progressive), GIF (plain, and with
+// transparency and a comment) and BMP (24-bit from the bottom and from the top, 8-bit with a
+// palette); all small.
+void imageSeeds()
+{
+    using folimor_test::littleEndian;
+    save("image_decoders", "rows.png", folimor_test::pngClaiming(6, 4));
+    save("image_decoders", "drawn.png", drawnPng());
+    save("image_decoders", "grey.jpg", gradientJpeg(false, false));
+    save("image_decoders", "colour.jpg", gradientJpeg(true, false));
+    save("image_decoders", "progressive.jpg", gradientJpeg(true, true));
+    save("image_decoders", "plain.gif", wholeGif(3, 2));
+    std::string gif = wholeGif(4, 4);
+    // A graphic control extension making colour 0 transparent and a comment, before the frame.
+    gif.insert(19, std::string("\x21\xF9\x04\x01\x00\x00\x00\x00\x21\xFE\x03" "abc\x00", 15));
+    save("image_decoders", "clear.gif", gif);
+    const std::string pixels("\x20\x40\xF0\x20\x40\x00\x00\x00\x10\x80\x00\xFF\xFF\xFF\x00\x00", 16);
+    std::string bmp = folimor_test::bmpClaiming(2, 2);
+    bmp.resize(54);
+    save("image_decoders", "bottom_up.bmp", bmp + pixels);
+    bmp = folimor_test::bmpClaiming(2, -2);
+    bmp.resize(54);
+    save("image_decoders", "top_down.bmp", bmp + pixels);
+    // 8 bits a pixel: two palette entries, rows of 4 bytes.
+    std::string indexed = std::string("BM") + littleEndian(54 + 8 + 12, 4) + littleEndian(0, 4) + littleEndian(62, 4) +
+                          littleEndian(40, 4) + littleEndian(3, 4) + littleEndian(3, 4) + littleEndian(1, 2) +
+                          littleEndian(8, 2) + littleEndian(0, 4) + littleEndian(12, 4) + littleEndian(2835, 4) +
+                          littleEndian(2835, 4) + littleEndian(2, 4) + littleEndian(0, 4) +
+                          std::string("\x00\x00\xFF\x00\xFF\x00\x00\x00", 8) +
+                          std::string("\x00\x01\x00\x00\x01\x00\x01\x00\x00\x00\x01\x00", 12);
+    save("image_decoders", "indexed.bmp", indexed);
+}
+
+uint32_t readBig(const std::string &bytes, size_t at, int count)
+{
+    uint32_t v = 0;
+    for (int i = 0; i < count; ++i) v = (v << 8) | uint8_t(bytes[at + size_t(i)]);
+    return v;
+}
+
+std::string big(uint32_t v, int count)
+{
+    std::string out;
+    for (int i = count - 1; i >= 0; --i) out += char((v >> (8 * i)) & 0xFF);
+    return out;
+}
+
+// The font with one more table, the directory sorted by tag and every table moved after it.
+std::string withTable(const std::string &font, const std::string &tag, const std::string &table)
+{
+    const uint32_t count = readBig(font, 4, 2);
+    std::vector<std::pair<std::string, std::string>> tables;
+    for (uint32_t i = 0; i < count; ++i) {
+        size_t record = 12 + 16 * size_t(i);
+        tables.emplace_back(font.substr(record, 4), font.substr(readBig(font, record + 8, 4), readBig(font, record + 12, 4)));
+    }
+    tables.emplace_back(tag, table);
+    std::sort(tables.begin(), tables.end());
+    uint32_t n = uint32_t(tables.size()), power = 1, log = 0;
+    while (power * 2 <= n) power *= 2, ++log;
+    std::string head = font.substr(0, 4) + big(n, 2) + big(power * 16, 2) + big(log, 2) + big(n * 16 - power * 16, 2);
+    std::string body;
+    size_t offset = 12 + 16 * size_t(n);
+    for (const auto &t : tables) {
+        head += t.first + big(0, 4) + big(uint32_t(offset + body.size()), 4) + big(uint32_t(t.second.size()), 4);
+        body += t.second;
+        while (body.size() % 4) body += '\0';
+    }
+    return head + body;
+}
+
+// The font tests' small fonts, and the plain one with a format-0 kern table of three pairs.
+void fontSeeds()
+{
+    const std::string folder = FOLIMOR_FONT_FIXTURES;
+    for (const char *name : {"F.ttf", "F-liga.ttf", "F-noliga.ttf", "F-c2sc.ttf", "GdefOnly.ttf", "CmapPastEnd.ttf",
+                             "NoEllipsis.ttf"})
+        save("embedded_font", name, readFile(folder + "/" + name));
+    std::string pairs;
+    for (uint32_t pair : {0x00040004u, 0x00040005u, 0x00050004u})
+        pairs += big(pair, 4) + big(uint16_t(-40), 2);
+    std::string subtable = big(0, 2) + big(uint32_t(14 + pairs.size()), 2) + big(1, 2) + big(3, 2) + big(12, 2) +
+                           big(1, 2) + big(6, 2) + pairs;
+    save("embedded_font", "F-kern.ttf", withTable(readFile(folder + "/F.ttf"), "kern", big(0, 2) + big(1, 2) + subtable));
+}
+
+// Text books for the renderer to page, each followed by a zero byte and its r.bin, then a
+// zero byte and its s.bin: paragraphs over several pages, two sections with a blank one
+// between them, an image and an embedded font.
+void bookPageSeeds()
+{
+    std::string paragraphs;
+    for (int i = 0; i < 8; ++i)
+        paragraphs += std::string(i ? ", " : "") + "\"Paragraph " + std::to_string(i) +
+                      ": the renderer lays these words out in lines of a narrow page and turns its pages "
+                      "forward and back, extraordinarily hyphenating where it may.\"";
+    const std::string header = "ZunaroDigitalBook\n";
+    const std::string order = "document_data::{reading_orders:[{reading_order_name:default, sections:[";
+    const std::string story = "section::{section_name:s1, page_templates:[{ulx_id:t1, type:text, story_name:st1}]}\n";
+    save("text_book_pages", "paragraphs.ion",
+         header + story + "storyline::{story_name:st1, content_list:[{type:text, content_list:[" + paragraphs +
+             "]}]}\n" + order + "s1]}]}\n");
+    save("text_book_pages", "sections.ion",
+         header +
+             "section::{section_name:s1, page_templates:[{ulx_id:t1, type:text, content_list:[\"One two.\"]}]}\n"
+             "section::{section_name:b1, page_templates:[{ulx_id:t2, type:text}]}\n"
+             "section::{section_name:s2, page_templates:[{ulx_id:t3, type:text, story_name:st1}]}\n"
+             "storyline::{story_name:st1, content_list:[{type:text, content_list:[\"Three four five.\"]}]}\n" +
+             order + "s1, b1, s2]}]}\n");
+    std::string image = header +
+                        "external_resource::{resource_name:img, location:\"r.bin\", format:png, resource_width:16,"
+                        " resource_height:12}\n" + story +
+                        "storyline::{story_name:st1, content_list:[{type:text, content_list:[\"Above.\"]},"
+                        " {type:image, resource_name:img, width:160, height:120}, {type:text, content_list:"
+                        "[\"Below.\"]}]}\n" +
+                        order + "s1]}]}\n";
+    image += '\0' + drawnPng() + '\0';
+    save("text_book_pages", "image.ion", image);
+    std::string font = header + "font::{location:\"s.bin\", font_family:\"Fuzz Face\"}\n" + story +
+                       "storyline::{story_name:st1, content_list:[{type:text, font_family:\"Fuzz Face\","
+                       " content_list:[\"AVA To fi Wa.\"]}]}\n" +
+                       order + "s1]}]}\n";
+    font += std::string(2, '\0') + readFile(std::string(FOLIMOR_FONT_FIXTURES) + "/F-liga.ttf");
+    save("text_book_pages", "font.ion", font);
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
@@ -472,5 +700,8 @@ int main(int argc, char **argv)
     hyphenSeeds();
     pathSeeds();
     qshSeeds();
+    imageSeeds();
+    fontSeeds();
+    bookPageSeeds();
     return testing::Test::HasFailure() ? 1 : 0;
 }

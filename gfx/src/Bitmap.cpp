@@ -24,12 +24,25 @@ std::shared_ptr<PixelRef> PixelRef::allocate(size_t bytes) noexcept
 {
     void *memory = std::calloc(bytes ? bytes : 1, 1);
     if (!memory) return nullptr;
-    std::shared_ptr<PixelRef> ref(new (std::nothrow) PixelRef(memory, bytes));
+    std::shared_ptr<PixelRef> ref(new (std::nothrow) PixelRef(memory, bytes, nullptr, nullptr));
     if (!ref) std::free(memory);
     return ref;
 }
 
-PixelRef::~PixelRef() { std::free(m_pixels); }
+std::shared_ptr<PixelRef> PixelRef::adopt(void *pixels, size_t bytes, void (*release)(void *), void *context) noexcept
+{
+    std::shared_ptr<PixelRef> ref(new (std::nothrow) PixelRef(pixels, bytes, release, context));
+    if (!ref && release) release(context);
+    return ref;
+}
+
+PixelRef::~PixelRef()
+{
+    if (m_release)
+        m_release(m_context);
+    else
+        std::free(m_pixels);
+}
 
 bool Bitmap::setConfig(PixelConfig config, int width, int height, size_t rowBytes)
 {
@@ -60,6 +73,14 @@ void Bitmap::setPixels(void *pixels)
 {
     m_pixelRef.reset();
     m_pixels = pixels;
+}
+
+bool Bitmap::setPixelRef(std::shared_ptr<PixelRef> ref)
+{
+    if (!ref || !ref->pixels() || ref->size() < byteSize()) return false;
+    m_pixelRef = std::move(ref);
+    m_pixels = m_pixelRef->pixels();
+    return true;
 }
 
 void Bitmap::reset()

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QImageReader>
 #include <csetjmp>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -18,16 +19,16 @@
 
 namespace gfx {
 
+bool decodedSizeAllowed(uint64_t width, uint64_t height)
+{
+    return width > 0 && height > 0 && width <= uint64_t(kMaxSide) && height <= uint64_t(kMaxSide) &&
+           width * height * 4 <= kMaxPixelBytes;
+}
+
 namespace {
 
 // The decoders below keep every setjmp in a function whose locals are plain C data: a longjmp
 // never skips a destructor.
-
-bool sizeAllowed(uint64_t width, uint64_t height)
-{
-    return width > 0 && height > 0 && width <= uint64_t(kMaxSide) && height <= uint64_t(kMaxSide) &&
-           width * height <= Bitmap::kMaxPixels;
-}
 
 // Premultiplies BGRA rows in place.
 void premultiply(Bitmap &bitmap)
@@ -42,6 +43,19 @@ void premultiply(Bitmap &bitmap)
     }
 }
 
+// Up to size bytes, reading on while the stream hands out fewer: a stream may answer a read
+// in pieces. Answers the count read, short only at the end.
+size_t readFully(Stream &stream, void *buffer, size_t size)
+{
+    size_t done = 0;
+    while (done < size) {
+        size_t count = stream.read(static_cast<unsigned char *>(buffer) + done, size - done);
+        if (count == 0) break;
+        done += count;
+    }
+    return done;
+}
+
 // --- PNG ---
 
 struct PngSource {
@@ -51,7 +65,7 @@ struct PngSource {
 void pngRead(png_structp png, png_bytep data, png_size_t length)
 {
     PngSource *source = static_cast<PngSource *>(png_get_io_ptr(png));
-    if (source->stream->read(data, length) != length) png_error(png, "truncated");
+    if (readFully(*source->stream, data, length) != length) png_error(png, "truncated");
 }
 
 void pngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
@@ -103,7 +117,7 @@ bool decodePng(Stream &stream, Bitmap &out)
     }
     png_set_read_fn(png, &source, pngRead);
     PngHeader header{0, 0};
-    bool ok = pngReadHeader(png, info, &header) && sizeAllowed(header.width, header.height) &&
+    bool ok = pngReadHeader(png, info, &header) && decodedSizeAllowed(header.width, header.height) &&
               out.setConfig(PixelConfig::BGRA8888, int(header.width), int(header.height)) && out.tryAllocPixels();
     if (ok) {
         std::vector<png_bytep> rows(header.height);
@@ -249,7 +263,7 @@ bool decodeJpeg(Stream &stream, Bitmap &out)
     source->manager.next_input_byte = nullptr;
     info.src = &source->manager;
     JpegHeader header{0, 0, false, false};
-    bool ok = jpegReadHeader(&info, &error, &header) && !source->truncated && sizeAllowed(header.width, header.height) &&
+    bool ok = jpegReadHeader(&info, &error, &header) && !source->truncated && decodedSizeAllowed(header.width, header.height) &&
               out.setConfig(PixelConfig::BGRA8888, int(header.width), int(header.height)) && out.tryAllocPixels() &&
               jpegReadRows(&info, &error, static_cast<unsigned char *>(out.getPixels()), out.rowBytes()) &&
               !source->truncated;
@@ -259,31 +273,277 @@ bool decodeJpeg(Stream &stream, Bitmap &out)
     return true;
 }
 
-// --- GIF and BMP through Qt ---
+// --- GIF through Qt ---
 
-bool decodeWithQt(Stream &stream, Bitmap &out)
+uint32_t littleEndian(const unsigned char *p, int bytes)
 {
-    if (!stream.rewind()) return false;
-    QByteArray bytes;
+    uint32_t v = 0;
+    for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | p[i];
+    return v;
+}
+
+// The sizes a GIF's screen and first frame claim (Qt sets aside the screen and paints the
+// frame into it); false when the bytes end before the first frame or a size is over the caps.
+bool gifSizesAllowed(const unsigned char *p, size_t size)
+{
+    if (size < 13) return false;
+    uint32_t screenWidth = littleEndian(p + 6, 2), screenHeight = littleEndian(p + 8, 2);
+    // A screen of 0 takes the frame's size.
+    if (screenWidth != 0 && screenHeight != 0 && !decodedSizeAllowed(screenWidth, screenHeight)) return false;
+    size_t at = 13;
+    if (p[10] & 0x80) at += size_t(3) << ((p[10] & 7) + 1);
+    while (at < size) {
+        if (p[at] == 0x2C) {
+            if (size - at < 9) return false;
+            return decodedSizeAllowed(uint64_t(littleEndian(p + at + 1, 2)) + littleEndian(p + at + 5, 2),
+                                      uint64_t(littleEndian(p + at + 3, 2)) + littleEndian(p + at + 7, 2));
+        }
+        if (p[at] != 0x21 || size - at < 2) return false;
+        // An extension: its label, then sub-blocks up to an empty one.
+        at += 2;
+        while (at < size && p[at] != 0) at += size_t(p[at]) + 1;
+        ++at;
+    }
+    return false;
+}
+
+void releaseImage(void *image) { delete static_cast<QImage *>(image); }
+
+// Reads the rest of the stream after the bytes already read; false past the limit.
+bool readRest(Stream &stream, QByteArray &bytes, qint64 limit)
+{
     char chunk[65536];
     size_t count;
-    // Larger files than an image at the cap could need are not read.
-    const qint64 limit = qint64(Bitmap::kMaxPixels) * 4 + 65536;
     while ((count = stream.read(chunk, sizeof chunk)) > 0) {
         if (bytes.size() + qint64(count) > limit) return false;
         bytes.append(chunk, int(count));
     }
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    QSize size = reader.size();
-    if (!size.isValid() || !sizeAllowed(uint64_t(size.width()), uint64_t(size.height()))) return false;
-    QImage image = reader.read();
-    if (image.isNull() || !sizeAllowed(uint64_t(image.width()), uint64_t(image.height()))) return false;
-    image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    if (image.isNull()) return false;
-    if (!out.setConfig(PixelConfig::BGRA8888, image.width(), image.height()) || !out.tryAllocPixels()) return false;
-    for (int y = 0; y < image.height(); ++y) std::memcpy(out.getAddr(0, y), image.constScanLine(y), size_t(image.width()) * 4);
+    return true;
+}
+
+bool decodeGif(Stream &stream, Bitmap &out)
+{
+    if (!stream.rewind()) return false;
+    QByteArray bytes;
+    // Larger files than an uncompressed image at the cap are not read.
+    const qint64 limit = qint64(kMaxPixelBytes) + 65536;
+    if (!readRest(stream, bytes, limit)) return false;
+    const unsigned char *p = reinterpret_cast<const unsigned char *>(bytes.constData());
+    if (!gifSizesAllowed(p, size_t(bytes.size()))) return false;
+    QImage image;
+    {
+        // The reader's handler keeps a share of the image until it goes.
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer, "gif");
+        QSize size = reader.size();
+        if (!size.isValid() || !decodedSizeAllowed(uint64_t(size.width()), uint64_t(size.height()))) return false;
+        if (!reader.read(&image)) return false;
+    }
+    if (image.isNull() || !decodedSizeAllowed(uint64_t(image.width()), uint64_t(image.height()))) return false;
+    // In place where Qt can; the decoded image then becomes the bitmap's memory.
+    image.convertTo(QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull() || image.format() != QImage::Format_ARGB32_Premultiplied ||
+        image.bytesPerLine() != qsizetype(image.width()) * 4)
+        return false;
+    const int width = image.width(), height = image.height();
+    QImage *held = new (std::nothrow) QImage(std::move(image));
+    if (!held) return false;
+    // Not shared, so no copy is made.
+    void *pixels = held->bits();
+    std::shared_ptr<PixelRef> ref = PixelRef::adopt(pixels, size_t(held->sizeInBytes()), releaseImage, held);
+    return ref && out.setConfig(PixelConfig::BGRA8888, width, height) && out.setPixelRef(std::move(ref));
+}
+
+// --- BMP ---
+
+// A channel of a pixel word under its mask, scaled to 8 bits; 0 for an empty mask.
+struct Channel {
+    uint32_t mask = 0;
+    int shift = 0;
+    uint32_t max = 0;
+
+    explicit Channel(uint32_t m) : mask(m)
+    {
+        if (!mask) return;
+        while (!((mask >> shift) & 1)) ++shift;
+        max = mask >> shift;
+    }
+    uint8_t of(uint32_t word) const
+    {
+        if (!mask) return 0;
+        uint64_t v = (word & mask) >> shift;
+        return uint8_t((v * 255 + max / 2) / max);
+    }
+};
+
+struct BmpInfo {
+    int64_t width = 0;
+    int64_t height = 0;  // negative for rows from the top
+    uint32_t bits = 0;
+    uint32_t compression = 0;
+    uint32_t masks[4] = {0, 0, 0, 0};  // red, green, blue, alpha
+    std::vector<uint32_t> palette;     // 0x00RRGGBB
+    size_t pixels = 0;                 // offset of the pixel data
+};
+
+enum : uint32_t { kBmpRgb = 0, kBmpRle8 = 1, kBmpRle4 = 2, kBmpBitfields = 3, kBmpAlphaBitfields = 6 };
+
+// Reads the headers and the palette; false for a header this decoder does not read or a size
+// over the caps, before anything is set aside for the pixels.
+bool bmpReadInfo(const unsigned char *p, size_t size, BmpInfo &info)
+{
+    if (size < 26) return false;
+    uint32_t header = littleEndian(p + 14, 4);
+    if (header > size - 14) return false;
+    size_t paletteAt = 14 + size_t(header);
+    int entryBytes = 4;
+    uint32_t colours = 0;
+    if (header == 12) {
+        info.width = littleEndian(p + 18, 2);
+        info.height = littleEndian(p + 20, 2);
+        info.bits = littleEndian(p + 24, 2);
+        entryBytes = 3;
+    } else if (header >= 40) {
+        info.width = int32_t(littleEndian(p + 18, 4));
+        info.height = int32_t(littleEndian(p + 22, 4));
+        info.bits = littleEndian(p + 28, 2);
+        info.compression = littleEndian(p + 30, 4);
+        colours = littleEndian(p + 46, 4);
+        if (info.compression == kBmpBitfields || info.compression == kBmpAlphaBitfields) {
+            // The masks follow a plain info header, or lie in a longer one.
+            int count = info.compression == kBmpAlphaBitfields || header >= 56 ? 4 : 3;
+            if (14 + 40 + size_t(count) * 4 > size) return false;
+            for (int i = 0; i < count; ++i) info.masks[i] = littleEndian(p + 54 + 4 * i, 4);
+            if (header == 40) paletteAt += size_t(count == 4 ? 16 : 12);
+        }
+    } else {
+        return false;
+    }
+    const uint64_t height = uint64_t(info.height < 0 ? -info.height : info.height);
+    if (info.width <= 0 || !decodedSizeAllowed(uint64_t(info.width), height)) return false;
+    switch (info.compression) {
+    case kBmpRgb:
+        if (info.bits != 1 && info.bits != 4 && info.bits != 8 && info.bits != 16 && info.bits != 24 && info.bits != 32)
+            return false;
+        if (info.bits == 16) info.masks[0] = 0x7C00, info.masks[1] = 0x03E0, info.masks[2] = 0x001F;
+        if (info.bits == 32) info.masks[0] = 0xFF0000, info.masks[1] = 0xFF00, info.masks[2] = 0xFF;
+        break;
+    case kBmpRle8:
+    case kBmpRle4:
+        // Runs are coded from the bottom row.
+        if (info.bits != (info.compression == kBmpRle8 ? 8u : 4u) || info.height < 0) return false;
+        break;
+    case kBmpBitfields:
+    case kBmpAlphaBitfields:
+        if (info.bits != 16 && info.bits != 32) return false;
+        break;
+    default:
+        return false;
+    }
+    if (info.bits <= 8) {
+        uint32_t most = 1u << info.bits;
+        if (colours == 0 || colours > most) colours = most;
+        for (uint32_t i = 0; i < colours && paletteAt + size_t(i + 1) * entryBytes <= size; ++i) {
+            const unsigned char *e = p + paletteAt + size_t(i) * entryBytes;
+            info.palette.push_back(uint32_t(e[2]) << 16 | uint32_t(e[1]) << 8 | e[0]);
+        }
+    }
+    info.pixels = littleEndian(p + 10, 4);
+    return info.pixels <= size;
+}
+
+void putColour(uint8_t *pixel, uint32_t rgb)
+{
+    pixel[0] = uint8_t(rgb);
+    pixel[1] = uint8_t(rgb >> 8);
+    pixel[2] = uint8_t(rgb >> 16);
+    pixel[3] = 255;
+}
+
+// The rows of a plain or bitfield BMP; rows past the end of the data stay clear.
+void bmpReadRows(const unsigned char *p, size_t size, const BmpInfo &info, Bitmap &out)
+{
+    const int width = out.width(), height = out.height();
+    const size_t stride = (size_t(width) * info.bits + 31) / 32 * 4;
+    const Channel red(info.masks[0]), green(info.masks[1]), blue(info.masks[2]), alpha(info.masks[3]);
+    for (int row = 0; row < height; ++row) {
+        size_t at = info.pixels + size_t(row) * stride;
+        if (at > size || size - at < stride) break;
+        const unsigned char *src = p + at;
+        uint8_t *dst = static_cast<uint8_t *>(out.getAddr(0, info.height < 0 ? row : height - 1 - row));
+        for (int x = 0; x < width; ++x, dst += 4) {
+            if (info.bits <= 8) {
+                const int perByte = 8 / int(info.bits);
+                const unsigned shift = unsigned(8 - info.bits * (1 + unsigned(x % perByte)));
+                uint32_t index = (src[x / perByte] >> shift) & ((1u << info.bits) - 1);
+                putColour(dst, index < info.palette.size() ? info.palette[index] : 0);
+            } else if (info.bits == 24) {
+                putColour(dst, uint32_t(src[3 * x + 2]) << 16 | uint32_t(src[3 * x + 1]) << 8 | src[3 * x]);
+            } else {
+                uint32_t word = info.bits == 16 ? littleEndian(src + 2 * x, 2) : littleEndian(src + 4 * x, 4);
+                dst[0] = blue.of(word);
+                dst[1] = green.of(word);
+                dst[2] = red.of(word);
+                dst[3] = info.masks[3] ? alpha.of(word) : 255;
+            }
+        }
+    }
+}
+
+// The runs of an RLE8 or RLE4 BMP from the bottom row up; pixels no run reaches stay clear.
+void bmpReadRuns(const unsigned char *p, size_t size, const BmpInfo &info, Bitmap &out)
+{
+    const int width = out.width(), height = out.height();
+    const bool four = info.compression == kBmpRle4;
+    auto colour = [&](uint32_t index) { return index < info.palette.size() ? info.palette[index] : 0; };
+    auto put = [&](int x, int y, uint32_t index) {
+        if (x < width && y < height) putColour(static_cast<uint8_t *>(out.getAddr(x, height - 1 - y)), colour(index));
+    };
+    size_t at = info.pixels;
+    int x = 0, y = 0;
+    while (y < height && at + 2 <= size) {
+        const unsigned count = p[at], code = p[at + 1];
+        at += 2;
+        if (count > 0) {
+            for (unsigned i = 0; i < count && x < width; ++i, ++x)
+                put(x, y, four ? (i % 2 ? code & 15 : code >> 4) : code);
+        } else if (code == 0) {
+            x = 0, ++y;
+        } else if (code == 1) {
+            break;
+        } else if (code == 2) {
+            if (at + 2 > size) break;
+            x = std::min(x + p[at], width), y += p[at + 1];
+            at += 2;
+        } else {
+            // Pixels as they are, padded to a 16-bit boundary.
+            const size_t bytes = four ? (code + 1) / 2 : code;
+            if (bytes > size - at) break;
+            for (unsigned i = 0; i < code && x < width; ++i, ++x)
+                put(x, y, four ? (i % 2 ? p[at + i / 2] & 15 : p[at + i / 2] >> 4) : p[at + i]);
+            at += bytes + (bytes & 1);
+        }
+    }
+}
+
+bool decodeBmp(Stream &stream, Bitmap &out)
+{
+    if (!stream.rewind()) return false;
+    QByteArray bytes;
+    // Larger files than an uncompressed image at the cap are not read.
+    if (!readRest(stream, bytes, qint64(kMaxPixelBytes) + 65536)) return false;
+    const unsigned char *p = reinterpret_cast<const unsigned char *>(bytes.constData());
+    const size_t size = size_t(bytes.size());
+    BmpInfo info;
+    if (!bmpReadInfo(p, size, info)) return false;
+    const int width = int(info.width), height = int(info.height < 0 ? -info.height : info.height);
+    if (!out.setConfig(PixelConfig::BGRA8888, width, height) || !out.tryAllocPixels()) return false;
+    if (info.compression == kBmpRle8 || info.compression == kBmpRle4)
+        bmpReadRuns(p, size, info, out);
+    else
+        bmpReadRows(p, size, info, out);
+    if (info.masks[3]) premultiply(out);
     return true;
 }
 
@@ -292,16 +552,20 @@ bool decodeWithQt(Stream &stream, Bitmap &out)
 bool decodeStream(Stream &stream, Bitmap &out)
 {
     out.reset();
-    unsigned char signature[8] = {0};
-    size_t got = stream.read(signature, sizeof signature);
+    // The signature and, for PNG, its header chunk's size.
+    unsigned char signature[24] = {0};
+    size_t got = readFully(stream, signature, sizeof signature);
     bool ok = false;
-    if (got == 8 && png_sig_cmp(signature, 0, 8) == 0) {
-        ok = stream.rewind() && decodePng(stream, out);
+    if (got >= 8 && png_sig_cmp(signature, 0, 8) == 0) {
+        bool header = got == sizeof signature && std::memcmp(signature + 12, "IHDR", 4) == 0;
+        ok = header && decodedSizeAllowed(png_get_uint_32(signature + 16), png_get_uint_32(signature + 20)) &&
+             stream.rewind() && decodePng(stream, out);
     } else if (got >= 3 && signature[0] == 0xFF && signature[1] == 0xD8 && signature[2] == 0xFF) {
         ok = stream.rewind() && decodeJpeg(stream, out);
-    } else if (got >= 2 && ((std::memcmp(signature, "GIF8", 4) == 0 && got >= 4) ||
-                            (signature[0] == 'B' && signature[1] == 'M'))) {
-        ok = decodeWithQt(stream, out);
+    } else if (got >= 4 && std::memcmp(signature, "GIF8", 4) == 0) {
+        ok = decodeGif(stream, out);
+    } else if (got >= 2 && signature[0] == 'B' && signature[1] == 'M') {
+        ok = decodeBmp(stream, out);
     }
     if (!ok) out.reset();
     return ok;

@@ -15,11 +15,15 @@ enum class PixelConfig { A8, RGB565, ARGB4444, BGRA8888 };
 
 GFX_API int bytesPerPixel(PixelConfig config);
 
-// Owned pixel memory, zero-filled when made.
+// Owned pixel memory, zero-filled when made, or memory taken over from another owner.
 class GFX_API PixelRef {
 public:
     // Empty when the memory cannot be had.
     static std::shared_ptr<PixelRef> allocate(size_t bytes) noexcept;
+    // Memory another owner made: release(context) gives it back when the last holder goes.
+    // Empty, release already called, when the record cannot be had.
+    static std::shared_ptr<PixelRef> adopt(void *pixels, size_t bytes, void (*release)(void *context),
+                                           void *context) noexcept;
     ~PixelRef();
     PixelRef(const PixelRef &) = delete;
     PixelRef &operator=(const PixelRef &) = delete;
@@ -28,9 +32,15 @@ public:
     size_t size() const { return m_size; }
 
 private:
-    PixelRef(void *pixels, size_t size) : m_pixels(pixels), m_size(size) {}
+    PixelRef(void *pixels, size_t size, void (*release)(void *), void *context)
+        : m_pixels(pixels), m_size(size), m_release(release), m_context(context)
+    {
+    }
     void *m_pixels;
     size_t m_size;
+    // Null for memory of allocate's.
+    void (*m_release)(void *);
+    void *m_context;
 };
 
 class GFX_API Bitmap {
@@ -48,6 +58,9 @@ public:
     bool tryAllocPixels() noexcept;
     // Pixels the bitmap does not own; they must outlive it and its copies.
     void setPixels(void *pixels);
+    // Pixels shared through the reference; false, nothing changed, for a null one or one
+    // smaller than the set size.
+    bool setPixelRef(std::shared_ptr<PixelRef> ref);
     void reset();
 
     PixelConfig config() const { return m_config; }

@@ -9,8 +9,8 @@
 #include <boost/shared_ptr.hpp>
 
 #include <memory>
-#include <vector>
 
+#include "gfx/Bitmap.h"
 #include "gfx/Canvas.h"
 
 namespace Vesk {
@@ -19,7 +19,10 @@ namespace Feature {
 struct PixelStore {
     unsigned int width = 0;
     unsigned int height = 0;
-    std::vector<unsigned char> bytes; // premultiplied BGRA, 4 bytes a pixel
+    // Premultiplied BGRA, 4 bytes a pixel, rows without padding; null for an empty store.
+    std::shared_ptr<gfx::PixelRef> pixels;
+
+    unsigned char* data() const { return pixels ? static_cast<unsigned char*>(pixels->pixels()) : nullptr; }
 };
 
 // An image over a pixel store, which it shares with whoever else holds it.
@@ -27,10 +30,7 @@ class BitmapImage : public Image, private boost::noncopyable {
 public:
     explicit BitmapImage(boost::shared_ptr<PixelStore> store) : m_store(store) {}
 
-    unsigned char* getPixels() const override
-    {
-        return m_store->bytes.empty() ? nullptr : const_cast<unsigned char*>(m_store->bytes.data());
-    }
+    unsigned char* getPixels() const override { return m_store->data(); }
     unsigned int getWidth() const override { return m_store->width; }
     unsigned int getHeight() const override { return m_store->height; }
     unsigned int getBytesPerPixel() const override { return 4; }
@@ -49,10 +49,7 @@ public:
     unsigned int getHeight() const override { return m_store->height; }
     // A canvas over the store's bytes; null for a size the drawing layer cannot take.
     gfx::Canvas* getPlatformGCRef() const override { return m_canvas.get(); }
-    unsigned char* getPixels() const override
-    {
-        return m_store->bytes.empty() ? nullptr : const_cast<unsigned char*>(m_store->bytes.data());
-    }
+    unsigned char* getPixels() const override { return m_store->data(); }
     boost::shared_ptr<PixelStore> const& getStore() const { return m_store; }
 
 private:
@@ -60,7 +57,7 @@ private:
     std::unique_ptr<gfx::Canvas> m_canvas;
 };
 
-// Decodes a PNG or JPEG image from memory into a new store; null when it cannot.
+// Decodes a PNG, JPEG, GIF or BMP image from memory into a new store; null when it cannot.
 boost::shared_ptr<PixelStore> decodeImage(unsigned char const* bytes, size_t size);
 
 } // namespace Feature

@@ -127,15 +127,19 @@ BitmapGraphicsContext::BitmapGraphicsContext(unsigned int width, unsigned int he
     : m_store(boost::make_shared<PixelStore>())
 {
     uint64_t const count = static_cast<uint64_t>(width) * height * 4;
-    if (count > m_store->bytes.max_size())
+    if (count > std::numeric_limits<size_t>::max())
         throw std::bad_alloc();
-    m_store->bytes.resize(static_cast<size_t>(count));
+    if (count > 0) {
+        m_store->pixels = gfx::PixelRef::allocate(static_cast<size_t>(count));
+        if (!m_store->pixels)
+            throw std::bad_alloc();
+    }
     m_store->width = width;
     m_store->height = height;
     gfx::Bitmap bitmap;
     if (width > 0 && height > 0 && width <= INT_MAX / 4 && height <= INT_MAX &&
         bitmap.setConfig(gfx::PixelConfig::BGRA8888, static_cast<int>(width), static_cast<int>(height))) {
-        bitmap.setPixels(m_store->bytes.data());
+        bitmap.setPixels(m_store->data());
         m_canvas.reset(new gfx::Canvas(bitmap));
     }
 }

@@ -5,6 +5,8 @@
 #include <Vesk/Feature/ThreadInfo.h>
 #include <Vesk/Types/ResourceStream.h>
 
+#include "CraftedImages.h"
+#include "HeapPeak.h"
 #include "MemoryFigures.h"
 #include "TestTempDir.h"
 
@@ -290,6 +292,75 @@ TEST(VeskImageDeathTest, HeadersClaimingTooManyPixelsFailBeforeAnythingIsAllocat
             std::_Exit(decoded == 0 && before > 0 && grown < 64 * 1024 ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "decoded 0");
+}
+
+TEST(VeskImage, EveryFormatOfTheRenderersDecodersDecodes)
+{
+    // A GIF whose first pixel is white (index 1 of black and white), a BMP of 2x2 blue-green
+    // pixels stored from the top.
+    std::string const gif = folimor_test::gifClaiming(3, 2);
+    std::string bmp = folimor_test::bmpClaiming(2, -2);
+    bmp.resize(54);
+    bmp += std::string("\x20\x40\x00\x20\x40\x00\x00\x00", 8) + std::string("\x20\x40\x00\x20\x40\x00\x00\x00", 8);
+    struct Case {
+        char const* name;
+        std::string bytes;
+        unsigned width;
+        unsigned height;
+        unsigned char first[4];
+    } const cases[] = {
+        {"gif", gif, 3, 2, {255, 255, 255, 255}},
+        {"bmp", bmp, 2, 2, {0x20, 0x40, 0x00, 255}},
+    };
+    for (Case const& c : cases) {
+        std::unique_ptr<Image> image(Image::createImage(reinterpret_cast<unsigned char const*>(c.bytes.data()),
+                                                        static_cast<unsigned>(c.bytes.size()),
+                                                        ImageFormat::eImageFormatAuto));
+        ASSERT_TRUE(image) << c.name;
+        EXPECT_EQ(c.width, image->getWidth()) << c.name;
+        EXPECT_EQ(c.height, image->getHeight()) << c.name;
+        EXPECT_EQ(0, std::memcmp(c.first, image->getPixels(), 4)) << c.name;
+    }
+}
+
+TEST(VeskImage, SmallFilesClaimingHugeImagesAreRefusedWithLittleMemory)
+{
+    // Under 200 bytes each, claiming 16384x16384 or 12296x19018: the heap never holds 16 MB
+    // more while they are refused.
+    std::vector<std::string> crafted;
+    uint32_t const sizes[][2] = {{16384, 16384}, {12296, 19018}};
+    for (uint32_t const* size : sizes) {
+        crafted.push_back(folimor_test::pngClaiming(size[0], size[1]));
+        crafted.push_back(folimor_test::gifClaiming(size[0], size[1]));
+        crafted.push_back(folimor_test::bmpClaiming(size[0], static_cast<int32_t>(size[1])));
+    }
+    for (std::string const& bytes : crafted) {
+        ASSERT_LT(bytes.size(), 200u);
+        folimor_test::HeapPeak heap;
+        std::unique_ptr<Image> image(Image::createImage(reinterpret_cast<unsigned char const*>(bytes.data()),
+                                                        static_cast<unsigned>(bytes.size()),
+                                                        ImageFormat::eImageFormatAuto));
+        EXPECT_FALSE(image) << bytes.substr(0, 3);
+        EXPECT_LT(heap.most(), 16 << 20) << bytes.substr(0, 3);
+    }
+}
+
+TEST(VeskImage, ALargePngDecodesIntoItsPixelsAlone)
+{
+    std::vector<unsigned char> const png = makeGreyPng(4096, 4096);
+    double const pixelBytes = 4096.0 * 4096 * 4;
+    int64_t most = 0;
+    {
+        folimor_test::HeapPeak heap;
+        std::unique_ptr<Image> image(Image::createImage(png.data(), static_cast<unsigned>(png.size()),
+                                                        ImageFormat::eImageFormatAuto));
+        most = heap.most();
+        ASSERT_TRUE(image);
+        EXPECT_EQ(4096u, image->getWidth());
+        EXPECT_EQ(255, image->getPixels()[4096 * 4096 * 4 - 1]);
+    }
+    EXPECT_GE(static_cast<double>(most), pixelBytes);
+    EXPECT_LE(static_cast<double>(most), 1.2 * pixelBytes);
 }
 
 TEST(VeskImage, ProviderReadsFilesWithEitherSlash)
