@@ -110,16 +110,6 @@ inline void startRenderer(BookFolder &folder)
     });
 }
 
-// A section named twice in the reading order sends the blank-page walk round for as long as
-// it is bounded by section ids alone; such books are opened but not paged.
-inline bool namesASectionTwice(quor::DocRenderImpl &view)
-{
-    std::set<int32_t> seen;
-    for (int32_t i = 0; i < view.getSectionCount(); ++i)
-        if (!seen.insert(view.getSectionIdAt(i)).second) return true;
-    return false;
-}
-
 // The book in the folder's book.ion opened by a view of 300 x 400 pixels: its first section
 // laid out and drawn, pages turned forward and back, sections and positions gone to as the
 // choices say; the document closed.
@@ -138,7 +128,7 @@ inline void pageBook(const BookFolder &folder, Choices &choices)
         std::shared_ptr<quor::__AbstractCanvas> canvas = quor::createRGBAImageCanvas(300, 400);
         // An empty clip draws the whole page.
         const quor::Rectangle whole;
-        if (view && canvas && !namesASectionTwice(*view)) {
+        if (view && canvas) {
             view->setCanvas(canvas);
             view->goToFirstSection();
             view->render(0, whole, whole);
