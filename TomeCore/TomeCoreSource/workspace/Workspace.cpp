@@ -344,13 +344,27 @@ int Workspace::saveAs(const std::string &aTarget, bool aReplaceConfirmed)
 
 int Workspace::placeStaged(const std::string &aStaging, const std::string &aFolder)
 {
-    // A project there (its replacement confirmed) or an empty folder goes only now.
+    // A project there (its replacement confirmed) or an empty folder is moved aside under a
+    // temporary name, which a later write removes should this one be cut short, and removed
+    // once the new one has the name: the name never holds a project half removed.
     boost::system::error_code ec;
+    std::string aside;
     if (pathutil::exists(aFolder) || fs::is_symlink(aFolder, ec)) {
-        const int rc = pathutil::removeAll(aFolder);
+        std::string parent, name, unique;
+        int rc = pathutil::getParentPath(parent, aFolder);
+        if (rc == kAppSuccess) rc = pathutil::getFileName(name, aFolder);
+        if (rc == kAppSuccess) rc = pathutil::generateUniqueName(unique);
+        if (rc == kAppSuccess) rc = pathutil::joinPath(parent, stagedName(name, unique), aside);
+        if (rc == kAppSuccess) rc = pathutil::renamePath(aFolder, aside);
         if (rc != kAppSuccess) return rc;
     }
-    return pathutil::renamePath(aStaging, aFolder);
+    const int rc = pathutil::renamePath(aStaging, aFolder);
+    if (rc != kAppSuccess) {
+        if (!aside.empty()) pathutil::renamePath(aside, aFolder);
+        return rc;
+    }
+    if (!aside.empty()) pathutil::removeAll(aside);
+    return kAppSuccess;
 }
 
 void Workspace::abandonStaging(const std::string &aStaging, const std::string &aFolder)

@@ -54,7 +54,8 @@ protected:
     // on with the file under its new name.
     int openBook(bool aFollow = false);
     int moveTo(const std::string &aOldFolder);
-    // The staged project takes the target's name, replacing what is there.
+    // The staged project takes the target's name; what was there is moved aside first and
+    // removed after.
     int placeStaged(const std::string &aStaging, const std::string &aFolder);
     // After a failed Save As: the staged folder is removed unless the open book may be in it.
     void abandonStaging(const std::string &aStaging, const std::string &aFolder);
