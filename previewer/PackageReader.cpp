@@ -40,6 +40,21 @@ bool safeEntryName(const std::string &aName, std::string &aRelative)
     return true;
 }
 
+// Whether the package's whole entry list reads to its end, every entry the archive counts:
+// a damaged list would otherwise look like a shorter one.
+bool entryListIsWhole(unzFile aZip, uint64_t &aEntries)
+{
+    unz_global_info64 global;
+    if (unzGetGlobalInfo64(aZip, &global) != UNZ_OK) return false;
+    aEntries = global.number_entry;
+    if (aEntries == 0) return true;
+    uint64_t count = 0;
+    int rc = unzGoToFirstFile(aZip);
+    for (; rc == UNZ_OK; rc = unzGoToNextFile(aZip)) ++count;
+    // With 0xffff entries minizip reads on until the list breaks: its end cannot be told.
+    return rc == UNZ_END_OF_LIST_OF_FILE && global.number_entry != 0xffff && count == global.number_entry;
+}
+
 class Unzip {
 public:
     explicit Unzip(const std::string &aPath) : handle(unzOpen64(aPath.c_str())) {}
@@ -57,7 +72,8 @@ std::string unpackPackageResources(const std::string &aPackage)
     const std::string base = previewerPrivateFolder();
     if (base.empty()) return std::string();
     Unzip zip(aPackage);
-    if (!zip.handle) return std::string();
+    uint64_t entries = 0;
+    if (!zip.handle || !entryListIsWhole(zip.handle, entries)) return std::string();
     std::string target = base + "/package-XXXXXX";
     std::vector<char> buffer(target.begin(), target.end());
     buffer.push_back('\0');
@@ -71,7 +87,8 @@ std::string unpackPackageResources(const std::string &aPackage)
 
     uint64_t total = 0;
     std::vector<char> chunk(64 * 1024);
-    for (int rc = unzGoToFirstFile(zip.handle); rc == UNZ_OK; rc = unzGoToNextFile(zip.handle)) {
+    int rc = entries == 0 ? UNZ_END_OF_LIST_OF_FILE : unzGoToFirstFile(zip.handle);
+    for (; rc == UNZ_OK; rc = unzGoToNextFile(zip.handle)) {
         unz_file_info64 info;
         char name[4096];
         if (unzGetCurrentFileInfo64(zip.handle, &info, name, sizeof name - 1, nullptr, 0, nullptr, 0) != UNZ_OK ||
@@ -104,6 +121,7 @@ std::string unpackPackageResources(const std::string &aPackage)
         if (unzCloseCurrentFile(zip.handle) != UNZ_OK) ok = false;
         if (!ok) return fail();
     }
+    if (rc != UNZ_END_OF_LIST_OF_FILE) return fail();
     return target;
 }
 

@@ -17,7 +17,8 @@ constexpr uint64_t kMaxUnpackedBytes = 681574400;
 
 // Unpacks the resources/** entries of an .ovb package into a new folder under the private
 // folder and answers that folder. Refuses the whole package (empty answer) for an entry name
-// with "..", an absolute name, a NUL, a link, or more than kMaxUnpackedBytes in all.
+// with "..", an absolute name, a NUL, a link, or more than kMaxUnpackedBytes in all, and one
+// whose entry list does not read to its end (nothing is unpacked from it).
 std::string unpackPackageResources(const std::string &aPackage);
 
 // ulx, quor, tbx8 and tbx9 files through the SDK's book factory; an .ovb package through its

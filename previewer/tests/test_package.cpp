@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -118,6 +119,66 @@ TEST(Package, MoreThanTheLimitInAllIsRefused)
     EXPECT_EQ("", unpackPackageResources(package));
     fs::remove(package);
     EXPECT_GT(0xfffffff0ull, kMaxUnpackedBytes);
+}
+
+// The folders of the private folder, by name.
+std::vector<std::string> privateFolders()
+{
+    std::vector<std::string> names;
+    boost::system::error_code ec;
+    for (fs::directory_iterator it(previewerPrivateFolder(), ec), end; !ec && it != end; it.increment(ec))
+        names.push_back(it->path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::size_t centralEntry(const std::string &aBytes, int aIndex)
+{
+    std::size_t at = 0;
+    for (int i = 0; i <= aIndex; ++i, at += 4)
+        if ((at = aBytes.find(std::string("PK\x01\x02", 4), at)) == std::string::npos) return at;
+    return at - 4;
+}
+
+TEST(Package, AnEntryListThatBreaksOffIsRefusedWithNothingUnpacked)
+{
+    const std::vector<Entry> entries{{"resources/a.txt", "alpha"},
+                                     {"resources/b.txt", "beta"},
+                                     {"resources/c.txt", "gamma"},
+                                     {"resources/d.txt", "delta"}};
+    const std::string whole = writePackage("whole", entries);
+    const std::string bytes = read(whole);
+    const std::size_t third = centralEntry(bytes, 2);
+    const std::size_t end = bytes.rfind(std::string("PK\x05\x06", 4));
+    ASSERT_NE(std::string::npos, third);
+    ASSERT_NE(std::string::npos, end);
+
+    // Cut after the second entry, the directory's size made to agree with what is left: the
+    // archive still counts four entries.
+    std::string cut = bytes.substr(0, third) + bytes.substr(end);
+    const uint32_t size = static_cast<uint32_t>(third - centralEntry(bytes, 0));
+    for (int i = 0; i < 4; ++i) cut[third + 12 + i] = static_cast<char>((size >> (8 * i)) & 0xff);
+    // The third entry's header damaged in place.
+    std::string damaged = bytes;
+    damaged[third + 2] = 'X';
+
+    const std::vector<std::string> before = privateFolders();
+    for (const std::string &package : {cut, damaged}) {
+        const std::string path = (fs::temp_directory_path() / ("broken-" + std::to_string(getpid()) + ".ovb")).string();
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << package;
+        EXPECT_EQ("", unpackPackageResources(path));
+        quorsdk::SharedPtr<quorsdk::IDigitalBook> book;
+        EXPECT_FALSE(openBookFile(path, book));
+        EXPECT_FALSE(book);
+        EXPECT_EQ(before, privateFolders());
+        fs::remove(path);
+    }
+
+    const std::string out = unpackPackageResources(whole);
+    ASSERT_FALSE(out.empty());
+    EXPECT_EQ("delta", read(fs::path(out) / "resources/d.txt"));
+    fs::remove_all(out);
+    fs::remove(whole);
 }
 
 }  // namespace

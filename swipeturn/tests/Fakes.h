@@ -41,9 +41,11 @@ typedef boost::chrono::steady_clock::time_point TimePoint;
 int const kWidth = 800;
 int const kHeight = 600;
 
-// A host whose window size is set from outside; it needs no GL context of its own.
+// A host whose window size is set from outside; it needs no GL context of its own. Its render
+// thread, which calls its functions, ends before it goes.
 class WindowHost : public Vesk::Core::PluginHost {
 public:
+    ~WindowHost() override { stop(); }
     Rect25D getRect() const override
     {
         boost::lock_guard<boost::mutex> lock(m_mutex);

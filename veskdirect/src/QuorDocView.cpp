@@ -71,6 +71,11 @@ void QuorDocView::cleanUp()
         renderingHandler->stop();
         renderingHandler.reset();
     }
+    // A host's render thread ends here, whatever rendering handler it handed out (or none):
+    // it calls the host's virtual functions, and a host class of the book is destroyed with
+    // the viewer below.
+    if (Vesk::Core::RenderingHandler* const host = dynamic_cast<Vesk::Core::RenderingHandler*>(contentViewer.get()))
+        host->stop();
     contentViewer.reset();
     book.reset();
 }

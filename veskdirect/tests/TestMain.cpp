@@ -1,6 +1,7 @@
 // The test programs' entry: one QApplication for the whole run (offscreen unless the
 // environment chose a platform), a private runtime folder when none is set.
 #include "GLTestDisplay.h"
+#include "PlatformLeakRules.h"
 
 #include <QApplication>
 
@@ -12,13 +13,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-// Under LeakSanitizer: Qt's platform plug-ins, fonts, the X libraries and Mesa keep
-// allocations until the process ends; they are not leaks of ours.
+// Under LeakSanitizer: what Qt, the X libraries and Mesa keep until the process ends, by
+// the functions that allocate it (PlatformLeakRules.h); never a leak of ours.
 extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions()
 {
-    return "leak:libQt5Core\nleak:libQt5Gui\nleak:libQt5Widgets\nleak:libQt5XcbQpa\nleak:libQt5DBus\n"
-           "leak:libqoffscreen\nleak:libqxcb\nleak:libdbus-1\nleak:libfontconfig\nleak:libglib\n"
-           "leak:libEGL_mesa\nleak:libgallium\nleak:swrast_dri\nleak:libLLVM\nleak:libX11\nleak:libxcb\n";
+    return FOLIMOR_PLATFORM_LEAK_RULES;
 }
 
 int main(int argc, char** argv)

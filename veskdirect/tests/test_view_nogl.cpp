@@ -122,6 +122,26 @@ TEST_F(NoGLViewTest, AnOpenThatFailsLeavesNoBookButKeepsTheLastPageInformation)
     EXPECT_EQ(1u, other->journal->entries("book.released").size());
 }
 
+// A host's render thread calls the host's virtual functions: the view ends it before the
+// host goes, also when the book's viewer gave no rendering handler, when the next book
+// replaces it, and when the view itself goes.
+TEST_F(NoGLViewTest, TheHostsRenderThreadEndsBeforeTheHostIsReleased)
+{
+    boost::shared_ptr<Document> const noHandler = boost::make_shared<Document>();
+    noHandler->makeRenderingHandler = false;
+    EXPECT_EQ(quordoc::kBookNotOpened, open(noHandler));
+    ASSERT_EQ(quordoc::kSuccess, open(document));
+    boost::shared_ptr<Document> const next = boost::make_shared<Document>();
+    ASSERT_EQ(quordoc::kSuccess, open(next));
+    view.reset();
+    for (boost::shared_ptr<Document> const& each : {noHandler, document, next}) {
+        EXPECT_EQ(1u, each->journal->entries("viewer.released").size());
+        EXPECT_EQ(std::vector<std::string>(), each->journal->entries("viewer.running.at.release"));
+        EXPECT_LE(0, each->journal->indexOf("viewer.stopped"));
+        EXPECT_LT(each->journal->indexOf("viewer.stopped"), each->journal->indexOf("viewer.released"));
+    }
+}
+
 TEST_F(NoGLViewTest, SettingsAreTheViewsOwnAndReachTheNextViewer)
 {
     float zoom = 0;

@@ -1,6 +1,6 @@
 // Base of every wrapper of a Qt object: holds the object and, when the wrapper goes, has
 // it deleted by its own thread's event loop (deleteLater), never inside a call that may
-// still be using it.
+// still be using it; with no application left, on its own thread, at once.
 #ifndef TOMEQT_QTOBJECT_H
 #define TOMEQT_QTOBJECT_H
 

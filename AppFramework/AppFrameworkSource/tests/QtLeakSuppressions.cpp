@@ -1,7 +1,8 @@
-// Under LeakSanitizer: Qt's platform plug-ins and font set-up keep allocations until
-// process exit; they are not leaks of ours.
+// Under LeakSanitizer: what Qt and the platform libraries keep until process exit, by the
+// functions that allocate it (PlatformLeakRules.h); never a leak of ours.
+#include "PlatformLeakRules.h"
+
 extern "C" __attribute__((visibility("default"), used)) const char *__lsan_default_suppressions()
 {
-    return "leak:libQt5Core\nleak:libQt5Gui\nleak:libQt5Widgets\nleak:libQt5Network\n"
-           "leak:libqoffscreen\nleak:libfontconfig\nleak:libglib\n";
+    return FOLIMOR_PLATFORM_LEAK_RULES;
 }

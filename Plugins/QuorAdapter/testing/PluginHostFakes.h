@@ -271,8 +271,10 @@ private:
 };
 
 // A host whose bus is the recording bus and whose page-transition plug-in is the given one.
+// Its render thread, which calls its functions, ends before it goes.
 class FakePluginHost : public Vesk::Core::PluginHost {
 public:
+    ~FakePluginHost() override { stop(); }
     boost::shared_ptr<RecordingBus> bus = boost::make_shared<RecordingBus>();
     boost::shared_ptr<Vesk::Core::PageTransitionPlugin> transition;
 

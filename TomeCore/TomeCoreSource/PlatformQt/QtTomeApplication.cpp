@@ -78,6 +78,9 @@ QtTomeApplication::QtTomeApplication(int &argc, char **argv, const tomecore::Con
 QtTomeApplication::~QtTomeApplication()
 {
     fController.reset();
+    // The Qt objects the controller's parts handed to deleteLater go with the application:
+    // each round deletes those posted before it, and a deleted one may post more.
+    for (int round = 0; round < 8; ++round) QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 bool QtTomeApplication::event(QEvent *aEvent)

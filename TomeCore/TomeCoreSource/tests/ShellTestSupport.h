@@ -9,11 +9,22 @@
 #include <thread>
 #include <vector>
 
+#include <QCoreApplication>
+#include <QEvent>
+
 #include "EventHandler.h"
 #include "TestTempDir.h"
 #include "TomeAppController.h"
 
 namespace shell_test {
+
+// Deletes what waits for deleteLater, and then what those deletions let go of in turn: one
+// round takes only the objects posted before it (a wrapper released by a deleted widget
+// posts its object during the round). Before the application goes, which would leave them.
+inline void deleteLaterObjects()
+{
+    for (int round = 0; round < 8; ++round) QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
 
 // The user's folder for the whole test process, removed at exit.
 inline folimor_test::TempDir &userFolder()

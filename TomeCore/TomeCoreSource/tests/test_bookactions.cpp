@@ -140,7 +140,7 @@ protected:
         controller.reset();
         platform.reset();
         dispatcher = SharedPtr<EventDispatcher>();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        shell_test::deleteLaterObjects();
         app.reset();
     }
     int runSave(int aMode)

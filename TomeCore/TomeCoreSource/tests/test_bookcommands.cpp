@@ -157,7 +157,7 @@ protected:
         controller.reset();
         platform.reset();
         dispatcher = SharedPtr<EventDispatcher>();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        shell_test::deleteLaterObjects();
         app.reset();
     }
     boost::shared_ptr<tomecore::AppContext> context() const { return controller->getAppContext(); }
@@ -783,7 +783,7 @@ protected:
     void restart()
     {
         controller.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        shell_test::deleteLaterObjects();
         tomecore::ControllerSettings settings = shell_test::offlineSettings();
         settings.checkForUpdates = false;
         controller.reset(new tomecore::TomeAppController(platform, dispatcher, settings));

@@ -226,7 +226,7 @@ protected:
         context.reset();
         platform.reset();
         dispatcher = SharedPtr<EventDispatcher>();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        shell_test::deleteLaterObjects();
         project_test::removeProject(workspace);
         quorsdk::BookFactory::terminate();
         app.reset();

@@ -77,7 +77,7 @@ protected:
         controller.reset();
         platform.reset();
         dispatcher = SharedPtr<EventDispatcher>();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        shell_test::deleteLaterObjects();
         app.reset();
     }
     boost::shared_ptr<IWorkspace> workspace() const { return controller->getAppContext()->getWorkspace(); }

@@ -75,7 +75,7 @@ protected:
         context.reset();
         platform.reset();
         dispatcher = SharedPtr<EventDispatcher>();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        shell_test::deleteLaterObjects();
         QCoreApplication::removeTranslator(&steps);
         app.reset();
     }

@@ -110,10 +110,12 @@ protected:
         pdfs.clear();
         controller.reset();
         resources.reset();
+        // The actions hold the context that owns their processor.
+        context->getActionProcessor()->release();
         context.reset();
         platform.reset();
         dispatcher = SharedPtr<EventDispatcher>();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        shell_test::deleteLaterObjects();
         workspace.reset();
         app.reset();
         if (oldTmp.empty())

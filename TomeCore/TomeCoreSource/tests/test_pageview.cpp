@@ -87,8 +87,8 @@ protected:
         recorder.reset();
         context.reset();
         platform.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         dispatcher = SharedPtr<EventDispatcher>();
+        shell_test::deleteLaterObjects();
         QCoreApplication::removeTranslator(&titles);
         app.reset();
     }

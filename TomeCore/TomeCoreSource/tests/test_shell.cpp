@@ -57,7 +57,7 @@ protected:
         recorder.reset();
         platform.reset();
         dispatcher = SharedPtr<EventDispatcher>();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        shell_test::deleteLaterObjects();
         app.reset();
     }
     std::string openPath(std::size_t aIndex)

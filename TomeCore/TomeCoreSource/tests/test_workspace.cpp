@@ -1,4 +1,6 @@
 #include <cstdlib>
+#include <ctime>
+#include <functional>
 #include <string>
 
 #include <boost/filesystem.hpp>
@@ -11,6 +13,7 @@
 #include "PathUtil.h"
 #include "TestTempDir.h"
 #include "Workspace.h"
+#include "WriteLeftovers.h"
 
 using namespace tomecore;
 using folimor_test::TempDir;
@@ -31,6 +34,7 @@ struct TextBook : IWorkspaceBook {
     int moveResult = 0;
     int saves = 0;
     bool unchanged = false;  // what isSaved answers
+    std::function<void(const std::string &)> onMove;  // called with the new storage's file
     bool isOpen() override { return storage != nullptr; }
     bool isSaved() override { return unchanged; }
     int save(int) override
@@ -43,6 +47,7 @@ struct TextBook : IWorkspaceBook {
     {
         if (moveResult != 0) return moveResult;
         storage = boost::dynamic_pointer_cast<FolderStorage>(aStorage);
+        if (onMove) onMove(storage->file);
         return TempDir::write(storage->file, content) ? 0 : 36;
     }
 };
@@ -288,7 +293,8 @@ TEST_F(WorkspaceTest, SaveAsWritesTheBookOnlyWithChanges)
 }
 
 // Save As of a saved project takes the old project's cache away, and only that, by the time
-// it answers, also when the copy failed; the new project starts with an empty cache.
+// it answers, also when the copy failed; the new project starts with an empty cache, and a
+// failed copy makes no new project.
 TEST_F(WorkspaceTest, SaveAsRemovesTheOldCacheBeforeItAnswers)
 {
     for (const int moveResult : {0, 36}) {
@@ -301,13 +307,17 @@ TEST_F(WorkspaceTest, SaveAsRemovesTheOldCacheBeforeItAnswers)
         EXPECT_FALSE(fs::exists(dir.file(old + "/resources/.cache"))) << moveResult;
         EXPECT_EQ("mine", TempDir::read(dir.file(old + "/mine.txt"))) << moveResult;
         EXPECT_TRUE(fs::is_regular_file(dir.file(old + "/" + old + ".tomeb"))) << moveResult;
+        if (moveResult != 0) {
+            EXPECT_FALSE(fs::exists(dir.file(copy))) << moveResult;
+            continue;
+        }
         EXPECT_TRUE(fs::is_directory(dir.file(copy + "/resources/.cache"))) << moveResult;
         EXPECT_TRUE(fs::is_empty(dir.file(copy + "/resources/.cache"))) << moveResult;
     }
 }
 
 // The manifest written beside its place while the book is copied takes its name only after
-// a successful copy; a failed Save As leaves no file of it in the new folder.
+// a successful copy; a failed Save As leaves no file of it, in the new folder or beside it.
 TEST_F(WorkspaceTest, SaveAsLeavesNoManifestWrittenBesideItsPlace)
 {
     for (const int moveResult : {0, 36}) {
@@ -316,7 +326,10 @@ TEST_F(WorkspaceTest, SaveAsLeavesNoManifestWrittenBesideItsPlace)
         textBook(workspace).moveResult = moveResult;
         EXPECT_EQ(moveResult ? 1 : 0, workspace->saveAs(dir.file(copy))) << moveResult;
         std::vector<std::string> names;
-        for (auto &e : fs::directory_iterator(dir.file(copy))) names.push_back(e.path().filename().string());
+        EXPECT_EQ(moveResult == 0, fs::exists(dir.file(copy))) << moveResult;
+        if (fs::exists(dir.file(copy)))
+            for (auto &e : fs::directory_iterator(dir.file(copy))) names.push_back(e.path().filename().string());
+        for (auto &e : fs::directory_iterator(dir.path())) names.push_back(e.path().filename().string());
         for (const std::string &name : names) EXPECT_EQ(std::string::npos, name.find(".tmp-")) << name;
         if (moveResult == 0) {
             boost::shared_ptr<IWorkspace> reopened;
@@ -494,4 +507,146 @@ TEST_F(WorkspaceTest, PackageOfTheProject)
     EXPECT_TRUE(fs::is_regular_file(dir.file("Biology.ovb")));
     EXPECT_NE(std::string::npos,
               TempDir::read(workspace->getManifestPath()).find("\"resources\\\\book.ovlb\" : \""));
+}
+
+namespace {
+
+const char *const kUuid = "0f8fad5b-d9cb-469f-a165-70867728950e";
+
+// Makes the file or folder, and everything in it, look written an hour ago.
+void age(const std::string &aPath)
+{
+    const std::time_t then = std::time(nullptr) - 3600;
+    boost::system::error_code ec;
+    if (fs::is_directory(aPath))
+        for (fs::recursive_directory_iterator it(aPath, ec), end; !ec && it != end; it.increment(ec))
+            if (!fs::is_symlink(it->path())) fs::last_write_time(it->path(), then, ec);
+    fs::last_write_time(aPath, then, ec);
+}
+
+}  // namespace
+
+// Only the names the project's writes use, with a UUID, a regular file or a folder, in which
+// nothing was written for a minute, are removed; another program's files stay.
+TEST(WriteLeftovers, OnlyTheProgramsOwnNamesLeftAloneForAMinuteGo)
+{
+    TempDir dir{"leftovers"};
+    const std::string uuid = kUuid;
+    struct Case {
+        std::string name;
+        bool folder;
+        bool old;
+        bool removed;
+    } const cases[] = {
+        {"Biology.ovb." + uuid + ".part", false, true, true},
+        {"Biology.ovb." + uuid + ".tomeb", false, true, true},
+        {"Biology.tomeb.tmp-" + uuid, false, true, true},
+        {"Biology.tmp-" + uuid, true, true, true},
+        {"Biology.ovb." + uuid + ".part.x", false, true, false},
+        {"x.part", false, true, false},
+        {"x.tomeb", false, true, false},
+        {"notes.tmp-1234", false, true, false},
+        {"Biology.ovb.0F8FAD5B-D9CB-469F-A165-70867728950E.part", false, true, false},
+        {"." + uuid + ".part", false, true, false},
+        {"Fresh.ovb." + uuid + ".part", false, false, false},
+        {"Fresh.tmp-" + uuid, true, false, false},
+    };
+    for (const Case &c : cases) {
+        if (c.folder) {
+            fs::create_directories(dir.file(c.name + "/resources"));
+            TempDir::write(dir.file(c.name + "/resources/book.ovlb"), "book");
+        } else {
+            TempDir::write(dir.file(c.name), "bytes");
+        }
+        if (c.old) age(dir.file(c.name));
+    }
+    // A staged folder written in a moment ago deep inside stays.
+    fs::create_directories(dir.file("Busy.tmp-" + uuid + "/resources"));
+    age(dir.file("Busy.tmp-" + uuid));
+    TempDir::write(dir.file("Busy.tmp-" + uuid + "/resources/book.ovlb"), "being written");
+    // A link under such a name, and the folder kept by the caller.
+    fs::create_directories(dir.file("elsewhere"));
+    TempDir::write(dir.file("elsewhere/keep.txt"), "keep");
+    fs::create_directory_symlink(dir.file("elsewhere"), dir.file("Link.tmp-" + uuid));
+    fs::create_directories(dir.file("Kept.tmp-" + uuid));
+    age(dir.file("Kept.tmp-" + uuid));
+
+    EXPECT_EQ(4, removeLeftovers(dir.path(), dir.file("Kept.tmp-" + uuid)));
+    for (const Case &c : cases) EXPECT_EQ(!c.removed, fs::exists(dir.file(c.name))) << c.name;
+    EXPECT_TRUE(fs::exists(dir.file("Busy.tmp-" + uuid + "/resources/book.ovlb")));
+    EXPECT_TRUE(fs::is_symlink(dir.file("Link.tmp-" + uuid)));
+    EXPECT_EQ("keep", TempDir::read(dir.file("elsewhere/keep.txt")));
+    EXPECT_TRUE(fs::is_directory(dir.file("Kept.tmp-" + uuid)));
+    EXPECT_EQ(0, removeLeftovers(dir.file("missing")));
+}
+
+// Save As writes the project into a folder of its own beside the target, which does not exist
+// meanwhile, and renames it into place; the book then goes on in the target.
+TEST_F(WorkspaceTest, SaveAsWritesBesideTheTargetAndRenamesItIntoPlace)
+{
+    for (const bool fresh : {true, false}) {
+        const std::string name = fresh ? "FromNew" : "FromSaved";
+        boost::shared_ptr<IWorkspace> workspace = fresh ? newProject("A") : savedProject("Old" + name, "A");
+        TextBook &book = textBook(workspace);
+        std::vector<std::string> moves;
+        bool targetMeanwhile = true;
+        book.onMove = [&](const std::string &aFile) {
+            moves.push_back(aFile);
+            if (moves.size() == 1) targetMeanwhile = fs::exists(dir.file(name));
+        };
+        ASSERT_EQ(0, workspace->saveAs(dir.file(name))) << name;
+        ASSERT_EQ(2u, moves.size()) << name;
+        const fs::path staged = fs::path(moves[0]).parent_path().parent_path();
+        EXPECT_EQ(dir.path(), staged.parent_path().string()) << name;
+        EXPECT_EQ(0u, staged.filename().string().rfind(name + ".tmp-", 0)) << name;
+        EXPECT_TRUE(isLeftoverName(staged.filename().string())) << name;
+        EXPECT_FALSE(targetMeanwhile) << name;
+        EXPECT_FALSE(fs::exists(staged)) << name;
+        EXPECT_EQ(dir.file(name + "/resources/book.ovlb"), moves[1]) << name;
+        EXPECT_EQ(dir.file(name), workspace->getPath()) << name;
+        EXPECT_EQ(dir.file(name + "/" + name + ".tomeb"), workspace->getManifestPath()) << name;
+        std::string cache;
+        EXPECT_TRUE(workspace->getCacheFolder(cache));
+        EXPECT_EQ(dir.file(name + "/resources/.cache"), cache) << name;
+        book.content = "B";
+        ASSERT_EQ(0, workspace->save()) << name;
+        EXPECT_EQ("B", TempDir::read(dir.file(name + "/resources/book.ovlb"))) << name;
+        boost::shared_ptr<IWorkspace> reopened;
+        EXPECT_EQ(0, createWorkspace(reopened, dir.file(name + "/" + name + ".tomeb"), books)) << name;
+    }
+}
+
+// The next Save As into a folder, or a package export into it, removes what an interrupted
+// one left there, and nothing else.
+TEST_F(WorkspaceTest, SaveAsAndExportRemoveWhatAnInterruptedOneLeft)
+{
+    boost::shared_ptr<IWorkspace> workspace = savedProject("Biology");
+    const std::string uuid = kUuid;
+    const std::string staged = dir.file("Chemistry.tmp-" + uuid);
+    fs::create_directories(staged + "/resources");
+    TempDir::write(staged + "/resources/book.ovlb", "half");
+    TempDir::write(dir.file("Biology.ovb." + uuid + ".part"), "half a package");
+    TempDir::write(dir.file("Biology.ovb." + uuid + ".tomeb"), "{}");
+    TempDir::write(dir.file("x.part"), "another program's");
+    age(staged);
+    age(dir.file("Biology.ovb." + uuid + ".part"));
+    age(dir.file("Biology.ovb." + uuid + ".tomeb"));
+    age(dir.file("x.part"));
+    ASSERT_EQ(0, workspace->saveAs(dir.file("Chemistry")));
+    EXPECT_FALSE(fs::exists(staged));
+    EXPECT_FALSE(fs::exists(dir.file("Biology.ovb." + uuid + ".part")));
+
+    const std::string manifestLeft = workspace->getManifestPath() + ".tmp-" + uuid;
+    TempDir::write(manifestLeft, "{}");
+    age(manifestLeft);
+    TempDir::write(dir.file("Chemistry.ovb." + uuid + ".part"), "half a package");
+    age(dir.file("Chemistry.ovb." + uuid + ".part"));
+    ASSERT_EQ(0, workspace->exportPackage(dir.file("Chemistry.ovb")));
+    EXPECT_FALSE(fs::exists(manifestLeft));
+    EXPECT_FALSE(fs::exists(dir.file("Chemistry.ovb." + uuid + ".part")));
+    EXPECT_EQ("another program's", TempDir::read(dir.file("x.part")));
+    for (auto &e : fs::directory_iterator(dir.path()))
+        EXPECT_FALSE(isLeftoverName(e.path().filename().string())) << e.path();
+    for (auto &e : fs::directory_iterator(dir.file("Chemistry")))
+        EXPECT_FALSE(isLeftoverName(e.path().filename().string())) << e.path();
 }

@@ -132,7 +132,8 @@ struct WatchedBookFactory : SilqBookFactory {
 }  // namespace
 
 // Save As copies the book's database into the new folder, which gets no empty database of
-// its own first; a second Save As from a saved project does the same.
+// its own first; a second Save As from a saved project does the same. Once the folder has
+// its name the book goes on with the copied database there.
 TEST_F(WorkspaceBookTest, SaveAsMakesNoDatabaseBeforeTheCopy)
 {
     auto watched = boost::make_shared<WatchedBookFactory>();
@@ -144,10 +145,12 @@ TEST_F(WorkspaceBookTest, SaveAsMakesNoDatabaseBeforeTheCopy)
     ASSERT_EQ(std::vector<bool>{true}, watched->madeWithDatabase);
     for (const char *folder : {"Biology", "Chemistry"}) {
         ASSERT_EQ(0, workspace->saveAs(dir.file(folder))) << folder;
-        EXPECT_FALSE(watched->madeWithDatabase.back()) << folder;
+        ASSERT_LE(2u, watched->madeWithDatabase.size());
+        EXPECT_FALSE(watched->madeWithDatabase[watched->madeWithDatabase.size() - 2]) << folder;
+        EXPECT_TRUE(watched->madeWithDatabase.back()) << folder;
         EXPECT_EQ(names, sectionNames(workspace)) << folder;
     }
-    EXPECT_EQ(3u, watched->madeWithDatabase.size());
+    EXPECT_EQ(5u, watched->madeWithDatabase.size());
     workspace.reset();
     boost::shared_ptr<IWorkspace> reopened;
     ASSERT_EQ(0, createWorkspace(reopened, dir.file("Chemistry/Chemistry.tomeb"), books));

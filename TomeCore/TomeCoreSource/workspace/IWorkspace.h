@@ -31,7 +31,9 @@ public:
     // aReplaceConfirmed is true: without it the answer is 16 (kAppTargetExists) and
     // nothing changes, so the caller can ask the author and call again. A folder that is
     // not empty and not such a project, a file, or a folder that holds the project or
-    // lies inside it is refused with 2.
+    // lies inside it is refused with 2. The project is written beside aFolder and takes its
+    // name only when complete: a failed or interrupted Save As leaves no project at aFolder
+    // or a complete one.
     virtual int saveAs(const std::string &aFolder, bool aReplaceConfirmed) = 0;
     int saveAs(const std::string &aFolder) { return saveAs(aFolder, false); }
     virtual int exportPackage(const std::string &aPackagePath) = 0;

@@ -10,6 +10,7 @@
 #include "ManifestHandler.h"
 #include "PathUtil.h"
 #include "ProjectNames.h"
+#include "WriteLeftovers.h"
 #include "ZipArchive.h"
 
 namespace fs = boost::filesystem;
@@ -144,6 +145,11 @@ int exportPackage(const std::string &aProjectFolder, const std::string &aCacheFo
     if (!aManifest || !aManifest->isLoaded() || aManifest->getPath().empty()) return kAppInvalidArgument;
     const std::string &manifestPath = aManifest->getPath();
     if (!mayReplace(aPackagePath)) return kAppInvalidArgument;
+
+    // What an interrupted export left beside the package, or beside the project's manifest.
+    const fs::path packageFolder = fs::path(aPackagePath).parent_path();
+    removeLeftovers(packageFolder.empty() ? "." : packageFolder.string(), aProjectFolder);
+    removeLeftovers(aProjectFolder);
 
     std::vector<std::pair<std::string, std::string>> entries;
     int rc = listPackageEntries(entries, aProjectFolder, aCacheFolder, manifestPath, aPackagePath);

@@ -43,7 +43,8 @@ int listPackageEntries(std::vector<std::pair<std::string, std::string>> &aEntrie
 // package would be aMaxSize bytes or more; the manifest's codes when it cannot be updated
 // or saved. On any failure the temporary archive is removed, and a previous package at
 // the path stays; the project's manifest is rewritten only once the package is complete
-// and within the limit.
+// and within the limit. What an interrupted export left in the package's folder and the
+// project folder goes first (removeLeftovers).
 int exportPackage(const std::string &aProjectFolder, const std::string &aCacheFolder,
                   const boost::shared_ptr<ManifestHandler> &aManifest, const std::string &aPackagePath,
                   uint64_t aMaxSize = kMaxPackageSize);

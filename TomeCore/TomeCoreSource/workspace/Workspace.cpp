@@ -13,6 +13,7 @@
 #include "PackageExport.h"
 #include "PathUtil.h"
 #include "ProjectNames.h"
+#include "WriteLeftovers.h"
 
 namespace fs = boost::filesystem;
 using namespace tomeutils;
@@ -231,7 +232,7 @@ int Workspace::resolvePaths()
     return kAppSuccess;
 }
 
-int Workspace::openBook()
+int Workspace::openBook(bool aFollow)
 {
     std::string bookPath, bookFolder, cacheFolder;
     int rc = fManifest->getBookPath(bookPath);
@@ -239,11 +240,11 @@ int Workspace::openBook()
     if ((rc = fManifest->resolveFolders(fPath, bookFolder, cacheFolder)) != kAppSuccess) return rc;
     boost::shared_ptr<IBookStorage> storage;
     // An open book is copied into the new folder: its storage there gets no database of its
-    // own first.
+    // own first. One that follows its own database, renamed with its folder, takes the
+    // storage of that file.
     const bool moving = fBook && fBook->isOpen();
-    if (!fBooks ||
-        fBooks->createStorage(fPath, storedToFileSystemPath(bookPath),
-                              moving ? kStorageDatabaseCopyTarget : kStorageDatabase, storage) != kAppSuccess ||
+    const int type = moving && !aFollow ? kStorageDatabaseCopyTarget : kStorageDatabase;
+    if (!fBooks || fBooks->createStorage(fPath, storedToFileSystemPath(bookPath), type, storage) != kAppSuccess ||
         !storage)
         return kBookNotOpened;
     if (moving) {
@@ -298,29 +299,101 @@ int Workspace::saveAs(const std::string &aTarget, bool aReplaceConfirmed)
     bool same = false;
     if (pathutil::exists(folder) && pathutil::equivalent(folder, fPath, same) == kAppSuccess && same) return save();
     if ((rc = checkSaveAsTarget(folder, aReplaceConfirmed)) != kAppSuccess) return rc;
+    std::string name, unique, staging;
+    if ((rc = pathutil::getFileName(name, folder)) != kAppSuccess) return rc;
+    if ((rc = pathutil::generateUniqueName(unique)) != kAppSuccess) return rc;
+    if ((rc = pathutil::joinPath(parent, stagedName(name, unique), staging)) != kAppSuccess) return rc;
+    // What a Save As cut short left beside the target; never the project itself.
+    removeLeftovers(parent, fPath);
 
     // The old project's cache goes while the copy is written, which takes nothing from it;
     // on any return from here the future's end waits for it.
     std::future<void> oldCache = removeMeanwhile(fCacheFolder);
-    pathutil::removeAll(folder);
-    setFolder(folder, fName);
-    if ((rc = prepareFolder(false)) != kAppSuccess) return rc;
+    // The project is written into a folder beside the target, which takes the target's name
+    // only once book and manifest are on the disk: an interrupted Save As leaves no target
+    // or a complete one.
+    setFolder(staging, name);
+    if ((rc = pathutil::createDirectories(staging)) != kAppSuccess) {
+        abandonStaging(staging, folder);
+        return rc;
+    }
     // The copy holds everything a saved project's book has committed: it is written only
     // with unsaved changes (a new project's book always has them).
     if ((rc = moveTo(oldFolder)) == kAppSuccess && (fNew || !fBook->isSaved()))
         rc = toAppErrorCode(fBook->save(0));
     if (rc != kAppSuccess) {
         fManifest->discardSave();
+        abandonStaging(staging, folder);
         return rc;
     }
-    // The manifest moveTo wrote takes its name only after the book: that syncs the project
-    // folder (its own name and the book folder's, made before it); the project folder's own
-    // name reaches the disk before the project counts as saved there.
-    if ((rc = fManifest->commitSave()) != kAppSuccess) return rc;
+    // The manifest moveTo wrote takes its name only after the book: that syncs the staged
+    // folder (its own entries and the book folder's, made before it); the staged folder's
+    // new name reaches the disk before the project counts as saved there.
+    if ((rc = fManifest->commitSave()) != kAppSuccess || (rc = placeStaged(staging, folder)) != kAppSuccess) {
+        abandonStaging(staging, folder);
+        return rc;
+    }
     if ((rc = pathutil::syncFolder(parent)) != kAppSuccess) return rc;
+    // The paths and the open book follow the folder to its name.
+    if ((rc = pointAt(folder)) != kAppSuccess || (rc = openBook(true)) != kAppSuccess) return rc;
     if (oldCache.valid()) oldCache.wait();
     if (fNew) pathutil::removeAll(oldFolder);
     setFlags(false, true);
+    return kAppSuccess;
+}
+
+int Workspace::placeStaged(const std::string &aStaging, const std::string &aFolder)
+{
+    // A project there (its replacement confirmed) or an empty folder is moved aside under a
+    // temporary name, which a later write removes should this one be cut short, and removed
+    // once the new one has the name: the name never holds a project half removed.
+    boost::system::error_code ec;
+    std::string aside;
+    if (pathutil::exists(aFolder) || fs::is_symlink(aFolder, ec)) {
+        std::string parent, name, unique;
+        int rc = pathutil::getParentPath(parent, aFolder);
+        if (rc == kAppSuccess) rc = pathutil::getFileName(name, aFolder);
+        if (rc == kAppSuccess) rc = pathutil::generateUniqueName(unique);
+        if (rc == kAppSuccess) rc = pathutil::joinPath(parent, stagedName(name, unique), aside);
+        if (rc == kAppSuccess) rc = pathutil::renamePath(aFolder, aside);
+        if (rc != kAppSuccess) return rc;
+    }
+    const int rc = pathutil::renamePath(aStaging, aFolder);
+    if (rc != kAppSuccess) {
+        if (!aside.empty()) pathutil::renamePath(aside, aFolder);
+        return rc;
+    }
+    if (!aside.empty()) pathutil::removeAll(aside);
+    return kAppSuccess;
+}
+
+void Workspace::abandonStaging(const std::string &aStaging, const std::string &aFolder)
+{
+    // A book database there may be the open book's own, moved in before the failure: the
+    // workspace stays there with it. Else the folder goes and the workspace names the
+    // target, which was not made.
+    std::string bookFolder, cacheFolder, bookFile;
+    const bool holdsBook = fManifest && fManifest->resolveFolders(aStaging, bookFolder, cacheFolder) == kAppSuccess &&
+                           pathutil::joinPath(bookFolder, kBookFileName, bookFile) == kAppSuccess &&
+                           pathutil::isRegularFile(bookFile);
+    if (holdsBook) return;
+    pathutil::removeAll(aStaging);
+    pointAt(aFolder);
+}
+
+int Workspace::pointAt(const std::string &aFolder)
+{
+    std::string manifestPath, bookFolder, cache;
+    int rc = pathutil::joinPath(aFolder, fName + kManifestSuffix, manifestPath);
+    if (rc != kAppSuccess) return rc;
+    {
+        std::lock_guard<std::mutex> lock(fFieldsMutex);
+        fPath = aFolder;
+        if (fManifest) fManifest->setPath(manifestPath);
+    }
+    if (!fManifest) return kAppFailure;
+    if ((rc = fManifest->resolveFolders(aFolder, bookFolder, cache)) != kAppSuccess) return rc;
+    setCacheFolder(cache);
     return kAppSuccess;
 }
 

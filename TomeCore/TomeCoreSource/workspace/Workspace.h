@@ -1,7 +1,9 @@
 // The workspace of one project folder (IWorkspace.h). A new project lives in a folder
 // named by a random UUID below the system's temporary folder until its first save-as;
 // that folder is removed after the project moved out, and left alone when the workspace
-// goes without being saved. The workspace owns its manifest handler and shares the book.
+// goes without being saved. A save-as writes the project into "<name>.tmp-<uuid>" beside
+// its target and renames that into place once complete. The workspace owns its manifest
+// handler and shares the book.
 #ifndef TOMECORE_WORKSPACE_H
 #define TOMECORE_WORKSPACE_H
 
@@ -48,8 +50,17 @@ protected:
     int createNew();
     int loadExisting();
     int resolvePaths();
-    int openBook();
+    // aFollow: the open book's database was renamed with the project folder; the book goes
+    // on with the file under its new name.
+    int openBook(bool aFollow = false);
     int moveTo(const std::string &aOldFolder);
+    // The staged project takes the target's name; what was there is moved aside first and
+    // removed after.
+    int placeStaged(const std::string &aStaging, const std::string &aFolder);
+    // After a failed Save As: the staged folder is removed unless the open book may be in it.
+    void abandonStaging(const std::string &aStaging, const std::string &aFolder);
+    // The project folder, the manifest's path and the cache folder name aFolder.
+    int pointAt(const std::string &aFolder);
     int relocateManifest(const std::string &aOldFolder);
     // 0 when aFolder may become the project folder; 16 or 2 as saveAs answers.
     int checkSaveAsTarget(const std::string &aFolder, bool aReplaceConfirmed) const;

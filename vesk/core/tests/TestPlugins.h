@@ -16,9 +16,11 @@ using Vesk::Core::OrientationLockingPlugin;
 using Vesk::Core::PluginVisibilityLifeCycleEvent;
 using Vesk::Types::Rect25D;
 
-// A host that records what plug-ins tell it, with a window size of its own.
+// A host that records what plug-ins tell it, with a window size of its own. Its render
+// thread, which calls its functions, ends before it goes.
 class RecordingHost : public Vesk::Core::PluginHost {
 public:
+    ~RecordingHost() override { stop(); }
     void onPluginVisibilityLifeCycleChanged(PluginVisibilityLifeCycleEvent const& event) override
     {
         events.emplace_back(event.getPluginName(), event.getKind());

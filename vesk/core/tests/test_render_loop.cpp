@@ -289,6 +289,7 @@ public:
         std::this_thread::sleep_for(std::chrono::milliseconds(150));
         built = true;
     }
+    ~SlowlyBuiltHost() override { stop(); }
     unsigned int getMicroSecondsPerFrame() override
     {
         (built ? callsAfter : callsDuring)++;
@@ -316,6 +317,7 @@ TEST(RenderThreadStart, TheLoopWaitsUntilTheHostIsBuiltAndFirstUsed)
 // A host whose frame period is two minutes: after its first frame the loop sleeps.
 class SlowFrameHost : public PluginHost {
 public:
+    ~SlowFrameHost() override { stop(); }
     unsigned int getMicroSecondsPerFrame() override
     {
         ++frames;

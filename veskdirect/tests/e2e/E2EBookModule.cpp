@@ -21,6 +21,7 @@
 #include <boost/make_shared.hpp>
 #include <boost/thread/thread.hpp>
 
+#include <atomic>
 #include <list>
 
 using namespace Vesk::Core;
@@ -293,11 +294,29 @@ private:
 };
 
 // The viewer: a real host that records its release and leaves out the handlers the
-// document asks it to.
+// document asks it to. Its render thread, which calls its functions, ends before it goes;
+// a release while it still ran is recorded too ("viewer.running.at.release").
 class Viewer : public PluginHost {
 public:
     explicit Viewer(DocumentHandle document) : m_document(document) {}
-    ~Viewer() override { m_document->journal->add("viewer.released"); }
+    ~Viewer() override
+    {
+        if (!m_stopped.load())
+            m_document->journal->add("viewer.running.at.release");
+        stop();
+        m_document->journal->add("viewer.released");
+    }
+    void stop() override
+    {
+        PluginHost::stop();
+        if (!m_stopped.exchange(true))
+            m_document->journal->add("viewer.stopped");
+    }
+    void start() override
+    {
+        m_stopped = false;
+        PluginHost::start();
+    }
     boost::shared_ptr<RenderingHandler> getRenderingHandler() override
     {
         return m_document->makeRenderingHandler ? PluginHost::getRenderingHandler()
@@ -310,6 +329,7 @@ public:
 
 private:
     DocumentHandle m_document;
+    std::atomic<bool> m_stopped{false};
 };
 
 class Pages : public PageInfoProvider {

@@ -55,6 +55,7 @@ public:
 
 class HostOfRect : public Vesk::Core::PluginHost {
 public:
+    ~HostOfRect() override { stop(); }
     Vesk::Types::Rect25D getRect() const override { return Vesk::Types::Rect25D(3, 4, 600, 800, 0); }
 };
 

@@ -139,11 +139,19 @@ private:
     int mayHoldProperties(const char *id, bool &out);
     bool isWholeBookId(const char *id) const;
     int reopen();
+    // Notes which file the connection opened, found again by it when its folder was renamed.
+    void noteOpenedFile();
+    // Whether path names the file the connection opened.
+    bool isOpenedFile(const std::string &path) const;
 
     std::map<int, std::string> m_relations;
     std::string m_name;
     std::string m_path;
     sqlite3 *m_connection;
+    // The device and inode of the opened file; m_fileKnown false when it could not be read.
+    bool m_fileKnown = false;
+    unsigned long long m_fileDevice = 0;
+    unsigned long long m_fileInode = 0;
     DBStorageConfig m_config;
     PreparedStatementPool m_pool;
     // Files of a branch committed inside an open transaction: removed when it commits.

@@ -291,7 +291,10 @@ int LocalDBStorage::saveAs(SharedPtr<IDBStorage> &target)
 
     fs::path here = getLocation();
     fs::path there = other->getLocation();
-    if (other == this || sameFile(here, there) || sameFile(fs::path(m_path), fs::path(other->m_path))) return 0;
+    // The same file also when this one's folder was renamed since it was opened.
+    if (other == this || sameFile(here, there) || sameFile(fs::path(m_path), fs::path(other->m_path)) ||
+        isOpenedFile(other->m_path))
+        return 0;
     // Closing a connection rolls its open transaction back: the copy would miss those edits
     // and this book would lose them.
     if (!sqlite3_get_autocommit(m_connection) || (other->m_connection && !sqlite3_get_autocommit(other->m_connection)))

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include "FileSystemUtils.h"
 #include "FragmentFromBytes.h"
@@ -97,6 +98,23 @@ LocalDBStorage::LocalDBStorage(sqlite3 *connection, const std::string &path, con
       m_config(config),
       m_pool(connection, &sqlStatementTable(), 3)
 {
+    if (m_connection) noteOpenedFile();
+}
+
+void LocalDBStorage::noteOpenedFile()
+{
+    struct stat info;
+    m_fileKnown = ::stat(m_path.c_str(), &info) == 0;
+    m_fileDevice = m_fileKnown ? static_cast<unsigned long long>(info.st_dev) : 0;
+    m_fileInode = m_fileKnown ? static_cast<unsigned long long>(info.st_ino) : 0;
+}
+
+bool LocalDBStorage::isOpenedFile(const std::string &path) const
+{
+    struct stat info;
+    return m_fileKnown && ::stat(path.c_str(), &info) == 0 &&
+           static_cast<unsigned long long>(info.st_dev) == m_fileDevice &&
+           static_cast<unsigned long long>(info.st_ino) == m_fileInode;
 }
 
 LocalDBStorage::~LocalDBStorage()
@@ -189,6 +207,7 @@ int LocalDBStorage::reopen()
     if (rc != kDBOk) return rc;
     m_connection = connection;
     m_pool.attach(connection);
+    noteOpenedFile();
     return initialize();
 }
 

@@ -84,6 +84,29 @@ TEST_F(SaveAsTest, SameFolderDoesNothing)
     EXPECT_EQ(bytes(source, "a"), "1");
 }
 
+// A book whose folder was renamed while its database stayed open: the storage opened on the
+// new name is its own file, taken as it is, not copied onto itself.
+TEST_F(SaveAsTest, AFolderRenamedWhileOpenIsTheSameFile)
+{
+    ASSERT_EQ(source->putFragment(fragmentOf("a", "1")), 0);
+    fs::rename(dir.file("source"), dir.file("moved"));
+    for (const char *closed : {"open", "closed"}) {
+        SharedPtr<IDBStorage> same;
+        if (std::string(closed) == "open")
+            ASSERT_EQ(openLocalDBStorage(same, dir.file("moved/book.ovlb"), "same", DBStorageConfig()), 0);
+        else
+            ASSERT_EQ(closedLocalDBStorage(same, dir.file("moved/book.ovlb"), "same", DBStorageConfig()), 0);
+        SharedPtr<IDBStorage> held = same;
+        EXPECT_EQ(source->saveAs(same), 0) << closed;
+        EXPECT_EQ(same.get(), held.get()) << closed;
+        EXPECT_EQ(bytes(source, "a"), "1") << closed;
+    }
+    SharedPtr<IDBStorage> reopened;
+    ASSERT_EQ(openLocalDBStorage(reopened, dir.file("moved/book.ovlb"), "reopened", DBStorageConfig()), 0);
+    EXPECT_EQ(bytes(reopened, "a"), "1");
+    EXPECT_FALSE(fs::exists(dir.file("source")));
+}
+
 TEST_F(SaveAsTest, CopiesTheBookWithItsBranchAndResources)
 {
     storage_test::TempDir::write(dir.file("source/res/img.png"), "png bytes");
