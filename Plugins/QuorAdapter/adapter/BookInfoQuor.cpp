@@ -7,7 +7,6 @@
 
 #include <Vesk/Core/PerformanceLogger.h>
 
-#include "BookPlacesQuor.h"
 #include "BookPositionInfo.h"
 #include "DocumentData.h"
 #include "IBookContent.h"
@@ -245,8 +244,10 @@ int64_t BookInfoQuor::getMaxLocation() const { return m_maxLocation.get(*this, &
 void BookInfoQuor::loadMaxLocation(int64_t& out) const
 {
     out = -1;
+    quorsdk::SharedPtr<quorsdk::IBookPositionInfo> info;
+    if (!m_book || m_book->getBookPositionInfo(info) != 0 || !info) return;
     uint32_t count = 0;
-    if (m_book && BookPlacesQuor::locationCount(*m_book, count) == 0) out = static_cast<int64_t>(count);
+    if (info->getLocationCount(count) == 0) out = static_cast<int64_t>(count);
 }
 
 Types::Position const& BookInfoQuor::getMaxPosition() const
@@ -269,7 +270,7 @@ int64_t BookInfoQuor::getLocationFromPosition(Types::Position const& position) c
     if (!m_book || m_book->getBookPositionInfo(info) != 0 || !info) return -1;
     quorsdk::Position const sdkPosition = PositionQuor::createQuorPositionFromVeskPosition(position, *m_book);
     uint32_t location = 0;
-    if (BookPlacesQuor::locationForPosition(*m_book, sdkPosition, location) != 0) return -1;
+    if (info->getLocationForPosition(sdkPosition, location) != 0) return -1;
     return static_cast<int64_t>(location);
 }
 

@@ -17,7 +17,6 @@
 
 #include "AccessibilityHandlerQuor.h"
 #include "BookInfoQuor.h"
-#include "BookPlacesQuor.h"
 #include "BookNavigationInfo.h"
 #include "BookParserQuor.h"
 #include "BookPositionInfo.h"
@@ -374,21 +373,13 @@ Types::Position const BookQuor::createPositionFromLongPosition(boost::shared_ptr
         decoded = quorsdk::Position();
     quorsdk::SharedPtr<quorsdk::IBookPositionInfo> info = positionInfoOf(*m_book);
     uint32_t id = 0;
-    int64_t shortPosition = -1;
-    if (longPosition && info && info->getPositionIdFromPosition(decoded, id) == 0) {
-        shortPosition = static_cast<int64_t>(id);
-    } else if (longPosition && info) {
-        // A book without position ids gives the position's place.
-        boost::shared_ptr<BookPlacesQuor const> places = BookPlacesQuor::of(*m_book);
-        if (places) shortPosition = places->shortPositionOf(decoded);
-    }
-    if (shortPosition < 0) {
+    if (!longPosition || !info || info->getPositionIdFromPosition(decoded, id) != 0) {
         printBookError("ERROR:  Cannot convert long position to full position.\n");
         return Types::Position();
     }
     double x = 0.0, y = 0.0;
     if (!quorsdk::getPoint(decoded.value, x, y)) x = y = 0.0;
-    return Types::Position(shortPosition, longPosition, x, y);
+    return Types::Position(static_cast<int64_t>(id), longPosition, x, y);
 }
 
 Types::Position const BookQuor::createPositionFromShortPosition(int64_t shortPosition)
@@ -396,15 +387,6 @@ Types::Position const BookQuor::createPositionFromShortPosition(int64_t shortPos
     uint32_t const id = static_cast<uint32_t>(static_cast<uint64_t>(shortPosition) & 0xffffffffu);
     quorsdk::SharedPtr<quorsdk::IBookPositionInfo> info = positionInfoOf(*m_book);
     quorsdk::Position found;
-    // A book without position ids reads the whole short form as a place.
-    if (boost::shared_ptr<BookPlacesQuor const> places = BookPlacesQuor::of(*m_book)) {
-        if (places->positionOf(shortPosition, found)) {
-            boost::shared_ptr<std::string> text = boost::make_shared<std::string>(quorsdk::__SerializedPosition(found).text());
-            return Types::Position(shortPosition, text, 0.0, 0.0);
-        }
-        printBookError("ERROR:  Cannot convert short position to full position.\n");
-        return Types::Position();
-    }
     if (!info || info->getPositionFromPositionId(id, found) != 0) {
         printBookError("ERROR:  Cannot convert short position to full position.\n");
         return Types::Position();

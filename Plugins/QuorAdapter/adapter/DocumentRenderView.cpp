@@ -1,6 +1,5 @@
 #include "DocumentRenderView.h"
 
-#include "BookPlacesQuor.h"
 #include "BookPositionInfo.h"
 #include "interface/Document.h"
 
@@ -62,8 +61,9 @@ void DocumentRenderView::setRenderTimeRecording(int32_t on) { m_view->setTiming(
 bool DocumentRenderView::getLocation(const quorsdk::Position &position, uint32_t *location)
 {
     quorsdk::SharedPtr<quorsdk::IDigitalBook> book = m_view->getBook();
-    if (!location || !book) return false;
-    return BookPlacesQuor::locationForPosition(*book, position, *location) == 0;
+    quorsdk::SharedPtr<quorsdk::IBookPositionInfo> info;
+    if (!location || !book || book->getBookPositionInfo(info) != 0 || !info) return false;
+    return info->getLocationForPosition(position, *location) == 0;
 }
 
 void DocumentRenderView::releaseGraphics() { m_view->releaseResources(); }

@@ -500,11 +500,7 @@ void NavigationHandlerQuor::onNavigationEnd(const quor::DocumentPage &from, cons
     }
     Core::NavigationTransitionEndEventArgs args(left, reached, pageTurn);
     invokeCallbackOnListeners([&args](Core::NavigationListener *l) { l->onNavigationLayoutEnd(args); });
-    // A view's first go-to leaves no page. A book with position ids has always counted it as a
-    // page change; one whose positions come from its places in the book never did, its pages
-    // having had no positions, and still does not.
     bool changed = left->getStart() != reached->getStart();
-    if (changed && from.isEmpty() && a && a->positionsFromPlaces()) changed = false;
     if (changed) invokeCallbackOnListeners([&args](Core::NavigationListener *l) { l->onPageChange(args); });
     // Only now may a content ready end the navigation: its listeners hear the layout first.
     bool announceAgain;

@@ -2,7 +2,6 @@
 
 #include <boost/make_shared.hpp>
 
-#include "BookPlacesQuor.h"
 #include "BookPositionInfo.h"
 #include "IDigitalBook.h"
 #include "SDKLog.h"
@@ -32,17 +31,11 @@ boost::shared_ptr<std::string> longForm(quorsdk::Position const& position)
     return boost::make_shared<std::string>(quorsdk::__SerializedPosition(position).text());
 }
 
-// A book without position ids gives its positions their places in the book instead.
 boost::shared_ptr<std::string> longFormOfId(int64_t shortPosition, quorsdk::IDigitalBook const& book)
 {
     quorsdk::SharedPtr<quorsdk::IBookPositionInfo> info = positionInfo(book);
     if (!info) return boost::make_shared<std::string>();
     quorsdk::Position found;
-    if (boost::shared_ptr<BookPlacesQuor const> places = BookPlacesQuor::of(book)) {
-        if (places->positionOf(shortPosition, found)) return longForm(found);
-        logConversionFailure(__LINE__);
-        return boost::make_shared<std::string>();
-    }
     if (info->getPositionFromPositionId(static_cast<uint32_t>(shortPosition), found) != 0) {
         logConversionFailure(__LINE__);
         return boost::make_shared<std::string>();
@@ -56,12 +49,9 @@ Types::Position fromSdk(quorsdk::Position const& position, quorsdk::IDigitalBook
     quorsdk::getPoint(position.value, x, y);
     quorsdk::SharedPtr<quorsdk::IBookPositionInfo> info = positionInfo(book);
     uint32_t id = 0;
-    if (info && info->getPositionIdFromPosition(position, id) == 0)
-        return Types::Position(static_cast<int64_t>(id), longForm(position), x, y);
-    boost::shared_ptr<BookPlacesQuor const> places = BookPlacesQuor::of(book);
-    int64_t const place = places ? places->shortPositionOf(position) : -1;
-    if (place >= 0) return Types::Position(place, longForm(position), x, y);
-    return Types::Position(Types::Position::kInvalidPosition, boost::make_shared<std::string>(), x, y);
+    if (!info || info->getPositionIdFromPosition(position, id) != 0)
+        return Types::Position(Types::Position::kInvalidPosition, boost::make_shared<std::string>(), x, y);
+    return Types::Position(static_cast<int64_t>(id), longForm(position), x, y);
 }
 
 // A parsed long form stands for a position when its element or the first value byte is set.
@@ -116,14 +106,7 @@ quorsdk::Position PositionQuor::createQuorPositionFromVeskPosition(Types::Positi
     }
     quorsdk::Position result;
     quorsdk::SharedPtr<quorsdk::IBookPositionInfo> info = positionInfo(book);
-    boost::shared_ptr<BookPlacesQuor const> places = BookPlacesQuor::of(book);
-    if (places) {
-        if (!places->positionOf(position.getShortPosition(), result)) {
-            logConversionFailure(__LINE__);
-            result = quorsdk::Position();
-        }
-    } else if (info &&
-               info->getPositionFromPositionId(static_cast<uint32_t>(position.getShortPosition()), result) != 0) {
+    if (info && info->getPositionFromPositionId(static_cast<uint32_t>(position.getShortPosition()), result) != 0) {
         logConversionFailure(__LINE__);
         result = quorsdk::Position();
     }

@@ -13,7 +13,6 @@
 #include <Vesk/Core/SettingsHandler.h>
 
 #include "BookContent.h"
-#include "BookPlacesQuor.h"
 #include "IDigitalBook.h"
 #include "NavigationHandlerQuor.h"
 #include "PluginSpawnerQuor.h"
@@ -61,11 +60,8 @@ void addSectionEntries(MetricMap &map, quorsdk::IDigitalBook &book, const quorsd
     quorsdk::SharedPtr<quorsdk::IBookContent> content;
     if (book.getBookContent(content) != 0 || !content) return;
     int32_t section = 0;
-    if (content->getSectionIdForPosition(section, static_cast<int32_t>(position.elementId), position.value) != 0) {
-        // A book without position ids knows its sections by its places.
-        boost::shared_ptr<BookPlacesQuor const> places = BookPlacesQuor::of(book);
-        if (!places || !places->sectionOf(position.elementId, section)) return;
-    }
+    if (content->getSectionIdForPosition(section, static_cast<int32_t>(position.elementId), position.value) != 0)
+        return;
     quorsdk::BookContent *sections = dynamic_cast<quorsdk::BookContent *>(content.get());
     quorsdk::SharedPtr<quorsdk::ISectionMetadata> metadata;
     if (sections && sections->getSectionMetadata(static_cast<quorsdk::SymbolID>(section), metadata) == 0 &&

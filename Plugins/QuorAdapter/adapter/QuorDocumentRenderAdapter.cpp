@@ -8,8 +8,6 @@
 
 #include <Vesk/Core/PerformanceLogger.h>
 
-#include "BookPlacesQuor.h"
-
 namespace Vesk {
 namespace Plugin {
 
@@ -231,10 +229,6 @@ bool QuorDocumentRenderAdapter::gotoPosition(const quorsdk::Position &position)
 {
     Core::ScopedPerformanceMetric metric(kMetricGotoPosition, 1);
     Blocking hold(m_quorr);
-    // The renderer finds a position's section through the book's position ids; a book
-    // without them goes to the section that its places give.
-    int32_t section = 0;
-    if (placedSection(position, section)) return m_view->goToSection(section);
     return m_view->goToPosition(position);
 }
 
@@ -242,27 +236,7 @@ bool QuorDocumentRenderAdapter::gotoLocation(uint32_t location)
 {
     Core::ScopedPerformanceMetric metric(kMetricGotoLocation, 1);
     Blocking hold(m_quorr);
-    quorsdk::SharedPtr<quorsdk::IDigitalBook> book = m_view->getBook();
-    quorsdk::Position position;
-    int32_t section = 0;
-    if (book && BookPlacesQuor::of(*book) &&
-        BookPlacesQuor::positionForLocation(*book, location, position) == 0 && placedSection(position, section))
-        return m_view->goToSection(section);
     return m_view->goToLocation(static_cast<int32_t>(location));
-}
-
-bool QuorDocumentRenderAdapter::positionsFromPlaces()
-{
-    quorsdk::SharedPtr<quorsdk::IDigitalBook> book = m_view->getBook();
-    return book && BookPlacesQuor::of(*book);
-}
-
-bool QuorDocumentRenderAdapter::placedSection(const quorsdk::Position &position, int32_t &section)
-{
-    quorsdk::SharedPtr<quorsdk::IDigitalBook> book = m_view->getBook();
-    if (!book) return false;
-    boost::shared_ptr<BookPlacesQuor const> places = BookPlacesQuor::of(*book);
-    return places && places->sectionOf(position.elementId, section);
 }
 
 void QuorDocumentRenderAdapter::refresh()

@@ -80,12 +80,8 @@ public:
     virtual bool gotoPreviousPage(uint32_t count);
     virtual bool gotoNextSection();
     virtual bool gotoPreviousSection();
-    // A book without position ids goes to the section of the position, or of the location,
-    // that its places give (BookPlacesQuor).
     virtual bool gotoPosition(const quorsdk::Position &position);
     virtual bool gotoLocation(uint32_t location);
-    // Whether the book's positions come from its places (no position ids). Takes no lock.
-    bool positionsFromPlaces();
     virtual void refresh();
     virtual void pause();
     // The positions of the current page when last recorded; empty before the first record.
@@ -130,8 +126,6 @@ public:
 
 private:
     bool isBoundaryState(int32_t state);
-    // The section of a position of a book without position ids, from the book's places.
-    bool placedSection(const quorsdk::Position &position, int32_t &section);
 
     boost::recursive_mutex m_quorr;
     std::unique_ptr<RenderView> m_view;
