@@ -164,7 +164,13 @@ double ImageContent::getFillPageScale() const
 double ImageContent::getWantedScale()
 {
     const double device = isPdf() ? getDeviceScale() : 1.0;
-    return std::min(device, getFillPageScale());
+    const double fill = getFillPageScale();
+    // A page fitted to a view of its shape but for whole pixels fills it at the view's
+    // scale: rendered at that scale, it is drawn unscaled.
+    double width = 0, height = 0;
+    turnedSize(width, height);
+    if (device > fill && (device - fill) * std::max(width, height) < 1.0) return device;
+    return std::min(device, fill);
 }
 
 void ImageContent::getPageRect(Rectangle &out) const
@@ -199,7 +205,7 @@ std::shared_ptr<VariableQualityImage> ImageContent::getImage()
     if (!getResourceName(name)) return nullptr;
     TiledImageSizes sizes;
     sizes.deviceScale = isPdf() ? getDeviceScale() : 1.0;
-    sizes.wantedScale = std::min(sizes.deviceScale, getFillPageScale());
+    sizes.wantedScale = isPdf() ? getWantedScale() : std::min(sizes.deviceScale, getFillPageScale());
     sizes.width = static_cast<float>(static_cast<int64_t>(knownSize(m_intrinsicWidth)));
     sizes.height = static_cast<float>(static_cast<int64_t>(knownSize(m_intrinsicHeight)));
     getPageRect(sizes.pageRect);
@@ -281,6 +287,14 @@ int32_t ImageContent::drawImage(DrawContext *context, int32_t pass, Rectangle &o
 {
     double width = 0, height = 0;
     pixelSize(width, height);
+    // A PDF page is drawn at its own box, not at whole units.
+    const bool pdf = isPdf();
+    if (pdf) {
+        turnedSize(width, height);
+        width *= m_scaleX;
+        height *= m_scaleY;
+        swapForTransform(width, height);
+    }
     out.width = static_cast<float>(width);
     out.height = static_cast<float>(height);
     __AbstractCanvas *canvas = context ? context->canvas : nullptr;
@@ -312,7 +326,12 @@ int32_t ImageContent::drawImage(DrawContext *context, int32_t pass, Rectangle &o
     const bool missing = !drawable;
     if (drawable) {
         CanvasFrameGuard frame(*canvas);
-        const double drawnWidth = drawable->getWidth(), drawnHeight = drawable->getHeight();
+        double drawnWidth = drawable->getWidth(), drawnHeight = drawable->getHeight();
+        const double made = drawable->getMadeScale();
+        if (pdf && made > 0) {
+            drawnWidth = knownSize(m_intrinsicWidth) * made;
+            drawnHeight = knownSize(m_intrinsicHeight) * made;
+        }
         if (!region && drawnWidth > 0 && drawnHeight > 0 && (drawnWidth != out.width || drawnHeight != out.height))
             canvas->scale(static_cast<float>(out.width / drawnWidth), static_cast<float>(out.height / drawnHeight));
         __AbstractImage *native = drawable->isNativeImage() ? drawable->getNativeImage() : nullptr;
