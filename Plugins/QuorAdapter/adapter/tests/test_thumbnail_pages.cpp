@@ -378,7 +378,7 @@ TEST_F(ThumbnailPicturesTest, EveryPageAtEverySizeIsThePdfLayersRenderAtThatSize
     boost::shared_ptr<Vesk::Core::ThumbnailRenderer> r = renderer();
     ASSERT_TRUE(r);
     ASSERT_EQ(r->getPageCount(), unsigned(pages.size()));
-    for (Box const box : {Box{190, 190}, Box{600, 800}})
+    for (Box const box : {Box{190, 190}, Box{600, 800}, Box{1000, 1300}})
         for (unsigned i = 0; i < pages.size(); ++i) {
             Dimension2D const size = fittedSize(*r, i, box.width, box.height);
             folimor_test::Difference const d = folimor_test::compare(

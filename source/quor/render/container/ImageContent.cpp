@@ -148,29 +148,43 @@ double ImageContent::getDeviceScale() const
     return std::max(mappedHeight / height * m_scaleY, mappedWidth / width * m_scaleX);
 }
 
-double ImageContent::getFillPageScale() const
+bool ImageContent::pageBox(double &width, double &height) const
 {
     const RenderDocPage *page = getPage();
-    double width = 0, height = 0;
-    turnedSize(width, height);
-    if (!page || !(width > 0) || !(height > 0)) return 1.0;
-    double pageWidth = page->getMarginBoxWidth(), pageHeight = page->getMarginBoxHeight();
+    double imageWidth = 0, imageHeight = 0;
+    turnedSize(imageWidth, imageHeight);
+    if (!page || !(imageWidth > 0) || !(imageHeight > 0)) return false;
+    width = page->getMarginBoxWidth();
+    height = page->getMarginBoxHeight();
     // The page in the image's orientation.
-    const bool portrait = width / height <= 1.0;
-    if (portrait ? pageWidth > pageHeight : pageWidth < pageHeight) std::swap(pageWidth, pageHeight);
+    const bool portrait = imageWidth / imageHeight <= 1.0;
+    if (portrait ? width > height : width < height) std::swap(width, height);
+    return true;
+}
+
+double ImageContent::getFillPageScale() const
+{
+    double width = 0, height = 0, pageWidth = 0, pageHeight = 0;
+    if (!pageBox(pageWidth, pageHeight)) return 1.0;
+    turnedSize(width, height);
     return std::min(pageWidth / width, pageHeight / height);
 }
 
 double ImageContent::getWantedScale()
 {
     const double device = isPdf() ? getDeviceScale() : 1.0;
-    const double fill = getFillPageScale();
-    // A page fitted to a view of its shape but for whole pixels fills it at the view's
-    // scale: rendered at that scale, it is drawn unscaled.
-    double width = 0, height = 0;
-    turnedSize(width, height);
-    if (device > fill && (device - fill) * std::max(width, height) < 1.0) return device;
-    return std::min(device, fill);
+    double width = 0, height = 0, pageWidth = 0, pageHeight = 0;
+    if (isPdf() && pageBox(pageWidth, pageHeight)) {
+        turnedSize(width, height);
+        // A page fitted to a view of its shape but for whole pixels is rendered at a scale at
+        // which its picture has the view's whole pixels on both sides, then drawn unscaled.
+        if (std::fabs(device * width - pageWidth) < 1 && std::fabs(device * height - pageHeight) < 1) {
+            const double low = std::max((pageWidth - 0.5) / width, (pageHeight - 0.5) / height);
+            const double high = std::min((pageWidth + 0.5) / width, (pageHeight + 0.5) / height);
+            return low < high ? (low + high) / 2 : device;
+        }
+    }
+    return std::min(device, getFillPageScale());
 }
 
 void ImageContent::getPageRect(Rectangle &out) const
