@@ -119,8 +119,10 @@ bool ThumbnailRendererQuor::init()
         boost::const_pointer_cast<quorsdk::IDigitalBook>(m_book->getSDKBook());
     if (!book) return false;
 
-    m_view = m_makeView(book, thumbnailRecord(m_settings));
+    quor::Settings const record = thumbnailRecord(m_settings);
+    m_view = m_makeView(book, record);
     if (!m_view) return false;
+    m_layout = Layout{record.width().value, record.height().value, false};
 
     m_sdkBook = m_view->getBook();
     if (m_pages && &m_pages->getBook() != static_cast<Core::Book const *>(m_book.get())) m_pages.reset();
@@ -140,7 +142,8 @@ bool ThumbnailRendererQuor::applySettings(Core::ViewSettings const &settings)
 {
     m_settings = settings;
     if (!m_view) return false;
-    return m_view->setSettings(thumbnailRecord(m_settings)) == quor::kResultSuccess;
+    m_layout = Layout();
+    return layOutAsSettings();
 }
 
 bool ThumbnailRendererQuor::hasPage(unsigned int index) const { return m_pages && index < m_pages->getPageCount(); }
@@ -200,13 +203,14 @@ bool ThumbnailRendererQuor::renderWith(Types::Dimension2D const &size, BitmapPro
     if (!(source.width == 0 ? layOutFor(width, height, page) : layOutAsSettings())) return false;
     if (m_view->setGraphicsContext(gc, width, height) && (!step || step())) {
         quor::Rectangle destination(0, 0, static_cast<float>(width), static_cast<float>(height));
-        // A fixed page stays laid out in the settings' viewport; its own box is put over the bitmap.
+        // A page laid out in a viewport of another size has its own box put over the bitmap.
         quor::Rectangle content;
         std::shared_ptr<quor::Settings> const settings = m_view->getSettings();
-        bool const laidOutForBitmap =
-            settings && settings->width().value == width && settings->height().value == height;
-        if (source.width == 0 && settings && !laidOutForBitmap && m_view->getContentBounds(content))
-            destination = pageTarget(content, settings->width().value, settings->height().value, width, height);
+        bool const laidOutForBitmap = m_layout.forBitmap && m_layout.width == width && m_layout.height == height;
+        int32_t const viewWidth = m_layout.width ? m_layout.width : settings ? settings->width().value : 0;
+        int32_t const viewHeight = m_layout.height ? m_layout.height : settings ? settings->height().value : 0;
+        if (source.width == 0 && viewWidth > 0 && !laidOutForBitmap && m_view->getContentBounds(content))
+            destination = pageTarget(content, viewWidth, viewHeight, width, height);
         drawn = m_view->renderRect(kRenderFull, destination, source) == quor::kResultSuccess;
     }
     // The view keeps no context over the provider's bitmap.
@@ -214,16 +218,19 @@ bool ThumbnailRendererQuor::renderWith(Types::Dimension2D const &size, BitmapPro
     return drawn;
 }
 
-bool ThumbnailRendererQuor::layOutIn(quor::Settings const &record) const
+bool ThumbnailRendererQuor::layOutIn(quor::Settings const &record, bool forBitmap) const
 {
-    std::shared_ptr<quor::Settings> const current = m_view->getSettings();
-    if (current && current->width().value == record.width().value &&
-        current->height().value == record.height().value)
+    Layout const wanted{record.width().value, record.height().value, forBitmap};
+    if (m_layout.width == wanted.width && m_layout.height == wanted.height && m_layout.forBitmap == forBitmap)
         return true;
-    return m_view->setSettings(record) == quor::kResultSuccess;
+    // Not known after a refusal: the next render lays the view out again.
+    m_layout = Layout();
+    if (m_view->setSettings(record) != quor::kResultSuccess) return false;
+    m_layout = wanted;
+    return true;
 }
 
-bool ThumbnailRendererQuor::layOutAsSettings() const { return layOutIn(thumbnailRecord(m_settings)); }
+bool ThumbnailRendererQuor::layOutAsSettings() const { return layOutIn(thumbnailRecord(m_settings), false); }
 
 bool ThumbnailRendererQuor::layOutFor(int32_t width, int32_t height, Types::Dimension2D const &page) const
 {
@@ -242,7 +249,7 @@ bool ThumbnailRendererQuor::layOutFor(int32_t width, int32_t height, Types::Dime
     record.setHeight(height);
     for (int side : {quor::kMarginLeft, quor::kMarginRight, quor::kMarginTop, quor::kMarginBottom})
         record.setMargin(side, 0, quor::kSettingsPixels);
-    return layOutIn(record);
+    return layOutIn(record, true);
 }
 
 bool ThumbnailRendererQuor::renderPage(quor::Rectangle const &source, Types::Dimension2D const &size,

@@ -105,7 +105,8 @@ private:
     bool layOutFor(int32_t width, int32_t height, Types::Dimension2D const &page) const;
     // The viewport of the settings, as a page region is taken from.
     bool layOutAsSettings() const;
-    bool layOutIn(quor::Settings const &record) const;
+    // Gives the view the record unless it is laid out in it already.
+    bool layOutIn(quor::Settings const &record, bool forBitmap) const;
     // The page information's size of the page; 0 x 0 without one.
     Types::Dimension2D pageSize(unsigned int index) const;
     // The target size in pixels; false when a side is 0.
@@ -126,6 +127,14 @@ private:
     boost::shared_ptr<Core::PageInfoProvider const> m_pages;
     bool m_wrapsContent = false;
     int m_currentPage = kNoPage;
+    // The viewport the view is laid out in, and whether it is a bitmap's (no margins); 0 x 0
+    // when not known.
+    struct Layout {
+        int32_t width = 0;
+        int32_t height = 0;
+        bool forBitmap = false;
+    };
+    mutable Layout m_layout;
     unsigned int m_pageCount = 0;
     unsigned int m_sectionCount = 0;
 };
