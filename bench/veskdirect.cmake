@@ -13,7 +13,7 @@ endif()
 if(TARGET VeskDirect AND TARGET tomecore_pages)
   folimor_add_bench(veskdirect_pdf_bench
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/veskdirect_pdf_bench.cpp ${CMAKE_SOURCE_DIR}/pdfwrapper/tests/PdfWriter.cpp
-    LIBS tomecore_pages VeskDirect)
+    LIBS tomecore_pages VeskDirect pdfwrapper)
   set_target_properties(veskdirect_pdf_bench PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${FOLIMOR_PROGRAM_FOLDER})
   target_include_directories(veskdirect_pdf_bench PRIVATE ${CMAKE_SOURCE_DIR}/pdfwrapper/tests)
   add_dependencies(veskdirect_pdf_bench QuorAdapter quor_resource_bundle)

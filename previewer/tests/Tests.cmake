@@ -35,3 +35,23 @@ if(FOLIMOR_BUILD_TESTS)
       RESOURCE_LOCK previewer_ports_8091_9004)
   endif()
 endif()
+
+# The in-process manager's view of a converted book on an X server.
+if(FOLIMOR_BUILD_TESTS)
+  add_executable(previewer_pages_test_xvfb ${VESKDIRECT_TESTS}/TestMain.cpp tests/test_veskd_pages_xvfb.cpp
+    ${PROJECT_SOURCE_DIR}/pdfwrapper/tests/PdfWriter.cpp)
+  target_include_directories(previewer_pages_test_xvfb PRIVATE ${VESKDIRECT_E2E_INCLUDE} ${VESKDIRECT_TESTS}
+    ${PROJECT_SOURCE_DIR}/tests/support ${PROJECT_SOURCE_DIR}/pdfwrapper/tests
+    ${PROJECT_SOURCE_DIR}/TomeCore/TomeCoreSource/tests)
+  target_link_libraries(previewer_pages_test_xvfb PRIVATE previewer_veskd quor_adapter quor_adapter_testing conversion
+    pdfwrapper GLWorks Qt5::Widgets Qt5::Test GTest::gtest)
+  set_target_properties(previewer_pages_test_xvfb PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/e2e-app)
+  add_dependencies(previewer_pages_test_xvfb veskdirect_e2e_book)
+  if(PREVIEWER_XVFB_RUN)
+    add_test(NAME previewer_pages_test_xvfb
+      COMMAND ${PREVIEWER_XVFB_RUN} -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:previewer_pages_test_xvfb>)
+    set_tests_properties(previewer_pages_test_xvfb PROPERTIES LABELS "gui;gl" TIMEOUT 180
+      ENVIRONMENT_MODIFICATION "QT_QPA_PLATFORM=set:xcb")
+    folimor_x_gl_test(previewer_pages_test_xvfb)
+  endif()
+endif()

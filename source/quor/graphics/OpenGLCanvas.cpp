@@ -400,8 +400,10 @@ bool OpenGLCanvas::drawTextureQuad(uint32_t name, float width, float height, flo
         const double w = m_width, h = m_height;
         t.m00 = (device.m00 < 0 ? -2.0 : 2.0) / w;
         t.m11 = (device.m11 < 0 ? 2.0 : -2.0) / h;
-        t.m20 = 2 * floorWithTolerance(float(t.m20 * 0.5 * w)) / w;
-        t.m21 = 2 * floorWithTolerance(float(t.m21 * 0.5 * h)) / h;
+        // Whole pixels up to x from the left edge and from y up from the bottom edge; counted
+        // from the canvas's centre they would be half pixels on a side of odd length.
+        t.m20 = 2 * floorWithTolerance(float((t.m20 + 1) * 0.5 * w)) / w - 1;
+        t.m21 = 2 * floorWithTolerance(float((t.m21 + 1) * 0.5 * h)) / h - 1;
     }
     drawTexturedQuad(m_position, m_texCoord, m_transform, width, height, t);
     glBindTexture(GL_TEXTURE_2D, 0);

@@ -207,7 +207,22 @@ void __SkiaCanvas::drawNativeImage(__AbstractImage &image, int32_t x, int32_t y,
     if (!bitmapImage) return;
     uint8_t saved = m_paint.getAlpha();
     m_paint.setAlpha(uint8_t(colorFromFloats(alpha, 0, 0, 0) >> 24));
-    m_canvas->drawBitmap(bitmapImage->getBitmap(), float(x), float(y), &m_paint);
+    const gfx::Bitmap &bitmap = bitmapImage->getBitmap();
+    const gfx::Matrix &matrix = m_canvas->getTotalMatrix();
+    const float sx = matrix.get(gfx::Matrix::kScaleX), sy = matrix.get(gfx::Matrix::kScaleY);
+    const float w = float(bitmap.width()), h = float(bitmap.height());
+    // A bitmap drawn within a pixel of its own size is drawn pixel for pixel from a whole
+    // pixel, as the GL canvas draws it: resampled by so little it would only blur.
+    if (matrix.isScaleTranslate() && sx > 0 && sy > 0 && std::fabs(sx * w - w) < 1 && std::fabs(sy * h - h) < 1) {
+        const float left = std::floor(sx * float(x) + matrix.get(gfx::Matrix::kTransX) + 0.001f);
+        const float top = std::floor(sy * float(y) + matrix.get(gfx::Matrix::kTransY) + 0.001f);
+        m_canvas->save();
+        m_canvas->setMatrix(gfx::Matrix());
+        m_canvas->drawBitmap(bitmap, left, top, &m_paint);
+        m_canvas->restore();
+    } else {
+        m_canvas->drawBitmap(bitmap, float(x), float(y), &m_paint);
+    }
     m_paint.setAlpha(saved);
 }
 

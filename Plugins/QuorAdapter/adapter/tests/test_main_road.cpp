@@ -189,7 +189,8 @@ TEST_F(MainRoadTest, ThumbnailsMatchThePdfLayersRenders)
     ASSERT_EQ(renderer->getPageCount(), unsigned(kPages));
     for (int i = 0; i < kPages; ++i) {
         Difference const d = compare(thumbnailOf(*renderer, i), folimor_test::pdfRender(*document, i, 150));
-        EXPECT_LE(d.mean, 8) << "page " << i;
+        EXPECT_LE(d.mean, 3) << "page " << i;
+        EXPECT_GE(d.psnr, 30) << "page " << i;
     }
 }
 
@@ -205,7 +206,8 @@ TEST_F(MainRoadTest, ThumbnailsOfThePageListShowTheirPageInAnyOrder)
     renderer->setWrapsContent(true);
     for (int i : {3, 4, 3, 0, 1, 4}) {
         Difference const d = compare(thumbnailOf(*renderer, i), folimor_test::pdfRender(*document, i, 150));
-        EXPECT_LE(d.mean, 8) << "page " << i;
+        EXPECT_LE(d.mean, 3) << "page " << i;
+        EXPECT_GE(d.psnr, 30) << "page " << i;
     }
 }
 

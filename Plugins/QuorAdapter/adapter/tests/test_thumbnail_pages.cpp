@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -241,6 +243,180 @@ TEST_F(ThumbnailShapesTest, TwoThreadsTakingTurnsOnOneRendererBothGetTheirs)
     EXPECT_EQ(drawn, std::vector<int>(2, 3 * int(kShapes.size())));
     EXPECT_LE(worst[0], 8);
     EXPECT_LE(worst[1], 8);
+}
+
+// Pages of ordinary books in the shapes of common paper: text in a frame near the edges, thin
+// ruled lines, a landscape page of diagonals, and an image with a shading.
+struct BookPage {
+    float width;
+    float height;
+    std::string content;
+};
+
+std::string framed(float w, float h)
+{
+    return "0 0 0 RG 1 w 5 5 " + pdftest::fmt(w - 10) + " " + pdftest::fmt(h - 10) + " re S\n" +
+           "BT /F1 24 Tf 40 " + pdftest::fmt(h - 50) + " Td (A title at the top) Tj ET\n";
+}
+
+// Lines of small text below the title of a page h high.
+std::string textLines(float h, int lines)
+{
+    std::string out;
+    for (int n = 0; n < lines; ++n)
+        out += "BT /F1 9 Tf 40 " + pdftest::fmt(h - 80 - 14 * float(n)) + " Td (Line " + std::to_string(n + 1) +
+               " of some ordinary text set small, as a book has it) Tj ET\n";
+    return out;
+}
+
+std::string ruled(float w, float h, int lines)
+{
+    std::string out = "0 0 0 RG 0.5 w\n";
+    float const step = (h - 120) / float(lines - 1);
+    for (int n = 0; n < lines; ++n) {
+        float const y = 60 + step * float(n);
+        out += "30 " + pdftest::fmt(y) + " m " + pdftest::fmt(w - 30) + " " + pdftest::fmt(y) + " l S\n";
+    }
+    return out;
+}
+
+std::string diagonals(float w, float h)
+{
+    std::string out = "0.1 0.2 0.7 RG 0.8 w\n";
+    for (int n = 0; n < 12; ++n) {
+        float const x = 20 + (w - 40) * float(n) / 12;
+        out += pdftest::fmt(x) + " 20 m " + pdftest::fmt(x + h / 2) + " " + pdftest::fmt(h - 20) + " l S\n";
+    }
+    return out;
+}
+
+int const kRuledLines = 21;
+
+std::vector<BookPage> bookPages()
+{
+    float const a4w = 595.28f, a4h = 841.89f;
+    return {
+        {a4w, a4h, framed(a4w, a4h) + textLines(a4h, 50)},
+        {a4w, a4h, ruled(a4w, a4h, kRuledLines)},
+        {a4h, a4w, framed(a4h, a4w) + diagonals(a4h, a4w)},
+        {612, 792, framed(612, 792) + "q 400 0 0 300 100 300 cm /Im1 Do Q\nq 100 100 400 150 re W n /Sh1 sh Q\n" +
+                       textLines(792, 8)},
+    };
+}
+
+class ThumbnailPicturesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        quorsdk::BookFactory::initialize();
+        pages = bookPages();
+        pdftest::DocSpec doc;
+        for (BookPage const &p : pages) {
+            pdftest::PageSpec page;
+            page.mediaBox = {0, 0, p.width, p.height};
+            page.content = p.content;
+            page.withImage = true;
+            page.withShading = true;
+            doc.pages.push_back(page);
+        }
+        pdf = dir.file("book.pdf");
+        ASSERT_TRUE(folimor_test::TempDir::write(pdf, pdftest::makePdf(doc)));
+        std::string error;
+        ASSERT_TRUE(quor_adapter_test::ConvertedBook::convert(dir.path(), pdf, int(pages.size()), error)) << error;
+        ASSERT_TRUE(converted.open(dir.path(), error)) << error;
+        document = FSPDFWrapper::createPDFDocument(pdf);
+        ASSERT_TRUE(document);
+    }
+    void TearDown() override
+    {
+        converted.close();
+        Vesk::Plugin::QuorRendererLibrary::stop();
+        quorsdk::BookFactory::terminate();
+    }
+    boost::shared_ptr<Vesk::Core::ThumbnailRenderer> renderer()
+    {
+        boost::shared_ptr<Vesk::Core::ViewSettings> settings = boost::make_shared<Vesk::Core::ViewSettings>();
+        settings->setMarginalPlugin(false);
+        settings->setPageTransitionPlugin(false);
+        return converted.framework->createThumbnailRenderer(settings, converted.framework->createPageInfoProvider());
+    }
+    // The size the widget library asks for page index fitted into a box of w x h.
+    Dimension2D fittedSize(Vesk::Core::ThumbnailRenderer &r, unsigned index, unsigned w, unsigned h)
+    {
+        Dimension2D page(0, 0);
+        if (!r.getPageDimension(index, page) || !page.width || !page.height) return page;
+        if (float(w) / float(page.width) < float(h) / float(page.height))
+            return Dimension2D(w, unsigned(std::floor(float(uint64_t(page.height) * w) / float(page.width) + 0.5f)));
+        return Dimension2D(unsigned(std::floor(float(uint64_t(page.width) * h) / float(page.height) + 0.5f)), h);
+    }
+    folimor_test::Picture thumbnail(Vesk::Core::ThumbnailRenderer &r, unsigned index, Dimension2D size)
+    {
+        quor_adapter_test::ThumbnailBitmaps bitmaps;
+        folimor_test::Picture shown;
+        if (r.renderFirstPageOfSection(index, size, bitmaps) && bitmaps.bitmap) shown = pictureOf(*bitmaps.bitmap);
+        return shown;
+    }
+
+    folimor_test::TempDir dir{"thumbnail-pictures"};
+    std::vector<BookPage> pages;
+    std::string pdf;
+    quor_adapter_test::ConvertedBook converted;
+    std::shared_ptr<FSPDFWrapper::IPDFDocument> document;
+};
+
+struct Box {
+    unsigned width;
+    unsigned height;
+};
+
+// Each page, the landscape one among the portrait ones too, is drawn into thumbnails of
+// every size as the PDF layer renders it at the thumbnail's own size: laid out and
+// rasterised for that bitmap, not scaled over it from the settings' viewport.
+TEST_F(ThumbnailPicturesTest, EveryPageAtEverySizeIsThePdfLayersRenderAtThatSize)
+{
+    boost::shared_ptr<Vesk::Core::ThumbnailRenderer> r = renderer();
+    ASSERT_TRUE(r);
+    ASSERT_EQ(r->getPageCount(), unsigned(pages.size()));
+    for (Box const box : {Box{190, 190}, Box{600, 800}, Box{1000, 1300}})
+        for (unsigned i = 0; i < pages.size(); ++i) {
+            Dimension2D const size = fittedSize(*r, i, box.width, box.height);
+            folimor_test::Difference const d = folimor_test::compare(
+                thumbnail(*r, i, size),
+                folimor_test::pdfRenderAtSize(*document, int(i), int(size.width), int(size.height)));
+            EXPECT_LE(d.mean, 3) << "page " << i << " at " << size.width << "x" << size.height;
+            EXPECT_GE(d.psnr, 30) << "page " << i << " at " << size.width << "x" << size.height;
+        }
+}
+
+// A thin ruled line is no thinner than a pixel of a small thumbnail: each of the ruled
+// page's lines still darkens its row against the paper a few rows either side.
+TEST_F(ThumbnailPicturesTest, ThinRuledLinesAllShowInASmallThumbnail)
+{
+    boost::shared_ptr<Vesk::Core::ThumbnailRenderer> r = renderer();
+    ASSERT_TRUE(r);
+    unsigned const ruledPage = 1;
+    Dimension2D const size = fittedSize(*r, ruledPage, 190, 190);
+    folimor_test::Picture const shown = thumbnail(*r, ruledPage, size);
+    ASSERT_EQ(shown.width, int(size.width));
+    ASSERT_EQ(shown.height, int(size.height));
+    auto rowMean = [&](int y) {
+        double sum = 0;
+        for (int x = shown.width / 4; x < shown.width * 3 / 4; ++x)
+            for (int c = 0; c < 3; ++c) sum += shown.rgb[(size_t(y) * size_t(shown.width) + size_t(x)) * 3 + size_t(c)];
+        return sum / double(shown.width / 2 * 3);
+    };
+    BookPage const &page = pages[ruledPage];
+    double const scale = double(size.height) / page.height;
+    for (int n = 0; n < kRuledLines; ++n) {
+        double const y = (page.height - (60 + (page.height - 120) / (kRuledLines - 1) * n)) * scale;
+        int const row = int(y);
+        double line = 255;
+        for (int dy = -1; dy <= 1; ++dy)
+            if (row + dy >= 0 && row + dy < shown.height) line = std::min(line, rowMean(row + dy));
+        double const paper = std::min(row - 3 >= 0 ? rowMean(row - 3) : 255.0,
+                                      row + 3 < shown.height ? rowMean(row + 3) : 255.0);
+        EXPECT_LT(line, paper - 4) << "line " << n << " at row " << row;
+    }
 }
 
 }  // namespace

@@ -412,6 +412,37 @@ TEST_F(GLCanvasTest, AUnitScaleTextureLandsOnWholePixels)
     EXPECT_TRUE(covers(20, 31, 24, 35, kWhite, kBlack));
 }
 
+// On a canvas of odd sides the whole pixels are those of its edges, not half pixels from its
+// centre.
+TEST_F(GLCanvasTest, AUnitScaleTextureLandsOnWholePixelsOfACanvasOfOddSides)
+{
+    const int width = kSize - 1, height = kSize - 3;
+    std::shared_ptr<quor::GLRenderTarget> target = quor::createRenderTarget(width, height, true);
+    ASSERT_TRUE(target);
+    quor::bindRenderTarget(*target);
+    std::shared_ptr<OpenGLCanvas> canvas =
+        std::dynamic_pointer_cast<OpenGLCanvas>(quor::createCanvas(width, height, std::make_shared<quor::OpenGLGC>()));
+    ASSERT_TRUE(canvas);
+    canvas->resetCanvas(0, 0, 0, 1);
+    const std::vector<uint8_t> white(4 * 4 * 4, 255);
+    std::unique_ptr<quor::Texture> texture = quor::createTexture(4, 4, white.data(), 0, 0, false);
+    ASSERT_TRUE(texture);
+    EXPECT_TRUE(canvas->drawTexture(texture->getTextureId(), 10.4f, 7.6f, 4, 4, quor::kBlendOpaque, nullptr));
+    int32_t w = 0, h = 0;
+    std::unique_ptr<uint8_t[]> rgb = canvas->readPixelsRGB(w, h);
+    ASSERT_TRUE(rgb);
+    ASSERT_EQ(w, width);
+    ASSERT_EQ(h, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const bool in = x >= 10 && x < 14 && y >= 8 && y < 12;
+            const uint8_t *p = &rgb[(size_t(y) * size_t(width) + size_t(x)) * 3];
+            ASSERT_EQ(RGB({p[0], p[1], p[2]}), in ? kWhite : kBlack) << "pixel " << x << ", " << y;
+        }
+    canvas.reset();
+    quor::bindRenderTarget(*m_target);
+}
+
 TEST_F(GLCanvasTest, OffscreenBuffersDrawThroughTheirOwnFrame)
 {
     std::shared_ptr<quor::OffscreenBuffer> buffer = std::make_shared<quor::OffscreenBuffer>();

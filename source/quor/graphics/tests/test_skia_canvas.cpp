@@ -393,6 +393,40 @@ TEST_F(SkiaGradientTest, RadialRadiusIsHalfTheLargerSide)
     EXPECT_LE(at(30, 71).r, 4);
 }
 
+// An image drawn within a pixel of its own size lands pixel for pixel on the whole pixel
+// below its corner, as the GL canvas draws it; one scaled further is resampled.
+TEST_F(SkiaCanvasTest, NativeImagesWithinAPixelOfTheirSizeAreDrawnPixelForPixel)
+{
+    auto source = quor::createRGBAImageCanvas(20, 20);
+    source->resetCanvasToColor(0xFF0000FFu);
+    source->rectangle(10, 0, 10, 20);
+    source->setFillColor(0xFFFF0000u);
+    source->fill();
+    auto image = source->convertToImage();
+    ASSERT_TRUE(image);
+
+    canvas->saveFrame();
+    canvas->translate(5.4f, 3.7f);
+    canvas->scale(0.98f, 1.03f);
+    canvas->drawNativeImage(*image, 0, 0, 1, 0);
+    canvas->restoreFrame();
+    // Columns 5..14 blue and 15..24 red, rows 3..22, with no blended edge.
+    EXPECT_EQ(at(5, 3), at(14, 22));
+    EXPECT_EQ(at(15, 3), at(24, 22));
+    EXPECT_NE(at(14, 10), at(15, 10));
+    EXPECT_EQ(at(4, 10), kClear);
+    EXPECT_EQ(at(25, 10), kClear);
+    EXPECT_EQ(at(10, 2), kClear);
+    EXPECT_EQ(at(10, 23), kClear);
+
+    canvas->saveFrame();
+    canvas->translate(40.5f, 40);
+    canvas->scale(0.5f, 0.5f);
+    canvas->drawNativeImage(*image, 0, 0, 1, 0);
+    canvas->restoreFrame();
+    EXPECT_EQ(at(51, 44), kClear);
+}
+
 TEST_F(SkiaCanvasTest, NativeImagesAtClampedAlpha)
 {
     auto source = quor::createRGBAImageCanvas(8, 8);

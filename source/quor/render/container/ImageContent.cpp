@@ -148,22 +148,42 @@ double ImageContent::getDeviceScale() const
     return std::max(mappedHeight / height * m_scaleY, mappedWidth / width * m_scaleX);
 }
 
-double ImageContent::getFillPageScale() const
+bool ImageContent::pageBox(double &width, double &height) const
 {
     const RenderDocPage *page = getPage();
-    double width = 0, height = 0;
-    turnedSize(width, height);
-    if (!page || !(width > 0) || !(height > 0)) return 1.0;
-    double pageWidth = page->getMarginBoxWidth(), pageHeight = page->getMarginBoxHeight();
+    double imageWidth = 0, imageHeight = 0;
+    turnedSize(imageWidth, imageHeight);
+    if (!page || !(imageWidth > 0) || !(imageHeight > 0)) return false;
+    width = page->getMarginBoxWidth();
+    height = page->getMarginBoxHeight();
     // The page in the image's orientation.
-    const bool portrait = width / height <= 1.0;
-    if (portrait ? pageWidth > pageHeight : pageWidth < pageHeight) std::swap(pageWidth, pageHeight);
+    const bool portrait = imageWidth / imageHeight <= 1.0;
+    if (portrait ? width > height : width < height) std::swap(width, height);
+    return true;
+}
+
+double ImageContent::getFillPageScale() const
+{
+    double width = 0, height = 0, pageWidth = 0, pageHeight = 0;
+    if (!pageBox(pageWidth, pageHeight)) return 1.0;
+    turnedSize(width, height);
     return std::min(pageWidth / width, pageHeight / height);
 }
 
 double ImageContent::getWantedScale()
 {
     const double device = isPdf() ? getDeviceScale() : 1.0;
+    double width = 0, height = 0, pageWidth = 0, pageHeight = 0;
+    if (isPdf() && pageBox(pageWidth, pageHeight)) {
+        turnedSize(width, height);
+        // A page fitted to a view of its shape but for whole pixels is rendered at a scale at
+        // which its picture has the view's whole pixels on both sides, then drawn unscaled.
+        if (std::fabs(device * width - pageWidth) < 1 && std::fabs(device * height - pageHeight) < 1) {
+            const double low = std::max((pageWidth - 0.5) / width, (pageHeight - 0.5) / height);
+            const double high = std::min((pageWidth + 0.5) / width, (pageHeight + 0.5) / height);
+            return low < high ? (low + high) / 2 : device;
+        }
+    }
     return std::min(device, getFillPageScale());
 }
 
@@ -199,7 +219,7 @@ std::shared_ptr<VariableQualityImage> ImageContent::getImage()
     if (!getResourceName(name)) return nullptr;
     TiledImageSizes sizes;
     sizes.deviceScale = isPdf() ? getDeviceScale() : 1.0;
-    sizes.wantedScale = std::min(sizes.deviceScale, getFillPageScale());
+    sizes.wantedScale = isPdf() ? getWantedScale() : std::min(sizes.deviceScale, getFillPageScale());
     sizes.width = static_cast<float>(static_cast<int64_t>(knownSize(m_intrinsicWidth)));
     sizes.height = static_cast<float>(static_cast<int64_t>(knownSize(m_intrinsicHeight)));
     getPageRect(sizes.pageRect);
@@ -281,6 +301,14 @@ int32_t ImageContent::drawImage(DrawContext *context, int32_t pass, Rectangle &o
 {
     double width = 0, height = 0;
     pixelSize(width, height);
+    // A PDF page is drawn at its own box, not at whole units.
+    const bool pdf = isPdf();
+    if (pdf) {
+        turnedSize(width, height);
+        width *= m_scaleX;
+        height *= m_scaleY;
+        swapForTransform(width, height);
+    }
     out.width = static_cast<float>(width);
     out.height = static_cast<float>(height);
     __AbstractCanvas *canvas = context ? context->canvas : nullptr;
@@ -312,7 +340,12 @@ int32_t ImageContent::drawImage(DrawContext *context, int32_t pass, Rectangle &o
     const bool missing = !drawable;
     if (drawable) {
         CanvasFrameGuard frame(*canvas);
-        const double drawnWidth = drawable->getWidth(), drawnHeight = drawable->getHeight();
+        double drawnWidth = drawable->getWidth(), drawnHeight = drawable->getHeight();
+        const double made = drawable->getMadeScale();
+        if (pdf && made > 0) {
+            drawnWidth = knownSize(m_intrinsicWidth) * made;
+            drawnHeight = knownSize(m_intrinsicHeight) * made;
+        }
         if (!region && drawnWidth > 0 && drawnHeight > 0 && (drawnWidth != out.width || drawnHeight != out.height))
             canvas->scale(static_cast<float>(out.width / drawnWidth), static_cast<float>(out.height / drawnHeight));
         __AbstractImage *native = drawable->isNativeImage() ? drawable->getNativeImage() : nullptr;

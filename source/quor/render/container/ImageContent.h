@@ -59,8 +59,11 @@ public:
     double getDeviceScale() const;
     // The scale that fills the page's margin box, the page turned to the image's orientation.
     double getFillPageScale() const;
+    // The page's box in the image's orientation; false without a page or an image size.
+    bool pageBox(double &width, double &height) const;
     // The scale the image is prepared for: never above the device scale (1 for a raster
-    // image).
+    // image), but for a PDF page in a view of its shape, which is prepared to fill the view's
+    // whole pixels, within a pixel of the device scale.
     double getWantedScale();
     // The part of the page the image can show, in the image's own coordinates.
     void getPageRect(Rectangle &out) const;

@@ -32,6 +32,12 @@ public:
     explicit TextureDrawable(std::shared_ptr<Texture> texture) : m_texture(std::move(texture)) {}
     float getWidth() const override { return static_cast<float>(m_texture->getWidth()); }
     float getHeight() const override { return static_cast<float>(m_texture->getHeight()); }
+    // A composition's size is its whole pixels; its parts are placed at its scale.
+    float getMadeScale() const override
+    {
+        const CompositeTexture *composite = dynamic_cast<const CompositeTexture *>(m_texture.get());
+        return composite ? composite->getScale() : 0.0f;
+    }
     bool isNativeImage() const override { return false; }
     void drawAt(__AbstractCanvas &canvas, float x, float y) override
     {

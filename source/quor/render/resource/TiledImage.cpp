@@ -1,5 +1,6 @@
 #include "render/resource/TiledImage.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "graphics/OpenGLGraphics.h"
@@ -87,6 +88,16 @@ ImageRequest TiledImage::baseRequest() const
     request.y = m_baseRect.y;
     request.width = m_baseRect.width;
     request.height = m_baseRect.height;
+    // A page shown smaller than the view has a region reaching past the image: only the image
+    // is rendered, and the composition places it at the region's corner.
+    if (m_baseRect.width != 0 && m_baseRect.height != 0) {
+        const float right = std::min(m_baseRect.x + m_baseRect.width, float(m_width) * m_baseScale);
+        const float bottom = std::min(m_baseRect.y + m_baseRect.height, float(m_height) * m_baseScale);
+        request.x = std::max(m_baseRect.x, 0.0f);
+        request.y = std::max(m_baseRect.y, 0.0f);
+        request.width = std::max(right - request.x, 0.0f);
+        request.height = std::max(bottom - request.y, 0.0f);
+    }
     return request;
 }
 

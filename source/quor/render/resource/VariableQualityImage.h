@@ -28,6 +28,9 @@ public:
     virtual ~ImageDrawable() {}
     virtual float getWidth() const = 0;
     virtual float getHeight() const = 0;
+    // The pixels a unit of the image's natural size when the drawable was put together at a
+    // scale of its own rather than measured; 0 otherwise.
+    virtual float getMadeScale() const { return 0; }
     // A raster image the canvas draws natively.
     virtual bool isNativeImage() const = 0;
     // The image a native raster drawable hands the canvas; null for the others.

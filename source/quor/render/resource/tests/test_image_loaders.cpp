@@ -461,6 +461,35 @@ TEST_F(TiledImageTest, AtBaseTheCompositionIsBaseAndPreview)
     EXPECT_EQ(composite->getHeight(), 300);
 }
 
+// A page shown smaller than its view has a view region reaching past the image on either
+// side: the base is the image's part of it, placed where that part lies.
+TEST_F(TiledImageTest, TheBaseOfARegionPastTheImageIsTheImagesPartOfIt)
+{
+    source.textures = true;
+    buildTextures();
+    struct Case {
+        Rectangle region;
+        Rectangle base;
+    };
+    for (const Case &c : {Case{Rectangle(0, -50, 500, 400), Rectangle(0, 0, 500, 300)},
+                          Case{Rectangle(-20, 10, 540, 200), Rectangle(0, 10, 500, 200)},
+                          Case{Rectangle(0, 0, 500, 300), Rectangle(0, 0, 500, 300)}}) {
+        TiledImage image(&source, kResource, 0.5f, 1000, 600, 0.25f, c.region);
+        image.prepare(loader.get(), false, true, false);
+        ASSERT_TRUE(image.isAtBase());
+        std::shared_ptr<Texture> texture = image.getTexture(loader.get(), true);
+        auto *composite = dynamic_cast<quor::CompositeTexture *>(texture.get());
+        ASSERT_TRUE(composite);
+        ASSERT_EQ(composite->getParts().size(), 2u);
+        const quor::ImageRequest &base = composite->getParts()[1].request;
+        EXPECT_EQ(base.scale, 0.5f);
+        EXPECT_EQ(base.x, c.base.x);
+        EXPECT_EQ(base.y, c.base.y);
+        EXPECT_EQ(base.width, c.base.width);
+        EXPECT_EQ(base.height, c.base.height);
+    }
+}
+
 TEST_F(TiledImageTest, DuringAZoomTheOldTilesAreDrawnScaled)
 {
     source.textures = true;
