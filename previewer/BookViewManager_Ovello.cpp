@@ -51,6 +51,11 @@ bool BookViewManager_Ovello::readerListening()
     return Ovw::loopbackListenerIsOurs(static_cast<uint16_t>(std::atoi(kPort)));
 }
 
+std::string BookViewManager_Ovello::readerAddress()
+{
+    return std::string(kHost) + ":" + kPort;
+}
+
 bool BookViewManager_Ovello::request(const std::map<std::string, std::string> &aFields, Ovw::HTTPHeader &aAnswer,
                                      std::string *aBody)
 {

@@ -41,7 +41,8 @@ public:
     // Whether a reader of this user listens where the manager sends (it is started outside
     // this program).
     static bool readerListening();
-    static const char *readerAddress() { return "127.0.0.1:9004"; }
+    // Its address, host:port.
+    static std::string readerAddress();
 
     const std::string &currentBookId() const { return bookId; }
     int width() const { return viewWidth; }

@@ -60,7 +60,7 @@ QStringList missingPreviewPrograms(const std::string &aFileName, const DevicePro
     } else if (dynamic_cast<BookViewManager_Ovello *>(manager)) {
         if (!BookViewManager_Ovello::readerListening())
             missing << tr("The local reader is not running (none of yours answers at %1).")
-                           .arg(QLatin1String(BookViewManager_Ovello::readerAddress()));
+                           .arg(QString::fromStdString(BookViewManager_Ovello::readerAddress()));
     }
     return missing;
 }
