@@ -1,5 +1,6 @@
 #include "BookViewManager_Ovello.h"
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -43,6 +44,16 @@ QImage decodePeerBmpFile(const std::string &aPath)
     file.seekg(0);
     if (!file.read(&bytes[0], static_cast<std::streamsize>(bytes.size()))) return QImage();
     return decodePeerBmp(bytes);
+}
+
+bool BookViewManager_Ovello::readerListening()
+{
+    return Ovw::loopbackListenerIsOurs(static_cast<uint16_t>(std::atoi(kPort)));
+}
+
+std::string BookViewManager_Ovello::readerAddress()
+{
+    return std::string(kHost) + ":" + kPort;
 }
 
 bool BookViewManager_Ovello::request(const std::map<std::string, std::string> &aFields, Ovw::HTTPHeader &aAnswer,

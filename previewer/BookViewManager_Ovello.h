@@ -38,6 +38,12 @@ public:
     // screen area in that orientation.
     void setViewSize(int aWidth, int aHeight) override;
 
+    // Whether a reader of this user listens where the manager sends (it is started outside
+    // this program).
+    static bool readerListening();
+    // Its address, host:port.
+    static std::string readerAddress();
+
     const std::string &currentBookId() const { return bookId; }
     int width() const { return viewWidth; }
     int height() const { return viewHeight; }

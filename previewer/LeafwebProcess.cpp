@@ -149,7 +149,7 @@ void startLeafweb()
         // A file left by an earlier reader would be read as the new reader's port.
         QFile::remove(folder + QLatin1Char('/') + kPortFileName);
         auto run = std::make_shared<LeafwebRun>();
-        run->program = folder + QStringLiteral("/leafweb.exe");
+        run->program = leafwebProgram();
         run->folder = folder;
         run->lifetime = sLifetime;
         {
@@ -251,4 +251,9 @@ void setLeafwebFolder(const QString &aFolder)
 QString leafwebFolder()
 {
     return sFolder.isEmpty() ? ReaderFiles::resolveLibraryPath(kLeafwebFolder) : sFolder;
+}
+
+QString leafwebProgram()
+{
+    return leafwebFolder() + QStringLiteral("/leafweb.exe");
 }

@@ -72,5 +72,7 @@ void setLeafwebPortWait(int aMilliseconds);
 void setLeafwebLifetime(int aMilliseconds);
 void setLeafwebFolder(const QString &aFolder);
 QString leafwebFolder();
+// The reader program in that folder.
+QString leafwebProgram();
 
 #endif

@@ -10,6 +10,18 @@ namespace {
 const QString kTitle = QStringLiteral("Please wait while we generate your book...");
 const QString kText = QStringLiteral("Generating Ovello book");
 const char *const kProgram = "ovellogen.exe";
+
+QString &programFolder()
+{
+    static QString *folder = new QString();
+    return *folder;
+}
+
+QString programFolderPath()
+{
+    if (!programFolder().isEmpty()) return programFolder();
+    return QString::fromUtf8(FileSystemHelper::applicationDirectory().c_str()) + QStringLiteral("/lib");
+}
 }  // namespace
 
 OvelloGenInvoker::OvelloGenInvoker() : ExternalProcessInvoker(kTitle, kText, true, true, false)
@@ -36,8 +48,17 @@ bool OvelloGenInvoker::generate(const QString &aInputPath, const QString &aOutpu
 
 std::string OvelloGenInvoker::programDirectory()
 {
-    const QString folder = QString::fromUtf8(FileSystemHelper::applicationDirectory().c_str());
-    return QDir::toNativeSeparators(folder + QStringLiteral("/lib/")).toUtf8().toStdString();
+    return QDir::toNativeSeparators(programFolderPath() + QLatin1Char('/')).toUtf8().toStdString();
+}
+
+QString OvelloGenInvoker::programPath()
+{
+    return QDir::toNativeSeparators(programFolderPath() + QLatin1Char('/') + QLatin1String(kProgram));
+}
+
+void OvelloGenInvoker::setProgramFolder(const QString &aFolder)
+{
+    programFolder() = aFolder;
 }
 
 std::string OvelloGenInvoker::programName()

@@ -26,6 +26,11 @@ public:
     const QString &generatedPath() const { return generated; }
     const QString &targetPath() const { return target; }
 
+    // The program: <application folder>/lib/ovellogen.exe unless its folder is set (an empty
+    // text restores the default).
+    static QString programPath();
+    static void setProgramFolder(const QString &aFolder);
+
 protected:
     std::string programDirectory() override;
     std::string programName() override;

@@ -1,6 +1,7 @@
 #include "PreviewerController.h"
 
 #include <QFile>
+#include <QMessageBox>
 #include <QObject>
 
 #include "BookViewManager.h"
@@ -9,6 +10,7 @@
 #include "EventNotifier.h"
 #include "IDigitalBook.h"
 #include "PreviewFrame.h"
+#include "PreviewPrograms.h"
 #include "PropertyInspector.h"
 
 boost::shared_ptr<EventNotifier> &notifierHolder()
@@ -106,9 +108,14 @@ void PreviewerController::previewBookFile(const std::string &aPath)
         return;
     }
     createWindows();
-    const std::string path = aPath;
-    QMetaObject::invokeMethod(frame.data(), "openBook", Qt::DirectConnection, Q_ARG(const char *, path.c_str()));
-    if (IBookViewManager *manager = frame->bookViewManager()) {
+    // Without a program it needs the preview would show nothing and say nothing: the user is
+    // told which one is missing, over the bare skin.
+    const QStringList missing = missingPreviewPrograms(aPath, findDeviceById(currentDeviceId));
+    if (missing.isEmpty()) {
+        const std::string path = aPath;
+        QMetaObject::invokeMethod(frame.data(), "openBook", Qt::DirectConnection, Q_ARG(const char *, path.c_str()));
+    }
+    if (IBookViewManager *manager = missing.isEmpty() ? frame->bookViewManager() : nullptr) {
         ManagerCall call;
         manager->gotoLocation(0);
         const int count = manager->locationCount();
@@ -118,6 +125,20 @@ void PreviewerController::previewBookFile(const std::string &aPath)
         }
     }
     showWindows();
+    if (!missing.isEmpty()) showMissingPrograms(missing);
+}
+
+void PreviewerController::showMissingPrograms(const QStringList &aMissing)
+{
+    if (!frame) return;
+    // Not waited for: the previewer stays as it is behind it, and goes with the frame.
+    QMessageBox *box = new QMessageBox(QMessageBox::Warning, missingProgramsTitle(), missingProgramsText(),
+                                       QMessageBox::Ok, frame.data());
+    box->setObjectName(QStringLiteral("missingProgramsBox"));
+    box->setInformativeText(aMissing.join(QLatin1Char('\n')));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    box->show();
 }
 
 void PreviewerController::close()

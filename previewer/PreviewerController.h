@@ -5,6 +5,7 @@
 #include <string>
 
 #include <QPointer>
+#include <QStringList>
 
 #include <boost/shared_ptr.hpp>
 
@@ -21,6 +22,8 @@ public:
     static PreviewerController &instance();
 
     void previewBook(const quorsdk::SharedPtr<quorsdk::IDigitalBook> &aBook, int aLocationIndex);
+    // A book file on device 1. When a program the preview needs is missing, the windows show
+    // no book and a message box (not waited for) names each missing program.
     void previewBookFile(const std::string &aPath);
     // Hides the windows and deletes them later; the handler hears previewerClosed once the
     // frame is gone (at once without windows). Waits while a manager call is running.
@@ -55,6 +58,7 @@ public:
 private:
     PreviewerController();
     void report(boost::shared_ptr<IPreviewerEventHandler> aHandler);
+    void showMissingPrograms(const QStringList &aMissing);
 
     int callDepth = 0;
     bool closePending = false;

@@ -136,6 +136,13 @@ std::string ServerRegistry::serverFolder()
     return FileSystemHelper::applicationDirectory() + "/server/";
 }
 
+std::string ServerRegistry::programPath(int aType)
+{
+    instance();
+    const auto it = kServerProgramNames.find(aType);
+    return it == kServerProgramNames.end() ? std::string() : serverFolder() + it->second;
+}
+
 std::shared_ptr<Server> ServerRegistry::getServer(int aType)
 {
     if (aType == 0) return nullptr;

@@ -70,6 +70,8 @@ public:
     // trailing separator); an empty text restores the default.
     static void setServerFolder(const std::string &aFolder);
     static std::string serverFolder();
+    // The program of a server type in that folder; empty for a type without a program.
+    static std::string programPath(int aType);
 
 private:
     ServerRegistry();

@@ -12,11 +12,13 @@
 #include <cerrno>
 
 #include "HTTPClient.h"
+#include "PageText.h"
 
 namespace {
 
 constexpr int kIdleMilliseconds = 10000;
-constexpr int kMaxPage = 9999;
+// The largest position a command may name.
+constexpr int kMaxPosition = 9998;
 
 QByteArray reply(const QByteArray &aStatusLine, const QByteArray &aLeafwebStatus, const QByteArray &aElement = QByteArray(),
                  const QByteArray &aImage = QByteArray())
@@ -34,11 +36,6 @@ QByteArray reply(const QByteArray &aStatusLine, const QByteArray &aLeafwebStatus
     return out + aElement + aImage;
 }
 
-void putLe(QByteArray &aOut, int aAt, quint32 aValue, int aBytes)
-{
-    for (int i = 0; i < aBytes; ++i) aOut[aAt + i] = char((aValue >> (8 * i)) & 0xff);
-}
-
 // A whole decimal number in [aLow, aHigh].
 bool number(const QString &aText, int aLow, int aHigh, int &aValue)
 {
@@ -50,40 +47,6 @@ bool number(const QString &aText, int aLow, int aHigh, int &aValue)
 }
 
 }  // namespace
-
-QByteArray pageBitmap(int aWidth, int aHeight, int aIndex)
-{
-    const int stride = (aWidth + 3) / 4 * 4;
-    const int pixelsAt = 14 + 40 + 256 * 4;
-    QByteArray out(pixelsAt + stride * aHeight, char(0xff));
-    out[0] = 'B';
-    out[1] = 'M';
-    putLe(out, 2, quint32(out.size()), 4);
-    putLe(out, 6, 0, 4);
-    putLe(out, 10, pixelsAt, 4);
-    putLe(out, 14, 40, 4);
-    putLe(out, 18, quint32(aWidth), 4);
-    putLe(out, 22, quint32(aHeight), 4);
-    putLe(out, 26, 1, 2);
-    putLe(out, 28, 8, 2);
-    putLe(out, 30, 0, 4);
-    putLe(out, 34, quint32(stride * aHeight), 4);
-    putLe(out, 38, 2835, 4);
-    putLe(out, 42, 2835, 4);
-    putLe(out, 46, 256, 4);
-    putLe(out, 50, 0, 4);
-    for (int grey = 0; grey < 256; ++grey) putLe(out, 54 + 4 * grey, quint32(grey * 0x010101), 4);
-    // Blocks of 12 x 12 pixels, 18 apart, ten to a row, from (10, 10) down.
-    const int blocks = qMin(aIndex, 100);
-    for (int b = 0; b < blocks; ++b) {
-        const int x0 = 10 + (b % 10) * 18, y0 = 10 + (b / 10) * 18;
-        for (int y = y0; y < y0 + 12 && y < aHeight; ++y) {
-            char *row = out.data() + pixelsAt + (aHeight - 1 - y) * stride;
-            for (int x = x0; x < x0 + 12 && x < aWidth; ++x) row[x] = 0;
-        }
-    }
-    return out;
-}
 
 bool writePortFile(const QString &aFolder, quint16 aPort)
 {
@@ -199,45 +162,33 @@ QByteArray LeafwebServer::command(const QString &aWord, const QString &aQuery)
     for (const auto &item : query.queryItems(QUrl::FullyDecoded))
         if (!applyParameter(item.first, item.second)) return error;
     const QString position = query.queryItemValue(QStringLiteral("position"), QUrl::FullyDecoded);
-    // The page a position names: go_to_srl the first, a number n page n + 1.
-    auto pageAt = [&position](int &aPage) {
-        if (position.isEmpty() || position == QLatin1String("go_to_srl")) {
-            aPage = 1;
-            return true;
-        }
+    // No book format is read here: every book has the one page that says so, and a position
+    // is only checked.
+    auto positionIsValid = [&position] {
         int n = 0;
-        if (!number(position, 0, kMaxPage - 1, n)) return false;
-        aPage = n + 1;
-        return true;
+        return position.isEmpty() || position == QLatin1String("go_to_srl") || number(position, 0, kMaxPosition, n);
     };
     if (aWord == QLatin1String("open_uri")) {
         const QUrl uri(query.queryItemValue(QStringLiteral("uri"), QUrl::FullyDecoded), QUrl::StrictMode);
         if (!uri.isValid() || !uri.isLocalFile() || !uri.host().isEmpty()) return error;
         const QString canonical = QFileInfo(uri.toLocalFile()).canonicalFilePath();
         if (canonical.isEmpty() || !QFileInfo(canonical).isFile()) return error;
-        int page = 1;
-        if (!pageAt(page)) return error;
+        if (!positionIsValid()) return error;
         bookPath = canonical;
-        pageIndex = page;
     } else if (aWord == QLatin1String("close_uri")) {
         bookPath.clear();
-        pageIndex = 0;
         return reply("200 OK", "OK");
     } else if (aWord == QLatin1String("set_parameters")) {
         if (bookPath.isEmpty()) return reply("200 OK", "OK");
     } else if (bookPath.isEmpty()) {
         return error;
-    } else if (aWord == QLatin1String("next_page")) {
-        pageIndex = qMin(pageIndex + 1, kMaxPage);
-    } else if (aWord == QLatin1String("previous_page")) {
-        pageIndex = qMax(pageIndex - 1, 1);
-    } else if (aWord == QLatin1String("go_to_srl")) {
-        pageIndex = 1;
     } else if (aWord == QLatin1String("goto_position")) {
-        if (!pageAt(pageIndex)) return error;
-    } else {
+        if (!positionIsValid()) return error;
+    } else if (aWord != QLatin1String("next_page") && aWord != QLatin1String("previous_page") &&
+               aWord != QLatin1String("go_to_srl")) {
         return error;
     }
-    const QByteArray element = "{\"page\":" + QByteArray::number(pageIndex) + "}";
-    return reply("200 OK", "OK", element, pageBitmap(width, height, pageIndex));
+    static const QByteArray kElement = "{\"page\":1}";
+    return reply("200 OK", "OK", kElement,
+                 leafweb::cannotShowPicture(width, height, leftMargin, rightMargin, QFileInfo(bookPath).fileName()));
 }

@@ -1,5 +1,6 @@
 // The leafweb reader's HTTP side: a server on 127.0.0.1 that answers the previewer's liveness
-// probe and its reader commands with a page picture. Only peers of this user are served.
+// probe and its reader commands. It reads no book format: an open book's one page is a picture
+// that says it cannot be shown, with its file name. Only peers of this user are served.
 #ifndef LEAFWEB_LEAFWEBSERVER_H
 #define LEAFWEB_LEAFWEBSERVER_H
 
@@ -36,15 +37,11 @@ private:
 
     QTcpServer server;
     QString bookPath;
-    int pageIndex = 0;
     int width = 1072;
     int height = 1452;
     int leftMargin = 0;
     int rightMargin = 0;
 };
-
-// A white 8-bit grey BMP of aWidth x aHeight with aIndex black blocks in its top-left corner.
-QByteArray pageBitmap(int aWidth, int aHeight, int aIndex);
 
 // Writes the port as decimal digits into <aFolder>/port through a temporary file and a rename.
 bool writePortFile(const QString &aFolder, quint16 aPort);

@@ -822,12 +822,46 @@ public:
     uint16_t port = 0;
 };
 
-// The black blocks in the first row of a page picture.
-int blocks(const QImage &aPage)
+// The rows of a picture that hold dark pixels.
+struct Ink {
+    int firstRow = -1;
+    int lastRow = -1;
+};
+
+Ink inkOf(const QImage &aPage)
 {
-    int count = 0;
-    while (count < 10 && qGray(aPage.pixel(15 + 18 * count, 15)) < 128) ++count;
-    return count;
+    Ink ink;
+    for (int y = 0; y < aPage.height(); ++y)
+        for (int x = 0; x < aPage.width(); ++x) {
+            if (qGray(aPage.pixel(x, y)) >= 128) continue;
+            if (ink.firstRow < 0) ink.firstRow = y;
+            ink.lastRow = y;
+        }
+    return ink;
+}
+
+// A picture that says it cannot show a book: words in a band from a third of its height down,
+// nothing else; none of the squares that once stood for a page number (12 pixels, 18 apart,
+// from (10, 10)).
+void expectCannotShow(const QImage &aPage, const std::string &aWhat)
+{
+    ASSERT_FALSE(aPage.isNull()) << aWhat;
+    const Ink ink = inkOf(aPage);
+    EXPECT_GE(ink.firstRow, aPage.height() / 3) << aWhat;
+    EXPECT_LT(ink.firstRow, aPage.height() / 3 + 8) << aWhat;
+    EXPECT_LT(ink.lastRow, aPage.height() * 3 / 4) << aWhat;
+    for (int square = 0; square < 10; ++square)
+        EXPECT_EQ(qRgb(255, 255, 255), aPage.pixel(15 + 18 * square, 15)) << aWhat << " square " << square;
+}
+
+// The rows of a picture from aFrom to aTo, as bytes.
+QByteArray rows(const QImage &aPage, int aFrom, int aTo)
+{
+    const QImage band = aPage.copy(0, aFrom, aPage.width(), aTo - aFrom).convertToFormat(QImage::Format_Grayscale8);
+    QByteArray out;
+    for (int y = 0; y < band.height(); ++y)
+        out.append(reinterpret_cast<const char *>(band.constScanLine(y)), band.width());
+    return out;
 }
 
 std::string encoded(const std::string &aText)
@@ -868,14 +902,17 @@ TEST(LeafwebProgram, ServesOnTheLoopbackOnlyAndAnswersItsCommands)
     EXPECT_EQ("ERROR", reader.status("/command/next_page"));
     const QImage first = reader.page("/command/open_uri?height=1452&position=go_to_srl&uri=" + encoded(bookUri) + "&width=1072");
     ASSERT_EQ(QSize(1072, 1452), first.size());
-    EXPECT_EQ(1, blocks(first));
-    EXPECT_EQ(qRgb(255, 255, 255), first.pixel(500, 700));
-    EXPECT_EQ(2, blocks(reader.page("/command/next_page")));
-    EXPECT_EQ(1, blocks(reader.page("/command/previous_page")));
-    EXPECT_EQ(1, blocks(reader.page("/command/previous_page")));
-    EXPECT_EQ(5, blocks(reader.page("/command/goto_position?position=4")));
-    EXPECT_EQ(1, blocks(reader.page("/command/go_to_srl")));
-    EXPECT_EQ(QSize(300, 200), reader.page("/command/set_parameters?height=200&width=300").size());
+    expectCannotShow(first, "open");
+    // No page beyond the one: every turn and jump answers the same picture.
+    for (const char *turn : {"/command/next_page", "/command/previous_page", "/command/goto_position?position=4",
+                             "/command/go_to_srl"})
+        EXPECT_EQ(first, reader.page(turn)) << turn;
+    Ovw::HTTPHeader fields;
+    const std::string body = reader.get("/command/next_page", &fields);
+    EXPECT_EQ("{\"page\":1}", body.substr(0, std::strtoul(fields.get("LeafWeb_Element").substr(2).c_str(), nullptr, 10)));
+    const QImage small = reader.page("/command/set_parameters?height=200&width=300");
+    EXPECT_EQ(QSize(300, 200), small.size());
+    expectCannotShow(small, "300 x 200");
     for (const char *bad : {"/command/set_parameters?width=0", "/command/set_parameters?height=9000",
                             "/command/goto_position?position=-1", "/command/jump"})
         EXPECT_EQ("ERROR", reader.status(bad)) << bad;
@@ -929,7 +966,7 @@ TEST_F(LeafwebProcessTest, TheReaderIsClosedAfterItsTimeAndTheNextDrawWithComman
     manager.drawPage(true, true);
     ASSERT_TRUE(HTMLRenderer::pageImage());
     const QByteArray pageOne = *HTMLRenderer::pageImage();
-    EXPECT_EQ(1, blocks(QImage::fromData(pageOne)));
+    expectCannotShow(QImage::fromData(pageOne), "the first draw");
     // Closed by its worker once its time is up.
     QElapsedTimer clock;
     clock.start();
@@ -951,6 +988,38 @@ TEST_F(LeafwebProcessTest, TheReaderIsClosedAfterItsTimeAndTheNextDrawWithComman
     EXPECT_NE(first, leafwebProcessId());
     EXPECT_FALSE(HTMLRenderer::isPortClosed());
     EXPECT_EQ(pageOne, *HTMLRenderer::pageImage());
+    delete TarqDocView::instance();
+    setLeafwebFolder(QString());
+}
+
+TEST_F(LeafwebProcessTest, AFileThatIsNoBookIsAnsweredWithAPictureSayingItCannotBeShownAndItsName)
+{
+    TempDir folder("leafweb-real");
+    ASSERT_EQ(0, symlink(leafwebProgram().c_str(), folder.file("leafweb.exe").c_str()));
+    setLeafwebFolder(QString::fromStdString(folder.path()));
+    fitDevicesToScreen();
+    FreshTouch manager;
+    manager.setDevice(4, false);
+    std::vector<QImage> pictures;
+    for (const char *name : {"not a book.txt", "another-file-name.tarq"}) {
+        const std::string book = folder.file(name);
+        TempDir::write(book, "not a book at all");
+        manager.openBook(book);
+        manager.drawPage(true, true);
+        ASSERT_TRUE(HTMLRenderer::pageImage()) << name;
+        pictures.push_back(QImage::fromData(*HTMLRenderer::pageImage()));
+        ASSERT_EQ(QSize(1072, 1452), pictures.back().size()) << name;
+        expectCannotShow(pictures.back(), name);
+        // A turn stays on that one page.
+        manager.nextPage();
+        manager.drawPage(true, true);
+        EXPECT_EQ(pictures.back(), QImage::fromData(*HTMLRenderer::pageImage())) << name;
+    }
+    // The same words over different file names.
+    const int third = 1452 / 3;
+    EXPECT_EQ(rows(pictures[0], third, third + 36), rows(pictures[1], third, third + 36));
+    EXPECT_NE(rows(pictures[0], third + 40, 1452 * 2 / 3), rows(pictures[1], third + 40, 1452 * 2 / 3));
+    EXPECT_FALSE(TarqDocView::instance()->image().isNull());
     delete TarqDocView::instance();
     setLeafwebFolder(QString());
 }

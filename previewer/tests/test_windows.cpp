@@ -1,13 +1,23 @@
 // The inspector, the preview frame and the previewer's window lifecycle with a recording
 // manager whose canvas is a plain widget.
+#include "BookViewManager_Ovello.h"
+#include "BookViewManager_Touch.h"
+#include "BookViewManager_Vesk.h"
 #include "IPreviewer.h"
+#include "LeafwebProcess.h"
+#include "OvelloGenInvoker.h"
 #include "PreviewFrame.h"
+#include "PreviewPrograms.h"
 #include "PreviewerController.h"
 #include "PropertyInspector.h"
 
 #include "PreviewerTestSupport.h"
+#include "ServerRegistry.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
+#include <QDir>
+#include <QMessageBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -20,6 +30,8 @@
 #include <boost/make_shared.hpp>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include "FileSystemHelper.h"
 #include "ScopedEnv.h"
@@ -368,6 +380,124 @@ TEST_F(WindowsTest, ABookToCompileIsPreviewedFromAPrivateCopyDeletedAtClose)
 }
 
 }  // namespace
+
+namespace {
+
+// The message box over the frame that names the missing programs; none when there is none.
+QMessageBox *missingProgramsBox(PreviewFrame *aFrame)
+{
+    return aFrame ? aFrame->findChild<QMessageBox *>(QStringLiteral("missingProgramsBox")) : nullptr;
+}
+
+TEST_F(WindowsTest, AProgramThePreviewNeedsAndLacksIsNamedInAMessageBoxOverTheBareSkin)
+{
+    folimor_test::TempDir dir("missing");
+    folimor_test::TempDir::write(dir.file("Book.epub"), "fixed=true\n");
+    folimor_test::TempDir::write(dir.file("Book.tarq"), "book");
+    const std::string empty = dir.file("empty");
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(empty)));
+    // The program's own render-server manager, whose program is looked for.
+    BookViewManagerRegistry::instance().setRenderServerManager(std::unique_ptr<BookViewManagerImpl>(new BookViewManager_Vesk()));
+    const std::string compiler = "The e-book compiler ovellogen.exe is not installed (looked for at " + empty +
+                                 "/ovellogen.exe).";
+    const std::string server = "The render server Server_Vesk4 is not installed (looked for at " + empty +
+                               "/Server_Vesk4).";
+    const struct {
+        const char *book;
+        bool noCompiler, noServer;
+        std::vector<std::string> sentences;
+    } cases[] = {
+        {"Book.epub", true, false, {compiler}},
+        {"Book.tarq", false, true, {server}},
+        {"Book.epub", true, true, {compiler, server}},
+    };
+    boost::shared_ptr<IPreviewer> previewer;
+    createInlinePreviewer(previewer);
+    for (const auto &c : cases) {
+        const std::string what = std::string(c.book) + (c.noCompiler ? " without compiler" : "") +
+                                 (c.noServer ? " without server" : "");
+        OvelloGenInvoker::setProgramFolder(c.noCompiler ? QString::fromStdString(empty) : QString());
+        ServerRegistry::setServerFolder(c.noServer ? empty + "/" : std::string());
+        closed->count = 0;
+        previewer->setEventHandler(closed);
+        previewer->previewBookFile(dir.file(c.book));
+        ASSERT_TRUE(frame()) << what;
+        QPointer<QMessageBox> box = missingProgramsBox(frame());
+        ASSERT_TRUE(box) << what;
+        EXPECT_TRUE(box->isVisible()) << what;
+        EXPECT_EQ("Preview", box->windowTitle().toStdString()) << what;
+        EXPECT_EQ("This book cannot be previewed: a program it needs is missing.", box->text().toStdString()) << what;
+        std::vector<std::string> sentences;
+        for (const QString &line : box->informativeText().split('\n')) sentences.push_back(line.toStdString());
+        EXPECT_EQ(c.sentences, sentences) << what;
+        // Nothing was compiled or opened; the previewer's windows stay usable.
+        EXPECT_FALSE(PreviewerController::instance().compiledFile) << what;
+        EXPECT_FALSE(PreviewerController::instance().bookOpen) << what;
+        EXPECT_EQ(nullptr, frame()->canvasWidget()) << what;
+        EXPECT_TRUE(frame()->isVisible()) << what;
+        EXPECT_TRUE(inspector()->isVisible()) << what;
+        box->button(QMessageBox::Ok)->click();
+        flushDeletes();
+        EXPECT_TRUE(box.isNull()) << what;
+        ASSERT_TRUE(frame()) << what;
+        emit PreviewerController::instance().notifier->deviceChangeEvent(2);
+        EXPECT_EQ(3, PreviewerController::instance().currentDeviceId) << what;
+        previewer->close();
+        flushDeletes();
+        EXPECT_EQ(1, closed->count) << what;
+    }
+    // With every program there, no box: the in-process book opens as before.
+    OvelloGenInvoker::setProgramFolder(QString());
+    ServerRegistry::setServerFolder(std::string());
+    previewer->previewBookFile("shelf/Book.ULX");
+    EXPECT_EQ(nullptr, missingProgramsBox(frame()));
+    EXPECT_TRUE(PreviewerController::instance().bookOpen);
+    view = manager->view;
+}
+
+}  // namespace
+
+// The programs of the other readers, asked directly: the previewer opens a file on device 1 only.
+TEST(LocalReaderPrograms, EachReadersProgramIsNamedWhenItIsMissing)
+{
+    folimor_test::TempDir dir("missing");
+    PreviewerController::instance();
+    fitDevicesToScreen();
+    BookViewManagerRegistry &registry = BookViewManagerRegistry::instance();
+    registry.setHtmlReaderManager(&BookViewManager_Touch::instance());
+    registry.setLocalReaderManager(std::unique_ptr<BookViewManagerImpl>(new BookViewManager_Ovello()));
+    registry.setInProcessManager(std::unique_ptr<BookViewManagerImpl>(new RecordingManager()));
+    setLeafwebFolder(QString::fromStdString(dir.path()));
+    const std::string html = "The HTML reader leafweb.exe is not installed (looked for at " + dir.path() + "/leafweb.exe).";
+    const std::string local = "The local reader is not running (none of yours answers at 127.0.0.1:9004).";
+    const struct {
+        const char *book;
+        int device;
+        std::vector<std::string> sentences;
+    } cases[] = {
+        {"x.tbx3", 4, {html}}, {"x.TARQ", 4, {html}}, {"x.tarq", 5, {local}}, {"x.tbx", 5, {local}},
+        {"x.ulx", 4, {}},      {"x.xyz", 4, {}},       {"x.tbx", 1, {}},
+    };
+    for (const auto &c : cases) {
+        std::vector<std::string> sentences;
+        for (const QString &line : missingPreviewPrograms(c.book, findDeviceById(c.device)))
+            sentences.push_back(line.toStdString());
+        // The local reader's port is fixed: a reader of this user may be listening there.
+        if (c.device == 5 && BookViewManager_Ovello::readerListening()) {
+            EXPECT_TRUE(sentences.empty()) << c.book;
+            continue;
+        }
+        EXPECT_EQ(c.sentences, sentences) << c.book << " on " << c.device;
+    }
+    // A reader program there that can be run is enough; one that cannot is missing.
+    folimor_test::TempDir::write(dir.file("leafweb.exe"), "#!/bin/sh\n");
+    EXPECT_EQ(1, missingPreviewPrograms("x.tbx3", findDeviceById(4)).size());
+    chmod(dir.file("leafweb.exe").c_str(), 0700);
+    EXPECT_TRUE(missingPreviewPrograms("x.tbx3", findDeviceById(4)).isEmpty());
+    setLeafwebFolder(QString());
+    registry.setLocalReaderManager(nullptr);
+    registry.setInProcessManager(nullptr);
+}
 
 namespace {
 
