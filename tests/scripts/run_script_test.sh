@@ -11,7 +11,8 @@ cat > "$work/program" <<'PROGRAM'
 echo "$XDG_RUNTIME_DIR" > "$WORK/dir"
 stat -c %a "$XDG_RUNTIME_DIR" > "$WORK/mode"
 case "$(basename "${1:-0}")" in
-  wait) trap 'echo term > "$WORK/signal"; exit 143' TERM; touch "$WORK/ready"; sleep 60 & wait ;;
+  wait) trap 'kill "$sleeper"; echo term > "$WORK/signal"; exit 143' TERM; touch "$WORK/ready"
+        sleep 60 > /dev/null 2>&1 & sleeper=$!; wait ;;
   killed) kill -KILL $$ ;;
   *) exit "$(basename "${1:-0}")" ;;
 esac
