@@ -59,14 +59,16 @@ public:
     void draw(quor::TextureCanvas &, float, float) override {}
 };
 
-// Decodes the PNG for every request; textures stand in for the decoded images.
+// Decodes the PNG as the loader does (through the proxy's shared decode, when it has one);
+// textures stand in for the decoded images.
 class DecodingRuns : public quor::Preloader::LoaderRuns {
 public:
     bool loadResourceID(quor::Preloader::AsyncLoader &, const std::shared_ptr<quor::ImageResourceProxy> &proxy) override
     {
         quor::ImageRequest produced;
+        std::shared_ptr<quor::SharedDecode> shared = proxy->getSharedDecode();
         std::shared_ptr<quor::__AbstractImage> image =
-            quor::loadImage(quorsdk::kSym_png, &produced, proxy->getRequest(), pngStream());
+            quor::loadImage(quorsdk::kSym_png, &produced, proxy->getRequest(), pngStream(), shared.get());
         if (!image) return false;
         proxy->setImage(image, proxy->getRequest().scale);
         proxy->setStatus(quor::ImageResourceProxy::kLoaded);

@@ -2,11 +2,14 @@
 
 #include <EGL/egl.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <new>
 
 #include "Resource.h"
 #include "gfx/ImageCodec.h"
+#include "graphics/BitmapImage.h"
 #include "graphics/PixelKinds.h"
 #include "graphics/QuorSDKStreamingReader.h"
 #include "graphics/OpenGLCanvas.h"
@@ -51,7 +54,66 @@ std::shared_ptr<__AbstractImage> renderPdfPage(const quorsdk::SharedPtr<quorsdk:
                         Rectangle(request.x, request.y, request.width, request.height));
 }
 
+// A copy of the part of the bitmap image inside the request's region, for a region at
+// scale 1; the image itself for the whole image, another scale or an image without pixels.
+std::shared_ptr<__AbstractImage> cutRegion(const std::shared_ptr<__AbstractImage> &image, ImageRequest *produced,
+                                          const ImageRequest &request)
+{
+    if (!image || !(request.width > 0.0f && request.height > 0.0f) || std::fabs(request.scale - 1.0f) > 0.0001f)
+        return image;
+    const BitmapImage *bitmapImage = dynamic_cast<const BitmapImage *>(image.get());
+    const gfx::Bitmap *bitmap = bitmapImage ? &bitmapImage->getBitmap() : nullptr;
+    if (!bitmap || bitmap->drawsNothing()) return image;
+    const double left = std::max(0.0, std::floor(double(request.x)));
+    const double top = std::max(0.0, std::floor(double(request.y)));
+    const double right = std::min(double(bitmap->width()), std::ceil(double(request.x) + request.width));
+    const double bottom = std::min(double(bitmap->height()), std::ceil(double(request.y) + request.height));
+    if (!(left < right && top < bottom)) return nullptr;
+    const int x = int(left), y = int(top), width = int(right - left), height = int(bottom - top);
+    if (produced) {
+        produced->scale = 1.0f;
+        produced->x = float(x);
+        produced->y = float(y);
+        produced->width = float(width);
+        produced->height = float(height);
+    }
+    if (width == bitmap->width() && height == bitmap->height()) return image;
+    gfx::Bitmap part;
+    if (!part.setConfig(bitmap->config(), width, height) || !part.tryAllocPixels()) return nullptr;
+    const size_t rowBytes = size_t(width) * size_t(gfx::bytesPerPixel(bitmap->config()));
+    for (int row = 0; row < height; ++row)
+        std::memcpy(part.getAddr(0, row), bitmap->getAddr(x, y + row), rowBytes);
+    return std::make_shared<__SkiaImage>(part);
+}
+
 }  // namespace
+
+std::shared_ptr<__AbstractImage> SharedDecode::obtain(
+    const std::function<std::shared_ptr<__AbstractImage>()> &decode)
+{
+    std::lock_guard<std::mutex> decoding(m_decodeLock);
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        if (m_image) return m_image;
+    }
+    std::shared_ptr<__AbstractImage> image = decode();
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_image = image;
+    return image;
+}
+
+void SharedDecode::release()
+{
+    std::shared_ptr<__AbstractImage> dropped;
+    std::lock_guard<std::mutex> hold(m_lock);
+    dropped.swap(m_image);
+}
+
+bool SharedDecode::isHeld() const
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_image != nullptr;
+}
 
 bool SkiaGC::isSame(const AbstractGC &other) const
 {
@@ -166,24 +228,34 @@ std::shared_ptr<__AbstractCanvas> createRGBAImageCanvas(int32_t width, int32_t h
 }
 
 std::shared_ptr<__AbstractImage> loadImage(quorsdk::SymbolID format, ImageRequest *produced, ImageRequest request,
-                                           const quorsdk::SharedPtr<quorsdk::__ISimpleIStream> &stream)
+                                           const quorsdk::SharedPtr<quorsdk::__ISimpleIStream> &stream,
+                                           SharedDecode *shared)
 {
-    if (format != quorsdk::kSym_pdf) return decodeImage(stream);
+    if (format != quorsdk::kSym_pdf) {
+        std::shared_ptr<__AbstractImage> whole =
+            shared ? shared->obtain([&stream] { return decodeImage(stream); }) : decodeImage(stream);
+        return cutRegion(whole, produced, request);
+    }
     if (produced) *produced = request;
     return renderPdfPage(stream, 0, request);
 }
 
 std::shared_ptr<__AbstractImage> loadResourceImage(quorsdk::IDigitalBook *book, quorsdk::IResource &resource,
                                                    quorsdk::SymbolID format, ImageRequest *produced,
-                                                   ImageRequest request)
+                                                   ImageRequest request, SharedDecode *shared)
 {
-    std::shared_ptr<PDFMan> shared = format == quorsdk::kSym_pdf ? PDFMan::instance() : nullptr;
-    if (shared && !PDFMan::locationOf(resource).empty()) {
+    std::shared_ptr<PDFMan> documents = format == quorsdk::kSym_pdf ? PDFMan::instance() : nullptr;
+    if (documents && !PDFMan::locationOf(resource).empty()) {
         if (produced) *produced = request;
-        return shared->getImage(book, resource, pixelCount(request.width), pixelCount(request.height), request.scale,
-                                Rectangle(request.x, request.y, request.width, request.height));
+        return documents->getImage(book, resource, pixelCount(request.width), pixelCount(request.height),
+                                   request.scale, Rectangle(request.x, request.y, request.width, request.height));
     }
-    if (format != quorsdk::kSym_pdf) return decodeResourceImage(&resource);
+    if (format != quorsdk::kSym_pdf) {
+        std::shared_ptr<__AbstractImage> whole =
+            shared ? shared->obtain([&resource] { return decodeResourceImage(&resource); })
+                   : decodeResourceImage(&resource);
+        return cutRegion(whole, produced, request);
+    }
     // Without the shared documents, or a location to share the document under, it is opened
     // for this page alone.
     quorsdk::SharedPtr<quorsdk::__ISimpleIStream> stream;

@@ -6,8 +6,10 @@
 #define QUOR_GRAPHICS_ABSTRACTGRAPHICS_H
 
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <memory>
+#include <mutex>
 
 #include <boost/shared_ptr.hpp>
 #include <boost/weak_ptr.hpp>
@@ -227,18 +229,40 @@ struct ImageRequest {
     float height = 0;
 };
 
+// One whole decode of a bitmap resource that the loads of its regions (the tiles of a
+// tiled image) share: made by the first load that needs it and kept until release(), so a
+// large image is decoded once however many regions are cut from it.
+class SharedDecode {
+public:
+    // The kept decode, else the one `decode` makes now (kept when there is one); a load
+    // asking meanwhile waits for it instead of decoding again.
+    std::shared_ptr<__AbstractImage> obtain(const std::function<std::shared_ptr<__AbstractImage>()> &decode);
+    // Lets the kept decode go (loads still using it keep it alive until they are done).
+    void release();
+    bool isHeld() const;
+
+private:
+    // Held while decoding, so that a release never waits for a decode.
+    std::mutex m_decodeLock;
+    mutable std::mutex m_lock;
+    std::shared_ptr<__AbstractImage> m_image;
+};
+
 // An image from a resource's data. The PDF format (kSym_pdf) renders the requested region
 // of its first page and writes the region it produced into `produced` (may be null); any
-// other format decodes the whole image. Null when nothing can be made.
+// other format decodes the whole image (through `shared` when given) and, for a region at
+// scale 1, answers a copy of that region, writing it into `produced`. Null when nothing can
+// be made or the region lies outside the image.
 std::shared_ptr<__AbstractImage> loadImage(quorsdk::SymbolID format, ImageRequest *produced, ImageRequest request,
-                                           const quorsdk::SharedPtr<quorsdk::__ISimpleIStream> &stream);
+                                           const quorsdk::SharedPtr<quorsdk::__ISimpleIStream> &stream,
+                                           SharedDecode *shared = nullptr);
 // An image of a book's resource. The PDF format renders the requested region of the
 // resource's own page (`page_index`) from the document that the pages of its file share,
 // writing the region into `produced` (may be null); any other format decodes the
 // resource's data as loadImage does. Null when nothing can be made.
 std::shared_ptr<__AbstractImage> loadResourceImage(quorsdk::IDigitalBook *book, quorsdk::IResource &resource,
                                                    quorsdk::SymbolID format, ImageRequest *produced,
-                                                   ImageRequest request);
+                                                   ImageRequest request, SharedDecode *shared = nullptr);
 // The whole image in the stream (PNG, JPEG and the other bitmap formats); null when it
 // cannot be decoded.
 std::shared_ptr<__AbstractImage> decodeImage(const quorsdk::SharedPtr<quorsdk::__ISimpleIStream> &stream);

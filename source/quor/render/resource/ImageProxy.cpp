@@ -240,6 +240,18 @@ void ImageResourceProxy::setImage(std::shared_ptr<__AbstractImage> decoded, floa
     m_loadedScale.store(decodedScale);
 }
 
+void ImageResourceProxy::setSharedDecode(const std::shared_ptr<SharedDecode> &shared)
+{
+    std::lock_guard<std::mutex> hold(m_sharedLock);
+    m_shared = shared;
+}
+
+std::shared_ptr<SharedDecode> ImageResourceProxy::getSharedDecode() const
+{
+    std::lock_guard<std::mutex> hold(m_sharedLock);
+    return m_shared.lock();
+}
+
 void ImageResourceProxy::setStatus(int32_t status)
 {
     const int32_t old = m_status.exchange(status);

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 #include "graphics/AbstractGraphics.h"
 #include "render/resource/AbstractImageProxy.h"
@@ -54,6 +55,11 @@ public:
     const ImageRequest &getRequest() const { return m_request; }
     float getLoadedScale() const { return m_loadedScale.load(); }
 
+    // The whole decode that loads of this proxy's region share while its owner keeps it
+    // (held weakly); empty when none is kept.
+    void setSharedDecode(const std::shared_ptr<SharedDecode> &shared);
+    std::shared_ptr<SharedDecode> getSharedDecode() const;
+
 private:
     // The current image is at least as fine as the request.
     bool isFineEnough() const { return double(m_loadedScale.load()) >= double(m_request.scale); }
@@ -62,6 +68,8 @@ private:
     std::atomic<int32_t> m_status{kLoaded};
     const ImageRequest m_request;
     std::atomic<bool> m_becameAvailable{false};
+    mutable std::mutex m_sharedLock;
+    std::weak_ptr<SharedDecode> m_shared;
 };
 
 }  // namespace quor

@@ -166,7 +166,8 @@ bool PreloaderRuns::loadResourceID(AsyncLoader &loader, const std::shared_ptr<Im
     if (content->getResource(resource, proxy->getResourceId()) == 0 && resource) {
         const quorsdk::SymbolID format = getResourceFormat(book, proxy->getResourceId());
         if (debug()) logDebug("AsyncLoader::loadResourceID - Loading resource %d\n", id);
-        image = loadResourceImage(book, *resource, format, &produced, proxy->getRequest());
+        std::shared_ptr<SharedDecode> shared = proxy->getSharedDecode();
+        image = loadResourceImage(book, *resource, format, &produced, proxy->getRequest(), shared.get());
     }
     if (!image) {
         proxy->setStatus(ImageResourceProxy::kDecodeFailed);

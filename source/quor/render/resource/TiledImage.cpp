@@ -106,30 +106,46 @@ bool TiledImage::isPreviewScale() { return sameScale(m_currentScale, previewRequ
 std::shared_ptr<ImageResourceProxy> TiledImage::getPreviewImage()
 {
     std::lock_guard<std::recursive_mutex> hold(m_resourceLock);
-    if (!m_previewImage && m_cache) m_previewImage = m_cache->getImageProxy(m_resource, 1, previewRequest());
+    if (!m_previewImage && m_cache) {
+        m_previewImage = m_cache->getImageProxy(m_resource, 1, previewRequest());
+        shareDecode(m_previewImage);
+    }
     return m_previewImage;
 }
 
 std::shared_ptr<OpenGLTextureProxy> TiledImage::getPreviewTexture()
 {
     std::lock_guard<std::recursive_mutex> hold(m_resourceLock);
-    if (!m_previewTexture && m_cache)
+    if (!m_previewTexture && m_cache) {
         m_previewTexture = m_cache->getTextureProxy(m_resource, 1, previewRequest(), true);
+        if (m_previewTexture) shareDecode(m_previewTexture->getSource());
+    }
     return m_previewTexture;
 }
 
 std::shared_ptr<ImageResourceProxy> TiledImage::getBaseImage()
 {
     std::lock_guard<std::recursive_mutex> hold(m_resourceLock);
-    if (!m_baseImage && m_cache) m_baseImage = m_cache->getImageProxy(m_resource, 1, baseRequest());
+    if (!m_baseImage && m_cache) {
+        m_baseImage = m_cache->getImageProxy(m_resource, 1, baseRequest());
+        shareDecode(m_baseImage);
+    }
     return m_baseImage;
 }
 
 std::shared_ptr<OpenGLTextureProxy> TiledImage::getBaseTexture()
 {
     std::lock_guard<std::recursive_mutex> hold(m_resourceLock);
-    if (!m_baseTexture && m_cache) m_baseTexture = m_cache->getTextureProxy(m_resource, 0, baseRequest(), true);
+    if (!m_baseTexture && m_cache) {
+        m_baseTexture = m_cache->getTextureProxy(m_resource, 0, baseRequest(), true);
+        if (m_baseTexture) shareDecode(m_baseTexture->getSource());
+    }
     return m_baseTexture;
+}
+
+void TiledImage::shareDecode(const std::shared_ptr<AbstractImageProxy> &proxy)
+{
+    if (ImageResourceProxy *image = dynamic_cast<ImageResourceProxy *>(proxy.get())) image->setSharedDecode(m_decode);
 }
 
 bool TiledImage::isNotLoaded()
@@ -201,8 +217,14 @@ bool TiledImage::isTileVisible(const TileRecord &tile) const
 void TiledImage::loadTile(TileRecord &tile)
 {
     if (!m_cache) return;
-    if (!tile.image) tile.image = m_cache->getImageProxy(m_resource, 1, tile.request);
-    if (!tile.texture) tile.texture = m_cache->getTextureProxy(m_resource, 1, tile.request, true);
+    if (!tile.image) {
+        tile.image = m_cache->getImageProxy(m_resource, 1, tile.request);
+        shareDecode(tile.image);
+    }
+    if (!tile.texture) {
+        tile.texture = m_cache->getTextureProxy(m_resource, 1, tile.request, true);
+        if (tile.texture) shareDecode(tile.texture->getSource());
+    }
     if (!holds(tile.texture)) tile.missing = true;
 }
 
@@ -242,19 +264,24 @@ void TiledImage::prepareAll(Preloader::AsyncLoader *loader, bool useTexture, boo
     bool isReady = isNotLoaded();
     bool areTilesReady = false;
     const bool atBase = isAtBase();
+    bool base = false;
     if (atBase) {
-        const bool base = useTexture ? readyOrRequest(getBaseTexture(), loader, priority)
-                                     : readyOrRequest(getBaseImage(), loader, priority);
+        base = useTexture ? readyOrRequest(getBaseTexture(), loader, priority)
+                          : readyOrRequest(getBaseImage(), loader, priority);
         if (base) isReady = true;
         areTilesReady = true;
     }
     const bool preview = useTexture ? readyOrRequest(getPreviewTexture(), loader, priority)
                                     : readyOrRequest(getPreviewImage(), loader, priority);
     if (preview) isReady = true;
+    bool complete = preview && (!atBase || base);
     if (!atBase) {
         std::shared_ptr<ImageResourceProxy> previewImage = getPreviewImage();
-        areTilesReady = previewImage && !previewImage->isNotLoaded() ? requestVisibleTiles(loader, useTexture) : true;
+        const bool previewLoaded = previewImage && !previewImage->isNotLoaded();
+        areTilesReady = previewLoaded ? requestVisibleTiles(loader, useTexture) : true;
+        complete = complete && previewLoaded && areTilesReady;
     }
+    if (complete) m_decode->release();
     if (ready) *ready = isReady;
     if (tilesReady) *tilesReady = areTilesReady;
 }
@@ -350,6 +377,7 @@ std::shared_ptr<Texture> TiledImage::getTexture(Preloader::AsyncLoader *loader, 
     std::shared_ptr<Texture> preview = previewProxy ? previewProxy->fetchTexture(loader, wait) : nullptr;
     if (preview) addFront(preview, previewRequest());
     if (!preview && missing) return nullptr;
+    if (preview && !missing && (!changing || isAtBase())) m_decode->release();
     std::unique_ptr<Texture> composite = createCompositeTexture(parts, m_width, m_height, m_currentScale);
     return std::shared_ptr<Texture>(std::move(composite));
 }
@@ -367,7 +395,10 @@ void TiledImage::releaseTexture()
 
 void TiledImage::setVisible(bool visible)
 {
-    if (!visible) clearTiles();
+    if (!visible) {
+        clearTiles();
+        m_decode->release();
+    }
     m_pinVisibleTiles = visible;
 }
 

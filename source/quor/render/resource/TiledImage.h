@@ -22,6 +22,8 @@
 
 namespace quor {
 
+class AbstractImageProxy;
+
 const uint32_t kTileSize = 512;
 
 // One cell of a tile grid: its proxies (empty until first needed) and what it decodes.
@@ -126,6 +128,8 @@ private:
     std::shared_ptr<ImageResourceProxy> getBaseImage();
     std::shared_ptr<OpenGLTextureProxy> getBaseTexture();
     int32_t loadPriority() const { return m_lowPriority ? 2 : 3; }
+    // Loads of the proxy's image decode the resource through the image's shared decode.
+    void shareDecode(const std::shared_ptr<AbstractImageProxy> &proxy);
 
     ImageProxySource *m_cache;
     quorsdk::SymbolID m_resource;
@@ -157,6 +161,9 @@ private:
     std::shared_ptr<ImageResourceProxy> m_baseImage;
     std::shared_ptr<OpenGLTextureProxy> m_baseTexture;
     std::function<Clock::time_point()> m_clock;
+    // The one decode of a bitmap resource that the layers are cut from, let go once every
+    // wanted layer holds what it shows.
+    std::shared_ptr<SharedDecode> m_decode = std::make_shared<SharedDecode>();
 };
 
 // Edges of rectangles that may have negative sizes: each the minimum or maximum of origin and

@@ -3,12 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <tuple>
 #include <vector>
 
 #include "ProxyTestSupport.h"
+#include "Resource.h"
+#include "SimpleIStream.h"
+#include "TestTempDir.h"
+#include "gfx/ImageCodec.h"
+#include "graphics/BitmapImage.h"
 #include "graphics/OpenGLGraphics.h"
 #include "render/resource/OpenGLTextureProxy.h"
 #include "render/resource/TiledImage.h"
@@ -694,4 +700,218 @@ TEST_F(TiledImageTest, TheFaceAppliesTheViewScaleAndRegionWhenPreparing)
     EXPECT_EQ(image->getViewScale(), 1.0);
     EXPECT_EQ(image->getVisibleRect().width, 400);
     EXPECT_EQ(image->getColumns(), 2u);
+}
+
+namespace {
+
+// A resource over the PNG of a 1000 x 600 pattern that counts the reads of its data.
+class CountingPngResource : public quorsdk::Resource {
+public:
+    CountingPngResource() : quorsdk::Resource(nullptr, nullptr)
+    {
+        gfx::Bitmap bitmap;
+        bitmap.setConfig(gfx::PixelConfig::BGRA8888, 1000, 600);
+        bitmap.tryAllocPixels();
+        for (int y = 0; y < 600; ++y) {
+            uint8_t *row = static_cast<uint8_t *>(bitmap.getAddr(0, y));
+            for (int x = 0; x < 1000; ++x) {
+                row[4 * x] = uint8_t(x);
+                row[4 * x + 1] = uint8_t(y);
+                row[4 * x + 2] = uint8_t(x ^ y);
+                row[4 * x + 3] = 0xFF;
+            }
+        }
+        folimor_test::TempDir dir("tiled-png");
+        const std::string path = dir.file("pattern.png");
+        if (gfx::encodePngFile(bitmap, path.c_str())) {
+            const std::string file = folimor_test::TempDir::read(path);
+            bytes.assign(file.begin(), file.end());
+        }
+    }
+    int getContentStream(quorsdk::SharedPtr<quorsdk::__ISimpleIStream> &out) override
+    {
+        ++reads;
+        if (bytes.empty()) return 1;
+        out = quorsdk::SharedPtr<quorsdk::__ISimpleIStream>(
+            new quorsdk::__SimpleIStream_Buffer(bytes.data(), static_cast<int>(bytes.size()), false));
+        return 0;
+    }
+
+    std::vector<unsigned char> bytes;
+    std::atomic<int> reads{0};
+};
+
+const gfx::Bitmap &bitmapOf(const std::shared_ptr<quor::__AbstractImage> &image)
+{
+    static const gfx::Bitmap none;
+    const quor::BitmapImage *bitmap = dynamic_cast<const quor::BitmapImage *>(image.get());
+    return bitmap ? bitmap->getBitmap() : none;
+}
+
+// The pixels of the image equal those of the whole one from (x, y) on.
+bool isRegionOf(const gfx::Bitmap &part, const gfx::Bitmap &whole, int x, int y)
+{
+    if (part.drawsNothing() || x + part.width() > whole.width() || y + part.height() > whole.height()) return false;
+    for (int row = 0; row < part.height(); ++row)
+        if (std::memcmp(part.getAddr(0, row), whole.getAddr(x, y + row), size_t(part.width()) * 4) != 0)
+            return false;
+    return true;
+}
+
+class SharedDecodeTest : public TiledImageTest {
+protected:
+    void SetUp() override
+    {
+        TiledImageTest::SetUp();
+        ASSERT_FALSE(png.bytes.empty());
+        whole = quor::decodeResourceImage(&png);
+        ASSERT_TRUE(whole);
+        png.reads = 0;
+        // Loads decode the resource as the loader does; texture builds keep what they were
+        // made from and let the image go, as the loader does.
+        runs.decode = [this](AsyncLoader &, ImageResourceProxy &p) {
+            ImageRequest produced;
+            std::shared_ptr<quor::SharedDecode> shared = p.getSharedDecode();
+            std::shared_ptr<quor::__AbstractImage> image =
+                quor::loadResourceImage(nullptr, png, quorsdk::kSym_png, &produced, p.getRequest(), shared.get());
+            if (!image) {
+                p.setStatus(ImageResourceProxy::kDecodeFailed);
+                return false;
+            }
+            p.setImage(image, produced.scale);
+            p.setStatus(ImageResourceProxy::kLoaded);
+            return true;
+        };
+        runs.buildTexture = [this](AsyncLoader &l, const std::shared_ptr<OpenGLTextureProxy> &p) {
+            std::shared_ptr<quor::AbstractImageProxy> from = p->getSource();
+            std::shared_ptr<quor::__AbstractImage> image = from ? from->fetchImage(&l, true) : nullptr;
+            auto *proxy = dynamic_cast<ImageResourceProxy *>(from.get());
+            if (!image || !proxy) return false;
+            made.push_back({proxy->getRequest(), image});
+            std::shared_ptr<quor::SharedDecode> shared = proxy->getSharedDecode();
+            heldWhileMaking.push_back(shared && shared->isHeld());
+            image.reset();
+            from->releaseMemory();
+            return p->setTexture(0, std::make_shared<FakeTexture>(8, 8), from);
+        };
+    }
+
+    struct Made {
+        ImageRequest request;
+        std::shared_ptr<quor::__AbstractImage> image;
+    };
+    CountingPngResource png;
+    std::shared_ptr<quor::__AbstractImage> whole;
+    std::vector<Made> made;
+    std::vector<bool> heldWhileMaking;
+};
+
+}  // namespace
+
+TEST_F(SharedDecodeTest, TheTilesOfABitmapAreCutFromOneDecodeLetGoOnceTheirTexturesExist)
+{
+    source.textures = true;
+    std::unique_ptr<TiledImage> image = make();
+    zoom(*image, 1.0f, Rectangle(0, 0, 1000, 600));
+    image->prepare(loader.get(), true, true, false);
+    std::shared_ptr<Texture> composed = image->getTexture(loader.get(), true);
+    ASSERT_TRUE(composed);
+    // The preview and the four tiles, from one read of the data.
+    ASSERT_EQ(made.size(), 5u);
+    EXPECT_EQ(png.reads.load(), 1);
+    EXPECT_EQ(std::count(heldWhileMaking.begin(), heldWhileMaking.end(), true), 5);
+    int tiles = 0;
+    for (const Made &m : made) {
+        const gfx::Bitmap &bitmap = bitmapOf(m.image);
+        if (m.request.scale != 1.0f) {
+            // The preview asks another scale: the whole image.
+            EXPECT_EQ(bitmap.width(), 1000);
+            EXPECT_EQ(bitmap.height(), 600);
+            continue;
+        }
+        ++tiles;
+        const int x = int(m.request.x), y = int(m.request.y);
+        EXPECT_EQ(bitmap.width(), std::min(int(m.request.width), 1000 - x));
+        EXPECT_EQ(bitmap.height(), std::min(int(m.request.height), 600 - y));
+        EXPECT_TRUE(isRegionOf(bitmap, bitmapOf(whole), x, y)) << x << "," << y;
+    }
+    EXPECT_EQ(tiles, 4);
+    // Every layer holds its texture: the decode is let go with the images it was cut into.
+    std::shared_ptr<quor::SharedDecode> shared = source.images.begin()->second->getSharedDecode();
+    ASSERT_TRUE(shared);
+    EXPECT_FALSE(shared->isHeld());
+    std::weak_ptr<quor::__AbstractImage> preview = made.front().image;
+    made.clear();
+    EXPECT_TRUE(preview.expired());
+
+    // Panned to tiles whose textures went: they are cut from one new decode.
+    for (auto &entry : source.texturesMade) entry.second->releaseMemory();
+    image->setVisibleRect(Rectangle(0, 0, 400, 400));
+    image->updateTiles(loader.get());
+    image->prepare(loader.get(), true, true, false);
+    ASSERT_TRUE(image->getTexture(loader.get(), true));
+    EXPECT_EQ(png.reads.load(), 2);
+    EXPECT_FALSE(shared->isHeld());
+    // Hidden, the image lets a decode still kept go.
+    shared->obtain([this] { return whole; });
+    image->setVisible(false);
+    EXPECT_FALSE(shared->isHeld());
+}
+
+TEST_F(SharedDecodeTest, ARegionAtScaleOneIsCutAndAnyOtherRequestIsTheWholeImage)
+{
+    struct Case {
+        ImageRequest request;
+        int x, y, width, height;  // the part produced; width 0: none
+    };
+    const Case cases[] = {
+        {{1.0f, 512, 0, 513, 513}, 512, 0, 488, 513},
+        {{1.0f, 0, 512, 513, 513}, 0, 512, 513, 88},
+        {{1.0f, 10.5f, 20.25f, 5, 5}, 10, 20, 6, 6},
+        {{1.0f, -10, -10, 20, 20}, 0, 0, 10, 10},
+        {{1.0f, 0, 0, 1000, 600}, 0, 0, 1000, 600},
+        {{1.0f, 0, 0, 0, 0}, 0, 0, 1000, 600},
+        {{0.25f, 0, 0, 250, 150}, 0, 0, 1000, 600},
+        {{1.0f, 1000, 0, 10, 10}, 0, 0, 0, 0},
+        {{1.0f, 0, 700, 10, 10}, 0, 0, 0, 0},
+    };
+    for (const Case &c : cases) {
+        quorsdk::SharedPtr<quorsdk::__ISimpleIStream> stream;
+        ASSERT_EQ(png.getContentStream(stream), 0);
+        ImageRequest produced;
+        std::shared_ptr<quor::__AbstractImage> part =
+            quor::loadImage(quorsdk::kSym_png, &produced, c.request, stream);
+        const std::string at = std::to_string(c.request.x) + "," + std::to_string(c.request.y);
+        if (c.width == 0) {
+            EXPECT_FALSE(part) << at;
+            continue;
+        }
+        ASSERT_TRUE(part) << at;
+        EXPECT_EQ(part->getPixelWidth(), c.width) << at;
+        EXPECT_EQ(part->getPixelHeight(), c.height) << at;
+        EXPECT_TRUE(isRegionOf(bitmapOf(part), bitmapOf(whole), c.x, c.y)) << at;
+        if (c.request.width > 0 && c.request.scale == 1.0f) {
+            EXPECT_EQ(produced.x, c.x) << at;
+            EXPECT_EQ(produced.y, c.y) << at;
+            EXPECT_EQ(produced.width, c.width) << at;
+        }
+    }
+    // A shared decode reads the data once for any number of regions, and again after a release.
+    quor::SharedDecode shared;
+    png.reads = 0;
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(quor::loadResourceImage(nullptr, png, quorsdk::kSym_png, nullptr, cases[i].request, &shared));
+    EXPECT_EQ(png.reads.load(), 1);
+    EXPECT_TRUE(shared.isHeld());
+    shared.release();
+    EXPECT_FALSE(shared.isHeld());
+    EXPECT_TRUE(quor::loadResourceImage(nullptr, png, quorsdk::kSym_png, nullptr, cases[0].request, &shared));
+    EXPECT_EQ(png.reads.load(), 2);
+    // Undecodable data keeps nothing and is asked again.
+    CountingPngResource broken;
+    broken.bytes.assign(100, 7);
+    quor::SharedDecode none;
+    EXPECT_FALSE(quor::loadResourceImage(nullptr, broken, quorsdk::kSym_png, nullptr, cases[0].request, &none));
+    EXPECT_FALSE(quor::loadResourceImage(nullptr, broken, quorsdk::kSym_png, nullptr, cases[0].request, &none));
+    EXPECT_FALSE(none.isHeld());
 }
