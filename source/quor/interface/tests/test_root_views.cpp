@@ -1,7 +1,7 @@
 // Views of the initialised library over small text books, with every neighbour the
 // composition root's: a page that waits for a container draws through its deferred path
 // until the book has it; a page's viewport and the zoom target under a point; the resource a
-// page hands a component viewer.
+// page hands a component viewer; the pages of a section with their layout snapshots.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -22,7 +22,10 @@
 #include "interface/Quor.h"
 #include "interface/ReaderEvent.h"
 #include "interface/Settings.h"
+#include "render/container/LayoutResult.h"
+#include "render/container/LayoutState.h"
 #include "render/container/RenderDocPage.h"
+#include "render/structure/AdaptiveLayoutState.h"
 #include "render/structure/DocRenderImpl.h"
 #include "render/structure/DocumentPage.h"
 #include "render/structure/PageStateSet.h"
@@ -232,6 +235,107 @@ TEST_F(RootViews, APageHandsComponentViewersItsSectionInBothForms)
     EXPECT_EQ(fromEvents->getSectionId(), section);
     EXPECT_EQ(fromContainers->getSectionId(), section);
     EXPECT_EQ(view->getCurrentSectionId(), section);
+}
+
+}  // namespace
+
+namespace {
+
+// A section with an id, whose template lays out one story.
+const char *const kPagedBook =
+    "ZunaroDigitalBook\n"
+    "section::{section_name:s1, id:77, page_templates:["
+    "{type:container, id:70, layout:vertical, story_name:st}]}\n"
+    "storyline::{story_name:st, content_list:[{type:container, id:71, fixed_width:100, fixed_height:500},"
+    " {type:container, id:72, fixed_width:100, fixed_height:500}, {type:container, id:73, fixed_width:100,"
+    " fixed_height:500}]}\n"
+    "document_data::{reading_orders:[{reading_order_name:default, sections:[s1]}]}\n";
+
+class RootPagination : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        quor::LibraryConfig config = quor_test::makeConfig();
+        ASSERT_EQ(quor::initialize(&config), 1001);
+        std::string path = dir.file("book.ion");
+        ASSERT_TRUE(folimor_test::TempDir::write(path, kPagedBook));
+        ASSERT_EQ(quorsdk::BookFactory::openTextBook(path.c_str(), book), 0);
+        document = new quor::Document(book);
+        quor::Settings settings;
+        settings.setWidth(600);
+        settings.setHeight(800);
+        view.reset(new quor::DocRenderImpl(settings, *document, document->getReadingOrder()));
+    }
+    void TearDown() override
+    {
+        view.reset();
+        if (document) {
+            EXPECT_EQ(document->close(), 1001);
+        }
+        book.reset();
+        quor::shutdown();
+    }
+
+    folimor_test::TempDir dir{"folimor-root-pages"};
+    SharedPtr<quorsdk::IDigitalBook> book;
+    quor::Document *document = nullptr;
+    std::unique_ptr<quor::DocRenderImpl> view;
+};
+
+TEST_F(RootPagination, EachPageKeepsItsSnapshotAndTheFirstPagesResultTheSectionsId)
+{
+    quor::PageServices &pages = quor::rootPageServices();
+    std::shared_ptr<quor::__RenderDocSection> section = pages.createRenderSection(*view->asOwner(), view->getFirstSectionId());
+    ASSERT_TRUE(section);
+    std::shared_ptr<quor::__LayoutState> state = pages.createLayoutState(section);
+    ASSERT_TRUE(state);
+    std::shared_ptr<quor::__AdaptiveLayoutState> paginator = state->getPaginator();
+    ASSERT_TRUE(paginator);
+    EXPECT_FALSE(paginator->getLastSnapshot());
+    std::vector<std::shared_ptr<quor::PageObjectBase>> sets;
+    while (std::shared_ptr<quor::PageObjectBase> made = pages.layoutNextPage(*state)) {
+        sets.push_back(made);
+        const int32_t number = static_cast<int32_t>(sets.size());
+        auto *set = dynamic_cast<quor::PageStateSet *>(made.get());
+        ASSERT_NE(set, nullptr);
+        std::shared_ptr<const quor::PageLayoutSnapshot> snapshot = set->getLayoutSnapshot();
+        ASSERT_TRUE(snapshot) << number;
+        EXPECT_EQ(snapshot, paginator->getLastSnapshot());
+        EXPECT_EQ(snapshot->pageCount, number);
+        EXPECT_FALSE(snapshot->tablesPending);
+        EXPECT_FALSE(snapshot->itemsPending);
+        EXPECT_EQ(set->isFirstPageOfSection(), number == 1);
+        const quor::LayoutResult &result = paginator->getLastPageResult();
+        auto id = result.properties.find(quorsdk::kSym_id);
+        if (number == 1) {
+            ASSERT_NE(id, result.properties.end());
+            EXPECT_EQ(id->second.word, 77);
+        } else {
+            EXPECT_EQ(id, result.properties.end()) << number;
+        }
+        ASSERT_TRUE(set->getPage());
+        EXPECT_NE(set->getPage()->findContainer(71), nullptr);
+        ASSERT_LT(sets.size(), 10u);
+    }
+    EXPECT_FALSE(sets.empty());
+}
+
+TEST(PageSnapshots, APageWhosePreviousSetWentIsItsSectionsFirstOnlyWhenItsLayoutBeganIt)
+{
+    struct Case {
+        bool snapshot;
+        int32_t pageCount;
+        bool first;
+    } cases[] = {{false, 0, true}, {true, 1, true}, {true, 2, false}, {true, 5, false}};
+    for (const Case &c : cases) {
+        auto set = std::make_shared<quor::PageStateSet>();
+        if (c.snapshot) {
+            auto snapshot = std::make_shared<quor::PageLayoutSnapshot>();
+            snapshot->pageCount = c.pageCount;
+            set->setLayoutSnapshot(snapshot);
+        }
+        EXPECT_EQ(set->isFirstPageOfSection(), c.first) << c.pageCount;
+    }
 }
 
 }  // namespace
