@@ -241,10 +241,10 @@ TEST_F(RootViews, APageHandsComponentViewersItsSectionInBothForms)
 
 namespace {
 
-// A section with an id, whose template lays out one story.
+// A section with an id and a text indent of its own, whose template lays out one story.
 const char *const kPagedBook =
     "ZunaroDigitalBook\n"
-    "section::{section_name:s1, id:77, page_templates:["
+    "section::{section_name:s1, id:77, text_indent:7, page_templates:["
     "{type:container, id:70, layout:vertical, story_name:st}]}\n"
     "storyline::{story_name:st, content_list:[{type:container, id:71, fixed_width:100, fixed_height:500},"
     " {type:container, id:72, fixed_width:100, fixed_height:500}, {type:container, id:73, fixed_width:100,"
@@ -314,7 +314,14 @@ TEST_F(RootPagination, EachPageKeepsItsSnapshotAndTheFirstPagesResultTheSections
             EXPECT_EQ(id, result.properties.end()) << number;
         }
         ASSERT_TRUE(set->getPage());
-        EXPECT_NE(set->getPage()->findContainer(71), nullptr);
+        // The template's box and the story's box in it see the indent only the section sets.
+        for (uint32_t id : {70u, 71u}) {
+            quor::Container *box = set->getPage()->findContainer(id);
+            ASSERT_NE(box, nullptr) << id;
+            quorsdk::PropertyValue indent = box->getProperty(quorsdk::kSym_text_indent, quorsdk::PropertyValue());
+            ASSERT_TRUE(indent.isNumeric()) << id;
+            EXPECT_FLOAT_EQ(indent.getFloat(), 7.0f) << id;
+        }
         ASSERT_LT(sets.size(), 10u);
     }
     EXPECT_FALSE(sets.empty());

@@ -417,6 +417,25 @@ std::shared_ptr<RenderDocPage> __AdaptiveLayoutState::layoutPage(bool &finished,
     return page;
 }
 
+void __AdaptiveLayoutState::linkSectionProperties(RenderDocPage &page, Container &root)
+{
+    const RenderPropertyListPtr &pageList = page.getRenderProperties();
+    const RenderPropertyListPtr &rootList = root.getRenderProperties();
+    const quorsdk::SharedPtr<quorsdk::__PropertyList> pageOwn = pageList ? pageList->getPropertyList() : nullptr;
+    const quorsdk::SharedPtr<quorsdk::__PropertyList> rootOwn = rootList ? rootList->getPropertyList() : nullptr;
+    if (!pageOwn || !rootOwn || rootOwn->parent != pageOwn) return;
+    const quorsdk::SharedPtr<quorsdk::IDocSection> &section =
+        m_section ? m_section->getDocSection() : quorsdk::SharedPtr<quorsdk::IDocSection>();
+    const quorsdk::SharedPtr<quorsdk::__PropertyList> sectionList = section ? section->getPropertyList() : nullptr;
+    if (!sectionList || sectionList->properties.empty()) return;
+    quorsdk::SharedPtr<quorsdk::__PropertyList> link = quorsdk::__PropertyList::create(page.findBook());
+    if (!link) return;
+    link->merge(sectionList.get(), nullptr, true);
+    link->parent = pageOwn;
+    rootOwn->parent = link;
+    rootList->resetMetrics();
+}
+
 std::shared_ptr<const PageLayoutSnapshot> __AdaptiveLayoutState::takeSnapshot() const
 {
     auto snapshot = std::make_shared<PageLayoutSnapshot>();
@@ -527,6 +546,7 @@ Container *__AdaptiveLayoutState::layoutPageContent(RenderDocPage &page, const S
     if (width == 0) return nullptr;
     std::unique_ptr<Container> root = createContainerForContent(structure, &page);
     if (!root) return nullptr;
+    linkSectionProperties(page, *root);
     std::shared_ptr<__ContentFlowIterator> flow =
         createContentFlowIterator(structure, kDefaultFlowKey);
     page.setLayoutPolicy(m_policy);

@@ -133,6 +133,10 @@ public:
 
 private:
     std::shared_ptr<const PageLayoutSnapshot> takeSnapshot() const;
+    // The template's root continues in a copy of the book section's own properties before
+    // the page's, so that the template and its content inherit the page properties the
+    // section sets.
+    void linkSectionProperties(RenderDocPage &page, Container &root);
     // The template's root laid out into the page's content box; null without a root.
     Container *layoutPageContent(RenderDocPage &page, const StructurePtr &structure, LayoutResult &result);
     // The one empty flow that the finished contents' entries share.
