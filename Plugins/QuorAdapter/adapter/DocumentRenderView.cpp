@@ -2,6 +2,10 @@
 
 #include "BookPositionInfo.h"
 #include "interface/Document.h"
+#include "render/container/ComponentContent.h"
+#include "render/container/RenderDocPage.h"
+#include "render/structure/DocRenderImpl.h"
+#include "render/structure/DocumentPage.h"
 
 namespace Vesk {
 namespace Plugin {
@@ -17,6 +21,15 @@ bool stepPages(quor::DocumentRender &view, uint32_t count, bool allowLayout, boo
         if (!moved) return false;
     }
     return true;
+}
+
+// The component content on the page that holds the position id, innermost first.
+quor::Container *findComponentAt(quor::Container &container, uint32_t id)
+{
+    for (quor::Container *child : container.getChildren())
+        if (quor::Container *found = child ? findComponentAt(*child, id) : nullptr) return found;
+    if (!dynamic_cast<quor::ComponentContent *>(&container)) return nullptr;
+    return container.getId() == id || container.findContainer(id) ? &container : nullptr;
 }
 
 }  // namespace
@@ -82,10 +95,20 @@ void DocumentRenderView::setDecorationEventListener(quor::Callbacks::Decoration:
 const quor::DocumentPage &DocumentRenderView::getCurrentPage() { return m_view->getCurrentPage(); }
 quor::DocumentPage DocumentRenderView::copyCurrentPage() { return m_view->copyCurrentPage(); }
 
-quor::ResultCode DocumentRenderView::openComponentViewer(const quorsdk::Position &, const quorsdk::Position &)
+quor::ResultCode DocumentRenderView::openComponentViewer(const quorsdk::Position &from, const quorsdk::Position &)
 {
-    // The renderer opens component viewers only from its own input handling.
-    return quor::kResultNotSupported;
+    auto *view = dynamic_cast<quor::DocRenderImpl *>(m_view);
+    if (!view) return quor::kResultNotSupported;
+    std::shared_ptr<quor::RenderDocPage> page = m_view->copyCurrentPage().getRenderDocPage();
+    quor::Container *component =
+        page && from.elementId != 0 ? findComponentAt(*page, from.elementId) : nullptr;
+    if (!component) return quor::kResultNoTarget;
+    const quorsdk::PropertyValue name = component->getProperty(quorsdk::kSym_component_name, quorsdk::PropertyValue());
+    if (!name.isSymbol()) return quor::kResultNoTarget;
+    quor::Rectangle source;
+    component->getBounds(source, quorsdk::kSym_border_bounds);
+    return view->openComponentViewer(static_cast<int32_t>(name.getPayload()), &source) ? quor::kResultSuccess
+                                                                                        : quor::kResultFailure;
 }
 
 bool DocumentRenderView::isReady() { return m_view->isRenderComplete(); }

@@ -75,7 +75,11 @@ void PluginContainer::initialize(const quor::Callbacks::Plugin::InitialState &st
     setRect(placement.x, placement.y, placement.width, placement.height, placement.scale);
     const Types::Rect25D rect = m_plugin->getRect();
     m_plugin->setRect(Types::Rect25D(rect.getX(), rect.getY(), rect.getWidth(), rect.getHeight(), placement.z));
+    if (m_plugin->isPlatformSpecific())
+        if (auto *specific = dynamic_cast<Core::PlatformSpecificPlugin *>(m_plugin.get()))
+            specific->setScale(placement.scale);
     updateQuorPosition(state.startPosition);
+    updateLifecycle(state.lifecycle);
 }
 
 PluginContainer::Placement PluginContainer::adjustPluginRect(const quor::Callbacks::Plugin::InitialState &state) const

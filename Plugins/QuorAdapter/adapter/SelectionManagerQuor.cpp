@@ -24,9 +24,22 @@ SelectionHandlerQuor::SelectionHandlerQuor(QuorDocumentRenderAdapter *adapter, q
                                            quorsdk::SharedPtr<quorsdk::IDigitalBook> book)
     : m_book(book), m_adapter(adapter), m_renderer(renderer)
 {
+    std::shared_ptr<const void> lifetime = renderer ? renderer->getLifetimeToken() : nullptr;
+    m_rendererLifetime = lifetime;
+    m_rendererTracked = lifetime != nullptr;
 }
 
-SelectionHandlerQuor::~SelectionHandlerQuor() {}
+SelectionHandlerQuor::~SelectionHandlerQuor()
+{
+    if (m_listenerRegistered)
+        if (quor::ISelectionHandler *handler = renderer()) handler->setSelectionListener(nullptr);
+}
+
+quor::ISelectionHandler *SelectionHandlerQuor::renderer() const
+{
+    if (m_rendererTracked && m_rendererLifetime.expired()) return nullptr;
+    return m_renderer;
+}
 
 boost::shared_ptr<SelectionHandlerQuor> SelectionHandlerQuor::create(QuorDocumentRenderAdapter *adapter,
                                                                      quor::ISelectionHandler *renderer,
@@ -55,50 +68,58 @@ quor::LoupeStyle SelectionHandlerQuor::convertLoupeStyleToQuorLoupeStyle(eLoupeS
 
 void SelectionHandlerQuor::setSelectionStyle(eHandleStyle handle, eLoupeStyle loupe, Types::Color const &color)
 {
-    if (!m_renderer) return;
-    m_renderer->setSelectionStyle(convertHandleStyleToQuorHandleStyle(handle), convertLoupeStyleToQuorLoupeStyle(loupe),
+    quor::ISelectionHandler *handler = renderer();
+    if (!handler) return;
+    handler->setSelectionStyle(convertHandleStyleToQuorHandleStyle(handle), convertLoupeStyleToQuorLoupeStyle(loupe),
                                   argb(color));
 }
 
 void SelectionHandlerQuor::setUnderlineSelectionStyle(eHandleStyle handle, eLoupeStyle loupe, Types::Color const &color,
                                                       float weight)
 {
-    if (!m_renderer) return;
-    m_renderer->setUnderlineSelectionStyle(convertHandleStyleToQuorHandleStyle(handle),
+    quor::ISelectionHandler *handler = renderer();
+    if (!handler) return;
+    handler->setUnderlineSelectionStyle(convertHandleStyleToQuorHandleStyle(handle),
                                            convertLoupeStyleToQuorLoupeStyle(loupe), argb(color), weight);
 }
 
 void SelectionHandlerQuor::setSquircleSelectionStyle(eHandleStyle handle, eLoupeStyle loupe, Types::Color const &color,
                                                      float weight)
 {
-    if (!m_renderer) return;
-    m_renderer->setSquircleSelectionStyle(convertHandleStyleToQuorHandleStyle(handle),
+    quor::ISelectionHandler *handler = renderer();
+    if (!handler) return;
+    handler->setSquircleSelectionStyle(convertHandleStyleToQuorHandleStyle(handle),
                                           convertLoupeStyleToQuorLoupeStyle(loupe), argb(color), weight);
 }
 
 void SelectionHandlerQuor::setSelectionRanges(std::vector<Types::PositionRange> const &ranges)
 {
-    if (!m_renderer || ranges.size() != 1) return;
+    quor::ISelectionHandler *handler = renderer();
+    if (!handler || ranges.size() != 1) return;
     quorsdk::Position start = toSdk(ranges[0].getStart(), m_book);
     quorsdk::Position end = toSdk(ranges[0].getEnd(), m_book);
-    m_renderer->setSelection(start, end);
+    handler->setSelection(start, end);
 }
 
 bool SelectionHandlerQuor::clearSelection()
 {
-    return m_renderer && m_renderer->clearSelection() == quor::kResultSuccess;
+    quor::ISelectionHandler *handler = renderer();
+    return handler && handler->clearSelection() == quor::kResultSuccess;
 }
 
 void SelectionHandlerQuor::setSelectionListener(boost::shared_ptr<Core::SelectionListener> listener)
 {
-    if (!m_renderer) return;
+    quor::ISelectionHandler *handler = renderer();
+    if (!handler) return;
     if (!listener) {
-        m_renderer->setSelectionListener(nullptr);
+        handler->setSelectionListener(nullptr);
+        m_listenerRegistered = false;
         return;
     }
     boost::shared_ptr<QuorSelectionListenerAdapter> adapter = boost::make_shared<QuorSelectionListenerAdapter>(
-        listener, SelectionStateAdapterQuor::create(m_renderer, m_book));
-    m_renderer->setSelectionListener(adapter.get());
+        listener, SelectionStateAdapterQuor::create(handler, m_book));
+    handler->setSelectionListener(adapter.get());
+    m_listenerRegistered = true;
     m_listenerAdapter.swap(adapter);
 }
 

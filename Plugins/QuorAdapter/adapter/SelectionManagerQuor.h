@@ -6,6 +6,7 @@
 #ifndef QUORADAPTER_SELECTIONMANAGERQUOR_H
 #define QUORADAPTER_SELECTIONMANAGERQUOR_H
 
+#include <memory>
 #include <vector>
 
 #include <boost/shared_ptr.hpp>
@@ -57,10 +58,17 @@ public:
     void setSelectionListener(boost::shared_ptr<Core::SelectionListener> listener) override;
 
 private:
+    // The renderer handler while it lives (a handler that does not tell is taken to live).
+    quor::ISelectionHandler *renderer() const;
+
     quorsdk::SharedPtr<quorsdk::IDigitalBook> m_book;
     QuorDocumentRenderAdapter *m_adapter;
     quor::ISelectionHandler *m_renderer;
+    std::weak_ptr<const void> m_rendererLifetime;
+    bool m_rendererTracked = false;
     boost::shared_ptr<QuorSelectionListenerAdapter> m_listenerAdapter;
+    // The renderer holds the listener adapter: it is taken back on destruction.
+    bool m_listenerRegistered = false;
 };
 
 class SelectionManagerQuor : public Core::SelectionManager {

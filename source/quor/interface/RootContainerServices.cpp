@@ -1,4 +1,9 @@
 // The layout containers in the composition root.
+#include <algorithm>
+#include <climits>
+#include <string>
+#include <vector>
+
 #include "interface/Composition.h"
 #include "render/container/Container.h"
 #include "render/container/FlexContainer.h"
@@ -10,8 +15,10 @@
 #include "render/resource/AbstractImageLoader.h"
 #include "render/structure/AdaptiveLayoutState.h"
 #include "render/structure/DocRenderImpl.h"
+#include "render/structure/DrawContext.h"
 #include "graphics/OpenGLGraphics.h"
 #include "services/Canvas.h"
+#include "services/PageEvents.h"
 #include "interface/Document.h"
 #include "BookContent.h"
 #include "SectionMetadata.h"
@@ -120,15 +127,37 @@ public:
         Container *holder = page.findPanZoomContainer();
         if (holder && holder->getPanZoomHandler()) holder->getPanZoomHandler()->endSnapshot();
     }
-    std::shared_ptr<PageResource> getPageResource(RenderDocPage &page) override { return base().getPageResource(page); }
+    // The same resource the page's events hand a component viewer.
+    std::shared_ptr<PageResource> getPageResource(RenderDocPage &page) override
+    {
+        return rootPageEventServices().getPageResource(page);
+    }
     QuorTransform getPanZoomTransform(Container &page) override
     {
         Container *holder = page.findPanZoomContainer();
         if (!holder || !holder->getPanZoomHandler()) return QuorTransform();
         return panZoomViewTransform(*holder->getPanZoomHandler());
     }
-    int32_t recheckPendingResources(RenderDocPage &page) override { return base().recheckPendingResources(page); }
-    void drawDeferred(RenderDocPage &page, __AbstractCanvas *canvas) override { base().drawDeferred(page, canvas); }
+    // The containers the page's layout found missing: those the book has now are dropped
+    // (refreshing the page's image), the rest counted.
+    int32_t recheckPendingResources(RenderDocPage &page) override
+    {
+        std::vector<std::string> missing;
+        page.listMissingContainers(missing);
+        return static_cast<int32_t>(std::min<size_t>(missing.size(), INT32_MAX));
+    }
+    // While it waits, the page's tree is drawn as it is instead of its image, so what has
+    // arrived shows and the image is made once nothing is missing.
+    void drawDeferred(RenderDocPage &page, __AbstractCanvas *canvas) override
+    {
+        if (!canvas) return;
+        DocRenderImpl *view = page.getDocRender();
+        Document *document = view ? view->getDocument() : nullptr;
+        DrawContext context(canvas, document && document->supportsGraphicalHighlights());
+        page.draw(&context, 0, page.getPageRect());
+    }
+    // Kept as the default: a page's own draw lays its decorations over it, so a view has no
+    // renderer to install.
     void installDecorationRenderer(DocRenderImpl *view, __AbstractCanvas *canvas) override
     {
         base().installDecorationRenderer(view, canvas);

@@ -49,6 +49,7 @@ public:
         if (!page) return nullptr;
         std::shared_ptr<PageObjectBase> set = PageStateSet::create(page, PageStateSet::StateKey());
         if (!set) return nullptr;
+        if (PageStateSet *made = dynamic_cast<PageStateSet *>(set.get())) made->setLayoutSnapshot(paginator->getLastSnapshot());
         if (std::shared_ptr<PageObjectBase> previous = paginator->getLastPageSet()) {
             previous->setNextLink(set);
             set->setPreviousLink(previous);

@@ -259,6 +259,12 @@ int32_t __SelectionHandler::setSelectionListener(ISelectionListener *listener)
 
 int32_t __SelectionHandler::removeSelectionListener() { return setSelectionListener(nullptr); }
 
+bool __SelectionHandler::hasSelectionListener()
+{
+    std::lock_guard<std::recursive_mutex> hold(m_eventLock);
+    return m_listener != nullptr;
+}
+
 void __SelectionHandler::setAnnotationUI(const std::shared_ptr<AnnotationUI> &ui)
 {
     std::lock_guard<std::recursive_mutex> hold(m_eventLock);

@@ -114,6 +114,8 @@ public:
     int32_t clearSelection() override;
     int32_t setSelectionListener(ISelectionListener *listener) override;
     int32_t removeSelectionListener();
+    bool hasSelectionListener();
+    std::shared_ptr<const void> getLifetimeToken() const override { return m_lifetime; }
     void setSelectionStyle(HandleStyle handle, LoupeStyle loupe, uint32_t color) override;
     void setUnderlineSelectionStyle(HandleStyle handle, LoupeStyle loupe, uint32_t color, float weight) override;
     void setSquircleSelectionStyle(HandleStyle handle, LoupeStyle loupe, uint32_t color, float weight) override;
@@ -230,6 +232,7 @@ private:
     std::mutex m_rectsLock;
     std::vector<Rectangle> m_rectsBuffer;
     ISelectionListener *m_listener = nullptr;
+    const std::shared_ptr<const void> m_lifetime = std::make_shared<char>(0);
     std::shared_ptr<AnnotationUI> m_annotationUi;
     bool m_forward = true;
     std::atomic<bool> m_region{false};

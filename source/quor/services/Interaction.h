@@ -114,6 +114,9 @@ public:
     {
         (void)handle, (void)loupe, (void)color, (void)weight;
     }
+    // Held by the handler while it lives: whoever keeps the handler without owning it keeps
+    // a weak copy to tell whether it is gone. Empty when the handler does not tell.
+    virtual std::shared_ptr<const void> getLifetimeToken() const { return nullptr; }
 };
 
 // A renderer selection handler; one made for transient highlights answers as a highlighter.

@@ -17,6 +17,7 @@ namespace Core {
 using Types::Rect25D;
 
 PlatformSpecificPlugin::~PlatformSpecificPlugin() {}
+void PlatformSpecificPlugin::setScale(double) {}
 
 PluginContainer::PluginContainer() {}
 PluginContainer::~PluginContainer() {}

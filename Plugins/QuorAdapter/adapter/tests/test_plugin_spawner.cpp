@@ -38,19 +38,34 @@ public:
     boost::any const execute(boost::any const &) override { return boost::any(); }
 };
 
-// Hands out one plug-in per name asked for, and remembers the names.
+// A plug-in from outside the system that sizes its own view by the scale it is told.
+class PlatformPlugin : public FramePlugin, public Vesk::Core::PlatformSpecificPlugin {
+public:
+    bool isPlatformSpecific() const override { return true; }
+    void setPlatformView(boost::any const &) override {}
+    void setScale(double scale) override { scales.push_back(scale); }
+    std::vector<double> scales;
+};
+
+// Hands out one plug-in per name asked for (platform-specific ones when asked to), and
+// remembers the names.
 class FakeProvider : public ResourceProviderQuor {
 public:
     FakeProvider() : ResourceProviderQuor(nullptr) {}
     boost::shared_ptr<Vesk::Core::OnScreenPlugin> getPlugin(std::string const &name) override
     {
         asked.push_back(name);
-        return offer ? (made = boost::make_shared<FramePlugin>()) : boost::shared_ptr<FramePlugin>();
+        if (!offer) return boost::shared_ptr<FramePlugin>();
+        if (platform) made = platformMade = boost::make_shared<PlatformPlugin>();
+        else made = boost::make_shared<FramePlugin>();
+        return made;
     }
 
     bool offer = true;
+    bool platform = false;
     std::vector<std::string> asked;
     boost::shared_ptr<FramePlugin> made;
+    boost::shared_ptr<PlatformPlugin> platformMade;
 };
 
 class HostOfRect : public Vesk::Core::PluginHost {
@@ -184,6 +199,53 @@ TEST_F(PluginSpawnerTest, LifecycleShowsHidesAndRemovesOnce)
     host->getRootContainer(0)->addPlugin(plugin);
     handle->updateLifecycle(quor::Callbacks::Plugin::Lifecycle::kRemoved);
     EXPECT_TRUE(inRoot(*host));
+}
+
+TEST_F(PluginSpawnerTest, APlatformSpecificPluginIsToldItsScaleAndOthersAreNot)
+{
+    struct Case {
+        double scale, told;
+    } cases[] = {{1.5, 1.5}, {kNaN, 1.0}, {0.25, 0.25}};
+    for (const Case &c : cases) {
+        provider->platform = true;
+        std::shared_ptr<Handle> handle = spawn();
+        handle->initialize(state(1, 2, 30, 40, c.scale));
+        ASSERT_TRUE(provider->platformMade);
+        EXPECT_EQ(provider->platformMade->scales, std::vector<double>{c.told});
+    }
+    // A plug-in of the system is placed by its rectangle alone.
+    provider->platform = false;
+    provider->platformMade.reset();
+    spawn()->initialize(state(1, 2, 30, 40, 2));
+    EXPECT_FALSE(provider->platformMade);
+    EXPECT_EQ(provider->made->getRect().getWidth(), 60u);
+}
+
+TEST_F(PluginSpawnerTest, TheInitialStatesLifecycleIsAppliedOnceThePluginIsPlaced)
+{
+    using quor::Callbacks::Plugin::Lifecycle::en;
+    struct Case {
+        en lifecycle;
+        bool visible, placed;
+    } cases[] = {{quor::Callbacks::Plugin::Lifecycle::kHidden, false, true},
+                 {quor::Callbacks::Plugin::Lifecycle::kShown, true, true},
+                 {en(2), false, true},
+                 {quor::Callbacks::Plugin::Lifecycle::kRemoved, false, false}};
+    for (const Case &c : cases) {
+        boost::shared_ptr<HostOfRect> own = boost::make_shared<HostOfRect>();
+        PluginSpawnerQuor spawns(own, provider);
+        std::shared_ptr<Handle> handle;
+        spawns.createPlugin(handle);
+        InitialState s = state(1, 2, 30, 40, 1);
+        s.lifecycle = c.lifecycle;
+        handle->initialize(s);
+        boost::shared_ptr<FramePlugin> plugin = provider->made;
+        EXPECT_EQ(plugin->isVisible(), c.visible) << c.lifecycle;
+        EXPECT_EQ(inRoot(*own), c.placed) << c.lifecycle;
+        EXPECT_EQ(static_cast<bool>(static_cast<PluginContainer &>(*handle).getPlugin()), c.placed) << c.lifecycle;
+    }
+    // The renderer's record starts hidden.
+    EXPECT_EQ(InitialState().lifecycle, quor::Callbacks::Plugin::Lifecycle::kHidden);
 }
 
 TEST_F(PluginSpawnerTest, AnElementWithoutAPluginGivesAnInertHandle)

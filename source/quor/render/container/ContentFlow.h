@@ -62,6 +62,7 @@ public:
     void pushTableContinuation(uint32_t key, uint32_t value, const std::shared_ptr<void> &reference);
     bool takeTableContinuation(uint32_t key, TableContinuation *out);
     std::vector<TableContinuation> &tableContinuations() { return m_tableContinuations; }
+    const std::vector<TableContinuation> &tableContinuations() const { return m_tableContinuations; }
 
     void abort() { m_aborted.store(true, std::memory_order_release); }
     void clearAbort() { m_aborted.store(false, std::memory_order_release); }

@@ -37,6 +37,8 @@ struct InitialState {
     double scale = 1;
     int32_t flowIndex = 0;  // the host stacks frames by flowIndex + 1
     uint32_t contentId = 0;
+    // What the frame starts as; the manager shows it after initialising the handle.
+    Lifecycle::en lifecycle = Lifecycle::kHidden;
 };
 
 // One hosted plug-in instance.

@@ -30,6 +30,15 @@ namespace {
 
 typedef __AdaptiveLayoutState::SavedFlows SavedFlows;
 
+// The section's id (an integer or a symbol), recorded under `id` in the first page's result.
+void recordSectionId(const __RenderDocSection *section, LayoutResult &result)
+{
+    quorsdk::IDocSection *doc = section ? section->getDocSection().get() : nullptr;
+    const PropertyValue id = doc ? doc->getProperty(quorsdk::kSym_id) : PropertyValue();
+    if (!id.isIntegerKind() && !id.isSymbol()) return;
+    result.properties[quorsdk::kSym_id].word = static_cast<int32_t>(id.getPayload());
+}
+
 // The map's entries (copy: each flow's position copied rather than the flow kept).
 void saveFlows(SavedFlows &out, const __AdaptiveLayoutState::FlowMap &flows, bool copy)
 {
@@ -302,6 +311,7 @@ std::shared_ptr<RenderDocPage> __AdaptiveLayoutState::layoutNextPage()
         m_phase.store(1);
     }
     ++m_pageCount;
+    m_lastSnapshot = takeSnapshot();
     bool finished = false;
     std::shared_ptr<RenderDocPage> page = layoutPage(finished);
     if (isCancelRequested()) return nullptr;
@@ -330,6 +340,7 @@ std::shared_ptr<RenderDocPage> __AdaptiveLayoutState::layoutPage(bool &finished,
     } release{m_scratch};
     SavedFlows &savedStories = m_scratch.stories, &savedContinuations = m_scratch.continuations;
     std::vector<uint32_t> &templateIds = m_scratch.templateIds;
+    LayoutResult result;
     for (;;) {
         root.reset();  // a root made by an earlier attempt
         if (isCancelRequested()) return nullptr;
@@ -358,7 +369,7 @@ std::shared_ptr<RenderDocPage> __AdaptiveLayoutState::layoutPage(bool &finished,
         if (!structure) structure = selectPageTemplate(*page);
         if (!structure) return nullptr;
 
-        LayoutResult result;
+        result = LayoutResult();
         if (structure->getPropertyList()) {
             PropertyValue lock = structure->getPropertyList()->getProperty(quorsdk::kSym_orientation_lock);
             if (lock.isSymbol() && lock.getPayload() != static_cast<int32_t>(quorsdk::kSym_none))
@@ -395,6 +406,8 @@ std::shared_ptr<RenderDocPage> __AdaptiveLayoutState::layoutPage(bool &finished,
         tableContinuations() = savedTables;
     }
     m_policy->reset();
+    if (m_pageCount.load() == 1) recordSectionId(m_section.get(), result);
+    m_lastResult = std::move(result);
     page->setPositionSet(collectPositions(root.get(), m_scratch.positionWalk));
     if (root) page->addChild(root.release());
     applyMagazineScale(*page);
@@ -402,6 +415,42 @@ std::shared_ptr<RenderDocPage> __AdaptiveLayoutState::layoutPage(bool &finished,
     page->noteAnchors() = m_retryState->anchors();
     m_retryState->reset();
     return page;
+}
+
+void __AdaptiveLayoutState::linkSectionProperties(RenderDocPage &page, Container &root)
+{
+    const RenderPropertyListPtr &pageList = page.getRenderProperties();
+    const RenderPropertyListPtr &rootList = root.getRenderProperties();
+    const quorsdk::SharedPtr<quorsdk::__PropertyList> pageOwn = pageList ? pageList->getPropertyList() : nullptr;
+    const quorsdk::SharedPtr<quorsdk::__PropertyList> rootOwn = rootList ? rootList->getPropertyList() : nullptr;
+    if (!pageOwn || !rootOwn || rootOwn->parent != pageOwn) return;
+    const quorsdk::SharedPtr<quorsdk::IDocSection> &section =
+        m_section ? m_section->getDocSection() : quorsdk::SharedPtr<quorsdk::IDocSection>();
+    const quorsdk::SharedPtr<quorsdk::__PropertyList> sectionList = section ? section->getPropertyList() : nullptr;
+    if (!sectionList || sectionList->properties.empty()) return;
+    quorsdk::SharedPtr<quorsdk::__PropertyList> link = quorsdk::__PropertyList::create(page.findBook());
+    if (!link) return;
+    link->merge(sectionList.get(), nullptr, true);
+    link->parent = pageOwn;
+    rootOwn->parent = link;
+    rootList->resetMetrics();
+}
+
+std::shared_ptr<const PageLayoutSnapshot> __AdaptiveLayoutState::takeSnapshot() const
+{
+    auto snapshot = std::make_shared<PageLayoutSnapshot>();
+    snapshot->pageCount = m_pageCount.load();
+    snapshot->tablesPending = !tableContinuations().empty();
+    snapshot->itemsPending = m_layoutState && m_layoutState->hasPendingItems();
+    if (snapshot->tablesPending || snapshot->itemsPending) return snapshot;
+    auto positions = [](const FlowMap &flows, std::vector<PageLayoutSnapshot::FlowPosition> &out) {
+        out.reserve(flows.size());
+        for (const auto &entry : flows)
+            out.push_back(PageLayoutSnapshot::FlowPosition{entry.first, entry.second ? entry.second->copyPosition() : nullptr});
+    };
+    positions(m_storyFlows, snapshot->stories);
+    positions(m_continuations, snapshot->continuations);
+    return snapshot;
 }
 
 __AdaptiveLayoutState::StructurePtr __AdaptiveLayoutState::selectPageTemplate(RenderDocPage &page)
@@ -497,6 +546,7 @@ Container *__AdaptiveLayoutState::layoutPageContent(RenderDocPage &page, const S
     if (width == 0) return nullptr;
     std::unique_ptr<Container> root = createContainerForContent(structure, &page);
     if (!root) return nullptr;
+    linkSectionProperties(page, *root);
     std::shared_ptr<__ContentFlowIterator> flow =
         createContentFlowIterator(structure, kDefaultFlowKey);
     page.setLayoutPolicy(m_policy);

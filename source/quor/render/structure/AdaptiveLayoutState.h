@@ -27,6 +27,21 @@ class __LayoutState;
 class __ReflowableComponent;
 class __RenderDocSection;
 
+// Where the section's layout stood when a page was begun: the page's number, whether table
+// rows or pending items were still to come and, only when neither was, the position of every
+// story flow and continuation by its key.
+struct PageLayoutSnapshot {
+    struct FlowPosition {
+        uint32_t key = 0;
+        std::shared_ptr<__ContentFlowIterator> position;
+    };
+    int32_t pageCount = 0;
+    bool tablesPending = false;
+    bool itemsPending = false;
+    std::vector<FlowPosition> stories;
+    std::vector<FlowPosition> continuations;
+};
+
 class __AdaptiveLayoutState : public LayoutFlowOwner, public std::enable_shared_from_this<__AdaptiveLayoutState> {
 public:
     typedef quorsdk::SharedPtr<quorsdk::IStructure> StructurePtr;
@@ -111,8 +126,17 @@ public:
     void setLastPageSet(const std::shared_ptr<PageObjectBase> &set) { m_lastPageSet = set; }
     const FlowMap &storyFlows() const { return m_storyFlows; }
     const FlowMap &continuations() const { return m_continuations; }
+    // The snapshot taken when the last page was begun (empty before the first), and what
+    // the last page's layout answered (the section's id on its first page).
+    const std::shared_ptr<const PageLayoutSnapshot> &getLastSnapshot() const { return m_lastSnapshot; }
+    const LayoutResult &getLastPageResult() const { return m_lastResult; }
 
 private:
+    std::shared_ptr<const PageLayoutSnapshot> takeSnapshot() const;
+    // The template's root continues in a copy of the book section's own properties before
+    // the page's, so that the template and its content inherit the page properties the
+    // section sets.
+    void linkSectionProperties(RenderDocPage &page, Container &root);
     // The template's root laid out into the page's content box; null without a root.
     Container *layoutPageContent(RenderDocPage &page, const StructurePtr &structure, LayoutResult &result);
     // The one empty flow that the finished contents' entries share.
@@ -148,6 +172,8 @@ private:
     std::weak_ptr<PageObjectBase> m_lastPageSet;
     std::atomic<int32_t> m_pageCount{0};
     std::atomic<int32_t> m_phase{0};
+    std::shared_ptr<const PageLayoutSnapshot> m_lastSnapshot;
+    LayoutResult m_lastResult;
 };
 
 // The content ids of the structure and all its descendants, walked without recursion.

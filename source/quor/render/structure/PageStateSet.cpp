@@ -7,6 +7,7 @@
 #include "render/container/ContentNode.h"
 #include "render/container/RenderDocPage.h"
 #include "render/property/BookLayoutLock.h"
+#include "render/structure/AdaptiveLayoutState.h"
 #include "render/structure/DocRenderImpl.h"
 #include "render/structure/HitTest.h"
 #include "render/structure/SectionPageCache.h"
@@ -215,6 +216,18 @@ void PageStateSet::setLayoutState(const std::shared_ptr<__LayoutState> &state)
     m_layoutState = state;
 }
 
+void PageStateSet::setLayoutSnapshot(const std::shared_ptr<const PageLayoutSnapshot> &snapshot)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_layoutLock);
+    m_snapshot = snapshot;
+}
+
+std::shared_ptr<const PageLayoutSnapshot> PageStateSet::getLayoutSnapshot()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_layoutLock);
+    return m_snapshot;
+}
+
 std::shared_ptr<__LayoutState> PageStateSet::getLayoutState()
 {
     std::lock_guard<std::recursive_mutex> lock(m_layoutLock);
@@ -341,7 +354,9 @@ bool PageStateSet::isLastPageOfSection()
 bool PageStateSet::isFirstPageOfSection()
 {
     if (std::shared_ptr<PageObjectBase> previous = lockPrevious().lock()) return previous->sectionId() != sectionId();
-    return true;
+    // A page whose previous set has gone is still where the layout began it.
+    std::shared_ptr<const PageLayoutSnapshot> snapshot = getLayoutSnapshot();
+    return !snapshot || snapshot->pageCount <= 1;
 }
 
 void PageStateSet::getSectionId(int32_t &out)

@@ -25,6 +25,7 @@ class Container;
 class DrawContext;
 class RenderDocPage;
 struct FrameInformation;
+struct PageLayoutSnapshot;
 
 class PageObjectBase : public std::enable_shared_from_this<PageObjectBase> {
 public:
@@ -151,6 +152,10 @@ public:
     PageSetOwner *getOwner() const { return m_owner.load(std::memory_order_acquire); }
     void setLayoutState(const std::shared_ptr<__LayoutState> &state);
     std::shared_ptr<__LayoutState> getLayoutState();
+    // Where the section's layout stood when the page was begun; empty for a set made
+    // otherwise than by the section's layout. Its page number tells the section's first page.
+    void setLayoutSnapshot(const std::shared_ptr<const PageLayoutSnapshot> &snapshot);
+    std::shared_ptr<const PageLayoutSnapshot> getLayoutSnapshot();
     void addPage(const StateKey &key, const std::shared_ptr<RenderDocPage> &page);
     // Stores the page under the key and, for another key, under {0, 0}; selects the key.
     void setPage(const std::shared_ptr<RenderDocPage> &page, const StateKey &key);
@@ -201,6 +206,7 @@ private:
     std::atomic<uint8_t> m_layoutPending{0};
     std::atomic<PageSetOwner *> m_owner{nullptr};
     std::shared_ptr<__LayoutState> m_layoutState;
+    std::shared_ptr<const PageLayoutSnapshot> m_snapshot;
     std::recursive_mutex m_layoutLock;
     std::atomic<uint8_t> m_wholePageLast{0};
 };

@@ -20,11 +20,13 @@ class GLESDrawingHelper;
 }
 namespace Core {
 
-// A plug-in that needs the platform's window object.
+// A plug-in that needs the platform's window object, and is told the scale its frame is
+// shown at (it sizes its own view by it).
 class VESK_CORE_API PlatformSpecificPlugin {
 public:
     virtual ~PlatformSpecificPlugin();
     virtual void setPlatformView(boost::any const& view) = 0;
+    virtual void setScale(double scale);
 };
 
 // A GLES plug-in that holds other plug-ins and stands for them towards its parent.
