@@ -1,8 +1,9 @@
 // previewBook of the creator's book on device 1 until the page's colour is on screen in the
 // middle of the frame's canvas, beside a bare document view widget of the same size from
 // openBook to its first frame on screen, in one run. The target: the previewer within
-// 150 ms of the widget. Run under xvfb-run -s "-screen 0 1280x1024x24" with
-// QT_QPA_PLATFORM=xcb and EGL_PLATFORM=x11.
+// 150 ms of the widget. Both draw on an X server: the caller's under QT_QPA_PLATFORM=xcb
+// (e.g. xvfb-run -s "-screen 0 1280x1024x24" with EGL_PLATFORM=x11), otherwise an Xvfb the
+// program starts for itself and ends when it ends.
 #include <benchmark/benchmark.h>
 
 #include "BookViewManagerRegistry.h"
@@ -22,9 +23,20 @@
 #include <QImage>
 #include <QPixmap>
 #include <QScreen>
+#include <QWindow>
 
 #include <chrono>
+#include <cstdlib>
 #include <memory>
+#include <string>
+#include <thread>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 static void initPreviewerPictures()
 {
@@ -34,6 +46,69 @@ static void initPreviewerPictures()
 namespace {
 
 constexpr int kLocation = 4;
+
+pid_t ownServer = -1;
+
+void endOwnServer()
+{
+    if (ownServer <= 0) return;
+    kill(ownServer, SIGTERM);
+    waitpid(ownServer, nullptr, 0);
+    ownServer = -1;
+}
+
+// Starts an Xvfb on a free display and points Qt and EGL at it, unless the caller chose an X
+// server (QT_QPA_PLATFORM=xcb with a DISPLAY). The server ends with the program, also when the
+// program dies. False when none could be started.
+bool useXServer()
+{
+    const char *platform = std::getenv("QT_QPA_PLATFORM");
+    if (platform && std::string(platform) == "xcb" && std::getenv("DISPLAY")) return true;
+    int fds[2];
+    if (pipe(fds) != 0) return false;
+    fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+    const std::string displayFd = std::to_string(fds[1]);
+    const char *argv[] = {"Xvfb", "-displayfd", displayFd.c_str(), "-screen", "0", "1280x1024x24",
+                          "-nolisten", "tcp", nullptr};
+    const pid_t child = fork();
+    if (child == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        const int quiet = open("/dev/null", O_WRONLY);
+        if (quiet >= 0) {
+            dup2(quiet, STDOUT_FILENO);
+            dup2(quiet, STDERR_FILENO);
+        }
+        execvp(argv[0], const_cast<char *const *>(argv));
+        _exit(127);
+    }
+    close(fds[1]);
+    if (child < 0) {
+        close(fds[0]);
+        return false;
+    }
+    ownServer = child;
+    std::atexit(endOwnServer);
+    // The server writes its display number once it accepts connections.
+    std::string number;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (number.empty() || number.back() != '\n') {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        pollfd wait = {fds[0], POLLIN, 0};
+        char c;
+        if (left.count() <= 0 || poll(&wait, 1, static_cast<int>(left.count())) <= 0 || read(fds[0], &c, 1) != 1) break;
+        number += c;
+    }
+    close(fds[0]);
+    if (number.size() < 2 || number.back() != '\n') {
+        endOwnServer();
+        return false;
+    }
+    number.pop_back();
+    setenv("DISPLAY", (":" + number).c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    setenv("EGL_PLATFORM", "x11", 1);
+    return true;
+}
 
 class HarnessManager : public BookViewManager_VeskD {
 public:
@@ -45,6 +120,7 @@ public:
 struct Harness {
     Harness()
     {
+        useXServer();
         app.reset(new QApplication(argc, argv));
         initPreviewerPictures();
         document = boost::make_shared<veskdirect_e2e::Document>();
@@ -64,6 +140,30 @@ Harness &harness()
     return *made;
 }
 
+// Whether the document drew a frame after the given count of frames (false after ten seconds).
+bool waitForFrame(const veskdirect_e2e::DocumentHandle &aDocument, int aFramesBefore)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (aDocument->frames.load() <= aFramesBefore) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return true;
+}
+
+// Whether the widget's window is exposed on screen (false after ten seconds).
+bool waitForExposed(QWidget *aWidget)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!aWidget->windowHandle() || !aWidget->windowHandle()->isExposed()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return true;
+}
+
 // Polls one screen pixel until it has the colour (false after five seconds).
 bool waitForColour(const QPoint &aGlobal, uint32_t aColour)
 {
@@ -78,20 +178,23 @@ bool waitForColour(const QPoint &aGlobal, uint32_t aColour)
 
 void BM_PreviewBookToFirstPixel(benchmark::State &state)
 {
-    harness();
+    Harness &h = harness();
     if (QGuiApplication::platformName() != "xcb") {
-        state.SkipWithError("run under xvfb-run with QT_QPA_PLATFORM=xcb");
+        state.SkipWithError("no X server: Xvfb did not start");
         return;
     }
     const uint32_t colour = veskdirect_e2e::pageColor(kLocation);
     for (auto _ : state) {
+        // A new frame drawn, not the last preview's pixels left on screen.
+        const int framesBefore = h.document->frames.load();
         const auto start = std::chrono::steady_clock::now();
         boost::shared_ptr<IPreviewer> previewer;
         createInlinePreviewer(previewer);
         previewer->previewBook(quorsdk::SharedPtr<quorsdk::IDigitalBook>(), kLocation);
         PreviewFrame *frame = PreviewerController::instance().frame;
         QWidget *canvas = frame ? frame->canvasWidget() : nullptr;
-        if (!canvas || !waitForColour(canvas->mapToGlobal(canvas->rect().center()), colour)) {
+        if (!canvas || !waitForFrame(h.document, framesBefore) ||
+            !waitForColour(canvas->mapToGlobal(canvas->rect().center()), colour)) {
             state.SkipWithError("the page never showed");
             break;
         }
@@ -107,7 +210,7 @@ void BM_WidgetOpenBookToFirstPixel(benchmark::State &state)
 {
     Harness &h = harness();
     if (QGuiApplication::platformName() != "xcb") {
-        state.SkipWithError("run under xvfb-run with QT_QPA_PLATFORM=xcb");
+        state.SkipWithError("no X server: Xvfb did not start");
         return;
     }
     const uint32_t colour = veskdirect_e2e::pageColor(kLocation);
@@ -120,10 +223,16 @@ void BM_WidgetOpenBookToFirstPixel(benchmark::State &state)
         view->setFixedSize(534, 856);
         view->move(453, 83);
         view->show();
-        QCoreApplication::processEvents();
+        // The book opens on a window already on screen, and the page counts once the view drew
+        // a frame of it: the last view's pixels may still be on screen where this one shows.
+        if (!waitForExposed(view.get())) {
+            state.SkipWithError("the view's window never showed");
+            break;
+        }
+        const int framesBefore = h.document->frames.load();
         const auto start = std::chrono::steady_clock::now();
         boost::any document = h.document;
-        if (view->openBook(document, kLocation) != quordoc::kSuccess ||
+        if (view->openBook(document, kLocation) != quordoc::kSuccess || !waitForFrame(h.document, framesBefore) ||
             !waitForColour(view->mapToGlobal(view->rect().center()), colour)) {
             state.SkipWithError("the page never showed");
             break;
