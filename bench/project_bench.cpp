@@ -385,6 +385,9 @@ void BM_SaveAs(benchmark::State &state)
 BENCHMARK(BM_SaveAs)->Arg(50)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 // Delete Pages of the third page, then Undo: one iteration is one edit (either of them).
+// Its peak_mb grows with each edit in this offscreen harness only, in Mesa's pbuffers that
+// stand in for the views' window surfaces; the program on a window system draws on its
+// windows and does not grow so.
 void BM_DeleteUndo(benchmark::State &state)
 {
     Program &p = program();

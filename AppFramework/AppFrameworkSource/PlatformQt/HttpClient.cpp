@@ -13,7 +13,7 @@ namespace {
 const int kAttempts = 3;
 }
 
-HttpClient::HttpClient() : fManager(std::make_shared<QNetworkAccessManager>()) {}
+HttpClient::HttpClient() {}
 
 HttpClient::~HttpClient() {}
 
@@ -21,6 +21,9 @@ bool HttpClient::get(const std::string &aUrl) const
 {
     QNetworkRequest request(QUrl(QString::fromUtf8(aUrl.c_str()), QUrl::TolerantMode));
     request.setRawHeader("User-Agent", "Tome");
+    // Made at the first request: a manager loads the network bearer plug-ins, which start
+    // the program's clients (metrics, updates) would otherwise wait for.
+    if (!fManager) fManager = std::make_shared<QNetworkAccessManager>();
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         QEventLoop loop;
         QTimer timeout;

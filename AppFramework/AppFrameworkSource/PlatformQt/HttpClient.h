@@ -24,7 +24,7 @@ public:
     void setAttemptTimeout(int aMilliseconds) { fAttemptTimeout = aMilliseconds; }
 
 private:
-    std::shared_ptr<QNetworkAccessManager> fManager;
+    mutable std::shared_ptr<QNetworkAccessManager> fManager;
     int fAttemptTimeout = 30000;
 };
 
