@@ -1,6 +1,9 @@
 #include "Word.h"
 
 #include <cstring>
+#include <utility>
+
+#include <boost/make_shared.hpp>
 
 #include <unicode/locid.h>
 #include <unicode/uchar.h>
@@ -171,26 +174,26 @@ void splitParagraphWords(icu::BreakIterator &breakIterator, const unsigned char 
             } else if (joins && carriedWord) {
                 SharedPtr<SharedUnicodeBuf> carriedText;
                 carriedWord->getText(carriedText);
-                SharedPtr<SharedUnicodeBuf> buf(new SharedUnicodeBuf());
+                SharedPtr<SharedUnicodeBuf> buf(boost::make_shared<SharedUnicodeBuf>());
                 if (carriedText && !carriedText->isEmpty())
                     buf->append(carriedText->data(), carriedText->getLength());
                 appendSegment(*buf, text, start, end);
-                SharedPtr<Word> word(new Word(buf));
+                SharedPtr<Word> word(boost::make_shared<Word>(buf));
                 Position p;
                 carriedWord->getStartPosition(p);
                 word->setStart(p);
                 word->setPrecededBySpace(carriedWord->isPrecededBySpace());
                 word->setEnd(wordPosition(structureId, base + cpEnd - 1));
-                words.push_back(word);
+                words.push_back(std::move(word));
                 boundaries.push_back(std::make_pair(start, end - 1));
             } else {
-                SharedPtr<SharedUnicodeBuf> buf(new SharedUnicodeBuf());
+                SharedPtr<SharedUnicodeBuf> buf(boost::make_shared<SharedUnicodeBuf>());
                 appendSegment(*buf, text, start, end);
-                SharedPtr<Word> word(new Word(buf));
+                SharedPtr<Word> word(boost::make_shared<Word>(buf));
                 word->setStart(wordPosition(structureId, base + cpStart));
                 word->setEnd(wordPosition(structureId, base + cpEnd - 1));
                 word->setPrecededBySpace(afterSpace);
-                words.push_back(word);
+                words.push_back(std::move(word));
                 boundaries.push_back(std::make_pair(start, end - 1));
             }
             state = t;
