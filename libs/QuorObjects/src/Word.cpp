@@ -41,6 +41,20 @@ void appendSegment(SharedUnicodeBuf &buffer, const icu::UnicodeString &text, int
     // Most words fit on the stack; unpaired surrogates and long runs take ICU's own
     // conversion, which replaces what it cannot convert.
     char small[256];
+    const UChar *units = text.getBuffer() + start;
+    const int32_t count = end - start;
+    if (count <= static_cast<int32_t>(sizeof(small))) {
+        // ASCII, the common case, is its own UTF-8 and holds no soft hyphen.
+        int32_t i = 0;
+        while (i < count && units[i] < 0x80) {
+            small[i] = static_cast<char>(units[i]);
+            ++i;
+        }
+        if (i == count) {
+            buffer.append(small, count);
+            return;
+        }
+    }
     int32_t written = 0;
     UErrorCode status = U_ZERO_ERROR;
     u_strToUTF8(small, static_cast<int32_t>(sizeof(small)), &written, text.getBuffer() + start, end - start, &status);
