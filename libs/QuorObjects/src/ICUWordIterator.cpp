@@ -1,6 +1,9 @@
 #include "ICUWordIterator.h"
 
 #include <algorithm>
+#include <utility>
+
+#include <boost/make_shared.hpp>
 
 #include <unicode/uchar.h>
 #include <unicode/uclean.h>
@@ -83,8 +86,8 @@ void splitMarkedWords(__Paragraph &paragraph, uint32_t structureId, int32_t flag
         const int32_t t = std::min(std::max(integerOf(event.length), 0), count - o);
         if (t == 0)
             continue;  // an event outside the paragraph's text
-        SharedPtr<SharedUnicodeBuf> buf(new SharedUnicodeBuf());
-        SharedPtr<Word> word(new Word(buf));
+        SharedPtr<SharedUnicodeBuf> buf(boost::make_shared<SharedUnicodeBuf>());
+        SharedPtr<Word> word(boost::make_shared<Word>(buf));
         if (carrying && o == 0) {
             SharedPtr<SharedUnicodeBuf> carriedText;
             carriedWord->getText(carriedText);
@@ -103,7 +106,7 @@ void splitMarkedWords(__Paragraph &paragraph, uint32_t structureId, int32_t flag
         }
         word->setEnd(wordPosition(structureId, paragraph.start + o + t - 1));
         word->setPrecededBySpace(o > 0 && u_isUWhiteSpace(chars[static_cast<std::size_t>(o - 1)]));
-        words.push_back(word);
+        words.push_back(std::move(word));
         boundaries.push_back(std::make_pair(o, o + t - 1));
         carrying = false;
     }

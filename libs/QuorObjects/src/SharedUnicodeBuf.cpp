@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include <boost/make_shared.hpp>
+
 namespace quorsdk {
 
 namespace {
@@ -126,7 +128,7 @@ void SharedUnicodeBuf::assign(const void *text, int32_t length, int32_t encoding
         return;
     length = withoutFinalNul(text, length, m_encoding);
     const unsigned char *bytes = static_cast<const unsigned char *>(text);
-    m_buffer.reset(new UnicodeBytes(bytes, bytes + length));
+    m_buffer = boost::make_shared<UnicodeBytes>(bytes, bytes + length);
     m_length = length;
 }
 
@@ -148,7 +150,7 @@ void SharedUnicodeBuf::append(const void *text, int32_t length)
         return;
     const unsigned char *bytes = static_cast<const unsigned char *>(text);
     if (!m_buffer) {
-        m_buffer.reset(new UnicodeBytes(bytes, bytes + length));
+        m_buffer = boost::make_shared<UnicodeBytes>(bytes, bytes + length);
         m_offset = 0;
         m_length = length;
         m_borrowed = false;

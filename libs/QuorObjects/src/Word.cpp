@@ -1,6 +1,9 @@
 #include "Word.h"
 
 #include <cstring>
+#include <utility>
+
+#include <boost/make_shared.hpp>
 
 #include <unicode/locid.h>
 #include <unicode/uchar.h>
@@ -38,6 +41,20 @@ void appendSegment(SharedUnicodeBuf &buffer, const icu::UnicodeString &text, int
     // Most words fit on the stack; unpaired surrogates and long runs take ICU's own
     // conversion, which replaces what it cannot convert.
     char small[256];
+    const UChar *units = text.getBuffer() + start;
+    const int32_t count = end - start;
+    if (count <= static_cast<int32_t>(sizeof(small))) {
+        // ASCII, the common case, is its own UTF-8 and holds no soft hyphen.
+        int32_t i = 0;
+        while (i < count && units[i] < 0x80) {
+            small[i] = static_cast<char>(units[i]);
+            ++i;
+        }
+        if (i == count) {
+            buffer.append(small, count);
+            return;
+        }
+    }
     int32_t written = 0;
     UErrorCode status = U_ZERO_ERROR;
     u_strToUTF8(small, static_cast<int32_t>(sizeof(small)), &written, text.getBuffer() + start, end - start, &status);
@@ -171,26 +188,26 @@ void splitParagraphWords(icu::BreakIterator &breakIterator, const unsigned char 
             } else if (joins && carriedWord) {
                 SharedPtr<SharedUnicodeBuf> carriedText;
                 carriedWord->getText(carriedText);
-                SharedPtr<SharedUnicodeBuf> buf(new SharedUnicodeBuf());
+                SharedPtr<SharedUnicodeBuf> buf(boost::make_shared<SharedUnicodeBuf>());
                 if (carriedText && !carriedText->isEmpty())
                     buf->append(carriedText->data(), carriedText->getLength());
                 appendSegment(*buf, text, start, end);
-                SharedPtr<Word> word(new Word(buf));
+                SharedPtr<Word> word(boost::make_shared<Word>(buf));
                 Position p;
                 carriedWord->getStartPosition(p);
                 word->setStart(p);
                 word->setPrecededBySpace(carriedWord->isPrecededBySpace());
                 word->setEnd(wordPosition(structureId, base + cpEnd - 1));
-                words.push_back(word);
+                words.push_back(std::move(word));
                 boundaries.push_back(std::make_pair(start, end - 1));
             } else {
-                SharedPtr<SharedUnicodeBuf> buf(new SharedUnicodeBuf());
+                SharedPtr<SharedUnicodeBuf> buf(boost::make_shared<SharedUnicodeBuf>());
                 appendSegment(*buf, text, start, end);
-                SharedPtr<Word> word(new Word(buf));
+                SharedPtr<Word> word(boost::make_shared<Word>(buf));
                 word->setStart(wordPosition(structureId, base + cpStart));
                 word->setEnd(wordPosition(structureId, base + cpEnd - 1));
                 word->setPrecededBySpace(afterSpace);
-                words.push_back(word);
+                words.push_back(std::move(word));
                 boundaries.push_back(std::make_pair(start, end - 1));
             }
             state = t;

@@ -1,6 +1,7 @@
 #include "interface/Document.h"
 
 #include <algorithm>
+#include <string>
 
 #include "Component.h"
 #include "DocumentData.h"
@@ -53,6 +54,7 @@ Document::Document(quorsdk::SharedPtr<quorsdk::IDigitalBook> book)
                                                   font.weight, font.stretch);
         }
         if (m_content->getDefaultReadingOrder(m_readingOrder) != 0) m_readingOrder.reset();
+        preloadHyphenation();
     }
     m_containers = services().content->createContainerRegistry(*this);
     int rc = m_book ? m_book->getBookPositionInfo(m_positionInfo) : 1;
@@ -62,6 +64,25 @@ Document::Document(quorsdk::SharedPtr<quorsdk::IDigitalBook> book)
         if (m_book) releaseBook();
     }
     throwOnError("interface\\Document:71", rc);
+}
+
+void Document::preloadHyphenation()
+{
+    // The dictionaries of the book's languages load while the book opens, not at its first
+    // hyphenated paragraph: the language of its default style and that of its data.
+    quorsdk::SharedPtr<quorsdk::IDocumentData> data;
+    if (m_content->getDocumentData(data) != 0 || !data) return;
+    std::string languages[2];
+    quorsdk::SharedPtr<quorsdk::__PropertyList> style;
+    if (data->getProperties(style) == 0 && style) {
+        quorsdk::PropertyValue value = style->getProperty(quorsdk::kSym_language);
+        const char *name = value.isString() ? value.getCString(m_book->getStringTable()) : nullptr;
+        if (name) languages[0] = name;
+    }
+    quorsdk::ImmutableString language;
+    if (data->getLanguage(language) == 0 && language.c_str() && language.length() > 0) languages[1] = language.c_str();
+    for (const std::string &code : languages)
+        if (!code.empty()) services().fonts->preloadHyphenation(code.c_str());
 }
 
 Document::~Document()

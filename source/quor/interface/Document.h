@@ -201,6 +201,7 @@ private:
     bool cachedCapability(Capability which, const char *name);
     uint32_t setDecorationStyle(uint32_t type, IDecorationStyleSource *source);
     bool computeRightToLeft();
+    void preloadHyphenation();
     quorsdk::SharedPtr<quorsdk::__PropertyList> getDefaultStyle();
     // Kind 2 becomes kind 1 with the same leading word.
     static quorsdk::Position plainPosition(const quorsdk::Position &position);

@@ -59,6 +59,12 @@ public:
     {
         return HyphenationSystem::getDictionaryForLanguage(language, country);
     }
+    void preloadHyphenation(const char *language) override
+    {
+        int32_t id = languageIndex(language);
+        std::shared_ptr<HyphenationSystem> system = HyphenationSystem::getInstance();
+        if (id >= 0 && system) system->preload(HyphenationSystem::getDictionaryForLanguage(id, nullptr));
+    }
     bool layoutParagraph(__RenderParagraph &paragraph, TextContent &content) override
     {
         return layoutContentParagraph(paragraph, content);

@@ -554,6 +554,9 @@ public:
     {
         return (void)language, (void)country, nullptr;
     }
+    // Starts loading the hyphenation dictionary of the language (a code or locale) ahead of
+    // its first use; nothing for a language without one.
+    virtual void preloadHyphenation(const char *language) { (void)language; }
     // The family list names a font of the book (not a global or platform face).
     virtual bool isDocumentFontFamily(const char *family) { return (void)family, false; }
     // The registry's face of the family in the style for the node's owner, registering a

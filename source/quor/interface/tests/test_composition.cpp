@@ -3,7 +3,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <future>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 #include <sstream>
 
 #include "LibraryFixture.h"
@@ -406,6 +413,44 @@ TEST(CompositionRootTest, RootHyphenationIsTheHyphenationSystem)
     ASSERT_TRUE(marks);
     EXPECT_EQ(std::string(marks->marks.begin(), marks->marks.end()), "030000");
     EXPECT_EQ(fonts.createHyphenator(reinterpret_cast<const unsigned char *>(record), 7, strings.get()), nullptr);
+}
+
+TEST(CompositionRootTest, RootHyphenationLoadsALanguagesDictionaryAheadOnAWorker)
+{
+    quor::testing::FakeServiceSet<::testing::NiceMock> fakes;
+    quor::FontServices &fonts = quor::rootFontServices();
+    fonts.initializeHyphenation();
+    std::shared_ptr<quor::HyphenationSystem> system = quor::HyphenationSystem::getInstance();
+    ASSERT_TRUE(system);
+    std::mutex lock;
+    std::vector<std::pair<std::string, std::thread::id>> loads;
+    std::promise<void> loaded;
+    system->setLoaderForTesting([&](const char *name) {
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            loads.emplace_back(name ? name : "", std::this_thread::get_id());
+        }
+        loaded.set_value();
+        return quor::HyphenationSystem::loadDictionary(name);
+    });
+    // Languages without a dictionary, or unknown, load nothing.
+    fonts.preloadHyphenation("is");
+    fonts.preloadHyphenation("xx");
+    fonts.preloadHyphenation(nullptr);
+    fonts.preloadHyphenation("de-DE");
+    ASSERT_EQ(loaded.get_future().wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    const char *de = fonts.chooseHyphenationDictionary(9, nullptr);
+    quor::HyphenatorRef ref = system->getHyphenator(de, nullptr);
+    EXPECT_TRUE(ref);
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        ASSERT_EQ(loads.size(), 1u);
+        EXPECT_EQ(loads[0].first, "hyph_de");
+        EXPECT_NE(loads[0].second, std::this_thread::get_id());
+    }
+    EXPECT_EQ(system->getLoadedCount(), 1u);
+    system.reset();
+    fonts.destroyHyphenation();
 }
 
 TEST(CompositionRootTest, RootFontsAreTheFontSystem)

@@ -2,6 +2,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "DocumentData.h"
 #include "LibraryFixture.h"
 #include "interface/Document.h"
 #include "interface/Quor.h"
@@ -9,6 +12,7 @@
 
 using ::testing::_;
 using ::testing::Return;
+using ::testing::StrEq;
 using quor_test::makeConfig;
 
 namespace {
@@ -31,6 +35,26 @@ public:
     int positionCode = 0;
 };
 
+// Document data that names a language, or none (empty).
+class LanguageData : public quorsdk::DocumentData {
+public:
+    explicit LanguageData(const char *language) : DocumentData(nullptr), m_language(language) {}
+    int getLanguage(quorsdk::ImmutableString &out) override
+    {
+        if (m_language.empty()) return 1;
+        out = quorsdk::ImmutableString(m_language);
+        return 0;
+    }
+    int getProperties(quorsdk::SharedPtr<quorsdk::__PropertyList> &out) override
+    {
+        out.reset();
+        return 1;
+    }
+
+private:
+    std::string m_language;
+};
+
 class ContentStub : public quorsdk::IBookContent {
 public:
     int getStyle(quorsdk::SharedPtr<quorsdk::__PropertyList> &out, quorsdk::SymbolID) override
@@ -38,6 +62,14 @@ public:
         out.reset();
         return 2;
     }
+    int getDocumentData(quorsdk::SharedPtr<quorsdk::IDocumentData> &out) override
+    {
+        if (!data) return 15;
+        out = data;
+        return 0;
+    }
+
+    quorsdk::SharedPtr<quorsdk::IDocumentData> data;
 };
 
 quorsdk::SharedPtr<BookStub> makeBook(bool withContent, int positionCode = 0)
@@ -72,6 +104,27 @@ TEST_F(DocumentTest, ABookWithContentGivesAnOpenDocument)
     EXPECT_CALL(fakes.graphics, clearGLThreadRegistry());
     EXPECT_EQ(document->close(), 1001);
     EXPECT_EQ(book.use_count(), 1);
+}
+
+TEST_F(DocumentTest, OpeningABookLoadsTheHyphenationOfItsLanguageAhead)
+{
+    const struct {
+        const char *language;  // null: no document data
+        int preloads;
+    } cases[] = {{"de", 1}, {"", 0}, {nullptr, 0}};
+    for (const auto &c : cases) {
+        auto book = makeBook(true);
+        if (c.language) {
+            static_cast<ContentStub *>(book->content.get())->data =
+                quorsdk::SharedPtr<quorsdk::IDocumentData>(new LanguageData(c.language));
+        }
+        EXPECT_CALL(fakes.fonts, preloadHyphenation(_)).Times(0);
+        if (c.preloads) EXPECT_CALL(fakes.fonts, preloadHyphenation(StrEq(c.language))).Times(c.preloads);
+        quor::IDocument *document = nullptr;
+        ASSERT_EQ(quor::createDocument(book, &document), 1001);
+        ::testing::Mock::VerifyAndClearExpectations(&fakes.fonts);
+        EXPECT_EQ(document->close(), 1001);
+    }
 }
 
 TEST_F(DocumentTest, NullBookOrOutStoresNothingAndReleasesTheBook)

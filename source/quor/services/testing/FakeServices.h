@@ -119,6 +119,7 @@ public:
     MOCK_METHOD(float, getCharAdvance, (FontInstance &, int32_t &, char32_t), (override));
     MOCK_METHOD(std::shared_ptr<__TextWrapper>, createTextWrapper, (), (override));
     MOCK_METHOD(const char *, chooseHyphenationDictionary, (int32_t, const char *), (override));
+    MOCK_METHOD(void, preloadHyphenation, (const char *), (override));
     MOCK_METHOD(bool, isDocumentFontFamily, (const char *), (override));
     MOCK_METHOD(Font *, getFont, (const FontStyle &, const char *, const __RenderPropertyList *, bool), (override));
     MOCK_METHOD(int32_t, findFamilyId, (const char *), (override));

@@ -108,17 +108,43 @@ size_t HyphenationSystem::getMemoCount()
     return memo().size();
 }
 
+HyphenationSystem::~HyphenationSystem()
+{
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_stopping = true;
+    }
+    m_queued.notify_all();
+    if (m_worker.joinable()) m_worker.join();
+}
+
 HyphenatorRef HyphenationSystem::getHyphenator(const char *name, IDocument *document)
 {
     // The document's dictionary is built outside the system's lock: it takes its own.
     const PatternHyphenator *exceptions =
         document ? dynamic_cast<const PatternHyphenator *>(document->getHyphenationDictionary()) : nullptr;
     HyphenatorRef ref;
-    std::lock_guard<std::mutex> hold(m_lock);
+    std::unique_lock<std::mutex> hold(m_lock);
     if (name != m_currentName) {
-        m_currentName = name;
         auto found = m_hyphenators.find(name);
-        if (found == m_hyphenators.end()) found = m_hyphenators.emplace(name, loadDictionary(name)).first;
+        if (found == m_hyphenators.end()) {
+            auto pending = m_loads.find(name);
+            if (pending != m_loads.end()) {
+                // Joins the load asked for ahead, or does it here when the worker has not begun it.
+                std::shared_ptr<PendingLoad> load = pending->second;
+                bool mine = !load->started;
+                load->started = true;
+                hold.unlock();
+                if (mine) runLoad(name, load);
+                std::shared_ptr<PatternHyphenator> loaded = load->result.get();
+                hold.lock();
+                found = m_hyphenators.emplace(name, loaded).first;
+            } else {
+                Loader loader = m_loader;
+                found = m_hyphenators.emplace(name, loader ? loader(name) : loadDictionary(name)).first;
+            }
+        }
+        m_currentName = name;
         m_current = found->second;
     }
     if (!m_current) {
@@ -129,6 +155,69 @@ HyphenatorRef HyphenationSystem::getHyphenator(const char *name, IDocument *docu
     ref.hyphenator = m_current;
     ref.exceptions = exceptions;
     return ref;
+}
+
+void HyphenationSystem::preload(const char *name)
+{
+    if (!name) return;
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        if (m_stopping || m_hyphenators.count(name) || m_loads.count(name)) return;
+        m_loads.emplace(name, std::make_shared<PendingLoad>());
+        m_queue.push_back(name);
+        if (!m_worker.joinable()) m_worker = std::thread([this] { work(); });
+    }
+    m_queued.notify_one();
+}
+
+void HyphenationSystem::setLoaderForTesting(Loader loader)
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_loader = std::move(loader);
+}
+
+void HyphenationSystem::runLoad(const char *name, const std::shared_ptr<PendingLoad> &load)
+{
+    Loader loader;
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        loader = m_loader;
+    }
+    std::shared_ptr<PatternHyphenator> loaded;
+    try {
+        loaded = loader ? loader(name) : loadDictionary(name);
+    } catch (...) {
+        {
+            std::lock_guard<std::mutex> hold(m_lock);
+            m_loads.erase(name);
+        }
+        load->promise.set_exception(std::current_exception());
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_hyphenators.emplace(name, loaded);
+        m_loads.erase(name);
+    }
+    load->promise.set_value(loaded);
+}
+
+void HyphenationSystem::work()
+{
+    std::unique_lock<std::mutex> hold(m_lock);
+    for (;;) {
+        m_queued.wait(hold, [this] { return m_stopping || !m_queue.empty(); });
+        if (m_stopping) return;
+        const char *name = m_queue.front();
+        m_queue.pop_front();
+        auto pending = m_loads.find(name);
+        if (pending == m_loads.end() || pending->second->started) continue;
+        std::shared_ptr<PendingLoad> load = pending->second;
+        load->started = true;
+        hold.unlock();
+        runLoad(name, load);
+        hold.lock();
+    }
 }
 
 std::shared_ptr<PatternHyphenator> HyphenationSystem::loadDictionary(const char *name)

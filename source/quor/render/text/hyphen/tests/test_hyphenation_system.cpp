@@ -5,8 +5,12 @@
 #include <hyphen.h>
 
 #include <atomic>
+#include <chrono>
 #include <fstream>
+#include <future>
 #include <iterator>
+#include <map>
+#include <mutex>
 #include <memory>
 #include <string>
 #include <thread>
@@ -291,6 +295,88 @@ TEST_F(HyphenationSystemTest, DocumentsHyphenateInParallelWithTheirOwnExceptions
     done = true;
     trimmer.join();
     EXPECT_EQ(wrong.load(), 0);
+}
+
+// Counts the system's loads by name and the threads they ran on; a load of the gated name
+// waits until the gate opens.
+struct CountingLoader {
+    std::mutex lock;
+    std::map<std::string, int> loads;
+    std::map<std::string, std::thread::id> threads;
+    std::promise<void> started;
+    std::promise<void> gate;
+    std::shared_future<void> opened = gate.get_future().share();
+    std::string gated;
+
+    HyphenationSystem::Loader loader()
+    {
+        return [this](const char *name) {
+            bool first = false;
+            {
+                std::lock_guard<std::mutex> hold(lock);
+                first = loads.empty();
+                ++loads[name ? name : ""];
+                threads[name ? name : ""] = std::this_thread::get_id();
+            }
+            if (first) started.set_value();
+            if (name && gated == name) opened.wait();
+            return HyphenationSystem::loadDictionary(name);
+        };
+    }
+    int count(const char *name)
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        return loads.count(name) ? loads[name] : 0;
+    }
+};
+
+TEST_F(HyphenationSystemTest, ADictionaryAskedAheadLoadsOnceOnTheWorkerAndIsJoined)
+{
+    CountingLoader counting;
+    system->setLoaderForTesting(counting.loader());
+    // Nothing loads before it is asked for.
+    EXPECT_EQ(system->getLoadedCount(), 0u);
+    const char *de = HyphenationSystem::getDictionaryForLanguage(9, nullptr);
+    system->preload(de);
+    system->preload(de);
+    system->preload(nullptr);
+    ASSERT_EQ(counting.started.get_future().wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    HyphenatorRef ref = system->getHyphenator(de, nullptr);
+    ASSERT_TRUE(ref);
+    ASSERT_TRUE(ref.hyphenator->hasDictionary());
+    EXPECT_NE(hyphenated(ref, "silbentrennung"), "silbentrennung");
+    EXPECT_EQ(system->getHyphenator(de, nullptr).hyphenator, ref.hyphenator);
+    system->preload(de);
+    EXPECT_EQ(counting.count(de), 1);
+    EXPECT_NE(counting.threads[de], std::this_thread::get_id());
+    EXPECT_EQ(system->getLoadedCount(), 1u);
+}
+
+TEST_F(HyphenationSystemTest, ALoadAskedAheadButNotBegunIsTakenOverByItsFirstUser)
+{
+    CountingLoader counting;
+    const char *fr = HyphenationSystem::getDictionaryForLanguage(27, nullptr);
+    const char *de = HyphenationSystem::getDictionaryForLanguage(9, nullptr);
+    counting.gated = fr;
+    system->setLoaderForTesting(counting.loader());
+    system->preload(fr);
+    system->preload(de);
+    // The worker is held in the French load: the German one is done by who asks for it.
+    ASSERT_EQ(counting.started.get_future().wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    HyphenatorRef german = system->getHyphenator(de, nullptr);
+    ASSERT_TRUE(german);
+    EXPECT_NE(hyphenated(german, "silbentrennung"), "silbentrennung");
+    EXPECT_EQ(counting.threads[de], std::this_thread::get_id());
+    std::future<HyphenatorRef> french =
+        std::async(std::launch::async, [&] { return system->getHyphenator(fr, nullptr); });
+    counting.gate.set_value();
+    HyphenatorRef joined = french.get();
+    ASSERT_TRUE(joined);
+    EXPECT_TRUE(joined.hyphenator->hasDictionary());
+    EXPECT_EQ(system->getHyphenator(fr, nullptr).hyphenator, joined.hyphenator);
+    EXPECT_EQ(counting.count(fr), 1);
+    EXPECT_EQ(counting.count(de), 1);
+    EXPECT_EQ(system->getLoadedCount(), 2u);
 }
 
 }  // namespace
