@@ -111,10 +111,16 @@ public:
         packagedNotes.push_back(aPath);
         return tickDontShowAgain;
     }
-    bool askReplaceProject(const std::string &) override { return false; }
+    bool askReplaceProject(const std::string &aFolder) override
+    {
+        replaceQuestions.push_back(aFolder);
+        return replaceAnswer;
+    }
 
     bool realImportDialog = false;
     std::string pdfAnswer, openAnswer, saveAnswer, packageAnswer;
+    bool replaceAnswer = false;
+    std::vector<std::string> replaceQuestions;
     int promptAnswer = tomecore::eSaveChoiceCancel;
     bool tickDontShowAgain = false;
     int openDialogs = 0;
@@ -531,6 +537,54 @@ TEST_F(BookCommandsTest, AFailedOpenWithNoBookOpenShowsTheWelcomeScreen)
     auto welcome = boost::dynamic_pointer_cast<tomeqt::QtWidget>(controller->getWelcomeScreen());
     ASSERT_TRUE(welcome && welcome->widget());
     EXPECT_TRUE(welcome->widget()->isVisible());
+}
+
+// Save As onto another project's manifest asks the program's own question about that
+// project: Yes puts the new book in its place, No leaves it as it was; no project is nested.
+TEST_F(BookCommandsTest, SaveAsOntoAnotherProjectsManifestAsksAndReplacesThatProject)
+{
+    const std::string other = makeProject("D1", {250});
+    for (bool yes : {false, true}) {
+        SCOPED_TRACE(yes ? "Yes" : "No");
+        platform->pdfAnswer = writePdf("three.pdf", {200, 300, 400});
+        platform->promptAnswer = tomecore::eSaveChoiceDiscard;
+        publish(new Event(tomecore::kEventNewBook));
+        ASSERT_TRUE(workspace() && workspace()->isNew());
+        // As the Save As dialog hands the typed manifest on.
+        platform->saveAnswer = tomeqt::QtTomePlatform::projectFolderOfChoice(other);
+        platform->replaceAnswer = yes;
+        platform->replaceQuestions.clear();
+        publish(new Event(tomecore::kEventSaveBookAs));
+        EXPECT_EQ((std::vector<std::string>{dir.file("D1")}), platform->replaceQuestions);
+        EXPECT_FALSE(fs::exists(dir.file("D1/D1")));
+        boost::shared_ptr<tomecore::IWorkspace> saved;
+        ASSERT_EQ(0, tomecore::createWorkspace(saved, other));
+        SharedPtr<silq::ISilqDigitalBook> book = tomecore::getDigitalBook(saved);
+        ASSERT_TRUE(book);
+        const std::vector<int> expected = yes ? std::vector<int>{200, 300, 400} : std::vector<int>{250};
+        EXPECT_EQ(expected, book_pages::pageWidths(book->getBook()));
+        EXPECT_EQ(!yes, workspace()->isNew());
+        saved.reset();
+        ASSERT_EQ(0, controller->closeBook(false));
+    }
+}
+
+TEST_F(BookCommandsTest, SaveAsOntoTheOpenProjectIsAPlainSave)
+{
+    const std::string manifest = makeProject("D1", {250});
+    publish(new tomeevents::OpenBookEvent(manifest));
+    addPages(1);
+    platform->replaceQuestions.clear();
+    for (const std::string &choice : {manifest, dir.file("D1")}) {
+        platform->saveAnswer = tomeqt::QtTomePlatform::projectFolderOfChoice(choice);
+        publish(new Event(tomecore::kEventSaveBookAs));
+        EXPECT_TRUE(platform->replaceQuestions.empty()) << choice;
+        EXPECT_TRUE(platform->errors.empty()) << choice;
+    }
+    EXPECT_FALSE(fs::exists(dir.file("D1/D1")));
+    EXPECT_EQ(0, controller->closeBook(true));
+    publish(new tomeevents::OpenBookEvent(manifest));
+    EXPECT_EQ(2u, pageWidths().size());
 }
 
 // The editor's views have the keyboard focus whenever the editor appears or a dialog over
