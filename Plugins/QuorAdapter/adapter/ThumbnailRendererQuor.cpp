@@ -29,8 +29,6 @@ namespace {
 constexpr int32_t kCacheMiB = 64;
 // A full-quality draw that waits for a page image not made yet.
 constexpr int32_t kRenderFull = 1;
-// The resolution up to which a thumbnail's page is laid out for the thumbnail's own bitmap.
-constexpr double kLargestDpi = 300;
 
 // The book's sections in its default reading order; 0 when it has none.
 unsigned int sectionCountOf(quorsdk::IDigitalBook *book)
@@ -119,10 +117,8 @@ bool ThumbnailRendererQuor::init()
         boost::const_pointer_cast<quorsdk::IDigitalBook>(m_book->getSDKBook());
     if (!book) return false;
 
-    quor::Settings const record = thumbnailRecord(m_settings);
-    m_view = m_makeView(book, record);
+    m_view = m_makeView(book, thumbnailRecord(m_settings));
     if (!m_view) return false;
-    m_layout = Layout{record.width().value, record.height().value, false};
 
     m_sdkBook = m_view->getBook();
     if (m_pages && &m_pages->getBook() != static_cast<Core::Book const *>(m_book.get())) m_pages.reset();
@@ -142,8 +138,7 @@ bool ThumbnailRendererQuor::applySettings(Core::ViewSettings const &settings)
 {
     m_settings = settings;
     if (!m_view) return false;
-    m_layout = Layout();
-    return layOutAsSettings();
+    return m_view->setSettings(thumbnailRecord(m_settings)) == quor::kResultSuccess;
 }
 
 bool ThumbnailRendererQuor::hasPage(unsigned int index) const { return m_pages && index < m_pages->getPageCount(); }
@@ -187,8 +182,7 @@ bool ThumbnailRendererQuor::bitmapSize(Types::Dimension2D const &content, Types:
 }
 
 bool ThumbnailRendererQuor::renderWith(Types::Dimension2D const &size, BitmapProvider &provider,
-                                       quor::Rectangle const &source, std::function<bool()> const &step,
-                                       Types::Dimension2D const &page) const
+                                       quor::Rectangle const &source, std::function<bool()> const &step) const
 {
     Feature::NativeGraphicsContext *bitmap = provider.createBitmapContext(size.width, size.height);
     if (!bitmap || !bitmap->getPlatformGCRef()) return false;
@@ -197,20 +191,13 @@ bool ThumbnailRendererQuor::renderWith(Types::Dimension2D const &size, BitmapPro
     int32_t const width = static_cast<int32_t>(std::min<uint32_t>(size.width, INT32_MAX));
     int32_t const height = static_cast<int32_t>(std::min<uint32_t>(size.height, INT32_MAX));
     bool drawn = false;
-    // A whole page is laid out for the bitmap itself, so that it is drawn at the bitmap's size
-    // instead of scaled over it from the settings' viewport; a region of a page is taken from
-    // the page as the settings lay it out.
-    if (!(source.width == 0 ? layOutFor(width, height, page) : layOutAsSettings())) return false;
     if (m_view->setGraphicsContext(gc, width, height) && (!step || step())) {
         quor::Rectangle destination(0, 0, static_cast<float>(width), static_cast<float>(height));
-        // A page laid out in a viewport of another size has its own box put over the bitmap.
+        // A fixed page stays laid out in the settings' viewport; its own box is put over the bitmap.
         quor::Rectangle content;
         std::shared_ptr<quor::Settings> const settings = m_view->getSettings();
-        bool const laidOutForBitmap = m_layout.forBitmap && m_layout.width == width && m_layout.height == height;
-        int32_t const viewWidth = m_layout.width ? m_layout.width : settings ? settings->width().value : 0;
-        int32_t const viewHeight = m_layout.height ? m_layout.height : settings ? settings->height().value : 0;
-        if (source.width == 0 && viewWidth > 0 && !laidOutForBitmap && m_view->getContentBounds(content))
-            destination = pageTarget(content, viewWidth, viewHeight, width, height);
+        if (source.width == 0 && settings && m_view->getContentBounds(content))
+            destination = pageTarget(content, settings->width().value, settings->height().value, width, height);
         drawn = m_view->renderRect(kRenderFull, destination, source) == quor::kResultSuccess;
     }
     // The view keeps no context over the provider's bitmap.
@@ -218,44 +205,10 @@ bool ThumbnailRendererQuor::renderWith(Types::Dimension2D const &size, BitmapPro
     return drawn;
 }
 
-bool ThumbnailRendererQuor::layOutIn(quor::Settings const &record, bool forBitmap) const
-{
-    Layout const wanted{record.width().value, record.height().value, forBitmap};
-    if (m_layout.width == wanted.width && m_layout.height == wanted.height && m_layout.forBitmap == forBitmap)
-        return true;
-    // Not known after a refusal: the next render lays the view out again.
-    m_layout = Layout();
-    if (m_view->setSettings(record) != quor::kResultSuccess) return false;
-    m_layout = wanted;
-    return true;
-}
-
-bool ThumbnailRendererQuor::layOutAsSettings() const { return layOutIn(thumbnailRecord(m_settings), false); }
-
-bool ThumbnailRendererQuor::layOutFor(int32_t width, int32_t height, Types::Dimension2D const &page) const
-{
-    // Past the page's size at 300 dpi the page is laid out at that size and scaled over the
-    // bitmap.
-    if (page.width > 0 && page.height > 0) {
-        double const limit = std::min(double(page.width) * kLargestDpi / 72 / width,
-                                      double(page.height) * kLargestDpi / 72 / height);
-        if (limit < 1) {
-            width = std::max(1, static_cast<int32_t>(width * limit));
-            height = std::max(1, static_cast<int32_t>(height * limit));
-        }
-    }
-    quor::Settings record = thumbnailRecord(m_settings);
-    record.setWidth(width);
-    record.setHeight(height);
-    for (int side : {quor::kMarginLeft, quor::kMarginRight, quor::kMarginTop, quor::kMarginBottom})
-        record.setMargin(side, 0, quor::kSettingsPixels);
-    return layOutIn(record, true);
-}
-
 bool ThumbnailRendererQuor::renderPage(quor::Rectangle const &source, Types::Dimension2D const &size,
                                        BitmapProvider &provider) const
 {
-    return renderWith(size, provider, source, std::function<bool()>(), Types::Dimension2D(0, 0));
+    return renderWith(size, provider, source, std::function<bool()>());
 }
 
 bool ThumbnailRendererQuor::goToPageIndex(unsigned int index)
@@ -293,12 +246,7 @@ bool ThumbnailRendererQuor::renderImageAtPage(unsigned int pageIndex, Types::Dim
     Types::Dimension2D const page =
         m_wrapsContent && hasPage(pageIndex) ? m_pages->getPageDimension(pageIndex) : target;
     if (!bitmapSize(page, target, bitmap) || !navigateToPageIndex(pageIndex)) return false;
-    return renderWith(bitmap, provider, quor::Rectangle(), std::function<bool()>(), pageSize(pageIndex));
-}
-
-Types::Dimension2D ThumbnailRendererQuor::pageSize(unsigned int index) const
-{
-    return hasPage(index) ? m_pages->getPageDimension(index) : Types::Dimension2D(0, 0);
+    return renderPage(quor::Rectangle(), bitmap, provider);
 }
 
 bool ThumbnailRendererQuor::renderFirstPageOfSection(unsigned int sectionIndex, Types::Dimension2D const &size,
@@ -312,9 +260,8 @@ bool ThumbnailRendererQuor::renderFirstPageOfSection(unsigned int sectionIndex, 
     if (!bitmapSize(page, target, bitmap)) return false;
     // The view leaves the page that the index tracks.
     m_currentPage = kNoPage;
-    return renderWith(
-        bitmap, provider, quor::Rectangle(),
-        [&] { return m_view->goToSectionIndex(static_cast<int32_t>(sectionIndex)); }, pageSize(sectionIndex));
+    return renderWith(bitmap, provider, quor::Rectangle(),
+                      [&] { return m_view->goToSectionIndex(static_cast<int32_t>(sectionIndex)); });
 }
 
 quor::Rectangle ThumbnailRendererQuor::regionBetween(double x1, double y1, double x2, double y2,

@@ -96,19 +96,9 @@ private:
 
     bool renderPage(quor::Rectangle const &source, Types::Dimension2D const &size, BitmapProvider &provider) const;
     // Binds a bitmap of the size to the view and runs the step and the render with it; the
-    // bitmap is unbound again before returning. A whole page (an empty source) of the page
-    // size (0 x 0 when not known) is laid out for the bitmap.
+    // bitmap is unbound again before returning.
     bool renderWith(Types::Dimension2D const &size, BitmapProvider &provider, quor::Rectangle const &source,
-                    std::function<bool()> const &step, Types::Dimension2D const &page) const;
-    // Lays the view out in a viewport of width x height without margins, or of that shape at
-    // the page's size at 300 dpi when it is larger; false when the view refuses it.
-    bool layOutFor(int32_t width, int32_t height, Types::Dimension2D const &page) const;
-    // The viewport of the settings, as a page region is taken from.
-    bool layOutAsSettings() const;
-    // Gives the view the record unless it is laid out in it already.
-    bool layOutIn(quor::Settings const &record, bool forBitmap) const;
-    // The page information's size of the page; 0 x 0 without one.
-    Types::Dimension2D pageSize(unsigned int index) const;
+                    std::function<bool()> const &step) const;
     // The target size in pixels; false when a side is 0.
     bool targetSize(Types::Dimension2D const &size, Types::Dimension2D &out) const;
     // The bitmap size for a content of the size; false when a side is 0.
@@ -127,14 +117,6 @@ private:
     boost::shared_ptr<Core::PageInfoProvider const> m_pages;
     bool m_wrapsContent = false;
     int m_currentPage = kNoPage;
-    // The viewport the view is laid out in, and whether it is a bitmap's (no margins); 0 x 0
-    // when not known.
-    struct Layout {
-        int32_t width = 0;
-        int32_t height = 0;
-        bool forBitmap = false;
-    };
-    mutable Layout m_layout;
     unsigned int m_pageCount = 0;
     unsigned int m_sectionCount = 0;
 };

@@ -528,35 +528,30 @@ TEST(ThumbnailPageTargetTest, ThePagesContentFillsTheBitmap)
     }
 }
 
-// A page drawn whole is laid out in a viewport of its bitmap's size without margins and drawn
-// into the bitmap as it is; past the page's size at 300 dpi it is laid out at that size and
-// its content box put over the bitmap. A view refusing the layout draws nothing.
-TEST_F(ThumbnailRendererTest, AWholePageIsLaidOutForItsBitmapUpToThreeHundredDpi)
+// A page drawn whole gets the target that lays its content over the bitmap; a region of it
+// keeps the bitmap as its target.
+TEST_F(ThumbnailRendererTest, AWholePageIsDrawnWithItsContentOverTheBitmap)
 {
-    // Pages of 24 x 32 points: 100 x 133 pixels at 300 dpi.
-    std::unique_ptr<ThumbnailRendererQuor> renderer = make(true, kSections, Dimension2D(24, 32));
+    std::unique_ptr<ThumbnailRendererQuor> renderer = make();
     ASSERT_NE(renderer, nullptr);
     m_view->settings = std::make_shared<quor::Settings>();
     ASSERT_TRUE(m_view->settings->setWidth(300));
     ASSERT_TRUE(m_view->settings->setHeight(400));
-    m_view->contentBounds = quor::Rectangle(0, 10, 100, 30);
-    EXPECT_TRUE(renderer->renderFirstPageOfSection(2, Dimension2D(80, 50), m_bitmaps));
-    EXPECT_EQ(m_view->lastWidth, 80);
-    EXPECT_EQ(m_view->lastHeight, 50);
+    m_view->contentBounds = quor::Rectangle(0, 100, 300, 150);
+    EXPECT_TRUE(renderer->renderFirstPageOfSection(2, Dimension2D(100, 50), m_bitmaps));
     EXPECT_FLOAT_EQ(m_view->lastTarget.x, 0);
-    EXPECT_FLOAT_EQ(m_view->lastTarget.y, 0);
-    EXPECT_FLOAT_EQ(m_view->lastTarget.width, 80);
-    EXPECT_FLOAT_EQ(m_view->lastTarget.height, 50);
-    // 200 x 100 is twice what 300 dpi allows across: laid out at 100 x 50, drawn twice as large.
+    EXPECT_FLOAT_EQ(m_view->lastTarget.y, -100.0f / 3);
+    EXPECT_FLOAT_EQ(m_view->lastTarget.width, 100);
+    EXPECT_FLOAT_EQ(m_view->lastTarget.height, 400.0f / 3);
     EXPECT_TRUE(renderer->renderImageAtPage(3, Dimension2D(200, 100), m_bitmaps));
-    EXPECT_EQ(m_view->lastWidth, 100);
-    EXPECT_EQ(m_view->lastHeight, 50);
-    EXPECT_FLOAT_EQ(m_view->lastTarget.x, 0);
-    EXPECT_FLOAT_EQ(m_view->lastTarget.y, -20);
+    EXPECT_FLOAT_EQ(m_view->lastTarget.y, -200.0f / 3);
     EXPECT_FLOAT_EQ(m_view->lastTarget.width, 200);
-    EXPECT_FLOAT_EQ(m_view->lastTarget.height, 100);
-    m_view->settingsResult = quor::kResultFailure;
-    EXPECT_FALSE(renderer->renderFirstPageOfSection(1, Dimension2D(60, 40), m_bitmaps));
+    // Without a content box on the shown page, the view is fitted into the bitmap.
+    m_view->contentBounds = quor::Rectangle();
+    EXPECT_TRUE(renderer->renderFirstPageOfSection(1, Dimension2D(100, 50), m_bitmaps));
+    EXPECT_FLOAT_EQ(m_view->lastTarget.y, 0);
+    EXPECT_FLOAT_EQ(m_view->lastTarget.width, 100);
+    EXPECT_FLOAT_EQ(m_view->lastTarget.height, 50);
 }
 
 TEST_F(ThumbnailRendererTest, ARegionNeedsPointsFromTheBook)
