@@ -26,6 +26,7 @@
 #include "GLTestDisplay.h"
 #include "HostPbufferContext.h"
 #include "PdfPictures.h"
+#include "ReadBackPbuffer.h"
 #include "PdfWriter.h"
 #include "TestTempDir.h"
 
@@ -43,37 +44,9 @@ int const kHeight = 800;
 int const kPages = 3;
 
 // The host's pbuffer; each presentation keeps its picture.
-class SlideReadBack : public folimor_test::HostPbufferContext {
+class SlideReadBack : public quor_adapter_test::ReadBackPbuffer {
 public:
-    SlideReadBack() : HostPbufferContext(kWidth, kHeight) {}
-    bool display() const override
-    {
-        std::vector<uint8_t> rgba(size_t(kWidth) * kHeight * 4);
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-        Picture picture;
-        picture.width = kWidth;
-        picture.height = kHeight;
-        picture.rgb.resize(size_t(kWidth) * kHeight * 3);
-        for (int y = 0; y < kHeight; ++y)
-            for (int x = 0; x < kWidth; ++x)
-                for (int c = 0; c < 3; ++c)
-                    picture.rgb[(size_t(y) * kWidth + x) * 3 + c] = rgba[(size_t(kHeight - 1 - y) * kWidth + x) * 4 + c];
-        {
-            std::lock_guard<std::mutex> hold(m_mutex);
-            m_last = std::move(picture);
-        }
-        return HostPbufferContext::display();
-    }
-    Picture last() const
-    {
-        std::lock_guard<std::mutex> hold(m_mutex);
-        return m_last;
-    }
-
-private:
-    mutable std::mutex m_mutex;
-    mutable Picture m_last;
+    SlideReadBack() : ReadBackPbuffer(kWidth, kHeight) {}
 };
 
 // The columns [x, x + width) of a picture.
