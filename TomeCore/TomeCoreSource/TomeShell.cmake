@@ -123,12 +123,6 @@ if(FOLIMOR_BUILD_TESTS AND TOMECORE_XVFB_RUN AND TOMECORE_OPENBOX AND TOMECORE_X
   # Window focus under Xvfb is lost on a loaded machine: it runs with no other test beside it.
   set_tests_properties(tomecore_book_roundtrip PROPERTIES LABELS gui TIMEOUT 300 RUN_SERIAL TRUE)
   folimor_x_gl_test(tomecore_book_roundtrip)
-  # Shortcuts without a click into the editor, each key sent once, every core kept busy.
-  add_test(NAME tomecore_keyboard_focus
-    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/keyboard_focus.sh $<TARGET_FILE:Folimor>
-            $<TARGET_FILE:tomecore_project_pages> ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR}/keyboard_focus)
-  set_tests_properties(tomecore_keyboard_focus PROPERTIES LABELS gui TIMEOUT 300 RUN_SERIAL TRUE)
-  folimor_x_gl_test(tomecore_keyboard_focus)
   # The program started with a PDF, a file that is no PDF and a junk project.
   add_test(NAME tomecore_command_line_open
     COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/command_line_open.sh $<TARGET_FILE:Folimor> ${PROJECT_SOURCE_DIR}

@@ -51,6 +51,7 @@ box=$(MIN=0 MAX=599 window Folimor) || { echo "no message"; exit 1; }
 import -window root "$OUT/message.png"
 welcome=$(press Folimor "$box" "$box" Return) || { echo "no welcome window after the message"; exit 1; }
 [ "$(width "$welcome")" -lt 1000 ] || { echo "the editor, not the welcome window"; exit 1; }
+sleep 1
 quit_from "$welcome"
 '
 done

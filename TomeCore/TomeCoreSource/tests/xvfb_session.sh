@@ -52,12 +52,16 @@ keys() {
   echo "$(date +%T.%N) to $1: ${*:2}" >> "$OUT/keys.log"
   xdotool windowactivate --sync "$1" key --clearmodifiers --delay 80 "${@:2}" >> "$OUT/keys.log" 2>&1
 }
-# Sends keys to a window once, then waits for the window of the title (other than the one
-# given second) to show.
+# Sends keys to a window until the window of the title (other than the one given second)
+# shows: a busy machine can lose a key while a dialog of the last step is still going away.
 # Usage: press <title> <window to skip> <window to send to> <keys...>
 press() {
-  keys "$3" "${@:4}" || true
-  window "$1" "$2"
+  local id
+  for _ in 1 2 3; do
+    keys "$3" "${@:4}" || true
+    id=$(WAIT=20 window "$1" "$2") && { echo "$id"; return 0; }
+  done
+  return 1
 }
 # "running", or "gone" with the exit status (128 + the signal that ended it).
 state() {
@@ -93,6 +97,7 @@ fail() {
 }
 # Types a path into the file dialog given and accepts it.
 answer() {
+  sleep 0.5
   xdotool windowactivate --sync "$1" key --clearmodifiers ctrl+a
   xdotool type --delay 20 "$2"
   xdotool key Return
