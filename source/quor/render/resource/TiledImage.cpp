@@ -388,9 +388,13 @@ void TiledImage::releaseTexture()
         std::lock_guard<std::recursive_mutex> hold(m_resourceLock);
         if (m_previewTexture) m_previewTexture->releaseMemory();
     }
-    std::lock_guard<std::recursive_mutex> hold(m_tilesLock);
-    for (TileRecord &tile : m_grid.tiles)
-        if (tile.texture) tile.texture->releaseMemory();
+    {
+        std::lock_guard<std::recursive_mutex> hold(m_tilesLock);
+        for (TileRecord &tile : m_grid.tiles)
+            if (tile.texture) tile.texture->releaseMemory();
+    }
+    // The shared decode is the largest thing held: a tile made again decodes once more.
+    m_decode->release();
 }
 
 void TiledImage::setVisible(bool visible)

@@ -852,6 +852,10 @@ TEST_F(SharedDecodeTest, TheTilesOfABitmapAreCutFromOneDecodeLetGoOnceTheirTextu
     ASSERT_TRUE(image->getTexture(loader.get(), true));
     EXPECT_EQ(png.reads.load(), 2);
     EXPECT_FALSE(shared->isHeld());
+    // Asked to give its memory back, the image lets the decode go with its textures.
+    shared->obtain([this] { return whole; });
+    image->releaseTexture();
+    EXPECT_FALSE(shared->isHeld());
     // Hidden, the image lets a decode still kept go.
     shared->obtain([this] { return whole; });
     image->setVisible(false);
