@@ -373,6 +373,8 @@ struct Channel {
     {
         if (!mask) return 0;
         uint64_t v = (word & mask) >> shift;
+        // Eight-bit channels, the usual masks, need no scaling.
+        if (max == 255) return uint8_t(v);
         return uint8_t((v * 255 + max / 2) / max);
     }
 };
