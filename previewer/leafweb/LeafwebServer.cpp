@@ -189,6 +189,11 @@ QByteArray LeafwebServer::command(const QString &aWord, const QString &aQuery)
         return error;
     }
     static const QByteArray kElement = "{\"page\":1}";
-    return reply("200 OK", "OK", kElement,
-                 leafweb::cannotShowPicture(width, height, leftMargin, rightMargin, QFileInfo(bookPath).fileName()));
+    // Every command answers the same picture until the size, the margins or the book change.
+    const QString key = QStringLiteral("%1 %2 %3 %4 ").arg(width).arg(height).arg(leftMargin).arg(rightMargin) + bookPath;
+    if (key != pictureKey) {
+        picture = leafweb::cannotShowPicture(width, height, leftMargin, rightMargin, QFileInfo(bookPath).fileName());
+        pictureKey = key;
+    }
+    return reply("200 OK", "OK", kElement, picture);
 }

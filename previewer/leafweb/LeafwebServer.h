@@ -41,6 +41,9 @@ private:
     int height = 1452;
     int leftMargin = 0;
     int rightMargin = 0;
+    // The last page picture and what it was drawn for.
+    QByteArray picture;
+    QString pictureKey;
 };
 
 // Writes the port as decimal digits into <aFolder>/port through a temporary file and a rename.
