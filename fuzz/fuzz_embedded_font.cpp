@@ -19,34 +19,6 @@ namespace {
 
 fuzz::BookFolder *g_folder = nullptr;
 
-// The input in memory, as a book's resource stream hands it out.
-class BytesStream : public quorsdk::__ISimpleIStream {
-public:
-    BytesStream(const uint8_t *data, size_t size) : m_bytes(data, data + size) {}
-    int read(void *buffer, int length) override
-    {
-        int64_t left = int64_t(m_bytes.size()) - m_at;
-        int n = int(std::min<int64_t>(left, length));
-        if (n <= 0) return 0;
-        std::memcpy(buffer, m_bytes.data() + m_at, size_t(n));
-        m_at += n;
-        return n;
-    }
-    bool isValid() override { return true; }
-    bool seek(int64_t position) override
-    {
-        if (position < 0 || position > int64_t(m_bytes.size())) return false;
-        m_at = position;
-        return true;
-    }
-    int64_t tell() override { return m_at; }
-    int64_t getSize() override { return int64_t(m_bytes.size()); }
-
-private:
-    std::vector<uint8_t> m_bytes;
-    int64_t m_at = 0;
-};
-
 const char kBook[] =
     "ZunaroDigitalBook\n"
     "font::{location:\"f.ttf\", font_family:\"Fuzz Face\"}\n"
@@ -60,7 +32,7 @@ void face(const uint8_t *data, size_t size, fuzz::Choices &choices)
 {
     std::unique_ptr<quor::FontEngine> engine(quor::createSkiaFontEngine());
     quor::__FontEntry entry;
-    entry.stream = quorsdk::SharedPtr<quorsdk::__ISimpleIStream>(new BytesStream(data, size));
+    entry.stream = quorsdk::SharedPtr<quorsdk::__ISimpleIStream>(new quorsdk::__SimpleIStream_Buffer(data, int(size), true));
     engine->createFont(entry, "Fuzz Face");
     quor::Font *font = entry.font.get();
     if (!font) return;

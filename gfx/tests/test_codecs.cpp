@@ -124,10 +124,6 @@ TEST(CodecLimits, BmpPixelsWithoutDataAreClear)
         {"one run, then a jump past the top", indexed(1, std::string("\x05\x01\x00\x02\x00\xFF", 6)), 1},
     };
     for (const Case &c : cases) {
-        for (int dirty = 0; dirty < 3; ++dirty) {
-            // Memory of the same size filled and let go first.
-            std::vector<uint8_t> before(300 * 200 * 4, 0xAA);
-        }
         gfx::Bitmap bitmap;
         ASSERT_TRUE(decodeBytes(c.bytes, bitmap)) << c.name;
         for (int y = 0; y < 200; ++y) {

@@ -182,25 +182,6 @@ bool SkiaFontEngine::isSystemFamilyAvailable(const char *family)
     return available;
 }
 
-bool addCharSetToPattern(const char32_t *codePoints, int32_t count, FcPattern *pattern)
-{
-    if (!pattern) return true;
-    FcCharSet *set = FcCharSetCreate();
-    if (!set) return true;
-    for (int32_t i = 0; i < count; ++i) {
-        if (!FcCharSetAddChar(set, FcChar32(codePoints[i]))) {
-            FcCharSetDestroy(set);
-            return false;
-        }
-    }
-    FcPatternAddCharSet(pattern, FC_CHARSET, set);
-    FcCharSetDestroy(set);
-    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    return true;
-}
-
 int32_t fontconfigSlant(SymbolID style)
 {
     switch (style) {

@@ -83,9 +83,6 @@ TypefaceStyle typefaceStyleOf(const FontStyle &style);
 // A new engine; null when memory is short.
 FontEngine *createSkiaFontEngine();
 
-// Adds the characters to the pattern as its character set, asks for scalable fonts and runs
-// the substitutions; false only when a character cannot be added. No pattern: true.
-bool addCharSetToPattern(const char32_t *codePoints, int32_t count, _FcPattern *pattern);
 
 // The fontconfig slant, weight and width of style symbols.
 int32_t fontconfigSlant(quorsdk::SymbolID style);

@@ -90,21 +90,4 @@ TEST_F(EngineTest, FallbackAnswersWithTheRegistrysFontAndGlyph)
     EXPECT_EQ(glyph, 0);
 }
 
-TEST_F(EngineTest, CharacterSetsGoIntoPatterns)
-{
-    EXPECT_TRUE(quor::addCharSetToPattern(nullptr, 0, nullptr));
-    FcPattern *pattern = FcPatternCreate();
-    const char32_t chars[] = {U'A', 0x0416};
-    EXPECT_TRUE(quor::addCharSetToPattern(chars, 2, pattern));
-    FcCharSet *set = nullptr;
-    ASSERT_EQ(FcPatternGetCharSet(pattern, FC_CHARSET, 0, &set), FcResultMatch);
-    EXPECT_TRUE(FcCharSetHasChar(set, U'A'));
-    EXPECT_TRUE(FcCharSetHasChar(set, 0x0416));
-    EXPECT_FALSE(FcCharSetHasChar(set, U'B'));
-    FcBool scalable = FcFalse;
-    EXPECT_EQ(FcPatternGetBool(pattern, FC_SCALABLE, 0, &scalable), FcResultMatch);
-    EXPECT_TRUE(scalable);
-    FcPatternDestroy(pattern);
-}
-
 }  // namespace
